@@ -1,0 +1,1 @@
+namespace { [[maybe_unused]] int placeholder_tmp = 0; }

@@ -1,0 +1,75 @@
+# Shared build rules of the suite.
+
+set(KORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+    -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
+
+function(korvalen_warnings target)
+  target_compile_options(${target} PRIVATE ${KORVALEN_WARNINGS})
+  if(KORVALEN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# korvalen_library(name SHARED|STATIC SOURCES ... LIBS ...)
+function(korvalen_library name kind)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  korvalen_warnings(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# korvalen_program(name DEST subfolder-of-root SOURCES ... LIBS ...)
+function(korvalen_program name)
+  cmake_parse_arguments(ARG "" "DEST" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  korvalen_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(DEFINED ARG_DEST)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORVALEN_ROOT}/${ARG_DEST})
+  else()
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORVALEN_ROOT})
+  endif()
+endfunction()
+
+# korvalen_test(name SOURCES ... LIBS ...): one GoogleTest program, run by CTest
+# from the test folder so that tests/data paths resolve, under Qt's offscreen platform.
+function(korvalen_test name)
+  if(NOT KORVALEN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  korvalen_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    KORVALEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    KORVALEN_ROOT_DIR="${KORVALEN_ROOT}"
+    KORVALEN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+    TIMEOUT 600)
+endfunction()
+
+# korvalen_bench(name SOURCES ... LIBS ...)
+function(korvalen_bench name)
+  if(NOT KORVALEN_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  korvalen_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# korvalen_folder_tests(LIBS ...): every tests/*_test.cpp of the calling folder
+# becomes one test program named <folder>_<file>, linked with LIBS.
+function(korvalen_folder_tests prefix)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(base ${t} NAME_WE)
+    korvalen_test(${prefix}_${base} SOURCES ${t} ${ARG_EXTRA_SOURCES} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()

@@ -1,0 +1,69 @@
+#include "platform/records.h"
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Text, Cp1252RoundTripsEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(all)), all);
+}
+
+TEST(Text, Cp1252Conversions)
+{
+    struct Case {
+        std::string cp1252, utf8;
+    } cases[] = {
+        {"abc", "abc"},
+        {"\x80", "\xE2\x82\xAC"},     // euro sign
+        {"\xB5", "\xC2\xB5"},         // micro sign
+        {"\x96", "\xE2\x80\x93"},     // en dash
+        {"\xFF", "\xC3\xBF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp1252ToUtf8(c.cp1252), c.utf8);
+        EXPECT_EQ(utf8ToCp1252(c.utf8), c.cp1252);
+    }
+    EXPECT_EQ(utf8ToCp1252("\xE4\xB8\xAD"), "?"); // outside the code page
+    EXPECT_EQ(utf8ToCp1252("a\xB5z"), "a\xB5z");  // a lone byte stays as it is
+}
+
+TEST(Records, LogFontIsSixtyBytesLittleEndian)
+{
+    LogFont f;
+    f.height = -13;
+    f.weight = 700;
+    f.italic = 1;
+    f.setFace("Arial");
+    std::uint8_t buf[LogFont::kSize] = {};
+    f.encode(buf);
+    EXPECT_EQ(buf[0], 0xF3);
+    EXPECT_EQ(buf[3], 0xFF);
+    EXPECT_EQ(getLE32(buf + 16), 700u);
+    EXPECT_EQ(buf[20], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + 28)), "Arial");
+    EXPECT_EQ(LogFont::decode(buf), f);
+}
+
+TEST(Records, FaceNameIsCutToThirtyOneBytes)
+{
+    LogFont f;
+    f.setFace(std::string(40, 'x'));
+    EXPECT_EQ(f.face().size(), 31u);
+}
+
+TEST(Records, WindowPlacementRoundTrip)
+{
+    WindowPlacement w;
+    w.showCmd = 3;
+    w.normalPosition = {10, 20, 300, 400};
+    w.minPosition = {-1, -1};
+    std::uint8_t buf[WindowPlacement::kSize];
+    w.encode(buf);
+    EXPECT_EQ(getLE32(buf), 44u);
+    EXPECT_EQ(WindowPlacement::decode(buf), w);
+}

@@ -1,0 +1,26 @@
+// Stored text is Windows-1252 bytes in std::string, kept byte for byte. The
+// user interface and the file system speak UTF-8; the conversions live here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Windows-1252 bytes to UTF-8. The five bytes that code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, so
+// that every byte string survives a round trip.
+std::string cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 to Windows-1252. Characters the code page cannot hold become '?';
+// malformed UTF-8 bytes are taken as Windows-1252 bytes as they stand.
+std::string utf8ToCp1252(std::string_view utf8);
+
+// ASCII-only case folding, as stored names are compared.
+char asciiLower(char c) noexcept;
+char asciiUpper(char c) noexcept;
+std::string asciiLower(std::string_view s);
+std::string asciiUpper(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
+
+} // namespace platform
