@@ -1,0 +1,463 @@
+#include "common/eng_number.h"
+
+#include "platform/data_exchange.h"
+#include "platform/message_service.h"
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Suffixes by power of 1000, index 1 (femto) to 9 (giga).
+constexpr const char* kPrefixes[11] = {"", "f", "p", "n", "u", "m", "", "k", "Meg", "G", ""};
+
+constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+constexpr double kLowerBound = 1e-15;
+constexpr double kUpperBound = 9.99e11;
+constexpr double kZeroBound = 1e-100;
+constexpr double kCarry = 999.5;
+constexpr double kSnapRatio = 100000.0;
+
+inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+double scaleOf(int exponent)
+{
+    if (exponent >= 0 && exponent <= 15)
+        return kPowersOfTen[exponent];
+    if (exponent < 0 && exponent >= -15)
+        return 1.0 / kPowersOfTen[-exponent];
+    return std::pow(10.0, exponent);
+}
+
+// The "C" locale, for reading numbers whatever locale the program runs under.
+locale_t classicLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// strtod in the "C" locale.
+double readDouble(const char* text, char** end)
+{
+    if (locale_t loc = classicLocale())
+        return strtod_l(text, end, loc);
+    return std::strtod(text, end);
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+std::string PrintFixedNumber(double value, int width, int precision)
+{
+    precision = std::clamp(precision, 0, 100);
+    char buf[512];
+    std::string s;
+    if (std::isnan(value) || std::isinf(value)) {
+        s = std::signbit(value) ? "-" : "";
+        s += std::isnan(value) ? "nan" : "inf";
+    } else {
+        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+        if (r.ec == std::errc())
+            s.assign(buf, r.ptr);
+        else
+            s = PrintExponentNumber(value, precision, false);
+    }
+    if (width > 0 && s.size() < static_cast<std::size_t>(width))
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+std::string PrintExponentNumber(double value, int precision, bool upperCase)
+{
+    precision = std::clamp(precision, 0, 100);
+    std::string s;
+    if (std::isnan(value) || std::isinf(value)) {
+        s = std::signbit(value) ? "-" : "";
+        s += std::isnan(value) ? "nan" : "inf";
+        return upperCase ? upper(s) : s;
+    }
+    char buf[256];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision);
+    if (r.ec != std::errc())
+        return {};
+    s.assign(buf, r.ptr);
+    // The run-time library of the original platform prints at least three
+    // exponent digits.
+    std::size_t e = s.find('e');
+    if (e != std::string::npos && e + 1 < s.size()) {
+        std::size_t digits = s.size() - (e + 2);
+        if (digits < 3)
+            s.insert(e + 2, 3 - digits, '0');
+        if (upperCase)
+            s[e] = 'E';
+    }
+    return s;
+}
+
+void FormatEngNumber(std::int8_t extraDigits, char* buffer, double x)
+{
+    int d = extraDigits;
+    if (d > 14)
+        d = 15;
+    std::string text;
+    bool exponentForm = std::isnan(x);
+    if (!exponentForm) {
+        double a = std::fabs(x);
+        if (a >= kUpperBound || a < kLowerBound) {
+            if ((a < kZeroBound && d < 2) || x == 0.0)
+                text = "0";
+            else
+                exponentForm = true;
+        } else {
+            double t = kLowerBound;
+            int index = 0;
+            while (a > t) {
+                t *= 1000.0;
+                ++index;
+            }
+            t /= 1000.0;
+            double h = a / t;
+            if (h >= kCarry) {
+                h *= 0.001;
+                ++index;
+            }
+            index = std::clamp(index, 1, 9);
+            double m = readDouble(PrintExponentNumber(h, 3, false).c_str(), nullptr);
+            if (x < 0)
+                h = -h;
+            int width = 1, decimals = 2;
+            if (m >= 100.0) {
+                width = 3;
+                decimals = 0;
+            } else if (m >= 10.0) {
+                width = 2;
+                decimals = 1;
+            }
+            if (d < 0)
+                decimals = 0;
+            else if (d <= 9)
+                decimals = std::min(decimals + d, 9);
+            else
+                decimals = d;
+            text = PrintFixedNumber(h, width, decimals) + kPrefixes[index];
+        }
+    }
+    if (exponentForm)
+        text = PrintExponentNumber(x, d + 2, true);
+    std::size_t n = std::min(text.size(), kEngNumberBufferSize - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+std::string FormatEngNumberStr(double value, int significantDigits, bool automatic)
+{
+    int digits = significantDigits;
+    if (automatic)
+        digits = std::max(significantDigits, CountSignificantDigits(value));
+    int extra = digits - 3;
+    if ((automatic || significantDigits >= 0) && extra < 0)
+        extra = 0;
+    extra = std::clamp(extra, -128, 15);
+    char buf[kEngNumberBufferSize];
+    FormatEngNumber(static_cast<std::int8_t>(extra), buf, value);
+    return buf;
+}
+
+std::string ReformatEngNumber(int significantDigits, const std::string& text)
+{
+    double value = 0.0;
+    if (!ParseEngNumber(text.c_str(), value))
+        return text;
+    return FormatEngNumberStr(value, significantDigits, false);
+}
+
+int CountSignificantDigits(double value)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return 1;
+    double intPart = 0.0;
+    double fraction = std::modf(std::log10(std::fabs(value)), &intPart);
+    SnapToZero(fraction, 1.0);
+    if (fraction >= 0.0)
+        fraction -= 1.0;
+    // The mantissa lies in [0.1, 1): "0." and 17 decimals.
+    std::string text = PrintFixedNumber(std::pow(10.0, fraction), 0, 17);
+    std::size_t point = text.find('.');
+    if (point == std::string::npos)
+        return 1;
+    int count = 1;
+    char runChar = 0;
+    int runLength = 0;
+    for (std::size_t i = text.size(); i-- > point + 1;) {
+        char c = text[i];
+        int position = static_cast<int>(i - point);
+        if (c == '0' || c == '9') {
+            if (c == runChar) {
+                if (++runLength > 4)
+                    count = 1;
+            } else {
+                runChar = c;
+                runLength = 1;
+                if (c == '9' && count == 1)
+                    count = position;
+            }
+        } else {
+            // Any other digit breaks a run of zeros or nines, so that a run is
+            // always a stretch of adjacent equal digits.
+            if (count == 1)
+                count = position;
+            runChar = 0;
+            runLength = 0;
+        }
+    }
+    return count;
+}
+
+void SnapToZero(double& value, double reference)
+{
+    if (value != 0.0 && std::fabs(reference) / std::fabs(value) >= kSnapRatio)
+        value = 0.0;
+}
+
+double RoundToInt(double value)
+{
+    double r = std::floor(std::fabs(value) + 0.5);
+    return value < 0 ? -r : r;
+}
+
+namespace {
+
+template <class Round>
+double roundToDigits(double value, int digits, Round round)
+{
+    if (value == 0.0)
+        return 0.0;
+    double a = std::fabs(value);
+    double limit = std::pow(10.0, a < 1.0 ? digits - 1 : digits);
+    int count = 0;
+    while (a < limit) {
+        a *= 10.0;
+        ++count;
+    }
+    double r = round(a) / std::pow(10.0, count);
+    return value < 0 ? -r : r;
+}
+
+} // namespace
+
+double CeilToDigits(double value, int digits)
+{
+    return roundToDigits(value, digits, [](double a) { return std::ceil(a); });
+}
+
+double FloorToDigits(double value, int digits)
+{
+    return roundToDigits(value, digits, [](double a) { return std::floor(a); });
+}
+
+int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    double sign = 1.0;
+    if (*p == '-') {
+        sign = -1.0;
+        ++p;
+    }
+    if (*p == '\0') {
+        value = 0.0;
+        return 1;
+    }
+    if (!isDigit(*p) && *p != '.')
+        return 0;
+
+    // Up to 18 digits fit the accumulator; integer digits beyond that only
+    // raise the exponent.
+    constexpr std::uint64_t kAccumulatorLimit = 100000000000000000ULL; // 1e17
+    std::uint64_t mantissa = 0;
+    int taken = 0;
+    int exponent = 0;
+    for (; isDigit(*p); ++p) {
+        if (mantissa < kAccumulatorLimit)
+            mantissa = mantissa * 10 + (*p - '0');
+        else
+            ++exponent;
+        ++taken;
+    }
+    if (*p == '.') {
+        for (++p; isDigit(*p); ++p) {
+            if (taken < 16) {
+                mantissa = mantissa * 10 + (*p - '0');
+                --exponent;
+                ++taken;
+            }
+        }
+    }
+
+    switch (*p) {
+    case 'e':
+    case 'E':
+    case 'd':
+    case 'D': {
+        const unsigned char* q = p + 1;
+        bool negative = false;
+        if (*q == '-' || *q == '_') {
+            negative = true;
+            ++q;
+        } else if (*q == '+') {
+            ++q;
+        }
+        if (*q != '\0') {
+            if (!isDigit(*q))
+                return 0;
+            int e = 0;
+            for (; isDigit(*q); ++q)
+                if (e < 100000)
+                    e = e * 10 + (*q - '0');
+            exponent += negative ? -e : e;
+        }
+        p = q;
+        break;
+    }
+    case 'f':
+    case 'F': exponent -= 15; break;
+    case 'p':
+    case 'P': exponent -= 12; break;
+    case 'n':
+    case 'N': exponent -= 9; break;
+    case 'u':
+    case 'U': exponent -= 6; break;
+    case 'k':
+    case 'K': exponent += 3; break;
+    case 'g':
+    case 'G': exponent += 9; break;
+    case 'm':
+    case 'M': exponent += (p[1] == 'e' || p[1] == 'E') ? 6 : -3; break;
+    case '\0':
+    case '\r':
+    case ' ':
+    case '}':
+    case ')': break;
+    case '-':
+        if (isDigit(p[1]) && isDigit(p[2])) {
+            sign = 0.0;
+            ++p;
+        }
+        break;
+    default: return 0;
+    }
+
+    value = sign * static_cast<double>(mantissa) * scaleOf(exponent);
+
+    const unsigned limit = trailing == EngTrailingBytes::RefuseFrom0xC8 ? 0xC8 : 0x80;
+    for (;; ++p) {
+        unsigned char c = *p;
+        if (c == '\0' || c == '\r' || c == ' ')
+            return 1;
+        if (c == '+' || c == '-' || c == '/' || c == '\\' || c == '*' || c >= limit)
+            return 0;
+    }
+}
+
+bool CheckNumberText(const std::string& text, double* value)
+{
+    bool sawSign = false, sawDigit = false, sawExponent = false;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (isDigit(c)) {
+            sawDigit = true;
+        } else if (c == '.') {
+            // accepted anywhere
+        } else if (c == 'e' || c == 'E') {
+            if (sawExponent || !sawDigit)
+                return false;
+            sawExponent = true;
+        } else if (c == '+' || c == '-') {
+            if (!sawExponent && (sawSign || sawDigit))
+                return false;
+            sawSign = true;
+        } else {
+            return false;
+        }
+    }
+    if (value && !text.empty()) {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        double v = readDouble(begin, &end);
+        if (end != begin)
+            *value = v;
+    }
+    return true;
+}
+
+int ParseComplexText(const std::string& text)
+{
+    const auto npos = std::string::npos;
+    std::size_t open = text.find('('), close = text.find(')'), comma = text.find(',');
+    double re = 0.0, im = 0.0;
+    if (open != npos && comma != npos && close != npos && open < comma && comma < close) {
+        if (ParseEngNumber(text.substr(open + 1, comma - open - 1).c_str(), re) &&
+            ParseEngNumber(text.substr(comma + 1, close - comma - 1).c_str(), im))
+            return 1;
+    } else if (open == npos && close == npos && comma == npos && ParseEngNumber(text.c_str(), re)) {
+        return 1;
+    }
+    platform::messages().beep(platform::mb::IconWarning);
+    return 0;
+}
+
+void DDV_EngNumber(platform::DataExchange& dx, const std::string& text)
+{
+    if (!dx.saveAndValidate())
+        return;
+    double value = 0.0;
+    if (!ParseEngNumber(text.c_str(), value)) {
+        platform::messages().beep(platform::mb::IconWarning);
+        dx.fail();
+    }
+}
+
+void DDV_SignedInteger(platform::DataExchange& dx, const std::string& text)
+{
+    if (!dx.saveAndValidate())
+        return;
+    std::size_t i = 0;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        i = 1;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(static_cast<unsigned char>(text[i]))) {
+            platform::messages().beep(platform::mb::IconWarning);
+            dx.fail();
+        }
+    }
+}
+
+void DDV_NonZero(platform::DataExchange& dx, double value, const std::string& quantityName)
+{
+    if (!dx.saveAndValidate() || value != 0.0)
+        return;
+    platform::messages().show("The quantity \"" + quantityName + "\" must not be zero!", dx.caption(),
+                              platform::mb::Ok | platform::mb::IconWarning);
+    dx.fail();
+}
+
+void DDV_ComplexNumber(platform::DataExchange& dx, const std::string& text)
+{
+    if (!dx.saveAndValidate())
+        return;
+    if (!ParseComplexText(text))
+        dx.fail();
+}

@@ -1,0 +1,88 @@
+// Engineering numbers: doubles written as short texts with an SI prefix
+// (1.23k, 470n, -12.5m) and such texts read back, as a circuit engineer writes
+// values; plus the dialog validators built on the parser. Texts are
+// Windows-1252 bytes. Every function is pure and independent of the C locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class DataExchange;
+}
+
+// Size of the buffer that FormatEngNumber fills.
+constexpr std::size_t kEngNumberBufferSize = 50;
+
+// Writes value with a prefix suffix ("f", "p", "n", "u", "m", "", "k", "Meg",
+// "G") and three significant digits plus extraDigits more (fewer when
+// negative), or in the exponent form "1.23E+012" outside 1e-15 .. 9.99e11.
+// buffer must hold kEngNumberBufferSize bytes.
+void FormatEngNumber(std::int8_t extraDigits, char* buffer, double value);
+
+// The text of value with the given significant digits; in automatic mode at
+// least as many digits as the value holds.
+std::string FormatEngNumberStr(double value, int significantDigits, bool automatic);
+
+// Parses text and formats it again with significantDigits (automatic off). A
+// text that is no number comes back unchanged.
+std::string ReformatEngNumber(int significantDigits, const std::string& text);
+
+// Significant decimal digits of value (at least 1); runs of five equal zeros or
+// nines end the count, so floating noise behind them is ignored.
+int CountSignificantDigits(double value);
+
+// Sets value to 0 when |reference| / |value| is 100000 or more.
+void SnapToZero(double& value, double reference);
+
+// Nearest integral value, halves away from zero.
+double RoundToInt(double value);
+
+// Rounds up or down keeping `digits` significant digits below 1, digits + 1
+// from 1 up to 10^digits, and to an integer above.
+double CeilToDigits(double value, int digits);
+double FloorToDigits(double value, int digits);
+
+// Which bytes the trailing check of ParseEngNumber refuses. The viewer's
+// library refuses every byte from 0x80 on; the schematic editor's refuses only
+// 0xC8 and above.
+enum class EngTrailingBytes {
+    RefuseFrom0x80,
+    RefuseFrom0xC8,
+};
+
+// Reads a number with an optional exponent and scale suffix. Returns 1 for a
+// number, 0 otherwise. value is written as soon as the number is scaled, so
+// a text refused by the trailing check still leaves its value there.
+int ParseEngNumber(const char* text, double& value,
+                   EngTrailingBytes trailing = EngTrailingBytes::RefuseFrom0x80);
+// The schematic editor's build of the parser.
+inline int ParseEngNumberSchematic(const char* text, double& value)
+{
+    return ParseEngNumber(text, value, EngTrailingBytes::RefuseFrom0xC8);
+}
+
+// True when text holds only a plain decimal number (digits, points, one
+// exponent letter, signs in front of the number or the exponent). A valid
+// text is read into *value when value is given; the empty text is valid and
+// reads nothing.
+bool CheckNumberText(const std::string& text, double* value = nullptr);
+
+// 1 when text is a number or "(number,number)"; otherwise a warning beep and 0.
+int ParseComplexText(const std::string& text);
+
+// Validators: they act only while the exchange saves and validates, and fail
+// it (the dialog stays open on the last prepared control) on refusal.
+void DDV_EngNumber(platform::DataExchange& dx, const std::string& text);
+void DDV_SignedInteger(platform::DataExchange& dx, const std::string& text);
+void DDV_NonZero(platform::DataExchange& dx, double value, const std::string& quantityName);
+void DDV_ComplexNumber(platform::DataExchange& dx, const std::string& text);
+
+// Locale-independent printing, shared by the number formatters of the suite.
+// "%<width>.<precision>f": returns the text, padded with blanks in front to
+// width.
+std::string PrintFixedNumber(double value, int width, int precision);
+// "%1.<precision>e" (or "E" when upperCase) with at least three exponent
+// digits, as the Windows run-time prints it: 1.23E+012, 1.00e-016.
+std::string PrintExponentNumber(double value, int precision, bool upperCase);

@@ -1,0 +1,1388 @@
+#include "platform/compound_file.h"
+
+#include "platform/text.h"
+
+#include <gsf/gsf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// The smallest file that can hold a compound file: its 512-byte header.
+constexpr std::uint64_t kHeaderSize = 512;
+// The largest stream the file format can describe.
+constexpr std::uint64_t kMaxStreamSize = 0xFFFFFFFFull;
+// Storages nested deeper than this are taken for a damaged file.
+constexpr int kMaxDepth = 64;
+// Copy size when a stream goes from the old file into the new one.
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+void initGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // Damaged files are reported through our results; libgsf's own
+        // diagnostics about them would only clutter standard error.
+        auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        for (const char* domain : {"libgsf:msole", "libgsf"})
+            g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
+    });
+}
+
+unsigned char foldCase(unsigned char c) noexcept
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<unsigned char>(c - 32);
+    switch (c) {
+    case 0x9A: return 0x8A;  // s caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z caron
+    case 0xFF: return 0x9F;  // y diaeresis
+    default: return c;
+    }
+}
+
+// A name as the storage functions compare it.
+std::string foldName(const std::string& name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(foldCase(static_cast<unsigned char>(c)));
+    return out;
+}
+
+StgResult stgFromErrno(int err, bool writing = false) noexcept
+{
+    switch (err) {
+    case 0: return stg::S_OK;
+    case ENOENT: return stg::STG_E_FILENOTFOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return stg::STG_E_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return stg::STG_E_ACCESSDENIED;
+    case EROFS: return stg::STG_E_DISKISWRITEPROTECTED;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return stg::STG_E_MEDIUMFULL;
+    case EMFILE:
+    case ENFILE: return stg::STG_E_TOOMANYOPENFILES;
+    case ENOMEM: return stg::STG_E_INSUFFICIENTMEMORY;
+    case EWOULDBLOCK: return stg::STG_E_SHAREVIOLATION;
+    case EEXIST: return stg::STG_E_FILEALREADYEXISTS;
+    case ESPIPE: return stg::STG_E_SEEKERROR;
+    case EIO: return writing ? stg::STG_E_WRITEFAULT : stg::STG_E_READFAULT;
+    default: return writing ? stg::STG_E_WRITEFAULT : stg::E_FAIL;
+    }
+}
+
+// A descriptor that closes itself.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            fd_ = o.release();
+        }
+        return *this;
+    }
+    int get() const noexcept { return fd_; }
+    int release() noexcept
+    {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    void reset(int fd = -1) noexcept
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The flock() a mode asks for (0 for none); see the header.
+int lockForMode(std::uint32_t mode) noexcept
+{
+    std::uint32_t access = mode & STGM_ACCESS_MASK;
+    std::uint32_t share = mode & STGM_SHARE_MASK;
+    if (access != STGM_READ || share == STGM_SHARE_EXCLUSIVE || share == STGM_SHARE_DENY_READ)
+        return LOCK_EX;
+    if (share == STGM_SHARE_DENY_WRITE)
+        return LOCK_SH;
+    return 0;
+}
+
+bool writableMode(std::uint32_t mode) noexcept
+{
+    std::uint32_t access = mode & STGM_ACCESS_MASK;
+    return access == STGM_WRITE || access == STGM_READWRITE;
+}
+
+std::string parentDir(const std::string& path)
+{
+    std::filesystem::path p(path);
+    std::string d = p.parent_path().string();
+    return d.empty() ? std::string(".") : d;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+bool sameFile(int fd, const std::string& path)
+{
+    struct stat a {}, b {};
+    if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens an existing file and takes the lock of the mode, making sure that the
+// lock is held on the file the path names now (a commit elsewhere may rename a
+// new file over it between the open and the lock).
+StgResult openLocked(const std::string& path, int lock, Fd& out, int& osError)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd) {
+            osError = errno;
+            return stgFromErrno(osError);
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) {
+            osError = errno;
+            return stgFromErrno(osError);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            osError = EISDIR;
+            return stg::STG_E_ACCESSDENIED;
+        }
+        if (lock && ::flock(fd.get(), lock | LOCK_NB) != 0) {
+            osError = errno;
+            return osError == EWOULDBLOCK ? stg::STG_E_SHAREVIOLATION : stgFromErrno(osError);
+        }
+        if (sameFile(fd.get(), path)) {
+            out = std::move(fd);
+            return stg::S_OK;
+        }
+    }
+    osError = EAGAIN;
+    return stg::STG_E_SHAREVIOLATION;
+}
+
+// Reads the signature of an open file: S_OK, S_FALSE or a read failure.
+StgResult signatureOf(int fd, int& osError)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        osError = errno;
+        return stgFromErrno(osError);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) < kHeaderSize)
+        return stg::S_FALSE;
+    unsigned char head[8];
+    ssize_t r;
+    do {
+        r = ::pread(fd, head, sizeof head, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        osError = errno;
+        return stgFromErrno(osError);
+    }
+    if (r != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kSignature, sizeof head) != 0)
+        return stg::S_FALSE;
+    return stg::S_OK;
+}
+
+// GObject references that release themselves.
+template <class T> struct GUnref {
+    void operator()(T* p) const noexcept
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, GUnref<T>>;
+
+struct GErrorFree {
+    void operator()(GError* e) const noexcept
+    {
+        if (e)
+            g_error_free(e);
+    }
+};
+
+} // namespace
+
+namespace compound_detail {
+
+// Where an unloaded stream's bytes are: child `index` of directory `dir` of
+// a file that was read. Holding the directory keeps that file open, so the
+// bytes stay readable even after a commit renamed a new file over it.
+struct SourceRef {
+    GsfInfile* dir = nullptr;
+    int index = 0;
+    explicit SourceRef(GsfInfile* d, int i) : dir(d), index(i) { g_object_ref(dir); }
+    ~SourceRef() { g_object_unref(dir); }
+    SourceRef(const SourceRef&) = delete;
+    SourceRef& operator=(const SourceRef&) = delete;
+};
+
+struct Node {
+    std::string name;      // Windows-1252
+    std::string utf8Name;  // as written into the file
+    ElementType type = ElementType::Stream;
+    Node* parent = nullptr;
+    std::vector<std::shared_ptr<Node>> children;
+    std::unordered_map<std::string, Node*> byName;  // children by folded name
+    std::array<std::uint8_t, 16> clsid{};
+    // Stream content: loaded bytes (shared between copies until written), or
+    // the place in a file to load them from, or neither for an empty stream.
+    std::shared_ptr<std::vector<std::uint8_t>> data;
+    std::shared_ptr<SourceRef> source;
+    std::uint64_t sourceSize = 0;
+    int readers = 0;
+    int writers = 0;
+    bool reverted = false;
+
+    std::uint64_t size() const { return data ? data->size() : (source ? sourceSize : 0); }
+
+    Node* find(const std::string& n) const
+    {
+        auto it = byName.find(foldName(n));
+        return it == byName.end() ? nullptr : it->second;
+    }
+    void add(std::shared_ptr<Node> child)
+    {
+        child->parent = this;
+        byName.emplace(foldName(child->name), child.get());  // the first of a name wins
+        children.push_back(std::move(child));
+    }
+    // Takes a child out of the tree; its open handles fail from now on.
+    void remove(Node* child)
+    {
+        child->markReverted();
+        child->parent = nullptr;
+        forget(child);
+        std::size_t at = indexOf(child);
+        if (at < children.size())
+            children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    void forget(Node* child)
+    {
+        auto it = byName.find(foldName(child->name));
+        if (it != byName.end() && it->second == child)
+            byName.erase(it);
+    }
+    void rename(Node* child, const std::string& name)
+    {
+        forget(child);
+        child->name = name;
+        child->utf8Name = cp1252ToUtf8(name);
+        byName[foldName(name)] = child;
+    }
+    std::size_t indexOf(const Node* child) const
+    {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i].get() == child)
+                return i;
+        return children.size();
+    }
+    void markReverted()
+    {
+        reverted = true;
+        for (auto& c : children)
+            c->markReverted();
+    }
+    bool isInside(const Node* ancestor) const
+    {
+        for (const Node* n = this; n; n = n->parent)
+            if (n == ancestor)
+                return true;
+        return false;
+    }
+};
+
+struct Document {
+    std::string path;         // absolute; the file that commit replaces
+    std::uint32_t mode = 0;
+    int lock = 0;             // the flock() held on fd
+    Fd fd;                    // the file as last committed (or to be replaced)
+    std::shared_ptr<Node> root;
+    bool dirty = false;
+    bool pendingReplace = false;  // STGM_CREATE over an existing file, not yet written
+    bool closed = false;
+    int lastOsError = 0;
+
+    bool writable() const { return writableMode(mode); }
+    bool transacted() const { return (mode & STGM_TRANSACTED) != 0; }
+
+    StgResult fail(StgResult r, int err)
+    {
+        lastOsError = err;
+        return r;
+    }
+
+    StgResult loadTree(int fileFd, int& osError);
+    StgResult writeFile(bool noReplace, int& osError);
+    StgResult commit();
+};
+
+namespace {
+
+std::shared_ptr<Node> newNode(const std::string& name, ElementType type)
+{
+    auto n = std::make_shared<Node>();
+    n->name = name;
+    n->utf8Name = cp1252ToUtf8(name);
+    n->type = type;
+    return n;
+}
+
+// Opens the file of a descriptor once more, with an offset of its own, for libgsf.
+GPtr<GsfInfile> openInfile(int fileFd, StgResult& result, int& osError)
+{
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fileFd);
+    int rfd = ::open(procPath, O_RDONLY | O_CLOEXEC);
+    if (rfd < 0)
+        rfd = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
+    if (rfd < 0) {
+        osError = errno;
+        result = stgFromErrno(osError);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(rfd, "rb");
+    if (!f) {
+        osError = errno;
+        ::close(rfd);
+        result = stgFromErrno(osError);
+        return nullptr;
+    }
+    // libgsf reads sector by sector with a seek before each read; within a
+    // larger buffer those seeks cost nothing.
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    GPtr<GsfInput> input(gsf_input_stdio_new_FILE("compound file", f, FALSE));
+    if (!input) {
+        std::fclose(f);
+        result = stg::STG_E_READFAULT;
+        return nullptr;
+    }
+    GError* raw = nullptr;
+    GPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &raw));
+    std::unique_ptr<GError, GErrorFree> err(raw);
+    if (!infile) {
+        result = stg::STG_E_DOCFILECORRUPT;
+        return nullptr;
+    }
+    result = stg::S_OK;
+    return infile;
+}
+
+StgResult readChildren(GsfInfile* dir, Node& parent, int depth, std::uint64_t fileSize)
+{
+    if (depth > kMaxDepth)
+        return stg::STG_E_DOCFILECORRUPT;
+    int n = gsf_infile_num_children(dir);
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < n; ++i) {
+        const char* utf8 = gsf_infile_name_by_index(dir, i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(dir, i));
+        if (!utf8 || !child)
+            return stg::STG_E_DOCFILECORRUPT;
+        std::string name = utf8ToCp1252(utf8);
+        // Names outside Windows-1252 may look alike once converted; they keep
+        // their own names in the file. Only true repeats (damage) are dropped.
+        if (name.empty() || !seen.insert(utf8).second)
+            continue;
+        int grand = GSF_IS_INFILE(child.get()) ? gsf_infile_num_children(GSF_INFILE(child.get())) : -1;
+        auto node = std::make_shared<Node>();
+        node->name = name;
+        node->utf8Name = utf8;
+        if (grand >= 0) {
+            node->type = ElementType::Storage;
+            if (GSF_IS_INFILE_MSOLE(child.get()))
+                gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), node->clsid.data());
+            StgResult r = readChildren(GSF_INFILE(child.get()), *node, depth + 1, fileSize);
+            if (stg::failed(r))
+                return r;
+        } else {
+            node->type = ElementType::Stream;
+            gsf_off_t size = gsf_input_size(child.get());
+            if (size < 0 || static_cast<std::uint64_t>(size) > fileSize)
+                return stg::STG_E_DOCFILECORRUPT;
+            node->sourceSize = static_cast<std::uint64_t>(size);
+            if (size > 0)
+                node->source = std::make_shared<SourceRef>(dir, i);
+        }
+        parent.add(std::move(node));
+    }
+    return stg::S_OK;
+}
+
+// Makes sure a stream's bytes are in memory.
+StgResult loadStream(Node& node)
+{
+    if (node.data)
+        return stg::S_OK;
+    auto data = std::make_shared<std::vector<std::uint8_t>>();
+    if (node.source) {
+        GPtr<GsfInput> in(gsf_infile_child_by_index(node.source->dir, node.source->index));
+        if (!in)
+            return stg::STG_E_READFAULT;
+        try {
+            data->resize(node.sourceSize);
+        } catch (const std::bad_alloc&) {
+            return stg::STG_E_INSUFFICIENTMEMORY;
+        }
+        std::uint64_t done = 0;
+        while (done < node.sourceSize) {
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, node.sourceSize - done));
+            if (!gsf_input_read(in.get(), n, data->data() + done))
+                return stg::STG_E_READFAULT;
+            done += n;
+        }
+    }
+    node.data = std::move(data);
+    node.source.reset();
+    return stg::S_OK;
+}
+
+// Copies node's children into dst (merging storages, replacing streams).
+// Works on a snapshot of each child list, since dst may hold src (a storage
+// copied into one of its ancestors).
+bool copyChildren(const Node& src, Node& dst, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const auto kids = src.children;
+    for (const auto& c : kids) {
+        Node* existing = dst.find(c->name);
+        if (existing && existing->type != c->type) {
+            dst.remove(existing);
+            existing = nullptr;
+        }
+        if (!existing) {
+            auto n = std::make_shared<Node>();
+            n->name = c->name;
+            n->utf8Name = c->utf8Name;
+            n->type = c->type;
+            existing = n.get();
+            dst.add(std::move(n));
+        }
+        if (c->type == ElementType::Stream) {
+            existing->data = c->data;
+            existing->source = c->source;
+            existing->sourceSize = c->sourceSize;
+        } else {
+            existing->clsid = c->clsid;
+            if (!copyChildren(*c, *existing, depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool writeChildren(GsfOutfile* out, const Node& node, int& osError)
+{
+    // libgsf keeps a directory's children in a sorted list (shorter names
+    // first, then by name without case) and inserts each new child from the
+    // front: handing them over from the last to the first makes every
+    // insertion immediate instead of a walk through the whole list.
+    std::vector<std::pair<std::string, const Node*>> order;
+    order.reserve(node.children.size());
+    for (const auto& c : node.children) {
+        std::string key = foldName(c->name);
+        key.insert(0, 1, static_cast<char>(c->name.size()));
+        order.emplace_back(std::move(key), c.get());
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [key, c] : order) {
+        bool isDir = c->type == ElementType::Storage;
+        GPtr<GsfOutput> child(gsf_outfile_new_child(out, c->utf8Name.c_str(), isDir));
+        if (!child)
+            return false;
+        bool ok = true;
+        if (isDir) {
+            static const std::array<std::uint8_t, 16> none{};
+            if (c->clsid != none && GSF_IS_OUTFILE_MSOLE(child.get()))
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(child.get()), c->clsid.data());
+            ok = writeChildren(GSF_OUTFILE(child.get()), *c, osError);
+        } else if (c->data) {
+            errno = 0;
+            if (!c->data->empty() && !gsf_output_write(child.get(), c->data->size(), c->data->data())) {
+                osError = errno ? errno : EIO;
+                ok = false;
+            }
+        } else if (c->source) {
+            GPtr<GsfInput> in(gsf_infile_child_by_index(c->source->dir, c->source->index));
+            if (!in) {
+                osError = EIO;
+                ok = false;
+            }
+            std::uint64_t left = c->sourceSize;
+            while (ok && left > 0) {
+                std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, left));
+                const guint8* bytes = gsf_input_read(in.get(), n, nullptr);
+                if (!bytes) {
+                    osError = EIO;
+                    ok = false;
+                    break;
+                }
+                errno = 0;
+                if (!gsf_output_write(child.get(), n, bytes)) {
+                    osError = errno ? errno : EIO;
+                    ok = false;
+                    break;
+                }
+                left -= n;
+            }
+        }
+        errno = 0;
+        if (!gsf_output_close(child.get()) && ok) {
+            osError = errno ? errno : EIO;
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void syncDirectory(const std::string& dir)
+{
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+}
+
+} // namespace
+
+StgResult Document::loadTree(int fileFd, int& osError)
+{
+    struct stat st {};
+    if (::fstat(fileFd, &st) != 0) {
+        osError = errno;
+        return stgFromErrno(osError);
+    }
+    StgResult r = stg::S_OK;
+    GPtr<GsfInfile> infile = openInfile(fileFd, r, osError);
+    if (!infile)
+        return r;
+    auto fresh = newNode({}, ElementType::Storage);
+    if (GSF_IS_INFILE_MSOLE(infile.get()))
+        gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile.get()), fresh->clsid.data());
+    r = readChildren(infile.get(), *fresh, 0, static_cast<std::uint64_t>(st.st_size));
+    if (stg::failed(r))
+        return r;
+    root = std::move(fresh);
+    return stg::S_OK;
+}
+
+// Writes the whole tree into a new file beside path, flushes it to disk, takes
+// the lock on it and renames it into place. On success fd is the new file.
+StgResult Document::writeFile(bool noReplace, int& osError)
+{
+    // A symbolic link stays a link: the file it points to is replaced.
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::error_code ec;
+        auto real = std::filesystem::canonical(path, ec);
+        if (!ec)
+            target = real.string();
+    }
+    std::string dir = parentDir(target);
+    std::string base = std::filesystem::path(target).filename().string();
+    if (base.size() > 200)
+        base.resize(200);
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (!out) {
+        osError = errno;
+        return stgFromErrno(osError, true);
+    }
+    auto cleanup = [&](StgResult r) {
+        out.reset();
+        ::unlink(tmp.c_str());
+        return r;
+    };
+    struct stat old {};
+    if (fd && ::fstat(fd.get(), &old) == 0) {
+        // The new file takes the old one's owner (where we may) and permissions.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
+            // Not allowed: the file becomes ours, as any rewrite by us would.
+        }
+        ::fchmod(out.get(), old.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(out.get(), 0666 & ~mask);
+    }
+
+    int wfd = ::fcntl(out.get(), F_DUPFD_CLOEXEC, 0);
+    FILE* f = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;
+    if (!f) {
+        osError = errno;
+        if (wfd >= 0)
+            ::close(wfd);
+        return cleanup(stgFromErrno(osError, true));
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    bool ok = true;
+    {
+        GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), f, TRUE));
+        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
+        if (!ole) {
+            osError = EIO;
+            ok = false;
+        } else {
+            static const std::array<std::uint8_t, 16> none{};
+            if (root->clsid != none)
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), root->clsid.data());
+            ok = writeChildren(ole.get(), *root, osError);
+            errno = 0;
+            if (!gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
+                osError = errno ? errno : EIO;
+                ok = false;
+            }
+        }
+    }
+    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
+        osError = errno ? errno : EIO;
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        osError = errno ? errno : EIO;
+        ok = false;
+    }
+    if (!ok)
+        return cleanup(stgFromErrno(osError, true));
+    if (::fsync(out.get()) != 0) {
+        osError = errno;
+        return cleanup(stgFromErrno(osError, true));
+    }
+    if (lock && ::flock(out.get(), lock | LOCK_NB) != 0) {
+        osError = errno;
+        return cleanup(stg::STG_E_SHAREVIOLATION);
+    }
+    int rc;
+    if (noReplace) {
+        rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a hard link also
+            // refuses to replace an existing name.
+            rc = ::link(tmp.c_str(), target.c_str());
+            if (rc == 0)
+                ::unlink(tmp.c_str());
+        }
+    } else {
+        rc = ::rename(tmp.c_str(), target.c_str());
+    }
+    if (rc != 0) {
+        osError = errno;
+        return cleanup(stgFromErrno(osError, true));
+    }
+    syncDirectory(dir);
+    fd = std::move(out);  // the old file's lock goes with its descriptor
+    return stg::S_OK;
+}
+
+StgResult Document::commit()
+{
+    if (closed)
+        return stg::STG_E_REVERTED;
+    if (!writable() || !dirty)
+        return stg::S_OK;
+    int err = 0;
+    StgResult r = writeFile(false, err);
+    if (stg::failed(r))
+        return fail(r, err);
+    dirty = false;
+    pendingReplace = false;
+    return stg::S_OK;
+}
+
+} // namespace compound_detail
+
+using compound_detail::Document;
+using compound_detail::Node;
+using compound_detail::copyChildren;
+using compound_detail::loadStream;
+using compound_detail::newNode;
+
+namespace {
+
+// A stream of an open compound file. Its bytes are those of the element's
+// node, loaded when the stream was opened.
+class CompoundStream final : public ByteStream {
+public:
+    CompoundStream(std::shared_ptr<Document> doc, std::shared_ptr<Node> node, bool writable)
+        : doc_(std::move(doc)), node_(std::move(node)), writable_(writable)
+    {
+        (writable_ ? node_->writers : node_->readers)++;
+    }
+    ~CompoundStream() override { (writable_ ? node_->writers : node_->readers)--; }
+    CompoundStream(const CompoundStream&) = delete;
+    CompoundStream& operator=(const CompoundStream&) = delete;
+
+    std::size_t read(void* buffer, std::size_t n) override
+    {
+        check();
+        const auto& d = *node_->data;
+        if (pos_ >= d.size())
+            return 0;
+        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, d.size() - pos_));
+        std::memcpy(buffer, d.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+
+    void write(const void* buffer, std::size_t n) override
+    {
+        check();
+        if (!writable_)
+            throw FileError(FileCause::AccessDenied, EACCES, "the stream " + node_->name + " is open for reading only");
+        if (n == 0)
+            return;
+        if (pos_ + n > kMaxStreamSize || pos_ + n < pos_)
+            throw FileError(FileCause::DiskFull, EFBIG, "the stream " + node_->name + " would exceed 4 GB");
+        auto& d = own();
+        if (pos_ + n > d.size())
+            d.resize(static_cast<std::size_t>(pos_ + n));
+        std::memcpy(d.data() + pos_, buffer, n);
+        pos_ += n;
+        doc_->dirty = true;
+    }
+
+    std::uint64_t position() const override { return pos_; }
+
+    void seek(std::uint64_t pos) override
+    {
+        check();
+        if (pos > kMaxStreamSize)
+            throw FileError(FileCause::BadSeek, EINVAL, "seek beyond the largest stream size");
+        pos_ = pos;
+    }
+
+    std::uint64_t length() const override { return node_->data ? node_->data->size() : 0; }
+
+    void setLength(std::uint64_t n) override
+    {
+        check();
+        if (!writable_)
+            throw FileError(FileCause::AccessDenied, EACCES, "the stream " + node_->name + " is open for reading only");
+        if (n > kMaxStreamSize)
+            throw FileError(FileCause::DiskFull, EFBIG, "the stream " + node_->name + " would exceed 4 GB");
+        own().resize(static_cast<std::size_t>(n));
+        doc_->dirty = true;
+    }
+
+private:
+    void check() const
+    {
+        if (doc_->closed || node_->reverted || !node_->data)
+            throw FileError(FileCause::Generic, 0,
+                            "the stream " + node_->name + " is no longer available (its file was closed or reverted)");
+    }
+    std::vector<std::uint8_t>& own()
+    {
+        if (node_->data.use_count() > 1)
+            node_->data = std::make_shared<std::vector<std::uint8_t>>(*node_->data);
+        return *node_->data;
+    }
+
+    std::shared_ptr<Document> doc_;
+    std::shared_ptr<Node> node_;
+    bool writable_;
+    std::uint64_t pos_ = 0;
+};
+
+std::shared_ptr<Node> sharedChild(Node& parent, const Node* child)
+{
+    std::size_t i = parent.indexOf(child);
+    return i < parent.children.size() ? parent.children[i] : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool isValidElementName(const std::string& name) noexcept
+{
+    if (name.empty() || name.size() > kMaxElementName)
+        return false;
+    for (char c : name)
+        if (c == '\0' || c == '/' || c == '\\' || c == ':' || c == '!')
+            return false;
+    return true;
+}
+
+bool sameElementName(const std::string& a, const std::string& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+FileCause fileCauseFromStg(StgResult result) noexcept
+{
+    switch (result) {
+    case stg::S_OK:
+    case stg::S_FALSE:
+    case stg::STG_S_CONVERTED: return FileCause::None;
+    case stg::STG_E_FILENOTFOUND: return FileCause::FileNotFound;
+    case stg::STG_E_PATHNOTFOUND:
+    case stg::STG_E_INVALIDNAME: return FileCause::BadPath;
+    case stg::STG_E_TOOMANYOPENFILES: return FileCause::TooManyOpenFiles;
+    case stg::STG_E_ACCESSDENIED:
+    case stg::STG_E_DISKISWRITEPROTECTED:
+    case stg::STG_E_FILEALREADYEXISTS: return FileCause::AccessDenied;
+    case stg::STG_E_SHAREVIOLATION: return FileCause::SharingViolation;
+    case stg::STG_E_LOCKVIOLATION: return FileCause::LockViolation;
+    case stg::STG_E_MEDIUMFULL: return FileCause::DiskFull;
+    case stg::STG_E_SEEKERROR: return FileCause::BadSeek;
+    case stg::STG_E_READFAULT:
+    case stg::STG_E_WRITEFAULT: return FileCause::HardIO;
+    case stg::STG_E_INVALIDHEADER:
+    case stg::STG_E_DOCFILECORRUPT: return FileCause::InvalidFile;
+    default: return FileCause::Generic;
+    }
+}
+
+std::string describeStg(StgResult result)
+{
+    switch (result) {
+    case stg::S_OK: return "success";
+    case stg::S_FALSE: return "not a compound file";
+    case stg::STG_S_CONVERTED: return "converted into a compound file";
+    case stg::STG_E_FILENOTFOUND: return "file or element not found";
+    case stg::STG_E_PATHNOTFOUND: return "path not found";
+    case stg::STG_E_TOOMANYOPENFILES: return "too many open files";
+    case stg::STG_E_ACCESSDENIED: return "access denied";
+    case stg::STG_E_INSUFFICIENTMEMORY:
+    case stg::E_OUTOFMEMORY: return "not enough memory";
+    case stg::STG_E_DISKISWRITEPROTECTED: return "the disk is write-protected";
+    case stg::STG_E_SEEKERROR: return "seek error";
+    case stg::STG_E_WRITEFAULT: return "write fault";
+    case stg::STG_E_READFAULT: return "read fault";
+    case stg::STG_E_SHAREVIOLATION: return "the file is in use by another program";
+    case stg::STG_E_LOCKVIOLATION: return "lock violation";
+    case stg::STG_E_FILEALREADYEXISTS: return "the file or element already exists";
+    case stg::STG_E_MEDIUMFULL: return "the disk is full";
+    case stg::STG_E_INVALIDHEADER: return "not a compound file";
+    case stg::STG_E_INVALIDNAME: return "invalid element name (1 to 31 characters, without / \\ : !)";
+    case stg::STG_E_INVALIDFLAG: return "invalid mode flags";
+    case stg::STG_E_REVERTED: return "the storage was closed or reverted";
+    case stg::STG_E_DOCFILECORRUPT: return "the compound file is damaged";
+    default: {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "storage error 0x%08X", static_cast<unsigned>(result));
+        return buf;
+    }
+    }
+}
+
+FileError fileErrorFromStg(StgResult result, int osError, const std::string& path)
+{
+    std::string what = describeStg(result);
+    if (!path.empty())
+        what = path + ": " + what;
+    if (osError)
+        what += std::string(" (") + std::strerror(osError) + ")";
+    return FileError(fileCauseFromStg(result), osError, what, path);
+}
+
+// ---------------------------------------------------------------------------
+
+Storage::Storage(std::shared_ptr<Document> doc, std::shared_ptr<Node> node)
+    : doc_(std::move(doc)), node_(std::move(node))
+{
+}
+
+Storage::~Storage() = default;
+
+Node* Storage::node() const
+{
+    if (doc_->closed)
+        return nullptr;
+    Node* n = node_ ? node_.get() : doc_->root.get();
+    return (n && !n->reverted) ? n : nullptr;
+}
+
+int Storage::lastOsError() const { return doc_->lastOsError; }
+
+StgResult Storage::elements(std::vector<ElementInfo>& out) const
+{
+    out.clear();
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    out.reserve(n->children.size());
+    for (const auto& c : n->children)
+        out.push_back({c->name, c->type, c->type == ElementType::Stream ? c->size() : 0});
+    return stg::S_OK;
+}
+
+bool Storage::contains(const std::string& name) const
+{
+    Node* n = node();
+    return n && n->find(name) != nullptr;
+}
+
+StgResult Storage::openStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
+{
+    out.reset();
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (mode & (STGM_CREATE | STGM_CONVERT))
+        return stg::STG_E_INVALIDFLAG;
+    Node* child = n->find(name);
+    if (!child || child->type != ElementType::Stream)
+        return doc_->fail(stg::STG_E_FILENOTFOUND, ENOENT);
+    bool write = writableMode(mode);
+    if (write && !doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    if (child->writers > 0 || (write && child->readers > 0))
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EBUSY);
+    StgResult r = loadStream(*child);
+    if (stg::failed(r))
+        return doc_->fail(r, EIO);
+    out = std::make_unique<CompoundStream>(doc_, sharedChild(*n, child), write);
+    return stg::S_OK;
+}
+
+StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
+{
+    out.reset();
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (!doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    if (!isValidElementName(name))
+        return doc_->fail(stg::STG_E_INVALIDNAME, EINVAL);
+    if (Node* existing = n->find(name)) {
+        if (!(mode & STGM_CREATE))
+            return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
+        if (existing->readers > 0 || existing->writers > 0)
+            return doc_->fail(stg::STG_E_ACCESSDENIED, EBUSY);
+        n->remove(existing);
+    }
+    auto child = newNode(name, ElementType::Stream);
+    child->data = std::make_shared<std::vector<std::uint8_t>>();
+    n->add(child);
+    doc_->dirty = true;
+    // A new stream is open for writing whatever the access bits say.
+    out = std::make_unique<CompoundStream>(doc_, child, true);
+    return stg::S_OK;
+}
+
+class SubStorage final : public Storage {
+public:
+    SubStorage(std::shared_ptr<Document> doc, std::shared_ptr<Node> node) : Storage(std::move(doc), std::move(node)) {}
+    std::string name() const override { return node_->name; }
+};
+
+StgResult Storage::openStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out)
+{
+    out.reset();
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (mode & (STGM_CREATE | STGM_CONVERT))
+        return stg::STG_E_INVALIDFLAG;
+    if (writableMode(mode) && !doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    Node* child = n->find(name);
+    if (!child || child->type != ElementType::Storage)
+        return doc_->fail(stg::STG_E_FILENOTFOUND, ENOENT);
+    out.reset(new SubStorage(doc_, sharedChild(*n, child)));
+    return stg::S_OK;
+}
+
+StgResult Storage::createStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out)
+{
+    out.reset();
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (!doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    if (!isValidElementName(name))
+        return doc_->fail(stg::STG_E_INVALIDNAME, EINVAL);
+    if (Node* existing = n->find(name)) {
+        if (!(mode & STGM_CREATE))
+            return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
+        n->remove(existing);
+    }
+    auto child = newNode(name, ElementType::Storage);
+    n->add(child);
+    doc_->dirty = true;
+    out.reset(new SubStorage(doc_, child));
+    return stg::S_OK;
+}
+
+StgResult Storage::destroyElement(const std::string& name)
+{
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (!doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    Node* child = n->find(name);
+    if (!child)
+        return doc_->fail(stg::STG_E_FILENOTFOUND, ENOENT);
+    n->remove(child);
+    doc_->dirty = true;
+    return stg::S_OK;
+}
+
+StgResult Storage::renameElement(const std::string& oldName, const std::string& newName)
+{
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (!doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    if (!isValidElementName(newName))
+        return doc_->fail(stg::STG_E_INVALIDNAME, EINVAL);
+    Node* child = n->find(oldName);
+    if (!child)
+        return doc_->fail(stg::STG_E_FILENOTFOUND, ENOENT);
+    Node* clash = n->find(newName);
+    if (clash && clash != child)
+        return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
+    n->rename(child, newName);
+    doc_->dirty = true;
+    return stg::S_OK;
+}
+
+StgResult Storage::copyTo(Storage& dest) const
+{
+    Node* src = node();
+    Node* dst = dest.node();
+    if (!src || !dst)
+        return stg::STG_E_REVERTED;
+    if (!dest.doc_->writable())
+        return dest.doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    if (dst->isInside(src))
+        return dest.doc_->fail(stg::STG_E_ACCESSDENIED, EINVAL);
+    try {
+        if (!copyChildren(*src, *dst, 0))
+            return dest.doc_->fail(stg::STG_E_ACCESSDENIED, ELOOP);
+    } catch (const std::bad_alloc&) {
+        return dest.doc_->fail(stg::STG_E_INSUFFICIENTMEMORY, ENOMEM);
+    }
+    dst->clsid = src->clsid;
+    dest.doc_->dirty = true;
+    return stg::S_OK;
+}
+
+std::array<std::uint8_t, 16> Storage::classId() const
+{
+    Node* n = node();
+    return n ? n->clsid : std::array<std::uint8_t, 16>{};
+}
+
+StgResult Storage::setClassId(const std::array<std::uint8_t, 16>& clsid)
+{
+    Node* n = node();
+    if (!n)
+        return stg::STG_E_REVERTED;
+    if (!doc_->writable())
+        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
+    n->clsid = clsid;
+    doc_->dirty = true;
+    return stg::S_OK;
+}
+
+// A sub-storage's changes belong to the file's one transaction: committing
+// the sub-storage leaves them for the root's commit.
+StgResult Storage::commit(std::uint32_t) { return node() ? stg::S_OK : stg::STG_E_REVERTED; }
+
+StgResult Storage::revert() { return node() ? stg::S_OK : stg::STG_E_REVERTED; }
+
+std::string Storage::name() const { return doc_->path; }
+
+// ---------------------------------------------------------------------------
+
+CompoundFile::CompoundFile(std::shared_ptr<Document> doc) : Storage(std::move(doc), nullptr) {}
+
+CompoundFile::~CompoundFile() { close(); }
+
+const std::string& CompoundFile::fileName() const { return doc_->path; }
+
+std::uint32_t CompoundFile::mode() const { return doc_->mode; }
+
+StgResult CompoundFile::isStorageFile(const std::string& path, int* osError)
+{
+    int err = 0;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    StgResult r;
+    if (!fd) {
+        err = errno;
+        r = stgFromErrno(err);
+    } else {
+        r = signatureOf(fd.get(), err);
+    }
+    if (osError)
+        *osError = err;
+    return r;
+}
+
+StgResult CompoundFile::open(const std::string& path, std::uint32_t mode, std::unique_ptr<CompoundFile>& out,
+                             int* osError)
+{
+    initGsf();
+    out.reset();
+    int err = 0;
+    auto done = [&](StgResult r) {
+        if (osError)
+            *osError = err;
+        return r;
+    };
+    if (path.empty())
+        return done(stg::STG_E_INVALIDNAME);
+    if (mode & (STGM_CREATE | STGM_CONVERT | STGM_DELETEONRELEASE))
+        return done(stg::STG_E_INVALIDFLAG);
+    if ((mode & STGM_ACCESS_MASK) == 3)
+        return done(stg::STG_E_INVALIDFLAG);
+    auto doc = std::make_shared<Document>();
+    doc->path = absolutePath(path);
+    doc->mode = mode;
+    doc->lock = lockForMode(mode);
+    if (doc->writable()) {
+        // Commits write a new file beside this one and need the folder.
+        if (::access(parentDir(doc->path).c_str(), W_OK) != 0 || ::access(doc->path.c_str(), W_OK) != 0) {
+            err = errno;
+            if (err == ENOENT)
+                return done(stg::STG_E_FILENOTFOUND);
+            return done(err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED);
+        }
+    }
+    StgResult r = openLocked(doc->path, doc->lock, doc->fd, err);
+    if (stg::failed(r))
+        return done(r);
+    r = signatureOf(doc->fd.get(), err);
+    if (r == stg::S_FALSE)
+        return done(stg::STG_E_FILEALREADYEXISTS);  // a file, but no compound file
+    if (stg::failed(r))
+        return done(r);
+    r = doc->loadTree(doc->fd.get(), err);
+    if (stg::failed(r))
+        return done(r);
+    out.reset(new CompoundFile(doc));
+    return done(stg::S_OK);
+}
+
+StgResult CompoundFile::create(const std::string& path, std::uint32_t mode, std::unique_ptr<CompoundFile>& out,
+                               int* osError)
+{
+    initGsf();
+    out.reset();
+    int err = 0;
+    auto done = [&](StgResult r) {
+        if (osError)
+            *osError = err;
+        return r;
+    };
+    if (!writableMode(mode))
+        return done(stg::STG_E_INVALIDFLAG);
+    if ((mode & STGM_CREATE) && (mode & STGM_CONVERT))
+        return done(stg::STG_E_INVALIDFLAG);
+    auto doc = std::make_shared<Document>();
+    doc->mode = mode;
+    doc->lock = lockForMode(mode);
+    doc->root = newNode({}, ElementType::Storage);
+    StgResult result = stg::S_OK;
+
+    if (path.empty()) {
+        // A temporary file: reserve a generated name, then write an empty
+        // compound file over the reservation.
+        const char* env = std::getenv("TMPDIR");
+        std::string dir = env && *env ? env : "/tmp";
+        std::string name = dir + "/~cf" + "XXXXXX" + ".tmp";
+        int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            return done(stgFromErrno(err, true));
+        }
+        doc->fd.reset(fd);
+        doc->path = name;
+        StgResult r = doc->writeFile(false, err);
+        if (stg::failed(r)) {
+            doc->fd.reset();
+            ::unlink(name.c_str());
+            return done(r);
+        }
+        out.reset(new CompoundFile(doc));
+        return done(stg::S_OK);
+    }
+
+    doc->path = absolutePath(path);
+    struct stat st {};
+    bool exists = ::stat(doc->path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        err = errno;
+        return done(stgFromErrno(err));
+    }
+    if (exists) {
+        if (!(mode & (STGM_CREATE | STGM_CONVERT))) {
+            err = EEXIST;
+            return done(stg::STG_E_FILEALREADYEXISTS);
+        }
+        if (::access(parentDir(doc->path).c_str(), W_OK) != 0 || ::access(doc->path.c_str(), W_OK) != 0) {
+            err = errno;
+            return done(err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED);
+        }
+        StgResult r = openLocked(doc->path, doc->lock, doc->fd, err);
+        if (stg::failed(r))
+            return done(r);
+        if (mode & STGM_CREATE) {
+            // The old file stays until the first commit (or close) replaces it.
+            doc->dirty = true;
+            doc->pendingReplace = true;
+            out.reset(new CompoundFile(doc));
+            return done(stg::S_OK);
+        }
+        // STGM_CONVERT: the old bytes become the stream "CONTENTS".
+        std::vector<std::uint8_t> bytes;
+        try {
+            struct stat fst {};
+            if (::fstat(doc->fd.get(), &fst) != 0) {
+                err = errno;
+                return done(stgFromErrno(err));
+            }
+            if (static_cast<std::uint64_t>(fst.st_size) > kMaxStreamSize) {
+                err = EFBIG;
+                return done(stg::STG_E_MEDIUMFULL);
+            }
+            bytes.resize(static_cast<std::size_t>(fst.st_size));
+            std::size_t got = 0;
+            while (got < bytes.size()) {
+                ssize_t n = ::pread(doc->fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    err = n < 0 ? errno : EIO;
+                    return done(stg::STG_E_READFAULT);
+                }
+                got += static_cast<std::size_t>(n);
+            }
+        } catch (const std::bad_alloc&) {
+            err = ENOMEM;
+            return done(stg::STG_E_INSUFFICIENTMEMORY);
+        }
+        auto contents = newNode("CONTENTS", ElementType::Stream);
+        contents->data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+        doc->root->add(std::move(contents));
+        StgResult w = doc->writeFile(false, err);
+        if (stg::failed(w))
+            return done(w);
+        result = stg::STG_S_CONVERTED;
+    } else {
+        if (mode & STGM_CONVERT) {
+            // Nothing to convert: a new file as with STGM_CREATE.
+        }
+        StgResult w = doc->writeFile(true, err);
+        if (stg::failed(w)) {
+            if (err == ENOENT)
+                w = stg::STG_E_PATHNOTFOUND;
+            return done(w);
+        }
+    }
+    out.reset(new CompoundFile(doc));
+    return done(result);
+}
+
+StgResult CompoundFile::commit(std::uint32_t) { return doc_->commit(); }
+
+StgResult CompoundFile::revert()
+{
+    if (doc_->closed)
+        return stg::STG_E_REVERTED;
+    if (!doc_->transacted())
+        return stg::S_OK;
+    if (doc_->pendingReplace) {
+        doc_->root->markReverted();
+        doc_->root = newNode({}, ElementType::Storage);
+        return stg::S_OK;
+    }
+    if (!doc_->dirty)
+        return stg::S_OK;
+    auto old = doc_->root;
+    int err = 0;
+    StgResult r = doc_->loadTree(doc_->fd.get(), err);
+    if (stg::failed(r))
+        return doc_->fail(r, err);
+    old->markReverted();
+    doc_->dirty = false;
+    return stg::S_OK;
+}
+
+void CompoundFile::abandon()
+{
+    if (doc_->closed)
+        return;
+    doc_->dirty = false;
+    close();
+}
+
+StgResult CompoundFile::close()
+{
+    if (doc_->closed)
+        return stg::STG_E_REVERTED;
+    StgResult r = stg::S_OK;
+    if (!doc_->transacted())
+        r = doc_->commit();
+    doc_->closed = true;
+    doc_->fd.reset();
+    if (doc_->mode & STGM_DELETEONRELEASE)
+        ::unlink(doc_->path.c_str());
+    if (doc_->root)
+        doc_->root->markReverted();
+    doc_->root.reset();
+    return r;
+}
+
+} // namespace platform

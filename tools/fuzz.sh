@@ -1,0 +1,49 @@
+#!/bin/sh
+# Builds the archive reader's libFuzzer target with clang in a build folder of
+# its own and runs it for FUZZ_SECONDS (default 60).
+#   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
+#   FUZZ_SECONDS  how long to fuzz
+#   FUZZ_JOBS     parallel fuzzing processes (default 1)
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD_FUZZ:-$ROOT/build-fuzz}
+SECONDS_TO_RUN=${FUZZ_SECONDS:-60}
+JOBS=${FUZZ_JOBS:-1}
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
+cmake --build "$BUILD" --target archive_fuzz
+
+WORK="$BUILD/fuzz/archive"
+CORPUS="$WORK/corpus"
+mkdir -p "$CORPUS" "$WORK/findings"
+
+# Tokens of the format: tags and the registered class names.
+cat > "$WORK/archive.dict" <<'DICT'
+new_class="\xFF\xFF"
+class_ref="\x01\x80"
+big_tag="\xFF\x7F"
+big_class="\x00\x00\x00\x80"
+long_count="\xFF\xFF\xFF\xFF"
+unicode="\xFF\xFE\xFF"
+leaf="\x00\x00\x08\x00FuzzLeaf"
+node="\x00\x00\x08\x00FuzzNode"
+versioned="\x01\x00\x0D\x00FuzzVersioned"
+other="\x01\x00\x09\x00FuzzOther"
+dropper="\x00\x00\x0B\x00FuzzDropper"
+DICT
+
+# Seeds: a leaf, a node holding a leaf, a dropped object referred to again,
+# two objects of one versionable class.
+printf '\000\000\377\377\000\000\010\000FuzzLeaf\007\000\000\000\002hi' > "$CORPUS/seed-leaf"
+printf '\001\000\377\377\000\000\010\000FuzzNode\001\000\377\377\000\000\010\000FuzzLeaf\001\000\000\000\000\000\000\000\000\000\000\000\002\000' > "$CORPUS/seed-node"
+printf '\000\000\377\377\000\000\013\000FuzzDropper\377\377\000\000\010\000FuzzLeaf\001\000\000\000\000\001\004\000' > "$CORPUS/seed-dropper"
+printf '\002\002\002\000\377\377\001\000\015\000FuzzVersioned\000\000\001\200\000\000' > "$CORPUS/seed-versioned"
+
+cd "$WORK/findings"
+exec "$BUILD/bin/archive_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$WORK/archive.dict" "$CORPUS"
