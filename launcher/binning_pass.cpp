@@ -1,0 +1,411 @@
+#include "launcher/binning_pass.h"
+
+#include "launcher/expr_evaluator.h"
+#include "launcher/param_reader.h"
+#include "launcher/prep_files.h"
+#include "platform/message_service.h"
+#include "platform/text.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <vector>
+
+namespace launcher {
+
+namespace {
+
+using InitBinningEntry = int (*)(const char*, double, double, const char*, const char*);
+
+struct BinnedModel {
+    std::string name, binFile, paramFile, library;
+    bool pChannel = false;
+    std::string evaluated;
+    bool sameAsPrevious = false;
+};
+
+struct MosfetSize {
+    std::string model;
+    double l = 0, w = 0;
+    std::string chosen;
+};
+
+void warnBox(const std::string& text, const char* caption)
+{
+    platform::messages().show(text, caption, platform::mb::IconWarning | platform::mb::SystemModal);
+}
+
+// Statements of a netlist: lines with their '+' continuations joined.
+std::vector<std::string> readStatements(std::FILE* f)
+{
+    std::vector<std::string> out;
+    bool first = true;
+    while (auto line = ReadNetlistLine(f, first)) {
+        first = false;
+        if (!line->empty() && (*line)[0] == '+' && !out.empty()) {
+            out.back() += ' ';
+            out.back() += line->substr(1);
+        } else {
+            out.push_back(*line);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> tokens(const std::string& s)
+{
+    std::vector<std::string> t;
+    std::size_t pos = 0;
+    for (;;) {
+        std::string tok;
+        NextToken(s, pos, tok, false);
+        if (tok.empty())
+            break;
+        t.push_back(tok);
+    }
+    return t;
+}
+
+bool isBinnedModelStatement(const std::vector<std::string>& t)
+{
+    return t.size() >= 5 && platform::equalsNoCase(t[0], ".model") && platform::equalsNoCase(t[3], "level") &&
+           platform::equalsNoCase(t[4], "8b");
+}
+
+bool isMosfet(const std::string& s) { return !s.empty() && (s[0] == 'm' || s[0] == 'M'); }
+
+double number(const std::string& s)
+{
+    std::size_t pos = 0;
+    bool failed = true;
+    double v = ParseExprNumber(s, pos, failed);
+    return failed ? 0.0 : v;
+}
+
+bool exists(const std::string& native)
+{
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0;
+}
+
+// L and W of a MOSFET statement; false when the statement is too short.
+bool mosfetSize(const std::vector<std::string>& t, std::string& model, double& l, double& w)
+{
+    if (t.size() < 6)
+        return false;
+    model = t[5];
+    l = w = 0;
+    for (std::size_t i = 6; i + 1 < t.size(); i += 2) {
+        if (platform::equalsNoCase(t[i], "l"))
+            l = number(t[i + 1]);
+        else if (platform::equalsNoCase(t[i], "w"))
+            w = number(t[i + 1]);
+    }
+    return true;
+}
+
+struct Bin {
+    std::string name;
+    bool pChannel = false;
+    double lmin = 0, lmax = 0, wmin = 0, wmax = 0;
+    std::vector<std::string> lines; // .model line, limit lines, the rest
+};
+
+std::vector<Bin> readBins(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    std::vector<Bin> bins;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!StartsWithNoCase(".model", lines[i]))
+            continue;
+        Bin b;
+        auto head = tokens(lines[i]);
+        if (head.size() < 3)
+            continue;
+        b.name = head[1];
+        b.pChannel = platform::equalsNoCase(head[2], "pmos");
+        auto limits = [&](std::size_t k, double& lo, double& hi) {
+            if (k >= lines.size())
+                return;
+            auto t = tokens(lines[k].substr(lines[k].find('+') == std::string::npos ? 0 : lines[k].find('+') + 1));
+            if (t.size() >= 4) {
+                lo = number(t[1]);
+                hi = number(t[3]);
+            }
+        };
+        limits(i + 1, b.lmin, b.lmax);
+        limits(i + 2, b.wmin, b.wmax);
+        std::size_t k = i;
+        b.lines.push_back(lines[k++]);
+        for (; k < lines.size() && !StartsWithNoCase(".model", lines[k]); ++k)
+            b.lines.push_back(lines[k]);
+        bins.push_back(std::move(b));
+    }
+    return bins;
+}
+
+std::string joinLines(const std::vector<std::string>& statements)
+{
+    std::string s;
+    for (const auto& st : statements)
+        s += st + "\n";
+    return s;
+}
+
+// A relative path without ".." components.
+bool insideProject(const std::string& stored)
+{
+    if (stored.empty() || stored[0] == '\\' || stored[0] == '/' || (stored.size() > 1 && stored[1] == ':'))
+        return false;
+    std::size_t start = 0;
+    while (start <= stored.size()) {
+        std::size_t end = stored.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = stored.size();
+        if (stored.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string BinningLibraryPath(const std::string& name)
+{
+    if (name.find_first_of("/\\:") != std::string::npos)
+        return {};
+    static const char* const kAllowed[] = {"binning.dll", "binning", "binning.so", "libbinning.so"};
+    bool allowed = false;
+    for (const char* a : kAllowed)
+        if (platform::equalsNoCase(name, a))
+            allowed = true;
+    if (!allowed)
+        return {};
+    const PrepFolders& f = GetPrepFolders();
+    std::string folder = !f.libraries.empty() ? f.libraries : f.installRoot.empty() ? std::string() : f.installRoot + "/lib";
+    if (folder.empty())
+        return {};
+    return folder + "/libbinning.so";
+}
+
+int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
+{
+    SelectPrepFolder(PrepFolder::Project);
+    if (preparedPath)
+        *preparedPath = netlistPath;
+    std::vector<std::string> statements;
+    {
+        PrepFile in = OpenPrepFile(netlistPath, "r");
+        if (!in) {
+            std::cout << "can't open \n" << netlistPath << "\n for input\n";
+            return 0;
+        }
+        statements = readStatements(in.get());
+    }
+    bool any = false;
+    for (const auto& s : statements)
+        if (isBinnedModelStatement(tokens(s)))
+            any = true;
+    if (!any)
+        return 0;
+
+    // Sizes.
+    std::vector<MosfetSize> sizes;
+    for (const auto& s : statements) {
+        if (!isMosfet(s))
+            continue;
+        auto t = tokens(s);
+        MosfetSize m;
+        if (!mosfetSize(t, m.model, m.l, m.w) || !(m.l > 0) || !(m.w > 0)) {
+            warnBox("No length or width specified for ,  " + (t.empty() ? std::string() : t[0]), "Simtrel Init Error");
+            return 0;
+        }
+        bool duplicate = false;
+        for (const auto& o : sizes)
+            if (platform::equalsNoCase(o.model, m.model) && std::fabs(o.l - m.l) < 1e-30 && std::fabs(o.w - m.w) < 1e-30)
+                duplicate = true;
+        if (!duplicate) {
+            m.chosen = m.model;
+            sizes.push_back(m);
+        }
+    }
+
+    // Binned models.
+    std::vector<BinnedModel> models;
+    for (const auto& s : statements) {
+        auto t = tokens(s);
+        if (!isBinnedModelStatement(t))
+            continue;
+        if (t.size() < 11) {
+            platform::messages().show(t[1], "Marrike Error in BSIM3 model syntax for",
+                                      platform::mb::IconError | platform::mb::SystemModal);
+            return 1;
+        }
+        BinnedModel m;
+        m.name = t[1];
+        m.pChannel = platform::equalsNoCase(t[2], "pmos");
+        m.binFile = t[6];
+        m.paramFile = t[8];
+        m.library = t[10];
+        m.evaluated = ReplaceExtension(m.binFile, ".evl");
+        if (!models.empty()) {
+            const BinnedModel& p = models.back();
+            m.sameAsPrevious = p.binFile == m.binFile && p.paramFile == m.paramFile && p.library == m.library;
+        }
+        models.push_back(m);
+    }
+
+    // Evaluation by the binning library. The evaluated file is written next to
+    // the bin file, so a bin file must lie in the project folder's tree.
+    for (const auto& m : models) {
+        if (!insideProject(m.binFile)) {
+            std::cout << "can't open \n" << m.binFile << "\n for input\n";
+            return 1;
+        }
+    }
+    for (const auto& m : models) {
+        if (m.sameAsPrevious)
+            continue;
+        std::string lib = BinningLibraryPath(m.library);
+        if (lib.empty()) {
+            warnBox("Unable to open binnig DLL,  " + m.library, "Simtrel Init Error");
+            return 1;
+        }
+        if (!exists(lib))
+            return 1;
+        void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
+        if (!handle) {
+            warnBox("Unable to open binnig DLL,  " + m.library, "Simtrel Init Error");
+            return 1;
+        }
+        auto entry = reinterpret_cast<InitBinningEntry>(::dlsym(handle, "InitBinning"));
+        if (!entry) {
+            warnBox("Unable to get init routine from binning DLL, " + m.library + "\n", "Simtrel Init Error");
+            continue;
+        }
+        // A stale evaluation must never stand in for this one.
+        std::string evl = PrepNativePath(m.evaluated);
+        ::unlink(evl.c_str());
+        entry(m.library.c_str(), 0.0, 0.0, PrepNativePath(m.binFile).c_str(), PrepNativePath(m.paramFile).c_str());
+    }
+
+    // The selection file: the netlist without the binned models, then the bins.
+    std::string prmName = ReplaceExtension(netlistPath, ".prm");
+    std::string prm;
+    for (const auto& s : statements) {
+        if (StartsWithNoCase(".end", s) && !StartsWithNoCase(".ends", s))
+            break;
+        if (isBinnedModelStatement(tokens(s)))
+            continue;
+        prm += s + "\n";
+    }
+    std::map<std::string, std::vector<Bin>> binsOf;
+    std::vector<std::string> chosenNames;
+    for (auto& size : sizes) {
+        const BinnedModel* model = nullptr;
+        for (const auto& m : models)
+            if (platform::equalsNoCase(m.name, size.model))
+                model = &m;
+        if (!model)
+            continue;
+        auto it = binsOf.find(model->evaluated);
+        if (it == binsOf.end()) {
+            auto text = ReadPrepFile(model->evaluated);
+            if (!text) {
+                std::cout << "can't open \n" << model->evaluated << "\n for input\n";
+                return 1;
+            }
+            it = binsOf.emplace(model->evaluated, readBins(*text)).first;
+        }
+        for (const Bin& b : it->second) {
+            if (b.pChannel != model->pChannel || size.l < b.lmin || size.l > b.lmax || size.w < b.wmin ||
+                size.w > b.wmax)
+                continue;
+            size.chosen = b.name;
+            bool written = false;
+            for (const auto& n : chosenNames)
+                if (n == b.name)
+                    written = true;
+            if (!written) {
+                chosenNames.push_back(b.name);
+                prm += "\n" + b.lines[0] + "\n+ level = 8\n";
+                for (std::size_t k = 4; k < b.lines.size(); ++k)
+                    if (b.lines[k].empty() || b.lines[k][0] != '$')
+                        prm += b.lines[k] + "\n";
+            }
+            break;
+        }
+    }
+    prm += "\n.END\n";
+    {
+        PrepFile out = OpenPrepFile(prmName, "w");
+        if (!out || std::fwrite(prm.data(), 1, prm.size(), out.get()) != prm.size()) {
+            std::cout << "can't open \n" << prmName << "\n for output\n";
+            return 0;
+        }
+    }
+
+    // The netlist anew, each MOSFET of a binned model with its bin.
+    std::vector<std::string> selected;
+    {
+        PrepFile in = OpenPrepFile(prmName, "r");
+        if (!in)
+            return 1;
+        selected = readStatements(in.get());
+    }
+    for (auto& s : selected) {
+        if (!isMosfet(s))
+            continue;
+        auto t = tokens(s);
+        MosfetSize m;
+        if (!mosfetSize(t, m.model, m.l, m.w))
+            continue;
+        for (const auto& size : sizes) {
+            if (!platform::equalsNoCase(size.model, m.model) || std::fabs(size.l - m.l) >= 1e-30 ||
+                std::fabs(size.w - m.w) >= 1e-30)
+                continue;
+            // Replace the sixth token.
+            std::size_t pos = 0;
+            std::string tok;
+            for (int k = 0; k < 5; ++k)
+                NextToken(s, pos, tok, false);
+            while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '(' || s[pos] == ')' ||
+                                      s[pos] == ',' || s[pos] == '='))
+                ++pos;
+            s.replace(pos, m.model.size(), size.chosen);
+            break;
+        }
+    }
+    std::string target = netlistPath;
+    std::string ext = netlistPath.size() >= 4 ? platform::asciiLower(netlistPath.substr(netlistPath.size() - 4)) : "";
+    if (ext == ".cir")
+        target = ReplaceExtension(netlistPath, ".tmp");
+    std::string text = joinLines(selected);
+    PrepFile out = OpenPrepFile(target, "w");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
+        std::cout << "can't open \n" << target << "\n for output\n";
+        return 1;
+    }
+    if (preparedPath)
+        *preparedPath = target;
+    return 0;
+}
+
+} // namespace launcher

@@ -1,0 +1,46 @@
+// Brace expressions of the parameter pass: a small evaluator of its own
+// (arithmetic, eighteen functions, parentheses) and the netlist number format
+// with scale suffixes that replaces an evaluated expression.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace launcher {
+
+// The value of a name met in a brace expression.
+struct BraceName {
+    int status = 1;          // 0 known, 1 unknown, -1 swept
+    double value = 0.0;
+    std::string tolerance;   // "TOL=..." text supplied by the parameter, or empty
+    std::string sweptName;   // for status -1
+};
+
+using BraceResolver = std::function<BraceName(const std::string& name)>;
+
+struct BraceResult {
+    int status = 0;        // 0 value, -1 swept, 1 error
+    double value = 0.0;
+    std::string tolerance; // from the last name that supplied one
+    std::string message;   // on error: the message of the failure
+    std::string sweptText; // on -1: the text to write in place of the braces
+};
+
+// Evaluates the text between the braces (continuation marks "\n+" allowed).
+BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve);
+
+// A value as a netlist number with the digits setting `digits`: "0", the
+// exponent form "%1.4e" (three exponent digits) for magnitudes of at least
+// 9.99e11 or below 1e-15, else a fixed-point mantissa with a scale suffix
+// (F P N U M, a blank, K MEG G). Returns whether the fixed-point form was used.
+bool FormatParamNumber(std::string& text, double value, int digits);
+
+// The same exponent form as the C runtime of the suite writes it, with at
+// least three exponent digits ("%.*e").
+std::string FormatExponent(double value, int precision);
+
+// Trims a replacement text: a scale suffix at the very end is kept, a blank
+// before it removed, then trailing zeros that follow a zero are removed.
+void TrimNumberText(std::string& text);
+
+} // namespace launcher

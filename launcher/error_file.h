@@ -1,0 +1,48 @@
+// The error text and error code that the preprocessing passes share with the
+// run controller, and the one-character error file "korvalen.err".
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace launcher {
+
+// Thrown by RaisePassError; the running pass catches it at its entry, frees
+// its tables and returns its failure code.
+class PassAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "preprocessing pass aborted"; }
+};
+
+struct PassErrorState {
+    int code = 0;
+    std::string text; // at most 255 characters
+    bool abort = false;
+};
+
+PassErrorState& PassErrors();
+// Empties the error text and clears the code and the abort flag.
+void ClearPassErrors();
+// Appends a message when the text stays below 255 characters; otherwise the
+// message is dropped.
+void AppendErrorText(const std::string& message);
+// Stores the code, shows a non-empty error text in the "Marriks Error Message"
+// box and unwinds to the pass entry.
+[[noreturn]] void RaisePassError(int code);
+int PassErrorCode();
+void SetPassErrorCode(int code);
+
+// A system-modal error box captioned "Marriks Error Message".
+void ShowPassError(const std::string& text);
+// The same box captioned "Marriks Warning Message" with a warning icon.
+void ShowPassWarning(const std::string& text);
+
+// Writes '0' into "korvalen.err" of the project folder and clears the error
+// code; a file that cannot be created is reported and otherwise ignored.
+void ResetErrorFile();
+// Writes '1' (a Monte Carlo or optimiser pass failed).
+void MarkErrorFileFailed();
+// The first character of "korvalen.err", or '\0' when it cannot be read.
+char ReadErrorFile();
+
+} // namespace launcher

@@ -1,0 +1,95 @@
+// The launcher's expression language: SPICE numbers, an operator-precedence
+// parser that builds a tree, and a recursive evaluator that resolves names
+// through the parameter contexts of the parameter reader.
+//
+// The tokenizer, the if-then-else state and the evaluation depth are
+// process-wide, as the preprocessor runs on one thread; none of it is
+// re-entrant.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+// One node of an expression tree.
+struct ExprNode {
+    // 1..5, 10..14, 16, 17: two-operand operator of that token kind;
+    // 6: function call; 7: constant; 8: parameter name.
+    int type = 0;
+    std::unique_ptr<ExprNode> left;  // first operand, or a function's argument
+    std::unique_ptr<ExprNode> right; // second operand
+    double value = 0.0;              // constant
+    std::string name;                // parameter name
+    std::string opName;              // operator or function text, for messages
+    double (*routine)(double, double) = nullptr;
+};
+
+constexpr int kNodeFunction = 6;
+constexpr int kNodeConstant = 7;
+constexpr int kNodeName = 8;
+
+struct CompiledExpr {
+    std::unique_ptr<ExprNode> root;
+};
+
+// A parameter of a context: its value once computed, and its expression
+// (absent for a parameter written "???").
+struct ParamEntry {
+    std::string name;
+    std::optional<double> value;
+    std::unique_ptr<CompiledExpr> expression;
+};
+
+// The parameters of one owner: "mainckt" or a subcircuit name.
+struct ParamContext {
+    std::string name;
+    std::vector<ParamEntry> entries;
+};
+
+using ParamChain = std::vector<ParamContext>;
+
+// An actual parameter passed to a subcircuit instance. `text` names the swept
+// parameter the value depends on (or holds an unresolved tolerance name);
+// `swept` marks such a value.
+struct PassedParam {
+    std::string name;
+    double value = 0.0;
+    std::optional<std::string> text;
+    bool swept = false;
+};
+
+using ArgumentList = std::vector<PassedParam>;
+
+// The two swept-parameter names taken from the ".SWEEP" line; empty by default.
+std::array<std::string, 2>& SweepNames();
+bool IsSweepName(const std::string& name);
+
+// Where the parser's and evaluator's messages go (standard error by default).
+// The undefined-function message goes to a message box instead.
+void SetExprMessageSink(std::function<void(const std::string&)> sink);
+
+// Parses one number at `text[pos]`. On success advances `pos` and clears
+// `failed`; otherwise leaves `pos` unchanged and sets `failed`. With
+// `takeToken` the next token (up to blank, tab, "(", ")", "," or "=") is cut
+// first and the number is read from it; `pos` then moves behind that token.
+double ParseExprNumber(const std::string& text, std::size_t& pos, bool& failed, bool takeToken = false);
+
+// Parses the expression at `text[pos]`, advancing `pos` past what it used.
+// Returns 0 and sets `result`, or 1 after a message.
+int ParseExpression(const std::string& text, std::size_t& pos, std::unique_ptr<CompiledExpr>& result);
+
+// Evaluates a compiled expression. Status 0: `value` is set; 1: error or a
+// name no context defines; -1: a swept-parameter name was met.
+int EvaluateExpression(ParamChain& chain, ParamContext* current, const ArgumentList* args,
+                       const CompiledExpr& expr, double& value);
+
+// Convenience for tests and simple callers: parses the whole text and
+// evaluates it without parameters.
+int EvaluateText(const std::string& text, double& value);
+
+} // namespace launcher

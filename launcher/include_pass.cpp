@@ -1,0 +1,806 @@
+#include "launcher/include_pass.h"
+
+#include "launcher/define_pass.h"
+#include "launcher/error_file.h"
+#include "launcher/expr_evaluator.h"
+#include "launcher/netlist_buffers.h"
+#include "launcher/param_reader.h"
+#include "launcher/part_index.h"
+#include "launcher/prep_files.h"
+#include "platform/message_service.h"
+#include "platform/text.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace launcher {
+
+namespace {
+
+using Path = std::vector<int>;
+
+constexpr int kMaxExpansionCycles = 256;
+constexpr std::size_t kMaxResolutionCycles = 4096;
+
+bool startsAt(const std::string& t, std::size_t at, std::string_view kw)
+{
+    if (at + kw.size() > t.size())
+        return false;
+    for (std::size_t i = 0; i < kw.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(t[at + i])) != static_cast<unsigned char>(kw[i]))
+            return false;
+    return true;
+}
+
+bool beginsWith(const std::string& s, std::string_view p)
+{
+    return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
+}
+
+void fileOpenBox(const std::string& name, const char* caption)
+{
+    platform::messages().show(name, caption, platform::mb::IconError | platform::mb::SystemModal);
+}
+
+// The first token after `from`: blanks, '(' and ',' are skipped; a token in
+// double quotes runs to the closing quote; otherwise to the next separator.
+// `end` receives the offset behind the token.
+std::string firstToken(const std::string& t, std::size_t from, std::size_t& end)
+{
+    std::size_t p = from;
+    for (;;) {
+        while (p < t.size() && (t[p] == ' ' || t[p] == '\t' || t[p] == '(' || t[p] == ')' || t[p] == ','))
+            ++p;
+        if (p + 1 < t.size() && t[p] == '\n' && t[p + 1] == '+') {
+            p += 2;
+            continue;
+        }
+        break;
+    }
+    std::size_t start = p;
+    if (p < t.size() && t[p] == '"') {
+        ++p;
+        while (p < t.size() && t[p] != '"' && t[p] != '\r' && t[p] != '\n')
+            ++p;
+        end = p < t.size() && t[p] == '"' ? p + 1 : p;
+        return t.substr(start, end - start);
+    }
+    while (p < t.size() && !SeparatesTokens(t[p]))
+        ++p;
+    end = p;
+    return t.substr(start, p - start);
+}
+
+std::string unquoted(const std::string& name)
+{
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        return name.substr(1, name.size() - 2);
+    if (!name.empty() && name.front() == '"')
+        return name.substr(1);
+    return name;
+}
+
+std::string extensionOf(const std::string& name)
+{
+    std::size_t dot = name.find('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// Appends a file's bytes; false when it cannot be opened.
+bool copyIncludedFile(const std::string& name, std::string& out)
+{
+    auto bytes = ReadPrepFile(unquoted(name));
+    if (!bytes) {
+        fileOpenBox(name, "Marriks File Open Error");
+        if (!PassErrors().text.empty())
+            ShowPassError(PassErrors().text);
+        return false;
+    }
+    out += *bytes;
+    if (!bytes->empty() && bytes->back() != '\n')
+        out += '\n';
+    return true;
+}
+
+void writeOutputFile(const std::string& path, const std::string& text)
+{
+    PrepFile f = OpenPrepFile(path, "wb");
+    if (!f) {
+        AppendErrorText("can't open " + path + " for output");
+        RaisePassError(3);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() || std::fflush(f.get()) != 0) {
+        AppendErrorText("Error writing include file to " + path + " file.");
+        RaisePassError(2);
+    }
+}
+
+// ---- the lines of a text with their nesting paths ---------------------------
+
+struct LineInfo {
+    std::size_t start;
+    Path path; // for a .SUBCKT line: including its own block
+};
+
+// Every line start (the first line only when `withFirst`) with its nesting path.
+std::vector<LineInfo> scanLines(const std::string& t, bool withFirst)
+{
+    std::vector<LineInfo> lines;
+    Path path{1};
+    int counter = 1;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < t.size()) {
+        std::size_t nl = t.find('\n', start);
+        if (!first || withFirst) {
+            if (startsAt(t, start, ".SUBCKT")) {
+                path.push_back(++counter);
+                lines.push_back({start, path});
+            } else if (startsAt(t, start, ".ENDS")) {
+                lines.push_back({start, path});
+                if (path.size() > 1)
+                    path.pop_back();
+            } else {
+                lines.push_back({start, path});
+            }
+        }
+        first = false;
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// The statement at `start`: its line and the '+' lines that continue it.
+std::string statementAt(const std::string& t, std::size_t start, std::size_t limit = 4096)
+{
+    std::size_t e = start;
+    for (;;) {
+        e = t.find('\n', e);
+        if (e == std::string::npos) {
+            e = t.size();
+            break;
+        }
+        if (e + 1 < t.size() && t[e + 1] == '+' && e - start < limit) {
+            ++e;
+            continue;
+        }
+        break;
+    }
+    return t.substr(start, e - start) + "\n";
+}
+
+// Tokens of a statement, from the instance name on; separators as the token
+// scanner of the segment store, '+' continuation marks skipped.
+struct Token {
+    std::string text;
+    std::size_t end;
+};
+
+std::vector<Token> statementTokens(const std::string& s, std::size_t maxTokens)
+{
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (tokens.size() < maxTokens) {
+        // next token start
+        for (;;) {
+            while (i < s.size() && SeparatesTokens(s[i]) && s[i] != '\n')
+                ++i;
+            if (i + 1 < s.size() && s[i] == '\n' && s[i + 1] == '+') {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        if (i >= s.size() || s[i] == '\n')
+            break;
+        std::size_t start = i;
+        while (i < s.size() && !SeparatesTokens(s[i]))
+            ++i;
+        tokens.push_back({s.substr(start, i - start), i});
+    }
+    return tokens;
+}
+
+bool looksNumeric(const std::string& tok)
+{
+    if (tok.empty())
+        return false;
+    char c = tok[0];
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == '{' ||
+           tok.find('=') != std::string::npos || tok == "C" || tok == "R";
+}
+
+bool beginsWithAny(const std::string& tok, std::initializer_list<const char*> prefixes)
+{
+    for (const char* p : prefixes)
+        if (beginsWith(tok, p))
+            return true;
+    return false;
+}
+
+// The model token of a device statement; false when it is missing.
+bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
+{
+    auto tokens = statementTokens(stmt, 7);
+    auto at = [&](std::size_t k) -> const Token* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
+    std::size_t k = 0;
+    switch (letter) {
+    case 'C': case 'D': case 'R': k = 4; break;
+    case 'J': case 'Q': case 'U': case 'W': case 'Z': k = 5; break;
+    default: k = 6; break;
+    }
+    const Token* chosen = at(k);
+    if (letter == 'Q') {
+        const Token* sixth = at(6);
+        if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", ".", "{"}) && sixth->text != "M" &&
+            !std::isdigit(static_cast<unsigned char>(sixth->text[0])))
+            chosen = sixth;
+    } else if (letter == 'R') {
+        const Token* fourth = at(4);
+        const Token* fifth = at(5);
+        if (!(fourth && (beginsWith(fourth->text, "{") || beginsWith(fourth->text, "R="))) && fifth &&
+            !beginsWithAny(fifth->text, {"TEMP", "L=", "W=", "TOL=", "M=", "[", "{"}) && fifth->text != "M")
+            chosen = fifth;
+    }
+    if (!chosen) {
+        token.clear();
+        return letter == 'R';
+    }
+    if (chosen->end > 255 + 1)
+        return false;
+    token = chosen->text;
+    return true;
+}
+
+// The name a subcircuit call uses: the last token before PARAMS:, '{' or the
+// end of the statement.
+bool subcircuitNameOf(const std::string& stmt, std::string& name)
+{
+    std::size_t limit = std::min<std::size_t>(stmt.size(), 2048);
+    std::size_t stop = limit;
+    for (std::size_t i = 0; i < limit; ++i) {
+        if ((stmt[i] == '\n' && !(i + 1 < stmt.size() && stmt[i + 1] == '+')) || stmt[i] == '{' ||
+            stmt.compare(i, 7, "PARAMS:") == 0) {
+            stop = i;
+            break;
+        }
+    }
+    std::size_t e = stop;
+    while (e > 0 && (SeparatesNames(stmt[e - 1]) || stmt[e - 1] == '+' || stmt[e - 1] == '\n'))
+        --e;
+    if (e == 0)
+        return false;
+    std::size_t b = e;
+    while (b > 0 && !SeparatesNames(stmt[b - 1]) && stmt[b - 1] != '\n')
+        --b;
+    if (b == 0)
+        return false; // only the instance name
+    name = stmt.substr(b, e - b);
+    return true;
+}
+
+bool isPrefixOf(const Path& prefix, const Path& path)
+{
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// ---- the pass -------------------------------------------------------------
+
+struct NameEntry {
+    char kind;
+    Path path;
+};
+
+struct Library {
+    std::string path;
+    std::string text;
+    // First top-level definitions by name: offset of their line.
+    std::unordered_map<std::string, std::size_t> models, subckts;
+};
+
+struct LibraryReference {
+    std::size_t lineEnd; // offset of the line end of the *INCLUDE line
+    Path path;
+    std::size_t library; // index into the loaded libraries, or npos
+};
+
+struct FoundDefinition {
+    std::size_t library;
+    std::size_t offset;
+    std::size_t reference;
+};
+
+class IncludePass {
+public:
+    IncludePass(const std::string& in, const std::string& out, const IncludeOptions& options)
+        : input_(in), output_(out), options_(options)
+    {
+    }
+
+    int run();
+
+private:
+    void readMain(const std::string& text)
+    {
+        Segments().Reset();
+        Segments().ReadNetlistText(text, 0);
+        main_ = Segments().FileText(0);
+    }
+
+    void loadLibraries();
+    void indexLibrary(Library& lib);
+    void registerLocalDefinitions();
+    bool resolveModels(char letter);
+    bool resolveSubcircuits();
+    bool searchLibraries(const std::string& name, Path path, bool subckt);
+    std::string resolvedNetlist() const;
+    void findSweepNames();
+    void findControlRegion();
+
+    bool known(const std::string& name, char kind, const Path& path) const
+    {
+        auto range = names_.equal_range(name);
+        if (kind == 'm') {
+            Path search = path;
+            while (!search.empty()) {
+                for (auto it = range.first; it != range.second; ++it)
+                    if (it->second.kind == 'm' && isPrefixOf(search, it->second.path))
+                        return true;
+                search.pop_back();
+            }
+            return false;
+        }
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.kind != 's')
+                continue;
+            Path own = it->second.path;
+            if (!own.empty())
+                own.pop_back();
+            if (isPrefixOf(own, path))
+                return true;
+        }
+        return false;
+    }
+
+    bool inControl(std::size_t offset) const { return hasControl_ && offset > controlStart_ && offset < controlEnd_; }
+
+    const std::string& input_;
+    const std::string& output_;
+    IncludeOptions options_;
+    std::string main_;
+    std::string prefix_;
+    std::vector<LineInfo> lines_;
+    std::vector<Library> libraries_;
+    std::vector<LibraryReference> references_;
+    std::unordered_multimap<std::string, NameEntry> names_;
+    std::vector<FoundDefinition> found_;
+    bool hasControl_ = false;
+    std::size_t controlStart_ = 0, controlEnd_ = 0;
+};
+
+void IncludePass::findControlRegion()
+{
+    hasControl_ = false;
+    std::size_t c = FindLineStart(main_, 0, main_.size(), ".CONTROL");
+    if (c == std::string::npos)
+        return;
+    std::size_t e = FindLineStart(main_, c + 1, main_.size(), ".ENDC");
+    if (e == std::string::npos) {
+        AppendErrorText(".ENDC must follow .CONTROL");
+        RaisePassError(3);
+    }
+    hasControl_ = true;
+    controlStart_ = c + 8;
+    controlEnd_ = e + 5;
+}
+
+void IncludePass::findSweepNames()
+{
+    std::size_t s = FindLineStart(main_, 0, main_.size(), ".SWEEP");
+    if (s == std::string::npos)
+        return;
+    std::string rest = main_.substr(s + 6, 510);
+    std::size_t nl = rest.find('\n');
+    if (nl != std::string::npos)
+        rest.erase(nl);
+    std::size_t pos = 0;
+    std::vector<std::string> tokens;
+    while (tokens.size() < 5) {
+        std::string tok;
+        NextToken(rest, pos, tok, false);
+        if (tok.empty())
+            break;
+        tokens.push_back(tok);
+    }
+    if (!tokens.empty())
+        SweepNames()[0] = tokens[0];
+    if (tokens.size() >= 5)
+        SweepNames()[1] = tokens[4];
+}
+
+// The first token within `limit` characters after `from`, without copying
+// the text around it.
+std::string definitionName(const std::string& t, std::size_t from, std::size_t limit)
+{
+    std::size_t end = std::min(t.size(), from + limit);
+    std::size_t p = from;
+    while (p < end && (t[p] == ' ' || t[p] == '\t' || t[p] == '(' || t[p] == ')' || t[p] == ','))
+        ++p;
+    std::size_t e = p;
+    while (e < end && !SeparatesTokens(t[e]))
+        ++e;
+    return t.substr(p, e - p);
+}
+
+void IncludePass::indexLibrary(Library& lib)
+{
+    const std::string& t = lib.text;
+    lib.models.reserve(t.size() / 128);
+    Path path{1};
+    int counter = 1;
+    std::size_t start = 0;
+    while (start < t.size()) {
+        if (startsAt(t, start, ".SUBCKT")) {
+            path.push_back(++counter);
+            if (path.size() <= 2)
+                lib.subckts.emplace(definitionName(t, start + 7, 64), start);
+        } else if (startsAt(t, start, ".ENDS")) {
+            if (path.size() > 1)
+                path.pop_back();
+        } else if (startsAt(t, start, ".MODEL") && path.size() == 1) {
+            lib.models.emplace(definitionName(t, start + 6, 64), start);
+        }
+        std::size_t nl = t.find('\n', start);
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+}
+
+void IncludePass::loadLibraries()
+{
+    // A library loaded in an earlier cycle of this run is not read again.
+    references_.clear();
+    SelectPrepFolder(PrepFolder::Launcher);
+    for (const auto& line : lines_) {
+        if (!startsAt(main_, line.start, "*INCLUDE"))
+            continue;
+        std::size_t end;
+        std::string name = unquoted(firstToken(main_.substr(line.start + 8, 90), 0, end));
+        std::size_t dot = name.find('.');
+        name = dot == std::string::npos ? name + ".LIB" : name.substr(0, dot + 1) + "LIB";
+        std::string path;
+        if ((name.size() > 1 && name[1] == ':') || prefix_.empty())
+            path = name;
+        else if (!name.empty() && name[0] == '\\')
+            path = prefix_ + name;
+        else
+            path = prefix_ + "\\" + name;
+        path = platform::asciiLower(path);
+        LibraryReference ref;
+        std::size_t nl = main_.find('\n', line.start);
+        ref.lineEnd = nl == std::string::npos ? main_.size() : nl;
+        ref.path = line.path;
+        ref.library = std::string::npos;
+        for (std::size_t i = 0; i < libraries_.size(); ++i)
+            if (libraries_[i].path == path)
+                ref.library = i;
+        if (ref.library == std::string::npos) {
+            PrepFile f = OpenPrepFile(path, "rb");
+            if (!f) {
+                std::string indexed = name;
+                if (FindLibraryInIndex(indexed))
+                    f = OpenPrepFile(indexed, "rb");
+            }
+            Library lib;
+            lib.path = path;
+            if (!f) {
+                fileOpenBox(path, "Marriks File Open Error");
+                if (!PassErrors().text.empty())
+                    ShowPassError(PassErrors().text);
+            } else {
+                std::size_t number = libraries_.size() + 1;
+                Segments().ReadNetlistFile(f.get(), number, path);
+                lib.text = Segments().TakeFileText(number);
+                indexLibrary(lib);
+            }
+            libraries_.push_back(std::move(lib));
+            ref.library = libraries_.size() - 1;
+        }
+        names_.emplace(name, NameEntry{'i', line.path});
+        references_.push_back(std::move(ref));
+    }
+    SelectPrepFolder(PrepFolder::Project);
+}
+
+void IncludePass::registerLocalDefinitions()
+{
+    for (const auto& line : lines_) {
+        std::size_t end;
+        if (startsAt(main_, line.start, ".SUBCKT")) {
+            std::string name = firstToken(main_.substr(line.start + 7, 64), 0, end);
+            names_.emplace(name, NameEntry{'s', line.path});
+        } else if (startsAt(main_, line.start, ".MODEL")) {
+            std::string name = firstToken(main_.substr(line.start + 6, 64), 0, end);
+            names_.emplace(name, NameEntry{'m', line.path});
+        }
+    }
+}
+
+bool IncludePass::searchLibraries(const std::string& name, Path path, bool subckt)
+{
+    while (!path.empty()) {
+        for (std::size_t r = 0; r < references_.size(); ++r) {
+            const auto& ref = references_[r];
+            if (ref.path != path || ref.library == std::string::npos)
+                continue;
+            const Library& lib = libraries_[ref.library];
+            const auto& table = subckt ? lib.subckts : lib.models;
+            auto it = table.find(name);
+            if (it == table.end())
+                continue;
+            found_.push_back({ref.library, it->second, r});
+            Path own = path;
+            if (subckt)
+                own.push_back(-static_cast<int>(found_.size()));
+            names_.emplace(name, NameEntry{subckt ? 's' : 'm', own});
+            return true;
+        }
+        path.pop_back();
+    }
+    return false;
+}
+
+bool IncludePass::resolveModels(char letter)
+{
+    bool allKnown = true;
+    bool lastSearchFailed = false;
+    for (const auto& line : lines_) {
+        if (main_[line.start] != letter || inControl(line.start))
+            continue;
+        std::string stmt = statementAt(main_, line.start);
+        std::string token;
+        bool ok = modelTokenOf(letter, stmt, token);
+        if (!ok || (token.empty() && letter != 'R')) {
+            AppendErrorText("Fatal error, missing parameter(s) in:\r" + stmt.substr(0, stmt.size() - 1) + "\r");
+            RaisePassError(20);
+        }
+        if (letter == 'R' && token.empty())
+            continue;
+        if ((letter == 'R' || letter == 'C') && (beginsWith(token, "TOL") || looksNumeric(token) || IsSweepName(token)))
+            continue;
+        if (known(token, 'm', line.path))
+            continue;
+        allKnown = false;
+        if (searchLibraries(token, line.path, false)) {
+            lastSearchFailed = false;
+            continue;
+        }
+        lastSearchFailed = true;
+        if (options_.optimizer)
+            return true;
+        AppendErrorText("Error, can't find model ***" + token + "***\r");
+    }
+    if (lastSearchFailed) {
+        AppendErrorText("\rAborted for unresolved models\r");
+        PassErrors().abort = true;
+        RaisePassError(1);
+    }
+    return allKnown;
+}
+
+bool IncludePass::resolveSubcircuits()
+{
+    bool allKnown = true;
+    bool lastSearchFailed = false;
+    for (const auto& line : lines_) {
+        if (main_[line.start] != 'X' || inControl(line.start))
+            continue;
+        std::string stmt = statementAt(main_, line.start);
+        std::string name;
+        if (!subcircuitNameOf(stmt, name)) {
+            AppendErrorText("Fatal error, can't find name in \r" + stmt.substr(0, stmt.size() - 1) + "\r");
+            RaisePassError(20);
+        }
+        if (known(name, 's', line.path))
+            continue;
+        allKnown = false;
+        if (searchLibraries(name, line.path, true)) {
+            lastSearchFailed = false;
+            continue;
+        }
+        lastSearchFailed = true;
+        AppendErrorText("Error, can't find subckt ***" + name + "***\r");
+    }
+    if (lastSearchFailed) {
+        AppendErrorText("\rAborted for unresolved subcircuits\r");
+        PassErrors().abort = true;
+        RaisePassError(1);
+    }
+    return allKnown;
+}
+
+std::string IncludePass::resolvedNetlist() const
+{
+    std::string out;
+    out.reserve(main_.size() * 2);
+    std::size_t written = 0;
+    for (std::size_t r = 0; r < references_.size(); ++r) {
+        std::size_t at = std::min(references_[r].lineEnd + 1, main_.size());
+        out.append(main_, written, at - written);
+        if (at > 0 && main_[at - 1] != '\n')
+            out += '\n';
+        written = at;
+        for (const auto& f : found_) {
+            if (f.reference != r)
+                continue;
+            const std::string& lib = libraries_[f.library].text;
+            std::size_t end = FindLineStart(lib, f.offset + 1, lib.size(), "*****");
+            end = end == std::string::npos ? lib.size() : end;
+            out.append(lib, f.offset, end - f.offset);
+            if (!out.empty() && out.back() != '\n')
+                out += '\n';
+        }
+    }
+    out.append(main_, written, std::string::npos);
+    return out;
+}
+
+int IncludePass::run()
+{
+    SelectPrepFolder(PrepFolder::Project);
+    ResetErrorFile();
+    int defines = ExpandDefines(input_, output_);
+    if (defines != 0) {
+        if (!PassErrors().text.empty())
+            ShowPassError(PassErrors().text);
+        if (PassErrorCode() == 0)
+            SetPassErrorCode(1);
+        return 1;
+    }
+    auto text = ReadPrepFile(output_);
+    if (!text) {
+        fileOpenBox(output_, "Marriks File Open Error (Reading)");
+        return 2;
+    }
+    readMain(*text);
+    {
+        PrepFile probe = OpenPrepFile(output_, "r+b");
+        if (!probe) {
+            fileOpenBox(output_, "Marriks File Open Error (Writing)");
+            return 3;
+        }
+    }
+
+    // Expansion cycles.
+    int cycles = 0;
+    for (;;) {
+        std::string expanded;
+        bool changed = ExpandIncludes(main_, expanded);
+        writeOutputFile(output_, expanded);
+        if (!changed)
+            break;
+        if (++cycles > kMaxExpansionCycles) {
+            AppendErrorText("Include files nested too deeply\r");
+            RaisePassError(1);
+        }
+        readMain(expanded);
+    }
+
+    if (!ReadLibraryPrefix(prefix_)) {
+        const char* env = std::getenv("QE_LIB");
+        prefix_ = env ? env : "pr";
+    }
+    findSweepNames();
+
+    bool firstCycle = true;
+    for (std::size_t cycle = 0;; ++cycle) {
+        if (cycle > kMaxResolutionCycles) {
+            AppendErrorText("\rAborted for unresolved subcircuits\r");
+            RaisePassError(1);
+        }
+        findControlRegion();
+        names_.clear();
+        found_.clear();
+        lines_ = scanLines(main_, false);
+        loadLibraries();
+        registerLocalDefinitions();
+        bool allKnown = true;
+        for (char letter : std::string("DQJMCRZOSUW"))
+            allKnown = resolveModels(letter) && allKnown;
+        allKnown = resolveSubcircuits() && allKnown;
+        if (allKnown) {
+            if (firstCycle)
+                writeOutputFile(output_, resolvedNetlist());
+            return 0;
+        }
+        writeOutputFile(output_, resolvedNetlist());
+        firstCycle = false;
+        if (ExpandDefines(output_, output_) != 0)
+            return 5;
+        auto again = ReadPrepFile(output_);
+        if (!again) {
+            AppendErrorText("can't open " + output_ + " for output");
+            RaisePassError(3);
+        }
+        readMain(*again);
+    }
+}
+
+} // namespace
+
+bool ExpandIncludes(const std::string& text, std::string& out)
+{
+    out.clear();
+    bool changed = false;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t best = std::string::npos;
+        int which = -1;
+        const char* keys[] = {".LIB", ".INC", "*INCLUDE"};
+        for (int k = 0; k < 3; ++k) {
+            std::size_t at = FindLineStart(text, pos, text.size(), keys[k]);
+            if (at < best) {
+                best = at;
+                which = k;
+            }
+        }
+        if (best == std::string::npos)
+            break;
+        out.append(text, pos, best - pos);
+        std::size_t kwEnd = best;
+        while (kwEnd < text.size() && !SeparatesTokens(text[kwEnd]))
+            ++kwEnd;
+        std::size_t nameEnd;
+        std::string name = firstToken(text, kwEnd, nameEnd);
+        std::string statement = text.substr(best, kwEnd - best) + " " + name;
+        std::size_t lineEnd = text.find('\n', nameEnd);
+        pos = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        bool libExt = beginsWith(platform::asciiUpper(extensionOf(unquoted(name))), "LIB");
+        switch (which) {
+        case 0:
+            out += "* " + statement + "\n";
+            if (libExt)
+                out += "*INCLUDE " + name + "\n";
+            changed = true;
+            break;
+        case 1:
+            out += "* " + statement + "\n";
+            copyIncludedFile(name, out);
+            changed = true;
+            break;
+        default:
+            if (libExt) {
+                out += statement + "\n";
+            } else {
+                out += "* " + statement + "\n";
+                copyIncludedFile(name, out);
+                changed = true;
+            }
+            break;
+        }
+    }
+    out.append(text, pos, std::string::npos);
+    return changed;
+}
+
+int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options)
+{
+    SweepNames() = {};
+    ClearPassErrors();
+    Segments().Reset();
+    IncludePass pass(inputPath, outputPath, options);
+    try {
+        return pass.run();
+    } catch (const PassAbort&) {
+        if (PassErrorCode() == 0)
+            SetPassErrorCode(1);
+        SelectPrepFolder(PrepFolder::Project);
+        return 1;
+    }
+}
+
+} // namespace launcher

@@ -1,0 +1,442 @@
+#include "launcher/montecarlo_pass.h"
+
+#include "launcher/error_file.h"
+#include "launcher/pattern_search.h"
+#include "launcher/prep_files.h"
+#include "platform/crt_rand.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace launcher {
+
+namespace {
+
+bool isTolSeparator(char c)
+{
+    return c == '\t' || c == ' ' || c == '(' || c == ')' || c == ',' || c == '=' || c == '{' || c == '}';
+}
+
+// Messages already shown in this pass: a faulty statement is reported once,
+// not once per case.
+std::set<std::string> g_shown;
+
+void batchError(const std::string& message)
+{
+    if (g_shown.insert(message).second)
+        ShowPassError(message);
+}
+
+// Up to 20 characters at a place, cut at the first separator or ']'.
+std::string placeText(const std::string& text, std::size_t at)
+{
+    std::string s;
+    for (std::size_t i = at; i < text.size() && s.size() < 20; ++i) {
+        char c = text[i];
+        if (isTolSeparator(c) || c == ']' || c == '\n' || c == '\r')
+            break;
+        s += c;
+    }
+    return s;
+}
+
+std::string withPlace(const char* fmt, const std::string& place)
+{
+    char buf[200];
+    std::snprintf(buf, sizeof buf, fmt, place.c_str());
+    return buf;
+}
+
+// Behind the current token (every character that is not a separator, line
+// ends included) and the separators after it.
+std::size_t nextTolToken(const std::string& t, std::size_t p)
+{
+    while (p < t.size() && !isTolSeparator(t[p]))
+        ++p;
+    while (p < t.size() && isTolSeparator(t[p]))
+        ++p;
+    return p;
+}
+
+bool startsWithUpper(const std::string& t, std::size_t at, const char* word)
+{
+    for (std::size_t i = 0; word[i]; ++i)
+        if (at + i >= t.size() || std::toupper(static_cast<unsigned char>(t[at + i])) != word[i])
+            return false;
+    return true;
+}
+
+// The value token that ends before `end` (blanks, tabs, ',' and '=' skipped
+// backwards): returns its start.
+std::size_t valueTokenBefore(const std::string& t, std::size_t end, std::size_t& tokenEnd)
+{
+    std::size_t e = end;
+    while (e > 0 && (t[e - 1] == ' ' || t[e - 1] == '\t' || t[e - 1] == ',' || t[e - 1] == '='))
+        --e;
+    std::size_t b = e;
+    while (b > 0 && !isTolSeparator(t[b - 1]) && t[b - 1] != '\n')
+        --b;
+    tokenEnd = e;
+    return b;
+}
+
+std::size_t tokenEndAt(const std::string& t, std::size_t p)
+{
+    while (p < t.size() && !isTolSeparator(t[p]) && t[p] != '\n' && t[p] != '\r')
+        ++p;
+    return p;
+}
+
+bool readToken(const std::string& t, std::size_t from, std::size_t to, double& v, bool& rel)
+{
+    return ParseTolValue(t.substr(from, to - from), v, rel);
+}
+
+// Replaces the value token [vb, ve) and the TOL token [tb, te) by the number.
+void replaceValue(std::string& t, std::size_t vb, std::size_t ve, std::size_t tb, std::size_t te, double v)
+{
+    // The TOL token and the blanks before it go, the value takes the number.
+    std::size_t cut = tb;
+    while (cut > ve && (t[cut - 1] == ' ' || t[cut - 1] == '\t' || t[cut - 1] == ','))
+        --cut;
+    t.erase(cut, te - cut);
+    t.replace(vb, ve - vb, FormatSpiceNumber(v));
+}
+
+bool fileExists(const std::string& native)
+{
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0;
+}
+
+} // namespace
+
+MonteCarloState& MonteCarlo()
+{
+    static MonteCarloState state;
+    return state;
+}
+
+bool ParseTolValue(const std::string& text, double& value, bool& relative)
+{
+    relative = false;
+    MonteCarlo().lastRelative = false;
+    std::size_t p = 0;
+    auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+    if (text.empty() || at(0) == ' ' || at(0) == '\n') {
+        value = 0.0;
+        return true;
+    }
+    bool negative = false;
+    if (at(p) == '-') {
+        negative = true;
+        ++p;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(at(p))) && at(p) != '.')
+        return false;
+    double mantissa = 0.0;
+    while (std::isdigit(static_cast<unsigned char>(at(p))))
+        mantissa = mantissa * 10 + (text[p++] - '0');
+    if (at(p) == '.') {
+        ++p;
+        double scale = 0.1;
+        int counted = 0;
+        while (std::isdigit(static_cast<unsigned char>(at(p)))) {
+            if (counted++ < 8) {
+                mantissa += (text[p] - '0') * scale;
+                scale /= 10;
+            }
+            ++p;
+        }
+    }
+    double factor = 1.0;
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(at(p))));
+    char next = at(p + 1);
+    bool exponent = (c == 'E' || c == 'D') &&
+                    (std::isdigit(static_cast<unsigned char>(next)) ||
+                     ((next == '+' || next == '-' || next == '_') && std::isdigit(static_cast<unsigned char>(at(p + 2)))));
+    if (exponent) {
+        ++p;
+        bool eneg = false;
+        if (at(p) == '+' || at(p) == '-' || at(p) == '_') {
+            eneg = at(p) != '+';
+            ++p;
+        }
+        int e = 0;
+        while (std::isdigit(static_cast<unsigned char>(at(p)))) {
+            e = std::min(30, e * 10 + (text[p] - '0'));
+            ++p;
+        }
+        factor = std::pow(10.0, eneg ? -e : e);
+    } else {
+        switch (c) {
+        case 'F': factor = 1e-15; ++p; break;
+        case 'P': factor = 1e-12; ++p; break;
+        case 'N': factor = 1e-9; ++p; break;
+        case 'U': factor = 1e-6; ++p; break;
+        case 'M':
+            factor = std::toupper(static_cast<unsigned char>(next)) == 'E' ? 1e6 : 1e-3;
+            ++p;
+            break;
+        case 'K': factor = 1e3; ++p; break;
+        case 'G': factor = 1e9; ++p; break;
+        case '%':
+            factor = 1e-2;
+            relative = true;
+            ++p;
+            break;
+        default: break;
+        }
+    }
+    while (p < text.size() && text[p] != ' ' && text[p] != '\n') {
+        char d = text[p++];
+        if (d == '*' || d == '+' || d == '-' || d == '/')
+            return false;
+    }
+    value = (negative ? -mantissa : mantissa) * factor;
+    MonteCarlo().lastRelative = relative;
+    return true;
+}
+
+std::string FormatSpiceNumber(double value)
+{
+    double a = std::fabs(value);
+    char buf[64];
+    if (a >= 9.99e11 || a < 1e-15) {
+        std::snprintf(buf, sizeof buf, "%1.6e", value);
+        std::string s = buf;
+        std::size_t e = s.find('e');
+        if (e != std::string::npos && s.size() - (e + 2) < 3)
+            s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
+        return s;
+    }
+    static const double kBase[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e12};
+    static const char* const kSuffix[] = {"F", "P", "N", "U", "M", " ", "K", "MEG", "G", ""};
+    // The range n: the smallest with a <= 1e-15 * 1000^n; the mantissa is taken
+    // against the range below it.
+    std::size_t n = 1;
+    while (n + 1 < std::size(kBase) && a > kBase[n])
+        ++n;
+    std::size_t r = n - 1;
+    double m = a / kBase[r];
+    if (m >= 999.5 && r + 1 < std::size(kSuffix) - 1) {
+        m /= 1000;
+        ++r;
+    }
+    if (value < 0)
+        m = -m;
+    double am = std::fabs(m);
+    if (am >= 100)
+        std::snprintf(buf, sizeof buf, "%3.4f", m);
+    else if (am >= 10)
+        std::snprintf(buf, sizeof buf, "%2.5f", m);
+    else
+        std::snprintf(buf, sizeof buf, "%1.6f", m);
+    return std::string(buf) + kSuffix[r];
+}
+
+double GaussianDraw(double nominal, double tolerance)
+{
+    if (MonteCarlo().nominal)
+        return nominal;
+    double s = 0.0;
+    for (int i = 0; i < 12; ++i)
+        s += platform::crtRand() * 3.051850947599719e-05 - 0.5;
+    return nominal + s * tolerance * 0.33333;
+}
+
+void ReadToleranceModels(const std::string& text)
+{
+    MonteCarloState& st = MonteCarlo();
+    st.models.clear();
+    std::size_t from = 0;
+    while (from < text.size()) {
+        long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "*TOL");
+        if (hit < 0)
+            break;
+        std::size_t at = from + static_cast<std::size_t>(hit - 1);
+        from = at + 4;
+        std::size_t p = nextTolToken(text, at);
+        const std::size_t namePos = p;
+        std::size_t nameEnd = tokenEndAt(text, p);
+        ToleranceModel m;
+        m.name = text.substr(p, std::min<std::size_t>(nameEnd - p, 8));
+        p = nextTolToken(text, p);
+        bool ok = false;
+        double v = 0;
+        bool rel = false;
+        if (startsWithUpper(text, p, "DEV=")) {
+            ok = readToken(text, p + 4, tokenEndAt(text, p + 4), v, rel);
+            m.dev = static_cast<float>(v);
+            m.devRelative = rel;
+            p = nextTolToken(text, nextTolToken(text, p));
+            ok = ok && startsWithUpper(text, p, "LOT=") && readToken(text, p + 4, tokenEndAt(text, p + 4), v, rel);
+            m.lot = static_cast<float>(v);
+            m.lotRelative = rel;
+        } else if (startsWithUpper(text, p, "LOT=")) {
+            ok = readToken(text, p + 4, tokenEndAt(text, p + 4), v, rel);
+            m.lot = static_cast<float>(v);
+            m.lotRelative = rel;
+            std::size_t q = nextTolToken(text, nextTolToken(text, p));
+            if (ok && startsWithUpper(text, q, "DEV=")) {
+                ok = readToken(text, q + 4, tokenEndAt(text, q + 4), v, rel);
+                m.dev = static_cast<float>(v);
+                m.devRelative = rel;
+            }
+        }
+        if (!ok || m.name.empty()) {
+            // The faulty statement is left out.
+            batchError(withPlace("ERROR IN STATISTICAL MODEL...%s", placeText(text, namePos)));
+            continue;
+        }
+        if (st.models.size() >= kToleranceModelLimit) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "ERROR: You have exceeded the maximum number of tolerance models in one design. The limit is %d.",
+                          static_cast<int>(kToleranceModelLimit));
+            batchError(buf);
+            break;
+        }
+        st.models.push_back(m);
+    }
+}
+
+void DrawLotDeviations()
+{
+    for (auto& m : MonteCarlo().models)
+        m.lotDeviation = static_cast<float>(GaussianDraw(m.lotRelative ? 1.0 : 0.0, m.lot));
+}
+
+bool ApplyModelTolerances(std::string& text)
+{
+    bool ok = true;
+    std::size_t from = 0;
+    for (;;) {
+        long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "TOL=");
+        if (hit < 0)
+            return ok;
+        std::size_t at = from + static_cast<std::size_t>(hit - 1);
+        from = at + 4;
+        const ToleranceModel* model = nullptr;
+        for (const auto& m : MonteCarlo().models)
+            if (!m.name.empty() && startsWithUpper(text, at + 4, m.name.c_str())) {
+                model = &m;
+                break;
+            }
+        if (!model || at == 0)
+            continue;
+        std::size_t ve = 0;
+        std::size_t vb = valueTokenBefore(text, at, ve);
+        double v = 0;
+        bool rel = false;
+        if (!readToken(text, vb, ve, v, rel)) {
+            batchError(withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, vb)));
+            ok = false;
+            continue;
+        }
+        v = model->lotRelative ? v * model->lotDeviation : v + model->lotDeviation;
+        v = GaussianDraw(v, model->devRelative ? model->dev * v : model->dev);
+        replaceValue(text, vb, ve, at, tokenEndAt(text, at + 4), v);
+        from = vb;
+    }
+}
+
+bool ApplyValueTolerances(std::string& text)
+{
+    bool ok = true;
+    std::size_t from = 0;
+    for (;;) {
+        long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "TOL=");
+        if (hit < 0)
+            return ok;
+        std::size_t at = from + static_cast<std::size_t>(hit - 1);
+        from = at + 4;
+        if (at == 0 || (text[at - 1] != ' ' && text[at - 1] != ','))
+            continue;
+        std::size_t te = tokenEndAt(text, at + 4);
+        double tol = 0;
+        bool relative = false;
+        if (!readToken(text, at + 4, te, tol, relative)) {
+            batchError(withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, at)));
+            ok = false;
+            continue;
+        }
+        std::size_t ve = 0;
+        std::size_t vb = valueTokenBefore(text, at, ve);
+        double v = 0;
+        bool rel = false;
+        if (vb == ve || !readToken(text, vb, ve, v, rel)) {
+            batchError(withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, vb)));
+            ok = false;
+            continue;
+        }
+        v = GaussianDraw(v, relative ? tol * v : tol);
+        replaceValue(text, vb, ve, at, te, v);
+        from = vb;
+    }
+}
+
+int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath)
+{
+    MonteCarloState& st = MonteCarlo();
+    st.models.clear();
+    g_shown.clear();
+    st.nominal = nominal;
+    if (nominal)
+        lots = cases = 1;
+    SelectPrepFolder(PrepFolder::Project);
+    auto fatal = [](const std::string& message) {
+        MarkErrorFileFailed();
+        ShowPassError(message);
+        return 1;
+    };
+    char buf[600];
+    auto original = ReadPrepFile(netlistPath);
+    if (!original) {
+        std::snprintf(buf, sizeof buf, "Can't read %s\n", netlistPath.substr(0, 500).c_str());
+        return fatal(buf);
+    }
+    if (original->size() >= kMonteCarloTextLimit) {
+        std::snprintf(buf, sizeof buf, "File length exceeds capability %d\n", static_cast<int>(kMonteCarloTextLimit));
+        return fatal(buf);
+    }
+    std::size_t sep = netlistPath.find_last_of("\\/");
+    std::size_t dot = netlistPath.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return fatal("Filename must have an extension\nJob aborted\n");
+    std::string folder = netlistPath.substr(0, dot);
+    std::string extension = netlistPath.substr(dot);
+    std::string base = folder.substr(sep == std::string::npos ? 0 : sep + 1);
+    std::string nativeFolder = PrepNativePath(folder);
+    if (!fileExists(nativeFolder))
+        ::mkdir(nativeFolder.c_str(), 0777);
+    ReadToleranceModels(*original);
+    for (int lot = 1; lot <= lots; ++lot) {
+        DrawLotDeviations();
+        for (int c = 1; c <= cases; ++c) {
+            if (PassErrorCode() != 0) {
+                ResetErrorFile();
+                return 1;
+            }
+            std::string text = *original;
+            ApplyModelTolerances(text);
+            ApplyValueTolerances(text);
+            std::string name = nominal ? folder + "\\" + base + extension
+                                       : folder + "\\L" + std::to_string(lot) + "C" + std::to_string(c) + extension;
+            PrepFile out = OpenPrepFile(name, "w");
+            bool written = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+                           std::fflush(out.get()) == 0;
+            if (!written) {
+                std::snprintf(buf, sizeof buf, "Unable to open %s to write\nJob terminated\n", name.substr(0, 500).c_str());
+                return fatal(buf);
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace launcher

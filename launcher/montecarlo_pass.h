@@ -1,0 +1,60 @@
+// The Monte Carlo pass: writes one netlist per lot and case in which every
+// component value that carries a tolerance (TOL=<number>[%] on the value, or
+// TOL=<model> of a "*TOL <model> DEV=... LOT=..." statistical model) is
+// replaced by a value drawn from a normal distribution whose three standard
+// deviations are the tolerance.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+struct ToleranceModel {
+    std::string name; // at most 8 characters
+    bool lotRelative = false;
+    bool devRelative = false;
+    float dev = 0.0f;
+    float lotDeviation = 0.0f; // drawn once per lot
+    float lot = 0.0f;
+};
+
+struct MonteCarloState {
+    bool nominal = false;
+    std::vector<ToleranceModel> models; // at most 100
+    bool lastRelative = false;          // the last number read ended in '%'
+};
+
+MonteCarloState& MonteCarlo();
+
+constexpr std::size_t kMonteCarloTextLimit = 32000;
+constexpr std::size_t kToleranceModelLimit = 100;
+
+// Writes the case netlists of `netlistPath` (a stored name in the project
+// folder) into the folder named after it: L<lot>C<case><ext>, or for a
+// nominal run one netlist named after the circuit. Draws come from the
+// process-wide C runtime generator. Returns 0, or 1 after a fatal error (the
+// error file then holds '1').
+int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath);
+
+// Reads a tolerance or component value: an optional '-', digits, an optional
+// fraction, then an exponent or one scale suffix (F P N U M MEG K G, or '%',
+// which marks the value relative). Fails when the value is an expression.
+bool ParseTolValue(const std::string& text, double& value, bool& relative);
+
+// A value as "%1.6e" or as a mantissa with a scale suffix (1K is "1.000000K").
+std::string FormatSpiceNumber(double value);
+
+// nominal + S * tolerance * 0.33333 with S the sum of twelve uniform numbers
+// in -0.5..0.5 from rand(); the nominal value itself in a nominal run.
+double GaussianDraw(double nominal, double tolerance);
+
+// The applications of one case (exposed for tests): model tolerances, then
+// value tolerances. Returns false after a message.
+bool ApplyModelTolerances(std::string& text);
+bool ApplyValueTolerances(std::string& text);
+// Reads the *TOL statements of the text into the state.
+void ReadToleranceModels(const std::string& text);
+void DrawLotDeviations();
+
+} // namespace launcher

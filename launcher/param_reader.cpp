@@ -1,0 +1,523 @@
+#include "launcher/param_reader.h"
+
+#include "launcher/error_file.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace launcher {
+
+namespace {
+
+std::optional<std::string> readRawLine(std::FILE* f, bool& hadLineEnd)
+{
+    std::string line;
+    int c;
+    hadLineEnd = false;
+    bool any = false;
+    while ((c = getc_unlocked(f)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            hadLineEnd = true;
+            break;
+        }
+        line += static_cast<char>(c);
+    }
+    if (!any)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+bool isSkipChar(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',' || c == '='; }
+
+bool onlyBlanks(const std::string& s, std::size_t from)
+{
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Lines of a file with one line of look-ahead.
+class LineSource {
+public:
+    LineSource(std::FILE* f, bool whole) : f_(f), whole_(whole) {}
+
+    std::optional<std::string> next()
+    {
+        if (pending_) {
+            auto l = std::move(pending_);
+            pending_.reset();
+            return l;
+        }
+        bool keep = first_;
+        first_ = false;
+        return whole_ ? ReadWholeLine(f_, keep) : ReadNetlistLine(f_, keep);
+    }
+    void pushBack(std::string line) { pending_ = std::move(line); }
+
+private:
+    std::FILE* f_;
+    bool whole_;
+    bool first_ = true;
+    std::optional<std::string> pending_;
+};
+
+// Appends the following "+" lines to a statement, without their "+".
+void joinContinuations(LineSource& src, std::string& statement)
+{
+    while (auto l = src.next()) {
+        if (!l->empty() && (*l)[0] == '+') {
+            statement += ' ';
+            statement += l->substr(1);
+        } else {
+            src.pushBack(std::move(*l));
+            break;
+        }
+    }
+}
+
+struct ReaderStop {
+    int result;
+};
+
+[[noreturn]] void badSyntax(const std::string& what)
+{
+    ShowPassError("\r*** ERROR *** Bad syntax for \r " + what);
+    SetPassErrorCode(1);
+    throw ReaderStop{0};
+}
+
+ParamContext* findContext(ParamChain& chain, const std::string& name)
+{
+    for (auto& c : chain)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+void firstReading(std::FILE* f, ParamReadResult& r)
+{
+    LineSource src(f, false);
+    int depth = 0;
+    std::string subckt;
+    bool newDefinition = false;
+    std::ptrdiff_t previous = -1; // index of the context of the previous .PARAM
+    bool firstLine = true;
+    while (auto line = src.next()) {
+        if (firstLine) {
+            r.title = *line;
+            firstLine = false;
+            continue;
+        }
+        std::string& l = *line;
+        if (StartsWithNoCase(".option", l)) {
+            std::string low = lower(l);
+            std::size_t at = low.find("paramdigits");
+            if (at != std::string::npos) {
+                std::size_t p = at + std::strlen("paramdigits");
+                while (p < low.size() && (low[p] == ' ' || low[p] == '\t' || low[p] == ')' || low[p] == ',' || low[p] == '='))
+                    ++p;
+                int d = std::atoi(low.c_str() + p);
+                // A digit count outside what a number format can take is ignored.
+                if (d >= 0 && d <= 20)
+                    r.digits = d;
+            }
+        } else if (StartsWithNoCase(".subckt", l)) {
+            if (depth > 0)
+                r.nested = true;
+            ++depth;
+            std::size_t p = 7;
+            std::string name;
+            NextToken(l, p, name, false);
+            subckt = name;
+            newDefinition = true;
+        } else if (StartsWithNoCase(".ends", l)) {
+            if (depth > 0)
+                --depth;
+            newDefinition = false;
+            subckt.clear();
+        } else if (StartsWithNoCase(".param", l)) {
+            std::string statement = l;
+            joinContinuations(src, statement);
+            std::string text = statement.substr(6);
+            BlankBracesAndCommas(text);
+            std::size_t pos = 0;
+            while (!onlyBlanks(text, pos)) {
+                std::string name;
+                if (NextAssignedName(text, pos, name) != 0)
+                    badSyntax(statement);
+                const std::string owner = (depth > 0 && !subckt.empty()) ? subckt : "mainckt";
+                // A .PARAM after the end of a definition belongs to its own
+                // owner, not to the definition's context.
+                if (previous < 0 || newDefinition || r.chain[static_cast<std::size_t>(previous)].name != owner) {
+                    ParamContext* existing = newDefinition ? nullptr : findContext(r.chain, owner);
+                    if (existing) {
+                        previous = existing - r.chain.data();
+                    } else {
+                        r.chain.push_back(ParamContext{owner, {}});
+                        previous = static_cast<std::ptrdiff_t>(r.chain.size()) - 1;
+                    }
+                }
+                ParamContext& ctx = r.chain[static_cast<std::size_t>(previous)];
+                AppendParamEntry(ctx, name);
+                std::unique_ptr<CompiledExpr> expr;
+                if (ParseExpression(text, pos, expr) != 0)
+                    badSyntax(name);
+                bool recursive = expr && ExprMentionsName(expr->root.get(), name);
+                ctx.entries.back().expression = std::move(expr);
+                newDefinition = false;
+                if (recursive) {
+                    ShowPassError("\r*** ERROR *** Recursion not allowed in .PARAM for  \r " + name);
+                    SetPassErrorCode(1);
+                    throw ReaderStop{4};
+                }
+            }
+        }
+    }
+}
+
+void secondReading(std::FILE* f, ParamReadResult& r)
+{
+    LineSource src(f, false);
+    bool firstLine = true;
+    while (auto line = src.next()) {
+        if (firstLine) {
+            firstLine = false;
+            continue;
+        }
+        if (!StartsWithNoCase(".subckt", *line))
+            continue;
+        std::string statement = *line;
+        joinContinuations(src, statement);
+        std::size_t p = 7;
+        std::string name;
+        NextToken(statement, p, name, false);
+        ParamContext* ctx = findContext(r.chain, name);
+        if (!ctx) {
+            r.chain.push_back(ParamContext{name, {}});
+            ctx = &r.chain.back();
+        }
+        // Defaults are written in braces, or after PARAMS: before the netlist
+        // has been turned into the brace form.
+        std::size_t brace = statement.find('{');
+        std::size_t params = statement.find("PARAMS:");
+        std::string text;
+        if (brace != std::string::npos)
+            text = statement.substr(brace);
+        else if (params != std::string::npos)
+            text = statement.substr(params + 7);
+        else
+            continue;
+        BlankBracesAndCommas(text);
+        for (char& c : text)
+            if (c == ',')
+                c = ' ';
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        std::size_t pos = 0;
+        while (!onlyBlanks(text, pos)) {
+            std::string pname;
+            if (NextAssignedName(text, pos, pname) != 0)
+                badSyntax(statement);
+            AppendParamEntry(*ctx, pname);
+            std::size_t eq = text.find('=', pos);
+            std::size_t q = text.find("???", pos);
+            if (eq != std::string::npos && q != std::string::npos && q < eq + 3) {
+                pos = q + 3;
+                continue;
+            }
+            std::unique_ptr<CompiledExpr> expr;
+            if (ParseExpression(text, pos, expr) != 0)
+                badSyntax(statement);
+            ctx->entries.back().expression = std::move(expr);
+        }
+    }
+}
+
+void evaluateAll(ParamReadResult& r)
+{
+    for (auto& ctx : r.chain)
+        for (auto& e : ctx.entries) {
+            if (!e.expression || e.value)
+                continue;
+            double v = 0.0;
+            int s = EvaluateExpression(r.chain, &ctx, nullptr, *e.expression, v);
+            if (s == 0) {
+                e.value = v;
+            } else {
+                e.value = 0.0;
+                ShowPassWarning("\r*** WARNING ***: Parameter \r" + e.name + " may contain undefined parameters");
+            }
+        }
+}
+
+// "PARAMS:" becomes "{" and six blanks, the final line end " }" and a line end.
+std::string rewriteParams(std::string s)
+{
+    std::size_t p = s.find("PARAMS:");
+    if (p != std::string::npos)
+        s.replace(p, 7, "{      ");
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s + " }\n";
+}
+
+bool startsWithChar(const std::string& s, char c) { return !s.empty() && s[0] == c; }
+
+void appendContinuationsWhole(LineSource& src, std::string& s)
+{
+    while (auto l = src.next()) {
+        if (startsWithChar(*l, '+')) {
+            s += *l;
+        } else {
+            src.pushBack(std::move(*l));
+            break;
+        }
+    }
+}
+
+bool writeAll(std::FILE* out, const std::string& s)
+{
+    return std::fwrite(s.data(), 1, s.size(), out) == s.size();
+}
+
+void thirdReading(std::FILE* in, std::FILE* out)
+{
+    LineSource src(in, true);
+    bool control = false;
+    int depth = 0;
+    while (auto cur = src.next()) {
+        std::string line = std::move(*cur);
+        if (StartsWithNoCase(".cont", line))
+            control = true;
+        bool isX = startsWithChar(line, 'x') || startsWithChar(line, 'X');
+        if (isX && line.find('{') == std::string::npos && line.find("PARAMS:") == std::string::npos && !control) {
+            bool appended = false;
+            while (auto l = src.next()) {
+                if (startsWithChar(*l, '+')) {
+                    line += *l;
+                    appended = true;
+                } else if (startsWithChar(*l, '*')) {
+                    continue;
+                } else {
+                    src.pushBack(std::move(*l));
+                    break;
+                }
+            }
+            if (!appended) {
+                if (!line.empty() && line.back() == '\n')
+                    line.pop_back();
+                line += " {}\n";
+            }
+            writeAll(out, line);
+            continue;
+        }
+        if (StartsWithNoCase(".param", line)) {
+            writeAll(out, "*" + line);
+            while (auto l = src.next()) {
+                if (*l == "\n" || l->empty())
+                    continue;
+                if (startsWithChar(*l, '+')) {
+                    writeAll(out, "*" + *l);
+                } else {
+                    src.pushBack(std::move(*l));
+                    break;
+                }
+            }
+            continue;
+        }
+        if (StartsWithNoCase(".subckt", line)) {
+            ++depth;
+            if (line.find("PARAMS:") != std::string::npos) {
+                appendContinuationsWhole(src, line);
+                writeAll(out, rewriteParams(line));
+            } else {
+                writeAll(out, line);
+                while (auto l = src.next()) {
+                    if (*l == "\n" || l->empty())
+                        continue;
+                    if (startsWithChar(*l, '+')) {
+                        writeAll(out, *l);
+                    } else {
+                        src.pushBack(std::move(*l));
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        if (StartsWithNoCase(".ends", line))
+            depth = 0;
+        if (StartsWithNoCase(".endc", line))
+            control = false;
+        if (isX && line.find("PARAMS:") != std::string::npos) {
+            appendContinuationsWhole(src, line);
+            writeAll(out, rewriteParams(line));
+            continue;
+        }
+        // Trailing blanks go; empty lines and comments that mention a
+        // definition are not written.
+        bool hasEnd = !line.empty() && line.back() == '\n';
+        std::string body = hasEnd ? line.substr(0, line.size() - 1) : line;
+        if (line.size() > 2)
+            while (!body.empty() && (body.back() == ' ' || body.back() == '\t'))
+                body.pop_back();
+        if (body.empty())
+            continue;
+        if (body[0] == '*' && (body.find(".subckt") != std::string::npos || body.find(".SUBCKT") != std::string::npos))
+            continue;
+        writeAll(out, body + (hasEnd ? "\n" : ""));
+        if (StartsWithNoCase(".end", body) && !StartsWithNoCase(".ends", body) && !StartsWithNoCase(".endc", body))
+            break;
+    }
+    (void)depth;
+}
+
+} // namespace
+
+std::optional<std::string> ReadNetlistLine(std::FILE* file, bool keepComments)
+{
+    bool hadEnd = false;
+    while (auto line = readRawLine(file, hadEnd)) {
+        if (line->empty())
+            continue;
+        if (!keepComments) {
+            std::size_t semi = line->find(';');
+            if (semi != std::string::npos)
+                line->erase(semi);
+        }
+        return line;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadWholeLine(std::FILE* file, bool keepComments)
+{
+    bool hadEnd = false;
+    auto line = readRawLine(file, hadEnd);
+    if (!line)
+        return std::nullopt;
+    if (!keepComments) {
+        std::size_t semi = line->find(';');
+        if (semi != std::string::npos)
+            line->erase(semi);
+    }
+    if (hadEnd)
+        *line += '\n';
+    return line;
+}
+
+bool StartsWithNoCase(const std::string& prefix, const std::string& text)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(prefix[i])) != std::tolower(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+void BlankBracesAndCommas(std::string& text)
+{
+    int depth = 0;
+    for (char& c : text) {
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        if (c == '{' || c == '}' || (c == ',' && depth == 0))
+            c = ' ';
+    }
+}
+
+int NextAssignedName(const std::string& text, std::size_t& pos, std::string& name)
+{
+    if (text.find('=', pos) == std::string::npos)
+        return -1;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == ')' || text[pos] == ',' ||
+                                 text[pos] == '='))
+        ++pos;
+    std::size_t start = pos;
+    while (pos < text.size() && !isSkipChar(text[pos]))
+        ++pos;
+    name = text.substr(start, pos - start);
+    return 0;
+}
+
+int NextToken(const std::string& text, std::size_t& pos, std::string& token, bool trailing)
+{
+    while (pos < text.size() && isSkipChar(text[pos]))
+        ++pos;
+    std::size_t start = pos;
+    while (pos < text.size() && !isSkipChar(text[pos]))
+        ++pos;
+    token = text.substr(start, pos - start);
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' ||
+            (trailing && (text[pos] == '=' || text[pos] == ')' || text[pos] == ','))))
+        ++pos;
+    return 0;
+}
+
+void AppendParamEntry(ParamContext& context, const std::string& name)
+{
+    ParamEntry e;
+    e.name = name;
+    context.entries.push_back(std::move(e));
+}
+
+bool ExprMentionsName(const ExprNode* tree, const std::string& name)
+{
+    if (!tree)
+        return false;
+    if (tree->type == kNodeName && tree->name == name)
+        return true;
+    return ExprMentionsName(tree->left.get(), name) || ExprMentionsName(tree->right.get(), name);
+}
+
+int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResult& result)
+{
+    result = ParamReadResult{};
+    SelectPrepFolder(folder);
+    auto cantOpen = [&] {
+        AppendErrorText("can't open " + netlistPath + " for input");
+        SetPassErrorCode(1);
+        return 0;
+    };
+    try {
+        {
+            PrepFile in = OpenPrepFile(netlistPath, "r");
+            if (!in)
+                return cantOpen();
+            firstReading(in.get(), result);
+            std::rewind(in.get());
+            secondReading(in.get(), result);
+        }
+        evaluateAll(result);
+        PrepFile in = OpenPrepFile(netlistPath, "r");
+        if (!in)
+            return cantOpen();
+        PrepFile out = OpenPrepFile(ReplaceExtension(netlistPath, ".prm"), "w");
+        if (!out)
+            return cantOpen();
+        thirdReading(in.get(), out.get());
+        if (std::fflush(out.get()) != 0)
+            return cantOpen();
+        return 0;
+    } catch (const ReaderStop& stop) {
+        return stop.result;
+    }
+}
+
+} // namespace launcher

@@ -1,0 +1,49 @@
+// The parameter reader: collects ".PARAM" values and the defaults of ".SUBCKT"
+// lines into parameter contexts, evaluates them once, and writes the ".prm"
+// copy of the netlist with the PARAMS: syntax turned into braces. Also the
+// small text routines the passes share.
+#pragma once
+
+#include "launcher/expr_evaluator.h"
+#include "launcher/prep_files.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace launcher {
+
+// What ReadParams hands to the parameter pass.
+struct ParamReadResult {
+    ParamChain chain;
+    int digits = 2;     // "paramdigits" of the .option line
+    std::string title;  // the netlist's first line
+    bool nested = false; // a .subckt inside another definition
+};
+
+// The next non-empty line without its line end (a carriage return before the
+// line end is dropped too), cut at its first ';' unless `keepComments`;
+// nullopt at the end of the file.
+std::optional<std::string> ReadNetlistLine(std::FILE* file, bool keepComments);
+// The next line with its line end ("\n"); empty lines are returned. A ';'
+// comment is cut in front of the line end.
+std::optional<std::string> ReadWholeLine(std::FILE* file, bool keepComments);
+
+bool StartsWithNoCase(const std::string& prefix, const std::string& text);
+// Every "{" and "}" and every "," outside parentheses becomes a blank.
+void BlankBracesAndCommas(std::string& text);
+// -1 when no '=' follows; otherwise skips blanks, tabs, ")", ",", "=" and
+// takes the name up to blank, tab, "(", ")", "," or "="; `pos` moves behind it.
+int NextAssignedName(const std::string& text, std::size_t& pos, std::string& name);
+// Skips blanks, tabs, "(", ")", ",", "=", takes the token up to the next of
+// these, then skips blanks and tabs (with `trailing` also "=", ")", ",").
+int NextToken(const std::string& text, std::size_t& pos, std::string& token, bool trailing);
+void AppendParamEntry(ParamContext& context, const std::string& name);
+bool ExprMentionsName(const ExprNode* tree, const std::string& name);
+
+// Reads the netlist (a stored path, taken in `folder`), fills `result` and
+// writes the ".prm" file. Returns 0, or 4 when a parameter refers to itself;
+// other failures set the pass error code to 1 and return 0.
+int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResult& result);
+
+} // namespace launcher

@@ -1,0 +1,53 @@
+// File access of the netlist preprocessor. Netlists and the library index name
+// files in the stored (Windows) form; the passes resolve relative names
+// against the project folder or the launcher folder, whichever the pass has
+// selected, instead of switching the process's current folder.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace launcher {
+
+// Native paths of the folders the passes work in.
+struct PrepFolders {
+    std::string project;     // the project folder (netlists, "korvalen.err")
+    std::string launcher;    // the launcher folder (libraries, binning library)
+    std::string installRoot; // the install root (library index); may be empty
+    std::string libraries;   // the shared libraries of the install tree; empty: installRoot/lib
+};
+
+enum class PrepFolder { Project, Launcher };
+
+void SetPrepFolders(const PrepFolders& folders);
+const PrepFolders& GetPrepFolders();
+// Selects the folder against which relative names resolve.
+void SelectPrepFolder(PrepFolder folder);
+PrepFolder SelectedPrepFolder();
+
+// The native path of a stored name: backslashes become slashes, a drive prefix
+// is dropped, a relative name is taken in `base` (the selected folder when
+// empty), and a missing component is matched without regard to case.
+std::string PrepNativePath(const std::string& stored, const std::string& base = {});
+
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using PrepFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a stored name in the selected folder with a C stream mode.
+PrepFile OpenPrepFile(const std::string& stored, const char* mode);
+// Reads a whole file; nullopt when it cannot be opened.
+std::optional<std::string> ReadPrepFile(const std::string& stored);
+
+// The path with its extension (from the last '.' of the file name) replaced
+// by `extension` (which includes its dot), or `extension` appended.
+std::string ReplaceExtension(const std::string& path, const std::string& extension);
+
+} // namespace launcher

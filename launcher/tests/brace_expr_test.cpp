@@ -1,0 +1,113 @@
+#include "launcher/brace_expr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace launcher;
+
+namespace {
+
+BraceResolver table(std::map<std::string, BraceName> names)
+{
+    return [names](const std::string& n) {
+        auto it = names.find(n);
+        return it == names.end() ? BraceName{} : it->second;
+    };
+}
+
+// The replacement text of a brace expression, as the pass writes it.
+std::string replacement(double v, const std::string& tol = {})
+{
+    std::string s;
+    FormatParamNumber(s, v, 2);
+    if (!tol.empty())
+        s += " " + tol;
+    TrimNumberText(s);
+    return s;
+}
+
+} // namespace
+
+TEST(BraceExpr, Values)
+{
+    auto names = table({{"W", {0, 2.0, {}, {}}}, {"R", {0, 1000.0, "TOL=5.000000%", {}}}});
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"2*(3+4)", 14},   {"2^3", 8},         {"8/2/2", 2},      {"2*3^2", 18},   {"sin(0)", 0},
+        {"-W*3", -6},      {"10-2-3", 5},      {"1K+W", 1002},    {"2*-3", -6},    {"SQRT(16)+ABS(-1)", 5},
+        {"log(1)", 0},     {"log10(100)", 2},  {"2E-3*1000", 2},  {"(W)", 2},      {"FLOOR(2.7)*CEIL(0.2)", 2},
+        {"1\n+ +2", 3},
+    };
+    for (const auto& c : cases) {
+        BraceResult r = EvaluateBraceExpression(c.text, names);
+        ASSERT_EQ(r.status, 0) << c.text << " " << r.message;
+        EXPECT_NEAR(r.value, c.value, 1e-12) << c.text;
+    }
+    BraceResult t = EvaluateBraceExpression("R", names);
+    EXPECT_EQ(t.tolerance, "TOL=5.000000%");
+}
+
+TEST(BraceExpr, Failures)
+{
+    auto none = table({});
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"lgt(10)", "Unknown value ->\r"},
+        {"ext(1)", "Unknown value ->\r"},
+        {"NOPE*2", "Parameter not known ->\r"},
+        {"(1+2", "Missing operation ->\r"},
+        {"1+2)", "Missing operation ->\r"},
+        {"2 3", "Unknown operation ->\r"},
+        {"1/0", "Unknown value ->\r"},
+    };
+    for (const auto& c : cases) {
+        BraceResult r = EvaluateBraceExpression(c.text, none);
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_EQ(r.message, c.message) << c.text;
+    }
+    auto swept = table({{"VSW", {-1, 0, {}, "VIN"}}});
+    BraceResult s = EvaluateBraceExpression("2*VSW+1", swept);
+    EXPECT_EQ(s.status, -1);
+    EXPECT_EQ(s.sweptText, "2*VIN");
+}
+
+TEST(BraceExpr, NumberFormat)
+{
+    struct Case {
+        double value;
+        const char* formatted;
+        const char* trimmed;
+    } cases[] = {
+        {4700, "4.700000K", "4.70K"},
+        {0.001, "1.000000M", "1.0M"},
+        {2.2e-12, "2.200000P", "2.20P"},
+        {1e12, "1.0000e+012", "1.0000e+012"},
+        {1e100, "1.0000e+100", "1.0000e+100"},
+        {0, "0", "0"},
+        {14, "14.00000 ", "14.0"},
+        {-150e3, "-150.0000K", "-150.0K"},
+        {1e-15, "1.000000F", "1.0F"},
+        {999.6, "0.999600K", "0.99960K"},
+        {999.95, "0.9999500000K", "0.999950K"},
+        {2.5e6, "2.500000MEG", "2.50MEG"},
+    };
+    for (const auto& c : cases) {
+        std::string s;
+        FormatParamNumber(s, c.value, 2);
+        EXPECT_EQ(s, c.formatted) << c.value;
+        EXPECT_EQ(replacement(c.value), c.trimmed) << c.value;
+    }
+    std::string four;
+    FormatParamNumber(four, 4700, 4);
+    EXPECT_EQ(four, "4.70000000K");
+    // Tolerance texts: a trailing '%' stops the trimming.
+    EXPECT_EQ(replacement(1000, "TOL=5.000000%"), "1.000000K TOL=5.000000%");
+    EXPECT_EQ(replacement(1000, "TOL=5.000000"), "1.000000K TOL=5.0");
+    EXPECT_EQ(FormatExponent(1.5e-3, 2), "1.50e-003");
+}

@@ -1,0 +1,253 @@
+#include "launcher/expr_evaluator.h"
+
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace launcher;
+
+namespace {
+
+// Captures the evaluator's diagnostic messages for one test.
+struct CapturedMessages {
+    std::vector<std::string> lines;
+    CapturedMessages()
+    {
+        SetExprMessageSink([this](const std::string& m) { lines.push_back(m); });
+    }
+    ~CapturedMessages() { SetExprMessageSink(nullptr); }
+};
+
+double eval(const std::string& text, int expectedStatus = 0)
+{
+    double v = -12345.0;
+    EXPECT_EQ(EvaluateText(text, v), expectedStatus) << text;
+    return v;
+}
+
+} // namespace
+
+TEST(ExprEvaluator, ValuesOfExpressions)
+{
+    CapturedMessages quiet;
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"2 + 3 * 4", 14},
+        {"2 ^ 3 ^ 2", 512},
+        {"-2 ^ 2", 4},
+        {"2 ^ -1", 0.5},
+        {"10k", 1e4},
+        {"1MEG", 1e6},
+        {"1m", 1e-3},
+        {"2MIL", 5.08e-5},
+        {"10pF", 1e-11},
+        {"1.5e3u", 1.5e-3},
+        {"1/0", 1e100},
+        {"(-8) ^ (1/3)", std::pow(1e-100, 1.0 / 3)},
+        {"(-2) ^ 2", 4},
+        {"0 ^ -1", 1e100},
+        {"0 ^ 0", 0},
+        {"1 > 0.5 ? 3 : 4", 3},
+        {"0 ? 3 : 4", 4},
+        {"0 ? 1 : 1 ? 2 : 3", 2},
+        {"1 ? 2 : 0 ? 5 : 6", 2},
+        {"0 ? 1 : 0 ? 2 : 3", 3},
+        {"2>1", 2},
+        {"PWR(2, 3)", 8},
+        {"PWRS(-2, 3)", -8},
+        {"PWR(-2, 3)", 8},
+        {"MAX(3)", 3},
+        {"MAX(-3)", 0},
+        {"MIN(2, 5)", 2},
+        {"LN(0)", std::log(1e-100)},
+        {"LOG(0)", -100},
+        {"LOG(1000)", 3},
+        {"EXP(300)", std::exp(230.26) * 70.74},
+        {"SQRT(-4)", 0},
+        {"SGN(-3)", -1},
+        {"INT(-2.7)", -2},
+        {"FRAC(-2.5)", -0.5},
+        {"MOD2(5)", 1},
+        {"STP(0)", 1},
+        {"URAMP(-1)", 0},
+        {"SINC(0)", 1},
+        {"ACOS(2)", 1e100},
+        {"ABS(-3) + MAG(-4)", 7},
+        {"~ 1", 0},
+        {"~ 0.2", 1},
+        {"1 & 0 | 1", 1},
+        {"3 > 2 & 1 < 2", 1},
+        {"8 / 2 / 2", 2},
+        {"10 - 2 - 3", 5},
+        {"2 * (3 + 4)", 14},
+        {"EXPL(1, 2)", std::exp(1.0)},
+        {"EXPL(3, 2)", std::exp(2.0) * 2},
+    };
+    for (const auto& c : cases) {
+        double v = eval(c.text);
+        EXPECT_NEAR(v, c.value, std::fabs(c.value) * 1e-12 + 1e-300) << c.text;
+    }
+}
+
+TEST(ExprEvaluator, SyntaxErrorsAndInternalErrors)
+{
+    CapturedMessages msgs;
+    struct Case {
+        const char* text;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"(1 + 2", 1, "Syntax error.\n"},
+        {"1 + 2)", 1, "Syntax error.\n"},
+        {"(1, 2)", 1, "Internal Error: bad node type 10\n"},
+        {"1, 2", 1, "Syntax error.\n"}, // the action table has no "," at the top level
+        {"+3", 1, "Internal Error: bad token type\n"}, // "+" is only a binary operator
+        {"5 % 2", 1, "Internal Error: no such op num 18\n"},
+        {"1 +", 1, "Internal Error: bad token type\n"},
+    };
+    for (const auto& c : cases) {
+        msgs.lines.clear();
+        eval(c.text, c.status);
+        ASSERT_FALSE(msgs.lines.empty()) << c.text;
+        EXPECT_EQ(msgs.lines.back(), c.message) << c.text;
+    }
+}
+
+TEST(ExprEvaluator, StackOverflowIsRefused)
+{
+    CapturedMessages msgs;
+    std::string deep(250, '(');
+    deep += "1";
+    std::size_t pos = 0;
+    std::unique_ptr<CompiledExpr> e;
+    EXPECT_EQ(ParseExpression(deep, pos, e), 1);
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(msgs.lines.back(), "Error: stack overflow\n");
+}
+
+TEST(ExprEvaluator, LowerCaseFunctionIsUndefined)
+{
+    platform::ScopedRecordingMessages boxes;
+    std::size_t pos = 0;
+    std::unique_ptr<CompiledExpr> e;
+    EXPECT_EQ(ParseExpression("sin(1)", pos, e), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, " undefined function:   \"sin\" ");
+    EXPECT_EQ(boxes.shown[0].caption, " MARRIKS ");
+}
+
+TEST(ExprEvaluator, ComparisonWithoutBlanksIsOneName)
+{
+    std::size_t pos = 0;
+    std::unique_ptr<CompiledExpr> e;
+    ASSERT_EQ(ParseExpression("a>b", pos, e), 0);
+    ASSERT_TRUE(e && e->root);
+    EXPECT_EQ(e->root->type, kNodeName);
+    EXPECT_EQ(e->root->name, "a>b");
+}
+
+TEST(ExprEvaluator, ParseStopsWhereTheNextAssignmentBegins)
+{
+    // As the parameter reader uses it: "A=1 B=2" parses "=1" and stops at B.
+    std::string text = "=1 B=2";
+    std::size_t pos = 0;
+    std::unique_ptr<CompiledExpr> e;
+    ASSERT_EQ(ParseExpression(text, pos, e), 0);
+    EXPECT_EQ(text.substr(pos), "B=2");
+}
+
+TEST(ExprEvaluator, NumberReader)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+        std::size_t end;
+    } cases[] = {
+        {"12", true, 12, 2},
+        {"+-3", true, -3, 3},
+        {".5", true, 0.5, 2},
+        {"1D2", true, 100, 3},
+        {"4.7kOhm+1", true, 4700, 7},
+        {"abc", false, 0, 0},
+        {"-x", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::size_t pos = 0;
+        bool failed = false;
+        double v = ParseExprNumber(c.text, pos, failed);
+        EXPECT_EQ(!failed, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.value, std::fabs(c.value) * 1e-12) << c.text;
+        }
+        EXPECT_EQ(pos, c.end) << c.text;
+    }
+    std::size_t pos = 0;
+    bool failed = true;
+    EXPECT_DOUBLE_EQ(ParseExprNumber("  (2k)", pos, failed, true), 2000);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(pos, 5u);
+}
+
+TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
+{
+    auto parse = [](const std::string& t) {
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        EXPECT_EQ(ParseExpression(t, pos, e), 0) << t;
+        return e;
+    };
+    ParamChain chain(2);
+    chain[0].name = "mainckt";
+    chain[0].entries.push_back({"A", std::nullopt, parse("2")});
+    chain[0].entries.push_back({"B", std::nullopt, parse("A * 3")});
+    chain[0].entries.push_back({"REQ", std::nullopt, nullptr});
+    chain[1].name = "AMP";
+    chain[1].entries.push_back({"GAIN", std::nullopt, parse("A + 1")});
+
+    double v = 0;
+    auto expr = parse("B + GAIN");
+    EXPECT_EQ(EvaluateExpression(chain, &chain[1], nullptr, *expr, v), 0);
+    EXPECT_DOUBLE_EQ(v, 6 + 3);
+    ASSERT_TRUE(chain[0].entries[1].value.has_value()); // cached in its own context
+    EXPECT_DOUBLE_EQ(*chain[0].entries[1].value, 6);
+
+    // The argument list wins over the contexts.
+    ArgumentList args{{"GAIN", 10.0, std::nullopt, false}};
+    EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *expr, v), 0);
+    EXPECT_DOUBLE_EQ(v, 16);
+
+    // A parameter without expression counts as 1.
+    auto req = parse("REQ * 5");
+    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *req, v), 0);
+    EXPECT_DOUBLE_EQ(v, 5);
+
+    auto unknown = parse("NOPE + 1");
+    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *unknown, v), 1);
+    SweepNames()[1] = "NOPE";
+    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *unknown, v), -1);
+    SweepNames() = {};
+}
+
+TEST(ExprEvaluator, RecursiveParametersStopAtTheDepthLimit)
+{
+    ParamChain chain(1);
+    chain[0].name = "mainckt";
+    // P0 = P1 + 1, P1 = P2 + 1, ... P149 = 1: deeper than 100 levels.
+    for (int i = 0; i < 150; ++i) {
+        std::string text = i == 149 ? "1" : "P" + std::to_string(i + 1) + " + 1";
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        ASSERT_EQ(ParseExpression(text, pos, e), 0);
+        chain[0].entries.push_back({"P" + std::to_string(i), std::nullopt, std::move(e)});
+    }
+    double v = 0;
+    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *chain[0].entries[0].expression, v), 1);
+    // A short chain is fine.
+    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *chain[0].entries[140].expression, v), 0);
+    EXPECT_DOUBLE_EQ(v, 10);
+}

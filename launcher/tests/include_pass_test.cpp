@@ -1,0 +1,252 @@
+#include "launcher/include_pass.h"
+
+#include "launcher/expr_evaluator.h"
+#include "launcher/netlist_buffers.h"
+#include "launcher/part_index.h"
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace launcher;
+using preptest::ScratchProject;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The library index as the model database builder writes it: the two folder
+// prefixes, then one line per part with kind, name, library path and symbol.
+const char* kIndex = "..\\PR\r\n"
+                     "..\\DV\r\n"
+                     "D0 D1N4148 \\DIODES.LIB \\SYMBOL.LIB\\DIODE\r\n"
+                     "X0 OPAMP1 \\SUB\\OPAMPS.LIB \\SYMBOL.LIB\\OPAMP\r\n"
+                     "X0 BUF \\SUB\\OPAMPS.LIB \\SYMBOL.LIB\\BUF\r\n";
+
+// Copies the fixture project and library tree into the scratch folders: the
+// launcher folder is the install root, as in the install tree.
+void copyFixture(const ScratchProject& proj, const std::string& fixture)
+{
+    fs::path data = fs::path(KORVALEN_TEST_DATA) / fixture;
+    fs::copy(data / "proj", proj.project(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(data / "root", proj.launcherDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    preptest::writeFile(proj.launcherDir() / "index.@@@", kIndex);
+    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}});
+}
+
+bool haveNgspice() { return fs::exists("/usr/bin/ngspice"); }
+
+// Runs "ngspice -b" on a prepared netlist; returns its exit status and output.
+int runNgspice(const fs::path& netlist, std::string& output)
+{
+    fs::path log = netlist;
+    log += ".log";
+    std::string cmd = "cd '" + netlist.parent_path().string() + "' && /usr/bin/ngspice -b '" + netlist.string() + "' > '" +
+                      log.string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    output = preptest::readFile(log);
+    return rc;
+}
+
+} // namespace
+
+TEST(SegmentStore, ReadingRules)
+{
+    ClearPassErrors();
+    SegmentStore& s = Segments();
+    s.Reset();
+    // Comments go except on the title line; the last line gets its line end.
+    s.ReadNetlistText("title ; kept\nr1 1 2 1k ; load\nc1 1 0 1u", 0);
+    EXPECT_EQ(s.FileText(0), "TITLE ; KEPT\nR1 1 2 1K \nC1 1 0 1U\n");
+    // An empty library is one empty segment.
+    std::size_t before = s.SegmentsInUse();
+    s.ReadNetlistText("", 1);
+    EXPECT_EQ(s.SegmentsInUse(), before + 1);
+    EXPECT_EQ(s.FileText(1), "");
+
+    // Long texts are cut at line ends; a 600-character line is kept whole.
+    std::string big = "T\n";
+    std::string line600(600, 'A');
+    for (int i = 0; i < 20; ++i)
+        big += "R" + std::to_string(i) + " 1 2 " + line600 + "\n";
+    s.Reset();
+    s.ReadNetlistText(big, 0);
+    EXPECT_TRUE(s.FileText(0) == big);
+    EXPECT_GT(s.SegmentsInUse(), 10u);
+    for (std::size_t n = 0; n < s.SegmentsInUse(); ++n)
+        EXPECT_LE(s.SegmentAt(n).length, SegmentStore::kSegmentSize);
+}
+
+TEST(SegmentStore, ReadingFailures)
+{
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"", "file is empty\r "},
+        {"t\n" + std::string(1100, 'X') + "\n", "\r\rToo many char's per line to read\r"},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedRecordingMessages boxes;
+        ClearPassErrors();
+        Segments().Reset();
+        EXPECT_THROW(Segments().ReadNetlistText(c.text, 0), PassAbort);
+        EXPECT_EQ(PassErrorCode(), 1);
+        EXPECT_EQ(PassErrors().text, c.message);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
+    }
+    // More text than the segment table holds.
+    platform::ScopedRecordingMessages boxes;
+    ClearPassErrors();
+    Segments().Reset();
+    std::string huge;
+    std::string line(100, 'B');
+    huge.reserve(9'000'000);
+    while (huge.size() < 8'700'000)
+        huge += line + "\n";
+    EXPECT_THROW(Segments().ReadNetlistText(huge, 0), PassAbort);
+    EXPECT_EQ(PassErrors().text, "Out of memory; included files are too big.");
+}
+
+TEST(PartIndex, PrefixAndLibraryLookup)
+{
+    ScratchProject proj;
+    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}});
+    std::string prefix;
+    EXPECT_FALSE(ReadLibraryPrefix(prefix));
+    preptest::writeFile(proj.launcherDir() / "dv" / "index.@@@", ".\\PR\r\n");
+    ASSERT_TRUE(ReadLibraryPrefix(prefix));
+    EXPECT_EQ(prefix, "dv\\PR");
+    preptest::writeFile(proj.launcherDir() / "index.@@@", kIndex);
+    ASSERT_TRUE(ReadLibraryPrefix(prefix));
+    EXPECT_EQ(prefix, "PR");
+
+    std::string path = "opamps.lib";
+    ASSERT_TRUE(FindLibraryInIndex(path));
+    EXPECT_EQ(path, "PR\\SUB\\OPAMPS.LIB");
+    path = "AMPS.LIB"; // must follow a backslash
+    EXPECT_FALSE(FindLibraryInIndex(path));
+}
+
+TEST(IncludePass, ExpansionStatements)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("x.inc", "R9 1 0 1K");
+    std::string out;
+    EXPECT_TRUE(ExpandIncludes("T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.INC\n.END\n", out));
+    EXPECT_EQ(out, "T\n* .LIB A.LIB\n*INCLUDE A.LIB\n* .LIB B.MOD\n* .INC X.INC\nR9 1 0 1K\n*INCLUDE C.LIB\n"
+                   "* *INCLUDE NONE.INC\n.END\n");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "NONE.INC");
+    EXPECT_EQ(boxes.shown[0].caption, "Marriks File Open Error");
+    EXPECT_FALSE(ExpandIncludes("T\n*INCLUDE C.LIB\nR1 1 0 1\n", out));
+}
+
+TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    copyFixture(proj, "include");
+    EXPECT_EQ(RunIncludePass("amp.cir", "amp.ckt"), 0) << PassErrors().text;
+    EXPECT_EQ(PassErrorCode(), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    std::string golden = preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "include" / "amp.ckt.golden");
+    EXPECT_EQ(proj.read("amp.ckt"), golden);
+    EXPECT_EQ(proj.read("korvalen.err"), "0");
+    if (!haveNgspice())
+        GTEST_SKIP() << "ngspice is not installed";
+    std::string log;
+    EXPECT_EQ(runNgspice(proj.project() / "amp.ckt", log), 0) << log;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+}
+
+TEST(IncludePass, ResolutionRules)
+{
+    struct Case {
+        const char* name;
+        const char* netlist;
+        const char* expected; // a line the output must hold
+        bool present;
+    } cases[] = {
+        {"numeric resistor needs no model", "T\nR1 1 0 1K\nR2 1 0 {RV}\nR3 1 0 1K TOL=5%\n.END\n", "R1 1 0 1K", true},
+        {"resistor model as 5th token", "T\n*INCLUDE DIODES.LIB\nR1 1 0 1K DUNUSED\n.END\n", ".MODEL DUNUSED D (IS=1N)", true},
+        {"substrate node: 6th token", "T\n*INCLUDE DIODES.LIB\nQ1 1 2 0 0 Q2N3904\n.END\n", ".MODEL Q2N3904 NPN", true},
+        {"AREA after the 5th token", "T\n*INCLUDE DIODES.LIB\nQ1 1 2 0 Q2N3904 AREA=2\n.END\n", ".MODEL Q2N3904 NPN", true},
+        {"control block is not looked at", "T\n.CONTROL\nD1 1 0 NOWHERE\n.ENDC\n.END\n", "D1 1 0 NOWHERE", true},
+        {"unused library entries are not copied", "T\n*INCLUDE DIODES.LIB\nD1 1 0 D1N4148\n.END\n", "DUNUSED", false},
+    };
+    for (const auto& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        copyFixture(proj, "include");
+        proj.write("t.cir", c.netlist);
+        EXPECT_EQ(RunIncludePass("t.cir", "t.ckt"), 0) << c.name << ": " << PassErrors().text;
+        std::string out = proj.read("t.ckt");
+        EXPECT_EQ(out.find(c.expected) != std::string::npos, c.present) << c.name << "\n" << out;
+    }
+}
+
+TEST(IncludePass, Failures)
+{
+    struct Case {
+        const char* netlist;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"T\nD1 1 0 NOMODEL\n.END\n", 1, "Error, can't find model ***NOMODEL***\r\rAborted for unresolved models\r"},
+        {"T\nX1 1 0 NOSUB\n.END\n", 1, "Error, can't find subckt ***NOSUB***\r\rAborted for unresolved subcircuits\r"},
+        {"T\n.CONTROL\nOP\n.END\n", 3, ".ENDC must follow .CONTROL"},
+        {"T\nM1 1 2 3\n.END\n", 20, "Fatal error, missing parameter(s) in:\rM1 1 2 3\r"},
+        {"T\n.SUBCKT A 1 2\nX1 1 2 B\n.SUBCKT B 1 2\n.ENDS\n.ENDS\nX9 1 2 B\n.END\n", 1,
+         "Error, can't find subckt ***B***\r\rAborted for unresolved subcircuits\r"},
+    };
+    for (const auto& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        copyFixture(proj, "include");
+        proj.write("f.cir", c.netlist);
+        EXPECT_EQ(RunIncludePass("f.cir", "f.ckt"), 1) << c.netlist;
+        EXPECT_EQ(PassErrorCode(), c.code) << c.netlist;
+        EXPECT_EQ(PassErrors().text, c.text) << c.netlist;
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().text, c.text);
+        EXPECT_EQ(boxes.shown.back().caption, "Marriks Error Message");
+    }
+    // With the optimiser option a missing model does not stop the run.
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    copyFixture(proj, "include");
+    proj.write("o.cir", "T\nD1 1 0 NOMODEL\n.END\n");
+    EXPECT_EQ(RunIncludePass("o.cir", "o.ckt", IncludeOptions{true}), 0);
+}
+
+TEST(IncludePass, SweepNamesComeFromTheSweepLine)
+{
+    ScratchProject proj;
+    copyFixture(proj, "include");
+    proj.write("s.cir", "T\n.SWEEP RVAL 1K 10K 1K CVAL\nR1 1 0 1K RVAL\nC1 1 0 CVAL\n.END\n");
+    EXPECT_EQ(RunIncludePass("s.cir", "s.ckt"), 0) << PassErrors().text;
+    EXPECT_EQ(SweepNames()[0], "RVAL");
+    EXPECT_EQ(SweepNames()[1], "CVAL");
+}
+
+TEST(IncludePass, DefineErrorEndsThePassWithTheMarkedNetlist)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    copyFixture(proj, "include");
+    proj.write("d.cir", "t\n*define 9v=1\nr1 1 0 9v\n.end\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunIncludePass("d.cir", "d.tmp"), 1);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "\nJob aborted, see error message in line 2 of d.tmp\r   T *DEFINE  ***ERROR*** Bad Define ->9V=1 R1 1 0 9V .END ");
+    EXPECT_EQ(proj.read("d.tmp"), "T\n*DEFINE  ***ERROR*** Bad Define\r->9V=1\nR1 1 0 9V\n.END\n");
+    EXPECT_EQ(PassErrorCode(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "**** Define Error ****");
+    EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
+    EXPECT_EQ(proj.read("korvalen.err"), "0");
+}

@@ -1,0 +1,150 @@
+#include "launcher/param_pass.h"
+
+#include "launcher/brace_expr.h"
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace launcher;
+using preptest::ScratchProject;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path data(const std::string& name) { return fs::path(KORVALEN_TEST_DATA) / "param" / name; }
+
+// Reader and pass on one netlist of the fixture; returns the pass result.
+int prepare(const ScratchProject& proj, const std::string& netlist, const std::string& text = {})
+{
+    if (text.empty())
+        fs::copy_file(data(netlist), proj.project() / netlist, fs::copy_options::overwrite_existing);
+    else
+        proj.write(netlist, text);
+    ParamReadResult params;
+    int r = ReadParams(netlist, PrepFolder::Project, params);
+    EXPECT_EQ(r, 0);
+    std::string out = ReplaceExtension(netlist, ".ckt");
+    return RunParamPass(netlist, out, params);
+}
+
+void expectGolden(const ScratchProject& proj, const std::string& file)
+{
+    std::string actual = proj.read(file);
+    std::string golden = preptest::readFile(data(file + ".golden"));
+    EXPECT_EQ(actual, golden) << file;
+}
+
+int runNgspice(const fs::path& netlist, std::string& log)
+{
+    fs::path out = netlist;
+    out += ".log";
+    std::string cmd = "/usr/bin/ngspice -b '" + netlist.string() + "' > '" + out.string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    log = preptest::readFile(out);
+    return rc;
+}
+
+} // namespace
+
+TEST(ParamPass, ParameterSetsGiveCopiesAndListings)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "filter.cir"), 0) << PassErrors().text;
+    EXPECT_TRUE(boxes.shown.empty());
+    expectGolden(proj, "filter.prm");
+    expectGolden(proj, "filter.ckt");
+    expectGolden(proj, "filter.par");
+    if (!fs::exists("/usr/bin/ngspice"))
+        GTEST_SKIP() << "ngspice is not installed";
+    std::string log;
+    EXPECT_EQ(runNgspice(proj.project() / "filter.ckt", log), 0) << log;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+}
+
+TEST(ParamPass, NestedDefinitionsAreTakenOut)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "nested.cir"), 0) << PassErrors().text;
+    EXPECT_EQ(proj.read("nested.cir"), preptest::readFile(data("nested.cir"))); // the user's netlist stays
+    expectGolden(proj, "nested.ckt");
+    if (!fs::exists("/usr/bin/ngspice"))
+        GTEST_SKIP() << "ngspice is not installed";
+    std::string log;
+    EXPECT_EQ(runNgspice(proj.project() / "nested.ckt", log), 0) << log;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+}
+
+TEST(ParamPass, ErrorsMarkTheNetlist)
+{
+    struct Case {
+        const char* netlist;
+        const char* box;
+        const char* marked; // a part of the written netlist
+    } cases[] = {
+        {"T\nR1 1 0 {NOPE*2}\n.END\n",
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Parameter not known -> ->{NOPE*2} .END ",
+         "R1 1 0  ***ERROR*** Parameter not known ->\r->{NOPE*2}"},
+        {"T\nR1 1 0 {(1+2}\n.END\n",
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Missing operation -> ->{(1+2} .END ",
+         "***ERROR*** Missing operation ->\r->{(1+2}"},
+        {"T\nR1 1 0 {2\nR2 1 0 1K\n.END\n",
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Missing right curly brace ->{2 R2 1 0 1K .E",
+         "***ERROR*** Missing right curly brace\n->{2"},
+        {"T\n.SUBCKT S 1 2 {W=???}\nR1 1 2 {W}\n.ENDS\nX1 1 0 S {L=1}\n.END\n",
+         "\r*** ERROR *** Undefined parameter  W  for \r subckt  S", nullptr},
+        {"T\n.SUBCKT S 1 2 {W=1}\nR1 1 2 {W}\n.ENDS\nX1 1 0 S {W=(1}\n.END\n",
+         "bad passed parameter  'W'  in calling subckt  'S' ", nullptr},
+        {"T\n.SUBCKT S 1 2 {W=1}\nR1 1 2 {W}\n.ENDS\nX1 1 0 S {W=Q9}\n.END\n",
+         "undefined value for 'W' when calling subckt 'S' instance 'X1' in 'mainckt'", nullptr},
+    };
+    for (const auto& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        SetExprMessageSink([](const std::string&) {});
+        EXPECT_EQ(prepare(proj, "e.cir", c.netlist), 1) << c.netlist;
+        EXPECT_EQ(PassErrorCode(), 1);
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
+        EXPECT_EQ(boxes.shown[0].text, c.box);
+        EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
+        if (c.marked) {
+            EXPECT_NE(proj.read("e.ckt").find(c.marked), std::string::npos) << proj.read("e.ckt");
+        }
+        SetExprMessageSink(nullptr);
+    }
+}
+
+TEST(ParamPass, LongLinesAreWrapped)
+{
+    ScratchProject proj;
+    std::string longLine = "B1 1 0 V=1.5E-3*V(2)+2.5E-3*V(3)+3.5E-3*V(4)+4.5E-3*V(5)+5.5E-3*V(6)+6.5E-3*V(7)+7E-3";
+    ASSERT_EQ(prepare(proj, "w.cir", "T\n" + longLine + "\n.END\n"), 0);
+    std::string out = proj.read("w.ckt");
+    // Broken at the last '*' before column 79; "E-3" is never split at its sign.
+    EXPECT_EQ(out, "T\nB1 1 0 V=1.5E-3*V(2)+2.5E-3*V(3)+3.5E-3*V(4)+4.5E-3*V(5)+5.5E-3*V(6)+6.5E-3\n"
+                   "+*V(7)+7E-3\n.END\n");
+}
+
+TEST(ParamPass, TolerancesFollowTheirParameter)
+{
+    struct Case {
+        const char* call;
+        const char* line;
+    } cases[] = {
+        {"X1 1 0 RT {R=1K TOL=5%}", "R1 A B 1.000000K TOL=5.000000%"},
+        {"X1 1 0 RT {R=1K TOL=5}", "R1 A B 1.000000K TOL=5.0"},
+        {"X1 1 0 RT {R=1K TOL=RMOD}", "R1 A B 1.000000K TOL=RMOD"},
+    };
+    for (const auto& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        std::string netlist = std::string("T\n.SUBCKT RT A B {R=2K}\nR1 A B {R}\n.ENDS\n") + c.call + "\n.END\n";
+        ASSERT_EQ(prepare(proj, "t.cir", netlist), 0) << c.call;
+        EXPECT_NE(proj.read("t.ckt").find(std::string(c.line) + "\n"), std::string::npos) << proj.read("t.ckt");
+    }
+}

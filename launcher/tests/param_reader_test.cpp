@@ -1,0 +1,176 @@
+#include "launcher/param_reader.h"
+
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace launcher;
+using preptest::ScratchProject;
+
+namespace {
+
+const ParamEntry* entry(const ParamReadResult& r, const std::string& ctx, const std::string& name)
+{
+    for (const auto& c : r.chain)
+        if (c.name == ctx)
+            for (const auto& e : c.entries)
+                if (e.name == name)
+                    return &e;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ParamReader, TextRoutines)
+{
+    std::string t = "{A=1, B=MAX(2,3)}";
+    BlankBracesAndCommas(t);
+    EXPECT_EQ(t, " A=1  B=MAX(2,3) ");
+
+    std::size_t pos = 0;
+    std::string name;
+    EXPECT_EQ(NextAssignedName(t, pos, name), 0);
+    EXPECT_EQ(name, "A");
+    std::size_t p2 = 0;
+    EXPECT_EQ(NextAssignedName("no assignment", p2, name), -1);
+
+    std::size_t p3 = 0;
+    std::string tok;
+    NextToken("  (X1, 2)= 3", p3, tok, true);
+    EXPECT_EQ(tok, "X1");
+    NextToken("  (X1, 2)= 3", p3, tok, true);
+    EXPECT_EQ(tok, "2");
+    EXPECT_EQ(p3, 11u); // behind ")= "
+
+    EXPECT_TRUE(StartsWithNoCase(".param", ".PARAM A=1"));
+    EXPECT_FALSE(StartsWithNoCase(".params", ".PARAM"));
+}
+
+TEST(ParamReader, ParamsDefaultsAndTheParameterFile)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("amp.cir",
+               "title; with a semicolon\n"
+               ".option paramdigits=4\n"
+               ".param A=1 B={A*2}\n"
+               "+ C=3\n"
+               "\n"
+               "* a comment about .SUBCKT lines\n"
+               "* a plain comment   \n"
+               ".SUBCKT AMP 1 2 PARAMS: GAIN=10 W=??? L=2\n"
+               "R1 1 2 {GAIN*1k} ; load\n"
+               ".ENDS\n"
+               "X1 3 4 AMP PARAMS: GAIN=5 W=1\n"
+               "X2 3 4 PLAIN\n"
+               "* dropped after a call\n"
+               "+ 7\n"
+               "V1 3 0 1   \n"
+               ".end\n"
+               "R9 after end\n");
+    ParamReadResult r;
+    EXPECT_EQ(ReadParams("amp.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(), 0);
+    EXPECT_EQ(r.title, "title; with a semicolon");
+    EXPECT_EQ(r.digits, 4);
+    EXPECT_FALSE(r.nested);
+    ASSERT_EQ(r.chain.size(), 2u);
+    EXPECT_EQ(r.chain[0].name, "mainckt");
+    ASSERT_TRUE(entry(r, "mainckt", "B") && entry(r, "mainckt", "B")->value);
+    EXPECT_DOUBLE_EQ(*entry(r, "mainckt", "B")->value, 2);
+    EXPECT_DOUBLE_EQ(*entry(r, "mainckt", "C")->value, 3);
+    ASSERT_TRUE(entry(r, "AMP", "GAIN"));
+    EXPECT_DOUBLE_EQ(*entry(r, "AMP", "GAIN")->value, 10);
+    ASSERT_TRUE(entry(r, "AMP", "W"));
+    EXPECT_EQ(entry(r, "AMP", "W")->expression, nullptr); // "???": required, no expression
+    EXPECT_FALSE(entry(r, "AMP", "W")->value.has_value());
+    EXPECT_DOUBLE_EQ(*entry(r, "AMP", "L")->value, 2); // the one after "???" keeps its own
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(proj.read("amp.prm"),
+              "title; with a semicolon\n"
+              ".option paramdigits=4\n"
+              "*.param A=1 B={A*2}\n"
+              "*+ C=3\n"
+              "* a plain comment\n"
+              ".SUBCKT AMP 1 2 {       GAIN=10 W=??? L=2 }\n"
+              "R1 1 2 {GAIN*1k}\n"
+              ".ENDS\n"
+              "X1 3 4 AMP {       GAIN=5 W=1 }\n"
+              "X2 3 4 PLAIN\n"
+              "+ 7\n"
+              "V1 3 0 1\n"
+              ".end\n");
+}
+
+TEST(ParamReader, CallWithoutParametersGetsEmptyBraces)
+{
+    ScratchProject proj;
+    proj.write("a.cir", "t\nX1 1 2 SUB\n.end"); // the last line has no line end
+    ParamReadResult r;
+    EXPECT_EQ(ReadParams("a.cir", PrepFolder::Project, r), 0);
+    EXPECT_TRUE(r.chain.empty());
+    EXPECT_EQ(proj.read("a.prm"), "t\nX1 1 2 SUB {}\n.end");
+}
+
+TEST(ParamReader, RecursionStopsTheReader)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("r.cir", "t\n.param A=A+1\n.end\n");
+    ParamReadResult r;
+    EXPECT_EQ(ReadParams("r.cir", PrepFolder::Project, r), 4);
+    EXPECT_EQ(PassErrorCode(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "\r*** ERROR *** Recursion not allowed in .PARAM for  \r A");
+    EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
+}
+
+TEST(ParamReader, ErrorsAndWarnings)
+{
+    struct Case {
+        const char* netlist;
+        int result;
+        int code;
+        const char* box;
+        const char* caption;
+    } cases[] = {
+        {"t\n.param A=1 B\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r .param A=1 B", "Marriks Error Message"},
+        {"t\n.param A=(1\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r A", "Marriks Error Message"},
+        {"t\n.param A=NOPE*2\n.end\n", 0, 0, "\r*** WARNING ***: Parameter \rA may contain undefined parameters",
+         "Marriks Warning Message"},
+    };
+    for (const auto& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        SetExprMessageSink([](const std::string&) {});
+        proj.write("e.cir", c.netlist);
+        ParamReadResult r;
+        EXPECT_EQ(ReadParams("e.cir", PrepFolder::Project, r), c.result) << c.netlist;
+        EXPECT_EQ(PassErrorCode(), c.code) << c.netlist;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
+        EXPECT_EQ(boxes.shown[0].text, c.box);
+        EXPECT_EQ(boxes.shown[0].caption, c.caption);
+        SetExprMessageSink(nullptr);
+    }
+    ScratchProject proj;
+    ParamReadResult r;
+    EXPECT_EQ(ReadParams("missing.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(), 1);
+    EXPECT_EQ(PassErrors().text, "can't open missing.cir for input");
+}
+
+TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)
+{
+    ScratchProject proj;
+    proj.write("n.cir",
+               "t\n"
+               ".subckt S 1 2\n.param X=1\n.subckt T 3 4\n.ends\n.ends\n"
+               ".param Y=2\n.end\n");
+    ParamReadResult r;
+    EXPECT_EQ(ReadParams("n.cir", PrepFolder::Project, r), 0);
+    EXPECT_TRUE(r.nested);
+    EXPECT_TRUE(entry(r, "S", "X"));
+    EXPECT_TRUE(entry(r, "mainckt", "Y"));
+}

@@ -1,0 +1,75 @@
+// Bad netlists end a pass with a message, never with a crash: every pass runs
+// over mutated copies of a netlist that uses all their statements.
+#include "launcher/define_pass.h"
+#include "launcher/error_file.h"
+#include "launcher/expr_evaluator.h"
+#include "launcher/include_pass.h"
+#include "launcher/montecarlo_pass.h"
+#include "launcher/param_pass.h"
+#include "launcher/param_reader.h"
+#include "platform/crt_rand.h"
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace launcher;
+using preptest::ScratchProject;
+
+namespace {
+
+const char* kSeed = "Robust\n"
+                    "*DEFINE G=2\n"
+                    ".PARAM A=1 B={A*G}\n"
+                    ".SUBCKT S 1 2 {W=??? L=2}\n"
+                    "R1 1 2 {W*L} TOL=5%\n"
+                    ".SUBCKT T 3 4\n"
+                    "C1 3 4 1N\n"
+                    ".ENDS\n"
+                    ".ENDS\n"
+                    "*TOL RM DEV=1% LOT=2%\n"
+                    "X1 1 0 S {W=B\n"
+                    "+ L=3}\n"
+                    "R2 1 0 1K TOL=RM\n"
+                    "D1 1 0 DM\n"
+                    ".MODEL DM D (IS=1F)\n"
+                    ".CONTROL\nrun\n.ENDC\n"
+                    ".END\n";
+
+std::string mutate(std::string s, platform::CrtRandom& rng)
+{
+    static const char kBytes[] = "{}()=+-*/\n;,.'\"%#?:XRM0123456789 \t\r\x01\xff";
+    int edits = 1 + rng.rand() % 6;
+    for (int i = 0; i < edits && !s.empty(); ++i) {
+        std::size_t at = static_cast<std::size_t>(rng.rand()) % s.size();
+        switch (rng.rand() % 3) {
+        case 0: s[at] = kBytes[rng.rand() % (sizeof kBytes - 1)]; break;
+        case 1: s.insert(at, 1, kBytes[rng.rand() % (sizeof kBytes - 1)]); break;
+        default: s.erase(at, 1 + static_cast<std::size_t>(rng.rand() % 8)); break;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(PrepRobustness, MutatedNetlistsNeverCrash)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    SetExprMessageSink([](const std::string&) {});
+    platform::CrtRandom rng(4711);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = round == 0 ? std::string(kSeed) : mutate(kSeed, rng);
+        proj.write("r.cir", text);
+        RunIncludePass("r.cir", "r.tmp");
+        ParamReadResult params;
+        if (ReadParams("r.cir", PrepFolder::Project, params) == 0 && PassErrorCode() == 0)
+            RunParamPass("r.cir", "r.ckt", params);
+        RunMonteCarloPass(round % 2 == 0, 1, 2, "r.cir");
+        std::string copy = text;
+        ApplyDefinesToText(copy, "r.tmp");
+    }
+    SetExprMessageSink(nullptr);
+    SUCCEED();
+}

@@ -1,0 +1,60 @@
+// Helpers of the preprocessor tests: a scratch project folder per test.
+#pragma once
+
+#include "launcher/error_file.h"
+#include "launcher/prep_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace preptest {
+
+inline std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::string& text)
+{
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// A fresh project folder and launcher folder below the test's temporary
+// folder, made the preprocessor's folders.
+class ScratchProject {
+public:
+    ScratchProject()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        root_ = std::filesystem::path(::testing::TempDir()) / "korvalen_prep" / name;
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(project());
+        std::filesystem::create_directories(launcherDir());
+        launcher::SetPrepFolders({project().string(), launcherDir().string(), root_.string(), {}});
+        launcher::SelectPrepFolder(launcher::PrepFolder::Project);
+        launcher::ClearPassErrors();
+    }
+
+    std::filesystem::path project() const { return root_ / "proj"; }
+    std::filesystem::path launcherDir() const { return root_ / "sm"; }
+    std::filesystem::path root() const { return root_; }
+
+    void write(const std::string& relative, const std::string& text) const { writeFile(project() / relative, text); }
+    std::string read(const std::string& relative) const { return readFile(project() / relative); }
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace preptest
