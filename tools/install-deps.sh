@@ -11,7 +11,7 @@ packages=(
   dbus dbus-daemon
   fonts-liberation
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-olefile
+  python3 python3-olefile python3-numpy
 )
 
 missing=()

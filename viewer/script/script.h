@@ -1,0 +1,651 @@
+// The viewer's command-script interpreter: words, expressions, vectors and
+// plots, control blocks, variables, aliases, user functions and raw files.
+// The interpreter has no window: its Output goes to a ScriptSink and its
+// questions to platform::messages(). Everything runs on one thread.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viewer/script/graph_hooks.h"
+
+namespace script {
+
+using cplx = std::complex<double>;
+using Words = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// Memory, strings and word lists
+
+// Raised by the allocation routines when memory runs out; the command loop
+// reports it and goes on with the next line.
+struct ScriptNoMemory {
+    std::size_t bytes;
+};
+
+void* mem_calloc(std::size_t size);
+void* mem_calloc_n(std::size_t count, std::size_t size);
+void* mem_realloc(void* block, std::size_t size);
+void mem_free(void** block);
+char* mem_strdup(const char* text);
+void mem_copy(const void* source, void* destination, std::size_t count);
+void mem_zero(void* block, long count);
+// Reports a failed allocation of the given size on the error stream.
+void report_no_memory(std::size_t bytes);
+
+bool text_eq_nocase(std::string_view a, std::string_view b);
+bool text_prefix_nocase(std::string_view a, std::string_view b);
+bool text_prefix(std::string_view a, std::string_view b);
+bool text_contains(std::string_view needle, std::string_view text);
+void text_lower(std::string& text);
+void text_append_char(std::string& text, char c);
+long text_leading_number(std::string_view text);
+void text_remove_blanks(std::string& text);
+void text_clear_quotes(std::string& text);
+std::string text_unquote(std::string_view text);
+// Reads the next argument word at pos; false at the end of the text.
+bool next_arg_word(std::string_view text, std::size_t& pos, std::string& word);
+
+// A doubly linked list of words (one node per word; a node may hold no word).
+struct WordList {
+    std::string word;
+    bool has_word = true;
+    WordList* next = nullptr;
+    WordList* previous = nullptr;
+};
+
+void wordlist_free(WordList* list);
+WordList* wordlist_copy(const WordList* list);
+int wordlist_length(const WordList* list);
+WordList* wordlist_from_array(const char* const* texts);
+WordList* wordlist_from_words(const Words& words);
+Words wordlist_to_words(const WordList* list);
+WordList* wordlist_append(WordList* a, WordList* b);
+WordList* wordlist_splice(WordList* node, WordList* list);
+WordList* wordlist_reverse(WordList* list);
+std::string wordlist_flatten(const WordList* list);
+WordList* wordlist_nth(int n, WordList* list);
+WordList* wordlist_range(WordList* list, int from, int to);
+WordList* wordlist_insert_after(WordList* node, std::string word);
+WordList* wordlist_first(WordList* node);
+WordList* wordlist_split(std::string_view text, std::string_view separators);
+
+std::string words_join(const Words& words, std::size_t from = 0);
+
+// ---------------------------------------------------------------------------
+// Streams and output
+
+// Where the interpreter's text goes: the viewer's Output window, and the
+// process's own standard output for the few texts written there.
+class ScriptSink {
+public:
+    virtual ~ScriptSink() = default;
+    virtual void output(std::string_view text) = 0;
+    virtual void error(std::string_view text) = 0;
+    virtual void console(std::string_view text) = 0;
+};
+
+// A sink that keeps everything, in order, in one transcript.
+class StringSink : public ScriptSink {
+public:
+    void output(std::string_view text) override { transcript.append(text); }
+    void error(std::string_view text) override { transcript.append(text); }
+    void console(std::string_view text) override { transcript.append(text); }
+    std::string transcript;
+};
+
+enum class Stream { Out, Err, In };
+
+void set_sink(ScriptSink* sink);
+ScriptSink& sink();
+
+// Formatted output; the format is always the program's own text.
+int script_fprintf(Stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int script_fputs(std::string_view text, Stream stream);
+void script_fputc(char c, Stream stream);
+int script_error_flag();
+void script_error_flag_set(int value);
+void output_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Text for the process's standard output.
+void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void word_to_upper(std::string& text);
+void script_pump_messages();
+void wordlist_print(const Words& words, Stream stream);
+bool abort_flag();
+void abort_flag_set(bool value);
+
+void io_reset();
+// Removes redirection words from a statement; false after an error.
+bool io_redirect(Words& words);
+
+// ---------------------------------------------------------------------------
+// Line reader and words
+
+Words cp_readwords(std::string_view text);
+bool history_subst(Words& words);
+void history_add(int event, const Words& words);
+void history_drop_last();
+void backquote_subst(Words& words);
+bool glob_words(Words& words);
+// Reads a number at text[pos]; moves pos past it. whole: nothing may follow.
+bool numparse(std::string_view text, std::size_t& pos, double& value, bool whole);
+bool numparse_word(std::string_view text, double& value);
+void cp_addkword(int kclass, const std::string& word);
+void keyword_remove(int kclass, const std::string& word);
+
+// ---------------------------------------------------------------------------
+// Units (the interpreter's own minimal units record)
+
+struct ScriptUnits {
+    bool unknown = false;
+    std::string op, oparg;
+    std::vector<std::string> num, den;
+    int last_part = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Vectors and plots
+
+constexpr std::uint16_t VEC_REAL = 0x0001;
+constexpr std::uint16_t VEC_COMPLEX = 0x0002;
+constexpr std::uint16_t VEC_MIN_GIVEN = 0x0020;
+constexpr std::uint16_t VEC_MAX_GIVEN = 0x0040;
+constexpr std::uint16_t VEC_PERMANENT = 0x0080;
+constexpr std::uint16_t VEC_SINGLE_VALUE = 0x0200;
+constexpr std::uint16_t VEC_DETACHED = 0x1000;
+constexpr std::uint16_t VEC_REFERENCE = 0x2000;
+constexpr std::uint16_t VEC_DSP_VALUE = 0x4000;
+
+constexpr double CURSOR_UNSET = 2.2250738585072014e-308;
+constexpr int MAXDIMS = 8;
+
+enum VectorTypeCode {
+    SV_NOTYPE = 0, SV_TIME = 1, SV_FREQUENCY = 2, SV_VOLTAGE = 3, SV_CURRENT = 4,
+    SV_OUTPUT_N_DENS = 5, SV_OUTPUT_NOISE = 6, SV_INPUT_N_DENS = 7, SV_INPUT_NOISE = 8,
+    SV_POLE = 9, SV_ZERO = 10, SV_SPARAM = 11, SV_POWER = 12, SV_PHASE = 13, SV_STRING = 14,
+};
+
+struct ScriptPlot;
+struct ShellVariable;
+
+// Storage of the large data arrays. Big blocks come aligned for huge pages
+// and are kept for reuse when freed (up to a bounded total), so that the
+// temporaries of every command and the arrays of a reloaded file do not pay
+// for fresh pages each time.
+void* data_block_alloc(std::size_t bytes);
+void data_block_free(void* block, std::size_t bytes) noexcept;
+// Gives the kept blocks back to the system.
+void data_blocks_release() noexcept;
+
+template <typename T>
+struct DataAllocator {
+    using value_type = T;
+    DataAllocator() noexcept = default;
+    template <typename U>
+    DataAllocator(const DataAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(data_block_alloc(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { data_block_free(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const DataAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+using RealData = std::vector<double, DataAllocator<double>>;
+using ComplexData = std::vector<cplx, DataAllocator<cplx>>;
+
+struct ScriptVector {
+    std::string name;
+    std::int32_t type = 0;
+    std::uint16_t flags = 0;
+    // Data arrays are shared between copies and copied before a change.
+    std::shared_ptr<RealData> real_data;
+    std::shared_ptr<ComplexData> complex_data;
+    double min_value = 0;
+    double max_value = 0;
+    std::int32_t grid_type = 0;
+    std::int32_t plot_type = 0;
+    std::int32_t length = 0;
+    std::shared_ptr<const std::string> color;
+    std::int32_t num_dims = 0;
+    std::int32_t dims[MAXDIMS] = {};
+    ScriptPlot* plot = nullptr;
+    ScriptVector* next = nullptr;
+    ScriptVector* next_match = nullptr;
+    ScriptVector* scale = nullptr;
+    std::unique_ptr<ScriptUnits> units;
+    GraphLink graph_link = 0;
+    std::string source_text;
+
+    bool has_data() const { return real_data || complex_data; }
+    bool is_real() const { return (flags & VEC_REAL) != 0; }
+    const double* re() const { return real_data ? real_data->data() : nullptr; }
+    const cplx* cx() const { return complex_data ? complex_data->data() : nullptr; }
+    // Writable data (copied first when shared with another vector).
+    double* re_mut();
+    cplx* cx_mut();
+    // The real value of point i (real part of a complex point).
+    double realpart(int i) const;
+    // Point i as a complex value (imaginary part 0 for a real vector).
+    cplx cxpart(int i) const;
+};
+
+struct ScriptPlot {
+    std::string title;
+    std::string date;
+    std::string type_name;
+    std::string name;
+    ScriptVector* vectors = nullptr;
+    ScriptVector* default_scale = nullptr;
+    ScriptPlot* next = nullptr;
+    Words commands;
+    ShellVariable* options = nullptr;
+    std::vector<std::string> keywords;
+    std::int32_t saved = 0;
+    double x_start = 0, x_stop = 0, x_step = 0;
+    std::vector<double> cursors;
+    double x_low = 0, x_high = 0;
+    DocumentRef document = 0;
+    GraphPlotRef graph_plot = 0;
+    ScriptPlot* freq_twin = nullptr;
+    ScriptPlot* time_twin = nullptr;
+    std::int32_t fft_size = 0;
+};
+
+const char* vector_type_name(int code);
+const char* vector_type_units(int code);
+int vector_type_code(std::string_view name);
+const char* plot_type_prefix(std::string_view type_name);
+
+// Units services used by the store.
+void vec_init_units(ScriptVector* v, const ScriptVector* model);
+void vec_free_units(ScriptVector* v);
+std::string vec_get_units_text(const ScriptVector* v);
+void vec_set_units_text(ScriptVector* v, std::string_view text);
+std::string vec_units_raw_text(const ScriptVector* v);
+void vec_units_add_raw_word(const std::string& word, ScriptVector* v, int part);
+void units_binary_result(ScriptVector* result, const ScriptVector* left, const ScriptVector* right, char op);
+void units_function_result(ScriptVector* v, int code, const char* fname);
+
+ScriptVector* vec_alloc();
+void vec_new(ScriptVector* v, const ScriptVector* model = nullptr);
+ScriptVector* vec_get(const std::string& name);
+ScriptVector* vec_copy(const ScriptVector* v);
+int vec_free(ScriptVector* v);
+void vec_gc();
+ScriptVector* vec_find_in_plot(ScriptPlot* plot, const std::string& name);
+ScriptVector* vec_sort_matches(ScriptVector* first);
+int vec_equal(const ScriptVector* a, const ScriptVector* b);
+ScriptPlot* plot_alloc(const std::string& type_name);
+void plot_link(ScriptPlot* plot);
+void plot_install(ScriptPlot* plot);
+bool setplot(const std::string& name);
+void plot_destroy(ScriptPlot* plot, bool force);
+void plot_destroy_named(const Words* words);
+ScriptVector* plot_default_scale(ScriptPlot* plot);
+bool plot_name_match(std::string_view given, std::string_view plot_name);
+std::string plot_date_now();
+std::string plot_name(const std::string& type_name);
+ScriptPlot* plot_find_match(const std::string& name);
+void vec_set_real(ScriptVector* v, RealData data);
+void vec_set_complex(ScriptVector* v, ComplexData data);
+
+ScriptPlot* plot_list();
+ScriptPlot*& plot_list_ref();
+ScriptPlot* plot_cur();
+void plot_cur_set(ScriptPlot* plot);
+ScriptPlot* plot_constants();
+void plot_constants_set(ScriptPlot* plot);
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+struct FunctionRecord;
+struct OperatorRecord;
+
+struct ParseNode {
+    std::string name;
+    bool has_name = false;
+    ScriptVector* value = nullptr;
+    const FunctionRecord* function = nullptr;
+    const OperatorRecord* op = nullptr;
+    ParseNode* left = nullptr;
+    ParseNode* right = nullptr;
+    ParseNode* next = nullptr;
+    // A function row copied for a user-function body, owned by the node.
+    std::unique_ptr<FunctionRecord> own_function;
+    // A vector owned by the leaf: a data-less name, or a user function's
+    // private copy of the data it captured.
+    std::unique_ptr<ScriptVector> own_value;
+    ~ParseNode();
+};
+
+void free_tree(ParseNode* node);
+// Frees a tree list when it goes out of scope (also when a command is
+// abandoned by an exception).
+struct TreeGuard {
+    ParseNode* tree;
+    explicit TreeGuard(ParseNode* t) : tree(t) {}
+    TreeGuard(const TreeGuard&) = delete;
+    TreeGuard& operator=(const TreeGuard&) = delete;
+    ~TreeGuard() { free_tree(tree); }
+};
+const OperatorRecord* operator_record(char opchar, int operands);
+char operator_char(const OperatorRecord* op);
+int operator_operands(const OperatorRecord* op);
+const char* operator_name(const OperatorRecord* op);
+ParseNode* parse_expression_list(const Words& words, int mode);
+int checkvalid(ParseNode* trees);
+ScriptVector* ft_evaluate(ParseNode* node);
+ScriptVector* null_vector();
+void null_vector_forget();
+bool null_vector_is(const ScriptVector* v);
+void null_vector_dropped(const ScriptVector* v);
+ScriptVector* constant_vector(double value);
+// SPICE output-variable rewriting of the print family.
+std::string spice_name_rewrite(const std::string& word);
+std::string node_pair_rewrite(const std::string& word);
+std::string device_param_rewrite(const std::string& word);
+// @r1[i] becomes i(r1); tran1.@q2[ib] becomes tran1.ib(q2).
+std::string param_ref_rewrite(const std::string& text);
+
+// Data handed to and from the routines of the function table.
+struct DataArray {
+    int type = 0; // 0 none, 1 real, 2 complex
+    int length = 0;
+    std::shared_ptr<RealData> re;
+    std::shared_ptr<ComplexData> cx;
+    bool ok() const { return type != 0; }
+};
+
+struct CallArgs {
+    const double* re = nullptr;
+    const cplx* cx = nullptr;
+    int type = 1;
+    int length = 0;
+    const ScriptVector* v = nullptr;
+    const ScriptVector* x = nullptr; // second argument of the *wrt functions
+    ScriptPlot* arg_plot = nullptr;
+    ScriptPlot* cur_plot = nullptr;
+    int cursor = 0;
+    double ripple = 1.0;
+    double attenuation = 40.0;
+    const char* fname = "";
+};
+
+using FunctionRoutine = DataArray (*)(const CallArgs&);
+
+struct FunctionRecord {
+    const char* name;
+    FunctionRoutine routine;
+    int units_rule;
+};
+
+const FunctionRecord* function_lookup(std::string_view name);
+const FunctionRecord* function_table();
+int function_table_size();
+const FunctionRecord& minus_record();
+const FunctionRecord& not_record();
+
+DataArray make_real(int n);
+DataArray make_complex(int n);
+bool degree_mode();
+
+// Element routines of the operators: both arrays hold n values.
+using ElemRoutine = DataArray (*)(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_add(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_subtract(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_multiply(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_divide(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_mod(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_power(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_comma(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_eq(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_gt(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_lt(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_ge(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_le(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_ne(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_and(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_or(const void* a, const void* b, int ta, int tb, int n);
+DataArray elem_negate(const CallArgs& args);
+DataArray elem_not(const CallArgs& args);
+cplx complex_exp(cplx z);
+bool complex_ln(cplx z, cplx& out);
+cplx complex_mul(cplx a, cplx b);
+bool complex_div(cplx num, cplx den, cplx& out);
+
+ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg);
+int condition_holds(const Words& words);
+
+// ---------------------------------------------------------------------------
+// Shell variables
+
+enum VarKind : std::uint8_t { CP_BOOL = 1, CP_NUM = 2, CP_REAL = 3, CP_STRING = 4, CP_LIST = 5 };
+
+struct ShellVariable {
+    VarKind kind = CP_BOOL;
+    std::string name;
+    bool b = false;
+    int i = 0;
+    double r = 0;
+    std::string s;
+    ShellVariable* list = nullptr; // first element of a list value
+    ShellVariable* next = nullptr;
+};
+
+void free_variable(ShellVariable* v);
+ShellVariable* copy_variable(const ShellVariable* v);
+void cp_vset(const std::string& name, VarKind kind, const ShellVariable& value);
+void cp_vset_bool(const std::string& name, bool value);
+void cp_vset_string(const std::string& name, const std::string& value);
+void cp_vset_real(const std::string& name, double value);
+bool cp_getvar_bool(const std::string& name);
+bool cp_getvar_int(const std::string& name, int& value);
+bool cp_getvar_real(const std::string& name, double& value);
+bool cp_getvar_string(const std::string& name, std::string& value);
+void cp_remvar(const std::string& name);
+Words cp_varwl(const ShellVariable* v);
+ShellVariable* parse_set_words(const Words& words, bool& ok);
+bool variable_value(const std::string& text, Words& result);
+bool variable_substitution(Words& words);
+int cp_usrset(ShellVariable* v, bool isset);
+ShellVariable* special_variable(const std::string& name);
+std::vector<ShellVariable*> special_variable_list();
+
+// Settings kept by the user-settable variables.
+struct UserSettings {
+    bool debug_cshpar = false, debug_parser = false, debug_eval = false, debug_vecdb = false;
+    bool debug_other[5] = {};
+    std::string program;
+    std::string rawfile = "rawspice.raw";
+    bool strictnumparse = false;
+    int rawfileprec = -1;
+    int numdgt = 6;
+    bool unixcom = false;
+    bool degrees = true;
+    bool noglob = false, nonomatch = false, noclobber = false, ignoreeof = false, cpdebug = false;
+    int history_size = 1000;
+    std::string prompt, distribution;
+    // Set by useminmem: no source scripts, no copies of them.
+    bool useminmem = false;
+};
+UserSettings& settings();
+// The program's own switch for the operating-system escape (from the
+// user's preferences, never from script text); off by default. With it on,
+// the script variable unixcom hands unknown command words to the program
+// they name, started directly with its arguments (no shell).
+void set_os_escape_allowed(bool allowed);
+bool os_escape_allowed();
+// Runs a program with arguments, its output to the Output window; the exit
+// status, or -1 when it could not be started.
+int run_program(const Words& argv);
+
+// ---------------------------------------------------------------------------
+// Aliases and user functions
+
+Words expand_command_aliases(const Words& words);
+std::string alias_expand_word(const std::string& word);
+std::string alias_name_of(const std::string& text);
+void expand_vector_aliases(Words& words);
+bool has_vector_alias(const std::string& name);
+void alias_rename_vector(const std::string& name, const std::string& new_name);
+void alias_rename_plot(const std::string& plot, const std::string& new_plot);
+void alias_define_vector(const std::string& name, const std::string& text);
+void alias_clear_all();
+std::vector<std::pair<std::string, std::string>> vector_alias_list();
+
+// Source scripts of vectors made by let.
+ScriptVector* vec_find_qualified(const std::string& name);
+const std::string* source_text_for_name(const std::string& name);
+void split_subexpressions(Words& words);
+void collect_source_texts(std::string& holder, const Words& words);
+bool replace_vector_aliases(std::string& word);
+bool warn_vector_function(const Words& words);
+
+struct UserFunction {
+    std::string header; // name and formal arguments, each ended by a NUL
+    std::int32_t arg_count = 0;
+    ParseNode* body = nullptr;
+    UserFunction* next = nullptr;
+};
+
+UserFunction* udf_list_get();
+UserFunction* udf_list_set(UserFunction* list);
+void udf_list_free(UserFunction* list = nullptr);
+ParseNode* udf_expand(const std::string& name, ParseNode* args);
+ParseNode* trcopy(ParseNode* body, const std::vector<std::string>& formals, ParseNode* args);
+const char* udf_body_name(const std::string& name);
+std::string udf_text(const std::string& name, bool& found);
+std::string tree_text(const ParseNode* node);
+
+// ---------------------------------------------------------------------------
+// Control blocks
+
+void control_push();
+void cp_popcontrol();
+void control_reset();
+int control_depth();
+
+// ---------------------------------------------------------------------------
+// Commands
+
+int cp_evloop(std::string_view line);
+// The word list of one line (history and command aliases applied).
+Words getcommand(std::string_view line, bool& eof);
+void docommand(Words words);
+int command_category(std::string_view word);
+
+struct ScriptCommand {
+    const char* name;
+    void (*handler)(const Words& args);
+    std::int32_t one_string;
+    std::int32_t sim_only;
+    std::int32_t reserved;
+    std::int32_t arg_classes[4];
+    std::int32_t env;
+    std::int32_t min_args;
+    std::int32_t max_args;
+    void (*prompt)(const Words& args, const ScriptCommand& row);
+    const char* usage;
+    std::int32_t category;
+};
+
+const ScriptCommand* command_table();
+const ScriptCommand* command_lookup(std::string_view word);
+
+void com_let(const Words& words);
+void com_print(const Words& words);
+void com_set(const Words& words);
+void com_unset(const Words& words);
+void com_alias(const Words& words);
+void com_unalias(const Words& words);
+void com_function(const Words& words);
+void com_functionundef(const Words& words);
+void com_echo(const Words& words);
+void com_compose(const Words& words);
+void com_save(const Words& words);
+void com_write(const Words& words);
+void com_load(const Words& words);
+void com_display(const Words& words);
+void com_unlet(const Words& words);
+void com_setplot(const Words& words);
+void com_probe_csdf(const Words& words);
+
+// The save list of the save command.
+struct SaveEntry {
+    std::int32_t id = 0;
+    std::uint8_t kind = 7;
+    std::string name;
+};
+std::vector<std::string> save_list_names();
+const std::vector<SaveEntry>& save_list();
+
+// ---------------------------------------------------------------------------
+// Raw files
+
+bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool binary);
+ScriptPlot* raw_read(const std::string& path);
+bool load_raw_file(const std::string& path);
+const char* dims_format(const int* sizes, int count);
+// A hash table keeping one shared copy of each text (texts from mem_strdup).
+struct TextTable;
+TextTable* text_table_new(int size);
+void text_table_free(TextTable* table);
+int text_table_hash(const char* text, int size);
+// 0 when the text was added (the table takes it over); 2 when an equal text
+// was there: the caller's copy is freed and *place becomes the stored one.
+int text_table_insert(char** place, TextTable* table);
+int dims_parse(const char* text, int* sizes, int* count);
+
+// ---------------------------------------------------------------------------
+// Simulator-output entry
+
+struct OutputItem {
+    std::string name;
+    int data_type = 4;
+    int node_flag = 1;
+    int index = -1;
+    ScriptVector* vector = nullptr;
+};
+
+struct OutputRun {
+    void* circuit = nullptr;
+    void* analysis = nullptr;
+    std::string circuit_name;
+    std::string analysis_name;
+    int ref_index = -1;
+    std::vector<OutputItem> outputs;
+    ScriptPlot* plot = nullptr;
+    bool is_complex = false;
+};
+
+int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_name,
+                   const std::string* ref_name, int ref_type, int count,
+                   const std::vector<std::string>& names, int data_type,
+                   std::unique_ptr<OutputRun>& run);
+int sim_message(int type, const std::string& text, const std::vector<std::string>& args);
+void sim_mark_runs();
+void sim_request_csdf();
+
+// ---------------------------------------------------------------------------
+// The interpreter as a whole
+
+// Sets up a fresh interpreter (constants plot, empty lists) with the given
+// sink and graph-document hooks (either may be null for the defaults).
+void interp_init(ScriptSink* sink, GraphHooks* hooks = nullptr);
+// Frees every plot, variable, alias and definition.
+void interp_shutdown();
+// Runs a script text line by line as the graph document does; false when the
+// run was stopped by an error.
+bool run_script_text(std::string_view text);
+
+} // namespace script

@@ -1,0 +1,1026 @@
+// Command routines of the core: echo, print, let, display, unlet, setplot,
+// compose, save and the CSDF request.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/message_service.h"
+#include "viewer/script/script.h"
+
+namespace script {
+
+namespace {
+
+std::vector<SaveEntry> g_saves;
+int g_save_counter = 0;
+
+// Engineering text of a value with the given number of significant digits.
+std::string format_eng_number(double value, int digits)
+{
+    if (digits < 1)
+        digits = 1;
+    if (digits > 30)
+        digits = 30;
+    if (value == 0 || !std::isfinite(value)) {
+        char b[512];
+        std::snprintf(b, sizeof b, "%.*g", digits, value);
+        return b;
+    }
+    static const struct {
+        int exp;
+        const char* suffix;
+    } kScale[] = {{12, "T"}, {9, "G"}, {6, "Meg"}, {3, "k"}, {0, ""}, {-3, "m"},
+                  {-6, "u"}, {-9, "n"}, {-12, "p"}, {-15, "f"}};
+    double a = std::fabs(value);
+    for (const auto& s : kScale) {
+        double scaled = a / std::pow(10.0, s.exp);
+        if (scaled >= 1.0 || s.exp == -15) {
+            char b[512];
+            std::snprintf(b, sizeof b, "%.*g%s", digits, value / std::pow(10.0, s.exp), s.suffix);
+            return b;
+        }
+    }
+    return "0";
+}
+
+void print_one(ScriptVector* v)
+{
+    std::string units = vec_get_units_text(v);
+    if (v->length < 2) {
+        if (v->real_data) {
+            int digits;
+            int sd;
+            if (cp_getvar_int("spicedigits", sd))
+                digits = std::max(sd - 3, 0);
+            else
+                digits = graph().calc_digits() - 3;
+            script_fprintf(Stream::Out, "%s = %s %s\n", v->name.c_str(), format_eng_number(v->realpart(0), digits).c_str(),
+                           units.c_str());
+        } else {
+            const cplx* data = v->cx();
+            cplx c = (v->length > 0 && data) ? data[0] : cplx();
+            script_fprintf(Stream::Out, "%s = %e, %e %s\n", v->name.c_str(), c.real(), c.imag(), units.c_str());
+        }
+        return;
+    }
+    script_fprintf(Stream::Out, "\n********* un-interpolated values for %s in %s *********\n", v->name.c_str(),
+                   units.c_str());
+    ScriptPlot* cur = plot_cur();
+    ScriptVector* scale = v->scale ? v->scale : (cur ? cur->default_scale : nullptr);
+    if (scale && scale->has_data())
+        script_fprintf(Stream::Out, "Index \t X-Value \t\t Y-Value\n");
+    else
+        script_fprintf(Stream::Out, "Index \t Value\n");
+    int n = v->length;
+    if (scale && scale->has_data())
+        n = std::min(n, scale->length);
+    for (int i = 0; i < n; ++i) {
+        if (scale && scale->has_data()) {
+            if (v->real_data)
+                script_fprintf(Stream::Out, "%d \t %e \t %e\n", i, scale->realpart(i), v->re()[i]);
+            else
+                script_fprintf(Stream::Out, "%d \t %e \t %e, %e\n", i, scale->realpart(i), v->cx()[i].real(),
+                               v->cx()[i].imag());
+        } else if (v->real_data) {
+            script_fprintf(Stream::Out, "%d \t %e\n", i, v->re()[i]);
+        } else {
+            script_fprintf(Stream::Out, "%d \t %e, %e\n", i, v->cx()[i].real(), v->cx()[i].imag());
+        }
+    }
+}
+
+} // namespace
+
+void com_echo(const Words& words)
+{
+    if (cp_getvar_bool("noecho"))
+        return;
+    bool nonl = false, upper = false;
+    std::size_t i = 0;
+    if (!words.empty()) {
+        const std::string& o = words[0];
+        if (o == "-n")
+            nonl = true, i = 1;
+        else if (o == "-u")
+            upper = true, i = 1;
+        else if (o == "-nu" || o == "-un")
+            nonl = upper = true, i = 1;
+    }
+    std::string out;
+    for (std::size_t k = i; k < words.size(); ++k) {
+        std::string w = text_unquote(words[k]);
+        if (upper)
+            word_to_upper(w);
+        if (k > i)
+            out.push_back(' ');
+        out += w;
+    }
+    if (!nonl)
+        out.push_back('\n');
+    script_fputs(out, Stream::Out);
+}
+
+void com_print(const Words& given)
+{
+    if (given.empty()) {
+        script_fputs("\r\n", Stream::Out);
+        return;
+    }
+    if (given[0].size() >= 2 && given[0].front() == '"' && given[0].back() == '"') {
+        script_fputs(given[0] + "\r\n", Stream::Err);
+        return;
+    }
+    Words words;
+    for (const auto& w : given) {
+        if (w == "-v")
+            break;
+        words.push_back(text_prefix("getcursory", w) ? w : spice_name_rewrite(w));
+    }
+    if (words.empty())
+        return;
+    ParseNode* trees = parse_expression_list(words, 1);
+    if (!trees)
+        return;
+    TreeGuard guard{trees};
+    for (ParseNode* t = trees; t; t = t->next) {
+        ScriptVector* v = ft_evaluate(t);
+        if (!v) {
+            script_fprintf(Stream::Err, "Warning: Bad variable name %s for printvector, ignored\n", t->name.c_str());
+            continue;
+        }
+        for (; v; v = v->next_match) {
+            if (v->length > 99) {
+                char msg[128];
+                std::snprintf(msg, sizeof msg, "OK to print %d values?\r\n", v->length);
+                if (platform::messages().show(msg, "Long Vector", platform::mb::YesNo | platform::mb::IconQuestion) !=
+                    platform::id::Yes)
+                    return;
+            }
+            print_one(v);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// let
+
+namespace {
+
+ScriptVector* find_permanent(ScriptPlot* pl, const std::string& name)
+{
+    if (!pl)
+        return nullptr;
+    for (ScriptVector* v = pl->vectors; v; v = v->next)
+        if ((v->flags & VEC_PERMANENT) && text_eq_nocase(v->name, name))
+            return v;
+    return nullptr;
+}
+
+void unlet_in(ScriptPlot* pl, const std::string& name)
+{
+    if (ScriptVector* v = find_permanent(pl, name)) {
+        v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_PERMANENT);
+        keyword_remove(14, name);
+    }
+}
+
+void let_core(const Words& words)
+{
+    std::string joined = words_join(words);
+    std::size_t eq = joined.find('=');
+    if (eq == std::string::npos) {
+        script_fprintf(Stream::Err, "Error: bad let syntax\n");
+        return;
+    }
+    std::string name = joined.substr(0, eq);
+    text_remove_blanks(name);
+    std::string rhs = joined.substr(eq + 1);
+    while (!rhs.empty() && (rhs.front() == ' ' || rhs.front() == '\t'))
+        rhs.erase(rhs.begin());
+    if (name.empty() || rhs.empty()) {
+        script_fprintf(Stream::Err, "Error: bad let syntax\n");
+        return;
+    }
+    if (text_eq_nocase(name, "all")) {
+        script_fprintf(Stream::Err, "Error: bad variable name %s\n", name.c_str());
+        return;
+    }
+    ScriptPlot* recv = plot_cur();
+    {
+        std::size_t dot = name.find('.');
+        std::size_t br = name.find('[');
+        if (dot != std::string::npos && (br == std::string::npos || dot < br)) {
+            std::string head = name.substr(0, dot);
+            for (ScriptPlot* p = plot_list(); p; p = p->next)
+                if (plot_name_match(head, p->name)) {
+                    recv = p;
+                    name = name.substr(dot + 1);
+                    break;
+                }
+        }
+    }
+    if (!recv)
+        return;
+    // Indexed assignment.
+    int index = -1;
+    std::size_t br = name.find('[');
+    if (br != std::string::npos) {
+        std::size_t close = name.find(']', br);
+        std::string itext = name.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
+        name = name.substr(0, br);
+        ParseNode* it = parse_expression_list(Words{itext}, 1);
+        TreeGuard iguard{it};
+        ScriptVector* iv = it ? ft_evaluate(it) : nullptr;
+        if (!iv)
+            return;
+        double d = iv->realpart(0);
+        if (d < 0) {
+            script_fprintf(Stream::Err, "Error: negative index for vector %s\n", name.c_str());
+            return;
+        }
+        if (d > 1e8) {
+            script_fprintf(Stream::Err, "Error: index %s too large for vector %s\n", itext.c_str(), name.c_str());
+            return;
+        }
+        index = static_cast<int>(d);
+    }
+    if (!rhs.empty() && rhs[0] == '[') {
+        Words items = cp_readwords(rhs);
+        unlet_in(plot_cur(), name);
+        RealData data;
+        for (const auto& w : items) {
+            std::string t = w;
+            if (!t.empty() && t[0] == '[')
+                t.erase(0, 1);
+            if (t == "]")
+                break;
+            bool last = !t.empty() && t.back() == ']';
+            if (last)
+                t.pop_back();
+            double d;
+            std::size_t pos = 0;
+            if (!t.empty() && numparse(t, pos, d, false))
+                data.push_back(d);
+            if (last)
+                break;
+        }
+        ScriptVector* v = vec_alloc();
+        v->name = name;
+        v->flags = VEC_REAL | VEC_PERMANENT;
+        vec_set_real(v, std::move(data));
+        v->plot = plot_cur();
+        vec_new(v, nullptr);
+        cp_addkword(14, name);
+        return;
+    }
+    Words expr = cp_readwords(rhs);
+    ParseNode* tree = parse_expression_list(expr, 1);
+    if (!tree)
+        return;
+    TreeGuard guard{tree};
+    // Whole assignment of a permanent vector named plainly: an alias.
+    if (index < 0 && !tree->next && tree->value && !tree->own_value && !tree->value->next_match) {
+        std::string vname = words_join(expr);
+        ScriptVector* found = vec_get(vname);
+        if (found && (found->flags & VEC_PERMANENT) && !found->next_match && found->plot == recv &&
+            !text_eq_nocase(found->name, name)) {
+            alias_define_vector(name, found->name);
+            return;
+        }
+    }
+    ScriptVector* r = ft_evaluate(tree);
+    if (!r)
+        return;
+    r->flags = static_cast<std::uint16_t>(r->flags & ~VEC_DSP_VALUE);
+    {
+        // The graph side asked for the next plot under a name of its own.
+        std::string pending = graph().doc_title();
+        if (!pending.empty() && r->length > 2) {
+            graph().clear_pending_name();
+            ScriptPlot* src = r->plot ? r->plot : plot_cur();
+            ScriptPlot* np = plot_alloc(src ? src->type_name : std::string());
+            np->name = pending;
+            if (src) {
+                np->title = src->title;
+                np->type_name = src->type_name;
+                np->date = src->date;
+                np->cursors = src->cursors;
+                np->x_low = src->x_low;
+                np->x_high = src->x_high;
+            }
+            ScriptVector* scale_src = (src && src->default_scale) ? src->default_scale : r;
+            ScriptPlot* save = plot_cur();
+            plot_cur_set(np);
+            ScriptVector* sc = vec_copy(scale_src);
+            sc->flags |= VEC_PERMANENT;
+            sc->plot = np;
+            vec_new(sc, scale_src);
+            np->default_scale = sc;
+            ScriptVector* copy = vec_copy(r);
+            copy->name = name;
+            copy->flags |= VEC_PERMANENT;
+            copy->plot = np;
+            vec_new(copy, r);
+            plot_cur_set(save);
+            plot_link(np);
+            plot_cur_set(np);
+            graph().make_plot(np->name, np);
+            return;
+        }
+    }
+    if (r->next_match)
+        script_fprintf(Stream::Err, "Warning: extra wildcard values ignored\n");
+    if (index >= 0) {
+        ScriptPlot* save = plot_cur();
+        plot_cur_set(recv);
+        ScriptVector* t = find_permanent(recv, name);
+        plot_cur_set(save);
+        if (t) {
+            if (t->graph_link > 1)
+                graph().vector_replaced(t);
+            if (index >= t->length) {
+                if (t->real_data) {
+                    RealData d(t->re(), t->re() + t->length);
+                    d.resize(static_cast<std::size_t>(index) + 1);
+                    t->real_data = std::make_shared<RealData>(std::move(d));
+                } else {
+                    ComplexData d(t->cx(), t->cx() + t->length);
+                    d.resize(static_cast<std::size_t>(index) + 1);
+                    t->complex_data = std::make_shared<ComplexData>(std::move(d));
+                }
+                t->length = index + 1;
+                if (t->num_dims <= 1) {
+                    t->num_dims = 1;
+                    t->dims[0] = t->length;
+                }
+            }
+            if (double* tre = t->re_mut()) {
+                tre[index] = r->realpart(0);
+            } else if (cplx* tcx = t->cx_mut()) {
+                const cplx* rc = r->cx();
+                tcx[index] = rc ? rc[0] : cplx(r->realpart(0), 0);
+            }
+        } else {
+            RealData d(static_cast<std::size_t>(index) + 1, 0.0);
+            d[static_cast<std::size_t>(index)] = r->realpart(0);
+            ScriptVector* v = vec_alloc();
+            v->name = name;
+            v->type = SV_TIME;
+            v->flags = VEC_REAL | VEC_PERMANENT;
+            vec_set_real(v, std::move(d));
+            v->plot = recv;
+            ScriptPlot* save2 = plot_cur();
+            plot_cur_set(recv);
+            vec_new(v, r);
+            plot_cur_set(save2);
+            cp_addkword(14, name);
+        }
+        return;
+    }
+    ScriptVector* t = find_permanent(recv, name);
+    if (t && t->graph_link > 1) {
+        if (t->length != r->length) {
+            script_fprintf(Stream::Err,
+                           "Error: It is not possible to use an assignment statement\r\nto change the length of a "
+                           "previously plotted vector.\r\nIf that was not your intent, please use a different name.");
+            return;
+        }
+        graph().vector_replaced(t);
+    }
+    if (t) {
+        std::unique_ptr<ScriptVector> old(vec_copy(t));
+        t->real_data = r->real_data;
+        t->complex_data = r->complex_data;
+        t->length = r->length;
+        t->flags = static_cast<std::uint16_t>((t->flags & ~(VEC_REAL | VEC_COMPLEX)) |
+                                              (r->flags & (VEC_REAL | VEC_COMPLEX)));
+        t->num_dims = r->num_dims;
+        std::memcpy(t->dims, r->dims, sizeof t->dims);
+        if (r->units)
+            t->units = std::make_unique<ScriptUnits>(*r->units);
+        graph().vector_updated(old.get(), t);
+    } else {
+        ScriptVector* v = vec_alloc();
+        v->name = name;
+        v->type = r->type;
+        v->length = r->length;
+        v->scale = r->scale;
+        v->real_data = r->real_data;
+        v->complex_data = r->complex_data;
+        v->flags = static_cast<std::uint16_t>(r->flags | VEC_PERMANENT);
+        v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_SINGLE_VALUE);
+        v->num_dims = r->num_dims;
+        std::memcpy(v->dims, r->dims, sizeof v->dims);
+        v->plot = recv;
+        ScriptPlot* save = plot_cur();
+        plot_cur_set(recv);
+        vec_new(v, r);
+        plot_cur_set(save);
+        graph().vector_scaled(recv, v);
+    }
+    if (recv != plot_cur()) {
+        plot_cur_set(recv);
+        graph().rename_plot();
+    }
+    cp_addkword(14, name);
+}
+
+// Rewrites deriv(...) and integrate(...) shorthands; false after an error.
+bool let_rewrite_derivatives(Words& words)
+{
+    static const char* const kNames[] = {"deriv", "derivx", "differentiate", "differentiatex", "integrate",
+                                         "integratex"};
+    std::size_t eq = 0;
+    while (eq < words.size() && words[eq] != "=")
+        ++eq;
+    for (std::size_t i = eq + 1; i < words.size(); ++i) {
+        for (const char* nm : kNames) {
+            std::string& w = words[i];
+            std::size_t at = w.find(nm);
+            if (at == std::string::npos)
+                continue;
+            std::size_t len = std::strlen(nm);
+            if (at > 0 && std::isalnum(static_cast<unsigned char>(w[at - 1])))
+                continue;
+            char after = at + len < w.size() ? w[at + len] : '\0';
+            if (after != '(' && after != '\0')
+                continue;
+            ScriptPlot* cur = plot_cur();
+            bool xform = nm[std::strlen(nm) - 1] == 'x';
+            ScriptVector* xs = cur ? (xform ? plot_default_scale(cur) : cur->default_scale) : nullptr;
+            if (!xs) {
+                script_fprintf(Stream::Err, "Error: No current x-axis vector.\n");
+                return false;
+            }
+            std::string repl = std::strncmp(nm, "integrate", 9) == 0 ? "integratewrt" : "derivwrt";
+            if (after == '(') {
+                std::size_t open = at + len;
+                int depth = 0;
+                std::size_t close = w.size();
+                for (std::size_t k = open; k < w.size(); ++k) {
+                    if (w[k] == '(')
+                        ++depth;
+                    else if (w[k] == ')' && --depth == 0) {
+                        close = k;
+                        break;
+                    }
+                }
+                std::string arg = w.substr(open + 1, close - open - 1);
+                if (arg.size() >= 255) {
+                    script_fprintf(Stream::Err, "Error: Invalid argument to %s.\n", nm);
+                    return false;
+                }
+                w = repl + "(" + arg + "," + xs->name + ")";
+            } else {
+                if (i + 1 >= words.size()) {
+                    script_fprintf(Stream::Err, "Error: Invalid argument to %s.\n", nm);
+                    return false;
+                }
+                std::string& nx = words[i + 1];
+                std::size_t o = nx.find('('), c = nx.rfind(')');
+                if (o == std::string::npos || c == std::string::npos || c < o || c - o - 1 >= 255) {
+                    script_fprintf(Stream::Err, "Error: Invalid argument to %s.\n", nm);
+                    return false;
+                }
+                w = repl;
+                nx = "(" + nx.substr(o + 1, c - o - 1) + "," + xs->name + ")";
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void com_let(const Words& given)
+{
+    if (given.empty()) {
+        com_display(Words{});
+        return;
+    }
+    Words words = given;
+    while (!words[0].empty() && (words[0].back() == ' ' || words[0].back() == '\t'))
+        words[0].pop_back();
+    // A target that touches its '=' is split off first.
+    if (words.size() >= 1) {
+        std::size_t eq = words[0].find('=');
+        if (eq != std::string::npos && words[0] != "=") {
+            std::string rest = words[0].substr(eq + 1);
+            words[0].resize(eq);
+            words.insert(words.begin() + 1, "=");
+            if (!rest.empty())
+                words.insert(words.begin() + 2, rest);
+        }
+    }
+    if (text_eq_nocase(words[0], "current")) {
+        script_fprintf(Stream::Err, "Error: Assignment to 'current' is not allowed.\n");
+        return;
+    }
+    if (text_eq_nocase(words[0], "prior")) {
+        script_fprintf(Stream::Err, "Error: Assignment to 'prior' is not allowed.\n");
+        return;
+    }
+    if (words.size() < 3) {
+        script_fprintf(Stream::Err, "Error: Invalid 'let' statement.\n");
+        return;
+    }
+    if (words[2].find("nextvector") != std::string::npos || words[2].find("nextyvector") != std::string::npos) {
+        let_core(words);
+        return;
+    }
+    for (auto& w : words)
+        w = param_ref_rewrite(w);
+    if (!let_rewrite_derivatives(words))
+        return;
+    if (words[1] != "=") {
+        script_fprintf(Stream::Err, "Error: Invalid 'let' statement.\n");
+        return;
+    }
+    for (std::size_t i = 2; i < words.size(); ++i)
+        words[i] = node_pair_rewrite(words[i]);
+    std::string target = alias_expand_word(words[0]);
+    if (target != words[0]) {
+        words.push_back(words[0]);
+        words[0] = target;
+        words.pop_back();
+    }
+    if (!text_prefix_nocase("constants", words[0])) {
+        std::size_t dot = words[0].find('.');
+        std::size_t br = words[0].find('[');
+        if (dot != std::string::npos && (br == std::string::npos || dot < br)) {
+            std::string head = words[0].substr(0, dot);
+            for (ScriptPlot* p = plot_list(); p; p = p->next)
+                if (text_eq_nocase(p->name, head)) {
+                    if (p != plot_cur()) {
+                        plot_cur_set(p);
+                        graph().rename_plot();
+                    }
+                    words[0] = words[0].substr(dot + 1);
+                    break;
+                }
+        }
+    }
+    int nplots = 0;
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        ++nplots;
+    if (nplots == 1) {
+        graph().new_plot("");
+        // Results never land in the constants plot alone: make a plot for them.
+        if (plot_cur() == plot_constants()) {
+            setplot("new");
+        }
+    }
+    if (text_eq_nocase(words[0], "default") && plot_cur() && plot_cur()->default_scale)
+        words[0] = plot_cur()->default_scale->name;
+    warn_vector_function(words);
+    let_core(words);
+    if (settings().useminmem)
+        return;
+    // The statement as a source line of the target vector.
+    Words fresh = words;
+    for (auto& w : fresh)
+        replace_vector_aliases(w);
+    std::string stmt = words_join(fresh);
+    std::size_t fdot = stmt.find('.'), feq = stmt.find('=');
+    if (plot_cur() && (fdot == std::string::npos || feq < fdot))
+        stmt = plot_cur()->name + "." + stmt;
+    std::string tname = words[0];
+    std::string index_script;
+    std::size_t br = tname.find('[');
+    if (br != std::string::npos) {
+        std::size_t close = tname.find(']', br);
+        std::string inner = tname.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
+        if (inner.empty() || !std::isdigit(static_cast<unsigned char>(inner[0]))) {
+            for (ScriptVector* v = plot_cur() ? plot_cur()->vectors : nullptr; v; v = v->next)
+                if (v->name == inner && v->length == 1 && v->realpart(0) == std::floor(v->realpart(0))) {
+                    index_script = v->source_text;
+                    break;
+                }
+        }
+        tname.resize(br);
+    }
+    if (tname == "null")
+        return;
+    ScriptVector* t = vec_find_qualified(tname);
+    if (!t) {
+        script_fprintf(Stream::Err, "Error: Invalid statement: %s\n", words_join(words).c_str());
+        return;
+    }
+    auto record = [&](ScriptVector* dest) {
+        if (dest->length <= 1)
+            return;
+        if (!index_script.empty()) {
+            if (!dest->source_text.empty())
+                dest->source_text += "\r\n";
+            dest->source_text += index_script;
+        }
+        std::string text = stmt;
+        collect_source_texts(text, Words(words.begin() + 2, words.end()));
+        if (!dest->source_text.empty() && text.find(dest->source_text) != std::string::npos)
+            dest->source_text.clear();
+        if (!dest->source_text.empty())
+            dest->source_text += "\r\n";
+        dest->source_text += text;
+    };
+    record(t);
+    if (!(t->flags & VEC_PERMANENT)) {
+        for (ScriptVector* v = t; v; v = v->next)
+            if (v->name == t->name && (v->flags & VEC_PERMANENT)) {
+                record(v);
+                break;
+            }
+    }
+}
+
+std::string param_ref_rewrite(const std::string& text)
+{
+    std::size_t start = 0;
+    std::size_t dot = text.find('.');
+    if (dot != std::string::npos && dot + 1 < text.size() && text[dot + 1] == '@')
+        start = dot + 1;
+    if (start >= text.size() || text[start] != '@')
+        return text;
+    std::size_t open = text.find('[', start);
+    if (open == std::string::npos)
+        return text;
+    std::size_t close = text.find(']', open);
+    if (close == std::string::npos || close == open + 1)
+        return text;
+    std::string device = text.substr(start + 1, open - start - 1);
+    std::string param = text.substr(open + 1, close - open - 1);
+    return text.substr(0, start) + param + "(" + device + ")" + text.substr(close + 1);
+}
+
+void com_unlet(const Words& words)
+{
+    for (const auto& w : words)
+        unlet_in(plot_cur(), w);
+}
+
+void com_display(const Words& words)
+{
+    auto line = [](ScriptVector* v) {
+        std::string s;
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "    %-20s: %s, %s, %d long", v->name.c_str(), vector_type_name(v->type),
+                      v->real_data ? "real" : "complex", v->length);
+        s = buf;
+        if (v->flags & VEC_MIN_GIVEN) {
+            std::snprintf(buf, sizeof buf, ", min = %lg", v->min_value);
+            s += buf;
+        }
+        if (v->flags & VEC_MAX_GIVEN) {
+            std::snprintf(buf, sizeof buf, ", max = %lg", v->max_value);
+            s += buf;
+        }
+        static const char* const kGrid[] = {"", "", "loglog", "xlog", "ylog", "polar", "smith"};
+        if (v->grid_type >= 2 && v->grid_type <= 6)
+            s += std::string(", grid = ") + kGrid[v->grid_type];
+        if (v->plot_type == 1)
+            s += ", plot = comb";
+        else if (v->plot_type == 2)
+            s += ", plot = point";
+        if (v->color)
+            s += ", color = " + *v->color;
+        if (v->scale)
+            s += ", scale = " + v->scale->name;
+        if (v->num_dims > 1) {
+            s += ", dims = [";
+            for (int i = 0; i < v->num_dims; ++i)
+                s += std::to_string(v->dims[i]) + (i + 1 < v->num_dims ? ", " : "");
+            s += "]";
+        }
+        s += (v->plot && v->plot->default_scale == v) ? " [default scale]\n" : "\n";
+        output_printf("%s", s.c_str());
+    };
+    if (!words.empty()) {
+        for (const auto& w : words) {
+            ScriptVector* v = vec_get(w);
+            if (!v) {
+                script_fprintf(Stream::Err, "Error: no such vector as %s.\n", w.c_str());
+                continue;
+            }
+            for (; v; v = v->next_match)
+                line(v);
+        }
+        return;
+    }
+    ScriptPlot* p = plot_cur();
+    std::vector<ScriptVector*> all;
+    for (ScriptVector* v = p ? p->vectors : nullptr; v; v = v->next)
+        if (v->flags & VEC_PERMANENT)
+            all.push_back(v);
+    if (all.empty()) {
+        output_printf("There are no vectors currently active.\n");
+        return;
+    }
+    output_printf("Here are the vectors currently active:\n\n");
+    output_printf("Title: %s\n", p->title.c_str());
+    output_printf("Name: %s (%s)\nDate: %s\n\n", p->name.c_str(), p->type_name.c_str(), p->date.c_str());
+    if (!cp_getvar_bool("nosort"))
+        std::stable_sort(all.begin(), all.end(), [](ScriptVector* a, ScriptVector* b) { return a->name < b->name; });
+    for (ScriptVector* v : all)
+        line(v);
+}
+
+void com_setplot(const Words& words)
+{
+    if (words.empty()) {
+        for (ScriptPlot* p = plot_list(); p; p = p->next)
+            console_printf("%s%s\t%s (%s)\n", p == plot_cur() ? "Current " : "", p->name.c_str(), p->title.c_str(),
+                           p->type_name.c_str());
+        return;
+    }
+    if (setplot(words[0]))
+        graph().rename_plot();
+}
+
+// ---------------------------------------------------------------------------
+// compose
+
+void com_compose(const Words& given)
+{
+    Words words;
+    for (const auto& w : given)
+        words.push_back(device_param_rewrite(w));
+    std::string cmdtext = "compose " + words_join(words);
+    std::string name = text_unquote(words[0]);
+    std::size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        name = name.substr(dot + 1);
+    std::unique_ptr<ScriptVector> owner(vec_alloc());
+    ScriptVector* result = owner.get();
+    result->name = name;
+    if (words.size() > 1 && words[1] == "values") {
+        Words vals;
+        for (std::size_t i = 2; i < words.size(); ++i)
+            vals.push_back("(" + words[i] + ")");
+        ParseNode* trees = vals.empty() ? nullptr : parse_expression_list(vals, 1);
+        if (!trees) {
+            return;
+        }
+        TreeGuard guard{trees};
+        std::vector<ScriptVector*> vs;
+        for (ParseNode* t = trees; t; t = t->next) {
+            ScriptVector* v = ft_evaluate(t);
+            if (!v) {
+                return;
+            }
+            for (; v; v = v->next_match)
+                vs.push_back(v);
+        }
+        int dim = -1;
+        int maxd[MAXDIMS] = {};
+        bool cx = false;
+        for (ScriptVector* v : vs) {
+            int d = v->num_dims >= 2 ? v->num_dims : (v->length > 1 ? 1 : 0);
+            if (d >= MAXDIMS) {
+                script_fprintf(Stream::Err, "Error: max dimensionality is %d\n", MAXDIMS);
+                return;
+            }
+            if (dim >= 0 && d != dim) {
+                script_fprintf(Stream::Err, "Error: all vectors must be of the same dimensionality\n");
+                return;
+            }
+            dim = d;
+            if (d == 1)
+                maxd[0] = std::max(maxd[0], v->length);
+            else
+                for (int k = 0; k < d; ++k)
+                    maxd[k] = std::max(maxd[k], v->dims[k]);
+            if (!v->real_data)
+                cx = true;
+        }
+        long long block = 1;
+        for (int k = 0; k < dim; ++k)
+            block *= maxd[k];
+        long long total = block * static_cast<long long>(vs.size());
+        if (total > 100000000LL) {
+            report_no_memory(static_cast<std::size_t>(total) * 16);
+            return;
+        }
+        ComplexData cdata(static_cast<std::size_t>(total));
+        for (std::size_t k = 0; k < vs.size(); ++k) {
+            ScriptVector* v = vs[k];
+            int n = std::min<long long>(v->length, block);
+            for (int i = 0; i < n; ++i)
+                cdata[k * static_cast<std::size_t>(block) + static_cast<std::size_t>(i)] =
+                    v->real_data ? cplx(v->re()[i], 0) : v->cx()[i];
+        }
+        if (cx) {
+            vec_set_complex(result, std::move(cdata));
+        } else {
+            RealData r(cdata.size());
+            for (std::size_t i = 0; i < cdata.size(); ++i)
+                r[i] = cdata[i].real();
+            vec_set_real(result, std::move(r));
+        }
+        result->num_dims = dim + 1;
+        for (int k = 0; k < dim; ++k)
+            result->dims[k] = maxd[k];
+        result->dims[dim] = static_cast<int>(vs.size());
+        if (result->num_dims == 1)
+            result->dims[0] = result->length;
+    } else {
+        double start = 0, stop = 0, step = 0, lin = 0;
+        bool has_start = false, has_stop = false, has_step = false;
+        int modes = 0;
+        bool linmode = false;
+        std::size_t i = 1;
+        while (i < words.size()) {
+            std::string pname, pval;
+            const std::string& w = words[i];
+            std::size_t e = w.find('=');
+            if (e != std::string::npos && e > 0 && e + 1 < w.size()) {
+                pname = w.substr(0, e);
+                pval = w.substr(e + 1);
+                i += 1;
+            } else if (e != std::string::npos && e > 0 && i + 1 < words.size()) {
+                pname = w.substr(0, e);
+                pval = words[i + 1];
+                i += 2;
+            } else if (e == std::string::npos && i + 1 < words.size() && words[i + 1].size() > 1 &&
+                       words[i + 1][0] == '=') {
+                pname = w;
+                pval = words[i + 1].substr(1);
+                i += 2;
+            } else if (e == std::string::npos && i + 2 < words.size() && words[i + 1] == "=") {
+                pname = w;
+                pval = words[i + 2];
+                i += 3;
+            } else {
+                script_fprintf(Stream::Err, "Error: bad syntax: %s\n", cmdtext.c_str());
+                return;
+            }
+            double v = 0;
+            auto number = [&]() {
+                std::size_t pos = 0;
+                if (!numparse(pval, pos, v, false)) {
+                    script_fprintf(Stream::Err, "Error: bad parm %s = %s\n", pname.c_str(), pval.c_str());
+                    return false;
+                }
+                return true;
+            };
+            std::string lp = pname;
+            text_lower(lp);
+            if (lp == "start" || lp == "stop" || lp == "step" || lp == "lin" || lp == "log" || lp == "dec" ||
+                lp == "random" || lp == "gauss" || lp == "center" || lp == "span" || lp == "mean" || lp == "sd") {
+                if (!number()) {
+                        return;
+                }
+            }
+            if (lp == "start")
+                start = v, has_start = true;
+            else if (lp == "stop")
+                stop = v, has_stop = true;
+            else if (lp == "step")
+                step = v, has_step = true;
+            else if (lp == "lin")
+                lin = v, linmode = true, ++modes;
+            else if (lp == "log" || lp == "dec" || lp == "random" || lp == "gauss")
+                ++modes;
+        }
+        if (has_step && step == 0) {
+            script_fprintf(Stream::Err, "Error: step cannot = 0.0\n");
+            return;
+        }
+        bool descending = false;
+        if (has_start && has_stop && start > stop) {
+            std::swap(start, stop);
+            descending = true;
+        }
+        if (modes > 1) {
+            script_fprintf(Stream::Err, "Error: can have at most one of (lin, log, dec, random, gauss)\n");
+            return;
+        }
+        double n_d = 0;
+        if (modes == 0) {
+            if (!(has_start && has_stop && has_step)) {
+                script_fprintf(Stream::Err, "Error: either one of (lin, log, dec, random, gauss) must be given, or all\n");
+                script_fprintf(Stream::Err, "\tof (start, stop, and step) must be given.\n");
+                return;
+            }
+            // The points run from start with the given step as far as stop
+            // (the step is kept: dividing the range by the number of points
+            // would lose the last point and change the spacing).
+            step = std::fabs(step);
+            double m = (stop - start) / step + 1;
+            n_d = std::floor(m * (1 + 1e-12));
+        } else if (linmode) {
+            n_d = std::floor(lin);
+            if (has_start && has_stop) {
+                double s = (stop - start) / lin;
+                if (has_step && step != s)
+                    script_fprintf(Stream::Err, "Warning: bad step -- should be %lg\n", descending ? -s : s);
+                step = s;
+            } else if (!has_start) {
+                if (has_stop) {
+                    start = has_step ? stop - lin * step : stop - lin;
+                } else {
+                    start = 0;
+                    stop = has_step ? start + lin * step : start + lin;
+                }
+            } else {
+                stop = has_step ? start + lin * step : start + lin;
+            }
+            if (!has_step && !(has_start && has_stop))
+                step = (stop - start) / lin;
+        } else {
+            n_d = 0; // log, dec, random and gauss make no points
+        }
+        if (!(n_d >= 1) || n_d > 100000000.0) {
+            script_fprintf(Stream::Err, "Error: compose %s makes no points\n", name.c_str());
+            return;
+        }
+        int n = static_cast<int>(n_d);
+        RealData data(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k)
+            data[static_cast<std::size_t>(k)] = descending ? stop - k * step : start + k * step;
+        vec_set_real(result, std::move(data));
+        result->num_dims = 1;
+        result->dims[0] = result->length;
+    }
+    result->flags |= VEC_PERMANENT;
+    result->type = 0;
+    result->source_text = "compose " + name + " values " + words_join(words, 2);
+    result->plot = plot_cur();
+    unlet_in(plot_cur(), name);
+    owner.release();
+    vec_new(result, nullptr);
+    cp_addkword(14, name);
+}
+
+// ---------------------------------------------------------------------------
+// save
+
+void com_save(const Words& words)
+{
+    std::string joined = words_join(words);
+    Words names;
+    if (joined.find('(') != std::string::npos) {
+        std::size_t pos = 0;
+        std::string w;
+        while (next_arg_word(joined, pos, w)) {
+            std::size_t o = w.find('(');
+            if (o == std::string::npos) {
+                if (!w.empty() && w.back() == ')')
+                    w.pop_back();
+                names.push_back(w);
+                continue;
+            }
+            std::size_t c = w.find(')', o);
+            std::string inside = w.substr(o + 1, c == std::string::npos ? std::string::npos : c - o - 1);
+            std::size_t comma = inside.find(',');
+            if (comma != std::string::npos) {
+                names.push_back(inside.substr(0, comma));
+                names.push_back(inside.substr(comma + 1));
+            } else if ((w[0] == 'i' || w[0] == 'I') && !has_vector_alias(inside)) {
+                names.push_back(inside + "#branch");
+            } else {
+                names.push_back(inside);
+            }
+        }
+    } else {
+        names = words;
+    }
+    for (const auto& raw : names) {
+        std::string n = text_unquote(raw);
+        if (text_prefix("allcur", n) || text_prefix("allpow", n))
+            continue; // device outputs need a circuit
+        std::uint8_t kind = n == "all" ? 8 : 7;
+        bool dup = false;
+        for (const auto& e : g_saves)
+            if (e.kind == kind && e.name == n)
+                dup = true;
+        if (dup)
+            continue;
+        g_saves.push_back({++g_save_counter, kind, n});
+    }
+}
+
+std::vector<std::string> save_list_names()
+{
+    std::vector<std::string> out;
+    for (const auto& e : g_saves)
+        if (e.kind == 7 || e.kind == 8)
+            out.push_back(e.name);
+    return out;
+}
+
+const std::vector<SaveEntry>& save_list()
+{
+    return g_saves;
+}
+
+void save_list_clear()
+{
+    g_saves.clear();
+    g_save_counter = 0;
+}
+
+void com_probe_csdf(const Words&)
+{
+    sim_request_csdf();
+}
+
+} // namespace script

@@ -1,0 +1,414 @@
+// Control blocks: while, dowhile, repeat, foreach, if/else, break,
+// continue, label and goto, built line by line and run when complete.
+#include "viewer/script/script.h"
+
+namespace script {
+
+namespace {
+
+enum BlockKind {
+    CO_UNFILLED = 0, CO_STATEMENT = 1, CO_WHILE = 2, CO_DOWHILE = 3, CO_IF = 4, CO_FOREACH = 5,
+    CO_BREAK = 6, CO_CONTINUE = 7, CO_LABEL = 8, CO_GOTO = 9, CO_REPEAT = 10
+};
+
+struct ControlBlock {
+    std::int32_t kind = CO_UNFILLED;
+    Words condition;
+    std::string loop_variable;
+    std::int32_t count = 0;
+    // The count a repeat was given, so that it runs its count every time it
+    // is entered (also in the later passes of an enclosing loop).
+    std::int32_t initial_count = 0;
+    Words text;
+    ControlBlock* parent = nullptr;
+    ControlBlock* children = nullptr;
+    ControlBlock* else_part = nullptr;
+    ControlBlock* next = nullptr;
+    ControlBlock* previous = nullptr;
+};
+
+enum StatusKind { ST_NORMAL, ST_BREAK, ST_CONTINUE, ST_LABEL };
+
+struct Status {
+    StatusKind kind = ST_NORMAL;
+    int level = 0;
+    std::string label;
+};
+
+constexpr int kLevels = 256;
+
+struct Level {
+    ControlBlock* first = nullptr;
+    ControlBlock* current = nullptr;
+};
+
+Level g_levels[kLevels];
+int g_stackp = 0;
+
+void free_blocks(ControlBlock* b)
+{
+    while (b) {
+        ControlBlock* n = b->next;
+        free_blocks(b->children);
+        free_blocks(b->else_part);
+        delete b;
+        b = n;
+    }
+}
+
+Words substituted(const Words& w)
+{
+    Words c = w;
+    glob_words(c);
+    backquote_subst(c);
+    variable_substitution(c);
+    return c;
+}
+
+ControlBlock* find_label(const std::string& name, ControlBlock* list)
+{
+    for (ControlBlock* b = list; b; b = b->next)
+        if (b->kind == CO_LABEL && !b->text.empty() && b->text[0] == name)
+            return b;
+    return nullptr;
+}
+
+Status doblock(ControlBlock* b);
+
+// Runs a list of blocks; a loop's body when in_loop.
+Status run_list(ControlBlock* list)
+{
+    ControlBlock* b = list;
+    while (b) {
+        Status s = doblock(b);
+        script_pump_messages();
+        if (abort_flag())
+            return s;
+        if (s.kind == ST_LABEL) {
+            ControlBlock* target = find_label(s.label, list);
+            if (!target)
+                return s;
+            b = target;
+            continue;
+        }
+        if (s.kind != ST_NORMAL)
+            return s;
+        b = b->next;
+    }
+    return Status{};
+}
+
+// Interprets a loop body status; true when the loop must end, with the
+// status to hand up in out.
+bool loop_status(const Status& s, Status& out)
+{
+    out = Status{};
+    if (abort_flag())
+        return true;
+    switch (s.kind) {
+    case ST_BREAK:
+        if (s.level >= 2) {
+            out.kind = ST_BREAK;
+            out.level = s.level - 1;
+        }
+        return true;
+    case ST_CONTINUE:
+        if (s.level >= 2) {
+            out.kind = ST_CONTINUE;
+            out.level = s.level - 1;
+            return true;
+        }
+        return false;
+    case ST_LABEL:
+        out = s;
+        return true;
+    default: return false;
+    }
+}
+
+Status doblock(ControlBlock* b)
+{
+    Status out;
+    switch (b->kind) {
+    case CO_UNFILLED: script_fprintf(Stream::Err, "Warning: ignoring previous error\n"); return out;
+    case CO_STATEMENT: docommand(b->text); return out;
+    case CO_WHILE:
+        if (b->condition.empty())
+            return out;
+        while (condition_holds(b->condition)) {
+            Status s = run_list(b->children);
+            if (loop_status(s, out))
+                return out;
+        }
+        return out;
+    case CO_DOWHILE:
+        do {
+            Status s = run_list(b->children);
+            if (loop_status(s, out))
+                return out;
+        } while (!b->condition.empty() && condition_holds(b->condition));
+        return out;
+    case CO_REPEAT:
+        b->count = b->initial_count;
+        while (b->count > 0 || b->count == -1) {
+            if (b->count > 0)
+                --b->count;
+            Status s = run_list(b->children);
+            if (loop_status(s, out))
+                return out;
+        }
+        return out;
+    case CO_IF: {
+        ControlBlock* part = condition_holds(b->condition) ? b->children : b->else_part;
+        return run_list(part);
+    }
+    case CO_FOREACH: {
+        if (b->loop_variable.empty())
+            return out;
+        Words values = substituted(b->text);
+        for (const auto& v : values) {
+            cp_vset_string(b->loop_variable, v);
+            Status s = run_list(b->children);
+            if (loop_status(s, out))
+                return out;
+        }
+        return out;
+    }
+    case CO_BREAK:
+    case CO_CONTINUE:
+        if (b->count >= 1) {
+            out.kind = b->kind == CO_BREAK ? ST_BREAK : ST_CONTINUE;
+            out.level = b->count;
+        } else {
+            script_fprintf(Stream::Err, b->kind == CO_BREAK ? "Warning: break %d a no-op\n" : "Warning: continue %d a no-op\n",
+                           b->count);
+        }
+        return out;
+    case CO_LABEL: return out;
+    case CO_GOTO: {
+        Words t = substituted(b->text);
+        if (t.empty())
+            return out;
+        out.kind = ST_LABEL;
+        out.label = t[0];
+        return out;
+    }
+    default: script_fprintf(Stream::Err, "doblock: Internal Error: bad block type %d\n", b->kind); return out;
+    }
+}
+
+void open_body(Level& lv, ControlBlock* b)
+{
+    auto* child = new ControlBlock();
+    child->parent = b;
+    b->children = child;
+    lv.current = child;
+}
+
+void unlink_block(ControlBlock* b)
+{
+    if (b->previous)
+        b->previous->next = b->next;
+    else if (b->parent) {
+        if (b->parent->children == b)
+            b->parent->children = b->next;
+        else if (b->parent->else_part == b)
+            b->parent->else_part = b->next;
+    }
+    if (b->next)
+        b->next->previous = b->previous;
+    b->next = b->previous = nullptr;
+}
+
+} // namespace
+
+int control_depth()
+{
+    return g_stackp;
+}
+
+// Builds the line's block on the current level and runs what is complete.
+void control_add_line(const Words& words)
+{
+    Level& lv = g_levels[g_stackp];
+    ControlBlock* b;
+    if (!lv.current) {
+        b = new ControlBlock();
+        lv.first = lv.current = b;
+    } else if (lv.current->kind == CO_UNFILLED) {
+        b = lv.current;
+    } else {
+        b = new ControlBlock();
+        b->parent = lv.current->parent;
+        b->previous = lv.current;
+        lv.current->next = b;
+        lv.current = b;
+    }
+    const std::string& w0 = words.empty() ? std::string() : words[0];
+    Words rest = words.size() > 1 ? Words(words.begin() + 1, words.end()) : Words();
+    if (w0 == "while") {
+        b->kind = CO_WHILE;
+        b->condition = rest;
+        if (rest.empty())
+            script_fprintf(Stream::Err, "Error: missing while condition.\n");
+        open_body(lv, b);
+    } else if (w0 == "dowhile") {
+        b->kind = CO_DOWHILE;
+        b->condition = rest;
+        if (rest.empty())
+            script_fprintf(Stream::Err, "Error: missing dowhile condition.\n");
+        open_body(lv, b);
+    } else if (w0 == "repeat") {
+        b->kind = CO_REPEAT;
+        if (rest.empty()) {
+            b->count = -1;
+        } else {
+            Words c = substituted(words);
+            double d = 0;
+            std::size_t pos = 0;
+            const std::string arg = c.size() > 1 ? c[1] : std::string();
+            if (c.size() > 1 && numparse(arg, pos, d, false)) {
+                if (d < 0) {
+                    script_fprintf(Stream::Err, "Error: can't repeat a negative number of times\n");
+                    b->count = 0;
+                } else {
+                    b->count = d > 2147483647.0 ? 2147483647 : static_cast<int>(d);
+                }
+            } else {
+                script_fprintf(Stream::Err, "Error: bad repeat argument %s\n", arg.c_str());
+                b->count = 0;
+            }
+        }
+        b->initial_count = b->count;
+        open_body(lv, b);
+    } else if (w0 == "if") {
+        b->kind = CO_IF;
+        b->condition = rest;
+        if (rest.empty())
+            script_fprintf(Stream::Err, "Error: missing if condition.\n");
+        open_body(lv, b);
+    } else if (w0 == "foreach") {
+        b->kind = CO_FOREACH;
+        if (rest.empty()) {
+            script_fprintf(Stream::Err, "Error: missing foreach variable.\n");
+        } else {
+            b->loop_variable = rest[0];
+            Words vals(rest.begin() + 1, rest.end());
+            glob_words(vals);
+            b->text = vals;
+        }
+        open_body(lv, b);
+    } else if (w0 == "label") {
+        b->kind = CO_LABEL;
+        b->text = rest;
+        if (!rest.empty())
+            cp_addkword(15, rest[0]);
+        if (rest.size() > 1)
+            script_fprintf(Stream::Err, "Warning: ignored extra junk after label.\n");
+        else if (rest.empty())
+            script_fprintf(Stream::Err, "Error: missing label.\n");
+    } else if (w0 == "goto") {
+        b->kind = CO_GOTO;
+        b->text = rest;
+        if (rest.size() > 1)
+            script_fprintf(Stream::Err, "Warning: ignored extra junk after goto.\n");
+        else if (rest.empty())
+            script_fprintf(Stream::Err, "Error: missing label.\n");
+    } else if (w0 == "continue" || w0 == "break") {
+        b->kind = w0 == "break" ? CO_BREAK : CO_CONTINUE;
+        b->count = rest.empty() ? 1 : static_cast<int>(text_leading_number(rest[0]));
+        if (rest.size() > 1)
+            script_fprintf(Stream::Err, w0 == "break" ? "Warning: ignored extra junk after break %d.\n"
+                                                       : "Warning: ignored extra junk after continue %d.\n",
+                           b->count);
+    } else if (w0 == "end") {
+        if (!b->parent) {
+            script_fprintf(Stream::Err, "Error: no block to end.\n");
+            b->kind = CO_UNFILLED;
+        } else {
+            ControlBlock* parent = b->parent;
+            unlink_block(b);
+            free_blocks(b);
+            lv.current = parent;
+        }
+    } else if (w0 == "else") {
+        ControlBlock* parent = b->parent;
+        if (parent && parent->kind == CO_IF && !parent->else_part) {
+            unlink_block(b);
+            b->parent = parent;
+            parent->else_part = b;
+            lv.current = b;
+        } else {
+            script_fprintf(Stream::Err, "Error: misplaced else.\n");
+            b->kind = CO_UNFILLED;
+        }
+    } else {
+        b->kind = CO_STATEMENT;
+        b->text = words;
+    }
+    // Run what is complete at the top of the level.
+    ControlBlock* cur = lv.current;
+    if (cur->parent)
+        return;
+    ControlBlock* x = cur;
+    int level_at_start = g_stackp;
+    while (x) {
+        Status s = doblock(x);
+        script_pump_messages();
+        if (abort_flag() || g_stackp != level_at_start)
+            break;
+        if (s.kind == ST_BREAK) {
+            script_fprintf(Stream::Err, "Error: break not in loop or too many break levels given\n");
+        } else if (s.kind == ST_CONTINUE) {
+            script_fprintf(Stream::Err, "Error: continue not in loop or too many continue levels given\n");
+        } else if (s.kind == ST_LABEL) {
+            ControlBlock* target = find_label(s.label, g_levels[g_stackp].first);
+            if (!target)
+                break;
+            x = target;
+        }
+        x = x->next;
+    }
+}
+
+void control_push()
+{
+    if (g_stackp < kLevels - 1) {
+        if (settings().debug_cshpar)
+            script_fprintf(Stream::Err, "push: stackp: %d -> %d\n", g_stackp, g_stackp + 1);
+        ++g_stackp;
+        g_levels[g_stackp] = Level{};
+    } else {
+        script_fprintf(Stream::Err, "Error: stack overflow -- max depth = %d\n", kLevels);
+        g_stackp = 0;
+    }
+}
+
+void cp_popcontrol()
+{
+    if (settings().debug_cshpar)
+        script_fprintf(Stream::Err, "pop: stackp: %d -> %d\n", g_stackp, g_stackp - 1);
+    if (g_stackp > 0) {
+        free_blocks(g_levels[g_stackp].first);
+        g_levels[g_stackp] = Level{};
+        --g_stackp;
+    } else {
+        script_fprintf(Stream::Err, "cp_popcontrol: Internal Error: stack empty\n");
+    }
+}
+
+void control_reset()
+{
+    Level& lv = g_levels[g_stackp];
+    if (lv.current && lv.current->parent)
+        script_fprintf(Stream::Err, "Warning: EOF before block terminated\n");
+    for (int i = g_stackp; i > 0; --i) {
+        free_blocks(g_levels[i].first);
+        g_levels[i] = Level{};
+    }
+    free_blocks(g_levels[0].first);
+    g_levels[0] = Level{};
+    g_stackp = 0;
+}
+
+} // namespace script

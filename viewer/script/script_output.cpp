@@ -1,0 +1,284 @@
+// The interpreter's three streams, its writers and the stop and abort flags.
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "viewer/script/script.h"
+
+namespace script {
+
+namespace {
+
+class NullSink : public ScriptSink {
+public:
+    void output(std::string_view) override {}
+    void error(std::string_view) override {}
+    void console(std::string_view) override {}
+};
+
+NullSink null_sink;
+ScriptSink* current_sink = &null_sink;
+GraphHooks default_hooks;
+GraphHooks* current_hooks = &default_hooks;
+
+std::FILE* cur_out = nullptr; // none: the Output window
+std::FILE* cur_err = nullptr;
+std::FILE* cur_in = nullptr;
+bool err_is_out_file = false;
+
+int stop_flag = 0;
+bool abort_set = false;
+
+void send(Stream stream, std::string_view text)
+{
+    std::FILE* f = stream == Stream::Err ? cur_err : cur_out;
+    if (f) {
+        std::fwrite(text.data(), 1, text.size(), f);
+    } else if (stream == Stream::Err) {
+        current_sink->error(text);
+        if (text.find("ERROR") != std::string_view::npos)
+            abort_set = true;
+    } else {
+        current_sink->output(text);
+    }
+    script_pump_messages();
+}
+
+} // namespace
+
+void set_sink(ScriptSink* s)
+{
+    current_sink = s ? s : &null_sink;
+}
+
+ScriptSink& sink()
+{
+    return *current_sink;
+}
+
+void set_graph_hooks(GraphHooks* hooks)
+{
+    current_hooks = hooks ? hooks : &default_hooks;
+}
+
+GraphHooks& graph()
+{
+    return *current_hooks;
+}
+
+int script_fprintf(Stream stream, const char* format, ...)
+{
+    stop_flag = 0;
+    char buffer[4096];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    if (n < 0)
+        return 0;
+    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1);
+    send(stream, std::string_view(buffer, len));
+    return static_cast<int>(len);
+}
+
+int script_fputs(std::string_view text, Stream stream)
+{
+    send(stream, text);
+    return 0;
+}
+
+void script_fputc(char c, Stream stream)
+{
+    send(stream, std::string_view(&c, 1));
+}
+
+int script_error_flag()
+{
+    return stop_flag;
+}
+
+void script_error_flag_set(int value)
+{
+    stop_flag = value;
+}
+
+bool abort_flag()
+{
+    return abort_set;
+}
+
+void abort_flag_set(bool value)
+{
+    abort_set = value;
+}
+
+void output_printf(const char* format, ...)
+{
+    static std::string buffer(32000, '\0');
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buffer.data(), buffer.size(), format, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), buffer.size() - 1);
+    current_sink->output(std::string_view(buffer.data(), len));
+}
+
+void console_printf(const char* format, ...)
+{
+    char buffer[4096];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1);
+    current_sink->console(std::string_view(buffer, len));
+}
+
+void word_to_upper(std::string& text)
+{
+    for (char& c : text) {
+        unsigned char u = static_cast<unsigned char>(c) & 0x7F;
+        if (!std::isspace(u) && !std::isprint(u))
+            u = '_';
+        else if (u >= 'a' && u <= 'z')
+            u = static_cast<unsigned char>(u - 'a' + 'A');
+        c = static_cast<char>(u);
+    }
+}
+
+void script_pump_messages()
+{
+    current_hooks->pump_messages();
+}
+
+void wordlist_print(const Words& words, Stream stream)
+{
+    std::string s;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            s.push_back(' ');
+        std::string w = words[i];
+        text_clear_quotes(w);
+        s += w;
+    }
+    script_fputs(s, stream);
+}
+
+void io_reset()
+{
+    if (cur_in) {
+        std::fclose(cur_in);
+        cur_in = nullptr;
+    }
+    if (cur_out) {
+        if (cur_err == cur_out)
+            cur_err = nullptr;
+        std::fclose(cur_out);
+        cur_out = nullptr;
+    }
+    if (cur_err) {
+        std::fclose(cur_err);
+        cur_err = nullptr;
+    }
+    err_is_out_file = false;
+}
+
+bool io_redirect(Words& words)
+{
+    bool gotinput = false, gotoutput = false, goterror = false;
+    Words kept;
+    if (!words.empty())
+        kept.push_back(words[0]);
+    std::size_t i = 1;
+    while (i < words.size()) {
+        const std::string& w = words[i];
+        if (!w.empty() && w[0] == '<') {
+            if (gotinput) {
+                script_fprintf(Stream::Err, "Error: ambiguous input redirect.\n");
+                return false;
+            }
+            gotinput = true;
+            if (i + 1 >= words.size()) {
+                script_fprintf(Stream::Err, "Error: missing name for input.\n");
+                return false;
+            }
+            const std::string& nm = words[i + 1];
+            if (nm.empty() || nm[0] != '<') {
+                std::string path = text_unquote(nm);
+                text_clear_quotes(path);
+                std::FILE* f = std::fopen(path.c_str(), "r");
+                if (!f) {
+                    script_fprintf(Stream::Err, "%s: %s\n", path.c_str(), std::strerror(errno));
+                    return false;
+                }
+                if (cur_in)
+                    std::fclose(cur_in);
+                cur_in = f;
+            }
+            i += 2;
+            continue;
+        }
+        if (!w.empty() && w[0] == '>') {
+            if (gotoutput) {
+                script_fprintf(Stream::Err, "Error: ambiguous output redirect.\n");
+                return false;
+            }
+            gotoutput = true;
+            bool append = false;
+            bool toerr = false;
+            ++i;
+            if (i >= words.size()) {
+                script_fprintf(Stream::Err, "Error: missing name for output.\n");
+                return false;
+            }
+            if (!words[i].empty() && words[i][0] == '>') {
+                append = true;
+                ++i;
+                if (i >= words.size()) {
+                    script_fprintf(Stream::Err, "Error: missing name for output.\n");
+                    return false;
+                }
+            }
+            if (!words[i].empty() && words[i][0] == '&') {
+                if (goterror) {
+                    script_fprintf(Stream::Err, "Error: ambiguous error redirect.\n");
+                    return false;
+                }
+                goterror = true;
+                toerr = true;
+                ++i;
+                if (i >= words.size()) {
+                    script_fprintf(Stream::Err, "Error: missing name for output.\n");
+                    return false;
+                }
+            }
+            std::string path = text_unquote(words[i]);
+            text_clear_quotes(path);
+            std::FILE* f = std::fopen(path.c_str(), append ? "a" : "w+");
+            if (!f) {
+                // The system's error text for the name, on the process's standard error.
+                std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));
+                return false;
+            }
+            if (cur_out)
+                std::fclose(cur_out);
+            cur_out = f;
+            if (toerr) {
+                cur_err = f;
+                err_is_out_file = true;
+            }
+            ++i;
+            continue;
+        }
+        kept.push_back(w);
+        ++i;
+    }
+    words.swap(kept);
+    return true;
+}
+
+} // namespace script

@@ -1,0 +1,1156 @@
+// Raw data files: the writer, the reader, the load and write commands and
+// the dimension lists written into them.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <deque>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "viewer/script/script.h"
+
+namespace script {
+
+void plot_counter_advance();
+void io_reset();
+
+static_assert(std::endian::native == std::endian::little, "raw files hold little-endian doubles");
+
+const char* dims_format(const int* sizes, int count)
+{
+    static std::string buf;
+    if (!sizes || count < 1)
+        return nullptr;
+    buf.clear();
+    for (int i = 0; i < count; ++i) {
+        buf += std::to_string(sizes[i]);
+        if (i + 1 < count)
+            buf += ",";
+    }
+    return buf.c_str();
+}
+
+int dims_parse(const char* text, int* sizes, int* count)
+{
+    if (!sizes || !count)
+        return 1;
+    *count = 0;
+    if (!text)
+        return 0;
+    const char* p = text;
+    auto skip = [&]() {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+    };
+    skip();
+    bool bracketed = false;
+    if (*p == '[') {
+        bracketed = true;
+        ++p;
+        skip();
+    }
+    enum { SIZE, SEP, BRACKET } state = SIZE;
+    char sep = 0;
+    int n = 0;
+    bool finished = false;
+    while (*p && !finished) {
+        switch (state) {
+        case SIZE:
+            if (n >= MAXDIMS) {
+                std::printf("Error: maximum of %d dimensions allowed.\n", MAXDIMS);
+                *count = 0;
+                return 1;
+            }
+            if (std::isdigit(static_cast<unsigned char>(*p))) {
+                long v = 0;
+                while (std::isdigit(static_cast<unsigned char>(*p))) {
+                    if (v < 100000000L)
+                        v = v * 10 + (*p - '0');
+                    ++p;
+                }
+                sizes[n++] = static_cast<int>(v);
+            } else {
+                sizes[n++] = 0;
+            }
+            state = SEP;
+            break;
+        case SEP:
+            if (!sep)
+                sep = *p;
+            if (*p == ',' && sep == ',') {
+                ++p;
+                state = SIZE;
+            } else if (*p == ']' && sep == ']') {
+                ++p;
+                state = BRACKET;
+            } else {
+                *count = 0;
+                return 1;
+            }
+            break;
+        case BRACKET:
+            if (*p == '[') {
+                ++p;
+                state = SIZE;
+            } else {
+                finished = true;
+            }
+            break;
+        }
+        skip();
+    }
+    if (finished) {
+        if (bracketed) {
+            *count = n;
+            return 0;
+        }
+        *count = 0;
+        return 1;
+    }
+    if (!bracketed) {
+        // A trailing separator adds nothing.
+        *count = n;
+        return 0;
+    }
+    if (state == BRACKET) {
+        *count = n;
+        return 0;
+    }
+    *count = 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+std::string base_name(const ScriptVector* v, const ScriptPlot* pl)
+{
+    std::string n = v->name;
+    std::size_t dot = n.find('.');
+    if (dot != std::string::npos && pl && text_eq_nocase(n.substr(0, dot), pl->name))
+        n = n.substr(dot + 1);
+    text_lower(n);
+    std::size_t a = n.find_first_not_of(" \t");
+    std::size_t b = n.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : n.substr(a, b - a + 1);
+}
+
+} // namespace
+
+bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool binary)
+{
+    bool padded = !cp_getvar_bool("nopadding");
+    if (!plot->vectors) {
+        script_fprintf(Stream::Err, "Error: plot is empty, nothing written.\n");
+        return false;
+    }
+    // A new file is written beside the old one and renamed over it once
+    // complete, so that a failed write leaves the old file as it was.
+    std::string temp;
+    std::FILE* f = nullptr;
+    if (append) {
+        f = std::fopen(path.c_str(), "ab");
+    } else {
+        temp = path + ".XXXXXX";
+        int fd = mkstemp(temp.data());
+        if (fd >= 0) {
+            f = fdopen(fd, "wb");
+            if (!f) {
+                ::close(fd);
+                ::unlink(temp.c_str());
+            }
+        }
+    }
+    if (!f) {
+        script_fprintf(Stream::Err, "Error: couldn't open the file\nIt may be read only of in use by another application.\n");
+        return false;
+    }
+    // Default scale first.
+    if (plot->default_scale && plot->vectors != plot->default_scale) {
+        ScriptVector* prev = plot->vectors;
+        while (prev && prev->next != plot->default_scale)
+            prev = prev->next;
+        if (prev) {
+            prev->next = plot->default_scale->next;
+            plot->default_scale->next = plot->vectors;
+            plot->vectors = plot->default_scale;
+        }
+    }
+    int nvars = 0, length = 0;
+    bool is_complex = false;
+    const ScriptVector* longest = nullptr;
+    for (ScriptVector* v = plot->vectors; v; v = v->next) {
+        ++nvars;
+        if (v->num_dims < 2) {
+            v->num_dims = 1;
+            v->dims[0] = v->length;
+        }
+        if (v->length > length || !longest) {
+            length = std::max(length, v->length);
+            if (!longest || v->length > longest->length)
+                longest = v;
+        }
+        if (v->flags & VEC_COMPLEX)
+            is_complex = true;
+    }
+    script_fprintf(Stream::Err, "Writing %s to file \"%s\"\n", plot->type_name.c_str(), path.c_str());
+    std::fprintf(f, "Title: %s\n", plot->title.c_str());
+    std::fprintf(f, "Date: %s\n", plot->date.c_str());
+    std::fprintf(f, "Plotname: %s\n", plot->type_name.c_str());
+    std::fprintf(f, "Flags: %s%s\n", is_complex ? "complex" : "real", padded ? "" : " unpadded");
+    std::fprintf(f, "No. Variables: %d\n", nvars);
+    std::fprintf(f, "No. Points: %d\n", length);
+    if (longest && longest->num_dims > 1)
+        std::fprintf(f, "Dimensions: %s\n", dims_format(longest->dims, longest->num_dims));
+    for (const auto& c : plot->commands)
+        std::fprintf(f, "Command: %s\n", c.c_str());
+    for (ShellVariable* o = plot->options; o; o = o->next) {
+        if (o->kind == CP_BOOL) {
+            std::fprintf(f, "Option: %s\n", o->name.c_str());
+            continue;
+        }
+        std::fprintf(f, "Option: %s = ", o->name.c_str());
+        std::string w = words_join(cp_varwl(o));
+        if (o->kind == CP_LIST)
+            std::fprintf(f, "( %s )", w.c_str());
+        else
+            std::fputs(w.c_str(), f);
+        std::fputc('\n', f);
+    }
+    std::fputs("Variables:\n", f);
+    int idx = 0;
+    for (ScriptVector* v = plot->vectors; v; v = v->next, ++idx) {
+        const char* tn = vector_type_name(v->type);
+        std::fprintf(f, "\t%d\t%s\t%s", idx, v->name.c_str(), tn ? tn : "");
+        std::string u = vec_units_raw_text(v);
+        if (!u.empty())
+            std::fputs(u.c_str(), f);
+        if (v->flags & VEC_MIN_GIVEN)
+            std::fprintf(f, " min=%e", v->min_value);
+        if (v->flags & VEC_MAX_GIVEN)
+            std::fprintf(f, " max=%e", v->max_value);
+        if (v->color)
+            std::fprintf(f, " color=%s", v->color->c_str());
+        if (v->grid_type)
+            std::fprintf(f, " grid=%d", v->grid_type);
+        if (v->plot_type)
+            std::fprintf(f, " plot=%d", v->plot_type);
+        bool differ = longest && v->num_dims != longest->num_dims;
+        if (longest && !differ)
+            for (int k = 0; k < v->num_dims; ++k)
+                if (v->dims[k] != longest->dims[k])
+                    differ = true;
+        if (differ)
+            std::fprintf(f, " dims=%s", dims_format(v->dims, v->num_dims));
+        std::fputc('\n', f);
+    }
+    int prec = settings().rawfileprec;
+    if (prec < 0)
+        prec = 15;
+    if (prec > 30)
+        prec = 30;
+    if (binary) {
+        std::fputs("Binary:\n", f);
+        std::vector<double> row;
+        for (int i = 0; i < length; ++i) {
+            row.clear();
+            for (ScriptVector* v = plot->vectors; v; v = v->next) {
+                bool have = i < v->length && v->type != SV_STRING && v->has_data();
+                if (!have && !padded)
+                    continue;
+                if (!is_complex) {
+                    row.push_back(have ? v->realpart(i) : 0.0);
+                } else if (have && v->complex_data) {
+                    row.push_back(v->cx()[i].real());
+                    row.push_back(v->cx()[i].imag());
+                } else {
+                    row.push_back(have ? v->realpart(i) : 0.0);
+                    row.push_back(0.0);
+                }
+            }
+            std::fwrite(row.data(), sizeof(double), row.size(), f);
+        }
+    } else {
+        std::fputs("Values:\n", f);
+        for (int i = 0; i < length; ++i) {
+            std::fprintf(f, " %d", i);
+            for (ScriptVector* v = plot->vectors; v; v = v->next) {
+                if (i < v->length && v->has_data() && v->type != SV_STRING) {
+                    if (!is_complex)
+                        std::fprintf(f, "\t%.*e\n", prec, v->realpart(i));
+                    else if (v->complex_data)
+                        std::fprintf(f, "\t%.*e,%.*e\n", prec, v->cx()[i].real(), prec, v->cx()[i].imag());
+                    else
+                        std::fprintf(f, "\t%.*e,0.0\n", prec, v->realpart(i));
+                } else if (v->type == SV_STRING) {
+                    std::string sv;
+                    ShellVariable tmp;
+                    if (cp_getvar_string(v->name, sv))
+                        std::fprintf(f, "\t%s\n", sv.c_str());
+                } else if (padded) {
+                    if (!is_complex)
+                        std::fprintf(f, "\t%.*e\n", prec, 0.0);
+                    else
+                        std::fprintf(f, "\t%.*e,%.*e\n", prec, 0.0, prec, 0.0);
+                }
+            }
+            std::fputc('\n', f);
+        }
+    }
+    bool ok = std::ferror(f) == 0;
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0)
+        ok = false;
+    if (std::fclose(f) != 0)
+        ok = false;
+    if (ok && !temp.empty()) {
+        struct stat old_st {};
+        // Keep the permissions of a file that is replaced.
+        if (::stat(path.c_str(), &old_st) == 0)
+            ::chmod(temp.c_str(), old_st.st_mode & 07777);
+        else
+            ::chmod(temp.c_str(), 0644);
+        if (std::rename(temp.c_str(), path.c_str()) != 0)
+            ok = false;
+    }
+    if (!ok) {
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        script_fprintf(Stream::Err, "Error: couldn't write the file %s\n", path.c_str());
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+struct RawReader {
+    std::string owned;
+    const char* base = nullptr;
+    std::size_t size = 0;
+    std::size_t pos = 0;
+    char* block = nullptr;
+    std::size_t block_size = 0;
+
+    RawReader() = default;
+    RawReader(const RawReader&) = delete;
+    RawReader& operator=(const RawReader&) = delete;
+    ~RawReader()
+    {
+        if (block)
+            data_block_free(block, block_size);
+    }
+
+    // Maps the file (read whole into memory when it cannot be mapped).
+    bool open(const std::string& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            // Read whole into a reusable block: big files then cost one
+            // kernel copy from the page cache and no fresh pages.
+            std::size_t want = static_cast<std::size_t>(st.st_size);
+            try {
+                block = static_cast<char*>(data_block_alloc(want));
+                block_size = want;
+            } catch (const std::bad_alloc&) {
+                block = nullptr;
+            }
+            if (block) {
+                std::size_t got = 0;
+                while (got < want) {
+                    ssize_t n = ::read(fd, block + got, want - got);
+                    if (n <= 0)
+                        break;
+                    got += static_cast<std::size_t>(n);
+                }
+                ::close(fd);
+                base = block;
+                size = got;
+                return true;
+            }
+        }
+        char buf[1 << 16];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            owned.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        base = owned.data();
+        size = owned.size();
+        return true;
+    }
+
+    bool getline(std::string& line)
+    {
+        if (pos >= size)
+            return false;
+        const void* nl = std::memchr(base + pos, '\n', size - pos);
+        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : size;
+        line.assign(base + pos, std::min<std::size_t>(end - pos, 2047));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        pos = nl ? end + 1 : size;
+        return true;
+    }
+
+    void skip_space()
+    {
+        while (pos < size && std::isspace(static_cast<unsigned char>(base[pos])))
+            ++pos;
+    }
+
+    bool word(std::string& w)
+    {
+        skip_space();
+        if (pos >= size)
+            return false;
+        std::size_t s = pos;
+        while (pos < size && !std::isspace(static_cast<unsigned char>(base[pos])))
+            ++pos;
+        w.assign(base + s, pos - s);
+        return true;
+    }
+
+    bool number(double& v)
+    {
+        skip_space();
+        if (pos >= size)
+            return false;
+        const char* b = base + pos;
+        const char* e = base + size;
+        if (*b == '+')
+            ++b;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc() || r.ptr == b)
+            return false;
+        pos = static_cast<std::size_t>(r.ptr - base);
+        return true;
+    }
+
+    bool complex(cplx& c)
+    {
+        double re, im = 0;
+        if (!number(re))
+            return false;
+        if (pos < size && base[pos] == ',') {
+            ++pos;
+            if (!number(im))
+                return false;
+        } else {
+            return false;
+        }
+        c = cplx(re, im);
+        return true;
+    }
+};
+
+bool keyword(const std::string& line, const char* kw, std::string& rest)
+{
+    std::size_t n = std::strlen(kw);
+    if (line.size() < n || !text_eq_nocase(std::string_view(line).substr(0, n), kw))
+        return false;
+    std::size_t p = n;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
+        ++p;
+    rest = line.substr(p);
+    return true;
+}
+
+void free_plot_chain(ScriptPlot* last)
+{
+    while (last) {
+        ScriptPlot* prev = last->next;
+        ScriptVector* v = last->vectors;
+        while (v) {
+            ScriptVector* n = v->next;
+            delete v;
+            v = n;
+        }
+        ShellVariable* o = last->options;
+        while (o) {
+            ShellVariable* n = o->next;
+            free_variable(o);
+            o = n;
+        }
+        delete last;
+        last = prev;
+    }
+}
+
+// The vectors of a plot being read, in variable order.
+std::vector<ScriptVector*> vector_order(ScriptPlot* pl)
+{
+    std::vector<ScriptVector*> out;
+    for (ScriptVector* v = pl->vectors; v; v = v->next)
+        out.push_back(v);
+    return out;
+}
+
+} // namespace
+
+ScriptPlot* raw_read(const std::string& path)
+{
+    RawReader rd;
+    if (!rd.open(path)) {
+        script_fprintf(Stream::Err, "%s: %s\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    io_reset();
+    control_push();
+    struct Restore {
+        ~Restore() { cp_popcontrol(); }
+    } restore;
+
+    std::string title = "default title";
+    std::string date;
+    ScriptPlot* cur = nullptr; // last plot of this file; next points to the one before
+    std::uint16_t flags = VEC_PERMANENT;
+    bool padded = true;
+    int npoints = 0, nvars = 0;
+    int pdims[MAXDIMS] = {};
+    int pnd = 0;
+    bool have_points = false;
+    std::string line, rest;
+    auto fail = [&]() {
+        free_plot_chain(cur);
+        return nullptr;
+    };
+    while (rd.getline(line)) {
+        if (keyword(line, "title:", rest)) {
+            title = rest;
+        } else if (keyword(line, "date:", rest)) {
+            date = rest;
+        } else if (keyword(line, "plotname:", rest)) {
+            auto* p = new ScriptPlot();
+            std::string tn = rest;
+            text_lower(tn);
+            p->type_name = tn;
+            p->title = title;
+            p->date = date.empty() ? plot_date_now() : date;
+            p->next = cur;
+            cur = p;
+            flags = VEC_PERMANENT;
+            padded = true;
+            npoints = nvars = 0;
+            pnd = 0;
+            have_points = false;
+        } else if (keyword(line, "flags:", rest)) {
+            std::istringstream ws(rest);
+            std::string w;
+            while (ws >> w) {
+                if (text_eq_nocase(w, "real"))
+                    flags |= VEC_REAL;
+                else if (text_eq_nocase(w, "complex"))
+                    flags |= VEC_COMPLEX;
+                else if (text_eq_nocase(w, "unpadded"))
+                    padded = false;
+                else if (text_eq_nocase(w, "padded"))
+                    padded = true;
+                else
+                    script_fprintf(Stream::Err, "Warning: unknown flag %s\n", w.c_str());
+            }
+        } else if (keyword(line, "no. variables:", rest)) {
+            nvars = std::atoi(rest.c_str());
+        } else if (keyword(line, "no. points:", rest)) {
+            npoints = std::atoi(rest.c_str());
+            have_points = true;
+        } else if (keyword(line, "dimensions:", rest)) {
+            if (!have_points) {
+                script_fprintf(Stream::Err, "Error: misplaced Dimensions: line\n");
+                continue;
+            }
+            int d[MAXDIMS], n = 0;
+            if (dims_parse(rest.c_str(), d, &n) != 0) {
+                script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
+                continue;
+            }
+            long long prod = n > 0 ? 1 : 0;
+            for (int k = 0; k < n; ++k)
+                prod *= d[k];
+            if (prod != npoints) {
+                script_fprintf(Stream::Err, "Warning: dimensions inconsistent with no. of points, ignored.\n");
+                continue;
+            }
+            pnd = n;
+            std::memcpy(pdims, d, sizeof d);
+        } else if (keyword(line, "command:", rest)) {
+            if (!cur) {
+                script_fprintf(Stream::Err, "Error: misplaced Command: line\n");
+                continue;
+            }
+            // Recorded with the plot; text from a file is never run.
+            cur->commands.push_back(rest);
+        } else if (keyword(line, "option:", rest)) {
+            if (!cur) {
+                script_fprintf(Stream::Err, "Error: misplaced Option: line\n");
+                continue;
+            }
+            Words w = cp_readwords(rest);
+            bool ok = false;
+            ShellVariable* v = (w.empty() || w[0].empty()) ? nullptr : parse_set_words(w, ok);
+            if (v && ok) {
+                // Append (parse order is reversed).
+                std::vector<ShellVariable*> list;
+                for (ShellVariable* x = v; x; x = x->next)
+                    list.push_back(x);
+                for (auto it = list.rbegin(); it != list.rend(); ++it) {
+                    (*it)->next = nullptr;
+                    ShellVariable** tail = &cur->options;
+                    while (*tail)
+                        tail = &(*tail)->next;
+                    *tail = *it;
+                }
+            }
+        } else if (keyword(line, "variables:", rest)) {
+            if (!cur) {
+                script_fprintf(Stream::Err, "Error: no plot name given\n");
+                return fail();
+            }
+            if (npoints < 0 || nvars < 0 || nvars > 100000) {
+                script_fprintf(Stream::Err, "Error: bad rawfile\n");
+                return fail();
+            }
+            if (pnd == 0) {
+                pnd = 1;
+                pdims[0] = npoints;
+            }
+            // Counts come from the file: the data arrays grow as values arrive,
+            // so a huge announced count does not allocate up front.
+            ScriptVector* last = nullptr;
+            for (int k = 0; k < nvars; ++k) {
+                std::string vl;
+                if (k == 0 && !rest.empty())
+                    vl = rest;
+                else if (!rd.getline(vl))
+                    break;
+                std::istringstream ws(vl);
+                std::string idx, name, type;
+                if (!(ws >> idx >> name >> type)) {
+                    script_fprintf(Stream::Err, "Error: bad var line %s\n", vl.c_str());
+                    if (k == 0 && !rest.empty())
+                        rest.clear();
+                    continue;
+                }
+                auto* v = new ScriptVector();
+                int code = vector_type_code(type);
+                if (std::isdigit(static_cast<unsigned char>(name[0])) && vector_type_units(code))
+                    name = std::string(vector_type_units(code)) + "(" + name + ")";
+                v->name = name;
+                v->type = code;
+                std::string w;
+                int unit_part = -1;
+                while (ws >> w) {
+                    if (unit_part >= 0) {
+                        if (w == "op=")
+                            unit_part = 1;
+                        else if (w == "oparg=")
+                            unit_part = 2;
+                        else if (w == "num=")
+                            unit_part = 3;
+                        else if (w == "den=")
+                            unit_part = 4;
+                        else
+                            vec_units_add_raw_word(w, v, unit_part == 0 ? 5 : unit_part);
+                        if (w == "op=" || w == "oparg=" || w == "num=" || w == "den=") {
+                            if (!v->units)
+                                v->units = std::make_unique<ScriptUnits>();
+                            v->units->last_part = unit_part;
+                        }
+                        continue;
+                    }
+                    if (w == "Units:") {
+                        unit_part = 0;
+                        if (!v->units)
+                            v->units = std::make_unique<ScriptUnits>();
+                        continue;
+                    }
+                    std::size_t eq = w.find('=');
+                    std::string key = eq == std::string::npos ? w : w.substr(0, eq + 1);
+                    std::string val = eq == std::string::npos ? std::string() : w.substr(eq + 1);
+                    double d;
+                    if (key == "min=" || key == "max=") {
+                        std::size_t pp = 0;
+                        if (!numparse(val, pp, d, false)) {
+                            script_fprintf(Stream::Err, "Error: bad arg %s\n", w.c_str());
+                            continue;
+                        }
+                        if (key == "min=") {
+                            v->min_value = d;
+                            v->flags |= VEC_MIN_GIVEN;
+                        } else {
+                            v->max_value = d;
+                            v->flags |= VEC_MAX_GIVEN;
+                        }
+                    } else if (key == "color=") {
+                        v->color = std::make_shared<const std::string>(val);
+                    } else if (key == "scale=") {
+                        v->source_text = "\x01scale=" + val; // resolved at the values
+                    } else if (key == "grid=") {
+                        v->grid_type = std::atoi(val.c_str());
+                    } else if (key == "plot=") {
+                        v->plot_type = std::atoi(val.c_str());
+                    } else if (key == "dims=") {
+                        int d2[MAXDIMS], n2 = 0;
+                        if (dims_parse(val.c_str(), d2, &n2) != 0) {
+                            script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
+                            continue;
+                        }
+                        long long prod = n2 > 0 ? 1 : 0;
+                        for (int q = 0; q < n2; ++q)
+                            prod *= d2[q];
+                        if (prod > npoints)
+                            continue;
+                        v->num_dims = n2;
+                        std::memcpy(v->dims, d2, sizeof d2);
+                        v->length = static_cast<int>(prod);
+                        v->flags |= 0; // marks an own length below
+                        v->min_value = v->min_value;
+                        v->next_match = v; // own dims given
+                    } else {
+                        script_fprintf(Stream::Err, "Warning: bad var param %s\n", w.c_str());
+                    }
+                }
+                v->flags |= flags;
+                v->plot = cur;
+                if (!v->units) {
+                    // Without a Units: group the units follow the vector's type.
+                    static const char* const kTypeUnits[] = {nullptr, "seconds", "hertz", "volts", "amperes"};
+                    v->units = std::make_unique<ScriptUnits>();
+                    if (code >= 1 && code <= 4)
+                        v->units->num.push_back(kTypeUnits[code]);
+                    else if (code == SV_POWER)
+                        v->units->num.push_back("watts");
+                }
+                if (v->next_match != v) {
+                    v->length = npoints;
+                    if (v->num_dims == 0) {
+                        v->num_dims = pnd;
+                        std::memcpy(v->dims, pdims, sizeof pdims);
+                    }
+                }
+                v->next_match = nullptr;
+                if (flags & VEC_REAL)
+                    v->real_data = std::make_shared<RealData>();
+                else
+                    v->complex_data = std::make_shared<ComplexData>();
+                if (last)
+                    last->next = v;
+                else
+                    cur->vectors = v;
+                last = v;
+                if (k == 0 && !rest.empty())
+                    rest.clear();
+            }
+            cur->default_scale = cur->vectors;
+        } else if (keyword(line, "values:", rest) || keyword(line, "binary:", rest)) {
+            if (!cur) {
+                script_fprintf(Stream::Err, "Error: no plot name given\n");
+                return fail();
+            }
+            bool binary = text_prefix_nocase("binary:", line);
+            std::vector<ScriptVector*> vs = vector_order(cur);
+            for (ScriptVector* v : vs) {
+                if (text_prefix("\x01scale=", v->source_text)) {
+                    std::string sn = v->source_text.substr(7);
+                    v->source_text.clear();
+                    ScriptVector* s = nullptr;
+                    for (ScriptVector* w = cur->vectors; w; w = w->next)
+                        if (text_eq_nocase(w->name, sn))
+                            s = w;
+                    if (!s)
+                        script_fprintf(Stream::Err, "Error: no such vector %s\n", sn.c_str());
+                    v->scale = s;
+                }
+            }
+            bool real = (flags & VEC_REAL) != 0;
+            bool bad = false;
+            bool all_full = true;
+            for (ScriptVector* v : vs)
+                if (v->length != npoints || v->type == SV_STRING)
+                    all_full = false;
+            if (binary && all_full && !vs.empty() &&
+                (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <= rd.size - rd.pos) {
+                // Fast path: every vector has every point.
+                std::size_t per = real ? 1 : 2;
+                std::size_t row = per * vs.size();
+                std::size_t need = row * static_cast<std::size_t>(npoints) * sizeof(double);
+                std::size_t avail = rd.size - rd.pos;
+                std::size_t full_points = std::min<std::size_t>(static_cast<std::size_t>(npoints),
+                                                                avail / (row * sizeof(double)));
+                if (need > avail)
+                    bad = true;
+                try {
+                    for (ScriptVector* v : vs) {
+                        if (real)
+                            v->real_data->resize(static_cast<std::size_t>(npoints));
+                        else
+                            v->complex_data->resize(static_cast<std::size_t>(npoints));
+                    }
+                } catch (const std::bad_alloc&) {
+                    report_no_memory(need);
+                    return fail();
+                }
+                const char* src_base = rd.base + rd.pos;
+                std::size_t nv = vs.size();
+                std::vector<double*> outs(nv);
+                for (std::size_t k = 0; k < nv; ++k)
+                    outs[k] = real ? vs[k]->real_data->data() : reinterpret_cast<double*>(vs[k]->complex_data->data());
+                // Values are read straight from the file's bytes, point by point.
+                auto load = [](const char* at) {
+                    double d;
+                    std::memcpy(&d, at, sizeof d);
+                    return d;
+                };
+                const std::size_t stride = row * sizeof(double);
+                const char* src = src_base;
+                if (real) {
+                    for (std::size_t i = 0; i < full_points; ++i, src += stride)
+                        for (std::size_t k = 0; k < nv; ++k)
+                            outs[k][i] = load(src + k * sizeof(double));
+                } else {
+                    for (std::size_t i = 0; i < full_points; ++i, src += stride)
+                        for (std::size_t k = 0; k < nv; ++k) {
+                            outs[k][2 * i] = load(src + 2 * k * sizeof(double));
+                            outs[k][2 * i + 1] = load(src + (2 * k + 1) * sizeof(double));
+                        }
+                }
+                rd.pos += std::min(need, avail);
+            } else {
+                for (int i = 0; i < npoints && !bad; ++i) {
+                    if (!binary) {
+                        double idx;
+                        if (!rd.number(idx)) {
+                            bad = true;
+                            break;
+                        }
+                    }
+                    for (ScriptVector* v : vs) {
+                        bool within = i < v->length;
+                        if (v->type == SV_STRING && within && !binary) {
+                            std::string w;
+                            rd.word(w);
+                            cp_vset_string(v->name, w);
+                            v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_PERMANENT);
+                            continue;
+                        }
+                        if (!within && !padded)
+                            continue;
+                        double re = 0, im = 0;
+                        if (binary) {
+                            std::size_t n = real ? 1 : 2;
+                            if (rd.pos + n * sizeof(double) > rd.size) {
+                                bad = true;
+                                break;
+                            }
+                            std::memcpy(&re, rd.base + rd.pos, sizeof re);
+                            if (!real)
+                                std::memcpy(&im, rd.base + rd.pos + sizeof re, sizeof im);
+                            rd.pos += n * sizeof(double);
+                        } else if (real) {
+                            if (!rd.number(re)) {
+                                script_fprintf(Stream::Err, "Error: bad rawfile\n");
+                                bad = true;
+                                break;
+                            }
+                        } else {
+                            cplx c;
+                            if (!rd.complex(c)) {
+                                script_fprintf(Stream::Err, "Error: bad rawfile\n");
+                                bad = true;
+                                break;
+                            }
+                            re = c.real();
+                            im = c.imag();
+                        }
+                        if (!within)
+                            continue;
+                        if (real)
+                            v->real_data->push_back(re);
+                        else
+                            v->complex_data->push_back(cplx(re, im));
+                    }
+                }
+                if (bad && binary) {
+                    script_fprintf(Stream::Err, "Error: bad rawfile\n");
+                    rd.pos = rd.size; // the rest of a short binary block is not text
+                }
+            }
+            // Every vector keeps its announced length: missing points are 0.
+            try {
+                for (ScriptVector* v : vs) {
+                    if (v->real_data)
+                        v->real_data->resize(static_cast<std::size_t>(std::max(v->length, 0)));
+                    if (v->complex_data)
+                        v->complex_data->resize(static_cast<std::size_t>(std::max(v->length, 0)));
+                }
+            } catch (const std::bad_alloc&) {
+                report_no_memory(static_cast<std::size_t>(npoints) * sizeof(double));
+                return fail();
+            } catch (const std::length_error&) {
+                report_no_memory(static_cast<std::size_t>(npoints) * sizeof(double));
+                return fail();
+            }
+            if (!binary) {
+                // The rest of the values line is consumed; header lines may follow.
+                std::string dummy;
+                rd.getline(dummy);
+            }
+        } else {
+            bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
+            if (!blank) {
+                script_fprintf(Stream::Err, "Error: strange line in rawfile -- load aborted\n");
+                return fail();
+            }
+        }
+    }
+    for (ScriptPlot* p = cur; p; p = p->next)
+        for (ScriptVector* v = p->vectors; v; v = v->next)
+            if (p == cur)
+                v->source_text = "load " + path;
+    return cur;
+}
+
+bool load_raw_file(const std::string& given)
+{
+    std::string path = given;
+    {
+        std::ifstream probe(path);
+        std::string folder = graph().project_folder();
+        if (!probe && !folder.empty())
+            path = folder + "/" + path;
+    }
+    console_printf("Loading raw data file (\"%s\") . . . \n", path.c_str());
+    ScriptPlot* last = raw_read(path);
+    console_printf(last ? "done.\n" : "no data read.\n");
+    if (!last)
+        return false;
+    std::vector<ScriptPlot*> order;
+    for (ScriptPlot* p = last; p; p = p->next)
+        order.push_back(p);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        ScriptPlot* p = *it;
+        p->next = nullptr;
+        plot_install(p);
+        p->saved = 1;
+    }
+    plot_counter_advance();
+    return true;
+}
+
+void com_load(const Words& words)
+{
+    ScriptPlot* before = plot_cur();
+    if (words.empty()) {
+        load_raw_file(settings().rawfile);
+        plot_cur_set(before);
+        return;
+    }
+    std::string file = text_unquote(words[0]);
+    if (!load_raw_file(file)) {
+        script_fprintf(Stream::Err, "Error: unable to load %s\n", file.c_str());
+        return;
+    }
+    if (words.size() == 1)
+        return;
+    ScriptPlot* loaded = plot_cur();
+    setplot(words[1]);
+    ScriptPlot* target = plot_cur();
+    if (target == loaded) {
+        script_fprintf(Stream::Err, "Warning: Failed to find plot %s\nPlot %s was made to hold vectors\n",
+                       words[1].c_str(), loaded->name.c_str());
+        plot_cur_set(before);
+        return;
+    }
+    auto move = [&](ScriptVector* v) {
+        for (ScriptVector* w = target->vectors; w; w = w->next)
+            if (text_eq_nocase(w->name, v->name))
+                w->flags = static_cast<std::uint16_t>(w->flags & ~VEC_PERMANENT);
+        // unlink from loaded
+        if (loaded->vectors == v)
+            loaded->vectors = v->next;
+        else
+            for (ScriptVector* w = loaded->vectors; w; w = w->next)
+                if (w->next == v) {
+                    w->next = v->next;
+                    break;
+                }
+        if (loaded->default_scale == v)
+            loaded->default_scale = loaded->vectors;
+        v->plot = target;
+        v->next = target->vectors;
+        target->vectors = v;
+    };
+    if (words.size() > 2) {
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            ScriptVector* found = nullptr;
+            for (ScriptVector* v = loaded->vectors; v; v = v->next)
+                if (text_eq_nocase(v->name, words[i]))
+                    found = v;
+            if (!found)
+                script_fprintf(Stream::Err, "Warning: vector %s not in %s\n", words[i].c_str(), file.c_str());
+            else
+                move(found);
+        }
+    } else {
+        if (!loaded->vectors)
+            script_fprintf(Stream::Err, "Warning: %s has no vectors to load\n", file.c_str());
+        std::vector<ScriptVector*> all = vector_order(loaded);
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            move(*it);
+    }
+    plot_cur_set(before);
+    plot_destroy(loaded, false);
+    plot_cur_set(before);
+}
+
+void com_write(const Words& words)
+{
+    std::string file = settings().rawfile;
+    std::size_t first = 0;
+    if (!words.empty()) {
+        file = text_unquote(words[0]);
+        first = 1;
+    }
+    std::string folder = graph().project_folder();
+    if (!folder.empty() && file.find('\\') == std::string::npos && file.find('/') == std::string::npos)
+        file = folder + "/" + file;
+    bool binary = false;
+    std::string ft;
+    if (cp_getvar_string("filetype", ft)) {
+        if (ft == "binary")
+            binary = true;
+        else if (ft != "ascii" && ft != "oct")
+            script_fprintf(Stream::Err, "Warning: strange file type %s\n", ft.c_str());
+    }
+    bool append = cp_getvar_bool("appendwrite");
+    Words exprs(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+    if (exprs.empty())
+        exprs.push_back("all");
+    std::vector<ScriptVector*> collected;
+    for (const auto& e : exprs) {
+        ParseNode* t = parse_expression_list(Words{e}, 0);
+        TreeGuard guard{t};
+        ScriptVector* v = t ? ft_evaluate(t) : nullptr;
+        if (!v) {
+            ScriptVector* s = vec_alloc();
+            s->name = e;
+            s->type = SV_STRING;
+            s->flags = VEC_REAL;
+            s->real_data = std::make_shared<RealData>();
+            vec_new(s, nullptr);
+            collected.push_back(s);
+            continue;
+        }
+        for (; v; v = v->next_match)
+            collected.push_back(v);
+    }
+    std::vector<ScriptPlot*> plots;
+    for (ScriptVector* v : collected) {
+        ScriptPlot* p = v->plot ? v->plot : plot_cur();
+        if (std::find(plots.begin(), plots.end(), p) == plots.end())
+            plots.push_back(p);
+    }
+    bool app = append;
+    for (ScriptPlot* p : plots) {
+        if (!p->default_scale)
+            p->default_scale = p->vectors;
+        p->saved = 1;
+        ScriptPlot rec;
+        rec.title = p->title;
+        rec.date = p->date;
+        rec.type_name = p->type_name;
+        rec.name = p->name;
+        rec.commands = p->commands;
+        for (ShellVariable* o = p->options; o; o = o->next) {
+            ShellVariable* c = copy_variable(o);
+            ShellVariable** tail = &rec.options;
+            while (*tail)
+                tail = &(*tail)->next;
+            *tail = c;
+        }
+        std::deque<ScriptVector*> copies;
+        auto has = [&](const std::string& bn) {
+            for (ScriptVector* c : copies)
+                if (base_name(c, p) == bn)
+                    return true;
+            return false;
+        };
+        for (ScriptVector* v : collected) {
+            ScriptPlot* vp = v->plot ? v->plot : plot_cur();
+            if (vp != p)
+                continue;
+            std::string bn = base_name(v, p);
+            if (has(bn))
+                continue;
+            ScriptVector* c = vec_copy(v);
+            c->name = bn;
+            c->plot = &rec;
+            c->next_match = v; // remembers its source for the scale lookup
+            copies.push_back(c);
+            if (p->default_scale && base_name(p->default_scale, p) == bn)
+                rec.default_scale = c;
+        }
+        if (!rec.default_scale && p->default_scale) {
+            ScriptVector* c = vec_copy(p->default_scale);
+            c->name = base_name(p->default_scale, p);
+            c->plot = &rec;
+            copies.push_front(c);
+            rec.default_scale = c;
+        }
+        bool added = true;
+        while (added) {
+            added = false;
+            for (std::size_t k = 0; k < copies.size(); ++k) {
+                ScriptVector* c = copies[k];
+                if (c->scale && !has(base_name(c->scale, p))) {
+                    ScriptVector* sc = vec_copy(c->scale);
+                    sc->name = base_name(c->scale, p);
+                    sc->plot = &rec;
+                    copies.push_front(sc);
+                    added = true;
+                    break;
+                }
+            }
+        }
+        for (ScriptVector* c : copies)
+            c->next_match = nullptr;
+        for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+            (*it)->next = rec.vectors;
+            rec.vectors = *it;
+        }
+        // Keep list order as collected, scale first.
+        rec.vectors = nullptr;
+        for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+            (*it)->next = rec.vectors;
+            rec.vectors = *it;
+        }
+        raw_write(file, &rec, app, binary);
+        app = true;
+        ScriptVector* v = rec.vectors;
+        while (v) {
+            ScriptVector* n = v->next;
+            delete v;
+            v = n;
+        }
+        ShellVariable* o = rec.options;
+        while (o) {
+            ShellVariable* n = o->next;
+            free_variable(o);
+            o = n;
+        }
+    }
+}
+
+} // namespace script

@@ -1,0 +1,155 @@
+// The command table: the 104 command words of the script language.
+#include "viewer/script/script.h"
+
+namespace script {
+
+void com_not_built(const Words& words);
+void com_printcursors(const Words& words);
+void prompt_which(const Words& words, const ScriptCommand& row);
+void prompt_pass(const Words& words, const ScriptCommand& row);
+void prompt_empty(const Words& words, const ScriptCommand& row);
+
+namespace {
+
+constexpr int kMany = 1000;
+#define NB com_not_built
+#define ROW(name, handler, sim, reserved, mn, mx, prompt, usage, cat) \
+    {name, handler, 0, sim, reserved, {0, 0, 0, 0}, 0, mn, mx, prompt, usage, cat}
+
+const ScriptCommand kCommands[] = {
+    ROW("homecursors", NB, 0, 1, 0, 1, nullptr, "homecursors ['view']", 2),
+    ROW("setcursor", NB, 0, 1, 0, kMany, nullptr, "setcursor  cursor#   value", 2),
+    ROW("movecursorright", NB, 0, 1, 0, kMany, nullptr, "movecursorright  cursor#   vector   value", 2),
+    ROW("movecursorleft", NB, 0, 1, 0, kMany, nullptr, "movecursorleft  cursor#  vector  value", 2),
+    ROW("settrigger", NB, 0, 1, 0, kMany, nullptr, "settrigger  cursor#  vector  slope  value  change", 2),
+    ROW("setnthtrigger", NB, 0, 1, 0, kMany, nullptr, "setnthtrigger  cursor#  vector  slope  value  change  num", 2),
+    ROW("settriggera", NB, 0, 1, 0, kMany, nullptr, "settriggera  cursor#  vector  slope  value  change", 2),
+    ROW("setnthtriggera", NB, 0, 1, 0, kMany, nullptr, "setnthtriggera  cursor#  vector  slope  value  change  num", 2),
+    ROW("printcursors", com_printcursors, 0, 1, 0, 0, nullptr, "printcursors", 0),
+    ROW("print", com_print, 0, 1, 0, kMany, nullptr, "print vectors", 0),
+    ROW("printevent", NB, 0, 1, 0, kMany, nullptr, "printevent nodename", 0),
+    ROW("printname", NB, 0, 1, 0, 1, nullptr, "printname vec", 0),
+    ROW("printtext", NB, 0, 1, 0, kMany, nullptr, "printtext this is an example", 0),
+    ROW("printval", NB, 0, 1, 0, 1, nullptr, "printval vec", 0),
+    ROW("printplot", NB, 0, 1, 0, 1, nullptr, "printplot vec", 0),
+    ROW("let", com_let, 0, 1, 0, kMany, prompt_which, "let new_vector = vector or expression", 1),
+    ROW("setunits", NB, 0, 1, 1, 2, nullptr, "setunits  vector string", 1),
+    ROW("printunits", NB, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
+    ROW("copy", NB, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
+    ROW("append", NB, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
+    ROW("copytodoc", NB, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
+    ROW("setquery", NB, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),
+    ROW("plotf", NB, 0, 1, 2, 6, nullptr, "plotf <vector name> <format string> <argument1> ...", 1),
+    ROW("plot", NB, 0, 1, 1, kMany, nullptr,
+        "plot [yname =] vecy [[xname =] vecx] [scale ymin ymax] [graph number] [Gtype typename]", 1),
+    ROW("plotref", NB, 0, 1, 1, kMany, nullptr,
+        "plotref [yname =] vecy [[xname =] vecx] [scale ymin ymax] [graph number] [Gtype typename]", 1),
+    ROW("sendscript", NB, 0, 1, 1, kMany, nullptr, "sendscript begin/end", 1),
+    ROW("sortvec", NB, 0, 1, 0, 1, nullptr, "sortvec vector", 1),
+    ROW("palter", NB, 0, 0, 0, kMany, nullptr, "!palter vector", 1),
+    ROW("halter", NB, 0, 0, 0, kMany, nullptr, "!halter vector", 1),
+    ROW("destroy", NB, 0, 0, 0, kMany, nullptr, "destroy [plotname]", 1),
+    ROW("destroyvec", NB, 0, 0, 0, kMany, nullptr, "destroyvec [[plotname.]vecname]", 1),
+    ROW("function", com_function, 0, 1, 0, kMany, nullptr, "function function_name(args) expression", 0),
+    ROW("set", com_set, 0, 1, 0, kMany, prompt_which, "set [word] [word = value]", 0),
+    ROW("alias", com_alias, 0, 0, 0, kMany, nullptr, "alias name vector or expression", 0),
+    ROW("display", com_display, 0, 1, 0, kMany, prompt_empty, "display", 0),
+    ROW("plotlist", NB, 0, 1, 0, kMany, prompt_empty, "plotlist", 0),
+    ROW("setplot", com_setplot, 0, 1, 0, 1, nullptr, "setplot plotname", 1),
+    ROW("nameplot", NB, 0, 1, 0, 2, nullptr, "nameplot plotname", 1),
+    ROW("newplot", NB, 0, 1, 0, 3, nullptr, "newplot newname refvec [template]", 0),
+    ROW("write", com_write, 0, 1, 0, kMany, nullptr, "write file_name vectors [expressions]", 0),
+    ROW("load", com_load, 0, 1, 1, kMany, prompt_pass, "!load [filename]", 0),
+    ROW("runs", NB, 0, 1, 1, 1, prompt_pass, "runs filename", 0),
+    ROW("compose", com_compose, 0, 0, 2, kMany, nullptr,
+        "compose <var name> {<parm>=<val>} | {values <val1> <val2> ...}", 0),
+    ROW("unlet", com_unlet, 0, 0, 1, kMany, nullptr, "unlet vector_name", 0),
+    ROW("probe/csdf", com_probe_csdf, 0, 1, 0, 0, nullptr, "probe/csdf", 0),
+    ROW("functionundef", com_functionundef, 0, 0, 0, kMany, nullptr, "functionundef [func_name]", 0),
+    ROW("save", com_save, 1, 0, 0, kMany, nullptr, "save [all] [allcur] allpow] [vector]", 0),
+    ROW("unset", com_unset, 0, 0, 0, kMany, nullptr, "unset [word]", 0),
+    ROW("unalias", com_unalias, 0, 0, 1, kMany, nullptr, "unalias [name]", 0),
+    ROW("echo", com_echo, 0, 0, 0, kMany, nullptr, "echo [text]", 0),
+    ROW("version", NB, 0, 0, 0, kMany, nullptr, "version", 0),
+    ROW("diff", NB, 0, 0, 0, kMany, nullptr, "diff plotname1 plotname2 [vector]", 0),
+    ROW("while", nullptr, 0, 0, 1, kMany, nullptr, "while condition ...commands... end", 0),
+    ROW("repeat", nullptr, 0, 0, 0, 1, nullptr, "repeat [n]", 0),
+    ROW("dowhile", nullptr, 0, 0, 1, kMany, nullptr, "dowhile condition ...commands... end", 0),
+    ROW("foreach", nullptr, 0, 0, 2, kMany, nullptr, "foreach variable value ...commands... end", 0),
+    ROW("if", nullptr, 0, 0, 1, kMany, nullptr, "if condition ...commands... else ...commands... end", 0),
+    ROW("else", nullptr, 0, 0, 0, 0, nullptr, "else", 0),
+    ROW("end", nullptr, 0, 0, 0, 0, nullptr, "end", 0),
+    ROW("break", nullptr, 0, 0, 0, 0, nullptr, "break", 0),
+    ROW("continue", nullptr, 0, 0, 0, 0, nullptr, "continue:", 0),
+    ROW("label", nullptr, 0, 0, 1, 1, nullptr, "label word", 0),
+    ROW("goto", nullptr, 0, 0, 1, 1, nullptr, "goto word", 0),
+    ROW("filter", NB, 0, 0, 1, 2, nullptr, "filter vector numpoints", 0),
+    ROW("rotate", NB, 0, 0, 1, 2, nullptr, "rotate vector numpoints", 1),
+    ROW("poly", NB, 0, 0, 1, 2, nullptr, "poly vector order", 0),
+    ROW("pwl", NB, 0, 0, 1, 2, nullptr, "pwl vector resolution", 0),
+    ROW("fftinit", NB, 0, 0, 1, 1, nullptr, "fftinit radix ", 0),
+    ROW("timetofreq", NB, 0, 0, 1, 1, nullptr, "timetofreq vector", 0),
+    ROW("freqtotime", NB, 0, 0, 1, 1, nullptr, "freqtotime vector", 0),
+    ROW("timetowave", NB, 0, 0, 1, 1, nullptr, "timetowave vector", 0),
+    ROW("wavetotime", NB, 0, 0, 1, 1, nullptr, "wavetotime vector", 0),
+    ROW("wavefilter", NB, 0, 0, 1, 2, nullptr, "wavefilter vector limit", 0),
+    ROW("linearize", NB, 1, 0, 0, kMany, nullptr, "linearize points [vector]", 1),
+    ROW("setsource", NB, 0, 1, 1, 1, nullptr, "setsource, pathname", 0),
+    ROW("setxlimits", NB, 0, 0, 2, 2, nullptr, "setxlimits min max", 1),
+    ROW("setylimits", NB, 0, 0, 2, 2, nullptr, "setylimits min max", 1),
+    ROW("autoscale", NB, 0, 0, 1, 2, nullptr, "autoscale link|unlink|tile [xy]", 1),
+    ROW("setautoscale", NB, 0, 0, 1, 1, nullptr, "setautoscale new | all | tile", 0),
+    ROW("rename", NB, 0, 0, 2, 2, nullptr, "rename oldVecName newVecName", 1),
+    ROW("renamefrommap", NB, 0, 0, 2, 2, nullptr, "renamefrommap oldVecName addressOfMapSumbol", 1),
+    ROW("loadaccumulator", NB, 0, 0, 1, 2, nullptr, "loadaccumullator vecName [label]", 0),
+    ROW("linkmaster", NB, 0, 0, 0, 0, nullptr, "linkmaster", 0),
+    ROW("makelabel", NB, 0, 1, 1, 2, nullptr, "makelabel function [textString]", 1),
+    ROW("movelabel", NB, 0, 0, 2, 2, nullptr, "movelabel xPos yPos", 1),
+    ROW("setlabel", NB, 0, 0, 2, 2, nullptr, "setlabel property value", 1),
+    ROW("setlabeltype", NB, 0, 0, 1, 1, nullptr, "setlabeltype type", 0),
+    ROW("setmargins", NB, 0, 0, 1, 4, nullptr, "setmargins top [bottom [left [right]]]", 1),
+    ROW("setdoc", NB, 0, 0, 1, 1, nullptr, "setdoc <doc title>", 1),
+    ROW("setvec", NB, 0, 0, 1, 1, nullptr, "setvec vecName", 1),
+    ROW("setscaletype", NB, 0, 0, 2, 2, nullptr, "setscaletype <x type> <y type>", 1),
+    ROW("settracestyle", NB, 0, 0, 1, 3, nullptr, "settracestyle <style> [<width> [<options>]]", 1),
+    ROW("settracecolor", NB, 0, 0, 1, 4, nullptr, "settracecolor <color> [<red> <green> <blue>]", 1),
+    ROW("askvalues", NB, 0, 0, 2, kMany, nullptr, "askvalues <name> <prompt> [<name> <prompt> ] ...", 0),
+    ROW("makesmithplot", NB, 0, 0, 0, 0, nullptr, "makesmithplot", 1),
+    ROW("removesmithplot", NB, 0, 0, 0, 0, nullptr, "removesmithplot", 1),
+    ROW("update", NB, 0, 0, 0, 0, nullptr, "update", 1),
+    ROW("assertvalid", NB, 0, 0, 1, kMany, nullptr, "assertvalid <vecName> [<vecName> ...]", 0),
+    ROW("writedspmem", NB, 1, 0, 2, 2, nullptr, "writedspmem <name> <value>", 0),
+    ROW("msgbox", NB, 1, 0, 1, kMany, nullptr, "msgbox <text>", 0),
+    ROW("beep", NB, 1, 0, 0, 1, nullptr, "beep [ stop | quest | excl | star | ok ]", 0),
+    ROW("stopstream", NB, 0, 0, 0, 0, nullptr, "stopstream", 0),
+    ROW("useminmem", NB, 0, 0, 0, 0, nullptr, "useminmem", 0),
+    ROW("printf", NB, 0, 0, 1, kMany, nullptr, "printf format [ arg1 ][ arg2 ][ arg3 ]...", 0),
+    {nullptr, nullptr, 0, 0, 0, {0, 0, 0, 0}, 0, 0, 0, nullptr, nullptr, 0},
+};
+
+#undef ROW
+#undef NB
+
+} // namespace
+
+const ScriptCommand* command_table()
+{
+    return kCommands;
+}
+
+const ScriptCommand* command_lookup(std::string_view word)
+{
+    const ScriptCommand* r = kCommands;
+    for (; r->name; ++r)
+        if (word == r->name)
+            return r;
+    return r; // the end row
+}
+
+int command_category(std::string_view word)
+{
+    const ScriptCommand* r = command_lookup(word);
+    return r->name ? r->category : 0;
+}
+
+} // namespace script

@@ -1,0 +1,996 @@
+// Vectors and plots: type tables, units, creation, lookup, copying,
+// collection, plot naming and the current plot.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+#include "viewer/script/script.h"
+
+namespace script {
+
+namespace {
+
+struct TypeRow {
+    const char* name;
+    const char* units;
+};
+
+const TypeRow kTypes[15] = {
+    {"notype", nullptr},
+    {"time", "S"},
+    {"frequency", "Hz"},
+    {"voltage", "V"},
+    {"current", "A"},
+    {"onoise-spectrum", "(V or A)^2/Hz"},
+    {"onoise-integrated", "V or A"},
+    {"inoise-spectrum", "(V or A)^2/Hz"},
+    {"inoise-integrated", "V or A"},
+    {"pole", nullptr},
+    {"zero", nullptr},
+    {"s-param", nullptr},
+    {"power", "W"},
+    {"phase", "D"},
+    {"String", nullptr},
+};
+
+struct PlotTypeRow {
+    const char* prefix;
+    const char* keyword;
+};
+
+const PlotTypeRow kPlotTypes[] = {
+    {"tran", "transient"}, {"op", "op"},       {"tf", "function"},     {"dc", "d.c."},
+    {"dc", "dc"},          {"dc", "transfer"}, {"ac", "a.c."},         {"ac", "ac"},
+    {"pz", "pz"},          {"pz", "p.z."},     {"pz", "pole-zero"},    {"disto", "disto"},
+    {"dist", "dist"},      {"noise", "noise"}, {"sp", "s.p."},         {"sp", "sp"},
+    {"harm", "harm"},      {"spect", "spect"}, {"sens", "sens"},
+};
+
+ScriptPlot* g_plot_list = nullptr;
+ScriptPlot* g_cur_plot = nullptr;
+ScriptPlot* g_constants = nullptr;
+int g_plot_counter = 0;
+bool g_plot_given = false;
+
+const char* const kUnitNames[] = {"amperes", "volts", "seconds", "hertz", "ohms",
+                                  "watts",   "coulombs", "joules"};
+
+} // namespace
+
+double* ScriptVector::re_mut()
+{
+    if (!real_data)
+        return nullptr;
+    if (real_data.use_count() > 1)
+        real_data = std::make_shared<RealData>(*real_data);
+    return real_data->data();
+}
+
+cplx* ScriptVector::cx_mut()
+{
+    if (!complex_data)
+        return nullptr;
+    if (complex_data.use_count() > 1)
+        complex_data = std::make_shared<ComplexData>(*complex_data);
+    return complex_data->data();
+}
+
+double ScriptVector::realpart(int i) const
+{
+    if (i < 0 || i >= length)
+        return 0;
+    if (real_data && static_cast<std::size_t>(i) < real_data->size())
+        return (*real_data)[static_cast<std::size_t>(i)];
+    if (complex_data && static_cast<std::size_t>(i) < complex_data->size())
+        return (*complex_data)[static_cast<std::size_t>(i)].real();
+    return 0;
+}
+
+cplx ScriptVector::cxpart(int i) const
+{
+    if (i < 0 || i >= length)
+        return cplx();
+    if (complex_data && static_cast<std::size_t>(i) < complex_data->size())
+        return (*complex_data)[static_cast<std::size_t>(i)];
+    return cplx(realpart(i), 0.0);
+}
+
+void vec_set_real(ScriptVector* v, RealData data)
+{
+    v->length = static_cast<std::int32_t>(data.size());
+    v->real_data = std::make_shared<RealData>(std::move(data));
+    v->complex_data.reset();
+    v->flags = static_cast<std::uint16_t>((v->flags & ~VEC_COMPLEX) | VEC_REAL);
+}
+
+void vec_set_complex(ScriptVector* v, ComplexData data)
+{
+    v->length = static_cast<std::int32_t>(data.size());
+    v->complex_data = std::make_shared<ComplexData>(std::move(data));
+    v->real_data.reset();
+    v->flags = static_cast<std::uint16_t>((v->flags & ~VEC_REAL) | VEC_COMPLEX);
+}
+
+const char* vector_type_name(int code)
+{
+    if (code < 0 || code > 14)
+        return code >= 0 && code < 128 ? "" : nullptr;
+    return kTypes[code].name;
+}
+
+const char* vector_type_units(int code)
+{
+    if (code < 0 || code > 14)
+        return nullptr;
+    return kTypes[code].units;
+}
+
+int vector_type_code(std::string_view name)
+{
+    if (text_eq_nocase(name, "none"))
+        return 0;
+    for (int i = 0; i < 15; ++i)
+        if (text_eq_nocase(name, kTypes[i].name))
+            return i;
+    return 0;
+}
+
+const char* plot_type_prefix(std::string_view type_name)
+{
+    std::string low(type_name);
+    text_lower(low);
+    for (const auto& row : kPlotTypes)
+        if (low.find(row.keyword) != std::string::npos)
+            return row.prefix;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+void vec_init_units(ScriptVector* v, const ScriptVector* model)
+{
+    if (!v)
+        return;
+    if (!v->units)
+        v->units = std::make_unique<ScriptUnits>();
+    if (model && model->units)
+        *v->units = *model->units;
+    else
+        *v->units = ScriptUnits{};
+}
+
+void vec_free_units(ScriptVector* v)
+{
+    if (v)
+        v->units.reset();
+}
+
+static std::string join_units(const std::vector<std::string>& parts, const char* sep)
+{
+    std::string s;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            s += sep;
+        s += parts[i];
+    }
+    return s;
+}
+
+std::string vec_get_units_text(const ScriptVector* v)
+{
+    if (!v || !v->units)
+        return {};
+    const ScriptUnits& u = *v->units;
+    if (u.unknown)
+        return "unknown";
+    std::string s = join_units(u.num, " * ");
+    if (!u.den.empty()) {
+        if (s.empty())
+            s = "1";
+        s += " / " + join_units(u.den, " / ");
+    }
+    if (!u.op.empty())
+        s = u.op + "(" + s + ")";
+    return s;
+}
+
+void vec_set_units_text(ScriptVector* v, std::string_view text)
+{
+    if (!v->units)
+        v->units = std::make_unique<ScriptUnits>();
+    *v->units = ScriptUnits{};
+    std::string t(text);
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    if (t.size() > 1 && (t.back() == 's' || t.back() == 'S'))
+        t.pop_back();
+    if (t.empty() || t == "(none)")
+        return;
+    if (t == "unknown") {
+        v->units->unknown = true;
+        return;
+    }
+    std::size_t slash = t.find('/');
+    auto trim = [](std::string s) {
+        while (!s.empty() && s.front() == ' ')
+            s.erase(s.begin());
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    if (slash == std::string::npos) {
+        v->units->num.push_back(trim(t));
+    } else {
+        std::string n = trim(t.substr(0, slash));
+        if (!n.empty() && n != "1")
+            v->units->num.push_back(n);
+        v->units->den.push_back(trim(t.substr(slash + 1)));
+    }
+}
+
+std::string vec_units_raw_text(const ScriptVector* v)
+{
+    if (!v || !v->units)
+        return {};
+    const ScriptUnits& u = *v->units;
+    if (u.num.empty() && u.den.empty() && u.op.empty())
+        return {};
+    std::string s = " Units: ";
+    if (!u.op.empty())
+        s += "op= " + u.op + " ";
+    if (!u.oparg.empty())
+        s += "oparg= " + u.oparg + " ";
+    if (!u.num.empty()) {
+        s += "num= ";
+        for (const auto& n : u.num)
+            s += n + " ";
+    }
+    if (!u.den.empty()) {
+        s += "den= ";
+        for (const auto& n : u.den)
+            s += n + " ";
+    }
+    return s;
+}
+
+void vec_units_add_raw_word(const std::string& word, ScriptVector* v, int part)
+{
+    bool fresh = false;
+    if (!v->units) {
+        v->units = std::make_unique<ScriptUnits>();
+        fresh = true;
+    }
+    ScriptUnits& u = *v->units;
+    if (part == 5) {
+        if (fresh || u.last_part == 0)
+            return;
+        part = u.last_part;
+    }
+    u.last_part = part;
+    switch (part) {
+    case 1: u.op = word; break;
+    case 2: u.oparg = word; break;
+    case 3: u.num.push_back(word); break;
+    case 4: u.den.push_back(word); break;
+    default: break;
+    }
+}
+
+static bool units_empty(const ScriptUnits* u)
+{
+    return !u || (!u->unknown && u->num.empty() && u->den.empty() && u->op.empty());
+}
+
+static void units_simplify(ScriptUnits& u)
+{
+    for (auto it = u.num.begin(); it != u.num.end();) {
+        auto d = std::find(u.den.begin(), u.den.end(), *it);
+        if (d != u.den.end()) {
+            u.den.erase(d);
+            it = u.num.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void units_binary_result(ScriptVector* result, const ScriptVector* left, const ScriptVector* right, char op)
+{
+    if (!result)
+        return;
+    if (!result->units)
+        result->units = std::make_unique<ScriptUnits>();
+    ScriptUnits& r = *result->units;
+    const ScriptUnits* lu = left ? left->units.get() : nullptr;
+    const ScriptUnits* ru = right ? right->units.get() : nullptr;
+    r = ScriptUnits{};
+    if ((lu && lu->unknown) || (ru && ru->unknown)) {
+        r.unknown = true;
+        return;
+    }
+    switch (op) {
+    case '*':
+    case '/':
+        if (lu)
+            r = *lu;
+        if (ru) {
+            auto& a = op == '*' ? r.num : r.den;
+            auto& b = op == '*' ? r.den : r.num;
+            a.insert(a.end(), ru->num.begin(), ru->num.end());
+            b.insert(b.end(), ru->den.begin(), ru->den.end());
+        }
+        units_simplify(r);
+        r.op.clear();
+        return;
+    case '+':
+    case '-':
+    case ',':
+        if (units_empty(lu)) {
+            if (ru)
+                r = *ru;
+        } else if (units_empty(ru)) {
+            r = *lu;
+        } else if (lu->num == ru->num && lu->den == ru->den && lu->op == ru->op) {
+            r = *lu;
+        } else {
+            r.unknown = true;
+        }
+        return;
+    case '^':
+    case '%':
+        if (lu)
+            r = *lu;
+        if (op == '^' && !units_empty(lu))
+            r.unknown = true;
+        return;
+    default:
+        return; // comparisons and logic give plain numbers
+    }
+}
+
+void units_function_result(ScriptVector* v, int code, const char* fname)
+{
+    if (!v)
+        return;
+    if (!v->units || v->units->unknown) {
+        if (!v->units)
+            v->units = std::make_unique<ScriptUnits>();
+        *v->units = ScriptUnits{};
+        v->units->unknown = true;
+        return;
+    }
+    ScriptUnits& u = *v->units;
+    bool terms = !u.num.empty() || !u.den.empty() || !u.op.empty();
+    auto set_one = [&](const char* name) {
+        u = ScriptUnits{};
+        u.num.push_back(name);
+    };
+    const ScriptVector* scale = nullptr;
+    switch (code) {
+    case 0: break;
+    case 1:
+        if (terms) {
+            u = ScriptUnits{};
+            u.unknown = true;
+        }
+        break;
+    case 2: u = ScriptUnits{}; break;
+    case 3:
+        if (terms) {
+            std::string inner = vec_get_units_text(v);
+            u = ScriptUnits{};
+            u.op = fname;
+            u.num.push_back(inner);
+        }
+        break;
+    case 4: set_one(kUnitNames[2]); break;
+    case 5: set_one(kUnitNames[3]); break;
+    case 6:
+    case 7:
+        scale = plot_cur() ? plot_cur()->default_scale : nullptr;
+        [[fallthrough]];
+    case 9:
+    case 10:
+        if (code >= 9)
+            scale = plot_default_scale(plot_cur());
+        if (scale && scale->units && !scale->units->unknown) {
+            auto& a = (code == 6 || code == 9) ? u.den : u.num;
+            auto& b = (code == 6 || code == 9) ? u.num : u.den;
+            a.insert(a.end(), scale->units->num.begin(), scale->units->num.end());
+            b.insert(b.end(), scale->units->den.begin(), scale->units->den.end());
+            units_simplify(u);
+        } else if (scale && scale->units && scale->units->unknown) {
+            u = ScriptUnits{};
+            u.unknown = true;
+        }
+        break;
+    case 8:
+        u = ScriptUnits{};
+        if (degree_mode())
+            u.num.push_back("degrees");
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Anchors
+
+ScriptPlot* plot_list() { return g_plot_list; }
+ScriptPlot*& plot_list_ref() { return g_plot_list; }
+ScriptPlot* plot_cur() { return g_cur_plot; }
+void plot_cur_set(ScriptPlot* plot) { g_cur_plot = plot; }
+ScriptPlot* plot_constants() { return g_constants; }
+void plot_constants_set(ScriptPlot* plot) { g_constants = plot; }
+
+void store_reset_counters()
+{
+    g_plot_counter = 0;
+    null_vector_forget();
+}
+
+// ---------------------------------------------------------------------------
+// Vectors
+
+ScriptVector* vec_alloc()
+{
+    return new ScriptVector();
+}
+
+void vec_new(ScriptVector* v, const ScriptVector* model)
+{
+    if (!g_cur_plot) {
+        script_fprintf(Stream::Err, "vec_new: Internal Error: no cur plot\n");
+        return;
+    }
+    if ((v->flags & VEC_PERMANENT) && !g_cur_plot->default_scale && g_cur_plot != g_constants) {
+        if (plot_name_match("op", g_cur_plot->name)) {
+            ScriptVector* d = vec_alloc();
+            d->name = "dummy";
+            d->flags = VEC_REAL | VEC_PERMANENT;
+            vec_set_real(d, RealData{0.0});
+            d->plot = g_cur_plot;
+            d->next = g_cur_plot->vectors;
+            g_cur_plot->vectors = d;
+            vec_init_units(d, nullptr);
+            g_cur_plot->default_scale = d;
+        } else {
+            g_cur_plot->default_scale = v;
+        }
+    }
+    if (!v->plot)
+        v->plot = g_cur_plot;
+    v->next = v->plot->vectors;
+    v->plot->vectors = v;
+    vec_init_units(v, model);
+}
+
+ScriptVector* vec_copy(const ScriptVector* v)
+{
+    if (!v)
+        return nullptr;
+    ScriptVector* n = vec_alloc();
+    n->name = v->name;
+    n->type = v->type;
+    n->flags = static_cast<std::uint16_t>(v->flags & ~VEC_PERMANENT);
+    n->real_data = v->real_data;
+    n->complex_data = v->complex_data;
+    n->min_value = v->min_value;
+    n->max_value = v->max_value;
+    n->grid_type = v->grid_type;
+    n->plot_type = v->plot_type;
+    n->length = v->length;
+    n->color = v->color;
+    n->num_dims = v->num_dims;
+    std::memcpy(n->dims, v->dims, sizeof n->dims);
+    n->plot = v->plot;
+    n->scale = v->scale;
+    n->graph_link = v->graph_link;
+    if (v->units)
+        n->units = std::make_unique<ScriptUnits>(*v->units);
+    n->source_text = v->source_text;
+    return n;
+}
+
+int vec_free(ScriptVector* v)
+{
+    if (!v || v->name.empty())
+        return 0;
+    ScriptPlot* pl = v->plot;
+    if (!pl) {
+        script_fprintf(Stream::Err, "vec_free: Internal Error: plot ptr is 0\n");
+        return 0;
+    }
+    if (pl->vectors == v) {
+        pl->vectors = v->next;
+    } else {
+        ScriptVector* p = pl->vectors;
+        while (p && p->next != v)
+            p = p->next;
+        if (!p) {
+            script_fprintf(Stream::Err, "vec_free: Internal Error: %s not in plot\n", v->name.c_str());
+            return 0;
+        }
+        p->next = v->next;
+    }
+    if (pl->default_scale == v)
+        pl->default_scale = pl->vectors;
+    // Vectors that used it as their own scale fall back to the default one.
+    for (ScriptVector* w = pl->vectors; w; w = w->next)
+        if (w->scale == v)
+            w->scale = nullptr;
+    null_vector_dropped(v);
+    delete v;
+    return 1;
+}
+
+void vec_gc()
+{
+    for (ScriptPlot* pl = g_plot_list; pl; pl = pl->next) {
+        ScriptVector* v = pl->vectors;
+        while (v) {
+            ScriptVector* n = v->next;
+            if (!(v->flags & VEC_PERMANENT)) {
+                if (settings().debug_vecdb)
+                    script_fprintf(Stream::Err, "vec_gc: throwing away %s.%s\n", pl->name.c_str(), v->name.c_str());
+                if (v->name.empty())
+                    v->name = "?"; // nameless temporaries still go
+                vec_free(v);
+            }
+            v = n;
+        }
+    }
+    for (ScriptPlot* pl = g_plot_list; pl; pl = pl->next)
+        for (ScriptVector* v = pl->vectors; v; v = v->next)
+            v->next_match = nullptr;
+}
+
+bool plot_name_match(std::string_view given, std::string_view plot_name)
+{
+    if (given.empty())
+        return true;
+    if (!text_prefix_nocase(given, plot_name))
+        return false;
+    if (given.size() == plot_name.size())
+        return true;
+    char last = given.back();
+    if (last >= '0' && last <= '9')
+        return false;
+    return plot_name[given.size()] != '_';
+}
+
+static ScriptVector* lookup_in_list(ScriptPlot* pl, std::string name)
+{
+    name = alias_expand_word(name);
+    if (text_eq_nocase(name, "all")) {
+        ScriptVector* first = nullptr;
+        ScriptVector* last = nullptr;
+        for (ScriptVector* v = pl->vectors; v; v = v->next) {
+            if (!(v->flags & VEC_PERMANENT))
+                continue;
+            ScriptVector* use = v;
+            if (v->next_match) {
+                use = vec_copy(v);
+                vec_new(use, v);
+            }
+            if (last)
+                last->next_match = use;
+            else
+                first = use;
+            last = use;
+        }
+        return first;
+    }
+    if (name.size() > pl->name.size() && text_prefix_nocase(pl->name, name) && name[pl->name.size()] == '.')
+        name = name.substr(pl->name.size() + 1);
+    bool nodot = name.find('.') == std::string::npos;
+    for (ScriptVector* v = pl->vectors; v; v = v->next) {
+        if (!(v->flags & VEC_PERMANENT))
+            continue;
+        bool hit = false;
+        if (!(v->flags & VEC_DSP_VALUE) && text_eq_nocase(v->name, name))
+            hit = true;
+        else if (nodot) {
+            std::size_t dot = v->name.find('.');
+            if (dot != std::string::npos && dot + 1 < v->name.size() &&
+                std::isalpha(static_cast<unsigned char>(v->name[dot + 1])) &&
+                text_eq_nocase(std::string_view(v->name).substr(dot + 1), name))
+                hit = true;
+        }
+        if (hit) {
+            if (v->next_match) {
+                ScriptVector* c = vec_copy(v);
+                vec_new(c, v);
+                return c;
+            }
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+ScriptVector* vec_find_in_plot(ScriptPlot* plot, const std::string& name)
+{
+    if (!plot || name.empty())
+        return nullptr;
+    if (text_eq_nocase(name, "default"))
+        return plot->default_scale;
+    ScriptVector* found = graph().dsp_value_request() ? nullptr : lookup_in_list(plot, name);
+    if (found && (found->graph_link == 0 || found->graph_link == 1))
+        return found;
+    ScriptVector* hand = found;
+    bool placeholder = false;
+    if (!hand) {
+        ScriptPlot* save = g_cur_plot;
+        hand = vec_alloc();
+        hand->name = name;
+        hand->flags = VEC_REAL;
+        hand->plot = plot;
+        g_cur_plot = plot;
+        vec_new(hand, nullptr);
+        g_cur_plot = save;
+        placeholder = true;
+    }
+    if (hand == plot->default_scale)
+        return hand;
+    ScriptVector* answer = graph().vector_from_trace(hand, g_plot_given, 0);
+    if (answer == hand)
+        return hand->has_data() ? hand : nullptr;
+    if (answer) {
+        if (!answer->plot)
+            vec_new(answer, nullptr);
+        if (placeholder)
+            vec_free(hand);
+        return answer;
+    }
+    if (!placeholder)
+        return hand;
+    vec_free(hand);
+    if (graph().dsp_value_request())
+        return lookup_in_list(plot, name);
+    return nullptr;
+}
+
+static int natural_compare(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t i2 = i, j2 = j;
+            while (i2 < a.size() && a[i2] == '0')
+                ++i2;
+            while (j2 < b.size() && b[j2] == '0')
+                ++j2;
+            std::size_t ie = i2, je = j2;
+            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie])))
+                ++ie;
+            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je])))
+                ++je;
+            if (ie - i2 != je - j2)
+                return (ie - i2) < (je - j2) ? -1 : 1;
+            int c = a.compare(i2, ie - i2, b, j2, je - j2);
+            if (c != 0)
+                return c < 0 ? -1 : 1;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    return 0;
+}
+
+ScriptVector* vec_sort_matches(ScriptVector* first)
+{
+    if (!first || !first->next_match)
+        return first;
+    std::vector<ScriptVector*> all;
+    for (ScriptVector* v = first; v; v = v->next_match)
+        all.push_back(v);
+    std::stable_sort(all.begin(), all.end(), [](ScriptVector* x, ScriptVector* y) {
+        int c = natural_compare(x->plot ? x->plot->name : "", y->plot ? y->plot->name : "");
+        if (c == 0)
+            c = natural_compare(x->name, y->name);
+        return c < 0;
+    });
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        all[i]->next_match = all[i + 1];
+    all.back()->next_match = nullptr;
+    return all.front();
+}
+
+ScriptVector* vec_get(const std::string& given)
+{
+    std::string name = alias_expand_word(given);
+    g_plot_given = false;
+    ScriptVector* result = nullptr;
+    std::size_t dot = name.find('.');
+    bool wildcard = false;
+    ScriptPlot* pl = g_cur_plot;
+    std::string tail = name;
+    if (dot != std::string::npos) {
+        std::string head = name.substr(0, dot);
+        if (text_eq_nocase(head, "all")) {
+            wildcard = true;
+            tail = name.substr(dot + 1);
+        } else {
+            ScriptPlot* found = nullptr;
+            for (ScriptPlot* p = g_plot_list; p; p = p->next)
+                if (plot_name_match(head, p->name)) {
+                    found = p;
+                    break;
+                }
+            if (found) {
+                pl = found;
+                tail = name.substr(dot + 1);
+                g_plot_given = true;
+            }
+        }
+    }
+    if (wildcard) {
+        ScriptVector* last = nullptr;
+        for (ScriptPlot* p = g_plot_list; p; p = p->next) {
+            if (p->name == "constants")
+                continue;
+            ScriptVector* v = vec_find_in_plot(p, tail);
+            if (!v)
+                continue;
+            if (last)
+                last->next_match = v;
+            else
+                result = v;
+            last = v;
+            while (last->next_match)
+                last = last->next_match;
+        }
+        if (!result) {
+            script_fprintf(Stream::Err, "Error: plot wildcard (name %s) matches nothing\n", tail.c_str());
+            g_plot_given = false;
+            return nullptr;
+        }
+    } else if (pl) {
+        result = vec_find_in_plot(pl, tail);
+        if (!result) {
+            if (text_eq_nocase(tail, "null"))
+                result = null_vector();
+            else if (pl != g_constants && g_constants && !abort_flag())
+                result = vec_find_in_plot(g_constants, tail);
+        }
+    }
+    g_plot_given = false;
+    if (!result && !name.empty() && name[0] == '@') {
+        script_fprintf(Stream::Err, "Error: circuit parameters only available with spice\n");
+        return nullptr;
+    }
+    return vec_sort_matches(result);
+}
+
+int vec_equal(const ScriptVector* a, const ScriptVector* b)
+{
+    if ((a->flags & (VEC_REAL | VEC_COMPLEX)) != (b->flags & (VEC_REAL | VEC_COMPLEX)))
+        return -1;
+    if (a->length != b->length)
+        return 0;
+    if ((a->real_data && a->real_data == b->real_data) || (a->complex_data && a->complex_data == b->complex_data))
+        return 1;
+    for (int i = 0; i < a->length; ++i) {
+        if (a->is_real()) {
+            if (a->re()[i] != b->re()[i])
+                return 0;
+        } else if (a->cx() && b->cx() && a->cx()[i] != b->cx()[i]) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Plots
+
+std::string plot_date_now()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm tmv{};
+    localtime_r(&t, &tmv);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tmv);
+    // asctime form: first 20 characters, then the year after two blanks.
+    std::string s(buf);
+    if (s.size() >= 24)
+        return s.substr(0, 20) + " " + s.substr(20);
+    return s;
+}
+
+static ScriptPlot* plot_by_name_exact_nocase(const std::string& name)
+{
+    for (ScriptPlot* p = g_plot_list; p; p = p->next)
+        if (text_eq_nocase(p->name, name))
+            return p;
+    return nullptr;
+}
+
+std::string plot_name(const std::string& type_name)
+{
+    std::string prefix;
+    if (type_name.empty()) {
+        prefix = "unknown";
+    } else {
+        const char* pre = plot_type_prefix(type_name);
+        if (pre) {
+            prefix = pre;
+        } else if (!plot_by_name_exact_nocase(type_name)) {
+            return type_name;
+        } else {
+            console_printf("%s is already being used\nSelecting a unique name\n", type_name.c_str());
+            prefix = type_name;
+        }
+    }
+    if (g_plot_counter == 0)
+        g_plot_counter = 1;
+    for (;;) {
+        std::string cand = prefix + std::to_string(g_plot_counter);
+        if (!plot_by_name_exact_nocase(cand))
+            return cand;
+        ++g_plot_counter;
+    }
+}
+
+void plot_counter_advance()
+{
+    ++g_plot_counter;
+}
+
+ScriptPlot* plot_alloc(const std::string& type_name)
+{
+    auto* p = new ScriptPlot();
+    p->name = plot_name(type_name);
+    cp_addkword(8, p->name);
+    p->keywords.push_back("all");
+    return p;
+}
+
+void plot_link(ScriptPlot* plot)
+{
+    plot->next = g_plot_list;
+    g_plot_list = plot;
+}
+
+void plot_install(ScriptPlot* plot)
+{
+    console_printf("Title:  %s\nName: %s\nDate: %s\n\n", plot->title.c_str(), plot->type_name.c_str(),
+                   plot->date.c_str());
+    plot->keywords.clear();
+    for (ScriptVector* v = plot->vectors; v; v = v->next)
+        plot->keywords.push_back(v->name);
+    plot->keywords.push_back("all");
+    plot->name = plot_name(plot->type_name);
+    plot_link(plot);
+    cp_addkword(8, plot->name);
+    setplot(plot->name);
+}
+
+ScriptPlot* plot_find_match(const std::string& name)
+{
+    bool letter = !name.empty() && std::isalpha(static_cast<unsigned char>(name.back()));
+    for (ScriptPlot* p = g_plot_list; p; p = p->next) {
+        if (letter ? plot_name_match(name, p->name) : text_eq_nocase(name, p->name))
+            return p;
+    }
+    return nullptr;
+}
+
+bool setplot(const std::string& name)
+{
+    if (text_eq_nocase(name, "new")) {
+        ScriptPlot* p = plot_alloc("unknown");
+        p->title = "Anonymous";
+        p->type_name = "unknown";
+        p->date = plot_date_now();
+        plot_link(p);
+        g_cur_plot = p;
+        return true;
+    }
+    ScriptPlot* p = plot_find_match(name);
+    if (!p) {
+        script_fprintf(Stream::Err, "Error: no such plot named %s\n", name.c_str());
+        return false;
+    }
+    ScriptVector* ds = p->default_scale;
+    if (p != g_cur_plot && (p->cursors.size() < 2 || p->x_low == p->x_high) && ds && ds->real_data &&
+        ds->length > 0 &&
+        (!g_cur_plot || g_cur_plot->cursors.empty() || g_cur_plot->x_low == g_cur_plot->x_high)) {
+        p->cursors = {ds->realpart(0), ds->realpart(ds->length - 1)};
+        p->x_low = ds->realpart(0);
+        p->x_high = ds->realpart(ds->length - 1);
+    }
+    g_cur_plot = p;
+    return true;
+}
+
+void plot_destroy(ScriptPlot* plot, bool force)
+{
+    if (!plot)
+        return;
+    if (plot == g_constants && !force) {
+        script_fprintf(Stream::Err, "Error: can't destroy the constant plot\n");
+        return;
+    }
+    while (plot->vectors) {
+        ScriptVector* v = plot->vectors;
+        if (v->name.empty())
+            v->name = "?";
+        if (!vec_free(v))
+            break;
+    }
+    plot->default_scale = nullptr;
+    if (plot == g_constants)
+        return;
+    ScriptPlot* prev = nullptr;
+    for (ScriptPlot* p = g_plot_list; p && p != plot; p = p->next)
+        prev = p;
+    if (prev)
+        prev->next = plot->next;
+    else if (g_plot_list == plot)
+        g_plot_list = plot->next;
+    if (g_cur_plot == plot)
+        g_cur_plot = prev ? prev : plot->next;
+    ShellVariable* o = plot->options;
+    while (o) {
+        ShellVariable* n = o->next;
+        free_variable(o);
+        o = n;
+    }
+    delete plot;
+}
+
+void plot_destroy_named(const Words* words)
+{
+    if (!words || words->empty()) {
+        plot_destroy(g_cur_plot, false);
+        return;
+    }
+    if (words->size() == 1 && (*words)[0] == "all") {
+        ScriptPlot* p = g_plot_list;
+        while (p) {
+            ScriptPlot* n = p->next;
+            if (p->name != "constants")
+                plot_destroy(p, false);
+            p = n;
+        }
+        return;
+    }
+    for (const auto& w : *words) {
+        ScriptPlot* found = nullptr;
+        for (ScriptPlot* p = g_plot_list; p; p = p->next)
+            if (p->name == w)
+                found = p;
+        if (!found)
+            script_fprintf(Stream::Err, "Error: no such plot %s\n", w.c_str());
+        else
+            plot_destroy(found, false);
+    }
+}
+
+ScriptVector* plot_default_scale(ScriptPlot* plot)
+{
+    if (!plot)
+        return nullptr;
+    if (!plot->vectors)
+        return plot->default_scale;
+    ScriptVector* kept = nullptr;
+    for (ScriptVector* v = plot->vectors; v; v = v->next)
+        if ((v->flags & VEC_PERMANENT) && v->length > 1 && (v->graph_link == 1 || !v->next))
+            kept = v;
+    if (kept && kept->graph_link == 0)
+        return kept;
+    if (kept && kept->graph_link == 1)
+        return kept;
+    return plot->default_scale;
+}
+
+} // namespace script

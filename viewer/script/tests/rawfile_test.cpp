@@ -1,0 +1,261 @@
+// Raw data files: files written by ngspice load with the values it wrote,
+// our own files round-trip, and damaged files give their messages.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "viewer/script/script.h"
+
+using namespace script;
+
+namespace {
+
+std::string data_path(const std::string& name)
+{
+    return std::string(KORVALEN_TEST_DATA) + "/" + name;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Raw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        interp_init(&sink);
+        dir = std::filesystem::temp_directory_path() /
+              ("script_raw_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        interp_shutdown();
+        std::filesystem::remove_all(dir);
+    }
+    void run(const std::string& line) { cp_evloop(line); }
+    std::string tmp(const std::string& name) const { return (dir / name).string(); }
+
+    StringSink sink;
+    std::filesystem::path dir;
+};
+
+struct Sample {
+    const char* file;
+    const char* plot_type;
+    const char* vector;
+    int index;
+    double re, im;
+    int length;
+};
+
+TEST_F(Raw, NgspiceFilesLoadWithTheirValues)
+{
+    const Sample samples[] = {
+        {"tran_ascii.raw", "transient analysis", "v(out)", 5, 1.289925203648838e-05, 0, 68},
+        {"tran_ascii.raw", "transient analysis", "i(v1)", 5, -1.599871007479635e-04, 0, 68},
+        {"tran_bin.raw", "transient analysis", "v(out)", 5, 1.289925203648838e-05, 0, 68},
+        {"tran_bin.raw", "transient analysis", "time", 5, 1.6e-10, 0, 68},
+        {"ac_ascii.raw", "ac analysis", "v(out)", 3, 9.620209357541625e-01, -1.911456379958697e-01, 7},
+        {"ac_bin.raw", "ac analysis", "v(out)", 3, 9.620209357541625e-01, -1.911456379958697e-01, 7},
+        {"ac_bin.raw", "ac analysis", "frequency", 3, 3.162277660168378e+04, 0, 7},
+        {"dc_ascii.raw", "dc transfer characteristic", "v(out)", 1, 0.5, 0, 3},
+        {"op_ascii.raw", "operating point", "v(in)", 0, 0, 0, 1},
+    };
+    for (const auto& s : samples) {
+        ASSERT_TRUE(load_raw_file(data_path(s.file))) << s.file << sink.transcript;
+        ScriptPlot* p = plot_cur();
+        EXPECT_EQ(p->type_name, s.plot_type) << s.file;
+        ScriptVector* v = vec_get(s.vector);
+        ASSERT_NE(v, nullptr) << s.file << " " << s.vector;
+        EXPECT_EQ(v->length, s.length);
+        EXPECT_TRUE(v->flags & VEC_PERMANENT);
+        cplx c = v->cxpart(s.index);
+        EXPECT_DOUBLE_EQ(c.real(), s.re) << s.file << " " << s.vector;
+        EXPECT_DOUBLE_EQ(c.imag(), s.im) << s.file << " " << s.vector;
+    }
+    // Text and binary forms hold the same numbers (the text to 16 digits).
+    ASSERT_TRUE(load_raw_file(data_path("tran_ascii.raw")));
+    ScriptPlot* a = plot_cur();
+    ASSERT_TRUE(load_raw_file(data_path("tran_bin.raw")));
+    ScriptPlot* b = plot_cur();
+    for (const char* n : {"time", "v(in)", "v(out)", "i(v1)"}) {
+        ScriptVector* x = vec_find_in_plot(a, n);
+        ScriptVector* y = vec_find_in_plot(b, n);
+        ASSERT_TRUE(x && y && x->length == y->length) << n;
+        for (int i = 0; i < x->length; ++i)
+            EXPECT_NEAR(x->realpart(i), y->realpart(i), 1e-14 * std::max(1.0, std::fabs(y->realpart(i)))) << n;
+    }
+    EXPECT_EQ(a->default_scale->name, "time");
+}
+
+TEST_F(Raw, OwnFilesRoundTripInBothForms)
+{
+    run("setplot new");
+    run("compose t values 0 1e-9 2e-9");
+    run("let y = t * 2");
+    run("let z = (1,2) * t");
+    for (const char* ft : {"ascii", "binary"}) {
+        std::string path = tmp(std::string("rt_") + ft + ".raw");
+        run(std::string("set filetype = ") + ft);
+        run("write " + path + " y z");
+        ASSERT_TRUE(load_raw_file(path)) << sink.transcript;
+        ScriptPlot* p = plot_cur();
+        ScriptVector* t = vec_find_in_plot(p, "t");
+        ScriptVector* y = vec_find_in_plot(p, "y");
+        ScriptVector* z = vec_find_in_plot(p, "z");
+        ASSERT_TRUE(t && y && z) << sink.transcript;
+        EXPECT_EQ(p->default_scale, t);
+        EXPECT_EQ(p->vectors, t); // the scale is variable 0
+        EXPECT_DOUBLE_EQ(y->cxpart(2).real(), 4e-9);
+        EXPECT_DOUBLE_EQ(z->cxpart(1).real(), 1e-9);
+        EXPECT_DOUBLE_EQ(z->cxpart(1).imag(), 2e-9);
+        EXPECT_DOUBLE_EQ(t->cxpart(1).imag(), 0.0);
+        run("setplot unknown1");
+    }
+    std::string text = read_file(tmp("rt_ascii.raw"));
+    EXPECT_NE(text.find("Flags: complex\n"), std::string::npos);
+    EXPECT_NE(text.find(" 1\t1.000000000000000e-09,0.0\n"), std::string::npos) << text;
+}
+
+TEST_F(Raw, PrecisionPaddingAndDims)
+{
+    run("setplot new");
+    run("compose t values 0 1 2 3");
+    run("compose s values 5 6");
+    run("set rawfileprec = 3");
+    run("set nopadding");
+    std::string path = tmp("short.raw");
+    run("write " + path + " t s");
+    std::string text = read_file(path);
+    EXPECT_NE(text.find("Flags: real unpadded\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t0.000e+00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" dims=2"), std::string::npos) << text;
+    ASSERT_TRUE(load_raw_file(path));
+    ScriptVector* s = vec_find_in_plot(plot_cur(), "s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->length, 2);
+    EXPECT_DOUBLE_EQ(s->realpart(1), 6);
+}
+
+struct BadFile {
+    const char* name;
+    const char* content;
+    const char* message;
+    bool loads;
+};
+
+TEST_F(Raw, DamagedFilesGiveTheirMessages)
+{
+    const BadFile cases[] = {
+        {"noplot.raw", "Title: x\nValues:\n 0 1\n", "Error: no plot name given\n", false},
+        {"strange.raw", "Title: x\nPlotname: Transient\nWhat is this\n",
+         "Error: strange line in rawfile -- load aborted\n", false},
+        {"badvalue.raw",
+         "Plotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 2\nVariables:\n"
+         "\t0\ttime\ttime\n\t1\tv\tvoltage\nValues:\n 0\t0\n\t1\n 1\tzz\n",
+         "Error: bad rawfile\n", true},
+        {"badflag.raw", "Plotname: Transient\nFlags: real wobbly\nNo. Variables: 0\nNo. Points: 0\nVariables:\nValues:\n",
+         "Warning: unknown flag wobbly\n", true},
+        {"baddims.raw",
+         "Plotname: Transient\nFlags: real\nNo. Variables: 1\nNo. Points: 4\nDimensions: 3,3\nVariables:\n"
+         "\t0\tx\tvoltage\nValues:\n 0 1\n 1 2\n 2 3\n 3 4\n",
+         "Warning: dimensions inconsistent with no. of points, ignored.\n", true},
+        {"badvar.raw", "Plotname: Transient\nFlags: real\nNo. Variables: 1\nNo. Points: 0\nVariables:\n\t0\tonly\n",
+         "Error: bad var line \t0\tonly\n", true},
+        {"huge.raw",
+         "Plotname: Transient\nFlags: real\nNo. Variables: 2\nNo. Points: 2000000000\nVariables:\n"
+         "\t0\ttime\ttime\n\t1\tv\tvoltage\nBinary:\n12345678",
+         "Error: bad rawfile\n", false},
+        {"misplaced.raw", "Command: rm -rf /\nPlotname: T\nVariables:\n", "Error: misplaced Command: line\n", true},
+    };
+    for (const auto& c : cases) {
+        std::string path = tmp(c.name);
+        std::ofstream(path, std::ios::binary) << c.content;
+        sink.transcript.clear();
+        EXPECT_EQ(load_raw_file(path), c.loads) << c.name << "\n" << sink.transcript;
+        EXPECT_NE(sink.transcript.find(c.message), std::string::npos) << c.name << "\n" << sink.transcript;
+    }
+}
+
+TEST_F(Raw, FailedWriteLeavesTheOldFile)
+{
+    run("setplot new");
+    run("compose t values 1 2");
+    std::string path = tmp("keep.raw");
+    run("write " + path + " t");
+    std::string before = read_file(path);
+    ASSERT_FALSE(before.empty());
+    sink.transcript.clear();
+    run("write " + tmp("no/such/folder/x.raw") + " t");
+    EXPECT_NE(sink.transcript.find("Error: couldn't open the file\n"), std::string::npos) << sink.transcript;
+    // Rewriting replaces the file whole; no temporary file stays behind.
+    run("compose t values 3 4 5");
+    run("write " + path + " t");
+    EXPECT_NE(read_file(path), before);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(Raw, TruncatedBinaryFileKeepsWhatItHas)
+{
+    std::string full = read_file(data_path("tran_bin.raw"));
+    std::string path = tmp("cut.raw");
+    std::ofstream(path, std::ios::binary) << full.substr(0, full.size() - 100);
+    ASSERT_TRUE(load_raw_file(path));
+    EXPECT_NE(sink.transcript.find("Error: bad rawfile\n"), std::string::npos);
+    ScriptVector* v = vec_get("v(out)");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->length, 68);
+    EXPECT_DOUBLE_EQ(v->realpart(5), 1.289925203648838e-05);
+    EXPECT_EQ(v->realpart(67), 0.0);
+}
+
+TEST_F(Raw, CommandLinesAreRecordedNotRun)
+{
+    std::string path = tmp("cmd.raw");
+    std::ofstream(path, std::ios::binary)
+        << "Title: t\nPlotname: Transient Analysis\nCommand: echo INJECTED\nOption: reltol = 0.001\n"
+           "Flags: real\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\ttime\ttime\nValues:\n 0\t1\n";
+    ASSERT_TRUE(load_raw_file(path));
+    EXPECT_EQ(sink.transcript.find("INJECTED\n"), std::string::npos);
+    ASSERT_EQ(plot_cur()->commands.size(), 1u);
+    EXPECT_EQ(plot_cur()->commands[0], "echo INJECTED");
+    ASSERT_NE(plot_cur()->options, nullptr);
+    EXPECT_EQ(plot_cur()->options->name, "reltol");
+    sink.transcript.clear();
+    run("echo $reltol");
+    EXPECT_EQ(sink.transcript, "0.001\n");
+    // The recorded command is written back.
+    std::string out = tmp("cmd2.raw");
+    run("write " + out + " time");
+    EXPECT_NE(read_file(out).find("Command: echo INJECTED\n"), std::string::npos);
+}
+
+TEST_F(Raw, LoadIntoANamedPlot)
+{
+    run("setplot new");
+    run("compose q values 1 2");
+    ScriptPlot* mine = plot_cur();
+    run("load " + data_path("op_ascii.raw") + " " + mine->name + " v(out)");
+    EXPECT_EQ(plot_cur(), mine);
+    EXPECT_NE(vec_find_in_plot(mine, "v(out)"), nullptr);
+    EXPECT_EQ(vec_find_in_plot(mine, "v(in)"), nullptr);
+    sink.transcript.clear();
+    run("load " + tmp("missing.raw"));
+    EXPECT_NE(sink.transcript.find("Error: unable to load "), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// Transcript tests: each script of tests/data/transcripts runs in a fresh
+// interpreter inside an empty folder; its Output text, followed by every file
+// the script wrote there, must equal the script's .out file.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "viewer/script/script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Transcript : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Transcript, OutputMatches)
+{
+    const fs::path dir = fs::path(KORVALEN_TEST_DATA) / "transcripts";
+    const std::string name = GetParam();
+    const std::string script = read_file(dir / (name + ".scr"));
+    const std::string expected = read_file(dir / (name + ".out"));
+    ASSERT_FALSE(script.empty()) << name;
+
+    const fs::path work = fs::temp_directory_path() / ("script_transcript_" + name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+
+    script::StringSink sink;
+    script::interp_init(&sink);
+    // Scripts reach the fixtures through $datadir.
+    script::cp_vset_string("datadir", KORVALEN_TEST_DATA);
+    script::run_script_text(script);
+    script::interp_shutdown();
+    for (std::size_t at; (at = sink.transcript.find(KORVALEN_TEST_DATA)) != std::string::npos;)
+        sink.transcript.replace(at, std::string(KORVALEN_TEST_DATA).size(), "$datadir");
+
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(work))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string got = sink.transcript;
+    for (const auto& f : files)
+        got += "--- file " + f.filename().string() + "\n" + read_file(f);
+    fs::current_path(before);
+    fs::remove_all(work);
+    EXPECT_EQ(got, expected) << name;
+}
+
+const char* const kScripts[] = {
+    "control", "repeat_in_loop", "goto", "variables", "aliases", "functions",
+    "dispatch", "redirect", "braces", "compose", "errors", "ngspice_files", "abort",
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(kScripts));
+
+} // namespace
