@@ -1,0 +1,68 @@
+// The noise and DC transfer-function statements.
+#pragma once
+
+#include "setup/control_statement.h"
+
+namespace setup {
+
+class CNoiseStatementDlg : public CControlStatement {
+public:
+    static constexpr int kResource = 165;
+    static constexpr int kOutput = 1019, kInput = 1023, kPoints = 1061, kDecade = 1062, kOctave = 1063,
+                         kLinear = 1064, kStart = 1065, kEnd = 1066, kContributions = 1000;
+
+    CNoiseStatementDlg();
+
+    bool TestEmpty() const override;
+    std::string GetStatementText() override;
+    void Serialize(platform::Archive& ar) override;
+    void BeginEdit() override;
+    void CancelEdit() override;
+    EditOutcome FinishAccept() override;
+
+    bool CopyFrom(const CNoiseStatementDlg& other);
+    void SetValues(const std::string& output, const std::string& input, std::int32_t interval,
+                   const std::string& points, const std::string& start, const std::string& end,
+                   std::int32_t contributions);
+
+    std::int32_t interval = 0;
+    std::string end;
+    std::string input;
+    std::string points;
+    std::string output;
+    std::string start;
+    std::int32_t contributions = 0;
+
+private:
+    struct Backup {
+        std::int32_t interval = 0;
+        std::string end, input, points, output, start;
+        std::int32_t contributions = 0;
+    } backup_;
+};
+
+class CTFStatementDlg : public CControlStatement {
+public:
+    static constexpr int kResource = 167;
+    static constexpr int kOutput = 1085, kInput = 1086;
+
+    CTFStatementDlg();
+
+    bool TestEmpty() const override;
+    std::string GetStatementText() override;
+    void Serialize(platform::Archive& ar) override;
+    void BeginEdit() override;
+    void CancelEdit() override;
+    EditOutcome FinishAccept() override;
+
+    bool CopyFrom(const CTFStatementDlg& other);
+    void SetValues(const std::string& output, const std::string& input);
+
+    std::string input;
+    std::string output;
+
+private:
+    std::string backupInput_, backupOutput_;
+};
+
+} // namespace setup
