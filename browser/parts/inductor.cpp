@@ -1,0 +1,46 @@
+#include "browser/parts/inductor.h"
+
+namespace browser {
+
+const PartPropertyEntry Inductor::kInstanceTable[] = {
+    {kRowRefDes, ptype::Text, pmode::Instance, "L"},
+    {kRowValue, ptype::Number, pmode::Instance, kRequired},
+    {kRowPartNumber, ptype::Text, pmode::Instance, kNone},
+    {kRowType, ptype::Text, pmode::InstanceType, kNone},
+    {kRowPositiveNode, ptype::Text, pmode::Node, kNone},
+    {kRowNegativeNode, ptype::Text, pmode::Node, kNone},
+    {"IC", ptype::Number, pmode::Instance, kNone},
+    {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},
+    {kRowPower, ptype::YesNo, pmode::Output, "yes"},
+    {"M multiplicity", ptype::Number, pmode::Instance, kNone},
+    {nullptr, 0, 0, nullptr},
+};
+
+const PartPropertyEntry Inductor::kModelTable[] = {
+    {nullptr, 0, 0, nullptr},
+};
+
+KORVALEN_IMPLEMENT_SERIAL(Inductor, Passive, 0)
+
+Inductor::Inductor()
+{
+    letter = 'L';
+    InitPart("Inductor");
+    partTypeCode = 5;
+    SetTolerance(1, kNone, "5%");
+    referencePrefix.assign(1, 'L');
+    InitFailureModes();
+}
+
+void Inductor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
+
+const PartPropertyEntry* Inductor::GetInstanceTable() const { return kInstanceTable; }
+const PartPropertyEntry* Inductor::GetModelTable() const { return kModelTable; }
+
+std::vector<std::uint32_t>* Inductor::GetClassKeys() const
+{
+    static std::vector<std::uint32_t> keys;
+    return &keys;
+}
+
+} // namespace browser

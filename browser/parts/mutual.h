@@ -1,0 +1,24 @@
+// Mutual inductance (element letter K): the coupling of two inductors named
+// by their reference designators; no nodes and no model rows.
+#pragma once
+
+#include "browser/parts/passive.h"
+
+namespace browser {
+
+class Mutual : public Passive {
+    KORVALEN_DECLARE_SERIAL(Mutual)
+public:
+    Mutual();
+    void serialize(platform::Archive& ar) override;
+    const PartPropertyEntry* GetInstanceTable() const override;
+    const PartPropertyEntry* GetModelTable() const override;
+    std::vector<std::uint32_t>* GetClassKeys() const override;
+    void GetNetlistText(std::string& out, int runIndex) override;
+    void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
+
+    static const PartPropertyEntry kInstanceTable[];
+    static const PartPropertyEntry kModelTable[];
+};
+
+} // namespace browser

@@ -1,0 +1,289 @@
+// Part: the base class of every schematic part of the browser library, one
+// subclass per SPICE element letter. A part keeps its property values in
+// sparse key/text lists keyed by the rows of its class's static property
+// tables (instance rows 0..n-1, then model rows n+k), links to a shared model
+// record by index, and carries tolerance, sweep and optimisation values and
+// failure modes. The base does the storing (part_archive.cpp), the netlist
+// text and its parsing (part_netlist.cpp), the library lookup
+// (part_library.cpp) and the run substitutions (part_runs.cpp).
+#pragma once
+
+#include "browser/parts/failure.h"
+#include "browser/parts/model.h"
+#include "browser/parts/part_document.h"
+#include "browser/parts/part_property_table.h"
+#include "platform/archive.h"
+#include "platform/object_containers.h"
+#include "platform/runtime_class.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+// A sparse value list: keys and texts at the same positions. Pair lists
+// (tolerances, sweeps) keep two texts per key, at 2i and 2i+1.
+struct ValueList {
+    std::vector<std::uint32_t> keys;
+    std::vector<std::string> texts;
+    bool empty() const noexcept { return keys.empty(); }
+    void clear()
+    {
+        keys.clear();
+        texts.clear();
+    }
+};
+
+// Run kinds of the substitution step.
+namespace runkind {
+constexpr int Plain = 0;
+constexpr int Tolerance = 33;
+constexpr int Sweep = 34;
+constexpr int Optimizer = 35;
+constexpr int Default = 37;
+} // namespace runkind
+
+class Part;
+
+// A property page of a part's sheet (label, part/model, tolerance, failure)
+// as the part sees it while the sheet is open; the browser's pages implement
+// it. The page that shows a netlist preview of the part is the part's active
+// page.
+class PartPreviewPage {
+public:
+    enum class Kind { Label, PartModel, Tolerance, Failure };
+    virtual ~PartPreviewPage() = default;
+    virtual Kind kind() const = 0;
+    // Label page: the text of a property from its edit list, when it has one.
+    virtual bool EditListText(int, std::string&) const { return false; }
+    // A previewing page may rewrite a property's text.
+    virtual void RewriteValue(int, std::string&) {}
+    // Tolerance page: whether the preview includes the model text, its run
+    // kind (33 tolerance, 34 sweep, 35 optimiser, 0 none) and its own lines.
+    virtual bool IncludeModelText() const { return false; }
+    virtual int RunKind() const { return 0; }
+    virtual std::string ToleranceLines() const { return {}; }
+    // Label page: writes a text into the value column of a row.
+    virtual void SetCellValue(const std::string&, int) {}
+    // Failure page: the kind name of the item of mode n for a key; whether a
+    // mode is selected; a record of mode n with the page's unsaved texts.
+    virtual bool FailureItemKind(int, int, std::string&) const { return false; }
+    virtual bool HasCurrentMode() const { return false; }
+    virtual bool FillFailure(int, Failure&) const { return false; }
+};
+
+// Runs the property sheets of parts (the browser's user interface). Without
+// a service the sheets answer Cancel (2).
+class PartSheetService {
+public:
+    virtual ~PartSheetService() = default;
+    // The part's property sheet with the given pages; returns its result.
+    virtual int RunPartSheet(Part& part, const std::string& title, bool partModelPage,
+                             bool tolerancePage, bool failurePage) = 0;
+    // The "Transient Generators" sheet opened on page position activePage
+    // (PULSE 0, SIN 1, SFFM 2, EXP 3, PWL 4, File 5) with the current
+    // generator text. Returns the dialog id of the page whose OK ended it
+    // (pageText: that page's text), 1035 for Delete or 2 for Cancel.
+    virtual int RunGeneratorSheet(Part& part, int activePage, const std::string& generatorText,
+                                  std::string& pageText) = 0;
+};
+void SetPartSheetService(PartSheetService* service);
+PartSheetService* GetPartSheetService();
+
+class Part : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(Part)
+public:
+    Part();
+    ~Part() override;
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    void serialize(platform::Archive& ar) override;
+
+    // ---- virtual operations, in slot order ----
+    virtual std::string MapNodeName(const std::string& node);
+    virtual void LoadModelFromLibrary(int unused, int modelOnly);
+    virtual void ParseModelText(const std::string& text, const PartPropertyEntry* table, Model& model,
+                                const std::string* libraryText);
+    virtual void MakeSymbolName();
+    virtual int GetNextNode(std::string& family, std::string& node, int after);
+    virtual int GetExtraName(std::string& text, int number);
+    virtual const PartPropertyEntry* GetInstanceTable() const;
+    virtual const PartPropertyEntry* GetModelTable() const;
+    virtual std::vector<std::uint32_t>* GetClassKeys() const;
+    virtual const std::string& GetProperty(int key, const ValueList& list) const;
+    virtual std::string GetUnitsText(int selector, const ValueList& list) const;
+    virtual void SetProperty(int key, ValueList& list, const std::string& text);
+    virtual void InitFailureModes();
+    virtual void UpdateModelKind();
+    virtual int DoLabel(const std::string& caption);
+    virtual int EditSpecial(std::string& text, int row);
+    virtual void GetProbeText(std::string& text, int kind, int further, void* saveTemplate);
+    virtual void GetNetlistText(std::string& out, int runIndex);
+    virtual void ParseNetlistEntry(std::string& netlist, std::string& modelText);
+    virtual void ParseInstanceLine(const std::string& statement, int count, std::string& modelText);
+    virtual std::string GetSaveText();
+    virtual void SetModelName(const std::string& name);
+    virtual int SetNodes(const std::vector<std::string>& nodes, int extra);
+    virtual void OnModelLevelChanged();
+    virtual const platform::RuntimeClass* GetStaticRow(int drawingVersion) const;
+    virtual int SetRefDesText(const std::string& text, int prefix);
+
+    // ---- properties and labels (part.cpp) ----
+    void InitPart(const std::string& displayName);
+    const std::string& GetProperty(int key) const { return GetProperty(key, instanceValues); }
+    void SetProperty(int key, const std::string& text) { SetProperty(key, instanceValues, text); }
+    const PartPropertyEntry& InstanceRow(int index) const;
+    const PartPropertyEntry* ModelRow(int k) const; // null outside the table
+    int ModelRowCount() const;
+    std::string GetModelParamValue(int modelRow) const;
+    std::string GetModelParamText(int modelRow) const;
+    std::string GetParamText(int index, int form, int separator);
+    std::string GetModelEntryText(int index);
+    std::string PrefixElementLetter(const std::string& text) const;
+    void SetRefDes(const std::string& text);
+    int GetNodeRow(int ordinal) const;
+    Model* GetModel() const; // the shared record, or null
+    const std::vector<std::uint32_t>& LabelKeys() const;
+
+    // ---- netlist text (part_netlist.cpp) ----
+    std::string GetModelText();
+    std::string GetNodesText(int runIndex);
+    void GetNodeList(std::vector<std::string>& nodes);
+    std::string GetProbeVectorName(int partIndex, const std::string& kind);
+
+    // ---- library lookup (part_library.cpp) ----
+    int ApplyDatabaseModel(const std::string& partNumber, char entryLetter, const std::string& entryName,
+                           const std::string& entryLibrary);
+    void ChangeModel(int modelRow, const std::string& text);
+
+    // ---- tolerances, sweeps, optimisation, faults (part_runs.cpp) ----
+    std::string GetTolerance(int key, int which) const;
+    std::string GetModelTolerance(int modelRow, int which) const;
+    void SetTolerance(int key, const std::string& lot, const std::string& caseTol);
+    void SetModelTolerance(int modelRow, const std::string& lot, const std::string& caseTol);
+    std::string GetSweepValue(int key, int which) const;
+    std::string GetModelSweepValue(int modelRow, int which) const;
+    void SetSweepValue(int key, const std::string& first, const std::string& second);
+    void SetModelSweepValue(int modelRow, const std::string& first, const std::string& second);
+    std::string GetOptimizeValue(int key) const;
+    std::string GetModelOptimizeValue(int modelRow) const;
+    void SetOptimizeValue(int key, const std::string& text, bool notify);
+    void SetModelOptimizeValue(int modelRow, const std::string& text, bool notify);
+    int ExemptFromRuns(int key) const;
+    void AddFailure(int n);
+    std::string GetFailureName(int n);
+    void SetFailureName(int n, const std::string& text);
+    std::string GetFailureNote(int n) const;
+    void SetFailureNote(int n, const std::string& text);
+    std::string GetFailureValue(int n) const;
+    void SetFailureValue(int n, const std::string& text);
+    double GetFailureNumber(int n, int selector) const;
+    void SetFailureNumber(int n, int selector, double value);
+    Failed_params* NewFailureItem(Failure& failure, int i);
+    Failed_params* FindFailureItem(int n, int key) const;
+    int FailureHasModelItems(int n) const;
+    std::string GetFailureItemKind(int n, int key) const;
+    std::string GetFaultNodeName(int n, int key, const std::string& node) const;
+    std::string GetFaultText(int n);
+    void ApplyRunSubstitution(std::string& value, int key);
+    std::string GetTolParamName(int key) const;
+    std::string GetToleranceLines();
+    // The run kind of a call: the document's flags first, else the run index.
+    int CurrentRunKind() const;
+
+    // ---- fields, in declaration order ----
+    PartDocument* document = nullptr;
+    std::int32_t packageIndex = -1;
+    std::int32_t instanceIndex = -1;
+    std::int32_t gateIndex = -1;
+    std::string name;
+    std::string partNumber;
+    std::string label;
+    std::string labelComment;
+    std::string libraryPath;
+    std::string symbolPath;
+    std::int32_t work1 = 0, work2 = 0;
+    std::int32_t labelMode = 0;
+    std::int32_t partTypeCode = 0;
+    std::int32_t modelIndex = -1;
+    std::int32_t secondCode = 0;
+    char letter = 0;
+    std::int32_t symbolVariant = 0;
+    std::int32_t healthy = 1;
+    std::int32_t partId = 0;
+    std::int32_t deletedState = 0;
+    std::string refDes;
+    std::string previousRefDes;
+    std::int32_t refNumber = 0;
+    std::int32_t work3 = 0, work4 = 0, work5 = 0;
+    PartPreviewPage* labelPage = nullptr;
+    PartPreviewPage* partModelPage = nullptr;
+    PartPreviewPage* tolerancePage = nullptr;
+    PartPreviewPage* failurePage = nullptr;
+    PartPreviewPage* activePage = nullptr;
+    std::map<std::int32_t, double> cacheMap;
+    std::int32_t runIndex = runkind::Default;
+    std::int32_t storedInteger = 0;
+    std::int32_t modelTypeRow = -1;
+    std::string classCaption;
+    std::string sheetTitle;
+    std::int32_t missingModelWritesRequired = 0;
+    std::int32_t modelNameRow = 1;
+    std::int32_t instanceRowCount = 0;
+    std::vector<std::uint32_t> labelKeys;
+    ValueList instanceValues;
+    ValueList secondValues;
+    ValueList instanceOptimize;
+    ValueList modelOptimize;
+    ValueList instanceTolerances;
+    ValueList modelTolerances;
+    std::string toleranceLines;
+    std::int32_t privateToleranceModel = 0;
+    std::vector<std::uint32_t> runExemptKeys;
+    platform::ObjectArray<Failure> failures;
+    std::int32_t faultsOn = 0, tolerancesOn = 1, sweepsOn = 1, optimizeOn = 1;
+    ValueList instanceSweeps;
+    ValueList modelSweeps;
+    ValueList thirdValues;
+    ValueList fourthValues;
+    std::vector<std::string> textList;
+    std::int32_t useCounter = 0;
+    std::string modelTypeText;
+    std::string referencePrefix;
+
+    // The document's model list, when the part has a document.
+    CModel* Models() const { return document ? document->modelList() : nullptr; }
+
+protected:
+    // Steps of the element-line writer, shared by classes that adjust it.
+    void WriteValueAndModel(std::string& text, bool writeValues);
+    void WriteOtherRows(std::string& text, bool skipValueRows);
+    void FinishNetlistText(std::string& text, int runIndex);
+    // The library entry of a name in libraryText;
+    // npos when none. entryEnd: the delimiter position; modelField: the name
+    // taken from the header.
+    static std::size_t FindLibraryEntry(const std::string& libraryText, const std::string& entryName,
+                                        bool headerWithField, std::size_t& modelLine,
+                                        std::size_t& entryEnd, std::string& modelField);
+    void ApplyLibraryEntry(const std::string& libraryText, std::size_t modelLine, std::size_t entryStart,
+                           std::size_t entryEnd, const std::string& modelField, bool libraryReader);
+    void ApplyPartNumberTolerance(bool libraryForm);
+};
+
+// Value markers.
+bool IsUnsetValue(const std::string& text) noexcept; // "", "-" or "unknown"
+
+// Parts created by element letter (the classes this library holds); null for
+// letters it does not know yet.
+std::unique_ptr<Part> CreatePartForLetter(char letter, int variant);
+
+// The value that follows a keyword in a text ("Value=10k", "Value 10k").
+std::string GetKeywordValue(const std::string& keyword, const std::string& text);
+
+// Node counts of element lines by letter (-1 for letters without a class).
+int NodeCountForLetter(char letter) noexcept;
+
+} // namespace browser

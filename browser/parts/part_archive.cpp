@@ -1,0 +1,120 @@
+// The body of a part in the drawing's browser stream.
+#include "browser/parts/part.h"
+
+namespace browser {
+
+namespace {
+
+void SerializeList(platform::Archive& ar, ValueList& list, std::size_t textsPerKey)
+{
+    platform::serializeDWordArray(ar, list.keys);
+    platform::serializeStringArray(ar, list.texts);
+    if (ar.isLoading() && list.texts.size() != list.keys.size() * textsPerKey)
+        throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                     "part value list with unequal key and text counts");
+}
+
+void SerializeInt(platform::Archive& ar, std::int32_t& v)
+{
+    if (ar.isStoring())
+        ar << v;
+    else
+        ar >> v;
+}
+
+void SerializeText(platform::Archive& ar, std::string& s)
+{
+    if (ar.isStoring())
+        ar << s;
+    else
+        ar >> s;
+}
+
+} // namespace
+
+void Part::serialize(platform::Archive& ar)
+{
+    const std::int32_t V = BrowserDataVersion();
+    (void)ar.objectSchema();
+    if (ar.isStoring()) {
+        if (deletedState != 0 && modelIndex >= 0 && BrowserDataFlag()) {
+            if (Model* model = GetModel())
+                --model->useCount;
+            modelIndex = -1;
+        }
+        libraryPath = MakeInstallRelativePath(libraryPath);
+        symbolPath = MakeInstallRelativePath(symbolPath);
+    }
+    platform::serializeDWordArray(ar, labelKeys);
+    SerializeList(ar, instanceValues, 1);
+    SerializeList(ar, secondValues, 1);
+    SerializeList(ar, instanceTolerances, 2);
+    SerializeList(ar, modelTolerances, 2);
+    // Every part owns its failure records, so no record is ever written for
+    // two parts.
+    platform::serializeObjectArray(ar, failures);
+    SerializeList(ar, instanceSweeps, 2);
+    SerializeList(ar, modelSweeps, 2);
+    SerializeList(ar, thirdValues, 1);
+    SerializeList(ar, fourthValues, 1);
+    platform::serializeStringArray(ar, textList);
+    SerializeText(ar, name);
+    SerializeText(ar, partNumber);
+    SerializeText(ar, label);
+    SerializeText(ar, labelComment);
+    SerializeText(ar, libraryPath);
+    SerializeText(ar, symbolPath);
+    SerializeInt(ar, labelMode);
+    SerializeInt(ar, partTypeCode);
+    SerializeInt(ar, modelIndex);
+    SerializeInt(ar, secondCode);
+    std::int32_t storedLetter = static_cast<std::int32_t>(static_cast<signed char>(letter));
+    SerializeInt(ar, storedLetter);
+    if (ar.isLoading())
+        letter = static_cast<char>(storedLetter);
+    SerializeInt(ar, symbolVariant);
+    SerializeInt(ar, healthy);
+    SerializeInt(ar, partId);
+    SerializeInt(ar, deletedState);
+    SerializeText(ar, refDes);
+    SerializeInt(ar, refNumber);
+    SerializeInt(ar, storedInteger);
+    SerializeText(ar, sheetTitle);
+    SerializeText(ar, classCaption);
+    SerializeInt(ar, modelNameRow);
+    if (ar.isStoring()) {
+        ar << instanceRowCount;
+    } else {
+        std::int32_t skipped = 0;
+        ar >> skipped;
+    }
+    SerializeInt(ar, useCounter);
+    if (ar.isStoring()) {
+        ar << faultsOn;
+    } else {
+        std::int32_t skipped = 0;
+        ar >> skipped;
+        faultsOn = 1;
+    }
+    SerializeInt(ar, tolerancesOn);
+    SerializeInt(ar, sweepsOn);
+    if (V > 23) {
+        SerializeInt(ar, optimizeOn);
+        platform::serializeDWordArray(ar, runExemptKeys);
+    }
+    SerializeText(ar, modelTypeText);
+    if (V > 1) {
+        SerializeInt(ar, packageIndex);
+        SerializeInt(ar, instanceIndex);
+        SerializeInt(ar, gateIndex);
+    }
+    if (ar.isLoading()) {
+        libraryPath = ResolveInstallRelativePath(libraryPath);
+        symbolPath = ResolveInstallRelativePath(symbolPath);
+        // The model-name row indexes the class's own table.
+        if (GetInstanceTable() && (modelNameRow < 0 || modelNameRow > instanceRowCount))
+            throw platform::ArchiveError(platform::ArchiveCause::Generic, "part with a bad model-name row");
+    }
+}
+
+} // namespace browser

@@ -1,0 +1,129 @@
+// What the part model asks of the browser document that owns the parts, and
+// the library-wide settings the parts read. The browser document implements
+// PartDocument; BasicPartDocument is a plain document of parts and models
+// that serves tools and tests.
+#pragma once
+
+#include "browser/parts/model.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+class Part;
+
+class PartDocument {
+public:
+    virtual ~PartDocument() = default;
+
+    // The part list: index = part id; entries may be null.
+    virtual int partCount() const = 0;
+    virtual Part* partAt(int index) const = 0;
+
+    // The document's model list (null when it has none).
+    virtual CModel* modelList() = 0;
+
+    // Text to which readers of netlists and libraries append one line per problem.
+    virtual std::string& conversionMessages() = 0;
+
+    // Run flags, read in this priority by the run substitution.
+    virtual bool monteCarloRun() const = 0;
+    virtual bool sweepRun() const = 0;
+    virtual bool optimizerRun() const = 0;
+    // ".TOL" statements instead of "*TOL" comment lines.
+    virtual bool toleranceStatements() const = 0;
+    // The ".tol" definition lines collected from libraries.
+    virtual std::vector<std::string>& toleranceLineList() = 0;
+
+    // The lowest reference number not used by a live part of that letter.
+    virtual int NextRefNumber(char letter) const;
+    // Builds the part's package from the entry's "*pinout" and "*swap"
+    // lines; returns whether a pinout was found.
+    virtual int ReadPinoutAndSwap(const std::string& entry, const std::string& key);
+    // Registers a new or re-loaded part (component, package, failure modes,
+    // reference number, model, label).
+    virtual void SetupNewPart(Part& part);
+    // Takes the part out of its package (package, instance and gate become -1).
+    virtual void ReleasePartFromPackage(Part& part);
+    // The part's reference designator changed.
+    virtual void ReferenceChanged(Part& part);
+    // The optimiser ranges follow a part's optimisation value (model rows negated).
+    virtual void OnOptimizeValueChanged(Part& part, int key, const std::string& text);
+    // Marks the drawing modified.
+    virtual void SetDirty();
+};
+
+// A document of its own parts and models.
+class BasicPartDocument : public PartDocument {
+public:
+    int partCount() const override { return static_cast<int>(parts.size()); }
+    Part* partAt(int index) const override;
+    CModel* modelList() override { return &models; }
+    std::string& conversionMessages() override { return messages; }
+    bool monteCarloRun() const override { return monteCarlo; }
+    bool sweepRun() const override { return sweep; }
+    bool optimizerRun() const override { return optimizer; }
+    bool toleranceStatements() const override { return tolStatements; }
+    std::vector<std::string>& toleranceLineList() override { return tolLines; }
+    int ReadPinoutAndSwap(const std::string& entry, const std::string& key) override;
+    void SetDirty() override { ++dirtyMarks; }
+
+    // Adds a part: it joins the document, gets the next part id and the
+    // model list.
+    Part& Add(std::unique_ptr<Part> part);
+
+    std::vector<std::unique_ptr<Part>> parts;
+    CModel models;
+    std::string messages;
+    bool monteCarlo = false;
+    bool sweep = false;
+    bool optimizer = false;
+    bool tolStatements = false;
+    std::vector<std::string> tolLines;
+    int dirtyMarks = 0;
+    // Keys handed to ReadPinoutAndSwap, in order.
+    std::vector<std::string> pinoutKeys;
+};
+
+// ---- library-wide state -------------------------------------------------
+
+// Cleared when a document is created, set when a document first serialises
+// its browser data; stays set afterwards.
+bool& BrowserDataFlag();
+// The browser data version of the stream being written or read (24 now).
+inline constexpr std::int32_t kCurrentBrowserDataVersion = 24;
+std::int32_t& BrowserDataVersion();
+std::int32_t& DrawingFormatLevel();
+// Extra precision of FormatSpiceValue in the browser library.
+inline constexpr int kLibraryDigits = 1;
+
+// The tolerance definition list, indexed by property index, filled by the
+// tolerance substitution and emptied by Part::GetToleranceLines.
+std::vector<std::string>& ToleranceDefinitions();
+
+// Reads a "Preferences" value of the application profile (label templates
+// "Tmpl_<class>"). Replaceable for programs and tests; the default reads the
+// schematic editor's profile.
+using ProfileReader = std::function<std::string(const std::string& entry)>;
+void SetProfileReader(ProfileReader reader);
+std::string ReadPreferencesProfile(const std::string& entry);
+
+// The install root in stored form with a trailing backslash.
+std::string GetInstallDir();
+// A path under the install root gets "..\" in its place; others unchanged.
+std::string MakeInstallRelativePath(const std::string& path);
+// Paths stored install-relative are kept; a full path whose folder does not
+// exist is looked up below the install root by the part after "\spice".
+std::string ResolveInstallRelativePath(const std::string& path);
+// "..\" at the start replaced by the install root.
+std::string ExpandInstallPath(const std::string& path);
+
+// Appends a ".tol" definition line unless one with the same second token
+// (ignoring case) is there; 1 when appended.
+int AddNameIfAbsent(std::vector<std::string>& lines, const std::string& line);
+
+} // namespace browser

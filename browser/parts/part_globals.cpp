@@ -1,0 +1,117 @@
+// Library-wide state of the part model and the install-path helpers.
+#include "browser/parts/part_document.h"
+
+#include "browser/parts/spice_text.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+#include <filesystem>
+
+namespace browser {
+
+bool& BrowserDataFlag()
+{
+    static bool flag = false;
+    return flag;
+}
+
+std::int32_t& BrowserDataVersion()
+{
+    static std::int32_t version = kCurrentBrowserDataVersion;
+    return version;
+}
+
+std::int32_t& DrawingFormatLevel()
+{
+    static std::int32_t level = 10;
+    return level;
+}
+
+std::vector<std::string>& ToleranceDefinitions()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+namespace {
+
+ProfileReader& profileReader()
+{
+    static ProfileReader reader;
+    return reader;
+}
+
+} // namespace
+
+void SetProfileReader(ProfileReader reader) { profileReader() = std::move(reader); }
+
+std::string ReadPreferencesProfile(const std::string& entry)
+{
+    if (profileReader())
+        return profileReader()(entry);
+    return platform::getProfileString("Drav5", "Preferences", entry);
+}
+
+std::string GetInstallDir() { return platform::installRootStored(); }
+
+std::string MakeInstallRelativePath(const std::string& path)
+{
+    std::string root = GetInstallDir();
+    if (root.empty() || path.size() < root.size() || !platform::equalsNoCase(path.substr(0, root.size()), root))
+        return path;
+    return "..\\" + path.substr(root.size());
+}
+
+std::string ExpandInstallPath(const std::string& path)
+{
+    if (path.size() >= 3 && path[0] == '.' && path[1] == '.' && (path[2] == '\\' || path[2] == '/')) {
+        std::string root = GetInstallDir();
+        if (!root.empty())
+            return root + path.substr(3);
+    }
+    return path;
+}
+
+std::string ResolveInstallRelativePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    // A stored install-relative path comes back as a full path, so that the
+    // symbol and library paths of a loaded part can be used as they stand.
+    if (path.rfind("..", 0) == 0)
+        return ExpandInstallPath(path);
+    std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos)
+        return path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(platform::nativePathFor(path.substr(0, slash)), ec))
+        return path;
+    std::size_t spice = FindNoCaseFrom(path, "\\spice");
+    std::string root = GetInstallDir();
+    if (spice == std::string_view::npos || root.empty())
+        return path;
+    std::size_t rest = spice + 6;
+    while (rest < path.size() && path[rest] == '\\')
+        ++rest;
+    return root + path.substr(rest);
+}
+
+int AddNameIfAbsent(std::vector<std::string>& lines, const std::string& line)
+{
+    auto secondToken = [](const std::string& text) {
+        const char* cursor = text.c_str();
+        std::string token;
+        ReadNetlistToken(cursor, token, 1);
+        ReadNetlistToken(cursor, token, 1);
+        return token;
+    };
+    std::string name = secondToken(line);
+    for (const std::string& existing : lines)
+        if (platform::equalsNoCase(secondToken(existing), name))
+            return 0;
+    lines.push_back(line);
+    return 1;
+}
+
+} // namespace browser

@@ -1,0 +1,313 @@
+#include "browser/parts/source.h"
+
+#include "browser/parts/spice_text.h"
+#include "platform/message_service.h"
+#include "platform/text.h"
+
+#include <cstring>
+
+namespace browser {
+
+const PartPropertyEntry Source::kInstanceTable[] = {
+    {kRowRefDes, ptype::Text, pmode::Instance, "V"},
+    {"DC", ptype::Number, pmode::Instance, kNone},
+    {"AC", ptype::Number, pmode::Instance, kNone},
+    {kRowPositiveNode, ptype::Text, pmode::Node, kNone},
+    {kRowNegativeNode, ptype::Text, pmode::Node, kNone},
+    {"DistoF1", ptype::Text, pmode::Instance, kNone},
+    {"DistoF2", ptype::Text, pmode::Instance, kNone},
+    {"Tran Generators", ptype::Special, pmode::Instance, "none"},
+    {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},
+    {kRowPower, ptype::YesNo, pmode::Output, "yes"},
+    {nullptr, 0, 0, nullptr},
+};
+
+const PartPropertyEntry Source::kModelTable[] = {
+    {nullptr, 0, 0, nullptr},
+};
+
+namespace {
+
+struct GeneratorPage {
+    std::int32_t kind;
+    int dialogId;
+    int position; // in the generator sheet
+};
+
+constexpr GeneratorPage kPages[] = {
+    {genkind::Pulse, 142, 0}, {genkind::Sin, 106, 1}, {genkind::Pwl, 143, 4},
+    {genkind::Sffm, 144, 2},  {genkind::Exp, 145, 3}, {genkind::File, 299, 5},
+};
+
+std::int32_t KindForDialogId(int id)
+{
+    for (const GeneratorPage& p : kPages)
+        if (p.dialogId == id)
+            return p.kind;
+    return genkind::None;
+}
+
+int PositionForKind(std::int32_t kind)
+{
+    for (const GeneratorPage& p : kPages)
+        if (p.kind == kind)
+            return p.position;
+    return 0;
+}
+
+// A generator text as it may go into a netlist: line breaks that do not begin
+// a "+" continuation line become blanks, and the text ends with one "\r\n".
+std::string SanitizeGeneratorText(const std::string& text)
+{
+    std::string body = text;
+    while (!body.empty() && (body.back() == '\r' || body.back() == '\n'))
+        body.pop_back();
+    std::string out;
+    out.reserve(body.size() + 2);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < body.size() && (body[j] == '\r' || body[j] == '\n'))
+            ++j;
+        if (j < body.size() && body[j] == '+')
+            out += "\r\n";
+        else
+            out += ' ';
+        i = j - 1;
+    }
+    out += "\r\n";
+    return out;
+}
+
+} // namespace
+
+const char* GeneratorKindName(std::int32_t kind) noexcept
+{
+    static const char* const names[] = {"none", "PULSE", "SIN", "PWL", "SFFM", "EXP", "FILE"};
+    return kind >= 0 && kind <= 6 ? names[kind] : "";
+}
+
+int GetGeneratorPageId(const char* keyword)
+{
+    if (!keyword)
+        return 0;
+    static const struct {
+        const char* name;
+        int id;
+    } kIds[] = {{"AC", 1},    {"DC", 1},    {"DISTOF1", 1}, {"DISTOF2", 1}, {"PULSE", 142},
+                {"SIN", 106}, {"EXP", 145}, {"PWL", 143},   {"SFFM", 144},  {"FILE", 299}};
+    for (const auto& k : kIds)
+        if (platform::equalsNoCase(keyword, k.name))
+            return k.id;
+    return 0;
+}
+
+void ReplaceFirst(std::string& text, const std::string& target, const std::string& replacement)
+{
+    std::size_t at = text.find(target);
+    if (at != std::string::npos)
+        text.replace(at, target.size(), replacement);
+}
+
+KORVALEN_IMPLEMENT_SERIAL(Source, Part, 0)
+
+Source::Source()
+{
+    std::vector<std::uint32_t>* keys = Source::GetClassKeys();
+    if (keys->empty())
+        keys->push_back(0);
+}
+
+const PartPropertyEntry* Source::GetInstanceTable() const { return kInstanceTable; }
+const PartPropertyEntry* Source::GetModelTable() const { return kModelTable; }
+
+std::vector<std::uint32_t>* Source::GetClassKeys() const
+{
+    static std::vector<std::uint32_t> keys;
+    return &keys;
+}
+
+void Source::serialize(platform::Archive& ar)
+{
+    Part::serialize(ar);
+    if (ar.isStoring()) {
+        ar << generatorText_ << generatorKind_;
+    } else {
+        ar >> generatorText_ >> generatorKind_;
+        if (generatorKind_ < genkind::None || generatorKind_ > genkind::File)
+            throw platform::ArchiveError(platform::ArchiveCause::Generic, "source with an unknown generator kind");
+    }
+}
+
+void Source::SetKind(std::int32_t kind)
+{
+    generatorKind_ = kind;
+    SetProperty(kGeneratorRow, GeneratorKindName(kind));
+}
+
+void Source::SetGeneratorText(const std::string& text)
+{
+    std::string keyword = text.substr(0, text.find(' '));
+    if (text.find(' ') == std::string::npos)
+        keyword.clear();
+    std::int32_t kind = genkind::None;
+    static const struct {
+        const char* name;
+        std::int32_t kind;
+    } kKinds[] = {{"PULSE", genkind::Pulse}, {"SIN", genkind::Sin},   {"PWL", genkind::Pwl},
+                  {"SFFM", genkind::Sffm},   {"EXP", genkind::Exp},   {"FILE", genkind::File}};
+    for (const auto& k : kKinds)
+        if (platform::equalsNoCase(keyword, k.name))
+            kind = k.kind;
+    generatorText_ = kind == genkind::None ? std::string() : SanitizeGeneratorText(text);
+    SetKind(kind);
+}
+
+void Source::GetNetlistText(std::string& out, int)
+{
+    std::string text;
+    Part::GetNetlistText(text, 0);
+    if (!generatorText_.empty())
+        ReplaceFirst(text, "\r\n", " " + SanitizeGeneratorText(generatorText_));
+    out = std::move(text);
+}
+
+void Source::ParseInstanceLine(const std::string& statement, int count, std::string&)
+{
+    const char* cursor = statement.c_str();
+    std::string lookahead;
+    bool haveLookahead = false;
+    int index = 0;
+    for (;;) {
+        std::string token;
+        if (haveLookahead) {
+            token = std::move(lookahead);
+            haveLookahead = false;
+        } else {
+            ReadNetlistToken(cursor, token, 1);
+        }
+        if (token.empty())
+            break;
+        if (index == 0)
+            SetRefDesText(token, 1);
+        if (index < count) {
+            ++index;
+            continue;
+        }
+        std::string keyword;
+        std::string value;
+        if (index == count && std::strchr(".0123456789-", token[0]) != nullptr) {
+            keyword = "DC";
+            value = token;
+        } else {
+            keyword = token;
+            ReadNetlistToken(cursor, value, 1);
+        }
+        ++index;
+        const int id = GetGeneratorPageId(keyword.c_str());
+        if (id != 0) {
+            for (;;) {
+                std::string more;
+                ReadNetlistToken(cursor, more, 1);
+                if (more.empty())
+                    break;
+                // A plain keyword takes number-like tokens only, so that a
+                // following word is read as the keyword it is.
+                const bool stop = GetGeneratorPageId(more.c_str()) != 0
+                    || (id == 1 && std::strchr(".0123456789-+{", more[0]) == nullptr);
+                if (stop) {
+                    lookahead = std::move(more);
+                    haveLookahead = true;
+                    break;
+                }
+                value += ' ';
+                value += more;
+            }
+        }
+        if (id != 0 && id != 1) {
+            generatorText_ = keyword + " " + value + "\r\n";
+            SetKind(KindForDialogId(id));
+            continue;
+        }
+        if (value.empty()) {
+            platform::messages().show("Error parsing component with reference designator " + refDes
+                                          + ". The netlist line is not formatted correctly.",
+                                      "", platform::mb::Ok);
+            break;
+        }
+        for (int i = 0; i < instanceRowCount; ++i)
+            if (kInstanceTable[i].name && platform::equalsNoCase(kInstanceTable[i].name, keyword)) {
+                SetProperty(i, value);
+                break;
+            }
+    }
+}
+
+int Source::EditSpecial(std::string& text, int)
+{
+    int result = 2;
+    std::string pageText;
+    if (PartSheetService* service = GetPartSheetService())
+        result = service->RunGeneratorSheet(*this, generatorKind_ != genkind::None ? PositionForKind(generatorKind_) : 0,
+                                            generatorText_, pageText);
+    if (result != 2 && document)
+        document->SetDirty();
+    if (std::int32_t kind = KindForDialogId(result); kind != genkind::None) {
+        if (kind == genkind::File)
+            generatorText_ = "PWL input_file=" + QuoteEscapeText(pageText) + "\r\n";
+        else
+            generatorText_ = SanitizeGeneratorText(std::string(GeneratorKindName(kind)) + pageText);
+        generatorKind_ = kind;
+    } else if (result == 1035) {
+        generatorKind_ = genkind::None;
+        generatorText_.clear();
+    }
+    SetProperty(kGeneratorRow, GeneratorKindName(generatorKind_));
+    text = GeneratorKindName(generatorKind_);
+    return kGeneratorRow;
+}
+
+int Source::DoLabel(const std::string& caption)
+{
+    if (!caption.empty())
+        refDes = caption;
+    else if (refDes.empty())
+        refDes = std::string(1, letter) + std::to_string(refNumber);
+    SetProperty(0, refDes);
+    int result = 2;
+    if (PartSheetService* service = GetPartSheetService())
+        result = service->RunPartSheet(*this, sheetTitle, false, true, true);
+    activePage = nullptr;
+    labelPage = partModelPage = tolerancePage = failurePage = nullptr;
+    return result;
+}
+
+KORVALEN_IMPLEMENT_SERIAL(VSource, Source, 0)
+
+VSource::VSource()
+{
+    letter = 'V';
+    InitPart("Voltage Source");
+    partTypeCode = 105;
+    referencePrefix.assign(1, 'V');
+}
+
+void VSource::serialize(platform::Archive& ar) { Source::serialize(ar); }
+
+KORVALEN_IMPLEMENT_SERIAL(iSource, Source, 0)
+
+iSource::iSource()
+{
+    letter = 'I';
+    InitPart("Current Source");
+    partTypeCode = 4;
+    referencePrefix.assign(1, 'I');
+}
+
+void iSource::serialize(platform::Archive& ar) { Source::serialize(ar); }
+
+} // namespace browser
