@@ -3,6 +3,7 @@
 #include "launcher/expr_evaluator.h"
 #include "launcher/param_reader.h"
 #include "launcher/prep_files.h"
+#include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
@@ -217,6 +218,7 @@ int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
             std::cout << "can't open \n" << netlistPath << "\n for input\n";
             return 0;
         }
+        ReportPrepProgress("reading in " + netlistPath);
         statements = readStatements(in.get());
     }
     bool any = false;

@@ -221,7 +221,10 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
                 BraceName n = resolve(word);
                 if (n.status == -1) {
                     result.status = -1;
-                    result.sweptText = text.substr(0, start) + n.sweptName;
+                    if (n.sweptName.empty())
+                        result.keepAsWritten = true;
+                    else
+                        result.sweptText = text.substr(0, start) + n.sweptName;
                     return result;
                 }
                 if (n.status != 0)

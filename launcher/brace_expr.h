@@ -13,7 +13,8 @@ struct BraceName {
     int status = 1;          // 0 known, 1 unknown, -1 swept
     double value = 0.0;
     std::string tolerance;   // "TOL=..." text supplied by the parameter, or empty
-    std::string sweptName;   // for status -1
+    std::string sweptName;   // for status -1: the swept parameter a passed value follows;
+                             // empty for a swept parameter itself
 };
 
 using BraceResolver = std::function<BraceName(const std::string& name)>;
@@ -24,6 +25,8 @@ struct BraceResult {
     std::string tolerance; // from the last name that supplied one
     std::string message;   // on error: the message of the failure
     std::string sweptText; // on -1: the text to write in place of the braces
+    bool keepAsWritten = false; // on -1: a swept parameter itself was met; the
+                                // expression stays as written, braces included
 };
 
 // Evaluates the text between the braces (continuation marks "\n+" allowed).

@@ -533,6 +533,12 @@ private:
 
 constexpr int kDepthLimit = 100;
 
+std::string& lastSwept()
+{
+    static std::string name;
+    return name;
+}
+
 struct Evaluator {
     ParamChain& chain;
     int depth = 0;
@@ -620,6 +626,12 @@ struct Evaluator {
         if (args) {
             for (const auto& a : *args)
                 if (a.name == name) {
+                    if (a.swept) {
+                        // The actual value follows a swept parameter: it has
+                        // no number yet.
+                        lastSwept() = a.text ? *a.text : name;
+                        return -1;
+                    }
                     out = a.value;
                     return 0;
                 }
@@ -662,8 +674,10 @@ struct Evaluator {
                     return 0;
                 }
         }
-        if (IsSweepName(name))
+        if (IsSweepName(name)) {
+            lastSwept() = name;
             return -1;
+        }
         return 1;
     }
 };
@@ -680,6 +694,8 @@ std::array<std::string, 2>& SweepNames()
     static std::array<std::string, 2> names;
     return names;
 }
+
+const std::string& LastSweptName() { return lastSwept(); }
 
 bool IsSweepName(const std::string& name)
 {
@@ -805,6 +821,7 @@ int EvaluateExpression(ParamChain& chain, ParamContext* current, const ArgumentL
                        const CompiledExpr& expr, double& value)
 {
     g_if = Conditional{};
+    lastSwept().clear();
     Evaluator ev{chain};
     double v = 0.0;
     int s = ev.eval(expr.root.get(), current, args, v);

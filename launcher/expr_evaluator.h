@@ -68,6 +68,10 @@ using ArgumentList = std::vector<PassedParam>;
 // The two swept-parameter names taken from the ".SWEEP" line; empty by default.
 std::array<std::string, 2>& SweepNames();
 bool IsSweepName(const std::string& name);
+// The swept-parameter name that made the last EvaluateExpression give
+// status -1: a name of the ".SWEEP" line, or the one an actual parameter of
+// the argument list depends on (an argument with the swept mark gives -1).
+const std::string& LastSweptName();
 
 // Where the parser's and evaluator's messages go (standard error by default).
 // The undefined-function message goes to a message box instead.

@@ -7,11 +7,13 @@
 #include "launcher/param_reader.h"
 #include "launcher/part_index.h"
 #include "launcher/prep_files.h"
+#include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <unordered_map>
 
 namespace launcher {
@@ -296,7 +298,7 @@ struct NameEntry {
 
 struct Library {
     std::string path;
-    std::string text;
+    std::shared_ptr<const std::string> text = std::make_shared<const std::string>();
     // First top-level definitions by name: offset of their line.
     std::unordered_map<std::string, std::size_t> models, subckts;
 };
@@ -325,6 +327,8 @@ public:
 private:
     void readMain(const std::string& text)
     {
+        KeepPrepAlive();
+        ReportPrepProgress("reading in " + output_.substr(0, 260));
         Segments().Reset();
         Segments().ReadNetlistText(text, 0);
         main_ = Segments().FileText(0);
@@ -437,7 +441,7 @@ std::string definitionName(const std::string& t, std::size_t from, std::size_t l
 
 void IncludePass::indexLibrary(Library& lib)
 {
-    const std::string& t = lib.text;
+    const std::string& t = *lib.text;
     lib.models.reserve(t.size() / 128);
     Path path{1};
     int counter = 1;
@@ -504,7 +508,7 @@ void IncludePass::loadLibraries()
             } else {
                 std::size_t number = libraries_.size() + 1;
                 Segments().ReadNetlistFile(f.get(), number, path);
-                lib.text = Segments().TakeFileText(number);
+                lib.text = Segments().ShareFileText(number);
                 indexLibrary(lib);
             }
             libraries_.push_back(std::move(lib));
@@ -637,7 +641,7 @@ std::string IncludePass::resolvedNetlist() const
         for (const auto& f : found_) {
             if (f.reference != r)
                 continue;
-            const std::string& lib = libraries_[f.library].text;
+            const std::string& lib = *libraries_[f.library].text;
             std::size_t end = FindLineStart(lib, f.offset + 1, lib.size(), "*****");
             end = end == std::string::npos ? lib.size() : end;
             out.append(lib, f.offset, end - f.offset);
@@ -653,6 +657,7 @@ int IncludePass::run()
 {
     SelectPrepFolder(PrepFolder::Project);
     ResetErrorFile();
+    ReportPrepProgress("    Processing Define's");
     int defines = ExpandDefines(input_, output_);
     if (defines != 0) {
         if (!PassErrors().text.empty())
@@ -661,6 +666,7 @@ int IncludePass::run()
             SetPassErrorCode(1);
         return 1;
     }
+    ReportPrepProgress("reading in ");
     auto text = ReadPrepFile(output_);
     if (!text) {
         fileOpenBox(output_, "Marriks File Open Error (Reading)");
@@ -706,15 +712,18 @@ int IncludePass::run()
         names_.clear();
         found_.clear();
         lines_ = scanLines(main_, false);
+        ReportPrepProgress("loading include files");
         loadLibraries();
         registerLocalDefinitions();
         bool allKnown = true;
         for (char letter : std::string("DQJMCRZOSUW"))
             allKnown = resolveModels(letter) && allKnown;
+        ReportPrepProgress("checking for unresolved subckts");
         allKnown = resolveSubcircuits() && allKnown;
         if (allKnown) {
             if (firstCycle)
                 writeOutputFile(output_, resolvedNetlist());
+            ReportPrepProgress(" ");
             return 0;
         }
         writeOutputFile(output_, resolvedNetlist());

@@ -259,11 +259,9 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
     if (status == 0) {
         param.value = v;
     } else if (status == -1) {
+        // The value follows a swept parameter: it keeps that parameter's name.
         param.swept = true;
-        param.text = IsSweepName(valueText) ? valueText : SweepNames()[0];
-        for (const auto& s : SweepNames())
-            if (!s.empty() && valueText.find(s) != std::string::npos)
-                param.text = s;
+        param.text = LastSweptName();
     } else if (platform::asciiUpper(param.name) == "TOL" || platform::asciiUpper(param.name) == "TOLP") {
         param.swept = true;
         param.text = valueText;
@@ -332,7 +330,10 @@ void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const s
         for (const auto& p : record.passed) {
             auto it = std::find_if(earlier.passed.begin(), earlier.passed.end(),
                                    [&](const PassedParam& q) { return q.name == p.name; });
-            if (it == earlier.passed.end() || std::fabs(it->value - p.value) >= 1e-20) {
+            // A value that follows a swept parameter equals only one that
+            // follows the same swept parameter.
+            if (it == earlier.passed.end() || it->swept != p.swept || (p.swept && it->text != p.text) ||
+                std::fabs(it->value - p.value) >= 1e-20) {
                 equal = false;
                 break;
             }
@@ -434,7 +435,14 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
                 if (e.name != name || !e.expression)
                     continue;
                 double v = 0.0;
-                if (EvaluateExpression(params_.chain, ctx, &record->passed, *e.expression, v) != 0)
+                int status = EvaluateExpression(params_.chain, ctx, &record->passed, *e.expression, v);
+                if (status == -1) {
+                    // The .PARAM follows a swept parameter through a passed value.
+                    result.status = -1;
+                    result.sweptName = LastSweptName();
+                    return result;
+                }
+                if (status != 0)
                     failBox("\r*** ERROR *** Can not evaluate .PARAM for  \r " + name);
                 e.value = v;
                 record->passed.insert(record->passed.begin(), PassedParam{name, v, std::nullopt, false});
@@ -456,8 +464,9 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
         }
     }
     if (IsSweepName(name)) {
+        // A swept parameter itself: the expression stays as written.
         result.status = -1;
-        result.sweptName = name;
+        result.sweptName.clear();
     }
     return result;
 }
@@ -569,6 +578,10 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             BraceResult r = EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, record, subckt); });
             if (r.status == 1)
                 report(b, r.message);
+            if (r.status == -1 && r.keepAsWritten) {
+                b = text_.find('{', q + 1);
+                continue;
+            }
             std::string replacement;
             if (r.status == -1) {
                 replacement = r.sweptText;

@@ -1,6 +1,7 @@
 #include "launcher/param_reader.h"
 
 #include "launcher/error_file.h"
+#include "launcher/prep_progress.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -500,6 +501,7 @@ int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResul
             PrepFile in = OpenPrepFile(netlistPath, "r");
             if (!in)
                 return cantOpen();
+            ReportPrepProgress("reading in " + netlistPath.substr(0, 260));
             firstReading(in.get(), result);
             std::rewind(in.get());
             secondReading(in.get(), result);

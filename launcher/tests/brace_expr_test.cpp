@@ -75,6 +75,12 @@ TEST(BraceExpr, Failures)
     BraceResult s = EvaluateBraceExpression("2*VSW+1", swept);
     EXPECT_EQ(s.status, -1);
     EXPECT_EQ(s.sweptText, "2*VIN");
+    EXPECT_FALSE(s.keepAsWritten);
+    // A swept parameter itself (no passed value in between) leaves the
+    // expression as written.
+    BraceResult k = EvaluateBraceExpression("2*VIN+1", table({{"VIN", {-1, 0, {}, {}}}}));
+    EXPECT_EQ(k.status, -1);
+    EXPECT_TRUE(k.keepAsWritten);
 }
 
 TEST(BraceExpr, NumberFormat)

@@ -230,7 +230,16 @@ TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
     EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *unknown, v), 1);
     SweepNames()[1] = "NOPE";
     EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *unknown, v), -1);
+    EXPECT_EQ(LastSweptName(), "NOPE");
     SweepNames() = {};
+
+    // An actual parameter that follows a swept parameter has no number: the
+    // expression that uses it follows the same swept parameter.
+    ArgumentList swept{{"GAIN", 0.0, std::string("VSW"), true}};
+    EXPECT_EQ(EvaluateExpression(chain, &chain[1], &swept, *expr, v), -1);
+    EXPECT_EQ(LastSweptName(), "VSW");
+    EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *expr, v), 0);
+    EXPECT_EQ(LastSweptName(), "");
 }
 
 TEST(ExprEvaluator, RecursiveParametersStopAtTheDepthLimit)

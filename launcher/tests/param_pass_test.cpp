@@ -148,3 +148,30 @@ TEST(ParamPass, TolerancesFollowTheirParameter)
         EXPECT_NE(proj.read("t.ckt").find(std::string(c.line) + "\n"), std::string::npos) << proj.read("t.ckt");
     }
 }
+
+TEST(ParamPass, SweptParametersFollowTheirCalls)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    SweepNames() = {"RVAL", ""};
+    // X1 and X3 pass the swept RVAL and share a copy; X2 passes 0, which is
+    // not the same set of values. OUTER passes on a value that follows RVAL
+    // to its inner call, which therefore shares the copy of X1 (not the one
+    // of X2). A swept name in the main circuit stays as written.
+    ASSERT_EQ(prepare(proj, "s.cir",
+                      "T\n"
+                      ".SUBCKT RT A B {R=2K}\nR1 A B {R}\n.ENDS\n"
+                      ".SUBCKT OUTER A B {G=1}\nXI A B RT {R=G*2}\n.ENDS\n"
+                      "X1 1 0 RT {R=RVAL}\nX2 2 0 RT {R=0}\nX3 3 0 RT {R=RVAL}\n"
+                      "X4 4 0 OUTER {G=RVAL}\nR9 3 0 {RVAL*2}\n.END\n"),
+              0)
+        << PassErrors().text;
+    SweepNames() = {};
+    EXPECT_TRUE(boxes.shown.empty());
+    std::string out = proj.read("s.ckt");
+    for (const char* line : {"X1 1 0 RT#0", "X2 2 0 RT#1", "X3 3 0 RT#0", "X4 4 0 OUTER#0", "XI A B RT#0",
+                             ".SUBCKT RT#0 A B\nR1 A B RVAL\n", ".SUBCKT RT#1 A B\nR1 A B 0\n",
+                             "R9 3 0 {RVAL*2}\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("RT#2"), std::string::npos) << out;
+}
