@@ -1,6 +1,9 @@
 #include "setup/edit_controls.h"
 
+#include "setup/dialog_support.h"
+#include "setup/setup_dialog.h"
 #include "setup/statement_checks.h"
+#include "setup/statement_dialogs.h"
 
 #include "platform/archive.h"
 #include "platform/byte_stream.h"
@@ -8,6 +11,9 @@
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
 
+#include <QDialog>
+
+#include <atomic>
 #include <new>
 
 namespace setup {
@@ -15,6 +21,7 @@ namespace setup {
 namespace {
 
 SetupDialogRunner* g_dialogs = nullptr;
+std::atomic<int> g_liveObjects{0};
 
 // Buffer size of the archive of SerializeToFile.
 constexpr std::size_t kFileArchiveBuffer = 1024;
@@ -23,13 +30,16 @@ constexpr std::size_t kFileArchiveBuffer = 1024;
 
 void SetSetupDialogRunner(SetupDialogRunner* runner) noexcept { g_dialogs = runner; }
 
-CEditControls::CEditControls() = default;
-CEditControls::~CEditControls() = default;
+CEditControls::CEditControls() { ++g_liveObjects; }
+CEditControls::~CEditControls() { --g_liveObjects; }
+
+int CEditControls::LiveObjects() noexcept { return g_liveObjects.load(); }
 
 bool CEditControls::CreateSetupObject()
 {
     try {
         setup_ = std::make_unique<CSimSetupDlg>();
+        setup_->server = this;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -58,6 +68,7 @@ void CEditControls::SetConfiguration(const std::string& name)
         std::string select = name;
         if (!setup_ || name.empty()) {
             auto fresh = std::make_unique<CSimSetupDlg>();
+            fresh->server = this;
             fresh->SelectConfiguration(name);
             setup_ = std::move(fresh);
             select = setup_->Active()->name;
@@ -106,7 +117,12 @@ bool CEditControls::InvokeEditControlsDialog(const std::string& name)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return g_dialogs ? g_dialogs->RunSetupDialog(*setup_) : false;
+    if (g_dialogs)
+        return g_dialogs->RunSetupDialog(*setup_);
+    if (!UserInterfaceAvailable())
+        return false; // no user interface: as Cancel
+    SimSetupDialog dialog(*setup_);
+    return dialog.RunModal() == QDialog::Accepted;
 }
 
 std::string CEditControls::GetNames() const
@@ -204,8 +220,12 @@ std::int32_t CEditControls::InvokeSaveDialog(std::int32_t radioState)
         return radioState;
     CSaveDataDlg& save = setup_->Active()->save;
     save.radioState = radioState;
-    if (g_dialogs)
+    if (g_dialogs) {
         g_dialogs->RunSaveDataDialog(save);
+    } else if (UserInterfaceAvailable()) {
+        SaveDataDialog dialog(save);
+        dialog.RunModal();
+    }
     return save.radioState;
 }
 

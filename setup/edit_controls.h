@@ -26,8 +26,9 @@ inline constexpr const char* kVantroIid = "{413292B9-5351-4AFD-923E-3FE80F4566B9
 inline constexpr platform::DispId kDrawingSetRadioSaveState = 52;
 inline constexpr platform::DispId kDrawingGetRadioSaveState = 53;
 
-// The modal dialogs of the server, shown by the user interface; without one
-// installed every dialog answers Cancel at once.
+// The modal dialogs of the server. Without a runner installed the server
+// shows its own Qt dialogs, or answers Cancel at once when the process has
+// no user interface; tests install a runner of their own.
 class SetupDialogRunner {
 public:
     virtual ~SetupDialogRunner() = default;
@@ -72,6 +73,10 @@ public:
     void TellDrawingRadioState(std::int32_t state);
 
     CSimSetupDlg* SetupObject() noexcept { return setup_.get(); }
+
+    // Server objects alive in this process (the library may be unloaded
+    // while there are none).
+    static int LiveObjects() noexcept;
 
 private:
     bool CreateSetupObject();

@@ -14,6 +14,8 @@
 
 namespace setup {
 
+class CEditControls;
+
 class CSimSetupDlg {
 public:
     static constexpr int kResource = 129;
@@ -52,6 +54,9 @@ public:
     void Clear();
 
     std::int32_t nextId = 0;
+    // The server object that created this set-up (its drawing link serves
+    // the Save Data button); nullptr for a set-up of its own.
+    CEditControls* server = nullptr;
 
 private:
     platform::ObjectArray<CConfiguration> configs_;

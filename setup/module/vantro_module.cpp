@@ -1,0 +1,53 @@
+// The entry points of the set-up server library: the object factory that
+// the class registry's loader calls, registration of the server class and
+// the unload query.
+#include "setup/edit_controls.h"
+
+#include "platform/automation.h"
+#include "platform/registry.h"
+
+#include <cctype>
+#include <new>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kLibraryFileName = "libVantro.so";
+
+bool sameClassId(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A new server object for the class id, owned by the caller; nullptr for
+// another class or when memory runs out.
+extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCreateObject(const char* clsid)
+{
+    if (!clsid || !sameClassId(clsid, setup::kVantroClsid))
+        return nullptr;
+    try {
+        return new setup::CEditControls();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Writes the class keys of "QeVantro" into the class registry; 0 on
+// success, else the registry's error code.
+extern "C" __attribute__((visibility("default"))) int DllRegisterServer()
+{
+    return static_cast<int>(platform::registerServerClass(setup::kVantroProgId, setup::kVantroClsid, kLibraryFileName));
+}
+
+// 0 when no server object is alive (the library may go), 1 otherwise.
+extern "C" __attribute__((visibility("default"))) int DllCanUnloadNow()
+{
+    return setup::CEditControls::LiveObjects() == 0 ? 0 : 1;
+}
