@@ -73,3 +73,14 @@ function(korvalen_folder_tests prefix)
     korvalen_test(${prefix}_${base} SOURCES ${t} ${ARG_EXTRA_SOURCES} LIBS ${ARG_LIBS})
   endforeach()
 endfunction()
+
+# korvalen_register_server(target): after the in-process automation library
+# is built into the install root, write its class keys into the root's
+# classes hive, as an installer would.
+function(korvalen_register_server target)
+  add_dependencies(${target} korvalen_regserver)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env Marriksdir=${KORVALEN_ROOT}
+            $<TARGET_FILE:korvalen_regserver> $<TARGET_FILE_NAME:${target}>
+    COMMENT "Registering ${target} in the install root's classes")
+endfunction()

@@ -1,0 +1,46 @@
+// Registers an in-process automation library of the install tree: loads it
+// from the install root's lib/ folder by its bare file name and calls its
+// DllRegisterServer entry, which writes its class keys into the classes hive.
+#include "platform/paths.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: korvalen_regserver <library file name>\n");
+        return 2;
+    }
+    std::string name = argv[1];
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+        std::fprintf(stderr, "korvalen_regserver: \"%s\" is not a bare library file name\n", name.c_str());
+        return 2;
+    }
+    std::string root = platform::installRoot();
+    if (root.empty()) {
+        std::fprintf(stderr, "korvalen_regserver: the install root is not known (set Marriksdir)\n");
+        return 1;
+    }
+    std::string path = root + "/lib/" + name;
+    void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "korvalen_regserver: cannot load %s: %s\n", path.c_str(), ::dlerror());
+        return 1;
+    }
+    using RegisterFn = int (*)();
+    auto reg = reinterpret_cast<RegisterFn>(::dlsym(lib, "DllRegisterServer"));
+    if (!reg) {
+        std::fprintf(stderr, "korvalen_regserver: %s has no DllRegisterServer\n", name.c_str());
+        ::dlclose(lib);
+        return 1;
+    }
+    int rc = reg();
+    ::dlclose(lib);
+    if (rc != 0) {
+        std::fprintf(stderr, "korvalen_regserver: DllRegisterServer of %s failed (%d)\n", name.c_str(), rc);
+        return 1;
+    }
+    return 0;
+}
