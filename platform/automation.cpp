@@ -24,9 +24,34 @@ std::int32_t Variant::toInt() const
         return std::get<1>(value_);
     case 2:
         return std::get<2>(value_) ? 1 : 0;
+    case 8:
+        if (!std::get<8>(value_))
+            mismatch("number (null reference)");
+        return *std::get<8>(value_);
     default:
         mismatch("number");
     }
+}
+
+double Variant::toDouble() const
+{
+    switch (value_.index()) {
+    case 1:
+        return std::get<1>(value_);
+    case 2:
+        return std::get<2>(value_) ? 1.0 : 0.0;
+    case 7:
+        return std::get<7>(value_);
+    default:
+        mismatch("floating-point number");
+    }
+}
+
+std::int32_t* Variant::intRef() const
+{
+    if (value_.index() != 8 || !std::get<8>(value_))
+        mismatch("number by reference");
+    return std::get<8>(value_);
 }
 
 bool Variant::toBool() const
@@ -45,14 +70,14 @@ std::string Variant::toString() const
 {
     if (value_.index() == 3)
         return std::get<3>(value_);
-    if (value_.index() == 4)
+    if (value_.index() == 4 && std::get<4>(value_))
         return *std::get<4>(value_);
     mismatch("string");
 }
 
 std::string* Variant::stringRef() const
 {
-    if (value_.index() != 4)
+    if (value_.index() != 4 || !std::get<4>(value_))
         mismatch("string by reference");
     return std::get<4>(value_);
 }
@@ -93,6 +118,10 @@ Variant coerce(const Variant& v, VarType to)
         return Variant::fromString(v.toString());
     case VarType::StringRef:
         return Variant::fromStringRef(v.stringRef());
+    case VarType::Double:
+        return Variant::fromDouble(v.toDouble());
+    case VarType::Int32Ref:
+        return Variant::fromIntRef(v.intRef());
     case VarType::Object:
         return Variant::fromObject(v.toObject());
     case VarType::Reference:

@@ -5,8 +5,9 @@
 // - An automation class declares its dispatch table once: a list of members
 //   (name, method or property, parameter types, result type, handler). The
 //   dispatch id of a member is its position in the table, counted from 1.
-// - Arguments and results are Variants: 32-bit integers, BOOLs, strings
-//   (Windows-1252 bytes), strings by reference (the callee may write them),
+// - Arguments and results are Variants: 32-bit integers, BOOLs, doubles,
+//   strings (Windows-1252 bytes), strings and integers by reference (the
+//   callee may write them),
 //   objects (shared references to other dispatch objects) and typed
 //   references to in-process objects (never an address in an integer).
 // - Calls check the member, the call kind, the number of arguments and their
@@ -45,6 +46,11 @@ enum class DispatchStatus : std::uint32_t {
     ClassNotRegistered = 0x80040154,
     ClassFactoryFailed = 0x80040111,
     ModuleNotFound = 0x8007007E,
+    // Calls between programs.
+    ObjectNotRunning = 0x800401E3,  // no active object under the ProgID
+    ServerStartFailed = 0x80080005, // the server program did not start or publish
+    CallTimedOut = 0x8001011F,      // no answer within the call's time limit
+    ServerUnavailable = 0x800706BA, // the server is gone or unreachable
 };
 
 class DispatchError : public std::runtime_error {
@@ -56,7 +62,7 @@ private:
     DispatchStatus status_;
 };
 
-enum class VarType : std::uint8_t { Empty, Int32, Bool, String, StringRef, Object, Reference };
+enum class VarType : std::uint8_t { Empty, Int32, Bool, String, StringRef, Object, Reference, Double, Int32Ref };
 
 // A reference to an in-process object of a known type.
 class TypedRef {
@@ -84,9 +90,12 @@ public:
     Variant() = default;
     static Variant fromInt(std::int32_t v) { return Variant(Payload(std::in_place_index<1>, v)); }
     static Variant fromBool(bool v) { return Variant(Payload(std::in_place_index<2>, v)); }
+    static Variant fromDouble(double v) { return Variant(Payload(std::in_place_index<7>, v)); }
     static Variant fromString(std::string v) { return Variant(Payload(std::in_place_index<3>, std::move(v))); }
     // The callee may read and replace *target; the caller keeps it alive.
     static Variant fromStringRef(std::string* target) { return Variant(Payload(std::in_place_index<4>, target)); }
+    // The callee may read and replace *target; the caller keeps it alive.
+    static Variant fromIntRef(std::int32_t* target) { return Variant(Payload(std::in_place_index<8>, target)); }
     static Variant fromObject(std::shared_ptr<Dispatch> v)
     {
         return Variant(Payload(std::in_place_index<5>, std::move(v)));
@@ -102,8 +111,10 @@ public:
 
     // Conversions; a value that cannot be taken as asked throws
     // DispatchError(TypeMismatch).
-    std::int32_t toInt() const;            // Int32 or Bool
+    std::int32_t toInt() const;            // Int32, Int32Ref or Bool
     bool toBool() const;                   // Bool or Int32 (non-zero)
+    double toDouble() const;               // Double, Int32 or Bool
+    std::int32_t* intRef() const;          // Int32Ref (never null)
     std::string toString() const;          // String or StringRef
     std::string* stringRef() const;        // StringRef (never null)
     std::shared_ptr<Dispatch> toObject() const; // Object, or Empty as null
@@ -125,7 +136,7 @@ public:
 
 private:
     using Payload = std::variant<std::monostate, std::int32_t, bool, std::string, std::string*,
-                                 std::shared_ptr<Dispatch>, TypedRef>;
+                                 std::shared_ptr<Dispatch>, TypedRef, double, std::int32_t*>;
     explicit Variant(Payload p) : value_(std::move(p)) {}
     [[noreturn]] static void mismatch(const char* wanted);
     Payload value_;
@@ -165,8 +176,10 @@ public:
     // DispatchError(UnknownName).
     DispId idOfName(std::string_view name) const;
 
-    // Calls a member by id or by name.
-    Variant invoke(DispId id, CallKind kind, DispatchArgs args = {});
+    // Calls a member by id or by name. A class whose members run elsewhere
+    // (a proxy for an object in another program) overrides the call by id;
+    // the call by name resolves the id through the table and then calls it.
+    virtual Variant invoke(DispId id, CallKind kind, DispatchArgs args = {});
     Variant invoke(std::string_view name, CallKind kind, DispatchArgs args = {});
     // Shorthands by name.
     Variant call(std::string_view name, DispatchArgs args = {}) { return invoke(name, CallKind::Method, std::move(args)); }

@@ -1,0 +1,18 @@
+// EDIF 2 0 0 output: one element per line, indented by two blanks per
+// nesting level.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace symbols {
+
+// 2 x level blanks (none for level 0 or below).
+std::string EdifIndent(int level);
+// The indentation of the level, the text and a line feed.
+void EdifWriteLine(int level, std::string_view text, std::ostream& out);
+// printf-style formatting of one element line with integers only.
+std::string EdifFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace symbols

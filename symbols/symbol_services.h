@@ -1,0 +1,111 @@
+// What the shape classes need from the programs that host them: the drawing
+// preferences ("MinPrintLine", colour printing, the connection-dot size), the
+// current view's scale, the keyboard state during drags, the platform test
+// that decides how coordinates are limited, and the view that a shape
+// invalidates. The hosts fill these in; the defaults serve tests and tools.
+#pragma once
+
+#include "platform/device_context.h"
+#include "platform/records.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace symbols {
+
+using platform::Point32;
+using platform::Rect32;
+using platform::Size32;
+
+// How the graphics engine limits coordinates. On the NT family every Safe
+// drawing wrapper calls the primitive directly; on the 16-bit engines
+// (Windows 9x, Win32s) out-of-range figures are redrawn in a coarser mapping.
+enum class GraphicsPlatform {
+    WindowsNT,
+    Windows9x,
+    Win32s,
+};
+
+// Library-wide settings read while drawing. Only the user-interface thread
+// reads and writes them.
+struct SymbolSettings {
+    // "MinPrintLine" of the "Preferences" section: the thinnest pen used
+    // when printing, in 0.01 mm.
+    std::int32_t minPrintLine = 25;
+    // The print preview's "Print Co&lor" check box.
+    bool colorPrinting = false;
+    // The scale factor of the current drawing view (1.0 when there is none).
+    double currentViewScale = 1.0;
+    // The drawing's connection-dot size factor.
+    double connectionDotSize = 1.0;
+    // The grid setting of the preferences (a double; the 7.x import snaps to
+    // multiples of it x 1000).
+    double grid = 1.0;
+    // Whether the Shift key is held down (asked during drags). None: never.
+    std::function<bool()> shiftKeyDown;
+    // A desktop device context for measuring texts (the host gives one over
+    // the screen); none: a recording context with fixed metrics.
+    std::function<std::unique_ptr<platform::DeviceContext>()> measuringDC;
+    GraphicsPlatform platform = GraphicsPlatform::WindowsNT;
+};
+
+// The settings in force.
+SymbolSettings& symbolSettings();
+
+// Puts the settings back to their defaults (tests).
+void resetSymbolSettings();
+
+// A device context for measuring texts.
+std::unique_ptr<platform::DeviceContext> CreateMeasuringDC();
+
+// Platform tests.
+bool IsWindowsNT();
+bool IsWindows9x();
+bool IsWin32s();
+bool IsShiftKeyDown();
+
+// Rectangle helpers. A y-up rectangle has top greater than bottom.
+// The point-in-rectangle test for ordinary (top below bottom) and y-up
+// rectangles.
+bool PtInRectEx(const Rect32& r, std::int32_t x, std::int32_t y);
+// The union of two rectangles, either of which may be empty; result whether
+// the union is non-empty.
+bool UnionRectEx(Rect32& dest, const Rect32& a, const Rect32& b);
+// Puts right >= left and top >= bottom.
+Rect32& NormalizeRectYUp(Rect32& r);
+// Nearest integral value, halves away from zero.
+double RoundToInt(double v);
+
+// Shows one of the library's messages over the main window (no caption, OK).
+void ShowShapeMessage(const std::string& text);
+
+// The view a shape invalidates: the schematic or symbol editor's window.
+class CShapeView {
+public:
+    virtual ~CShapeView() = default;
+    // The zoom between symbol units and the view's logical units.
+    virtual double GetZoom() const = 0;
+    // The scroll position in device pixels.
+    virtual Point32 GetScrollPosition() const = 0;
+    // A device context of the window (used with the HIMETRIC mapping).
+    virtual std::unique_ptr<platform::DeviceContext> GetClientDC() = 0;
+    // Marks a rectangle of the window (device pixels) for repainting.
+    virtual void InvalidateDeviceRect(const Rect32& r, bool erase) = 0;
+    // The window that in-place text editing opens in (none: a window of its own).
+    virtual QWidget* EditParent() { return nullptr; }
+    // Escape pressed in the in-place text editor: the view ends the editing.
+    virtual void OnEditEscape() {}
+};
+
+// Converts a symbol-space rectangle (y up) to the device rectangle that a
+// view invalidates: multiplied by the zoom, grown by growLogical on each side,
+// converted by dc (or the view's own in MM_HIMETRIC when dc is null), grown
+// by 10 pixels plus extraPixels, moved by the scroll position.
+void InvalidateSymbolRect(CShapeView& view, platform::DeviceContext* dc, const Rect32& symbolRect,
+                          double growLogical, std::int32_t extraPixels = 0);
+
+} // namespace symbols
