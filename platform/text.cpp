@@ -14,6 +14,18 @@ constexpr char32_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+int toCp1252(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == cp)
+            return 0x80 + i;
+    return -1;
+}
+
+} // namespace
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -33,17 +45,24 @@ void appendUtf8(std::string& out, char32_t cp)
     }
 }
 
-int toCp1252(char32_t cp)
+std::string utf16ToCp1252(const std::vector<std::uint16_t>& units)
 {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == cp)
-            return 0x80 + i;
-    return -1;
+    std::string utf8;
+    utf8.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            char32_t lo = units[++i];
+            appendUtf8(utf8, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            utf8 += '?';
+        } else {
+            appendUtf8(utf8, u);
+        }
+    }
+    return utf8ToCp1252(utf8);
 }
-
-} // namespace
 
 std::string cp1252ToUtf8(std::string_view bytes)
 {

@@ -2,8 +2,10 @@
 // user interface and the file system speak UTF-8; the conversions live here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,6 +17,13 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // UTF-8 to Windows-1252. Characters the code page cannot hold become '?';
 // malformed UTF-8 bytes are taken as Windows-1252 bytes as they stand.
 std::string utf8ToCp1252(std::string_view utf8);
+
+// Appends one Unicode code point to a UTF-8 string.
+void appendUtf8(std::string& out, char32_t cp);
+
+// UTF-16 code units to Windows-1252 (as utf8ToCp1252); unpaired surrogates
+// become '?'.
+std::string utf16ToCp1252(const std::vector<std::uint16_t>& units);
 
 // ASCII-only case folding, as stored names are compared.
 char asciiLower(char c) noexcept;
