@@ -100,7 +100,7 @@ DispId Dispatch::idOfName(std::string_view name) const
     const DispatchTable& table = dispatchTable();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (equalsNoCase(table[i].name, name))
-            return static_cast<DispId>(i + 1);
+            return static_cast<DispId>(i) + firstDispId();
     throw DispatchError(DispatchStatus::UnknownName, "unknown member " + std::string(name));
 }
 
@@ -139,9 +139,10 @@ Variant coerce(const Variant& v, VarType to)
 Variant Dispatch::invoke(DispId id, CallKind kind, DispatchArgs args)
 {
     const DispatchTable& table = dispatchTable();
-    if (id < 1 || static_cast<std::size_t>(id) > table.size())
+    const std::int64_t index = static_cast<std::int64_t>(id) - firstDispId();
+    if (index < 0 || static_cast<std::uint64_t>(index) >= table.size())
         throw DispatchError(DispatchStatus::MemberNotFound, "no member " + std::to_string(id));
-    const DispatchMember& m = table[static_cast<std::size_t>(id - 1)];
+    const DispatchMember& m = table[static_cast<std::size_t>(index)];
 
     std::vector<VarType> params;
     if (m.kind == MemberKind::Method) {

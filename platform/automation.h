@@ -4,7 +4,8 @@
 //
 // - An automation class declares its dispatch table once: a list of members
 //   (name, method or property, parameter types, result type, handler). The
-//   dispatch id of a member is its position in the table, counted from 1.
+//   dispatch id of a member is its position in the table, counted from 1, or
+//   from the class's firstDispId() where its interface numbers from 0.
 // - Arguments and results are Variants: 32-bit integers, BOOLs, doubles,
 //   strings (Windows-1252 bytes), strings and integers by reference (the
 //   callee may write them),
@@ -171,6 +172,9 @@ public:
 
     // The class's table, declared once per class.
     virtual const DispatchTable& dispatchTable() const = 0;
+    // The dispatch id of the table's first member (1 unless the interface
+    // numbers its members from 0).
+    virtual DispId firstDispId() const { return 1; }
 
     // The dispatch id of a member name (ASCII case ignored); throws
     // DispatchError(UnknownName).

@@ -398,10 +398,12 @@ QString errorName(DispatchStatus status)
     return QString::fromLatin1(kErrorPrefix) + QString::fromLatin1(buf);
 }
 
-QByteArray encodeTable(const std::string& exportPath, const DispatchTable& table)
+QByteArray encodeTable(const std::string& exportPath, const Dispatch& object)
 {
+    const DispatchTable& table = object.dispatchTable();
     Encoder e;
     e.bytes(exportPath);
+    e.u32(static_cast<std::uint32_t>(object.firstDispId()));
     if (table.size() > 0xFFFF)
         throw DispatchError(DispatchStatus::Exception, "dispatch table too large");
     e.u32(static_cast<std::uint32_t>(table.size()));
@@ -441,7 +443,7 @@ public:
             if (!object)
                 throw DispatchError(DispatchStatus::ServerUnavailable, "no automation object at " + path);
             if (message.member() == QLatin1String("Members")) {
-                reply = message.createReply(QVariant(encodeTable(canonicalPath(path), object->dispatchTable())));
+                reply = message.createReply(QVariant(encodeTable(canonicalPath(path), *object)));
             } else if (message.member() == QLatin1String("Invoke")) {
                 reply = message.createReply(QVariant(invoke(*object, message)));
             } else {
@@ -955,6 +957,9 @@ const DispatchTable& BusDispatchProxy::dispatchTable() const
     QByteArray blob = out[0].toByteArray();
     Decoder d(blob);
     std::string lasting = d.bytes();
+    std::uint32_t first = d.u32();
+    if (first > 1)
+        malformed("first dispatch id");
     std::uint32_t n = d.u32();
     if (n > 0xFFFF)
         malformed("member count");
@@ -986,6 +991,7 @@ const DispatchTable& BusDispatchProxy::dispatchTable() const
     if (!d.atEnd())
         malformed("trailing bytes");
     names_ = std::move(names);
+    firstId_ = static_cast<DispId>(first);
     auto table = std::make_unique<DispatchTable>();
     for (std::size_t i = 0; i < raws.size(); ++i)
         table->push_back({names_[i].c_str(), raws[i].kind, raws[i].params, raws[i].result,

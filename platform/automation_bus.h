@@ -130,6 +130,12 @@ public:
     // when the object cannot be reached). Its handlers are not used: calls
     // go to the remote object through invoke.
     const DispatchTable& dispatchTable() const override;
+    // The remote object's numbering (known once the table is fetched).
+    DispId firstDispId() const override
+    {
+        dispatchTable();
+        return firstId_;
+    }
 
     using Dispatch::invoke;
     Variant invoke(DispId id, CallKind kind, DispatchArgs args = {}) override;
@@ -140,6 +146,7 @@ private:
     mutable BusObjectRef target_; // takes the object's lasting path with the table
     mutable std::unique_ptr<DispatchTable> table_;
     mutable std::vector<std::string> names_; // storage of the table's names
+    mutable DispId firstId_ = 1;
 };
 
 // ---- Time limits ----

@@ -1,0 +1,151 @@
+// Marriks, the launcher: holds a project, owns the mailbox, serves the other
+// programs' requests, prepares netlists and starts the simulator engine.
+
+#include "launcher/billboard_service.h"
+#include "launcher/launcher_state.h"
+#include "launcher/launcher_utils.h"
+#include "launcher/marriks_automation.h"
+#include "launcher/marriks_window.h"
+#include "launcher/pattern_search.h"
+#include "launcher/run_controller.h"
+#include "launcher/run_options_dialog.h"
+#include "platform/message_service.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) { g_stop = 1; }
+
+// Message boxes where nobody can answer them (no windows, or the offscreen
+// platform): the text goes to standard error and the default button answers.
+class StandardErrorMessages : public platform::MessageService {
+public:
+    int show(const std::string& text, const std::string& caption, std::uint32_t style) override
+    {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return platform::defaultAnswer(style);
+    }
+    void beep(std::uint32_t) override {}
+    void tone(unsigned, unsigned) override {}
+};
+
+int shutdown(int code)
+{
+    launcher::RevokeAutomation();
+    launcher::ReleaseLauncherBillboard();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    using namespace launcher;
+    LauncherState& L = Launcher();
+    InitPatternSearch();
+
+    std::vector<std::string> words(argv + 1, argv + argc);
+    L.notForAutomation = true;
+    for (const std::string& w : words)
+        if (w == "/Automation")
+            L.notForAutomation = false;
+    L.options = 0;
+    L.fileArguments.clear();
+    if (ParseLauncherArguments(words) == 0)
+        return 0;
+    if (L.options & (opt::NoGraphics | opt::RunSpice))
+        L.options |= opt::AutoMode;
+    static StandardErrorMessages quietMessages;
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if ((L.options & opt::NoGraphics) || (qpa && std::string(qpa) == "offscreen"))
+        platform::setMessageService(&quietMessages);
+    L.automationFlag = (L.options & opt::Automation) != 0;
+    if (L.automationFlag) {
+        L.options = 0;
+        L.fileArguments.clear();
+    }
+
+    bool quitting = false;
+    SetEventPump([&] {
+        QCoreApplication::processEvents();
+        return quitting || g_stop != 0;
+    });
+    std::unique_ptr<QWidget> selector;
+    std::unique_ptr<QObject> tray;
+    if (!(L.options & opt::NoGraphics) && !L.automationFlag)
+        tray = CreateTrayIcon();
+    L.hooks.destroyMainWindow = [&] {
+        quitting = true;
+        QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
+    };
+    L.hooks.raiseSelector = [&] {
+        if (selector) {
+            selector->raise();
+            selector->activateWindow();
+        }
+    };
+    L.hooks.setSelectorTitle = [&](const std::string& title) {
+        if (selector)
+            selector->setWindowTitle(QString::fromStdString(title));
+    };
+    L.hooks.simulationControl = [&] { ShowSimulationControl(selector.get()); };
+
+    int chosen = SelectProject([&] {
+        if (L.options & opt::NoGraphics)
+            return false;
+        return OpenProjectDialog(nullptr) || NewProjectDialog(nullptr);
+    });
+    if (L.refusedSecond || !L.billboard.isOpen())
+        return 1;
+    if (L.notForAutomation)
+        L.automationFlag = true;
+    if (L.notForAutomation) {
+        if (chosen != 0)
+            return shutdown(0);
+        L.billboard.setByte(IpcBillboard::kLauncherServing, 1);
+    }
+    if (L.options & opt::AutoMode)
+        L.controller->autoState = 1;
+    if (L.automationFlag && !RegisterAutomation("Marriks")) {
+        ShowLauncherError("OLE Automation Failed");
+        return shutdown(1);
+    }
+    if (!(L.options & opt::NoGraphics) && L.notForAutomation) {
+        selector = CreateSelectorWindow();
+        selector->show();
+        selector->raise();
+    }
+
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (g_stop) {
+            QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
+            return;
+        }
+        ServeBillboardRequests(L.controller.get());
+        if (L.notForAutomation && L.billboard.byte(IpcBillboard::kLauncherServing) == 0 &&
+            L.billboard.byte(IpcBillboard::kSimulatorRunning) == 0 &&
+            L.billboard.byte(IpcBillboard::kSchematicPresent) == 0)
+            QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
+    });
+    timer.start();
+    int code = app.exec();
+    selector.reset();
+    tray.reset();
+    return shutdown(code);
+}

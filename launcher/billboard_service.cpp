@@ -1,0 +1,341 @@
+#include "launcher/billboard_service.h"
+
+#include "launcher/error_file.h"
+#include "launcher/launcher_state.h"
+#include "launcher/run_controller.h"
+#include "launcher/tool_launch.h"
+
+#include <chrono>
+
+namespace launcher {
+
+namespace {
+
+using B = IpcBillboard;
+
+struct ServiceCounters {
+    int restartCountdown = 5;
+    int serveCountdown = 3;
+    bool toldSimulator = false, toldSchematic = false, toldEditor = false, toldViewer = false;
+    bool markSet = false;
+    std::chrono::steady_clock::time_point mark;
+};
+
+ServiceCounters g_counters;
+
+void clearTold()
+{
+    g_counters.toldSimulator = g_counters.toldSchematic = g_counters.toldEditor = g_counters.toldViewer = false;
+}
+
+void raiseSelector()
+{
+    if (auto& h = Launcher().hooks.raiseSelector)
+        h();
+}
+
+// Step 5 of a pass. Returns after it in every case.
+void closeSequence(CRunController& c)
+{
+    B& b = c.billboard();
+    ServiceCounters& k = g_counters;
+    bool toolLeft = true;
+    if (b.byte(B::kSimulatorRunning)) {
+        if (!k.toldSimulator) {
+            k.toldSimulator = true;
+            k.markSet = false;
+            b.setByte(B::kSimulatorCommand, B::kCommandQuit);
+        }
+    } else if (b.byte(B::kSchematicPresent)) {
+        if (!k.toldSchematic) {
+            k.toldSchematic = true;
+            b.setByte(B::kSchematicCommand, B::kCommandQuit);
+        }
+    } else if (b.byte(B::kEditorPresent)) {
+        if (!k.toldEditor) {
+            k.toldEditor = true;
+            k.markSet = false;
+            b.setByte(B::kEditorCommand, B::kCommandQuit);
+        }
+    } else if (b.byte(B::kViewerPresent)) {
+        if (!k.toldViewer) {
+            k.toldViewer = true;
+            k.markSet = false;
+        }
+    } else {
+        toolLeft = false;
+        clearTold();
+        if (c.exitAfterClose) {
+            if (auto& h = Launcher().hooks.destroyMainWindow)
+                h();
+            return;
+        }
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (!k.markSet) {
+        k.markSet = true;
+        k.mark = now;
+    }
+    bool timedOut = now - k.mark > std::chrono::milliseconds(kCloseWaitMs);
+    if (b.byte(B::kEditorSaveDone) == 0 && b.byte(B::kSchematicSaveDone) == 0 && !timedOut)
+        return;
+    b.clear(B::kSchematicSaveDone);
+    b.clear(B::kEditorSaveDone);
+    c.closeRequested = 0;
+    clearTold();
+    k.markSet = false;
+    // A request to close the applications is done once none is left; it does
+    // not start the sequence again on every later pass.
+    if (!toolLeft && b.byte(B::kRequestCode) == B::kRequestCloseAll)
+        b.clear(B::kRequestCode);
+}
+
+void serveRequestCode(CRunController& c)
+{
+    B& b = c.billboard();
+    LauncherState& L = Launcher();
+    switch (b.byte(B::kRequestCode)) {
+    case B::kRequestRaiseLauncher:
+        if (L.notForAutomation) {
+            b.clear(B::kRequestCode);
+            raiseSelector();
+        }
+        break;
+    case B::kRequestTextEditor:
+        if (!b.byte(B::kEditorPresent)) {
+            b.clear(B::kRequestCode);
+            OpenTextEditor(c);
+        }
+        break;
+    case B::kRequestSimulate:
+        if (!(b.byte(B::kSimulatorRunning) & 0x01)) {
+            if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == 2)
+                b.clear(B::kEditorDocState);
+            if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState) == 2)
+                b.clear(B::kSchematicDocState);
+            b.clear(B::kRequestCode);
+            c.saveWait = 0;
+            c.Simulate();
+        } else {
+            bool served = false;
+            if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState) == 2) {
+                b.clear(B::kSchematicDocState);
+                b.clear(B::kRequestCode);
+                served = true;
+            }
+            if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == 2) {
+                b.clear(B::kEditorDocState);
+                b.clear(B::kRequestCode);
+                served = true;
+            }
+            if (served) {
+                raiseSelector();
+                c.Restart();
+            }
+        }
+        break;
+    case B::kRequestViewer:
+        if (!b.byte(B::kViewerPresent)) {
+            b.clear(B::kRequestCode);
+            OpenViewer(c);
+        }
+        break;
+    case B::kRequestSchematic:
+        if (!b.byte(B::kSchematicPresent)) {
+            b.clear(B::kRequestCode);
+            OpenSchematic(c);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void ResetServiceCounters() { g_counters = ServiceCounters{}; }
+
+void ClearLetterRequest(CRunController& c, std::uint8_t letter)
+{
+    B& b = c.billboard();
+    if (b.byte(B::kLetterRequestRun) == letter)
+        b.clear(B::kLetterRequestRun);
+    if (b.byte(B::kLetterRequestFile) == letter)
+        b.clear(B::kLetterRequestFile);
+}
+
+bool ToggleCloseSequence(CRunController& c, bool exitWhenDone)
+{
+    if (auto& release = Launcher().hooks.releaseViewerAdvise)
+        release();
+    c.exitAfterClose = exitWhenDone ? 1 : 0;
+    if (c.closeRequested) {
+        c.closeRequested = 0;
+        return true;
+    }
+    c.closeRequested = 1;
+    return false;
+}
+
+void ServeBillboardRequests(CRunController* controller)
+{
+    if (!controller)
+        return;
+    CRunController& c = *controller;
+    B& b = c.billboard();
+    ServiceCounters& k = g_counters;
+    LauncherState& L = Launcher();
+
+    // 1. Close request and hold.
+    if (b.byte(B::kRequestCode) == B::kRequestCloseAll)
+        c.closeRequested = 1;
+    else if (b.byte(B::kHandshake) != 0)
+        return;
+
+    // 2. Restart wait.
+    if (c.restartPending && !(b.byte(B::kSimulatorRunning) & 0x01)) {
+        int before = k.restartCountdown--;
+        if (before != 1)
+            return;
+        k.restartCountdown = 5;
+        c.restartPending = 0;
+        c.saveWait = 0;
+        c.Simulate();
+        return;
+    }
+
+    // 3. Automatic run.
+    switch (c.autoState) {
+    case 1:
+        L.engineProcess = platform::Process{}; // only an engine of this run counts below
+        c.Restart();
+        c.autoState = 2;
+        break;
+    case 2:
+        if (b.byte(B::kSimulatorRunning) || b.byte(B::kSimulatorBusy))
+            c.autoState = 3;
+        else if (L.engineProcess.started() && !L.engineProcess.running())
+            c.autoState = 3; // the engine came and went between two passes
+        break;
+    case 3:
+        if (!b.byte(B::kSimulatorRunning) && !b.byte(B::kSimulatorBusy))
+            c.autoState = 4;
+        break;
+    case 4:
+        c.autoState = 0;
+        ExitLauncher();
+        break;
+    default:
+        break;
+    }
+
+    // 4. Save wait.
+    if (c.saveWait != 0) {
+        int before = c.saveWait--;
+        if (before == 2)
+            c.Simulate();
+        return;
+    }
+
+    // 5. Close sequence.
+    if (c.closeRequested) {
+        closeSequence(c);
+        return;
+    }
+
+    // 6. Pass error.
+    if (PassErrorCode() != 0) {
+        ResetErrorFile();
+        c.ResetRun();
+    }
+
+    // 7. Every third pass.
+    if (k.serveCountdown != 0) {
+        --k.serveCountdown;
+        return;
+    }
+    k.serveCountdown = 2;
+
+    // 8, 9. Batches.
+    if (c.batchState != 5) {
+        b.clear(B::kLetterRequestRun);
+        b.clear(B::kLetterRequestFile);
+    }
+    if (c.batchState == 6) {
+        c.MonteCarloStep();
+        return;
+    }
+    if (c.batchState == 7) {
+        c.OptimizerStep();
+        return;
+    }
+
+    // 10. Tool wait.
+    if (c.toolWait == 2 && !b.byte(B::kSimulatorRunning))
+        c.toolWait = 0;
+    else if (c.toolWait == 3 && !b.byte(B::kSchematicPresent)) {
+        c.toolWait = 0;
+        b.clear(B::kLetterRequestFile);
+    } else if (c.toolWait == 4 && !b.byte(B::kEditorPresent)) {
+        c.toolWait = 0;
+        b.clear(B::kLetterRequestRun);
+    }
+
+    // 11. Byte 13.
+    if (std::uint8_t l = b.byte(B::kLetterRequestTool)) {
+        b.clear(B::kLetterRequestTool);
+        if (l == 'e')
+            OpenTextEditor(c);
+        else if (l == 'i')
+            OpenViewer(c);
+        else if (l == 'n')
+            OpenSchematic(c);
+    }
+
+    // 12. Bytes 11 and 37.
+    if (std::uint8_t l = b.byte(B::kLetterRequestRun)) {
+        c.toolWait = 4;
+        b.clear(B::kLetterRequestRun);
+        if (l == 'i')
+            OpenViewer(c);
+        else if (l == 'n')
+            OpenSchematic(c);
+        else if (l == 's') {
+            c.saveWait = 0;
+            c.Simulate();
+        }
+    } else if (std::uint8_t f = b.byte(B::kLetterRequestFile)) {
+        c.toolWait = 3;
+        b.clear(B::kLetterRequestFile);
+        if (f == 'i')
+            OpenViewer(c);
+        else if (f == 'o' || f == 'x') {
+            b.setByte(B::kEditorFile, f);
+            OpenTextEditor(c);
+        } else if (f == 'r' || f == 't')
+            OpenTextEditor(c);
+        else if (f == 's') {
+            c.saveWait = 0;
+            c.Simulate();
+        }
+    }
+
+    // 13. Completion status.
+    if (b.byte(B::kSimulatorRunning)) {
+        if (!b.byte(B::kSchematicSimRequest) && b.byte(B::kCompletionStatus))
+            b.clear(B::kCompletionStatus);
+    } else {
+        std::uint8_t s = b.byte(B::kCompletionStatus);
+        if ((!b.byte(B::kNoEditorOnErrors) && s == 'e') || (b.byte(B::kEditorOnOutput) && s == 'a')) {
+            b.setByte(B::kEditorFile, B::kFileErrors);
+            b.clear(B::kEditorCommand);
+            b.clear(B::kCompletionStatus);
+            OpenTextEditor(c);
+        }
+    }
+
+    // 14. Request code.
+    serveRequestCode(c);
+}
+
+} // namespace launcher

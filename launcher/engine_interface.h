@@ -1,0 +1,37 @@
+// What the launcher relies on of the simulator engine, a program outside the
+// launcher: where it lies, how its command line is made, and the mailbox bytes
+// through which it reports.
+#pragma once
+
+#include "common/ipc_billboard.h"
+
+#include <string>
+
+namespace launcher {
+
+// The engine below the launcher folder, in stored form. On this system the
+// program file has no ".exe"; the launcher finds either.
+inline constexpr const char* kEngineProgram = "sm\\Tessaly4.exe";
+
+// Option names passed on to the engine in automatic runs, in this order.
+inline constexpr const char* kEngineOptionNames[] = {"nographics", "automode", "uniquebill"};
+// Placed before the netlist name unless Simulator Pause is on.
+inline constexpr const char* kEngineRunOnOption = "/xa ";
+
+inline bool EngineRunning(const IpcBillboard& b) { return (b.byte(IpcBillboard::kSimulatorRunning) & 0x01) != 0; }
+inline bool EngineBusy(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorBusy) != 0; }
+inline bool EngineStarted(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorStarted) != 0; }
+inline std::uint8_t EngineCompletion(const IpcBillboard& b) { return b.byte(IpcBillboard::kCompletionStatus); }
+// The objective value of the last optimizer run, as the engine wrote it.
+inline std::string EngineObjectiveText(const IpcBillboard& b) { return b.text(IpcBillboard::kObjectiveValue); }
+
+// The start status the automation object reports: 2 after a run with
+// errors, 1 once the engine has started, else 0.
+inline int EngineStartStatus(const IpcBillboard& b)
+{
+    if (EngineCompletion(b) == IpcBillboard::kStatusErrors)
+        return 2;
+    return EngineStarted(b) ? 1 : 0;
+}
+
+} // namespace launcher

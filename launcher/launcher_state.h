@@ -1,0 +1,108 @@
+// The launcher's program-wide state: command-line options, file arguments,
+// folders, the project, the mailbox, and the hooks through which the logic
+// reaches the program's windows. One instance per process (Launcher()).
+#pragma once
+
+#include "common/ipc_billboard.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+class CRunController;
+
+// Command-line option bits.
+namespace opt {
+constexpr std::uint32_t NoGraphics = 1;
+constexpr std::uint32_t AutoMode = 2;
+constexpr std::uint32_t NoPlotMemory = 4;
+constexpr std::uint32_t D = 16;
+constexpr std::uint32_t T = 32;
+constexpr std::uint32_t Automation = 64;
+constexpr std::uint32_t RunSpice = 128;
+constexpr std::uint32_t UniqueBill = 256;
+constexpr std::uint32_t NoModalMess = 512;
+} // namespace opt
+
+// What the logic asks of the program's windows; every hook may be empty.
+struct LauncherHooks {
+    std::function<void()> raiseSelector;
+    std::function<void(const std::string&)> setSelectorTitle;
+    std::function<void()> destroyMainWindow; // ends the launcher
+    std::function<void(bool)> waitCursor;
+    std::function<void()> simulationControl; // the modal Simulation Control dialog
+    std::function<void()> releaseViewerAdvise; // the automation object's viewer pointer
+};
+
+struct LauncherState {
+    std::uint32_t options = 0;
+    std::vector<std::string> fileArguments; // at most two, lower-cased
+    bool automationFlag = false;
+    bool notForAutomation = true;
+    bool refusedSecond = false;
+    bool billboardCreated = false;
+
+    std::string launcherFolder; // stored form, ends with '\'
+    std::string projectFolder;  // stored form, ends with '\'
+    std::string circuitFile;    // "amp.cir", no folder
+    std::string installRoot;    // stored form, ends with '\' (may be empty)
+    std::string billboardName;  // the mailbox name in use; one set before the mailbox is made is kept
+
+    std::int32_t remoteSpice = 0; // automation property RemoteSpice
+
+    IpcBillboard billboard;
+    // Held while this launcher serves its mailbox: a launcher that finds it
+    // held by another process is the second one.
+    platform::SharedMemory launcherLock;
+    std::unique_ptr<CRunController> controller;
+    LauncherHooks hooks;
+
+    // The last program started and its argument vector.
+    platform::Process lastProcess;
+    platform::Process engineProcess; // the last engine started
+    std::string lastProgram;
+    std::vector<std::string> lastArguments;
+    std::string lastCommandLine;
+};
+
+LauncherState& Launcher();
+// Releases the mailbox and forgets everything (a new start; tests).
+void ResetLauncherState();
+
+// Command line: 1 parsed, 0 when the option list was shown (the launcher ends).
+int ParseLauncherCommandLine(const std::string& text);
+int ParseLauncherArguments(const std::vector<std::string>& words);
+// The help text of "-help".
+std::string LauncherHelpText();
+
+// Finds the folders, creates the run controller, opens the mailbox (once per
+// process) and refuses a second launcher. False when refused or when the
+// mailbox cannot be opened (after a message).
+bool CreateLauncherBillboard();
+// 0 when a project is chosen, 1 when not. Dialogs come through `chooser`
+// (empty: none).
+int SelectProject(const std::function<bool()>& chooser = {});
+// Makes a circuit current: run controller netlist name, mailbox fields, the
+// editor's 'i', the selector title.
+void SetProject(const std::string& circuitFileName);
+// Resolves a stored circuit path: the folder (with '\') or empty when the file
+// does not exist (and was not or could not be created); `name` keeps the bare
+// file name.
+std::string ResolveProjectPath(std::string& name, bool create);
+// 1: the project folder, 2: the launcher folder. False after a message.
+bool SetWorkingFolder(int kind);
+// Clears the launcher's mailbox bytes and releases the block.
+void ReleaseLauncherBillboard();
+// Starts (or cancels) the close sequence that ends the launcher; clears byte 61.
+void ExitLauncher();
+// Ends the automatic run, tells the engine and the schematic side to quit,
+// waits a second and closes the main window.
+void QuitAllTools();
+
+} // namespace launcher

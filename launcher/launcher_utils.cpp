@@ -1,0 +1,153 @@
+#include "launcher/launcher_utils.h"
+
+#include "platform/message_service.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace launcher {
+
+namespace {
+
+std::string g_pending;
+std::function<void()> g_abort;
+std::function<bool()> g_pump;
+
+} // namespace
+
+std::size_t ToShortText(std::string& text)
+{
+    if (text.size() > kShortTextMax)
+        text.resize(kShortTextMax);
+    std::size_t n = text.size();
+    text.insert(text.begin(), static_cast<char>(static_cast<unsigned char>(n)));
+    return n;
+}
+
+void FromShortText(std::string& buffer)
+{
+    if (buffer.empty())
+        return;
+    std::size_t n = static_cast<unsigned char>(buffer[0]);
+    std::size_t have = buffer.size() - 1;
+    buffer = buffer.substr(1, n < have ? n : have);
+}
+
+void CopyShortText(const std::string& source, std::string& target)
+{
+    if (source.empty()) {
+        target.clear();
+        return;
+    }
+    std::size_t n = static_cast<unsigned char>(source[0]);
+    target = source.substr(0, 1 + (n < source.size() - 1 ? n : source.size() - 1));
+}
+
+void BlankControlCharacters(std::string& text)
+{
+    for (char& c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 1 && u <= 31)
+            c = ' ';
+    }
+}
+
+bool DecimalDigitTest(int c) { return c >= '0' && c <= '9'; }
+bool VisibleCharacterTest(int c) { return c > 32 && c != 127; }
+bool AsciiLetterTest(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void LowerCaseInPlace(std::string* text)
+{
+    if (!text)
+        return;
+    for (char& c : *text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+void ShowLauncherError(const std::string& text)
+{
+    if (text.empty())
+        return;
+    platform::messages().show(text, "Marriks Error Message", platform::mb::IconError | platform::mb::SystemModal);
+}
+
+void ShowBatchError(const std::string& text)
+{
+    ShowLauncherError(text);
+    FireBatchAbort();
+}
+
+void ArmBatchAbort(std::function<void()> handler) { g_abort = std::move(handler); }
+void DisarmBatchAbort() { g_abort = nullptr; }
+bool BatchAbortArmed() { return static_cast<bool>(g_abort); }
+
+void FireBatchAbort()
+{
+    if (!g_abort)
+        return;
+    std::function<void()> handler = std::move(g_abort);
+    g_abort = nullptr;
+    handler();
+}
+
+void SetPendingMessage(const std::string& text) { g_pending = text; }
+void ClearPendingMessage() { g_pending.clear(); }
+
+char ShowPendingMessage()
+{
+    if (g_pending.empty())
+        return '\0';
+    ShowLauncherError(g_pending);
+    return g_pending[0];
+}
+
+std::optional<std::string> ReadLine(std::FILE* file)
+{
+    if (!file)
+        return std::nullopt;
+    std::string line;
+    line.reserve(256);
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            break;
+    }
+    if (line.empty())
+        return std::nullopt;
+    std::size_t semi = line.find(';');
+    if (semi != std::string::npos) {
+        line.resize(semi);
+        line.push_back('\n');
+    }
+    return line;
+}
+
+std::FILE* OpenShared(const std::string& nativeName, const char* mode) { return std::fopen(nativeName.c_str(), mode); }
+
+bool MakeFolder(const std::string& nativePath)
+{
+    if (::mkdir(nativePath.c_str(), 0777) == 0)
+        return true;
+    struct stat st {};
+    return errno == EEXIST && ::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SetEventPump(std::function<bool()> pump) { g_pump = std::move(pump); }
+
+int WaitKeepingWindowsAlive(int milliseconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
+    do {
+        if (g_pump && g_pump())
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+} // namespace launcher

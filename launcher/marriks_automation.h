@@ -1,0 +1,63 @@
+// The launcher's automation object "Marriks.Application" (coclass MarriksAp,
+// interface IMarriks): other programs set the project circuit and the run
+// options through it, ask for a simulation, a tool or help, read the engine's
+// start status, and hand over the viewer's and the engine's session objects.
+#pragma once
+
+#include "platform/automation.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace launcher {
+
+inline constexpr const char* kMarriksProgId = "Marriks.Application";
+inline constexpr const char* kMarriksClsid = "{58B8A391-2995-4BC1-964F-D1BCE5084D42}";
+inline constexpr const char* kMarriksIid = "{EFFC7D8C-656B-4E96-AE64-03849CB8F467}";
+
+class CMarriksAutoObject : public platform::Dispatch, public std::enable_shared_from_this<CMarriksAutoObject> {
+public:
+    CMarriksAutoObject();
+    const platform::DispatchTable& dispatchTable() const override;
+    // The interface numbers its members from 0 (Application).
+    platform::DispId firstDispId() const override { return 0; }
+
+    // The error of a failing member: code 1001 and its description, thrown to
+    // the caller as a dispatch exception.
+    [[noreturn]] void ReportError(std::int32_t code);
+
+    // Fields.
+    std::string caption;
+    std::string fullName;
+    std::string name = "Korvalen Marriks";
+    std::string defaultFilePath = "d:\\tessaly4\\sm";
+    std::string circuitFullName;
+    std::string circuitName;
+    std::string version = "7.51x";
+    std::string errorSource = "Marriks";
+    bool visible = false;
+    bool quitting = false;
+    std::shared_ptr<platform::Dispatch> trovaAdvise;
+    std::shared_ptr<platform::Dispatch> spiceAdvise;
+    std::int32_t lastError = 0;
+    std::string lastErrorDescription;
+
+    void SetCircuitFullName(const std::string& path);
+    void SetCircuitName(const std::string& name);
+    bool CircuitSet() const { return !circuitFullName.empty(); }
+    // Opens the device help; false (E_FAIL) when the help file is missing.
+    bool HelpForDevice(const std::string& device);
+};
+
+// The help context of a device reference ("R1" -> 2, "A1" -> 0).
+int HelpContextForDevice(const std::string& device);
+
+// Creates the object and registers it under "Marriks.Application". True when
+// registered (or already registered).
+bool RegisterAutomation(const std::string& mainWindowCaption);
+void RevokeAutomation();
+// The registered object (nullptr when none).
+std::shared_ptr<CMarriksAutoObject> MarriksObject();
+
+} // namespace launcher

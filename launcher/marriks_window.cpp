@@ -1,0 +1,196 @@
+#include "launcher/marriks_window.h"
+
+#include "launcher/launcher_state.h"
+#include "launcher/marriks_automation.h"
+#include "launcher/run_controller.h"
+#include "launcher/run_options_dialog.h"
+#include "launcher/tool_launch.h"
+#include "platform/paths.h"
+#include "platform/qt_text.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+namespace launcher {
+
+namespace {
+
+class SelectorWindow : public QMainWindow {
+public:
+    SelectorWindow()
+    {
+        auto* central = new QWidget(this);
+        auto* grid = new QGridLayout(central);
+        grid->addWidget(new QLabel(QStringLiteral("Marriks vers 8.0 Program Selector")), 0, 0, 1, 4);
+        struct Button {
+            int id;
+            const char* label;
+        };
+        const Button buttons[] = {{107, "Edit Text Files"}, {108, "Launch Simtrel"}, {109, "Launch Trova"}, {106, "Launch Dravmont"}};
+        int column = 0;
+        for (const Button& b : buttons) {
+            auto* button = new QPushButton(QString::fromLatin1(b.label), central);
+            button->setMinimumSize(96, 64);
+            int id = b.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { buttonClicked(id); });
+            grid->addWidget(button, 1, column++);
+        }
+        setCentralWidget(central);
+
+        QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+        addCommand(file, 4000, "New", QKeySequence(Qt::CTRL | Qt::Key_N));
+        addCommand(file, 10002, "Open", QKeySequence(Qt::CTRL | Qt::Key_O));
+        addCommand(file, 10006, "E&xit/Quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
+        addCommand(run, 4001, "Schematic", QKeySequence(Qt::CTRL | Qt::Key_D));
+        addCommand(run, 4002, "Text Editor", {});
+        addCommand(run, 4003, "Simulate", QKeySequence(Qt::CTRL | Qt::Key_G));
+        addCommand(run, 4004, "Trova", {});
+        addCommand(run, 4005, "Simulation Control...", {});
+        addCommand(run, 4006, "Reset", {});
+        QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+        addCommand(help, 10015, "&About...", {});
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ExitLauncher();
+        event->ignore(); // the close sequence ends the launcher
+    }
+
+private:
+    void addCommand(QMenu* menu, int id, const char* text, const QKeySequence& keys)
+    {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, [this, id] { RunLauncherCommand(id, this); });
+    }
+
+    void buttonClicked(int id)
+    {
+        LauncherState& L = Launcher();
+        switch (id) {
+        case 107: RunLauncherCommand(4002, this); break;
+        case 109: RunLauncherCommand(4004, this); break;
+        case 106: RunLauncherCommand(4001, this); break;
+        case 108:
+            if (auto o = MarriksObject())
+                o->invoke(7, platform::CallKind::Method);
+            else if (L.controller)
+                L.controller->Restart();
+            break;
+        default: break;
+        }
+    }
+};
+
+void writeRequest(std::uint8_t code)
+{
+    IpcBillboard& b = Launcher().billboard;
+    if (b.isOpen())
+        b.setByte(IpcBillboard::kRequestCode, code);
+}
+
+bool chooseProject(QWidget* parent, bool create)
+{
+    LauncherState& L = Launcher();
+    QString start = L.projectFolder.empty() ? QString() : QString::fromStdString(platform::nativePathFor(L.projectFolder));
+    QString filter = QStringLiteral("Project Files (*.CIR *.cir)");
+    QString chosen = create ? QFileDialog::getSaveFileName(parent, QStringLiteral("Name New Project"), start, filter)
+                            : QFileDialog::getOpenFileName(parent, QStringLiteral("Select Project"), start, filter);
+    if (chosen.isEmpty())
+        return false;
+    std::string name = platform::toStoredPath(chosen.toStdString());
+    name = ReplaceFileExtension(name, ".cir");
+    std::string folder = ResolveProjectPath(name, create);
+    if (folder.empty())
+        return false;
+    L.projectFolder = folder;
+    SetProject(name);
+    if (L.launcherFolder.empty())
+        L.launcherFolder = folder;
+    return true;
+}
+
+} // namespace
+
+bool ShowAboutMarriks(QWidget* parent)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("About Marriks"));
+    box.setText(QStringLiteral("Marriks vers 8.0 Program Selector"));
+    QPushButton* exit = box.addButton(QStringLiteral("Exit Marriks"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == exit;
+}
+
+std::unique_ptr<QObject> CreateTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return nullptr;
+    auto tray = std::make_unique<QSystemTrayIcon>();
+    tray->setToolTip(QStringLiteral("Marriks"));
+    auto* menu = new QMenu;
+    QObject::connect(tray.get(), &QObject::destroyed, menu, [menu] { delete menu; });
+    QObject::connect(menu->addAction(QStringLiteral("About Marriks...")), &QAction::triggered, [] {
+        if (ShowAboutMarriks(nullptr))
+            QuitAllTools();
+    });
+    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered, [] { QuitAllTools(); });
+    tray->setContextMenu(menu);
+    QObject::connect(tray.get(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && ShowAboutMarriks(nullptr))
+            QuitAllTools();
+    });
+    tray->show();
+    return tray;
+}
+
+bool OpenProjectDialog(QWidget* parent) { return chooseProject(parent, false); }
+bool NewProjectDialog(QWidget* parent) { return chooseProject(parent, true); }
+
+std::unique_ptr<QWidget> CreateSelectorWindow()
+{
+    auto w = std::make_unique<SelectorWindow>();
+    w->setWindowTitle(QString::fromStdString(Launcher().circuitFile));
+    return w;
+}
+
+void RunLauncherCommand(int id, QWidget* parent)
+{
+    LauncherState& L = Launcher();
+    switch (id) {
+    case 4000: NewProjectDialog(parent); break;
+    case 10002: OpenProjectDialog(parent); break;
+    case 10006: ExitLauncher(); break;
+    case 4001: writeRequest(IpcBillboard::kRequestSchematic); break;
+    case 4002: writeRequest(IpcBillboard::kRequestTextEditor); break;
+    case 4003: writeRequest(IpcBillboard::kRequestSimulate); break;
+    case 4004: writeRequest(IpcBillboard::kRequestViewer); break;
+    case 4005: ShowSimulationControl(parent); break;
+    case 4006:
+        if (L.controller)
+            L.controller->ResetRun();
+        break;
+    case 10015:
+    case 40001:
+        if (ShowAboutMarriks(parent))
+            QuitAllTools();
+        break;
+    case 40002: QuitAllTools(); break;
+    default: break;
+    }
+}
+
+} // namespace launcher

@@ -1,0 +1,629 @@
+#include "launcher/optimizer_pass.h"
+
+#include "common/ipc_billboard.h"
+#include "launcher/error_file.h"
+#include "launcher/launcher_utils.h"
+#include "launcher/montecarlo_pass.h"
+#include "launcher/montecarlo_results.h"
+#include "launcher/prep_files.h"
+#include "platform/message_service.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace launcher {
+
+namespace {
+
+OptimizerState g_opt;
+
+constexpr std::size_t kRecordSize = 48;
+constexpr std::size_t kTableSize = 2 * kRecordSize + 1;
+
+bool isSeparator(char c)
+{
+    return c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ')' || c == ',' || c == '=';
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameNoCase(const std::string& text, std::size_t at, const char* word)
+{
+    std::size_t n = std::strlen(word);
+    if (at + n > text.size())
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (upper(text[at + i]) != upper(word[i]))
+            return false;
+    return true;
+}
+
+void putDouble(unsigned char* p, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+double getDouble(const unsigned char* p)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+bool writeTable(const std::string& name)
+{
+    unsigned char buf[kTableSize] = {};
+    for (std::size_t r = 0; r < 2; ++r) {
+        unsigned char* p = buf + r * kRecordSize;
+        std::memcpy(p, g_opt.params[r].name, 16);
+        putDouble(p + 16, g_opt.params[r].start);
+        putDouble(p + 24, g_opt.params[r].end);
+        putDouble(p + 32, g_opt.params[r].step);
+        putDouble(p + 40, g_opt.params[r].current);
+    }
+    buf[2 * kRecordSize] = static_cast<unsigned char>(g_opt.count);
+    PrepFile f = OpenPrepFile(name, "wb");
+    if (!f || std::fwrite(buf, 1, kTableSize, f.get()) != kTableSize) {
+        AppendOptMessage("\nCan't open " + name + " for output\n");
+        return false;
+    }
+    return true;
+}
+
+bool readTable(const std::string& name)
+{
+    auto text = ReadPrepFile(name);
+    if (!text || text->size() < kTableSize) {
+        AppendOptMessage("\nCan't open " + name + " for input\n");
+        return false;
+    }
+    const auto* buf = reinterpret_cast<const unsigned char*>(text->data());
+    for (std::size_t r = 0; r < 2; ++r) {
+        const unsigned char* p = buf + r * kRecordSize;
+        std::memcpy(g_opt.params[r].name, p, 16);
+        g_opt.params[r].name[15] = '\0';
+        g_opt.params[r].start = getDouble(p + 16);
+        g_opt.params[r].end = getDouble(p + 24);
+        g_opt.params[r].step = getDouble(p + 32);
+        g_opt.params[r].current = getDouble(p + 40);
+    }
+    int count = buf[2 * kRecordSize];
+    if (count < 1 || count > 2) {
+        AppendOptMessage("\nCan't open " + name + " for input\n");
+        return false;
+    }
+    g_opt.count = count;
+    return true;
+}
+
+bool appendReport(const std::string& text)
+{
+    if (g_opt.reportFile.empty())
+        return false;
+    PrepFile f = OpenPrepFile(g_opt.reportFile, "ab");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) {
+        platform::messages().show("Error opening file for writing.", g_opt.reportFile, platform::mb::IconError);
+        return false;
+    }
+    return true;
+}
+
+std::string formatValue(const char* format, const char* name, double v)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, name, v);
+    return buf;
+}
+
+bool errorFileFailed() { return ReadErrorFile() == '1'; }
+
+// A parameter's value passes its end once it lies beyond it by more than a
+// rounding error of the accumulated steps.
+bool passedEnd(const OptParameter& p) { return p.current > p.end + std::fabs(p.step) * 1e-9; }
+
+// Moves parameter 1 on by its step; the search is over once it passes its
+// end. A first parameter without a step is searched at its one value only.
+void advanceFirst()
+{
+    OptParameter& p1 = g_opt.params[0];
+    if (p1.step == 0) {
+        g_opt.finished = true;
+        return;
+    }
+    p1.current += p1.step;
+    if (passedEnd(p1))
+        g_opt.finished = true;
+}
+
+// Reads one word of an *OPT line; false past the end of the text.
+bool nextWord(const std::string& t, std::size_t& p, std::string& word)
+{
+    while (p < t.size() && isSeparator(t[p]))
+        ++p;
+    if (p >= t.size())
+        return false;
+    std::size_t b = p;
+    while (p < t.size() && !isSeparator(t[p]))
+        ++p;
+    word = t.substr(b, p - b);
+    return true;
+}
+
+// Parses the *OPT line that follows `p`; false after a message.
+bool parseOptLine(const std::string& t, std::size_t p, OptParameter& out, const char* which)
+{
+    std::string word;
+    auto bad = [&]() {
+        AppendOptMessage(std::string("\nBad *OPT declaration for ") + which + " statement\n ");
+        return false;
+    };
+    auto value = [&](double& v) {
+        if (!nextWord(t, p, word))
+            return bad();
+        if (word.size() > 32) {
+            AppendOptMessage("\nparam " + word.substr(0, 32) + " has too many characters\n");
+            return false;
+        }
+        if (!ReadOptNumber(word, v)) {
+            AppendOptMessage("\nCan't convert " + word + " to a value");
+            return false;
+        }
+        return true;
+    };
+    if (!nextWord(t, p, word))
+        return bad();
+    BlankControlCharacters(word);
+    if (word.size() > 7) {
+        AppendOptMessage("\nparam " + word + " has too many characters\n");
+        return false;
+    }
+    out = OptParameter{};
+    std::memcpy(out.name, word.data(), word.size());
+    if (!value(out.start))
+        return false;
+    if (!nextWord(t, p, word))
+        return bad();
+    if (word != "TO") {
+        AppendOptMessage("\n Can't find TO keyword in *OPT line\n");
+        return false;
+    }
+    if (!value(out.end))
+        return false;
+    // STEP is looked for on the same line only.
+    std::size_t lineEnd = t.find_first_of("\r\n", p);
+    std::string rest = t.substr(p, lineEnd == std::string::npos ? std::string::npos : lineEnd - p);
+    std::size_t q = 0;
+    if (nextWord(rest, q, word) && word == "STEP") {
+        p += q;
+        if (!value(out.step))
+            return false;
+    }
+    out.current = out.start;
+    return true;
+}
+
+} // namespace
+
+OptimizerState& Optimizer() { return g_opt; }
+void ResetOptimizer() { g_opt = OptimizerState{}; }
+
+std::string OptBaseName(const std::string& netlist)
+{
+    std::size_t dot = netlist.rfind('.');
+    std::size_t sep = netlist.find_last_of("\\/");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return netlist;
+    return netlist.substr(0, dot);
+}
+
+std::string OptTableName(const std::string& netlist) { return OptBaseName(netlist) + ".opp"; }
+std::string OptStepNetlistName(const std::string& netlist) { return OptBaseName(netlist) + ".opt"; }
+std::string OptReportName(const std::string& netlist) { return OptBaseName(netlist) + ".O1"; }
+
+void AppendOptMessage(const std::string& piece)
+{
+    std::string p = piece;
+    BlankControlCharacters(p);
+    if (g_opt.message.size() + p.size() < 255) {
+        g_opt.message += p;
+    } else {
+        platform::messages().tone(400, 200);
+        platform::messages().tone(400, 200);
+    }
+}
+
+bool ReadOptNumber(const std::string& text, double& value)
+{
+    value = 0;
+    std::size_t p = 0;
+    auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+    if (text.empty())
+        return true;
+    bool negative = false;
+    if (at(p) == '-') {
+        negative = true;
+        ++p;
+    }
+    if (!DecimalDigitTest(at(p)) && at(p) != '.')
+        return false;
+    std::int64_t mantissa = 0;
+    int fraction = 0;
+    auto addDigit = [&](char c) {
+        if (mantissa < 100000000000000000LL)
+            mantissa = mantissa * 10 + (c - '0');
+    };
+    while (DecimalDigitTest(at(p)))
+        addDigit(at(p++));
+    if (at(p) == '.') {
+        ++p;
+        while (DecimalDigitTest(at(p))) {
+            if (fraction < 8) {
+                addDigit(at(p));
+                ++fraction;
+            }
+            ++p;
+        }
+    }
+    int exponent = 0;
+    char c = at(p);
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+        ++p;
+        bool negExp = false;
+        if (at(p) == '+' || at(p) == '-' || at(p) == '_') {
+            negExp = at(p) != '+';
+            ++p;
+        }
+        while (DecimalDigitTest(at(p))) {
+            exponent = exponent * 10 + (at(p) - '0');
+            if (exponent > 30)
+                exponent = 30;
+            ++p;
+        }
+        if (negExp)
+            exponent = -exponent;
+    } else {
+        switch (upper(c)) {
+        case 'F': exponent = -15; ++p; break;
+        case 'P': exponent = -12; ++p; break;
+        case 'N': exponent = -9; ++p; break;
+        case 'U': exponent = -6; ++p; break;
+        case 'M':
+            if (upper(at(p + 1)) == 'E') {
+                exponent = 6;
+                p += 2;
+                if (upper(at(p)) == 'G')
+                    ++p;
+            } else {
+                exponent = -3;
+                ++p;
+            }
+            break;
+        case 'K': exponent = 3; ++p; break;
+        case 'G': exponent = 9; ++p; break;
+        default: break;
+        }
+    }
+    for (; p < text.size(); ++p) {
+        char t = text[p];
+        if (t == ' ' || t == '\r')
+            break;
+        if (t == '*' || t == '+' || t == '-' || t == '/')
+            return false;
+    }
+    value = static_cast<double>(mantissa) * std::pow(10.0, exponent - fraction);
+    if (negative)
+        value = -value;
+    return true;
+}
+
+void OptimizerError()
+{
+    MarkErrorFileFailed();
+    ShowLauncherError(g_opt.message);
+    g_opt.message.clear();
+    FireBatchAbort();
+}
+
+int RunOptimizerPass(const std::string& netlist)
+{
+    SelectPrepFolder(PrepFolder::Project);
+    g_opt.params = {};
+    g_opt.count = 0;
+    auto fail = [] {
+        OptimizerError();
+        return 1;
+    };
+    auto text = ReadPrepFile(netlist);
+    if (!text) {
+        AppendOptMessage("\n Can't open " + netlist + "  for input\n");
+        return fail();
+    }
+    if (text->empty()) {
+        AppendOptMessage("\nNothing in the file\n");
+        return fail();
+    }
+    if (text->size() >= kOptTextLimit) {
+        AppendOptMessage("\nFiles must be less than 32K \n");
+        return fail();
+    }
+    const std::string& t = *text;
+    int found = 0;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        if ((t[i - 1] != '\n' && t[i - 1] != '\r') || !sameNoCase(t, i, "*OPT"))
+            continue;
+        if (found == 2) {
+            AppendOptMessage("\nWarning, more than two *OPT lines\n");
+            break;
+        }
+        if (!parseOptLine(t, i + 4, g_opt.params[static_cast<std::size_t>(found)], found == 0 ? "first" : "second"))
+            return fail();
+        ++found;
+    }
+    if (found == 0) {
+        AppendOptMessage("\nFile has no *OPT line\n");
+        return fail();
+    }
+    g_opt.count = found;
+    bool bad = false;
+    for (int r = 0; r < found; ++r) {
+        const OptParameter& p = g_opt.params[static_cast<std::size_t>(r)];
+        if (p.start > p.end) {
+            AppendOptMessage("min parameter > max parameter\n");
+            bad = true;
+        }
+        if (p.step < 0) {
+            AppendOptMessage("STEP must be positive\n");
+            bad = true;
+        }
+    }
+    if (bad)
+        return fail();
+    if (!writeTable(OptTableName(netlist)))
+        return fail();
+    return 0;
+}
+
+int WriteStepNetlist(const std::string& netlist)
+{
+    SelectPrepFolder(PrepFolder::Project);
+    auto text = ReadPrepFile(netlist);
+    if (!text) {
+        AppendOptMessage("\n Can't open " + netlist + "  for input\n");
+        OptimizerError();
+        return 1;
+    }
+    if (text->size() >= kOptTextLimit) {
+        AppendOptMessage("\nFiles must be less than 32K \n");
+        OptimizerError();
+        return 1;
+    }
+    if (!readTable(OptTableName(netlist))) {
+        OptimizerError();
+        return 1;
+    }
+    std::string t = *text;
+    for (int r = 0; r < g_opt.count; ++r) {
+        const OptParameter& prm = g_opt.params[static_cast<std::size_t>(r)];
+        std::string name = prm.name;
+        if (name.empty())
+            continue;
+        std::string value = FormatSpiceNumber(prm.current);
+        // Stretches begin at each line that does not begin with '*' (the
+        // title line excluded) and run to the next such line.
+        std::size_t lineStart = t.find('\n');
+        std::size_t stretch = std::string::npos;
+        auto substitute = [&](std::size_t from, std::size_t to) -> bool {
+            for (std::size_t i = from; i + name.size() <= to; ++i) {
+                if (sameNoCase(t, i, name.c_str())) {
+                    if (t.size() - name.size() + value.size() > kOptTextLimit)
+                        return false;
+                    t.replace(i, name.size(), value);
+                    return true;
+                }
+            }
+            return true;
+        };
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        while (lineStart != std::string::npos && lineStart + 1 <= t.size()) {
+            std::size_t s = lineStart + 1;
+            if (s < t.size() && t[s] != '*' && t[s] != '\r' && t[s] != '\n') {
+                if (stretch != std::string::npos)
+                    stretches.emplace_back(stretch, s);
+                stretch = s;
+            }
+            lineStart = t.find('\n', s);
+        }
+        if (stretch != std::string::npos)
+            stretches.emplace_back(stretch, t.size());
+        // Replace from the last stretch back so that earlier offsets hold.
+        for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
+            if (!substitute(it->first, it->second)) {
+                AppendOptMessage("\nOutput file too long\n");
+                OptimizerError();
+                return 1;
+            }
+        }
+    }
+    std::string out = OptStepNetlistName(netlist);
+    PrepFile f = OpenPrepFile(out, "wb");
+    if (!f || std::fwrite(t.data(), 1, t.size(), f.get()) != t.size()) {
+        AppendOptMessage("\nCan't open " + out + " for output\n");
+        OptimizerError();
+        return 1;
+    }
+    return 0;
+}
+
+int OptimizerStart(const std::string& netlist)
+{
+    SelectPrepFolder(PrepFolder::Project);
+    g_opt.sweepMode = true;
+    g_opt.iteration = 0;
+    g_opt.finished = false;
+    g_opt.evaluatingX2 = true;
+    g_opt.reportFile = OptReportName(netlist);
+    {
+        PrepFile f = OpenPrepFile(g_opt.reportFile, "wb");
+        if (!f || std::fwrite("\r\n", 1, 2, f.get()) != 2) {
+            AppendOptMessage("Can't open " + g_opt.reportFile + " file\n");
+            OptimizerError();
+            return 1;
+        }
+        g_opt.reportStartLength = 2;
+    }
+    PrepFile tmp = OpenPrepFile("tmp2.tmp", "wb");
+    tmp.reset();
+    if (RunOptimizerPass(netlist) != 0) {
+        platform::messages().tone(400, 200);
+        return 1;
+    }
+    if (errorFileFailed())
+        platform::messages().tone(400, 200);
+    if (!readTable(OptTableName(netlist))) {
+        OptimizerError();
+        return 1;
+    }
+    OptParameter& p1 = g_opt.params[0];
+    OptParameter& p2 = g_opt.params[1];
+    g_opt.sweep1 = p1.step != 0;
+    g_opt.sweep2 = p2.step != 0;
+    if (g_opt.count == 2 && !g_opt.sweep2) {
+        g_opt.sweepMode = false;
+        p2.current = p2.start + (p2.end - p2.start) * kGoldenRatio;
+    } else if (g_opt.count == 1 && !g_opt.sweep1) {
+        p1.current = p1.start + (p1.end - p1.start) * kGoldenRatio;
+    }
+    return 0;
+}
+
+int OptimizerWriteStep(const std::string& netlist)
+{
+    const OptParameter& p1 = g_opt.params[0];
+    const OptParameter& p2 = g_opt.params[1];
+    if (g_opt.count == 2 && g_opt.sweep2)
+        appendReport(formatValue("%s = %1.5e\r\n", p1.name, p1.current) + formatValue("%s = %1.5e\n", p2.name, p2.current));
+    else if (g_opt.count == 1)
+        appendReport(formatValue("%s = %1.5e\n", p1.name, p1.current));
+    if (!writeTable(OptTableName(netlist))) {
+        OptimizerError();
+        return 1;
+    }
+    if (WriteStepNetlist(netlist) != 0)
+        return 1;
+    if (errorFileFailed())
+        platform::messages().tone(400, 200);
+    return 0;
+}
+
+void OptimizerAdvance(const IpcBillboard& billboard)
+{
+    OptimizerAdvance(billboard.text(IpcBillboard::kObjectiveValue));
+}
+
+void OptimizerAdvance(const std::string& objectiveText)
+{
+    double objective = 0;
+    std::string t = objectiveText;
+    while (!t.empty() && (t[0] == ' ' || t[0] == '\t'))
+        t.erase(0, 1);
+    if (!ReadOptNumber(t.substr(0, t.find_first_of("\r\n")), objective))
+        objective = 0;
+    g_opt.lastObjective = objective;
+    const bool two = g_opt.count == 2;
+    OptParameter& p = g_opt.params[two ? 1 : 0];
+    OptParameter& p2 = g_opt.params[1];
+    bool reportBlock = g_opt.sweepMode && (!two || g_opt.sweep2);
+    if (reportBlock)
+        appendReport(formatValue("%s = %1.5e\n", "OBJECTIVE", objective));
+    if (p.step != 0) {
+        if (two) {
+            p2.current += p2.step;
+            if (passedEnd(p2)) {
+                p2.current = p2.start;
+                advanceFirst();
+            }
+        } else {
+            advanceFirst();
+        }
+    } else {
+        int& i = g_opt.iteration;
+        const double g = kGoldenRatio;
+        if (i == 0) {
+            g_opt.a = p.end;
+            g_opt.b = p.start;
+            g_opt.x1 = p.current;
+            g_opt.f1 = objective;
+            g_opt.x2 = g_opt.b + (g_opt.x1 - g_opt.b) * g;
+            g_opt.evaluatingX2 = true;
+        } else {
+            if (g_opt.evaluatingX2)
+                g_opt.f2 = objective;
+            else
+                g_opt.f1 = objective;
+            if (g_opt.f2 > g_opt.f1) {
+                g_opt.a = g_opt.x1;
+                g_opt.x1 = g_opt.x2;
+                g_opt.f1 = g_opt.f2;
+                g_opt.x2 = g_opt.b + g * (g_opt.x2 - g_opt.b);
+                g_opt.evaluatingX2 = true;
+            } else {
+                g_opt.b = g_opt.x2;
+                g_opt.x2 = g_opt.x1;
+                g_opt.f2 = g_opt.f1;
+                g_opt.x1 = g_opt.b + (g_opt.a - g_opt.b) * g;
+                g_opt.evaluatingX2 = false;
+            }
+        }
+        p.current = g_opt.evaluatingX2 ? g_opt.x2 : g_opt.x1;
+        if (!two) {
+            if (i == 9)
+                g_opt.finished = true;
+            ++i;
+        } else {
+            g_opt.best = p.current;
+            if (i < 8) {
+                ++i;
+            } else if (!g_opt.sweepMode) {
+                g_opt.sweepMode = true;
+                auto old = ReadPrepFile(g_opt.reportFile);
+                std::string head = old ? old->substr(0, std::min<std::size_t>(
+                                                            old->size(), static_cast<std::size_t>(g_opt.reportStartLength)))
+                                       : std::string();
+                if (head.size() > 30976)
+                    head.resize(30976);
+                PrepFile f = OpenPrepFile(g_opt.reportFile, "wb");
+                std::string line = head + formatValue("%s = %1.5e", g_opt.params[0].name, g_opt.params[0].current);
+                if (!f || std::fwrite(line.data(), 1, line.size(), f.get()) != line.size())
+                    platform::messages().show("Error opening file for writing.", g_opt.reportFile, platform::mb::IconError);
+                i = 9;
+            } else {
+                appendReport(formatValue("%s = %1.5e\r\n\r\n", p2.name, g_opt.best));
+                if (auto now = ReadPrepFile(g_opt.reportFile))
+                    g_opt.reportStartLength = static_cast<long>(now->size());
+                g_opt.sweepMode = false;
+                p2.current = p2.start + (p2.end - p2.start) * g;
+                advanceFirst();
+                i = 0;
+            }
+        }
+    }
+    if (reportBlock)
+        appendReport("\r\n");
+}
+
+void OptimizerFinish(const std::string& prepared)
+{
+    if (!g_opt.reportFile.empty())
+        CollectMonteCarloResults("Optimizer", g_opt.reportFile, prepared, false);
+    g_opt.reportFile.clear();
+    AppendOptMessage("Optimizer Finished");
+}
+
+} // namespace launcher

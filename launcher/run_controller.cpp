@@ -1,0 +1,467 @@
+#include "launcher/run_controller.h"
+
+#include "launcher/billboard_service.h"
+#include "launcher/engine_interface.h"
+#include "launcher/error_file.h"
+#include "launcher/launcher_state.h"
+#include "launcher/launcher_utils.h"
+#include "launcher/montecarlo_pass.h"
+#include "launcher/montecarlo_results.h"
+#include "launcher/optimizer_pass.h"
+#include "launcher/prep_files.h"
+#include "launcher/tool_launch.h"
+#include "platform/crt_rand.h"
+#include "platform/message_service.h"
+
+#include <cstdio>
+
+namespace launcher {
+
+namespace {
+
+using B = IpcBillboard;
+
+std::string upToFirstDot(const std::string& name)
+{
+    std::size_t sep = name.find_last_of("\\/");
+    std::size_t dot = name.find('.', sep == std::string::npos ? 0 : sep + 1);
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The "name = value" lines of an engine listing, as one block of the batch
+// listing (empty when the listing holds none).
+std::string measurementBlock(const std::string& listing)
+{
+    auto text = ReadPrepFile(listing);
+    if (!text)
+        return {};
+    std::string block;
+    std::size_t p = 0;
+    while (p < text->size()) {
+        std::size_t e = text->find('\n', p);
+        std::string line = text->substr(p, e == std::string::npos ? std::string::npos : e - p);
+        p = e == std::string::npos ? text->size() : e + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.find(" = ") != std::string::npos)
+            block += line + "\n";
+    }
+    return block;
+}
+
+void appendToListing(const std::string& listing, const std::string& block)
+{
+    PrepFile f = OpenPrepFile(listing, "ab");
+    std::string text = block + "\n";
+    if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size())
+        ShowLauncherError("Can't open " + listing + " to write");
+}
+
+void removeFile(const std::string& stored) { std::remove(PrepNativePath(stored).c_str()); }
+
+} // namespace
+
+CRunController::CRunController(IpcBillboard& billboard) : bill_(&billboard) { LoadRunOptions(); }
+
+void CRunController::LoadRunOptions()
+{
+    FillRunOptionsIfNeeded();
+    SetWorkingFolder(1);
+    options = RunOptions();
+    closeOthers = options.closeOpenedApps ? 9 : 8;
+    simPause = options.simPause != 0;
+}
+
+bool CRunController::errorFileFailed() { return ReadErrorFile() == '1'; }
+
+void CRunController::armAbort()
+{
+    ArmBatchAbort([this] {
+        batchAborted = true;
+        ResetRun();
+    });
+}
+
+bool CRunController::RequestSaveBeforeSimulation()
+{
+    B& b = *bill_;
+    if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState)) {
+        b.setByte(B::kSchematicCommand, B::kCommandSaveBeforeRun);
+        b.setBits(B::kHandshake, B::kHandshakeSchematicSave);
+        if (b.byte(B::kSchematicSaveDone)) {
+            b.clear(B::kSchematicSaveDone);
+            return false;
+        }
+    }
+    std::uint8_t doc = b.byte(B::kEditorDocState);
+    if (b.byte(B::kEditorPresent) && doc != 0 && doc != 4) {
+        if (b.byte(B::kEditorGeneration) >= 2) {
+            b.setByte(B::kHandshake, 1);
+            b.setByte(B::kEditorCommand, B::kCommandSaveAndClose);
+            if (b.byte(B::kEditorSaveDone))
+                return false;
+        } else {
+            b.setByte(B::kEditorCommand, B::kCommandQuit);
+            if (b.byte(B::kEditorPresent))
+                return false;
+        }
+    }
+    if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == 4)
+        b.setByte(B::kEditorDocState, 1);
+    return true;
+}
+
+int CRunController::Simulate()
+{
+    B& b = *bill_;
+    if (closeOthers == 9) {
+        QuitOtherTools(*this, ToolKind::Simulator);
+    } else if (saveWait == 0 && !RequestSaveBeforeSimulation()) {
+        toolWait = 0;
+        ClearLetterRequest(*this, 's');
+        return 0;
+    }
+    if (saveWait == 0) {
+        saveWait = 6;
+        return 0;
+    }
+    if (saveWait != 1)
+        return 0;
+    saveWait = 0;
+    if (b.byte(B::kSchematicSaveDone) || b.byte(B::kEditorSaveDone)) {
+        b.clear(B::kSchematicSaveDone);
+        b.clear(B::kEditorSaveDone);
+        return 0;
+    }
+    SetWorkingFolder(1);
+    if ((options.monte || options.nomMonte) && batchState == 5) {
+        platform::crtSrand(12345);
+        platform::crtRand();
+        toolWait = 0;
+        mcLots = options.lots;
+        mcCases = options.cases;
+        mcLot = mcCase = 1;
+        mcPhase = 0;
+        batchState = 6;
+        b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
+        b.setByte(B::kSimulatorCommand, 1);
+        if (options.monte)
+            removeFile(FirstResultPath(netlistName));
+        prepareMonteCarlo(options.nomMonte != 0);
+        return 0;
+    }
+    if ((options.opt || options.firstOpt) && batchState == 5) {
+        ResetErrorFile();
+        toolWait = 0;
+        batchState = 7;
+        b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
+        b.setByte(B::kSimulatorCommand, 1);
+        batchAborted = false;
+        armAbort();
+        if (options.opt)
+            removeFile(OptReportName(netlistName));
+        optRuns = 0;
+        optPhase = 0;
+        prepareOptimizer(options.firstOpt != 0);
+        return 0;
+    }
+    std::string prepared;
+    if (RunPreprocessing(false, prepared) != 0) {
+        ResetRun();
+        return 2;
+    }
+    if (autoState != 0 && !(Launcher().options & opt::RunSpice)) {
+        autoState = 4;
+        toolWait = 2;
+        return 0;
+    }
+    startEngine(prepared, !simPause);
+    toolWait = 2;
+    return 0;
+}
+
+void CRunController::startEngine(const std::string& netlist, bool runOn)
+{
+    StartTool(*this, ToolKind::Simulator, (runOn ? std::string(kEngineRunOnOption) : std::string()) + netlist);
+}
+
+void CRunController::Restart()
+{
+    B& b = *bill_;
+    b.clear(B::kHandshake);
+    // A running engine is stopped first, busy or not, so that two runs never
+    // share the mailbox's engine bytes.
+    if (EngineRunning(b)) {
+        b.setByte(B::kSimulatorCommand, B::kCommandQuit);
+        restartPending = 1;
+    } else {
+        saveWait = 0;
+        Simulate();
+    }
+}
+
+int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
+{
+    LauncherState& L = Launcher();
+    ResetErrorFile();
+    ClearPassErrors();
+    if (L.hooks.raiseSelector)
+        L.hooks.raiseSelector();
+    if (L.hooks.waitCursor)
+        L.hooks.waitCursor(true);
+    const std::string& n = netlistName;
+    std::string base = ReplaceFileExtension(n, "");
+    int failed = 0;
+    auto pass = [&](ToolKind k, const char* from, const char* to) {
+        if (failed)
+            return;
+        int r = StartTool(*this, k, n, from, to);
+        if (r != 0 || PassErrorCode() != 0 || errorFileFailed())
+            failed = 1;
+    };
+    if (options.include && options.param) {
+        pass(ToolKind::Include, ".cir", ".tmp");
+        if (!skipParam) {
+            pass(ToolKind::Param, ".tmp", ".ckt");
+            prepared = base + ".ckt";
+        } else {
+            prepared = base + ".tmp";
+        }
+    } else if (options.param) {
+        if (!skipParam) {
+            pass(ToolKind::Param, ".cir", ".ckt");
+            prepared = base + ".ckt";
+        } else {
+            prepared = base + ".cir";
+        }
+    } else if (options.include) {
+        pass(ToolKind::Include, ".cir", ".ckt");
+        prepared = base + ".ckt";
+    } else {
+        prepared = n;
+    }
+    if (L.hooks.waitCursor)
+        L.hooks.waitCursor(false);
+    if (failed || errorFileFailed()) {
+        ResetRun();
+        return 1;
+    }
+    preparedNetlist = prepared;
+    return 0;
+}
+
+void CRunController::prepareMonteCarlo(bool nominal)
+{
+    std::string prepared;
+    if (RunPreprocessing(options.paramAfterMonte != 0, prepared) != 0)
+        return;
+    preparedNetlist = prepared;
+    int r = nominal ? RunMonteCarloPass(true, 1, 1, prepared) : RunMonteCarloPass(false, mcLots, mcCases, prepared);
+    if (r != 0)
+        ResetRun();
+}
+
+void CRunController::prepareOptimizer(bool firstOnly)
+{
+    std::string prepared;
+    if (RunPreprocessing(options.paramAfterOpt != 0, prepared) != 0)
+        return;
+    preparedNetlist = prepared;
+    optFinished = 0;
+    ResetOptimizer();
+    if (firstOnly) {
+        if (RunOptimizerPass(prepared) == 0)
+            WriteStepNetlist(prepared);
+    } else {
+        OptimizerStart(prepared);
+    }
+}
+
+// Step 1 of both batch steps: true while the engine runs or a tool is waited
+// for. An engine that this launcher started and that has ended without
+// clearing its running byte is taken as stopped.
+bool CRunController::waitForEngine()
+{
+    B& b = *bill_;
+    LauncherState& L = Launcher();
+    if (EngineRunning(b) && L.engineProcess.started() && !L.engineProcess.running())
+        b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
+    if (EngineRunning(b)) {
+        toolWait = 2;
+        return true;
+    }
+    if (toolWait == 2)
+        toolWait = 0;
+    return toolWait != 0;
+}
+
+void CRunController::endMonteCarlo(bool collect, bool clearStatus)
+{
+    B& b = *bill_;
+    batchState = 5;
+    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
+    mcPhase = 0;
+    toolWait = 0;
+    if (clearStatus)
+        b.clear(B::kCompletionStatus);
+    if (collect)
+        CollectMonteCarloResults("Monte Carlo", FirstResultPath(netlistName), preparedNetlist, options.monte != 0);
+}
+
+void CRunController::MonteCarloStep()
+{
+    B& b = *bill_;
+    if (waitForEngine())
+        return;
+    if (mcPhase == 0) {
+        if (mcLot > mcLots) {
+            endMonteCarlo(true, true);
+            return;
+        }
+        mcPhase = 2;
+        std::string base = ReplaceFileExtension(preparedNetlist, "");
+        std::size_t dot = preparedNetlist.rfind('.');
+        std::string ext = dot == std::string::npos ? std::string() : preparedNetlist.substr(dot);
+        std::size_t sep = base.find_last_of("\\/");
+        std::string leaf = sep == std::string::npos ? base : base.substr(sep + 1);
+        std::string caseNetlist = options.nomMonte
+                                      ? base + "\\" + leaf + ext
+                                      : base + "\\L" + std::to_string(mcLot) + "C" + std::to_string(mcCase) + ext;
+        caseOutputName = upToFirstDot(caseNetlist) + ".out";
+        std::string circuit = upToFirstDot(preparedNetlist);
+        monteOutputName = circuit + "\\" + circuit + ".out";
+        std::string run = caseNetlist;
+        if (options.paramAfterMonte && options.param) {
+            StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
+            run = ReplaceFileExtension(caseNetlist, ".ckt");
+        }
+        if (batchState == 6)
+            startEngine(run, false);
+        if (mcCase >= mcCases) {
+            mcCase = 1;
+            ++mcLot;
+        } else {
+            ++mcCase;
+        }
+        if (batchState == 5) {
+            b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
+            mcPhase = 0;
+        }
+        return;
+    }
+    if (mcPhase == 2) {
+        if (!simPause && b.byte(B::kCompletionStatus) != 0) {
+            endMonteCarlo(false, true);
+            return;
+        }
+        if (options.nomMonte) {
+            mcPhase = 1;
+            OpenViewer(*this);
+            endMonteCarlo(false, false);
+            return;
+        }
+        // Every case is run: its measurements join the batch listing, and the
+        // next case starts on a later pass. The last case's output becomes the
+        // batch output that the viewer shows.
+        appendToListing(FirstResultPath(netlistName), measurementBlock(caseOutputName));
+        if (mcLot <= mcLots) {
+            mcPhase = 0;
+            return;
+        }
+        removeFile(monteOutputName);
+        std::rename(PrepNativePath(caseOutputName).c_str(), PrepNativePath(monteOutputName).c_str());
+        endMonteCarlo(true, true);
+        OpenViewer(*this);
+        toolWait = 0;
+        return;
+    }
+    platform::messages().tone(400, 200);
+    endMonteCarlo(false, true);
+}
+
+void CRunController::endOptimizer(bool summary, bool clearStatus)
+{
+    B& b = *bill_;
+    batchState = 5;
+    DisarmBatchAbort();
+    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
+    optPhase = 0;
+    if (clearStatus)
+        b.clear(B::kCompletionStatus);
+    if (summary)
+        OptimizerFinish(preparedNetlist);
+}
+
+void CRunController::OptimizerStep()
+{
+    B& b = *bill_;
+    if (waitForEngine())
+        return;
+    if (optPhase == 0) {
+        batchAborted = false;
+        if (optRuns > 0 && !options.firstOpt) {
+            OptimizerAdvance(b);
+            optFinished = Optimizer().finished ? 1 : optFinished;
+        }
+        ++optRuns;
+        if (optFinished) {
+            endOptimizer(true, true);
+            return;
+        }
+        optPhase = 2;
+        if (!options.firstOpt && OptimizerWriteStep(preparedNetlist) != 0)
+            return; // the abort point has reset the run
+        std::string stepNetlist = OptStepNetlistName(preparedNetlist);
+        if (options.paramAfterOpt)
+            StartTool(*this, ToolKind::Param, stepNetlist, ".opt", ".opt");
+        if (batchState == 7)
+            startEngine(stepNetlist, false);
+        toolWait = 2;
+        if (batchState == 5) {
+            b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
+            optPhase = 0;
+        }
+        return;
+    }
+    if (optPhase == 2) {
+        if (!simPause && b.byte(B::kCompletionStatus) != 0) {
+            endOptimizer(false, true);
+            return;
+        }
+        if (options.firstOpt) {
+            optPhase = 1;
+            OpenViewer(*this);
+            endOptimizer(false, false);
+            return;
+        }
+        // The next step starts on a later pass; the search decides the end.
+        optPhase = 0;
+        return;
+    }
+    platform::messages().tone(400, 200);
+    endOptimizer(false, true);
+}
+
+void CRunController::ResetRun()
+{
+    B& b = *bill_;
+    toolWait = 0;
+    batchState = 5;
+    DisarmBatchAbort();
+    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    for (std::size_t off : {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand,
+                            B::kSchematicStartRequest, B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
+        b.clear(off);
+    b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
+    b.clear(B::kCompletionStatus);
+    optPhase = 0;
+    mcPhase = 0;
+    SetWorkingFolder(1);
+    mcCases = mcLots = mcLot = mcCase = 0;
+    LoadRunOptions();
+    b.clear(B::kSchematicSimRequest);
+}
+
+} // namespace launcher

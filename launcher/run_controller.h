@@ -1,0 +1,84 @@
+// The run controller: turns "simulate" into the launcher's sequence (save
+// requests, a wait of a few service passes, the preprocessing passes, the
+// engine start), runs Monte Carlo and optimizer batches one engine run at a
+// time from the service pass, restarts a running simulation and resets all
+// run state. One controller per launcher, made with the mailbox.
+#pragma once
+
+#include "common/ipc_billboard.h"
+#include "launcher/run_options.h"
+
+#include <cstdint>
+#include <string>
+
+namespace launcher {
+
+enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param };
+
+class CRunController {
+public:
+    explicit CRunController(IpcBillboard& billboard);
+
+    // The four operations of the service pass.
+    int Simulate();
+    void Restart();
+    void MonteCarloStep();
+    void OptimizerStep();
+
+    // The preprocessing chain on the netlist name; `prepared` receives the file
+    // the engine is to run. 0, or non-zero when a pass failed (run reset).
+    int RunPreprocessing(bool skipParam, std::string& prepared);
+    void ResetRun();
+    void LoadRunOptions();
+    bool RequestSaveBeforeSimulation();
+
+    IpcBillboard& billboard() { return *bill_; }
+
+    // ---- state of the service pass ----
+    int autoState = 0;
+    int restartPending = 0;
+    int saveWait = 0;
+    std::uint8_t closeRequested = 0;
+    std::uint8_t exitAfterClose = 0;
+    std::uint8_t batchState = 5; // 5 none, 6 Monte Carlo, 7 optimizer
+    std::uint8_t toolWait = 0;
+    std::uint8_t closeOthers = 9;
+
+    // ---- recorded by StartTool for DispatchTool ----
+    ToolKind tool = ToolKind::Simulator;
+    std::string programName; // short text (length byte first)
+    std::string argumentText;
+    std::string netlistName; // circuit file with ".cir"
+    std::string monteOutputName;
+
+    // ---- options copy ----
+    RunOptionRecord options;
+    bool simPause = true;
+
+    // ---- batches ----
+    int mcCases = 0, mcLots = 0, mcLot = 0, mcCase = 0;
+    int optRuns = 0;
+    int optFinished = 0;
+    int optPhase = 0;
+    int mcPhase = 0;
+    bool mcCollect = false; // a Monte Carlo batch has run cases to collect
+    bool batchAborted = false;
+
+    // Program-wide in the original: the prepared netlist and the last case output.
+    std::string preparedNetlist;
+    std::string caseOutputName;
+
+private:
+    void startEngine(const std::string& netlist, bool runOn);
+    bool errorFileFailed();
+    void prepareMonteCarlo(bool nominal);
+    void prepareOptimizer(bool firstOnly);
+    void endMonteCarlo(bool collect, bool clearStatus);
+    void endOptimizer(bool summary, bool clearStatus);
+    bool waitForEngine();
+    void armAbort();
+
+    IpcBillboard* bill_;
+};
+
+} // namespace launcher

@@ -1,0 +1,216 @@
+// The service pass over a private mailbox, with the fake engine as the
+// simulator: the save handshake with the schematic side, the engine's command
+// line, the run states of an automatic run, request serving and the close
+// sequence.
+#include "launcher_test_support.h"
+
+using namespace launchertest;
+using B = IpcBillboard;
+
+namespace {
+
+const char* const kCircuit = "amp test\nR1 1 0 1k\nV1 1 0 1\n.end\n";
+
+class ServiceTest : public LauncherFixture {};
+
+TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
+{
+    setProject("amp.cir", kCircuit);
+    launcher::RunOptions().simPause = 0;
+    controller().LoadRunOptions();
+
+    // The schematic side asks for a run with unsaved changes.
+    bill().setByte(B::kSchematicPresent, 1);
+    bill().setByte(B::kSchematicDocState, 1);
+    bill().setByte(B::kSchematicSimRequest, 1);
+    bill().setByte(B::kRequestCode, 3);
+    passes(4); // requests are first served on the fourth pass
+    EXPECT_EQ(bill().byte(B::kSchematicCommand), 'x');
+    EXPECT_EQ(bill().byte(B::kHandshake), B::kHandshakeSchematicSave);
+    EXPECT_EQ(bill().byte(B::kRequestCode), 0);
+    EXPECT_EQ(controller().saveWait, 6);
+
+    // While the handshake byte is set nothing is served.
+    passes(10);
+    EXPECT_EQ(controller().saveWait, 6);
+
+    // The schematic side saved: the launcher drops its run, the side asks again.
+    bill().setByte(B::kSchematicCommand, 0);
+    bill().setByte(B::kHandshake, 0);
+    bill().setByte(B::kSchematicSaveDone, 1);
+    bill().setByte(B::kSchematicDocState, 0);
+    passes(6);
+    EXPECT_EQ(controller().saveWait, 0);
+    EXPECT_EQ(bill().byte(B::kSchematicSaveDone), 0);
+    EXPECT_TRUE(engineRuns().empty());
+
+    bill().setByte(B::kSchematicDocState, 2);
+    bill().setByte(B::kRequestCode, 3);
+    ASSERT_TRUE(passUntil([&] { return !engineRuns().empty(); }));
+    EXPECT_EQ(bill().byte(B::kSchematicDocState), 0);
+    EXPECT_EQ(engineRuns(), std::vector<std::string>{"/xa|amp.ckt"});
+    EXPECT_EQ(launcher::ReadErrorFile(), '0');
+    ASSERT_TRUE(passUntil([&] { return controller().toolWait == 0 && bill().byte(B::kSimulatorRunning) == 0; }));
+    EXPECT_TRUE(fs::exists(project() / "amp.out"));
+}
+
+TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
+{
+    struct Case {
+        std::uint32_t options;
+        int simPause;
+        const char* argv;
+    };
+    const Case cases[] = {
+        {launcher::opt::AutoMode | launcher::opt::RunSpice, 1, "-automode|amp.ckt"},
+        {launcher::opt::AutoMode | launcher::opt::NoGraphics | launcher::opt::UniqueBill | launcher::opt::RunSpice, 0,
+         "-nographics|-automode|-uniquebill|/xa|amp.ckt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv);
+        fs::remove(project() / "fake_engine.log");
+        windowDestroyed = 0;
+        setProject("amp.cir", kCircuit);
+        launcher::Launcher().options = c.options;
+        launcher::RunOptions().simPause = c.simPause;
+        controller().LoadRunOptions();
+        controller().autoState = 1;
+        std::vector<int> states;
+        ASSERT_TRUE(passUntil([&] {
+            if (states.empty() || states.back() != controller().autoState)
+                states.push_back(controller().autoState);
+            return windowDestroyed > 0;
+        }));
+        EXPECT_EQ(engineRuns(), std::vector<std::string>{c.argv});
+        EXPECT_EQ(states.front(), 1);
+        EXPECT_EQ(states.back(), 0);
+        EXPECT_NE(std::find(states.begin(), states.end(), 4), states.end());
+        launcher::Launcher().engineProcess.waitForExit(5000);
+        controller().closeRequested = 0;
+        controller().exitAfterClose = 0;
+    }
+}
+
+TEST_F(ServiceTest, AutomaticRunWithoutRunspicePreparesOnly)
+{
+    setProject("amp.cir", kCircuit);
+    launcher::Launcher().options = launcher::opt::AutoMode;
+    controller().autoState = 1;
+    ASSERT_TRUE(passUntil([&] { return windowDestroyed > 0; }));
+    EXPECT_TRUE(engineRuns().empty());
+    EXPECT_TRUE(fs::exists(project() / "amp.ckt"));
+}
+
+TEST_F(ServiceTest, HandshakeByteHoldsEverythingButTheCloseRequest)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kHandshake, 1);
+    bill().setByte(B::kRequestCode, 2);
+    passes(10);
+    EXPECT_EQ(bill().byte(B::kRequestCode), 2);
+    bill().setByte(B::kRequestCode, 6);
+    pass();
+    EXPECT_EQ(controller().closeRequested, 1);
+}
+
+TEST_F(ServiceTest, SimulateRequestWaitsWhileTheEngineRuns)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kSimulatorRunning, 1);
+    bill().setByte(B::kRequestCode, 3);
+    passes(12);
+    EXPECT_EQ(bill().byte(B::kRequestCode), 3);
+    EXPECT_EQ(controller().saveWait, 0);
+    bill().setByte(B::kSimulatorRunning, 0);
+    passes(3);
+    EXPECT_EQ(bill().byte(B::kRequestCode), 0);
+    EXPECT_GT(controller().saveWait, 0);
+}
+
+TEST_F(ServiceTest, LetterRequestsOneAtATime)
+{
+    setProject("amp.cir", kCircuit);
+    // The viewer is present, so opening it only posts its request code.
+    bill().setByte(B::kViewerPresent, 1);
+    bill().setByte(B::kLetterRequestRun, 'i');
+    bill().setByte(B::kLetterRequestFile, 'n');
+    passes(4);
+    EXPECT_EQ(bill().byte(B::kLetterRequestRun), 0);
+    EXPECT_EQ(bill().byte(B::kLetterRequestFile), 'n');
+    EXPECT_EQ(bill().byte(B::kRequestCode), B::kRequestViewer);
+    passes(3);
+    EXPECT_EQ(bill().byte(B::kLetterRequestFile), 0); // 'n' in byte 37 is dropped
+}
+
+TEST_F(ServiceTest, CloseSequenceTellsToolsInTurnAndEnds)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kSimulatorRunning, 1);
+    bill().setByte(B::kSchematicPresent, 1);
+    bill().setByte(B::kViewerPresent, 1);
+    EXPECT_FALSE(launcher::ToggleCloseSequence(controller(), true));
+    pass();
+    EXPECT_EQ(bill().byte(B::kSimulatorCommand), 'q');
+    EXPECT_EQ(bill().byte(B::kSchematicCommand), 0);
+    bill().setByte(B::kSimulatorRunning, 0);
+    pass();
+    EXPECT_EQ(bill().byte(B::kSchematicCommand), 'q');
+    bill().setByte(B::kSchematicPresent, 0);
+    passes(3);
+    EXPECT_EQ(windowDestroyed, 0); // the viewer is never told, but waited for
+    bill().setByte(B::kViewerPresent, 0);
+    pass();
+    EXPECT_EQ(windowDestroyed, 1);
+}
+
+TEST_F(ServiceTest, CloseRequestCodeEndsOnceNoToolIsLeft)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kRequestCode, 6);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(passUntil([&] { return controller().closeRequested == 0 && bill().byte(B::kRequestCode) == 0; },
+                          launcher::kCloseWaitMs + 4000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(launcher::kCloseWaitMs));
+    EXPECT_EQ(windowDestroyed, 0);
+}
+
+TEST_F(ServiceTest, CompletionStatusOpensTheEditorOnTheErrors)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kEditorPresent, 1);
+    bill().setByte(B::kCompletionStatus, 'e');
+    passes(4);
+    EXPECT_EQ(bill().byte(B::kEditorFile), 'e');
+    EXPECT_EQ(bill().byte(B::kCompletionStatus), 0);
+    EXPECT_EQ(bill().byte(B::kRequestCode), B::kRequestTextEditor);
+    EXPECT_EQ(bill().byte(B::kEditorCommand), 'r');
+}
+
+TEST_F(ServiceTest, RestartStopsARunningEngineFirstEvenWhenBusy)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kSimulatorRunning, 1);
+    bill().setByte(B::kSimulatorBusy, 1);
+    controller().Restart();
+    EXPECT_EQ(bill().byte(B::kSimulatorCommand), 'q');
+    EXPECT_EQ(controller().restartPending, 1);
+    EXPECT_EQ(controller().saveWait, 0);
+    bill().setByte(B::kSimulatorRunning, 0);
+    bill().setByte(B::kSimulatorBusy, 0);
+    passes(5);
+    EXPECT_EQ(controller().restartPending, 0);
+    EXPECT_EQ(controller().saveWait, 6);
+}
+
+TEST_F(ServiceTest, PreprocessingErrorResetsTheRun)
+{
+    // A call of an unknown subcircuit fails the include pass.
+    setProject("bad.cir", "bad\nX9 1 2 NOSUCH\nR1 1 0 1k\n.end\n");
+    controller().saveWait = 1;
+    EXPECT_EQ(controller().Simulate(), 2);
+    EXPECT_TRUE(engineRuns().empty());
+    EXPECT_EQ(controller().batchState, 5);
+    EXPECT_FALSE(messages.shown.empty());
+}
+
+} // namespace

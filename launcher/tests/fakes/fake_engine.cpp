@@ -1,0 +1,103 @@
+// A stand-in for the simulator engine in the launcher's tests. It logs its
+// argument vector, marks itself running in the mailbox, writes a listing with
+// one measurement and an objective value derived from the netlist's first
+// resistor, and ends, clearing its running bytes.
+//
+// Environment: FAKE_BILLBOARD the mailbox name (default the suite's);
+// FAKE_ENGINE_STATUS a completion letter for byte 52; FAKE_ENGINE_MS the run
+// time in milliseconds (default 100).
+#include "common/ipc_billboard.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+double spiceValue(const std::string& word)
+{
+    char* end = nullptr;
+    double v = std::strtod(word.c_str(), &end);
+    std::string rest = end ? end : "";
+    for (char& c : rest)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (rest.rfind("MEG", 0) == 0)
+        return v * 1e6;
+    if (!rest.empty()) {
+        switch (rest[0]) {
+        case 'K': return v * 1e3;
+        case 'M': return v * 1e-3;
+        case 'U': return v * 1e-6;
+        case 'N': return v * 1e-9;
+        case 'P': return v * 1e-12;
+        case 'G': return v * 1e9;
+        default: break;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string netlist;
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        line += (i > 1 ? "|" : "") + std::string(argv[i]);
+        if (argv[i][0] != '-' && argv[i][0] != '/')
+            netlist = argv[i];
+    }
+    {
+        std::ofstream log("fake_engine.log", std::ios::app);
+        log << line << "\n";
+    }
+    const char* name = std::getenv("FAKE_BILLBOARD");
+    IpcBillboard b;
+    if (!b.open(name ? name : std::string(IpcBillboard::kName)).ok())
+        return 2;
+    b.setBits(IpcBillboard::kSimulatorRunning, 1);
+    b.setByte(IpcBillboard::kSimulatorBusy, 1);
+    b.setByte(IpcBillboard::kSimulatorStarted, 1);
+
+    double value = 0;
+    std::ifstream in(netlist);
+    std::string text;
+    bool first = true;
+    while (std::getline(in, text)) {
+        if (first) {
+            first = false;
+            continue;
+        }
+        if (!text.empty() && (text[0] == 'R' || text[0] == 'r')) {
+            std::istringstream words(text);
+            std::string w[4];
+            words >> w[0] >> w[1] >> w[2] >> w[3];
+            value = spiceValue(w[3]);
+            break;
+        }
+    }
+    // The objective has its largest value at 3.3k.
+    double objective = value > 0 ? -std::pow(std::log(value / 3300.0), 2) : -1e6;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", objective);
+    b.setText(IpcBillboard::kObjectiveValue, buf);
+    std::string out = netlist.substr(0, netlist.rfind('.')) + ".out";
+    {
+        std::ofstream listing(out);
+        listing << "Fake listing of " << netlist << "\n\nrvalue = " << value << "\n";
+    }
+    const char* ms = std::getenv("FAKE_ENGINE_MS");
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atoi(ms) : 100));
+    if (const char* status = std::getenv("FAKE_ENGINE_STATUS"))
+        b.setByte(IpcBillboard::kCompletionStatus, static_cast<std::uint8_t>(status[0]));
+    b.clear(IpcBillboard::kSimulatorBusy);
+    b.clear(IpcBillboard::kSimulatorRunning);
+    b.release();
+    return 0;
+}

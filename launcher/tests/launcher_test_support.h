@@ -1,0 +1,144 @@
+// Helpers of the launcher's tests: a scratch install tree (with the fake
+// engine as the engine) and project folder, a private mailbox per test, and
+// bounded loops of service passes.
+#pragma once
+
+#include "launcher/billboard_service.h"
+#include "launcher/error_file.h"
+#include "launcher/launcher_state.h"
+#include "launcher/optimizer_pass.h"
+#include "launcher/run_controller.h"
+#include "launcher/run_options.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace launchertest {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+inline std::vector<std::string> readLines(const fs::path& p)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(p);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// A unique name for this test's mailbox.
+inline std::string uniqueBillboardName()
+{
+    static int counter = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return "launcher-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + info->name();
+}
+
+class LauncherFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        launcher::ResetLauncherState();
+        launcher::ResetOptimizer();
+        launcher::ClearPassErrors();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::path(::testing::TempDir()) / "korvalen_launcher" /
+                (std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sm");
+        fs::create_directories(project());
+        fs::create_symlink(fs::path(KORVALEN_BIN_DIR) / "launcher_fake_engine", root_ / "sm" / "Tessaly4");
+        launcher::LauncherState& L = launcher::Launcher();
+        L.launcherFolder = platform::toStoredPath(root_.string()) + "\\";
+        L.projectFolder = platform::toStoredPath(project().string()) + "\\";
+        name_ = uniqueBillboardName();
+        L.billboardName = name_;
+        ::setenv("FAKE_BILLBOARD", name_.c_str(), 1);
+        ::unsetenv("FAKE_ENGINE_STATUS");
+        ::unsetenv("FAKE_ENGINE_MS");
+        L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
+        ASSERT_TRUE(launcher::CreateLauncherBillboard());
+        messages.clear();
+    }
+
+    void TearDown() override
+    {
+        launcher::LauncherState& L = launcher::Launcher();
+        L.lastProcess.waitForExit(5000);
+        L.engineProcess.waitForExit(5000);
+        launcher::ReleaseLauncherBillboard();
+        launcher::ResetLauncherState();
+        ::chdir("/");
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path project() const { return root_ / "proj"; }
+    IpcBillboard& bill() { return launcher::Launcher().billboard; }
+    launcher::CRunController& controller() { return *launcher::Launcher().controller; }
+
+    void writeProject(const std::string& relative, const std::string& text) { writeFile(project() / relative, text); }
+
+    void setProject(const std::string& circuit, const std::string& text)
+    {
+        writeProject(circuit, text);
+        launcher::SetProject(circuit);
+    }
+
+    // One service pass.
+    void pass() { launcher::ServeBillboardRequests(launcher::Launcher().controller.get()); }
+    void passes(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            pass();
+    }
+    // Passes every 10 ms until the condition holds; false after the bound.
+    bool passUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
+            pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    std::vector<std::string> engineRuns() { return readLines(project() / "fake_engine.log"); }
+
+    platform::ScopedRecordingMessages messages;
+    int windowDestroyed = 0;
+    fs::path root_;
+    std::string name_;
+};
+
+} // namespace launchertest

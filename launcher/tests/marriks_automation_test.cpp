@@ -1,0 +1,122 @@
+// The automation object "Marriks.Application" in process: its members by name
+// and by published dispatch id, the circuit properties, the run options and
+// the requests it posts.
+#include "launcher_test_support.h"
+
+#include "launcher/marriks_automation.h"
+
+
+using namespace launchertest;
+using B = IpcBillboard;
+using platform::CallKind;
+using platform::Variant;
+
+namespace {
+
+class MarriksAutomationTest : public LauncherFixture {
+protected:
+    void SetUp() override
+    {
+        LauncherFixture::SetUp();
+        ASSERT_TRUE(launcher::RegisterAutomation("Marriks"));
+        object = platform::createObject(launcher::kMarriksProgId);
+        ASSERT_TRUE(object);
+    }
+    void TearDown() override
+    {
+        object.reset();
+        launcher::RevokeAutomation();
+        LauncherFixture::TearDown();
+    }
+    std::shared_ptr<platform::Dispatch> object;
+};
+
+TEST_F(MarriksAutomationTest, PublishedIdsAndIdentity)
+{
+    struct Case {
+        int id;
+        const char* name;
+    };
+    const Case cases[] = {{0, "Application"},  {4, "Visible"},      {6, "Simulate"},     {13, "CircuitName"},
+                          {14, "CircuitFullName"}, {22, "Lots"},    {28, "TrovaAdvise"}, {33, "SpiceStartStatus"},
+                          {35, "PreProcess"},  {36, "IsTrova5Running"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(object->idOfName(c.name), c.id) << c.name;
+    EXPECT_EQ(object->get("Name").toString(), "Korvalen Marriks");
+    EXPECT_EQ(object->get("Version").toString(), "7.51x");
+    EXPECT_EQ(object->get("DefaultFilePath").toString(), "d:\\tessaly4\\sm");
+    EXPECT_EQ(object->invoke(0, CallKind::PropertyGet).toObject(), object);
+}
+
+TEST_F(MarriksAutomationTest, CircuitFullNameMakesTheProjectCurrent)
+{
+    object->call("Simulate"); // no circuit yet: nothing
+    EXPECT_EQ(bill().byte(B::kRequestCode), 0);
+    std::string folder = launcher::Launcher().projectFolder;
+    object->put("CircuitFullName", Variant::fromString(folder + "amp.cir"));
+    EXPECT_EQ(object->get("CircuitName").toString(), "amp.cir");
+    EXPECT_EQ(object->get("DefaultFilePath").toString(), folder);
+    EXPECT_EQ(bill().text(B::kCircuitName), "amp");
+    EXPECT_EQ(bill().text(B::kProjectFolder), folder);
+    EXPECT_EQ(bill().byte(B::kEditorCommand), 'i');
+    EXPECT_EQ(controller().netlistName, "amp.cir");
+    object->call("Simulate");
+    EXPECT_EQ(bill().byte(B::kRequestCode), 3);
+    object->call("Trova");
+    EXPECT_EQ(bill().byte(B::kRequestCode), 4);
+
+    object->put("CircuitName", Variant::fromString("filter.cir"));
+    EXPECT_EQ(object->get("CircuitFullName").toString(), folder + "filter.cir");
+}
+
+TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
+{
+    object->put("Lots", Variant::fromInt(-5));
+    EXPECT_EQ(object->get("Lots").toInt(), 1);
+    object->put("Lots", Variant::fromInt(0));
+    EXPECT_EQ(object->get("Lots").toInt(), 0);
+    object->put("SimPause", Variant::fromBool(false));
+    EXPECT_FALSE(controller().simPause);
+    object->put("CloseOpenedApps", Variant::fromInt(-1));
+    EXPECT_EQ(launcher::RunOptions().closeOpenedApps, 1);
+    EXPECT_EQ(controller().closeOthers, 9);
+    object->put("ParamAfterOpt", Variant::fromBool(true));
+    launcher::SimControlModel m;
+    m.Load();
+    EXPECT_EQ(m.Value(launcher::SimControlModel::kParamAfterOpt), 1);
+}
+
+TEST_F(MarriksAutomationTest, StatusAndAdvise)
+{
+    EXPECT_EQ(object->get("SpiceStartStatus").toInt(), 0);
+    bill().setByte(B::kSimulatorStarted, 1);
+    EXPECT_EQ(object->get("SpiceStartStatus").toInt(), 1);
+    bill().setByte(B::kCompletionStatus, 'e');
+    EXPECT_EQ(object->get("SpiceStartStatus").toInt(), 2);
+    EXPECT_EQ(object->get("IsTrova5Running").toInt(), 0);
+    bill().setByte(B::kViewerGeneration, 4);
+    bill().setByte(B::kViewerPresent, 1);
+    EXPECT_EQ(object->get("IsTrova5Running").toInt(), 1);
+
+    object->put("SpiceAdvise", Variant::fromObject(object));
+    EXPECT_EQ(object->get("SpiceAdvise").toObject(), object);
+    object->call("ReleaseSpiceAdvise");
+    EXPECT_EQ(object->get("SpiceAdvise").toObject(), nullptr);
+    object->put("TrovaAdvise", Variant::fromObject(object));
+    launcher::ExitLauncher(); // the close sequence lets the viewer's object go
+    EXPECT_EQ(object->get("TrovaAdvise").toObject(), nullptr);
+}
+
+TEST_F(MarriksAutomationTest, HelpForDevice)
+{
+    EXPECT_EQ(launcher::HelpContextForDevice("R1"), 2);
+    EXPECT_EQ(launcher::HelpContextForDevice("A1"), 0);
+    EXPECT_EQ(launcher::HelpContextForDevice("v1"), 105);
+    EXPECT_EQ(launcher::HelpContextForDevice(""), 0);
+    EXPECT_THROW(object->call("HelpForDevice", {Variant::fromString("R1")}), platform::DispatchError);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Help File Not Found");
+    EXPECT_EQ(messages.shown[0].text, launcher::Launcher().launcherFolder + "help\\qesyntax.chm");
+}
+
+} // namespace

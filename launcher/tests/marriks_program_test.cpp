@@ -1,0 +1,220 @@
+// The launcher program Marriks as a process: its command line, the single
+// instance rule over the mailbox (also after a launcher was killed), and a
+// client that drives a simulation through "Marriks.Application" on the
+// session bus while the test plays the schematic side.
+#include "launcher_test_support.h"
+
+#include "launcher/marriks_automation.h"
+#include "platform/automation_bus.h"
+#include "platform/process.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <deque>
+
+using namespace launchertest;
+using B = IpcBillboard;
+using platform::Variant;
+
+namespace {
+
+TEST(MarriksCommandLine, OptionsAndFiles)
+{
+    struct Case {
+        const char* line;
+        std::uint32_t options;
+        std::vector<std::string> files;
+    };
+    using namespace launcher::opt;
+    const Case cases[] = {
+        {"-AutoMode Board.NET", AutoMode, {"board.net"}},
+        {"/na", NoGraphics | AutoMode, {}},
+        {"/n", NoGraphics, {}},
+        {"/xa /1", AutoMode | NoPlotMemory, {}},
+        {"-automode -noautomode -graphics", 0, {}},
+        {"a.cir b.cir c.cir", 0, {"a.cir", "b.cir"}},
+        {"\"my amp.cir\" -uniquebill /help /?x", UniqueBill, {"my amp.cir"}},
+        {"-runspice -d -t -nomodalmess -unknown", RunSpice | D | T | NoModalMess, {}},
+        {"/tmp/Work/Amp.cir /n", NoGraphics, {"/tmp/work/amp.cir"}},
+    };
+    for (const Case& c : cases) {
+        launcher::ResetLauncherState();
+        EXPECT_EQ(launcher::ParseLauncherCommandLine(c.line), 1) << c.line;
+        EXPECT_EQ(launcher::Launcher().options, c.options) << c.line;
+        EXPECT_EQ(launcher::Launcher().fileArguments, c.files) << c.line;
+    }
+    for (const char* help : {"-help", "-?", "-?anything"}) {
+        platform::ScopedRecordingMessages boxes;
+        launcher::ResetLauncherState();
+        EXPECT_EQ(launcher::ParseLauncherCommandLine(help), 0) << help;
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, "Spice Command Line Options");
+        EXPECT_EQ(boxes.shown[0].text, launcher::LauncherHelpText());
+    }
+    launcher::ResetLauncherState();
+}
+
+// A scratch install tree whose engine is the fake engine, and Marriks
+// processes started on a project of it with a private mailbox.
+class MarriksProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::path(::testing::TempDir()) / "korvalen_marriks" / (std::string("p") + std::to_string(::getpid()));
+        std::string leaf = info->name();
+        for (char& ch : leaf)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        root_ /= leaf;
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sm");
+        fs::create_directories(root_ / "proj");
+        fs::create_symlink(fs::path(KORVALEN_BIN_DIR) / "launcher_fake_engine", root_ / "sm" / "Tessaly4");
+        writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n");
+        circuit_ = (root_ / "proj" / "amp.cir").string();
+        name_ = IpcBillboard::uniqueBillboardName(circuit_);
+        ::setenv("Marriksdir", root_.c_str(), 1);
+        ::setenv("FAKE_BILLBOARD", name_.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ASSERT_TRUE(bill_.open(name_).ok());
+    }
+
+    void TearDown() override
+    {
+        for (auto& p : processes_) {
+            if (p.started() && p.running()) {
+                p.terminate();
+                if (!p.waitForExit(5000))
+                    p.kill();
+                p.waitForExit(5000);
+            }
+        }
+        bill_.release();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    platform::Process& startMarriks(std::vector<std::string> args)
+    {
+        std::string error;
+        platform::StartOptions so;
+        so.nullInput = true;
+        processes_.push_back(platform::Process::start(fs::path(KORVALEN_ROOT_DIR) / "Marriks", args, so, &error));
+        EXPECT_TRUE(processes_.back().started()) << error;
+        return processes_.back();
+    }
+
+    template <class F>
+    bool waitFor(F done, int timeoutMs = 10000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    fs::path root_;
+    std::string circuit_;
+    std::string name_;
+    IpcBillboard bill_;
+    std::deque<platform::Process> processes_; // references stay valid as it grows
+};
+
+TEST_F(MarriksProgram, SecondLauncherIsRefusedUntilTheFirstIsGone)
+{
+    platform::Process& first = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kLauncherServing) == 1; }));
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G');
+
+    platform::Process& second = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(first.running());
+    // The refused launcher asks the first to come forward; the first serves it.
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kRequestCode) == 0; }));
+
+    first.kill();
+    ASSERT_TRUE(first.waitForExit(5000));
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G'); // left behind by the killed launcher
+
+    platform::Process& third = startMarriks({circuit_, "-uniquebill"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(third.running());
+    platform::Process& fourth = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(fourth.waitForExit(10000));
+    EXPECT_EQ(fourth.exitCode(), 1);
+    EXPECT_TRUE(third.running());
+
+    // Ended by a signal, the launcher leaves the mailbox as its exit does.
+    third.terminate();
+    ASSERT_TRUE(third.waitForExit(10000));
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
+{
+    platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
+    ASSERT_TRUE(p.waitForExit(20000)) << "the automatic run did not end";
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log"),
+              std::vector<std::string>{"-nographics|-automode|-uniquebill|amp.ckt"});
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
+{
+    static int argc = 1;
+    static char arg0[] = "marriks_program_test";
+    static char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    if (!platform::sessionBusAvailable())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    platform::setBusCallTimeout(10000);
+
+    startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
+    EXPECT_EQ(marriks->get("Name").toString(), "Korvalen Marriks");
+
+    // The schematic side is present with unsaved changes and asks for a run.
+    bill_.setByte(B::kSchematicPresent, 1);
+    bill_.setByte(B::kSchematicDocState, 1);
+    marriks->put("SimPause", Variant::fromBool(false));
+    marriks->put("CircuitFullName", Variant::fromString(circuit_));
+    EXPECT_EQ(bill_.text(B::kCircuitName), "amp");
+    bill_.setByte(B::kSchematicSimRequest, 1);
+    marriks->call("Simulate");
+
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSchematicCommand) == 'x'; }));
+    EXPECT_EQ(bill_.byte(B::kHandshake) & B::kHandshakeSchematicSave, B::kHandshakeSchematicSave);
+    // Saved: the side reports it; the launcher drops that run.
+    bill_.setByte(B::kSchematicCommand, 0);
+    bill_.setByte(B::kSchematicDocState, 0);
+    bill_.setByte(B::kSchematicSaveDone, 1);
+    bill_.clearBits(B::kHandshake, B::kHandshakeSchematicSave);
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSchematicSaveDone) == 0; }));
+    // The saved drawing asks for its run.
+    bill_.setByte(B::kSchematicDocState, 2);
+    bill_.setByte(B::kRequestCode, 3);
+    fs::path log = root_ / "proj" / "fake_engine.log";
+    ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }));
+    EXPECT_EQ(readLines(log), std::vector<std::string>{"/xa|amp.ckt"});
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
+    EXPECT_EQ(marriks->get("SpiceStartStatus").toInt(), 1);
+    EXPECT_EQ(bill_.byte(B::kSchematicDocState), 0);
+
+    marriks->call("Quit");
+    bill_.setByte(B::kSchematicPresent, 0);
+    ASSERT_TRUE(processes_.front().waitForExit(15000))
+        << "bytes 61 48 34 54 60: " << int(bill_.byte(B::kLauncherServing)) << " " << int(bill_.byte(B::kSimulatorRunning))
+        << " " << int(bill_.byte(B::kSchematicPresent)) << " " << int(bill_.byte(B::kHandshake)) << " "
+        << int(bill_.byte(B::kRequestCode));
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+} // namespace

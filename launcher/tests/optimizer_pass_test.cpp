@@ -1,0 +1,158 @@
+// The optimizer pass: *OPT parsing and its errors, the step netlists, the
+// sweep and golden-section sequences, and a whole optimizer batch of the run
+// controller against the fake engine.
+#include "launcher_test_support.h"
+
+#include "launcher/optimizer_pass.h"
+
+#include <cmath>
+
+using namespace launchertest;
+using B = IpcBillboard;
+
+namespace {
+
+class OptimizerTest : public LauncherFixture {
+protected:
+    // The value the step netlist gives the resistor R1.
+    double stepValue()
+    {
+        std::string text = readFile(project() / "opt.opt");
+        std::size_t at = text.find("R1 1 0 ");
+        EXPECT_NE(at, std::string::npos) << text;
+        std::string word = text.substr(at + 7, text.find('\n', at) - at - 7);
+        double v = 0;
+        EXPECT_TRUE(launcher::ReadOptNumber(word, v)) << word;
+        return v;
+    }
+
+    // Runs the optimizer as the run controller drives it: one step netlist per
+    // run, advanced with the objective of each run (largest at 3.3k).
+    std::vector<double> drive(int limit = 40)
+    {
+        std::vector<double> values;
+        while (!launcher::Optimizer().finished && static_cast<int>(values.size()) < limit) {
+            if (launcher::OptimizerWriteStep("opt.ckt") != 0)
+                break;
+            double v = stepValue();
+            values.push_back(v);
+            char objective[64];
+            std::snprintf(objective, sizeof objective, "%g", -std::pow(std::log(v / 3300.0), 2));
+            launcher::OptimizerAdvance(std::string(objective));
+        }
+        return values;
+    }
+};
+
+TEST_F(OptimizerTest, SweepAsksForEveryStep)
+{
+    writeProject("opt.ckt", "title\n*OPT RL 1K TO 10K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+    ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+    std::vector<double> values = drive();
+    ASSERT_EQ(values.size(), 10u);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], 1000.0 * (i + 1), 1e-6);
+    // The binary table has a name of its own, never the parameter listing's.
+    EXPECT_TRUE(fs::exists(project() / "opt.opp"));
+    EXPECT_FALSE(fs::exists(project() / "opt.par"));
+    std::string report = readFile(project() / "opt.O1");
+    EXPECT_EQ(report.rfind("\r\nRL = 1.00000e+03\n", 0), 0u) << report;
+    EXPECT_NE(report.find("RL = 1.00000e+04\n"), std::string::npos);
+}
+
+TEST_F(OptimizerTest, GoldenSectionSearchTakesTenRunsTowardTheBest)
+{
+    writeProject("opt.ckt", "title\n*opt RL 1K TO 10K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+    ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+    std::vector<double> values = drive();
+    ASSERT_EQ(values.size(), 10u);
+    EXPECT_NEAR(values[0], 1000 + 9000 * launcher::kGoldenRatio, 1e-3);
+    EXPECT_NEAR(values[1], 1000 + (values[0] - 1000) * launcher::kGoldenRatio, 1e-3);
+    EXPECT_NEAR(values.back(), 3300, 400);
+}
+
+TEST_F(OptimizerTest, FirstParameterWithoutStepStillEnds)
+{
+    writeProject("opt.ckt", "title\n*OPT CL 1N TO 2N\n*OPT RL 1K TO 10K\nR1 1 0 RL\nC1 1 0 CL\n.end\n");
+    ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+    std::vector<double> values = drive(100);
+    EXPECT_TRUE(launcher::Optimizer().finished);
+    EXPECT_LT(values.size(), 100u);
+}
+
+TEST_F(OptimizerTest, DeclarationErrorsAreReportedAndMarkTheErrorFile)
+{
+    struct Case {
+        const char* netlist;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"t\nR1 1 0 1k\n.end\n", "File has no *OPT line"},
+        {"t\n*OPT RLOADXXX 1K TO 10K\n.end\n", "param RLOADXXX has too many characters"},
+        {"t\n*OPT RL 1K to 10K\n.end\n", "Can't find TO keyword in *OPT line"},
+        {"t\n*OPT RL 10K TO 1K\n.end\n", "min parameter > max parameter"},
+        {"t\n*OPT RL 1K TO 10K STEP -1K\n.end\n", "STEP must be positive"},
+        {"t\n*OPT RL 1K TO\n", "Bad *OPT declaration for first statement"},
+        {"t\n*OPT RL K1 TO 10K\n.end\n", "Can't convert K1 to a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        messages.clear();
+        launcher::ResetErrorFile();
+        writeProject("bad.ckt", c.netlist);
+        EXPECT_EQ(launcher::RunOptimizerPass("bad.ckt"), 1);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].text.find(c.message), std::string::npos) << messages.shown[0].text;
+        EXPECT_EQ(messages.shown[0].caption, "Marriks Error Message");
+        EXPECT_EQ(launcher::ReadErrorFile(), '1');
+    }
+}
+
+TEST_F(OptimizerTest, NumberReader)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"1K", true, 1e3},       {"2.5MEG", true, 2.5e6}, {"3m", true, 3e-3},   {"-1.5e3", true, -1.5e3},
+        {"", true, 0},           {"x1", false, 0},        {"1K*2", false, 0},   {"1.123456789", true, 1.12345678},
+        {"4u ", true, 4e-6},     {".5", true, 0.5},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(launcher::ReadOptNumber(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.value, std::fabs(c.value) * 1e-9 + 1e-15) << c.text;
+        }
+    }
+}
+
+TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
+{
+    setProject("opt.cir", "title\n*OPT RL 1K TO 4K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+    launcher::RunOptions().opt = 1;
+    launcher::RunOptions().include = 0;
+    launcher::RunOptions().param = 0;
+    controller().LoadRunOptions();
+    controller().saveWait = 1;
+    controller().Simulate();
+    ASSERT_EQ(controller().batchState, 7);
+    EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark | B::kLauncherBatchBit);
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    std::vector<std::string> runs = engineRuns();
+    EXPECT_EQ(runs, std::vector<std::string>(4, "opt.opt"));
+    EXPECT_EQ(controller().optRuns, 5); // the fifth step finds the search over
+    EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
+    // The summary lists every step.
+    std::string summary = readFile(project() / "opt.out");
+    EXPECT_NE(summary.find("Optimizer Analysis of opt.cir"), std::string::npos) << summary;
+    for (const char* v : {"1.00000e+03", "2.00000e+03", "3.00000e+03", "4.00000e+03"})
+        EXPECT_NE(summary.find(v), std::string::npos) << v;
+    // Each run's objective is collected; the best lies at 3k.
+    EXPECT_NE(summary.find("-1.42545e+00"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("-9.08403e-03"), std::string::npos) << summary;
+}
+
+} // namespace

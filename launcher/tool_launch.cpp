@@ -1,0 +1,397 @@
+#include "launcher/tool_launch.h"
+
+#include "launcher/binning_pass.h"
+#include "launcher/engine_interface.h"
+#include "launcher/error_file.h"
+#include "launcher/include_pass.h"
+#include "launcher/launcher_state.h"
+#include "launcher/launcher_utils.h"
+#include "launcher/param_pass.h"
+#include "launcher/param_reader.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+
+namespace launcher {
+
+namespace {
+
+struct ToolEntry {
+    std::uint32_t id;
+    const char* program; // below the launcher folder, ends with a blank
+    std::size_t presence;
+    std::uint8_t requestCode;
+};
+
+constexpr ToolEntry kTools[] = {
+    {kToolSimulator, "sm\\Tessaly4.exe ", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate},
+    {kToolTextEditor, "pr\\Lexmo5.exe ", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor},
+    {kToolViewer, "pv\\Trova5.exe ", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer},
+    {kToolSchematic, "dv\\Drav5.exe ", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic},
+};
+
+const ToolEntry* findTool(std::uint32_t id)
+{
+    for (const ToolEntry& t : kTools)
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+bool toolPresent(const IpcBillboard& b, const ToolEntry& t)
+{
+    std::uint8_t v = b.byte(t.presence);
+    return t.id == kToolSimulator ? (v & 0x01) != 0 : v != 0;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool fileExists(const std::string& native)
+{
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The native program file of a stored program text below the launcher
+// folder: the name as stored, or without its ".exe".
+std::string nativeProgram(const std::string& launcherFolder, std::string program)
+{
+    while (!program.empty() && program.back() == ' ')
+        program.pop_back();
+    std::string withExe = platform::nativePathFor(launcherFolder + program);
+    if (fileExists(withExe))
+        return withExe;
+    if (program.size() > 4 && platform::equalNamesNoCase(program.substr(program.size() - 4), ".exe"))
+        program.resize(program.size() - 4);
+    return platform::nativePathFor(launcherFolder + program);
+}
+
+std::uint32_t toolIdOf(ToolKind k)
+{
+    switch (k) {
+    case ToolKind::Simulator: return kToolSimulator;
+    case ToolKind::TextEditor: return kToolTextEditor;
+    case ToolKind::Viewer: return kToolViewer;
+    case ToolKind::Schematic: return kToolSchematic;
+    default: return 0;
+    }
+}
+
+const char* programNameOf(ToolKind k)
+{
+    switch (k) {
+    case ToolKind::Simulator: return "Tessaly4.exe";
+    case ToolKind::TextEditor: return "Lexmo5.exe";
+    case ToolKind::Viewer: return "Trova5.exe";
+    case ToolKind::Schematic: return "Drav5.exe";
+    case ToolKind::Include: return "include";
+    case ToolKind::Param: return "param";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string ReplaceFileExtension(const std::string& file, const std::string& extension)
+{
+    std::size_t dot = file.rfind('.');
+    return (dot == std::string::npos ? file : file.substr(0, dot)) + extension;
+}
+
+std::string QuoteArgumentText(const std::string& text)
+{
+    if (text.size() > 253 || text.find('"') != std::string::npos || text.find_first_of(" \t") == std::string::npos)
+        return text;
+    std::string result;
+    int wordNumber = 0, lastOption = 0, lastFile = 0, fileWords = 0;
+    std::size_t spanBegin = 0, spanEnd = 0;
+    bool spanEmpty = true, closed = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (i >= text.size())
+            break;
+        std::size_t b = i;
+        while (i < text.size() && !isBlank(text[i]))
+            ++i;
+        ++wordNumber;
+        if (text[b] == '-' || text[b] == '/') {
+            if (lastOption != 0) {
+                result += ' ';
+                if (lastFile > lastOption)
+                    closed = true;
+            }
+            result.append(text, b, i - b);
+            lastOption = wordNumber;
+        } else if (spanEmpty) {
+            spanEmpty = false;
+            spanBegin = b;
+            spanEnd = i;
+            fileWords = 1;
+            lastFile = wordNumber;
+        } else if (!closed) {
+            spanEnd = i;
+            ++fileWords;
+            lastFile = wordNumber;
+        }
+    }
+    if (!spanEmpty) {
+        std::string span = text.substr(spanBegin, spanEnd - spanBegin);
+        result += ' ';
+        result += fileWords > 1 ? '"' + span + '"' : span;
+    }
+    return result;
+}
+
+std::vector<std::string> SplitArgumentText(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && isBlank(c)) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
+{
+    LauncherState& L = Launcher();
+    IpcBillboard& b = L.billboard;
+    const ToolEntry* tool = findTool(toolId);
+    if (!tool)
+        return false;
+    std::string folder = L.launcherFolder;
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    std::string commandLine = "\"" + folder;
+    if (toolId == kToolTextEditor && b.byte(IpcBillboard::kEditorPresent) == 0)
+        b.setByte(IpcBillboard::kEditorCommand, IpcBillboard::kCommandOpenProject);
+    std::uint8_t code = toolPresent(b, *tool) ? tool->requestCode : 0;
+    std::string quoted = QuoteArgumentText(arguments);
+    commandLine += tool->program;
+    commandLine += "\" ";
+    if (toolId != kToolViewer)
+        commandLine += quoted;
+    b.setByte(IpcBillboard::kRequestCode, code);
+    if (code != 0)
+        return true;
+    CRunController* c = L.controller.get();
+    if (toolId == kToolSimulator && c && (c->batchState == 6 || c->batchState == 7))
+        b.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
+    SetWorkingFolder(1);
+    if (L.remoteSpice) {
+        b.clear(IpcBillboard::kSchematicSimRequest);
+        b.clear(IpcBillboard::kSimulatorBusy);
+        b.setBits(IpcBillboard::kHandshake, IpcBillboard::kHandshakeEditor);
+        b.setByte(IpcBillboard::kRemoteSimRequest, 1);
+        return true;
+    }
+    std::vector<std::string> argv;
+    if (toolId != kToolViewer)
+        argv = SplitArgumentText(quoted);
+    // File names cross to the other program in native form.
+    for (std::string& word : argv)
+        if (!word.empty() && word[0] != '-' && word[0] != '/')
+            word = platform::toNativePath(word);
+    platform::StartOptions so;
+    if (!L.projectFolder.empty())
+        so.workingFolder = platform::nativePathFor(L.projectFolder);
+    std::string program = nativeProgram(folder, tool->program);
+    L.lastProgram = program;
+    L.lastArguments = argv;
+    L.lastCommandLine = commandLine;
+    std::string error;
+    platform::Process started = platform::Process::start(program, argv, so, &error);
+    if (!started.started()) {
+        platform::messages().show("Launch Failed", commandLine.substr(1), platform::mb::IconError | platform::mb::SystemModal);
+        if (toolId == kToolSimulator)
+            b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
+        return false;
+    }
+    (toolId == kToolSimulator ? L.engineProcess : L.lastProcess) = std::move(started);
+    return true;
+}
+
+int BuildFilePairArgs(CRunController& c, std::string& out, const std::string& file, const std::string& first,
+                      const std::string& second)
+{
+    (void)c;
+    std::string a = first.empty() ? file : ReplaceFileExtension(file, first);
+    std::string bpart = ReplaceFileExtension(file, second);
+    std::string text = a + " " + bpart + " ";
+    if (text.size() >= 256) {
+        ShowBatchError("File names are too long, please shorten");
+        return -1;
+    }
+    out = text;
+    return 0;
+}
+
+std::string NthFileName(int n, const std::string& text)
+{
+    std::string t = text.substr(0, text.find('\r'));
+    auto endOfName = [&](std::size_t from) -> std::size_t {
+        for (std::size_t i = from; i + 4 <= t.size(); ++i) {
+            if (t[i] != '.')
+                continue;
+            std::string ext = t.substr(i, 4);
+            bool known = platform::equalNamesNoCase(ext, ".cir") || platform::equalNamesNoCase(ext, ".tmp") ||
+                         platform::equalNamesNoCase(ext, ".ckt") || platform::equalNamesNoCase(ext, ".out");
+            if (known && (i + 4 == t.size() || isBlank(t[i + 4])))
+                return i + 4;
+        }
+        return std::string::npos;
+    };
+    std::size_t e1 = endOfName(0);
+    if (n == 1)
+        return e1 == std::string::npos ? t : t.substr(0, e1);
+    if (e1 == std::string::npos || e1 >= t.size())
+        return {};
+    std::size_t s2 = e1 + 1;
+    std::size_t e2 = endOfName(s2);
+    return e2 == std::string::npos ? t.substr(s2) : t.substr(s2, e2 - s2);
+}
+
+int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, const std::string& firstExtension,
+              const std::string& secondExtension)
+{
+    LauncherState& L = Launcher();
+    c.tool = tool;
+    c.programName = programNameOf(tool);
+    ToShortText(c.programName);
+    std::string args;
+    if (tool == ToolKind::Simulator) {
+        if (L.options & opt::AutoMode) {
+            static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
+            for (std::size_t i = 0; i < 3; ++i)
+                if (L.options & bits[i])
+                    args += std::string("-") + kEngineOptionNames[i] + " ";
+        }
+        args += fileName;
+    } else if (tool == ToolKind::TextEditor) {
+        args = fileName;
+    } else {
+        if (BuildFilePairArgs(c, args, fileName, firstExtension, secondExtension) != 0)
+            return -1;
+        if (tool == ToolKind::Schematic) {
+            std::size_t dot = args.find('.');
+            std::size_t blank = dot == std::string::npos ? std::string::npos : args.find(' ', dot);
+            if (blank != std::string::npos)
+                args.resize(blank);
+        }
+    }
+    if (args.size() > kShortTextMax) {
+        ShowBatchError("File names are too long, please shorten");
+        return -1;
+    }
+    c.argumentText = args;
+    return DispatchTool(c);
+}
+
+int DispatchTool(CRunController& c)
+{
+    IpcBillboard& b = c.billboard();
+    if (std::uint32_t id = toolIdOf(c.tool)) {
+        b.setBusyWord(0);
+        LaunchTool(id, c.argumentText);
+        b.setBusyWord(0);
+        return 0;
+    }
+    std::string input = NthFileName(1, c.argumentText);
+    std::string output = NthFileName(2, c.argumentText);
+    if (c.tool == ToolKind::Include) {
+        b.setBusyWord(1);
+        IncludeOptions io;
+        io.optimizer = c.options.opt || c.options.firstOpt;
+        RunIncludePass(input, output, io);
+        b.setBusyWord(0);
+        return 0;
+    }
+    std::string prepared = input;
+    if (RunBinningPass(input, &prepared) != 0)
+        return 1;
+    if (prepared.empty())
+        prepared = input;
+    if (c.tool == ToolKind::Param) {
+        b.setBusyWord(1);
+        ParamReadResult params;
+        if (ReadParams(prepared, PrepFolder::Project, params) != 0)
+            return 1;
+        RunParamPass(prepared, output, params);
+    }
+    b.setBusyWord(0);
+    return 0;
+}
+
+void QuitTool(CRunController& c, ToolKind tool)
+{
+    IpcBillboard& b = c.billboard();
+    switch (tool) {
+    case ToolKind::Schematic: b.commandSchematic(IpcBillboard::kCommandQuit); break;
+    case ToolKind::TextEditor: b.commandTextEditor(IpcBillboard::kCommandQuit); break;
+    case ToolKind::Simulator: b.commandSimulator(IpcBillboard::kCommandQuit); break;
+    default: break;
+    }
+}
+
+void QuitOtherTools(CRunController& c, ToolKind kept)
+{
+    for (ToolKind t : {ToolKind::Schematic, ToolKind::TextEditor, ToolKind::Simulator, ToolKind::Viewer, ToolKind::Simulator})
+        if (t != kept)
+            QuitTool(c, t);
+}
+
+void OpenTextEditor(CRunController& c)
+{
+    if (c.closeOthers == 9)
+        QuitOtherTools(c, ToolKind::TextEditor);
+    c.billboard().setByte(IpcBillboard::kEditorCommand, IpcBillboard::kCommandRaise);
+    StartTool(c, ToolKind::TextEditor, c.netlistName);
+    c.toolWait = 4;
+}
+
+void OpenViewer(CRunController& c)
+{
+    if (c.closeOthers == 9)
+        QuitOtherTools(c, ToolKind::Viewer);
+    IpcBillboard& b = c.billboard();
+    if (b.byte(IpcBillboard::kViewerPresent)) {
+        const std::string& name = c.batchState == 6 && !c.monteOutputName.empty() ? c.monteOutputName : c.netlistName;
+        b.setOutputPath(Launcher().projectFolder + ReplaceFileExtension(name, ".out"));
+    }
+    StartTool(c, ToolKind::Viewer, c.netlistName);
+    c.toolWait = 1;
+}
+
+void OpenSchematic(CRunController& c)
+{
+    if (c.closeOthers == 9)
+        QuitOtherTools(c, ToolKind::Schematic);
+    IpcBillboard& b = c.billboard();
+    if (b.byte(IpcBillboard::kSchematicPresent))
+        b.setByte(IpcBillboard::kSchematicCommand, IpcBillboard::kCommandRaise);
+    else
+        b.setByte(IpcBillboard::kSchematicStartRequest, 1);
+    StartTool(c, ToolKind::Schematic, c.netlistName, ".dwg", ".dwg");
+    c.toolWait = 3;
+}
+
+std::string ReadInstallRoot() { return platform::installRootStored(); }
+
+} // namespace launcher
