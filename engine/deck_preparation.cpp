@@ -1,0 +1,181 @@
+#include "engine/deck_preparation.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace engine {
+namespace {
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The first word of a line, lower-cased.
+std::string firstWord(std::string_view line)
+{
+    line = trimmed(line);
+    const std::size_t end = line.find_first_of(" \t(=");
+    return lowered(line.substr(0, end));
+}
+
+bool startsWithWord(std::string_view line, std::string_view word)
+{
+    const std::string first = firstWord(line);
+    return first == word;
+}
+
+bool isAnalysis(const std::string& word)
+{
+    static constexpr std::array<std::string_view, 10> kAnalyses = {
+        ".tran", ".ac", ".dc", ".op", ".noise", ".tf", ".sens", ".disto", ".pz", ".sp"};
+    return std::find(kAnalyses.begin(), kAnalyses.end(), word) != kAnalyses.end();
+}
+
+bool isSetupCommand(const std::string& word)
+{
+    static constexpr std::array<std::string_view, 8> kSetup = {
+        "save", "set", "unset", "option", "options", "alter", "altermod", "alterparam"};
+    return std::find(kSetup.begin(), kSetup.end(), word) != kSetup.end();
+}
+
+} // namespace
+
+bool commandAllowed(std::string_view command)
+{
+    static constexpr std::array<std::string_view, 13> kRefused = {
+        "shell", "edit", "gnuplot", "xgraph", "hardcopy", "aspice", "rspice",
+        "jobs", "codemodel", "osdi", "pre_osdi", "source", "alias"};
+    if (command.find('`') != std::string_view::npos)
+        return false;
+    std::string word = firstWord(command);
+    // ngspice also takes a command with a path in front of it.
+    if (const std::size_t slash = word.find_last_of("/\\"); slash != std::string::npos)
+        word.erase(0, slash + 1);
+    return std::find(kRefused.begin(), kRefused.end(), word) == kRefused.end();
+}
+
+PreparedDeck prepareDeck(std::string_view text)
+{
+    PreparedDeck deck;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // ngspice takes C strings: a zero byte would cut the line silently.
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+
+    enum class Target { Circuit, Command, Measure };
+    Target last = Target::Circuit;
+    bool inControl = false;
+    bool ended = false;
+    std::vector<std::string>* lastList = nullptr; // the list that took the last command
+    auto addCommand = [&deck, &lastList](std::string_view command) {
+        const std::string cmd(trimmed(command));
+        if (cmd.empty())
+            return;
+        const std::string word = firstWord(cmd);
+        if (word == "run")
+            deck.commandsRun = true;
+        lastList = isSetupCommand(word) ? &deck.setup : &deck.commands;
+        lastList->push_back(cmd);
+    };
+
+    for (std::size_t i = 0; i < lines.size() && !ended; ++i) {
+        const std::string& line = lines[i];
+        deck.echo.push_back(line);
+        if (i == 0) {
+            deck.circuit.push_back(line); // the title line is never a statement
+            continue;
+        }
+        const std::string_view body = trimmed(line);
+        const std::string word = firstWord(body);
+        if (inControl) {
+            if (word == ".endc")
+                inControl = false;
+            else if (!body.empty() && body.front() != '*')
+                addCommand(body);
+            continue;
+        }
+        if (word == ".control") {
+            inControl = true;
+            continue;
+        }
+        if (word == ".end") {
+            ended = true;
+            continue;
+        }
+        if (!body.empty() && body.front() == '+') {
+            if (last == Target::Command && lastList != nullptr && !lastList->empty())
+                lastList->back() += " " + std::string(trimmed(body.substr(1)));
+            else if (last == Target::Measure && !deck.measures.empty())
+                deck.measures.back().command += " " + std::string(trimmed(body.substr(1)));
+            else
+                deck.circuit.push_back(line);
+            continue;
+        }
+        if (body.size() >= 2 && body[0] == '*' && body[1] == '#') {
+            if (startsWithWord(body.substr(2), "alias")) {
+                deck.circuit.push_back(line);
+                last = Target::Circuit;
+            } else {
+                addCommand(body.substr(2));
+                last = Target::Command;
+            }
+            continue;
+        }
+        if (word == ".meas" || word == ".measure") {
+            const std::string_view rest = trimmed(body.substr(word.size()));
+            deck.measures.push_back({firstWord(rest), "meas " + std::string(rest)});
+            last = Target::Measure;
+            continue;
+        }
+        last = Target::Circuit;
+        if (word.rfind(".probe", 0) == 0 || word == ".monte") {
+            deck.circuit.push_back("*" + line);
+            continue;
+        }
+        if (isAnalysis(word))
+            deck.hasAnalysis = true;
+        deck.circuit.push_back(line);
+    }
+    // Commands are checked whole, continuation lines included.
+    for (std::vector<std::string>* list : {&deck.setup, &deck.commands}) {
+        std::vector<std::string> kept;
+        for (std::string& command : *list) {
+            if (commandAllowed(command))
+                kept.push_back(std::move(command));
+            else
+                deck.refused.push_back(std::move(command));
+        }
+        *list = std::move(kept);
+    }
+    if (deck.circuit.empty())
+        deck.circuit.emplace_back("*");
+    deck.circuit.emplace_back(".end");
+    return deck;
+}
+
+} // namespace engine

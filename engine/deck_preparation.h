@@ -1,0 +1,47 @@
+// From the prepared netlist to what ngspice is given. This is the one place
+// where the suite's own statements that ngspice does not know are turned into
+// ngspice's forms:
+//  - "*#command" lines (interactive statements of the simulation set-up, e.g.
+//    "*#save all", "*#op", "*#print all") become commands of the session;
+//  - ".control" ... ".endc" blocks become commands of the session;
+//  - ".probe" lines (".probe/csdf") and ".monte" lines are kept as comments;
+//  - "*#ALIAS" lines stay comments (they are for the output reader);
+//  - ".meas"/".measure" statements leave the circuit and are evaluated after
+//    the run by the command "meas" on the latest plot of their analysis, so
+//    that each result is kept in full precision as a value of that plot.
+// "+" continuation lines follow the line they continue.
+//
+// The netlist is outside input: commands that would start programs, load
+// code, read further commands or rename commands (shell, edit, gnuplot,
+// xgraph, hardcopy, aspice, rspice, jobs, codemodel, osdi, pre_osdi, source,
+// alias), and any command with a backquote (ngspice runs the quoted text as a
+// shell command), are refused and listed in `refused`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct PreparedDeck {
+    std::vector<std::string> echo;     // the netlist as given, up to its ".end", line ends removed
+    std::vector<std::string> circuit;  // lines for ngspice: title first, ".end" last
+    std::vector<std::string> setup;    // commands that act before the run (save, set, option, alter...)
+    std::vector<std::string> commands; // the other commands, in order, after the run
+    struct Measure {
+        std::string analysis; // "tran", "ac", "dc", ... lower-cased
+        std::string command;  // "meas tran tau WHEN v(out)=0.632 RISE=1"
+    };
+    std::vector<Measure> measures;
+    std::vector<std::string> refused;  // commands that were not given to ngspice
+    bool hasAnalysis = false;          // the circuit holds an analysis statement
+    bool commandsRun = false;          // a command "run" is among the commands: no implicit run
+};
+
+PreparedDeck prepareDeck(std::string_view text);
+
+// Whether a command may be given to ngspice (see above).
+bool commandAllowed(std::string_view command);
+
+} // namespace engine

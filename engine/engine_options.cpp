@@ -1,0 +1,69 @@
+#include "engine/engine_options.h"
+
+#include "common/ipc_billboard.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+namespace {
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+std::string EngineOptions::billboardName() const
+{
+    return IpcBillboard::launcherBillboardName(netlist, uniqueBill);
+}
+
+const char* engineUsage()
+{
+    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill] [/xa] netlist";
+}
+
+std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments, std::string& error)
+{
+    EngineOptions options;
+    std::string name;
+    for (const std::string& word : arguments) {
+        const std::string key = lowered(word);
+        if (key == "-nographics") {
+            options.noGraphics = true;
+        } else if (key == "-automode") {
+            options.autoMode = true;
+        } else if (key == "-uniquebill") {
+            options.uniqueBill = true;
+        } else if (key == "/xa") {
+            options.runAtOnce = true;
+        } else if (!word.empty() && word[0] == '-') {
+            error = "unknown option \"" + word + "\"";
+            return std::nullopt;
+        } else if (!word.empty()) {
+            if (!name.empty())
+                name += ' ';
+            name += word;
+        }
+    }
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    if (name.empty()) {
+        error = "no netlist given";
+        return std::nullopt;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) {
+            error = "the netlist name holds a control character";
+            return std::nullopt;
+        }
+    }
+    options.netlist = name;
+    return options;
+}
+
+} // namespace engine

@@ -1,0 +1,205 @@
+#include "engine/ngspice_session.h"
+
+#include <ngspice/sharedspice.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+namespace {
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// An error-stream line that reports a failure (warnings and notes do not).
+bool reportsError(const std::string& line)
+{
+    std::string text = lowered(line);
+    text.erase(0, text.find_first_not_of(" \t"));
+    return text.rfind("error", 0) == 0 || text.find("simulation(s) aborted") != std::string::npos ||
+           text.find("fatal") != std::string::npos;
+}
+
+} // namespace
+
+NgspiceSession& NgspiceSession::instance()
+{
+    static NgspiceSession session;
+    return session;
+}
+
+NgspiceSession::NgspiceSession()
+{
+    ngSpice_Init(
+        [](char* text, int id, void* self) { return onChar(text, id, self); },
+        [](char* text, int id, void* self) { return onStat(text, id, self); },
+        [](int status, NG_BOOL immediate, NG_BOOL onQuit, int id, void* self) {
+            return onExit(status, immediate, onQuit, id, self);
+        },
+        nullptr, nullptr, nullptr, this);
+    // The library's greeting is not part of any run.
+    takeMessages();
+    clearError();
+}
+
+int NgspiceSession::onChar(char* text, int, void* self)
+{
+    if (text == nullptr || self == nullptr)
+        return 0;
+    auto* session = static_cast<NgspiceSession*>(self);
+    std::string line(text);
+    bool fromErrors = false;
+    if (line.rfind("stdout ", 0) == 0) {
+        line.erase(0, 7);
+    } else if (line.rfind("stderr ", 0) == 0) {
+        line.erase(0, 7);
+        fromErrors = true;
+    }
+    std::lock_guard lock(session->mutex_);
+    if (fromErrors && reportsError(line))
+        session->error_ = true;
+    session->messages_.push_back(std::move(line));
+    return 0;
+}
+
+int NgspiceSession::onStat(char*, int, void* self)
+{
+    if (self == nullptr)
+        return 0;
+    auto* session = static_cast<NgspiceSession*>(self);
+    if (session->statusHook_)
+        session->statusHook_();
+    return 0;
+}
+
+int NgspiceSession::onExit(int status, bool, bool onQuit, int, void* self)
+{
+    if (self == nullptr)
+        return 0;
+    auto* session = static_cast<NgspiceSession*>(self);
+    std::lock_guard lock(session->mutex_);
+    session->exit_ = true;
+    if (status != 0 && !onQuit)
+        session->error_ = true;
+    return 0;
+}
+
+bool NgspiceSession::loadCircuit(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> copies(lines);
+    std::vector<char*> pointers;
+    pointers.reserve(copies.size() + 1);
+    for (std::string& line : copies)
+        pointers.push_back(line.data());
+    pointers.push_back(nullptr);
+    const int result = ngSpice_Circ(pointers.data());
+    return result == 0 && !errorSeen();
+}
+
+bool NgspiceSession::command(const std::string& text)
+{
+    std::string copy(text);
+    const int result = ngSpice_Command(copy.data());
+    return result == 0;
+}
+
+bool NgspiceSession::run()
+{
+    std::string text = "run";
+    return ngSpice_Command(text.data()) == 0;
+}
+
+void NgspiceSession::setStatusHook(std::function<void()> hook)
+{
+    statusHook_ = std::move(hook);
+}
+
+std::string NgspiceSession::currentPlot() const
+{
+    const char* name = ngSpice_CurPlot();
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+std::vector<std::string> NgspiceSession::plots() const
+{
+    std::vector<std::string> names;
+    char** all = ngSpice_AllPlots();
+    for (std::size_t i = 0; all != nullptr && all[i] != nullptr; ++i) {
+        const std::string name(all[i]);
+        if (name != "const")
+            names.push_back(name);
+    }
+    // ngspice lists the newest plot first.
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
+SimPlot NgspiceSession::plot(const std::string& name) const
+{
+    SimPlot result;
+    result.name = name;
+    std::string plotName(name);
+    char** vectors = ngSpice_AllVecs(plotName.data());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; vectors != nullptr && vectors[i] != nullptr; ++i)
+        names.emplace_back(vectors[i]);
+    // ngspice lists the newest vector first; the scale is the oldest.
+    std::reverse(names.begin(), names.end());
+    for (const std::string& vectorName : names) {
+        std::string full = name + "." + vectorName;
+        const pvector_info info = ngGet_Vec_Info(full.data());
+        if (info == nullptr || info->v_length <= 0)
+            continue;
+        SimVector vector;
+        vector.name = vectorName;
+        vector.type = info->v_type;
+        const auto length = static_cast<std::size_t>(info->v_length);
+        if (info->v_realdata != nullptr) {
+            vector.real.assign(info->v_realdata, info->v_realdata + length);
+        } else if (info->v_compdata != nullptr) {
+            vector.complex = true;
+            vector.real.resize(length);
+            vector.imag.resize(length);
+            for (std::size_t k = 0; k < length; ++k) {
+                vector.real[k] = info->v_compdata[k].cx_real;
+                vector.imag[k] = info->v_compdata[k].cx_imag;
+            }
+        } else {
+            continue;
+        }
+        result.vectors.push_back(std::move(vector));
+    }
+    return result;
+}
+
+std::vector<std::string> NgspiceSession::takeMessages()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.swap(messages_);
+    return out;
+}
+
+bool NgspiceSession::errorSeen() const
+{
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void NgspiceSession::clearError()
+{
+    std::lock_guard lock(mutex_);
+    error_ = false;
+}
+
+bool NgspiceSession::exitRequested() const
+{
+    std::lock_guard lock(mutex_);
+    return exit_;
+}
+
+} // namespace engine

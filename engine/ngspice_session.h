@@ -1,0 +1,65 @@
+// ngspice's shared library behind one object. The library keeps one circuit
+// and one set of plots per process, so there is one session per process.
+// Messages that ngspice prints are collected in order; lines on its error
+// stream that report an error mark the session as failed.
+//
+// Runs are made in the caller's thread ("run"): ngspice's background thread
+// costs about a fifth more time per step. While a run goes on, ngspice
+// reports its progress a few times a second; the status hook is called then,
+// and a hook that blocks holds the run (that is how the engine pauses).
+#pragma once
+
+#include "engine/output_listing.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class NgspiceSession {
+public:
+    static NgspiceSession& instance();
+
+    NgspiceSession(const NgspiceSession&) = delete;
+    NgspiceSession& operator=(const NgspiceSession&) = delete;
+
+    // Loads a circuit (title first, ".end" last). False when ngspice refused
+    // it or reported an error while reading it.
+    bool loadCircuit(const std::vector<std::string>& lines);
+    // Runs an interactive command in the caller's thread; false when ngspice
+    // reported an error for it.
+    bool command(const std::string& text);
+
+    // The circuit's analyses, in the caller's thread; false when ngspice
+    // refused to start them.
+    bool run();
+    // Called on each progress report of a run, in the running thread.
+    void setStatusHook(std::function<void()> hook);
+
+    std::string currentPlot() const;
+    // Plot names in the order the analyses made them ("const" left out).
+    std::vector<std::string> plots() const;
+    SimPlot plot(const std::string& name) const;
+
+    // The lines printed since the last take, "stdout "/"stderr " removed.
+    std::vector<std::string> takeMessages();
+    bool errorSeen() const;
+    void clearError();
+    bool exitRequested() const;
+
+private:
+    NgspiceSession();
+    static int onChar(char* text, int id, void* self);
+    static int onStat(char* text, int id, void* self);
+    static int onExit(int status, bool immediate, bool onQuit, int id, void* self);
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
+    bool error_ = false;
+    bool exit_ = false;
+    std::function<void()> statusHook_;
+};
+
+} // namespace engine

@@ -1,0 +1,274 @@
+// The engine's logic without ngspice: the command line, the deck given to
+// ngspice, and the listing read back by the output-listing rules.
+#include "engine/deck_preparation.h"
+#include "engine/engine_options.h"
+#include "engine/engine_run.h"
+#include "engine/output_listing.h"
+#include "engine/print_columns.h"
+#include "engine/tests/listing_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using namespace engine;
+using listing_test::ListingReader;
+
+TEST(EngineOptionsTest, CommandLinesOfTheLauncher)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        bool autoMode, uniqueBill, runAtOnce, noGraphics;
+        const char* netlist;
+    } cases[] = {
+        {{"/xa", "rc.ckt"}, true, false, false, true, false, "rc.ckt"},
+        {{"rc.ckt"}, true, false, false, false, false, "rc.ckt"},
+        {{"-nographics", "-automode", "-uniquebill", "/xa", "C:\\proj\\rc.ckt"}, true, true, true, true, true, "C:\\proj\\rc.ckt"},
+        {{"-AutoMode", "/XA", "\"my", "circuit.ckt\""}, true, true, false, true, false, "my circuit.ckt"},
+        {{"-automode", "\"my circuit.ckt\""}, true, true, false, false, false, "my circuit.ckt"},
+        {{"/tmp/x/rc.ckt"}, true, false, false, false, false, "/tmp/x/rc.ckt"},
+        {{"-bogus", "rc.ckt"}, false, false, false, false, false, ""},
+        {{"-automode", "/xa"}, false, false, false, false, false, ""},
+        {{"bad\nname.ckt"}, false, false, false, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<EngineOptions> options = parseEngineArguments(c.args, error);
+        ASSERT_EQ(options.has_value(), c.ok) << c.args.back();
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options->autoMode, c.autoMode);
+        EXPECT_EQ(options->uniqueBill, c.uniqueBill);
+        EXPECT_EQ(options->runAtOnce, c.runAtOnce);
+        EXPECT_EQ(options->noGraphics, c.noGraphics);
+        EXPECT_EQ(options->netlist, c.netlist);
+    }
+}
+
+TEST(EngineOptionsTest, MailboxNameFollowsUniquebill)
+{
+    std::string error;
+    EXPECT_EQ(parseEngineArguments({"/xa", "C:\\p\\rc.tmp"}, error)->billboardName(), "marrik_shared_memory");
+    EXPECT_EQ(parseEngineArguments({"-uniquebill", "C:\\p\\rc.tmp"}, error)->billboardName(), "C__p_rc.ckt1");
+}
+
+TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
+{
+    const PreparedDeck deck = prepareDeck(
+        "My circuit\r\n"
+        "V1 in 0 1\r\n"
+        "R1 in out\r\n"
+        "+ 1k\r\n"
+        "*#save all allcur\r\n"
+        "*#ALIAS vo v(out)\r\n"
+        ".probe/csdf\r\n"
+        ".Monte Lot=1 Case=2\r\n"
+        ".tran 1u 1m\r\n"
+        ".meas tran vmax MAX v(out)\r\n"
+        "+ FROM=0 TO=1m\r\n"
+        "*#op\r\n"
+        "*#print all\r\n"
+        ".control\r\n"
+        "echo TRAN Analysis Measurements\r\n"
+        "* a comment\r\n"
+        "print v(out)\r\n"
+        ".endc\r\n"
+        ".end\r\n"
+        "after the end\r\n");
+    EXPECT_EQ(deck.circuit, (std::vector<std::string>{"My circuit", "V1 in 0 1", "R1 in out", "+ 1k",
+                                                      "*#ALIAS vo v(out)", "*.probe/csdf", "*.Monte Lot=1 Case=2",
+                                                      ".tran 1u 1m", ".end"}));
+    EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all allcur"}));
+    EXPECT_EQ(deck.commands,
+              (std::vector<std::string>{"op", "print all", "echo TRAN Analysis Measurements", "print v(out)"}));
+    ASSERT_EQ(deck.measures.size(), 1u);
+    EXPECT_EQ(deck.measures[0].analysis, "tran");
+    EXPECT_EQ(deck.measures[0].command, "meas tran vmax MAX v(out) FROM=0 TO=1m");
+    EXPECT_TRUE(deck.hasAnalysis);
+    EXPECT_FALSE(deck.commandsRun);
+    EXPECT_EQ(deck.echo.size(), 19u);
+    EXPECT_EQ(deck.echo.back(), ".end");
+}
+
+TEST(DeckPreparationTest, CommandsThatEscapeToTheSystemAreRefused)
+{
+    const PreparedDeck deck = prepareDeck("t\n.control\nshell rm -rf x\n/bin/shell ls\nSOURCE evil.cir\n"
+                                          "alias sh shell\ncodemodel /tmp/x.cm\necho `id`\necho ok\n"
+                                          "print v(1)\n.endc\n*#edit\n*#echo fine\n+ `id`\n.end\n");
+    EXPECT_EQ(deck.commands, (std::vector<std::string>{"echo ok", "print v(1)"}));
+    EXPECT_EQ(deck.refused.size(), 8u);
+    for (const char* allowed : {"echo shell", "print shellvar", "let a = 1", "save all"})
+        EXPECT_TRUE(commandAllowed(allowed)) << allowed;
+}
+
+TEST(DeckPreparationTest, DeckWithoutEndOrAnalysis)
+{
+    static constexpr char kText[] = "only a title\nR1 a 0 1k\n*#tran 1u 1m\n*#run\nR2 a\0b 0 1k";
+    const PreparedDeck deck = prepareDeck(std::string_view(kText, sizeof kText - 1));
+    EXPECT_EQ(deck.circuit.back(), ".end");
+    EXPECT_FALSE(deck.hasAnalysis);
+    EXPECT_TRUE(deck.commandsRun);
+    EXPECT_EQ(deck.circuit[2], "R2 a b 0 1k"); // a zero byte never cuts a line
+    EXPECT_EQ(prepareDeck("").circuit, (std::vector<std::string>{"*", ".end"}));
+}
+
+SimVector vec(std::string name, int type, std::vector<double> re, std::vector<double> im = {})
+{
+    SimVector v;
+    v.name = std::move(name);
+    v.type = type;
+    v.complex = !im.empty();
+    v.real = std::move(re);
+    v.imag = std::move(im);
+    return v;
+}
+
+TEST(OutputListingTest, TablesReadBackByTheListingRules)
+{
+    SimPlot tran{"tran1", "t", {}};
+    tran.vectors.push_back(vec("time", 1, {0, 1e-3, 2e-3}));
+    for (int n = 0; n < 10; ++n) // more vectors than one table holds
+        tran.vectors.push_back(vec("n" + std::to_string(n), 3, {double(n), -1.5 * n, 2.0e-9 * n}));
+    tran.vectors.push_back(vec("v1#branch", 4, {1, 2, 3}));
+    tran.vectors.push_back(vec("@r1[i]", 4, {4, 5, 6}));
+    tran.vectors.push_back(vec("rise", 1, {12.5e-9}));
+    SimPlot ac{"ac1", "t", {}};
+    ac.vectors.push_back(vec("frequency", 2, {1, 10}, {0, 0}));
+    ac.vectors.push_back(vec("out", 3, {0.5, 0.25}, {-0.5, -0.125}));
+    SimPlot op{"op1", "t", {}};
+    op.vectors.push_back(vec("out", 3, {2.5}));
+    op.vectors.push_back(vec("v1#branch", 4, {-1e-3}));
+
+    ListingInput input;
+    input.echo = {"title", "R1 a 0 1k", ".PRINT TRAN V(N1)", ".END"};
+    input.messages = {"Circuit: title"};
+    input.plots = {tran, ac, op};
+    input.printed = {"TRAN Analysis Measurements", "", "Test 1 Rise", "rise = 12.5n"};
+    const std::string text = buildListing(input);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    const ListingReader reader(text);
+
+    EXPECT_EQ(reader.plots(), (std::vector<std::string>{"TRAN", "AC"}));
+    const std::vector<std::string> tranNames = reader.vectors("TRAN");
+    EXPECT_EQ(tranNames.front(), "V(N1)");
+    for (const char* name : {"v(n0)", "v(n9)", "i(v1)", "@r1[i]"})
+        EXPECT_NE(std::find(tranNames.begin(), tranNames.end(), name), tranNames.end()) << name;
+
+    listing_test::Column x;
+    const auto n9 = reader.column("TRAN", "*", "v(n9)", &x); // in the second table
+    ASSERT_TRUE(n9.has_value());
+    EXPECT_EQ(n9->real, (std::vector<double>{9, -13.5, 18e-9}));
+    EXPECT_EQ(x.real, (std::vector<double>{0, 1e-3, 2e-3}));
+    const auto out = reader.column("AC", "*", "v(out)", &x);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->complex);
+    EXPECT_EQ(out->real, (std::vector<double>{0.5, 0.25}));
+    EXPECT_EQ(out->imag, (std::vector<double>{-0.5, -0.125}));
+    EXPECT_EQ(x.real, (std::vector<double>{1, 10}));
+
+    EXPECT_EQ(reader.namedValue("rise"), 12.5e-9);
+    EXPECT_EQ(reader.namedValue("v(out)"), 2.5);
+    EXPECT_EQ(reader.namedValue("i(v1)"), -1e-3);
+    EXPECT_NE(text.find("\r\nTRAN Analysis Measurements\r\n"), std::string::npos);
+    // The added *.PRINT lines stand before the deck's .END.
+    EXPECT_LT(text.find("*.PRINT AC v(out)"), text.find(".END"));
+}
+
+TEST(OutputListingTest, RawFileHoldsEveryPlot)
+{
+    SimPlot ac{"ac1", "rc", {}};
+    ac.vectors.push_back(vec("frequency", 2, {1, 10}, {0, 0}));
+    ac.vectors.push_back(vec("out", 3, {0.5, 0.25}, {-0.5, -0.125}));
+    SimPlot dc{"dc1", "rc", {}};
+    dc.vectors.push_back(vec("v-sweep", 3, {0, 1, 2}));
+    dc.vectors.push_back(vec("v1#branch", 4, {0, -1, -2}));
+    const std::string raw = buildRawFile({ac, dc});
+    const std::string path = ::testing::TempDir() + "engine_core_test.raw";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, raw, error)) << error;
+    const std::optional<std::string> back = listing_test::readWhole(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, raw);
+
+    // Two plots, each a text header and then the doubles, point by point.
+    const auto doubleAt = [&raw](std::size_t at) {
+        std::uint64_t bits = 0;
+        for (int k = 7; k >= 0; --k)
+            bits = (bits << 8) | static_cast<unsigned char>(raw.at(at + static_cast<std::size_t>(k)));
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    const std::size_t acData = raw.find("Binary:\n") + 8;
+    EXPECT_NE(raw.find("Flags: complex\nNo. Variables: 2\nNo. Points: 2\n"), std::string::npos);
+    EXPECT_NE(raw.find("\t1\tv(out)\tvoltage\n"), std::string::npos);
+    const std::vector<double> acValues = {1, 0, 0.5, -0.5, 10, 0, 0.25, -0.125};
+    for (std::size_t k = 0; k < acValues.size(); ++k)
+        EXPECT_EQ(doubleAt(acData + 8 * k), acValues[k]) << k;
+    const std::size_t dcHeader = acData + 8 * acValues.size();
+    EXPECT_EQ(raw.compare(dcHeader, 7, "Title: "), 0);
+    EXPECT_NE(raw.find("\t1\ti(v1)\tcurrent\n", dcHeader), std::string::npos);
+    const std::size_t dcData = raw.find("Binary:\n", dcHeader) + 8;
+    const std::vector<double> dcValues = {0, 0, 1, -1, 2, -2};
+    ASSERT_EQ(raw.size(), dcData + 8 * dcValues.size());
+    for (std::size_t k = 0; k < dcValues.size(); ++k)
+        EXPECT_EQ(doubleAt(dcData + 8 * k), dcValues[k]) << k;
+    EXPECT_FALSE(writeFileAtomically("/nonexistent-folder/x.raw", raw, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(PrintColumnsTest, DerivedColumnsOfPrintStatements)
+{
+    const std::vector<PrintRequest> requests = printRequests(
+        {"t", ".PRINT AC VDB(OUT) VP(OUT)", "+ VM(IN, OUT) VR(OUT,0) VI(0,OUT) IM(V1)", ".print tran v(out) V(in,out)",
+         ".printer x", "+ VDB(IN)", ".PRINT AC VDB(NOSUCH) VQ(OUT) V(OUT)"});
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].items, (std::vector<std::string>{"VDB(OUT)", "VP(OUT)", "VM(IN,OUT)", "VR(OUT,0)",
+                                                           "VI(0,OUT)", "IM(V1)"}));
+    EXPECT_EQ(requests[1].analysis, "tran");
+
+    SimPlot ac{"ac1", "t", {vec("frequency", 2, {1}, {0}), vec("in", 3, {1}, {0}), vec("out", 3, {0.5}, {-0.5}),
+                            vec("v1#branch", 4, {-3e-3}, {4e-3})}};
+    addPrintedColumns(ac, requests);
+    const auto value = [&ac](const std::string& name) {
+        for (const SimVector& v : ac.vectors)
+            if (v.name == name)
+                return v.real.front();
+        return std::nan("");
+    };
+    EXPECT_EQ(ac.vectors.size(), 4u + 6u); // VDB(NOSUCH), VQ(OUT) and V(OUT) add nothing
+    EXPECT_NEAR(value("VDB(OUT)"), 20 * std::log10(std::sqrt(0.5)), 1e-12);
+    EXPECT_NEAR(value("VP(OUT)"), -45.0, 1e-12);
+    EXPECT_NEAR(value("VM(IN,OUT)"), std::sqrt(0.5), 1e-12);
+    EXPECT_EQ(value("VR(OUT,0)"), 0.5);
+    EXPECT_EQ(value("VI(0,OUT)"), 0.5);
+    EXPECT_NEAR(value("IM(V1)"), 5e-3, 1e-15);
+
+    SimPlot tran{"tran1", "t", {vec("time", 1, {0, 1}), vec("in", 3, {1, 2}), vec("out", 3, {0.25, 0.5})}};
+    addPrintedColumns(tran, requests);
+    ASSERT_EQ(tran.vectors.size(), 4u);
+    EXPECT_EQ(tran.vectors.back().name, "V(in,out)");
+    EXPECT_EQ(tran.vectors.back().real, (std::vector<double>{0.75, 1.5}));
+    EXPECT_FALSE(tran.vectors.back().complex);
+}
+
+TEST(EngineRunTest, SiblingPathsAndObjective)
+{
+    EXPECT_EQ(siblingPath("/p/rc.ckt", ".out"), "/p/rc.out");
+    EXPECT_EQ(siblingPath("/p.d/rc", ".out"), "/p.d/rc.out");
+    EXPECT_EQ(siblingPath("rc.v1.tmp", ".raw"), "rc.v1.raw");
+
+    SimPlot tran{"tran1", "t", {vec("time", 1, {0, 1}), vec("Objective", 0, {0.75})}};
+    EXPECT_EQ(objectiveValue({tran}, {"objective = 3"}), 0.75);
+    EXPECT_EQ(objectiveValue({}, {"x", "objective = 3", "OBJECTIVE = 4.5e-3", "objective = junk"}), 4.5e-3);
+    EXPECT_FALSE(objectiveValue({}, {"objectives = 3"}).has_value());
+}
+
+} // namespace

@@ -1,0 +1,389 @@
+// The engine program end to end: Tessaly4 is started as the launcher starts
+// it, on small decks; its listing is read by the output-listing rules and
+// compared with the raw file that ngspice itself writes for the same deck.
+#include "common/ipc_billboard.h"
+#include "engine/tests/listing_reader.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using listing_test::Column;
+using listing_test::ListingReader;
+
+const std::string kEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+constexpr int kExitWaitMs = 30000;
+
+class EngineProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("tessaly4-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string writeDeck(const std::string& name, const std::string& text)
+    {
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    // The mailbox under the engine's private name for this netlist.
+    void openMailbox(const std::string& netlist)
+    {
+        ASSERT_TRUE(mailbox_.open(IpcBillboard::uniqueBillboardName(netlist)).ok());
+    }
+
+    platform::Process startEngine(const std::vector<std::string>& arguments)
+    {
+        std::string error;
+        platform::Process process = platform::Process::start(kEngine, arguments, {}, &error);
+        EXPECT_TRUE(process.started()) << error;
+        return process;
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+
+    // ngspice's own raw file for the deck (ASCII), as the reference.
+    std::vector<listing_test::RawPlot> reference(const std::string& deck)
+    {
+        const std::string raw = (folder_ / "reference.raw").string();
+        platform::StartOptions options;
+        options.environment.emplace_back("SPICE_ASCIIRAWFILE", "1");
+        options.nullInput = true;
+        std::string error;
+        platform::Process ngspice = platform::Process::start("ngspice", {"-b", "-o", (folder_ / "reference.log").string(),
+                                                                         "-r", raw, deck}, options, &error);
+        if (!ngspice.started() || !ngspice.waitForExit(kExitWaitMs))
+            return {};
+        return listing_test::readAsciiRaw(raw);
+    }
+
+    fs::path folder_;
+    IpcBillboard mailbox_;
+};
+
+std::string plotKeyword(const std::string& rawPlotName)
+{
+    if (rawPlotName == "Transient Analysis")
+        return "TRAN";
+    if (rawPlotName == "AC Analysis")
+        return "AC";
+    if (rawPlotName == "DC transfer characteristic")
+        return "DC";
+    if (rawPlotName == "Noise Spectral Density Curves")
+        return "NOISE";
+    return {}; // single values: operating point, integrated noise
+}
+
+std::string listedName(std::string rawName)
+{
+    // ngspice's raw file calls the integrated noise "v(onoise_total)".
+    if (rawName.rfind("v(", 0) == 0 && rawName.find("noise_total") != std::string::npos)
+        rawName = rawName.substr(2, rawName.size() - 3);
+    const std::string suffix = "_spectrum";
+    if (rawName.size() > suffix.size() && rawName.compare(rawName.size() - suffix.size(), suffix.size(), suffix) == 0)
+        rawName.erase(rawName.size() - suffix.size());
+    return rawName;
+}
+
+void expectNear(double expected, double actual, const std::string& what)
+{
+    EXPECT_NEAR(expected, actual, 1e-9 * std::max(std::fabs(expected), 1e-12)) << what;
+}
+
+struct DeckCase {
+    const char* name;
+    const char* deck;
+};
+
+const DeckCase kDecks[] = {
+    {"transient", "rc transient\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k\nC1 out 0 1u\n.tran 20u 5m\n.end\n"},
+    {"ac", "rc ac\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\nR2 out 0 10k\n.ac dec 5 1 100k\n.end\n"},
+    {"dc", "divider dc\nV1 in 0 1\nR1 in mid 1k\nR2 mid 0 3k\nD1 mid 0 dmod\n.model dmod d\n.dc V1 -1 2 0.25\n.end\n"},
+    {"op", "divider op\nV1 in 0 5\nR1 in mid 1k\nR2 mid 0 4k\nI1 0 mid 1m\n.op\n.end\n"},
+    {"noise", "rc noise\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n.noise v(out) V1 dec 4 1 10k\n.end\n"},
+};
+
+TEST_F(EngineProgramTest, ListingMatchesNgspiceRawFileForEveryAnalysis)
+{
+    for (const DeckCase& c : kDecks) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+
+        const auto listing = ListingReader::load((folder_ / (std::string(c.name) + ".out")).string());
+        ASSERT_TRUE(listing.has_value());
+        EXPECT_TRUE(fs::exists(folder_ / (std::string(c.name) + ".raw")));
+        const std::vector<listing_test::RawPlot> plots = reference(deck);
+        ASSERT_FALSE(plots.empty()) << "ngspice wrote no reference";
+
+        for (const listing_test::RawPlot& plot : plots) {
+            const std::string keyword = plotKeyword(plot.name);
+            for (std::size_t v = 0; v < plot.variables.size(); ++v) {
+                const std::string name = listedName(plot.variables[v]);
+                const Column& expected = plot.values[v];
+                if (keyword.empty()) {
+                    const std::optional<double> value = listing->namedValue(name);
+                    ASSERT_TRUE(value.has_value()) << name;
+                    expectNear(expected.real.front(), *value, name);
+                    continue;
+                }
+                if (v == 0)
+                    continue; // the scale is compared as each column's x
+                const std::vector<std::string> offered = listing->vectors(keyword);
+                EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << name;
+                Column x;
+                const std::optional<Column> y = listing->column(keyword, "*", name, &x);
+                ASSERT_TRUE(y.has_value()) << name;
+                ASSERT_EQ(y->real.size(), expected.real.size()) << name;
+                EXPECT_EQ(y->complex, expected.complex) << name;
+                for (std::size_t k = 0; k < expected.real.size(); ++k) {
+                    expectNear(expected.real[k], y->real[k], name);
+                    expectNear(plot.values[0].real[k], x.real[k], "scale of " + name);
+                    if (expected.complex)
+                        expectNear(expected.imag[k], y->imag[k], name + " imaginary");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(EngineProgramTest, PrintStatementsGetTheirDerivedColumns)
+{
+    const std::string deck = writeDeck("print.cir", "rc print\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n"
+                                                    ".ac dec 3 10 10k\n.PRINT AC VDB(OUT) VP(OUT)\n.end\n");
+    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    const auto listing = ListingReader::load((folder_ / "print.out").string());
+    ASSERT_TRUE(listing.has_value());
+    const std::vector<std::string> names = listing->vectors("AC");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "VDB(OUT)");
+    EXPECT_EQ(names[1], "VP(OUT)");
+    Column f;
+    const std::optional<Column> db = listing->column("AC", "*", "VDB(OUT)", &f);
+    const std::optional<Column> phase = listing->column("AC", "*", "VP(OUT)");
+    const std::optional<Column> out = listing->column("AC", "*", "v(out)");
+    ASSERT_TRUE(db && phase && out);
+    ASSERT_EQ(db->real.size(), out->real.size());
+    for (std::size_t k = 0; k < f.real.size(); ++k) {
+        const double w = 2 * std::numbers::pi * f.real[k] * 1e-3; // omega * RC
+        expectNear(-10 * std::log10(1 + w * w), db->real[k], "VDB(OUT)");
+        expectNear(-std::atan(w) * 180 / std::numbers::pi, phase->real[k], "VP(OUT)");
+    }
+}
+
+TEST_F(EngineProgramTest, IncludesAreFoundBesideTheNetlist)
+{
+    writeDeck("parts.inc", "R1 in out 1k\nC1 out 0 1u\n");
+    const std::string deck = writeDeck("inc.cir", "rc inc\nV1 in 0 1\n.include parts.inc\n.op\n.end\n");
+    // Started from another folder, with the netlist's full path.
+    platform::StartOptions options;
+    options.workingFolder = fs::temp_directory_path().string();
+    std::string error;
+    platform::Process engine = platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+    ASSERT_TRUE(engine.started()) << error;
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    const auto listing = ListingReader::load((folder_ / "inc.out").string());
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->namedValue("v(out)"), 1.0);
+}
+
+TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
+{
+    const std::string deck = writeDeck("meas.cir",
+                                       "rc meas\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
+                                       ".tran 10u 5m\n.meas tran objective FIND v(out) AT=1m\n.end\n");
+    openMailbox(deck);
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit); // stale from an earlier run
+    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorStarted), 1);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
+    // The objective: v(out) at one time constant, 1 - 1/e.
+    const double objective = std::strtod(mailbox_.text(IpcBillboard::kObjectiveValue).c_str(), nullptr);
+    EXPECT_NEAR(objective, 1.0 - std::exp(-1.0), 2e-3);
+    const auto listing = ListingReader::load((folder_ / "meas.out").string());
+    ASSERT_TRUE(listing.has_value());
+    ASSERT_TRUE(listing->namedValue("objective").has_value());
+    EXPECT_DOUBLE_EQ(*listing->namedValue("objective"), objective);
+}
+
+TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
+{
+    const std::string deck = writeDeck("ctl.cir",
+                                       "rc ctl\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
+                                       ".tran 10u 5m\n.control\necho TRAN Analysis Measurements\necho\n"
+                                       "echo Test 1 Fin\nlet fin = v(out)[length(v(out))-1]\nprint fin\n.endc\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+    const std::string text = listing_test::readWhole((folder_ / "ctl.out").string()).value_or(std::string());
+    const std::size_t heading = text.find("\r\nTRAN Analysis Measurements\r\n");
+    ASSERT_NE(heading, std::string::npos) << text;
+    const std::size_t test = text.find("\r\nTest 1 Fin\r\n", heading);
+    ASSERT_NE(test, std::string::npos);
+    const std::size_t value = text.find("\r\nfin = ", test);
+    ASSERT_NE(value, std::string::npos);
+    EXPECT_NEAR(std::strtod(text.c_str() + value + 8, nullptr), 1.0 - std::exp(-5.0), 1e-4);
+    // The tables come before what the commands printed.
+    EXPECT_LT(text.find("**** TRANSIENT ANALYSIS"), heading);
+}
+
+TEST_F(EngineProgramTest, NetlistWithErrorsEndsWithStatusEAndMessages)
+{
+    const struct {
+        const char* name;
+        const char* deck; // nullptr: the file does not exist
+        const char* message;
+    } cases[] = {
+        {"badsub", "bad\nR1 in 0 1k\nX1 a b nosuch\n.tran 1u 1m\n.end\n", "unknown subckt"},
+        {"missing", nullptr, "cannot open the netlist"},
+        {"noanalysis", "bad\nR1 in 0 1k\n.tran 0 0\n.end\n", "Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = c.deck != nullptr ? writeDeck(std::string(c.name) + ".cir", c.deck)
+                                                   : (folder_ / (std::string(c.name) + ".cir")).string();
+        openMailbox(deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 1);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        mailbox_.release();
+    }
+}
+
+TEST_F(EngineProgramTest, PausedStartRunsOnByte49AndQuitsOnQ)
+{
+    const std::string deck = writeDeck("paused.cir", "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 1m\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-uniquebill", deck});
+    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(folder_ / "paused.out")) << "ran without being told";
+    EXPECT_TRUE(engine.running());
+
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
+    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) == IpcBillboard::kStatusShowOutput; }));
+    EXPECT_TRUE(fs::exists(folder_ / "paused.out"));
+    // Without -automode the engine stays until it is told to quit.
+    EXPECT_TRUE(engine.running());
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+}
+
+TEST_F(EngineProgramTest, QuitWhilePausedWritesNothing)
+{
+    const std::string deck = writeDeck("quit.cir", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-uniquebill", deck});
+    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    EXPECT_FALSE(fs::exists(folder_ / "quit.out"));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
+}
+
+TEST_F(EngineProgramTest, PauseDuringARunHoldsItUntilRunOn)
+{
+    // Long enough that the pause arrives before the run ends.
+    const std::string deck = writeDeck("long.cir", "rc\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                                                   ".tran 1u 200m 0 1u\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-uniquebill", "-automode", "/xa", deck});
+    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(engine.running());
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+    const auto listing = ListingReader::load((folder_ / "long.out").string());
+    ASSERT_TRUE(listing.has_value());
+    const std::optional<Column> out = listing->column("TRAN", "*", "v(out)");
+    ASSERT_TRUE(out.has_value());
+    EXPECT_GT(out->real.size(), 100000u);
+}
+
+TEST_F(EngineProgramTest, QuitDuringARunEndsTheEngineWithoutAListing)
+{
+    const std::string deck = writeDeck("stop.cir", "rc\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                                                   ".tran 1u 2 0 1u\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-uniquebill", "-automode", "/xa", deck});
+    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorBusy) == 1 &&
+                                     mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    ASSERT_TRUE(engine.waitForExit(5000)) << "the run went on after 'q'";
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
+    EXPECT_FALSE(fs::exists(folder_ / "stop.out"));
+}
+
+TEST_F(EngineProgramTest, EngineEndsWhenTheLauncherLeaves)
+{
+    const std::string deck = writeDeck("orphan.cir", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n");
+    openMailbox(deck);
+    mailbox_.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
+    platform::Process engine = startEngine({"-uniquebill", deck}); // paused: waits for byte 49
+    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(engine.running());
+    mailbox_.setByte(IpcBillboard::kLauncherPresent, 0);
+    ASSERT_TRUE(engine.waitForExit(5000));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+}
+
+TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}}) {
+        platform::Process engine = startEngine(args);
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 2);
+    }
+}
+
+} // namespace
