@@ -1,0 +1,719 @@
+#include "symbols/import_7x.h"
+
+#include "platform/errors.h"
+#include "platform/message_service.h"
+#include "symbols/shape_arc.h"
+#include "symbols/shape_line.h"
+#include "symbols/shape_oval.h"
+#include "symbols/shape_polyline.h"
+#include "symbols/shape_rect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace symbols {
+
+KORVALEN_IMPLEMENT_SERIAL(COldSymbol, platform::Object, 0)
+
+namespace {
+
+void ShowMessage(const std::string& text) { platform::messages().show(text, "", platform::mb::Ok); }
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The whole file, or nothing when it cannot be opened or is too large.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
+{
+    try {
+        platform::FileStream file(path, platform::FileStream::Mode::Read);
+        const std::uint64_t n = file.length();
+        if (n > COldSymbol::kMaxFileSize)
+            return std::nullopt;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const std::size_t r = file.read(bytes.data() + got, bytes.size() - got);
+            if (r == 0)
+                break;
+            got += r;
+        }
+        bytes.resize(got);
+        return bytes;
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
+bool EndsWith(const std::vector<std::uint8_t>& data, const std::string& text)
+{
+    return data.size() >= text.size() &&
+           std::equal(text.begin(), text.end(), data.end() - static_cast<std::ptrdiff_t>(text.size()),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// A zero-terminated text inside a byte range.
+std::string TextAt(const std::uint8_t* p, std::size_t max)
+{
+    std::size_t n = 0;
+    while (n < max && p[n] != 0)
+        ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Extends y-up bounds by a rectangle (points and lines count with their extent).
+void GrowBounds(Rect32& bounds, const Rect32& r)
+{
+    Rect32 n = r;
+    NormalizeRectYUp(n);
+    if (bounds == Rect32{}) {
+        bounds = n;
+        return;
+    }
+    bounds.left = std::min(bounds.left, n.left);
+    bounds.right = std::max(bounds.right, n.right);
+    bounds.top = std::max(bounds.top, n.top);
+    bounds.bottom = std::min(bounds.bottom, n.bottom);
+}
+
+Point32 FirstPoint(const OldRecordCursor& c) { return {OldToX(c.Int16At(1)), OldToY(c.Int16At(3))}; }
+Point32 SecondPoint(const OldRecordCursor& c) { return {OldToX(c.Int16At(5)), OldToY(c.Int16At(7))}; }
+
+void MoveBy(CDravShape& item, std::int32_t dx, std::int32_t dy)
+{
+    const std::int32_t x = AddClamped(item.m_origin.x, dx), y = AddClamped(item.m_origin.y, dy);
+    if (auto* pin = platform::objectCast<CShapePin>(&item))
+        CDravSymbol::MovePin(*pin, x, y);
+    else
+        item.m_origin = {x, y};
+}
+
+// Nearest multiple of the pitch (halves away from zero).
+std::int32_t SnapTo(std::int32_t v, double pitch)
+{
+    if (!(pitch >= 1.0))
+        return v;
+    return AddClamped(static_cast<std::int64_t>(RoundToInt(v / pitch) * pitch), 0);
+}
+
+} // namespace
+
+// The read position in a file's bytes.
+struct COldSymbol::Reader {
+    const std::vector<std::uint8_t>& data;
+    std::size_t pos = 0;
+    // A symbol import keeps these over the whole file.
+    bool anyShape = false;
+    bool pinRetained = false;
+    bool has(std::size_t n) const { return pos <= data.size() && data.size() - pos >= n; }
+    const std::uint8_t* take(std::size_t n)
+    {
+        if (!has(n))
+            return nullptr;
+        const std::uint8_t* p = data.data() + pos;
+        pos += n;
+        return p;
+    }
+    // Skips extension blocks: up to and including the first whose leading
+    // DWORD is 0, or to the end of the data.
+    template <class Visit>
+    void skipExtensions(Visit visit)
+    {
+        while (const std::uint8_t* block = take(32)) {
+            if (Le32(block) == 0)
+                break;
+            visit(block);
+        }
+    }
+};
+
+// One entry's state while its records are read.
+struct COldSymbol::Entry {
+    std::string code;
+    bool keep = true;
+    bool lineBefore = false;
+    Point32 lineEnd;
+    bool hasPlacement = false;
+    Point32 placement;
+    std::vector<std::int32_t> nodes;
+    bool endEntry = false; // records 11 and 12 of a drawing
+};
+
+COldSymbol::COldSymbol() = default;
+COldSymbol::~COldSymbol() = default;
+
+void COldSymbol::SetNamePrefix(const std::string& prefix) { m_prefix = Lower(prefix); }
+
+bool COldSymbol::FileEndsWith(platform::ByteStream& file, const std::string& text)
+{
+    bool result = false;
+    try {
+        const std::uint64_t n = file.length();
+        if (n >= text.size()) {
+            file.seek(n - text.size());
+            std::string tail(text.size(), '\0');
+            std::size_t got = 0;
+            while (got < tail.size()) {
+                const std::size_t r = file.read(tail.data() + got, tail.size() - got);
+                if (r == 0)
+                    break;
+                got += r;
+            }
+            result = got == tail.size() && tail == text;
+        }
+        file.seek(0);
+    } catch (const platform::FileError&) {
+        return false;
+    }
+    return result;
+}
+
+bool COldSymbol::Keeps(const std::string& code) const
+{
+    if (!m_prefix.empty() && m_prefix[0] == 'x')
+        return true;
+    if (m_prefix.empty())
+        return false;
+    if (m_prefix.size() == 1)
+        return !code.empty() && code[0] == m_prefix[0];
+    return code.size() >= 2 && code.compare(0, 2, m_prefix, 0, 2) == 0;
+}
+
+bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, bool drawing,
+                             Entry& entry)
+{
+    OldRecordCursor c{body.data(), body.size(), 0};
+    // The first shape starts the import, each shape ends it until a pin has
+    // been taken; a drawing's entries each count on their own.
+    bool entryAnyShape = false, entryPinRetained = false;
+    bool& anyShape = drawing ? entryAnyShape : in.anyShape;
+    bool& pinRetained = drawing ? entryPinRetained : in.pinRetained;
+    // Adds a shape made from the record at the cursor position `at`.
+    auto addShape = [&](std::unique_ptr<CDravShape> shape, const OldRecordCursor& at) {
+        if (!shape)
+            return;
+        shape->m_penWidth = 0;
+        if (!entry.keep)
+            return;
+        GrowBounds(symbol.m_bounds, shape->GetBoundingRect());
+        if (!anyShape && (drawing || !pinRetained))
+            symbol.m_startPos = FirstPoint(at);
+        if (drawing || !pinRetained)
+            symbol.m_endPos = SecondPoint(at);
+        anyShape = true;
+        symbol.AddShape(std::move(shape), false, nullptr);
+    };
+    while (c.pos < c.size) {
+        const std::uint8_t type = c.data[c.pos];
+        const OldRecordCursor at = c;
+        if (type != 3)
+            entry.lineBefore = false;
+        switch (type) {
+        case 1: {
+            auto s = CShapeHalfEllipse::FromOldRecord(c);
+            if (!s)
+                return true;
+            addShape(std::move(s), at);
+            break;
+        }
+        case 2: {
+            auto s = CShapeOval::FromOldRecord(c);
+            if (!s)
+                return true;
+            addShape(std::move(s), at);
+            break;
+        }
+        case 6: {
+            auto s = CShapeRect::FromOldRecord(c);
+            if (!s)
+                return true;
+            addShape(std::move(s), at);
+            break;
+        }
+        case 3: {
+            auto line = CShapeLine::FromOldRecord(c);
+            if (!line)
+                return true;
+            const Point32 start = line->m_origin;
+            const Point32 end{AddClamped(start.x, line->m_dx), AddClamped(start.y, line->m_dy)};
+            bool merged = false;
+            if (entry.lineBefore && start == entry.lineEnd && entry.keep && !symbol.m_shapes.empty()) {
+                if (auto* last = platform::objectCast<CShapeLine>(symbol.m_shapes.back().get())) {
+                    auto poly = std::make_unique<CShapePolyLn>(last->m_origin, Point32{last->m_dx, last->m_dy});
+                    poly->m_penWidth = 0;
+                    symbol.ReplaceLastShape(std::move(poly));
+                }
+                if (auto* poly = platform::objectCast<CShapePolyLn>(symbol.m_shapes.back().get())) {
+                    poly->AppendVertex(end.x - poly->m_origin.x, end.y - poly->m_origin.y);
+                    GrowBounds(symbol.m_bounds, poly->GetBoundingRect());
+                    if (drawing || !pinRetained)
+                        symbol.m_endPos = end;
+                    merged = true;
+                }
+            }
+            if (!merged)
+                addShape(std::move(line), at);
+            entry.lineBefore = true;
+            entry.lineEnd = end;
+            break;
+        }
+        case 5: {
+            if (!c.Has(12))
+                return true;
+            const Point32 p = FirstPoint(c);
+            if (drawing) {
+                if (entry.nodes.size() >= kMaxNodes)
+                    return true; // beyond the node table: the entry ends here
+                entry.nodes.push_back(c.Int16At(9));
+                auto pin = std::make_unique<CShapePin>(p);
+                pin->m_kind = 0;
+                pin->m_nameState = CShapePin::kNameStateUnset;
+                const Point32 label = CShapePin::DefaultLabelOffset();
+                pin->SetLabelOffset(label.x, label.y);
+                symbol.AddShape(std::move(pin), true, nullptr);
+            } else if (entry.keep) {
+                auto pin = std::make_unique<CEditPin>();
+                const Point32 label = CShapePin::DefaultLabelOffset();
+                pin->SetLabelOffset(label.x, label.y);
+                pin->SetOrigin(p.x, p.y);
+                if (!pinRetained)
+                    symbol.m_startPos = p;
+                symbol.m_endPos = p;
+                pinRetained = true;
+                symbol.AddShape(std::move(pin), true, nullptr);
+            }
+            c.Advance(12);
+            break;
+        }
+        case 9: {
+            if (!c.Has(14))
+                return true;
+            // The text block follows the body, one per text record in order.
+            std::string text;
+            std::uint8_t size = 0;
+            if (in.has(1)) {
+                const std::size_t n = in.data[in.pos];
+                const std::size_t len = std::max<std::size_t>(n, 1);
+                const std::size_t avail = std::min(len, in.data.size() - in.pos);
+                const std::uint8_t* block = in.take(avail);
+                if (avail >= 2) {
+                    size = block[1];
+                    text = TextAt(block + 2, avail - 2);
+                }
+            }
+            platform::LogFont f;
+            f.height = size == 1 ? -150 : size == 3 ? -300 : -220;
+            f.weight = 400;
+            f.setFace("Arial");
+            const Point32 p = FirstPoint(c);
+            auto shape = std::make_unique<CShapeText>(p.x, p.y, &f, kJustifyLeft);
+            shape->m_orientation = 0;
+            shape->UpdateExtent(text);
+            addShape(std::move(shape), at);
+            c.Advance(14);
+            break;
+        }
+        case 7:
+            if (drawing) {
+                entry.placement = FirstPoint(c);
+                entry.hasPlacement = true;
+            }
+            c.Advance(10);
+            break;
+        case 8:
+            if (drawing)
+                ShowMessage(" Fin ");
+            c.Advance(10);
+            break;
+        case 4:
+            c.Advance(10);
+            break;
+        case 0:
+        case 10:
+            c.Advance(12);
+            break;
+        case 11:
+        case 12:
+            if (drawing) {
+                entry.endEntry = true;
+                return true;
+            }
+            c.Advance(type == 11 ? 14 : 18);
+            break;
+        default:
+            return false; // above 12: the file ends here
+        }
+    }
+    return true;
+}
+
+bool COldSymbol::ReadLibrarySymbol(const std::string& path, CEditSymbol& symbol)
+{
+    std::optional<std::vector<std::uint8_t>> file = ReadWholeFile(path);
+    if (!file) {
+        ShowMessage(" Reading symbol library file failed. ");
+        return false;
+    }
+    return ReadLibrarySymbolBytes(*file, path, symbol);
+}
+
+bool COldSymbol::ReadLibrarySymbolBytes(const std::vector<std::uint8_t>& file, const std::string& path,
+                                        CEditSymbol& symbol)
+{
+    if (!EndsWith(file, "DWG"))
+        return false;
+    Reader in{file};
+    if (!m_prefix.empty() && m_prefix[0] == 'x' && Lower(path).find(".lib") == std::string::npos) {
+        const std::uint8_t* header = in.take(kLibraryHeaderSize);
+        if (!header)
+            return true;
+        std::copy(header, header + kLibraryHeaderSize, m_libraryHeader.begin());
+    }
+    while (const std::uint8_t* header = in.take(kHeaderSize)) {
+        std::copy(header, header + kHeaderSize, m_header.begin());
+        if (header[8] & 0x80)
+            break;
+        const std::string code = TextAt(header + 8, kHeaderSize - 8);
+        const std::uint8_t* lengthBytes = in.take(2);
+        if (!lengthBytes)
+            break;
+        const auto stored = static_cast<std::int16_t>(lengthBytes[0] | (lengthBytes[1] << 8));
+        std::size_t length = static_cast<std::size_t>(stored);
+        if (code.size() > 2 || stored < 1 || stored > 6000)
+            length = stored <= 0 ? 3 : 2;
+        length = std::min(length, file.size() - in.pos);
+        const std::uint8_t* bodyBytes = in.take(length);
+        std::vector<std::uint8_t> body(bodyBytes, bodyBytes + length);
+        Entry entry;
+        entry.code = code.substr(0, 2);
+        entry.keep = Keeps(entry.code);
+        if (!ReadRecords(in, body, symbol, false, entry))
+            return true;
+        if (Le32(header + 48) != 0)
+            in.skipExtensions([](const std::uint8_t*) {});
+    }
+    return true;
+}
+
+void COldSymbol::PlaceShapes(CEditSymbol& symbol, Point32 target, CSymbolEditHost* view)
+{
+    Point32 p = target;
+    if (view) {
+        const double pitch = symbolSettings().grid * 1000;
+        p = {SnapTo(p.x, pitch), SnapTo(p.y, pitch)};
+    }
+    Point32 t;
+    if (std::abs(std::int64_t{p.x} - 25400) > 10 || std::abs(std::int64_t{p.y} + 25400) > 10)
+        t = p == Point32{} ? Point32{27940, -27940} : p;
+    else
+        t = {p.x + 2540, p.y - 2540};
+    const Point32 b{symbol.m_bounds.left, symbol.m_bounds.top};
+    const std::int32_t dx = AddClamped(std::int64_t{t.x} - b.x, 0), dy = AddClamped(std::int64_t{t.y} - b.y, 0);
+    for (const auto& s : symbol.m_shapes)
+        MoveBy(*s, dx, dy);
+    for (const auto& pin : symbol.m_pins)
+        MoveBy(*pin, dx, dy);
+    Point32 total{dx, dy};
+    if (view && !symbol.m_shapes.empty()) {
+        const double zoom = view->GetZoom() > 0 ? view->GetZoom() : 1.0;
+        const Point32 o = symbol.m_shapes.front()->m_origin;
+        const Point32 scaled{static_cast<std::int32_t>(o.x * zoom), static_cast<std::int32_t>(o.y * zoom)};
+        const Point32 snapped = view->SnapToGrid(scaled);
+        if (snapped != scaled) {
+            const std::int32_t mx = static_cast<std::int32_t>((std::int64_t{snapped.x} - scaled.x) / zoom);
+            const std::int32_t my = static_cast<std::int32_t>((std::int64_t{snapped.y} - scaled.y) / zoom);
+            for (const auto& s : symbol.m_shapes)
+                MoveBy(*s, mx, my);
+            for (const auto& pin : symbol.m_pins)
+                MoveBy(*pin, mx, my);
+        }
+    }
+    symbol.m_startPos = {AddClamped(symbol.m_startPos.x, total.x), AddClamped(symbol.m_startPos.y, total.y)};
+    symbol.m_endPos = {AddClamped(symbol.m_endPos.x, total.x), AddClamped(symbol.m_endPos.y, total.y)};
+    if (view && !symbol.m_pins.empty()) {
+        const double zoom = view->GetZoom() > 0 ? view->GetZoom() : 1.0;
+        for (Point32* q : {&symbol.m_startPos, &symbol.m_endPos}) {
+            const Point32 s = view->SnapToGrid({static_cast<std::int32_t>(q->x * zoom), static_cast<std::int32_t>(q->y * zoom)});
+            *q = {static_cast<std::int32_t>(s.x / zoom), static_cast<std::int32_t>(s.y / zoom)};
+        }
+    }
+    for (auto [marker, kind, pos] : {std::tuple{&symbol.m_startMarker, CShapeStartEnd::kStart, symbol.m_startPos},
+                                     std::tuple{&symbol.m_endMarker, CShapeStartEnd::kEnd, symbol.m_endPos}}) {
+        if (*marker)
+            (*marker)->MoveTo(pos.x, pos.y);
+        else
+            *marker = std::make_unique<CShapeStartEnd>(kind, pos.x, pos.y);
+        (*marker)->m_selected = false;
+    }
+    if (view)
+        symbol.InvalidateAll(*view, nullptr);
+}
+
+CShapeBitmap* COldSymbol::LoadBitmapFile(const std::string& path, CEditSymbol& symbol, std::int32_t x, std::int32_t y)
+{
+    std::optional<std::vector<std::uint8_t>> file = ReadWholeFile(path);
+    if (!file) {
+        ShowMessage("Open " + path + " failed. ");
+        return nullptr;
+    }
+    if (file->size() < 2 || (*file)[0] != 'B' || (*file)[1] != 'M') {
+        ShowMessage("Not Bitmap format file. ");
+        return nullptr;
+    }
+    std::unique_ptr<CShapeBitmap> shape = CShapeBitmap::FromBmpFile(*file, Point32{x, y});
+    if (!shape)
+        return nullptr;
+    CShapeBitmap* raw = shape.get();
+    if (!symbol.AddShape(std::move(shape), false, nullptr))
+        return nullptr;
+    return raw;
+}
+
+std::string COldSymbol::ReadNetlistControlText(const std::string& text, const std::string& baseName)
+{
+    if (baseName.empty())
+        return {};
+    const std::size_t at = text.find(baseName);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t eol = text.find('\n', at);
+    if (eol == std::string::npos)
+        return {};
+    const std::size_t start = eol + 1;
+    const std::size_t marker = text.find("*DRAVMONT", start);
+    if (marker == std::string::npos)
+        return text.substr(start);
+    const std::size_t end = marker >= start + 2 ? marker - 2 : start;
+    return text.substr(start, end - start);
+}
+
+bool COldSymbol::ReadControlFiles(const std::string& drawingPath, COldControlsClient* client)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(drawingPath).replace_extension();
+    auto readOne = [&](const std::string& path, bool cir) {
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            return;
+        std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
+        if (!bytes) {
+            ShowMessage(path + "\r\nReading this file failed.");
+            return;
+        }
+        const std::string content(bytes->begin(), bytes->end());
+        m_controlText += cir ? ReadNetlistControlText(content, Upper(base.filename().string())) : content;
+    };
+    readOne(base.string() + ".cir", true);
+    readOne(base.string() + ".cnt", false);
+    if (m_controlText.empty())
+        return false;
+    if (client) {
+        client->SetConfiguration("");
+        client->SetEditControlsText("", m_controlText);
+    }
+    return true;
+}
+
+bool COldSymbol::ConvertDrawing(const std::string& path, std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols,
+                                COldControlsClient* client)
+{
+    if (!ReadControlFiles(path, client)) {
+        const int answer = platform::messages().show(
+            "Unable to find some files.\r\nDo you want to continue with partial conversion?", "Reading Control Files",
+            platform::mb::YesNo | platform::mb::IconQuestion);
+        if (answer == platform::id::No)
+            return false;
+    }
+    std::optional<std::vector<std::uint8_t>> file = ReadWholeFile(path);
+    if (!file) {
+        ShowMessage(" Reading Dravmont7.x drawing file failed. ");
+        return false;
+    }
+    return ConvertDrawingBytes(*file, symbols);
+}
+
+bool COldSymbol::ConvertDrawingBytes(const std::vector<std::uint8_t>& file,
+                                     std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols)
+{
+    static int labelCount = 0; // counted over the whole program run
+    Reader in{file};
+    int groundCount = 0;
+    bool more = true;
+    while (more) {
+        const std::uint8_t* header = in.take(kHeaderSize);
+        if (!header)
+            break;
+        std::copy(header, header + kHeaderSize, m_header.begin());
+        if (header[8] & 0x80)
+            break;
+        std::string code = TextAt(header + 8, 2);
+        std::string name = TextAt(header + 12, kHeaderSize - 12);
+        std::unique_ptr<CEditSymbol> symbol;
+        Entry entry;
+        if (code == "AA" && header[10] == 'B') {
+            in.pos = std::min(file.size(), in.pos + 60);
+        } else {
+            const std::uint8_t* lengthBytes = in.take(2);
+            if (!lengthBytes)
+                break;
+            const std::string fullCode = TextAt(header + 8, kHeaderSize - 8);
+            const auto stored = static_cast<std::int16_t>(lengthBytes[0] | (lengthBytes[1] << 8));
+            std::size_t length = static_cast<std::size_t>(stored);
+            if (fullCode.size() > 2 || stored < 1 || stored > 6000)
+                length = stored <= 0 ? 3 : 2;
+            length = std::min(length, file.size() - in.pos);
+            const std::uint8_t* bodyBytes = in.take(length);
+            const std::vector<std::uint8_t> body(bodyBytes, bodyBytes + length);
+            symbol = std::make_unique<CEditSymbol>();
+            entry.code = code;
+            more = ReadRecords(in, body, *symbol, true, entry);
+            if (entry.endEntry) {
+                code.clear();
+                name.clear();
+            }
+        }
+        if (code == "*" && !name.empty()) {
+            name.erase(0, 1);
+            code = name.size() >= 2 ? Lower(name.substr(1, 1)) : std::string();
+        }
+        if (Le32(header + 45) != 0)
+            in.skipExtensions([&](const std::uint8_t* block) {
+                if (block[5] != 0) {
+                    m_attributes[name] += TextAt(block + 5, 27) + "\r\n";
+                }
+            });
+        const bool hasPoint = !code.empty() || !name.empty();
+        const Point32 point = entry.hasPlacement ? entry.placement : Point32{};
+        if (code == "o" && hasPoint) {
+            m_grounds.push_back(point);
+            name = "o" + std::to_string(++groundCount);
+        }
+        if (code == "w" && hasPoint && symbol) {
+            m_pinNodes[std::to_string(m_wires.size())] = entry.nodes;
+            m_wires.push_back(std::move(symbol));
+            m_wirePositions.push_back(point);
+            continue;
+        }
+        if (hasPoint && !name.empty() && symbol && code != "w") {
+            if (code == "a")
+                name = "Label" + std::to_string(++labelCount);
+            if (code != "o") {
+                m_positions[name] = point;
+                m_pinNodes[name] = entry.nodes;
+            }
+            PlacePinLabels(*symbol);
+            symbol->UpdateSelectionRect(true);
+            symbols[name] = std::move(symbol);
+            m_codes[name] = code;
+        }
+    }
+    return true;
+}
+
+std::string COldSymbol::LookupString(const std::string& name) const
+{
+    const auto it = m_codes.find(name);
+    return it == m_codes.end() ? std::string() : it->second;
+}
+
+int COldSymbol::LookupDigitCode(const std::string& name) const
+{
+    const std::string code = LookupString(name);
+    if (code.size() < 2 || code[1] < '1' || code[1] > '9')
+        return 0;
+    return code[1] - '0';
+}
+
+Point32 COldSymbol::LookupPoint(const std::string& name) const
+{
+    const auto it = m_positions.find(name);
+    return it == m_positions.end() ? Point32{} : it->second;
+}
+
+std::int32_t COldSymbol::LookupIntAt(const std::string& name, std::size_t index) const
+{
+    const auto it = m_pinNodes.find(name);
+    if (it == m_pinNodes.end() || index >= it->second.size())
+        return -1;
+    return it->second[index];
+}
+
+std::string COldSymbol::GetPartValueText(const std::string& name) const
+{
+    const std::string code = LookupString(name);
+    const auto it = m_attributes.find(name);
+    const std::string text = it == m_attributes.end() ? std::string() : it->second;
+    const std::size_t crlf = text.find("\r\n");
+    const std::string firstLine = text.substr(0, crlf);
+    if (!text.empty() && !name.empty()) {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        bool asks = std::strchr("ADJMOQSUZ", letter) != nullptr;
+        asks = asks || (letter == 'C' && text[0] == 'C') || (letter == 'R' && text[0] == 'R');
+        asks = asks || letter == 'W' || letter == 'X';
+        if (asks)
+            return firstLine;
+    }
+    if (code == "x")
+        return firstLine;
+    return {};
+}
+
+bool COldSymbol::GetWire(std::size_t index, Point32& position, Point32& vector) const
+{
+    if (index >= m_wires.size() || !m_wires[index])
+        return false;
+    position = m_wirePositions[index];
+    const CEditSymbol& wire = *m_wires[index];
+    if (wire.m_shapes.empty())
+        return false;
+    for (const auto& s : wire.m_shapes)
+        if (!platform::objectCast<CShapeLine>(s.get()) && !platform::objectCast<CShapePolyLn>(s.get()))
+            return false;
+    const CDravShape* last = wire.m_shapes.back().get();
+    if (const auto* line = platform::objectCast<CShapeLine>(last))
+        vector = {line->m_dx, line->m_dy};
+    else if (const auto* poly = platform::objectCast<CShapePolyLn>(last); poly && poly->m_vertices.size() >= 2)
+        vector = poly->m_vertices[1];
+    else
+        return false;
+    return true;
+}
+
+int COldSymbol::MatchOrientation(const std::string& code, const CDravSymbol* library, CDravSymbol& converted)
+{
+    if (code == "a" || !library)
+        return 0;
+    for (int i = 0; i <= 8; ++i) {
+        if (library->IsEqual(converted))
+            return i == 6 ? 8 : i == 8 ? 6 : i;
+        if (i == 4)
+            converted.Mirror();
+        else
+            converted.Rotate90();
+    }
+    return -1;
+}
+
+void COldSymbol::PlacePinLabels(CEditSymbol& symbol) { symbol.AutoPlacePinLabels(); }
+
+} // namespace symbols

@@ -1,0 +1,527 @@
+// The 7.x reader: symbol files, libraries and drawings built byte by byte,
+// placement of an import, control files, lookups, orientation matching and
+// refusal of damaged input.
+#include "platform/recording_dc.h"
+#include "symbols/import_7x.h"
+#include "symbols/shape_line.h"
+#include "symbols/shape_polyline.h"
+#include "symbols/shape_rect.h"
+#include "symbols/shape_text.h"
+
+#include "shape_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+using namespace symbols;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Builds 7.x files: entries of a 53-byte header, a body and text blocks.
+struct OldFile {
+    std::vector<std::uint8_t> b;
+    OldFile& u8(std::uint8_t v)
+    {
+        b.push_back(v);
+        return *this;
+    }
+    OldFile& i16(std::int16_t v)
+    {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+        return *this;
+    }
+    OldFile& libraryHeader() { return fill(96, 0x11); }
+    OldFile& fill(std::size_t n, std::uint8_t v)
+    {
+        b.insert(b.end(), n, v);
+        return *this;
+    }
+    // A header with its code, name and extension flag (at offset 48 for
+    // symbols, 45 for drawings).
+    OldFile& header(const std::string& code, const std::string& name = {}, bool ext = false, bool drawing = false)
+    {
+        std::vector<std::uint8_t> h(53, 0);
+        std::copy(code.begin(), code.end(), h.begin() + 8);
+        std::copy(name.begin(), name.end(), h.begin() + 12);
+        if (ext)
+            h[drawing ? 45 : 48] = 1;
+        b.insert(b.end(), h.begin(), h.end());
+        return *this;
+    }
+    OldFile& body(const std::vector<std::uint8_t>& records)
+    {
+        i16(static_cast<std::int16_t>(records.size()));
+        b.insert(b.end(), records.begin(), records.end());
+        return *this;
+    }
+    OldFile& textBlock(std::uint8_t size, const std::string& text)
+    {
+        u8(static_cast<std::uint8_t>(text.size() + 3)).u8(size);
+        b.insert(b.end(), text.begin(), text.end());
+        return u8(0);
+    }
+    OldFile& extension(const std::string& text)
+    {
+        std::vector<std::uint8_t> block(32, 0);
+        block[0] = 1;
+        std::copy(text.begin(), text.end(), block.begin() + 5);
+        b.insert(b.end(), block.begin(), block.end());
+        return *this;
+    }
+    OldFile& extensionEnd() { return fill(32, 0); }
+    OldFile& dwg()
+    {
+        b.push_back('D');
+        b.push_back('W');
+        b.push_back('G');
+        return *this;
+    }
+};
+
+// Records of a body.
+struct Records {
+    std::vector<std::uint8_t> b;
+    Records& i16(std::int16_t v)
+    {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+        return *this;
+    }
+    Records& rect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) { return fixed(6, 10, x1, y1, x2, y2); }
+    Records& line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) { return fixed(3, 10, x1, y1, x2, y2); }
+    Records& pin(std::int16_t x, std::int16_t y, std::int16_t node = 0) { return fixed(5, 12, x, y, 0, 0, node); }
+    Records& text(std::int16_t x, std::int16_t y) { return fixed(9, 14, x, y, 0, 0); }
+    Records& place(std::int16_t x, std::int16_t y) { return fixed(7, 10, x, y, 0, 0); }
+    Records& type(std::uint8_t t) { return fixed(t, 10, 0, 0, 0, 0); }
+    // A record of exactly `size` bytes.
+    Records& fixed(std::uint8_t t, std::size_t size, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                   std::int16_t y2, std::int16_t node = 0)
+    {
+        const std::size_t start = b.size();
+        b.push_back(t);
+        i16(x1).i16(y1).i16(x2).i16(y2);
+        if (size >= 11)
+            i16(node);
+        b.resize(start + size, 0);
+        return *this;
+    }
+};
+
+class Import7xTest : public shapetest::ShapeTest {};
+
+TEST_F(Import7xTest, SingleSymbolFileWithARectangle)
+{
+    OldFile f;
+    f.libraryHeader().header("r").body(Records{}.rect(100, 200, 300, 0).b).dwg();
+    COldSymbol reader;
+    reader.SetNamePrefix("X");
+    CEditSymbol e;
+    ASSERT_TRUE(reader.ReadLibrarySymbolBytes(f.b, "C:\\OLD\\RES.SYM", e));
+    ASSERT_EQ(e.m_shapes.size(), 1u);
+    const auto* rect = platform::objectCast<CShapeRect>(e.m_shapes[0].get());
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->m_origin, (Point32{254, -508}));
+    EXPECT_EQ(rect->GetBoundingRect(), (Rect32{254, 0, 762, -508}));
+    EXPECT_EQ(e.m_startPos, (Point32{254, -508}));
+    EXPECT_EQ(e.m_endPos, (Point32{762, 0}));
+}
+
+TEST_F(Import7xTest, LinesJoinIntoPolylines)
+{
+    struct Case {
+        Records records;
+        std::vector<std::string> classes;
+        std::size_t vertices;
+    };
+    std::vector<Case> cases;
+    cases.push_back({Records{}.line(0, 0, 100, 0).line(100, 0, 100, 100).line(100, 100, 0, 100), {"CShapePolyLn"}, 4});
+    cases.push_back({Records{}.line(0, 0, 100, 0).line(200, 0, 300, 0), {"CShapeLine", "CShapeLine"}, 0});
+    cases.push_back({Records{}.line(0, 0, 100, 0).rect(0, 0, 10, 10).line(100, 0, 200, 0),
+                     {"CShapeLine", "CShapeRect", "CShapeLine"}, 0});
+    for (const Case& c : cases) {
+        OldFile f;
+        f.header("r").body(c.records.b).dwg();
+        COldSymbol reader;
+        reader.SetNamePrefix("x");
+        CEditSymbol e;
+        ASSERT_TRUE(reader.ReadLibrarySymbolBytes(f.b, "a.lib", e));
+        std::vector<std::string> classes;
+        for (const auto& s : e.m_shapes)
+            classes.emplace_back(s->runtimeClass().name());
+        EXPECT_EQ(classes, c.classes);
+        if (c.vertices) {
+            const auto* poly = platform::objectCast<CShapePolyLn>(e.m_shapes[0].get());
+            ASSERT_TRUE(poly);
+            EXPECT_EQ(poly->m_vertices.size(), c.vertices);
+            EXPECT_EQ(poly->AbsoluteVertices().back(), (Point32{0, -254}));
+        }
+        // The joined shape undoes as one shape.
+        while (e.Undo()) {
+        }
+        EXPECT_TRUE(e.m_shapes.empty());
+    }
+}
+
+TEST_F(Import7xTest, TextsPinsPrefixesAndEndings)
+{
+    OldFile f;
+    f.header("r").body(Records{}.text(10, 20).pin(0, 0).text(30, 40).pin(100, 0).b);
+    f.textBlock(3, "R1").textBlock(1, "small");
+    f.header("c", {}, true).body(Records{}.rect(0, 0, 50, 50).pin(200, 200).b).extension("x").extensionEnd();
+    f.header("rb").body(Records{}.rect(0, 0, 70, 70).b).dwg();
+
+    struct Case {
+        std::string prefix;
+        std::size_t shapes, pins;
+    };
+    for (const Case& c : {Case{"x", 4, 3}, Case{"R", 3, 2}, Case{"c", 1, 1}, Case{"rb", 1, 0}, Case{"q", 0, 0}}) {
+        SCOPED_TRACE(c.prefix);
+        COldSymbol reader;
+        reader.SetNamePrefix(c.prefix);
+        CEditSymbol e;
+        ASSERT_TRUE(reader.ReadLibrarySymbolBytes(f.b, "lib.LIB", e));
+        EXPECT_EQ(e.m_shapes.size(), c.shapes);
+        EXPECT_EQ(e.m_pins.size(), c.pins);
+        if (c.prefix == "R") {
+            const auto* t = platform::objectCast<CShapeText>(e.m_shapes[0].get());
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->m_text, "R1");
+            EXPECT_EQ(t->m_font.height, -300);
+            EXPECT_EQ(t->m_font.face(), "Arial");
+            EXPECT_EQ(t->m_justify, kJustifyLeft);
+            const auto* t2 = platform::objectCast<CShapeText>(e.m_shapes[1].get());
+            ASSERT_TRUE(t2);
+            EXPECT_EQ(t2->m_text, "small");
+            EXPECT_EQ(t2->m_font.height, -150);
+            ASSERT_TRUE(platform::objectCast<CEditPin>(e.m_pins[0].get()));
+            // The first pin starts, the last one ends.
+            EXPECT_EQ(e.m_startPos, (Point32{0, 0}));
+            EXPECT_EQ(e.m_endPos, (Point32{254, 0}));
+        }
+    }
+
+    // A record type above 12 ends the whole file with TRUE.
+    OldFile stop;
+    stop.header("r").body(Records{}.type(13).rect(0, 0, 10, 10).b).header("r").body(Records{}.rect(0, 0, 9, 9).b).dwg();
+    COldSymbol reader;
+    reader.SetNamePrefix("x");
+    CEditSymbol e;
+    EXPECT_TRUE(reader.ReadLibrarySymbolBytes(stop.b, "a.lib", e));
+    EXPECT_TRUE(e.m_shapes.empty());
+
+    // Not ending in "DWG": refused.
+    OldFile plain;
+    plain.header("r").body(Records{}.rect(0, 0, 10, 10).b);
+    EXPECT_FALSE(reader.ReadLibrarySymbolBytes(plain.b, "a.lib", e));
+    EXPECT_TRUE(e.m_shapes.empty());
+
+    // A 3-character code: the body is taken as 2 bytes and the next entry follows them.
+    OldFile odd;
+    odd.header("abc").i16(10).u8(0).u8(0).header("r").body(Records{}.rect(0, 0, 10, 10).b).dwg();
+    CEditSymbol e2;
+    EXPECT_TRUE(reader.ReadLibrarySymbolBytes(odd.b, "a.lib", e2));
+    EXPECT_EQ(e2.m_shapes.size(), 1u);
+    // A library that ends at an entry whose code has bit 7 set.
+    OldFile ended;
+    ended.header("r").body(Records{}.rect(0, 0, 10, 10).b).header("\xff").body(Records{}.rect(0, 0, 20, 20).b).dwg();
+    CEditSymbol e3;
+    EXPECT_TRUE(reader.ReadLibrarySymbolBytes(ended.b, "a.lib", e3));
+    EXPECT_EQ(e3.m_shapes.size(), 1u);
+}
+
+class TempDir {
+public:
+    TempDir() : path_(fs::temp_directory_path() / ("import7x_" + std::to_string(::getpid()))) { fs::create_directories(path_); }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+    {
+        std::ofstream(file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    fs::path path_;
+};
+
+TEST_F(Import7xTest, FilesAndTheirMessages)
+{
+    TempDir dir;
+    COldSymbol reader;
+    reader.SetNamePrefix("x");
+    CEditSymbol e;
+    EXPECT_FALSE(reader.ReadLibrarySymbol(dir.file("none.sym"), e));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, " Reading symbol library file failed. ");
+
+    OldFile f;
+    f.libraryHeader().header("r").body(Records{}.rect(0, 0, 10, 10).b).dwg();
+    dir.write("one.sym", f.b);
+    EXPECT_TRUE(reader.ReadLibrarySymbol(dir.file("one.sym"), e));
+    EXPECT_EQ(e.m_shapes.size(), 1u);
+    platform::FileStream stream(dir.file("one.sym"), platform::FileStream::Mode::Read);
+    EXPECT_TRUE(COldSymbol::FileEndsWith(stream, "DWG"));
+    EXPECT_EQ(stream.position(), 0u);
+    EXPECT_FALSE(COldSymbol::FileEndsWith(stream, std::string(f.b.size() + 1, 'G')));
+
+    messages.clear();
+    EXPECT_EQ(reader.LoadBitmapFile(dir.file("none.bmp"), e, 0, 0), nullptr);
+    dir.write("text.bmp", {'X', 'Y', 'Z'});
+    EXPECT_EQ(reader.LoadBitmapFile(dir.file("text.bmp"), e, 0, 0), nullptr);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Open " + dir.file("none.bmp") + " failed. ");
+    EXPECT_EQ(messages.shown[1].text, "Not Bitmap format file. ");
+}
+
+TEST_F(Import7xTest, PlacingTheImport)
+{
+    struct Case {
+        Point32 at;
+        Point32 target;
+    };
+    for (const Case& c : {Case{{0, 0}, {27940, -27940}}, Case{{25405, -25395}, {27945, -27935}},
+                          Case{{10000, -5000}, {10000, -5000}}}) {
+        CEditSymbol e;
+        e.AddShape(std::make_unique<CShapeRect>(Point32{100, -300}, 200, 300), false, nullptr);
+        e.AddShape(std::make_unique<CEditPin>(Point32{500, 0}, 0), true, nullptr);
+        e.m_bounds = {100, 0, 500, -300};
+        e.m_startPos = {100, 0};
+        e.m_endPos = {500, 0};
+        COldSymbol::PlaceShapes(e, c.at, nullptr);
+        EXPECT_EQ(e.m_shapes[0]->m_origin, (Point32{c.target.x, c.target.y - 300}));
+        EXPECT_EQ(e.m_pins[0]->m_origin, (Point32{c.target.x + 400, c.target.y}));
+        ASSERT_TRUE(e.m_startMarker && e.m_endMarker);
+        EXPECT_EQ(e.m_startMarker->m_origin, c.target);
+        EXPECT_EQ(e.m_endMarker->m_origin, (Point32{c.target.x + 400, c.target.y}));
+    }
+}
+
+// A host that snaps to multiples of 500 logical units.
+class SnappingHost : public CSymbolEditHost {
+public:
+    double GetZoom() const override { return 1.0; }
+    Point32 GetScrollPosition() const override { return {}; }
+    std::unique_ptr<platform::DeviceContext> GetClientDC() override { return std::make_unique<platform::RecordingDC>(); }
+    void InvalidateDeviceRect(const Rect32&, bool) override { ++invalidated; }
+    bool SnapToGridSetting() const override { return true; }
+    Point32 SnapToGrid(Point32 p) const override
+    {
+        auto snap = [](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v / 500.0) * 500); };
+        return {snap(p.x), snap(p.y)};
+    }
+    int invalidated = 0;
+};
+
+TEST_F(Import7xTest, PlacingWithAViewSnapsToTheGrid)
+{
+    symbolSettings().grid = 1.0; // a pitch of 1000
+    CEditSymbol e;
+    e.AddShape(std::make_unique<CShapeRect>(Point32{130, -300}, 200, 300), false, nullptr);
+    e.AddShape(std::make_unique<CEditPin>(Point32{530, 0}, 0), true, nullptr);
+    e.m_bounds = {100, 0, 530, -300};
+    e.m_startPos = {100, 0};
+    e.m_endPos = {530, 0};
+    SnappingHost host;
+    COldSymbol::PlaceShapes(e, {10400, -5600}, &host);
+    // The target snaps to (10000, -6000); the first shape's origin then
+    // lands on the view's grid and everything follows it.
+    EXPECT_EQ(e.m_shapes[0]->m_origin, (Point32{10000, -6500}));
+    EXPECT_EQ(e.m_pins[0]->m_origin, (Point32{10400, -6200}));
+    EXPECT_EQ(e.m_startMarker->m_origin, (Point32{10000, -6000}));
+    EXPECT_EQ(e.m_endMarker->m_origin, (Point32{10500, -6000}));
+    EXPECT_GT(host.invalidated, 0);
+}
+
+TEST_F(Import7xTest, BitmapFiles)
+{
+    // A 2 x 2 24-bit .bmp: file header, info header, two rows of 8 bytes.
+    Records bmp;
+    bmp.b = {'B', 'M'};
+    bmp.i16(70).i16(0).i16(0).i16(0).i16(54).i16(0);
+    for (std::int32_t v : {40, 2, 2})
+        bmp.i16(static_cast<std::int16_t>(v)).i16(0);
+    bmp.i16(1).i16(24);
+    for (int i = 0; i < 6; ++i)
+        bmp.i16(0).i16(0);
+    for (int i = 0; i < 16; ++i)
+        bmp.b.push_back(static_cast<std::uint8_t>(i * 16));
+    TempDir dir;
+    dir.write("tiny.bmp", bmp.b);
+    CEditSymbol e;
+    COldSymbol reader;
+    CShapeBitmap* shape = reader.LoadBitmapFile(dir.file("tiny.bmp"), e, 0, 0);
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(e.m_shapes.size(), 1u);
+    EXPECT_EQ(e.m_shapes[0].get(), shape);
+    EXPECT_TRUE(shape->HasImage());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Import7xTest, DrawingConversion)
+{
+    OldFile f;
+    // A resistor R1: placement, two pins on nodes 3 and 0, a value line.
+    f.header("r", "R1", true, true).body(Records{}.place(1000, 1000).line(0, 0, 100, 0).pin(0, 0, 3).pin(100, 0, 0).b);
+    f.extension("10K").extension("TC=1").extensionEnd();
+    // A diode whose value line names its model.
+    f.header("d", "D1", true, true).body(Records{}.place(2000, 1000).pin(0, 0, 3).pin(50, 0, 4).b);
+    f.extension("D1N4148").extensionEnd();
+    // A part whose code is "*" takes its code from the name.
+    f.header("*", "*Rx").body(Records{}.place(3000, 1000).line(0, 0, 10, 0).b);
+    // A ground, a wire and a label.
+    f.header("o", "").body(Records{}.place(500, 500).pin(0, 0, 0).b);
+    f.header("w", "").body(Records{}.place(100, 100).line(0, 0, 100, 0).line(100, 0, 100, 50).pin(0, 0, 3).b);
+    f.header("a", "net").body(Records{}.place(700, 700).line(0, 0, 20, 0).b);
+    // An entry without a body.
+    f.header("AA");
+    f.b[f.b.size() - 53 + 10] = 'B';
+    f.fill(60, 0x33);
+    f.header("r", "R9").body(Records{}.place(10, 10).line(0, 0, 10, 0).type(11).b);
+    f.dwg();
+
+    COldSymbol reader;
+    std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
+    ASSERT_TRUE(reader.ConvertDrawingBytes(f.b, symbols));
+    EXPECT_EQ(symbols.count("R1"), 1u);
+    EXPECT_EQ(symbols.count("D1"), 1u);
+    EXPECT_EQ(symbols.count("Rx"), 1u);
+    EXPECT_EQ(symbols.count("o1"), 1u);
+    EXPECT_EQ(symbols.count("R9"), 0u); // record 11 clears code and name
+    EXPECT_EQ(reader.LookupString("Rx"), "x");
+    EXPECT_EQ(reader.LookupString("R1"), "r");
+    EXPECT_EQ(reader.LookupPoint("R1"), (Point32{2540, -2540}));
+    EXPECT_EQ(reader.LookupIntAt("R1", 0), 3);
+    EXPECT_EQ(reader.LookupIntAt("R1", 1), 0);
+    EXPECT_EQ(reader.LookupIntAt("R1", 2), -1);
+    EXPECT_EQ(reader.LookupIntAt("nobody", 0), -1);
+    EXPECT_EQ(reader.Attributes().at("R1"), "10K\r\nTC=1\r\n");
+    EXPECT_EQ(reader.GetPartValueText("R1"), "");
+    EXPECT_EQ(reader.GetPartValueText("D1"), "D1N4148");
+    ASSERT_EQ(reader.Grounds().size(), 1u);
+    EXPECT_EQ(reader.Grounds()[0], (Point32{1270, -1270}));
+    ASSERT_EQ(reader.GetWireCount(), 1u);
+    Point32 pos, vec;
+    ASSERT_TRUE(reader.GetWire(0, pos, vec));
+    EXPECT_EQ(pos, (Point32{254, -254}));
+    EXPECT_EQ(vec, (Point32{254, 0})); // the polyline's second vertex
+    EXPECT_EQ(reader.LookupIntAt("0", 0), 3);
+    EXPECT_FALSE(reader.GetWire(1, pos, vec));
+    // Labels are renamed with a running count.
+    bool label = false;
+    for (const auto& [name, symbol] : symbols)
+        label = label || name.rfind("Label", 0) == 0;
+    EXPECT_TRUE(label);
+    EXPECT_EQ(symbols.at("R1")->m_pins.size(), 2u);
+    EXPECT_EQ(&symbols.at("R1")->m_pins[0]->runtimeClass(), &CShapePin::kClass);
+}
+
+TEST_F(Import7xTest, ControlFiles)
+{
+    EXPECT_EQ(COldSymbol::ReadNetlistControlText("title\r\n* AMP\r\n.tran 1n 1u\r\n.op\r\n*DRAVMONT\r\n", "AMP"),
+              ".tran 1n 1u\r\n.op");
+    EXPECT_EQ(COldSymbol::ReadNetlistControlText("nothing here", "AMP"), "");
+
+    struct Client : COldControlsClient {
+        std::vector<std::string> calls;
+        void SetConfiguration(const std::string& n) override { calls.push_back("config[" + n + "]"); }
+        void SetEditControlsText(const std::string& n, const std::string& t) override
+        {
+            calls.push_back("text[" + n + "]" + t);
+        }
+    };
+    TempDir dir;
+    const std::string cir = "* AMP\n.ac dec 10 1 1k\n*DRAVMONT\n";
+    dir.write("amp.cir", std::vector<std::uint8_t>(cir.begin(), cir.end()));
+    dir.write("amp.cnt", {'.', 'e', 'n', 'd'});
+    Client client;
+    COldSymbol reader;
+    ASSERT_TRUE(reader.ReadControlFiles(dir.file("amp.dwg"), &client));
+    ASSERT_EQ(client.calls.size(), 2u);
+    EXPECT_EQ(client.calls[0], "config[]");
+    EXPECT_EQ(client.calls[1], "text[].ac dec 10 1 1.end");
+
+    // No control files: the question; No ends the conversion.
+    COldSymbol other;
+    messages.answer(platform::id::No);
+    std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
+    EXPECT_FALSE(other.ConvertDrawing(dir.file("none.dwg"), symbols, &client));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Unable to find some files.\r\nDo you want to continue with partial conversion?");
+    EXPECT_EQ(messages.shown[0].caption, "Reading Control Files");
+    messages.answer(platform::id::Yes);
+    EXPECT_FALSE(other.ConvertDrawing(dir.file("none.dwg"), symbols, &client));
+    EXPECT_EQ(messages.shown.back().text, " Reading Dravmont7.x drawing file failed. ");
+}
+
+TEST_F(Import7xTest, OrientationMatching)
+{
+    CDravSymbol library;
+    library.m_shapes.push_back(std::make_unique<CShapeLine>(Point32{0, 0}, 1000, 200));
+    library.m_pins.push_back(std::make_unique<CShapePin>(Point32{0, 0}));
+    library.m_pins.push_back(std::make_unique<CShapePin>(Point32{1000, 200}));
+    // The converted symbol drawn at each code; the match names that code.
+    for (int turns = 0; turns < 4; ++turns) {
+        for (bool mirrored : {false, true}) {
+            CDravSymbol converted(library);
+            if (mirrored)
+                converted.Mirror();
+            for (int i = 0; i < turns; ++i)
+                converted.Rotate90();
+            const int code = COldSymbol::MatchOrientation("r", &library, converted);
+            ASSERT_GE(code, 0);
+            EXPECT_TRUE(library.IsEqual(converted)) << turns << mirrored;
+            EXPECT_EQ(code >= 5, mirrored) << code;
+        }
+    }
+    CDravSymbol other;
+    other.m_shapes.push_back(std::make_unique<CShapeRect>(Point32{0, 0}, 5, 5));
+    EXPECT_EQ(COldSymbol::MatchOrientation("r", &library, other), -1);
+    EXPECT_EQ(COldSymbol::MatchOrientation("a", &library, other), 0);
+    EXPECT_EQ(COldSymbol::MatchOrientation("r", nullptr, other), 0);
+}
+
+// Damaged files: truncations and random bytes end the reading cleanly.
+TEST_F(Import7xTest, DamagedInputNeverCrashes)
+{
+    OldFile f;
+    f.libraryHeader();
+    f.header("r", "R1", true).body(Records{}.text(1, 2).line(0, 0, 10, 0).line(10, 0, 20, 20).pin(0, 0, 1).rect(0, 0, 5, 5).b);
+    f.textBlock(2, "T");
+    f.extension("v").extensionEnd();
+    f.header("o").body(Records{}.place(5, 5).fixed(1, 26, 0, 0, 50, 50).fixed(2, 10, 0, 0, 30, 0).b).dwg();
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> bytes = f.b;
+        if (round < static_cast<int>(bytes.size())) {
+            bytes.resize(static_cast<std::size_t>(round));
+        } else {
+            for (int k = 0; k < 8; ++k)
+                bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        }
+        bytes.push_back('D');
+        bytes.push_back('W');
+        bytes.push_back('G');
+        for (const char* prefix : {"x", "r"}) {
+            COldSymbol reader;
+            reader.SetNamePrefix(prefix);
+            CEditSymbol e;
+            EXPECT_TRUE(reader.ReadLibrarySymbolBytes(bytes, "a.sym", e));
+            while (e.Undo()) {
+            }
+        }
+        COldSymbol drawing;
+        std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
+        EXPECT_TRUE(drawing.ConvertDrawingBytes(bytes, symbols));
+    }
+}
+
+} // namespace
