@@ -220,7 +220,7 @@ int Part::DoLabel(const std::string& caption)
 }
 
 int Part::EditSpecial(std::string&, int) { return 0; }
-void Part::GetProbeText(std::string& text, int, int, void*) { text.clear(); }
+void Part::GetProbeText(std::string& text, int, int, ProbeSaveList*) { text.clear(); }
 
 void Part::SetModelName(const std::string& modelName)
 {
@@ -229,6 +229,7 @@ void Part::SetModelName(const std::string& modelName)
 }
 
 void Part::OnModelLevelChanged() {}
+void Part::OnModelValueChanged(int) {}
 const platform::RuntimeClass* Part::GetStaticRow(int) const { return nullptr; }
 
 int Part::SetRefDesText(const std::string& text, int prefix)

@@ -47,6 +47,14 @@ constexpr int Default = 37;
 
 class Part;
 
+// The save list of a simulation run (the run's template implements it):
+// test points add the vectors they read.
+class ProbeSaveList {
+public:
+    virtual ~ProbeSaveList() = default;
+    virtual void AddSaveVector(const std::string& vector) = 0;
+};
+
 // A property page of a part's sheet (label, part/model, tolerance, failure)
 // as the part sees it while the sheet is open; the browser's pages implement
 // it. The page that shows a netlist preview of the part is the part's active
@@ -120,7 +128,7 @@ public:
     virtual void UpdateModelKind();
     virtual int DoLabel(const std::string& caption);
     virtual int EditSpecial(std::string& text, int row);
-    virtual void GetProbeText(std::string& text, int kind, int further, void* saveTemplate);
+    virtual void GetProbeText(std::string& text, int kind, int further, ProbeSaveList* saveTemplate);
     virtual void GetNetlistText(std::string& out, int runIndex);
     virtual void ParseNetlistEntry(std::string& netlist, std::string& modelText);
     virtual void ParseInstanceLine(const std::string& statement, int count, std::string& modelText);
@@ -130,6 +138,10 @@ public:
     virtual void OnModelLevelChanged();
     virtual const platform::RuntimeClass* GetStaticRow(int drawingVersion) const;
     virtual int SetRefDesText(const std::string& text, int prefix);
+
+    // Called after the part-model page changed a value of the part's model
+    // (the MOSFET follows a new "Level" there).
+    virtual void OnModelValueChanged(int modelRow);
 
     // ---- properties and labels (part.cpp) ----
     void InitPart(const std::string& displayName);

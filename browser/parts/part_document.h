@@ -15,10 +15,30 @@
 namespace browser {
 
 class Part;
+class CConfig;
+
+// What the netlister tells the test points about the run it is writing.
+struct ProbeRunState {
+    // Analyses of the simulation set-up.
+    bool ac = false;
+    bool dc = false;
+    bool op = false;
+    bool tran = false;
+    bool distortion = false;
+    // Lines in the simulator's interactive command form.
+    bool script = false;
+    // No print lines while a remote run is set up.
+    bool remoteRun = false;
+    // While set, pin probes append their inserted sources to probeSources.
+    bool collectingProbes = false;
+    std::string probeSources;
+};
 
 class PartDocument {
 public:
     virtual ~PartDocument() = default;
+
+    ProbeRunState& probeRunState() { return probeRunState_; }
 
     // The part list: index = part id; entries may be null.
     virtual int partCount() const = 0;
@@ -26,6 +46,10 @@ public:
 
     // The document's model list (null when it has none).
     virtual CModel* modelList() = 0;
+
+    // The current configuration (null when none): it bridges mixed-signal
+    // pins of the element lines.
+    virtual CConfig* currentConfig() { return nullptr; }
 
     // Text to which readers of netlists and libraries append one line per problem.
     virtual std::string& conversionMessages() = 0;
@@ -55,6 +79,9 @@ public:
     virtual void OnOptimizeValueChanged(Part& part, int key, const std::string& text);
     // Marks the drawing modified.
     virtual void SetDirty();
+
+private:
+    ProbeRunState probeRunState_;
 };
 
 // A document of its own parts and models.
@@ -71,6 +98,7 @@ public:
     std::vector<std::string>& toleranceLineList() override { return tolLines; }
     int ReadPinoutAndSwap(const std::string& entry, const std::string& key) override;
     void SetDirty() override { ++dirtyMarks; }
+    CConfig* currentConfig() override { return config; }
 
     // Adds a part: it joins the document, gets the next part id and the
     // model list.
@@ -85,6 +113,7 @@ public:
     bool tolStatements = false;
     std::vector<std::string> tolLines;
     int dirtyMarks = 0;
+    CConfig* config = nullptr; // not owned
     // Keys handed to ReadPinoutAndSwap, in order.
     std::vector<std::string> pinoutKeys;
 };

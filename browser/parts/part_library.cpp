@@ -319,8 +319,12 @@ void Part::ParseModelText(const std::string& text, const PartPropertyEntry* tabl
     const int rows = CountTableRows(table);
     int lastMatched = -1;
     std::string value;
+    std::string pending;
     for (;;) {
-        ReadNetlistToken(cursor, token, 1);
+        if (!pending.empty())
+            token = std::move(pending), pending.clear();
+        else
+            ReadNetlistToken(cursor, token, 1);
         if (token.empty())
             break;
         ReadNetlistToken(cursor, value, 1);
@@ -353,14 +357,32 @@ void Part::ParseModelText(const std::string& text, const PartPropertyEntry* tabl
                 match = k;
                 break;
             }
+        if (match >= 0 && table[match].type == ptype::YesNo && !platform::equalsNoCase(value, "yes")
+            && !platform::equalsNoCase(value, "no")) {
+            // A flag stands alone ("LININTERP"): what follows is the next keyword.
+            StoreText(match, model.keys, model.values, "yes");
+            lastMatched = match;
+            pending = value;
+            if (pending.empty())
+                break;
+            continue;
+        }
         if (match >= 0) {
             StoreText(match, model.keys, model.values, value);
             lastMatched = match;
         } else if (rows > 0) {
-            const std::string* held = FindText(rows - 1, model);
+            // Unknown parameters collect in the "USER" row, which does not
+            // stand last in every table (the diode's and the transistor's).
+            int userRow = rows - 1;
+            for (int k = 0; k < rows; ++k)
+                if (table[k].name && std::strcmp(table[k].name, kRowUser) == 0) {
+                    userRow = k;
+                    break;
+                }
+            const std::string* held = FindText(userRow, model);
             std::string user = held && !held->empty() && *held != kNone ? *held + " " : std::string();
             user += token + " = " + value;
-            StoreText(rows - 1, model.keys, model.values, user);
+            StoreText(userRow, model.keys, model.values, user);
         }
         if (value.empty())
             break;
@@ -408,6 +430,7 @@ void Part::ChangeModel(int k, const std::string& text)
     }
     if (!(isDefault && !FindText(k, *model)))
         StoreText(k, model->keys, model->values, text);
+    OnModelValueChanged(k);
 }
 
 } // namespace browser

@@ -137,7 +137,7 @@ void Part::GetNetlistText(std::string& out, int run)
 {
     RunIndexScope scope(runIndex, run);
     if (letter == 'Y') {
-        GetProbeText(out, 0, 0, nullptr);
+        GetProbeText(out, 4, 0, nullptr); // the viewer pass
         return;
     }
     std::string text = GetParamText(0, 1, -1);

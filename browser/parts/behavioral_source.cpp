@@ -1,0 +1,153 @@
+#include "browser/parts/behavioral_source.h"
+
+#include "browser/parts/spice_text.h"
+
+namespace browser {
+
+const PartPropertyEntry Behavioral::kInstanceTable[] = {
+    {kRowRefDes, ptype::Text, pmode::Instance, "B"},
+    {"Source", ptype::Text, pmode::ModelKind, " I="},
+    {kRowPositiveNode, ptype::Text, pmode::Node, kNone},
+    {kRowNegativeNode, ptype::Text, pmode::Node, kNone},
+    {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},
+    {kRowPower, ptype::YesNo, pmode::Output, "yes"},
+    {nullptr, 0, 0, nullptr},
+};
+
+KORVALEN_IMPLEMENT_SERIAL(Behavioral, controlledSource, 0)
+
+namespace {
+
+constexpr char kUnlinkedMarker = '\x01';
+constexpr int kNoModelRow = 6;
+
+void TrimBlanksRight(std::string& text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+}
+
+std::string TrimBlanks(std::string_view text)
+{
+    std::size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos)
+        return {};
+    std::size_t e = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(b, e - b + 1));
+}
+
+} // namespace
+
+Behavioral::Behavioral()
+{
+    InitSource("Behavioral", 'B', 44);
+    SetProperty(1, " ");
+}
+
+const PartPropertyEntry* Behavioral::GetInstanceTable() const { return kInstanceTable; }
+const PartPropertyEntry* Behavioral::GetModelTable() const { return kEmptyModelTable; }
+
+std::vector<std::uint32_t>* Behavioral::GetClassKeys() const
+{
+    static std::vector<std::uint32_t> keys;
+    return &keys;
+}
+
+void Behavioral::serialize(platform::Archive& ar)
+{
+    controlledSource::serialize(ar);
+    if (ar.isStoring()) {
+        std::string stored = expression;
+        if (!commentLinked)
+            stored += kUnlinkedMarker;
+        ar << stored << outputPrefix;
+    } else {
+        ar >> expression >> outputPrefix;
+        if (!expression.empty() && expression.back() == kUnlinkedMarker) {
+            while (!expression.empty() && expression.back() == kUnlinkedMarker)
+                expression.pop_back();
+            commentLinked = 0;
+        }
+    }
+    modelNameRow = kNoModelRow;
+}
+
+void Behavioral::SetExpression(const std::string& text)
+{
+    std::size_t eq = text.find('=');
+    expression = eq == std::string::npos ? text : TrimBlanks(std::string_view(text).substr(eq + 1));
+}
+
+void Behavioral::SetCommentText(const std::string& comment)
+{
+    if (!commentLinked)
+        return;
+    std::size_t q = comment.find("?\r\n");
+    std::size_t c = q == std::string::npos ? std::string::npos : comment.find(":\r\n", q + 3);
+    if (c != std::string::npos)
+        SetExpression(comment.substr(0, q) + "?" + comment.substr(q + 3, c - q - 3) + ":" + comment.substr(c + 3));
+    else
+        SetExpression(comment);
+}
+
+void Behavioral::SetKindByVariant()
+{
+    const bool current = symbolVariant != 0 && symbolVariant % 2 == 0;
+    outputPrefix = current ? " I=" : " V=";
+    SetProperty(1, current ? "Current" : "Voltage");
+}
+
+int Behavioral::DoLabel(const std::string& caption)
+{
+    SetKindByVariant();
+    return Part::DoLabel(caption);
+}
+
+void Behavioral::GetNetlistText(std::string& out, int run)
+{
+    std::string text;
+    Part::GetNetlistText(text, run);
+    TrimBlanksRight(text);
+    std::string head = text;
+    std::string tail;
+    std::size_t crlf = text.find("\r\n");
+    if (crlf != std::string::npos && crlf > 0) {
+        head = text.substr(0, crlf);
+        tail = text.substr(crlf + 2);
+    }
+    head += outputPrefix;
+    head += FlattenLineBreaks(expression);
+    TrimBlanksRight(head);
+    if (!tail.empty())
+        head += "\r\n" + tail;
+    head += "\r\n";
+    out = std::move(head);
+}
+
+void Behavioral::ParseInstanceLine(const std::string& statement, int count, std::string&)
+{
+    const char* cursor = statement.c_str();
+    std::string token;
+    for (int i = 0; i < count; ++i) {
+        ReadNetlistToken(cursor, token, 1);
+        if (token.empty())
+            return;
+        if (i == 0)
+            SetRefDesText(token, 1);
+    }
+    ReadNetlistToken(cursor, token, 1);
+    if (token.empty())
+        return;
+    if (token == "v" || token == "V") {
+        symbolVariant = 0;
+        SetProperty(1, "Voltage");
+        outputPrefix = " V=";
+    } else {
+        symbolVariant = 2;
+        SetProperty(1, "Current");
+        outputPrefix = " I=";
+    }
+    expression = TrimBlanks(cursor);
+}
+
+} // namespace browser

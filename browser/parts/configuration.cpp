@@ -1,0 +1,269 @@
+#include "browser/parts/configuration.h"
+
+#include "browser/parts/bridge.h"
+#include "browser/parts/part.h"
+#include "platform/errors.h"
+
+#include <set>
+
+namespace browser {
+
+KORVALEN_IMPLEMENT_SERIAL(CConfig, platform::Object, 0)
+
+namespace {
+
+void SerializeText(platform::Archive& ar, std::string& s)
+{
+    if (ar.isStoring())
+        ar << s;
+    else
+        ar >> s;
+}
+
+// Nodes written after a blank, twelve to a line.
+void AppendWrapped(std::string& text, const std::vector<std::string>& items)
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i > 0 && i % 12 == 0 ? "\r\n+ " : " ") + items[i];
+}
+
+} // namespace
+
+void CConfig::serialize(platform::Archive& ar)
+{
+    platform::serializeObjectArray(ar, partLists);
+    SerializeText(ar, name);
+    if (ar.isStoring())
+        ar << number;
+    else
+        ar >> number;
+    const bool extended = ar.isStoring() ? DrawingFormatLevel() >= 3 : BrowserDataVersion() > 16;
+    if (!extended)
+        return;
+    SerializeText(ar, subcktName);
+    SerializeText(ar, extraParameterText);
+    platform::serializeStringArray(ar, subcktNodes);
+    platform::serializeStringArray(ar, parameterNames);
+    platform::serializeStringArray(ar, parameterValues);
+    platform::serializeStringArray(ar, nodeFamilies);
+    if (ar.isLoading() && parameterValues.size() != parameterNames.size())
+        throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                     "configuration with unequal parameter name and value counts");
+}
+
+std::string CConfig::GetSubcktHeader(int& nodeCount) const
+{
+    std::string text = subcktName;
+    AppendWrapped(text, subcktNodes);
+    nodeCount = static_cast<int>(subcktNodes.size());
+    if (!parameterNames.empty()) {
+        text += " {";
+        for (std::size_t i = 0; i < parameterNames.size(); ++i)
+            text += " " + parameterNames[i] + "=" + (i < parameterValues.size() ? parameterValues[i] : std::string());
+        text += " }";
+    }
+    text += "\r\n";
+    if (!nodeFamilies.empty()) {
+        text += "*FAMILY";
+        AppendWrapped(text, nodeFamilies);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void CConfig::ClearNodes() { nodeRecords.clear(); }
+
+void CConfig::AddNodeConnection(int row, const std::string& family, const std::string& node, int part)
+{
+    std::size_t lastSame = nodeRecords.size();
+    for (std::size_t i = 0; i < nodeRecords.size(); ++i) {
+        Nodes& rec = *nodeRecords[i];
+        if (rec.name != node)
+            continue;
+        if (FamiliesCompatible(rec.family, family)) {
+            rec.AddPin(part, row);
+            return;
+        }
+        rec.sharedName = 1;
+        lastSame = i;
+    }
+    auto rec = std::make_unique<Nodes>();
+    rec->name = node;
+    rec->family = family;
+    rec->AddPin(part, row);
+    if (lastSame == nodeRecords.size()) {
+        nodeRecords.push_back(std::move(rec));
+    } else {
+        rec->sharedName = 1;
+        nodeRecords.insert(nodeRecords.begin() + static_cast<std::ptrdiff_t>(lastSame + 1), std::move(rec));
+    }
+}
+
+void CConfig::BuildNodeList(PartDocument& doc)
+{
+    ClearNodes();
+    AddNodeConnection(0, "ANALOG", "0", -1);
+    std::set<int> members;
+    for (const auto& list : partLists)
+        if (list)
+            members.insert(list->partId);
+    for (int i = 0; i < doc.partCount(); ++i) {
+        Part* p = doc.partAt(i);
+        if (!p || p->deletedState != 0 || !members.count(p->partId))
+            continue;
+        std::string family, node;
+        for (int row = p->GetNextNode(family, node, -1); row >= 0; row = p->GetNextNode(family, node, row)) {
+            if (node == kUnknown || node == kRequired)
+                continue;
+            AddNodeConnection(row, family, node, i);
+        }
+    }
+    bridgedNodes.clear();
+    for (const auto& rec : nodeRecords)
+        if (rec && !rec->name.empty())
+            bridgedNodes[rec->name] = rec->sharedName;
+}
+
+Nodes* CConfig::FindNode(const std::string& node) const
+{
+    for (const auto& rec : nodeRecords)
+        if (rec && rec->name == node)
+            return rec.get();
+    return nullptr;
+}
+
+int CConfig::NeedsBridge(const std::string& node) const
+{
+    const std::size_t b = node.find_first_not_of(' ');
+    auto it = bridgedNodes.find(b == std::string::npos ? std::string() : node.substr(b));
+    return it == bridgedNodes.end() ? 0 : it->second;
+}
+
+void CConfig::AddBridge(std::string& node, const std::string& family, std::string& text, const std::string& element)
+{
+    if (family.find("Node") != std::string::npos || family.find("ANALOG") != std::string::npos)
+        return;
+    const BridgeEntry* row = FindBridge(family);
+    if (!row)
+        return;
+    const std::string prefix = row->elementPrefix;
+    if (element.empty() || prefix[0] != element[0])
+        text += prefix;
+    const std::size_t b = node.find_first_not_of(' ');
+    const std::string bare = b == std::string::npos ? std::string() : node.substr(b);
+    text += element + "_" + family + "_" + bare + " ";
+    const std::string blankNode = " " + node;
+    std::string connection;
+    const bool aPrefix = prefix == "A_";
+    if (row->direction == 1)
+        connection = aPrefix ? "[" + blankNode + "] [" + blankNode + "_" + family + "] "
+                             : blankNode + " " + blankNode + "_" + family + " ";
+    else
+        connection = aPrefix ? "[" + blankNode + "_" + family + "] [" + blankNode + "] "
+                             : blankNode + "_" + family + " " + blankNode + " ";
+    node += "_" + family;
+    text += connection + row->bridgeName + "\r\n";
+    if (row->modelText && bridgeModelText.find(*row->modelText) == std::string::npos)
+        bridgeModelText += *row->modelText;
+}
+
+std::string CConfig::BridgeNode(const std::string& element, std::string& node, const std::string& family)
+{
+    std::string result;
+    if (!bridgedNodes.empty() && NeedsBridge(node))
+        AddBridge(node, family, result, element);
+    return result;
+}
+
+std::string CConfig::BridgeLineNodes(std::string& line, Part& part)
+{
+    if (bridgedNodes.empty())
+        return {};
+    std::vector<std::string> tokens;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t blank = line.find(' ', pos);
+        tokens.push_back(line.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos));
+        if (blank == std::string::npos)
+            break;
+        pos = blank + 1;
+    }
+    std::string result;
+    const std::string element = tokens[0];
+    std::string family, node;
+    int row = -1;
+    for (std::size_t t = 1; t < tokens.size(); ++t) {
+        row = part.GetNextNode(family, node, row);
+        if (row < 0)
+            break;
+        const PartPropertyEntry& entry = part.InstanceRow(row);
+        family = std::string(RowNameToBlank(entry.name));
+        if (!NeedsBridge(tokens[t]))
+            continue;
+        std::string bridge;
+        AddBridge(tokens[t], family, bridge, element);
+        if (!bridge.empty() && result.find(bridge) == std::string::npos)
+            result += bridge;
+    }
+    line = element;
+    for (std::size_t t = 1; t < tokens.size(); ++t)
+        line += " " + tokens[t];
+    return result;
+}
+
+void CConfig::MarkFaultNodes(const std::vector<int>& partIds, PartDocument* doc)
+{
+    if (partIds.empty() || !doc)
+        return;
+    for (int i = 0; i < doc->partCount(); ++i) {
+        Part* p = doc->partAt(i);
+        if (!p || p->deletedState != 0 || p->runIndex < 1 || p->runIndex > 32 || !p->faultsOn)
+            continue;
+        if (static_cast<std::size_t>(p->runIndex) > p->failures.size())
+            continue;
+        if (std::find(partIds.begin(), partIds.end(), p->partId) == partIds.end())
+            continue;
+        const Failure* mode = p->failures[static_cast<std::size_t>(p->runIndex - 1)].get();
+        if (!mode)
+            continue;
+        for (const auto& item : mode->items) {
+            if (!item || item->kind < fkind::Open || item->kind > fkind::OpenStuck)
+                continue;
+            std::string family, node;
+            if (p->GetNextNode(family, node, item->key - 1) != item->key || family == "ANALOG")
+                continue;
+            Nodes* rec = FindNode(node);
+            if (!rec)
+                continue;
+            rec->sharedName = 1;
+            if (item->kind == fkind::Open || item->kind == fkind::OpenStuck) {
+                rec->name += "_open";
+                bridgedNodes[rec->name] = 1;
+            } else {
+                bridgedNodes[rec->name] = 1;
+            }
+        }
+    }
+}
+
+std::string CConfig::GetNodeFamily(const std::string& node, const std::string& family) const
+{
+    bool mark = false;
+    for (const auto& rec : nodeRecords) {
+        if (!rec)
+            continue;
+        if (rec->name != node) {
+            mark = false;
+            continue;
+        }
+        if (mark)
+            return " " + rec->family;
+        if (family.empty())
+            return rec->family == "ANALOG" ? std::string() : " " + rec->family;
+        if (rec->family == family.substr(1))
+            mark = true;
+    }
+    return "_";
+}
+
+} // namespace browser

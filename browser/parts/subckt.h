@@ -1,0 +1,146 @@
+// Subcircuits: xSubckt is an X part whose subcircuit definition comes from a
+// model library; its property rows are built at run time from the
+// definition (nodes with their families, parameters), so every X part owns
+// its table. xSubAssy calls a configuration of a sub-drawing. SubCkt is one
+// definition kept by the document and CSubCkt the document's list of them,
+// so that each definition is written once however many parts call it.
+#pragma once
+
+#include "browser/parts/part.h"
+
+namespace browser {
+
+class SubCkt : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(SubCkt)
+public:
+    SubCkt() = default;
+    void serialize(platform::Archive& ar) override;
+
+    std::string text;          // ends with "\r\n" once stored or loaded
+    std::int32_t useCount = 0; // negative: a dead record lookups skip
+    std::string name;
+};
+
+class CSubCkt : public platform::Object {
+    KORVALEN_DECLARE_DYNAMIC(CSubCkt)
+public:
+    CSubCkt() = default;
+    void serialize(platform::Archive& ar) override;
+
+    int count() const noexcept { return static_cast<int>(records_.size()); }
+    SubCkt* at(int index) noexcept;
+    // The first live record with the name (case counts); -1 when none.
+    int FindSubckt(const std::string& name) const;
+    // FindSubckt, else a new record with the name and use count 0.
+    int FindOrAddSubckt(const std::string& name);
+
+private:
+    platform::ObjectArray<SubCkt> records_;
+};
+
+// Whether X lines close an empty parameter list with " {  }" (the
+// launcher's parameter-evaluation option; on at start).
+bool& SubcktParameterEvaluation();
+
+// Amplifier symbols with their supply and output pins (1-based among the
+// node rows), for the default failure modes of X parts.
+struct FaultPins {
+    const char* symbol;
+    int positive;
+    int negative;
+    int output;
+};
+extern const FaultPins kFaultPinTable[];
+
+class xSubckt : public Part {
+    KORVALEN_DECLARE_SERIAL(xSubckt)
+public:
+    xSubckt();
+    void serialize(platform::Archive& ar) override;
+
+    std::string MapNodeName(const std::string& node) override;
+    void LoadModelFromLibrary(int matchMode, int parseOnly) override;
+    int GetNextNode(std::string& family, std::string& node, int after) override;
+    const PartPropertyEntry* GetInstanceTable() const override;
+    std::vector<std::uint32_t>* GetClassKeys() const override;
+    void InitFailureModes() override;
+    void GetNetlistText(std::string& out, int runIndex) override;
+    void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
+    // Takes the values of other's rows by name into other, then exchanges
+    // tables; returns 0 and lists the names without a match in missing.
+    virtual int AdoptRowTable(xSubckt& other, std::string& missing);
+
+    // ---- the per-instance rows ----
+    void AddRow(const char* rowName, std::int32_t type, std::int32_t mode, const char* defaultText);
+    void SetRow(int n, const char* rowName, std::int32_t type, std::int32_t mode, const char* defaultText);
+    void TruncateRows(int n);
+    int FindRowByName(const std::string& text) const;
+    // Rows without the terminating row.
+    int RowCount() const noexcept { return static_cast<int>(rows_.size()); }
+
+    void ApplySubcktText(const std::string& text, int keep, const std::string* libraryText);
+    void ParseSubcktText(const std::string& text, const std::string* libraryText);
+    int GetSubcktIndex() const;
+    int FindFaultPins(int& positive, int& negative, int& output) const;
+
+    std::int32_t currentIndex = -1;
+    CSubCkt* subcktList = nullptr; // the document's list; not owned
+    std::int32_t privateIndex = -1;
+    std::int32_t libraryIndex = -1;
+    std::string privateName;
+    std::vector<std::string> nodeFamilies;
+    std::string lastLibraryText;
+    std::string compareText;
+    std::string modelName; // the subcircuit name as written after ".SUBCKT"
+
+protected:
+    struct Row {
+        std::string name;
+        bool hasName = true;
+        std::int32_t type = ptype::Text;
+        std::int32_t mode = pmode::ModelKind;
+        std::string defaultText;
+        bool hasDefault = true;
+    };
+    void RebuildView();
+    // Writes the X line with the given called name.
+    void WriteLine(std::string& out, int run, const std::string& calledName, bool faultRuns);
+    std::string NodesWithProbes(int run);
+
+    std::vector<Row> rows_;
+    std::vector<PartPropertyEntry> view_;
+    mutable std::vector<std::uint32_t> rowLabelKeys_;
+};
+
+class xSubAssy : public xSubckt {
+    KORVALEN_DECLARE_SERIAL(xSubAssy)
+public:
+    xSubAssy();
+    void serialize(platform::Archive& ar) override;
+    void LoadModelFromLibrary(int matchMode, int parseOnly) override;
+    void GetNetlistText(std::string& out, int runIndex) override;
+
+    // The reference designators of the enclosing sub-assemblies, outermost
+    // first.
+    void SetNodeNames(const std::vector<std::string>& enclosing);
+
+    // A port or parameter of the called configuration.
+    struct Port {
+        std::string name;
+        std::string family;
+    };
+    struct Parameter {
+        std::string name;
+        std::string defaultText;
+    };
+    // Builds the rows from the called configuration's ports and parameters.
+    void BuildFromConfiguration(const std::vector<Port>& ports, const std::vector<Parameter>& parameters);
+
+    PartDocument* childDocument = nullptr;
+    std::string configurationName;
+    std::string childHeader;
+    std::int32_t configurationNumber = 0;
+    std::string hierarchyPrefix;
+};
+
+} // namespace browser

@@ -1,0 +1,257 @@
+// Configurations: subcircuit headers, the connectivity list with its node
+// families, the analog/digital bridges put between families that do not
+// fit, and the stored form; a mixed-signal circuit runs in ngspice like the
+// same circuit written by hand.
+#include "browser/parts/bridge.h"
+#include "browser/parts/configuration.h"
+#include "browser/parts/subckt.h"
+
+#include "platform/byte_stream.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "symbols/versioned_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+using namespace browser;
+
+namespace {
+
+void Member(CConfig& config, const Part& p)
+{
+    auto list = std::make_unique<CPartList>();
+    list->partId = p.partId;
+    config.partLists.push_back(std::move(list));
+}
+
+Part& Add(BasicPartDocument& doc, CConfig& config, char letter, const std::string& number,
+          std::vector<std::string> nodes, const char* value)
+{
+    Part& p = doc.Add(CreatePartForLetter(letter, 0));
+    p.SetRefDesText(number, 1);
+    p.SetNodes(nodes, 0);
+    if (value)
+        p.SetProperty(1, value);
+    Member(config, p);
+    return p;
+}
+
+xSubckt& AddBuffer(BasicPartDocument& doc, CConfig& config, CSubCkt& list, const std::string& number,
+                   std::vector<std::string> nodes)
+{
+    auto& x = static_cast<xSubckt&>(doc.Add(CreatePartForLetter('X', 0)));
+    x.subcktList = &list;
+    x.SetRefDesText(number, 1);
+    x.name = "DBUF";
+    x.modelName = "DBUF";
+    x.libraryPath = std::string(KORVALEN_TEST_DATA) + "/digital.lib";
+    x.LoadModelFromLibrary(0, 0);
+    x.SetNodes(nodes, 0);
+    Member(config, x);
+    return x;
+}
+
+void SetLogicLevels()
+{
+    SetTtlInputBridge("0.8", "2");
+    SetTtlOutputBridge("0", "5", "1.4");
+}
+
+} // namespace
+
+TEST(Configurations, SubcircuitHeader)
+{
+    CConfig c;
+    c.subcktName = "AMP";
+    c.subcktNodes = {"IN", "OUT", "VCC"};
+    c.nodeFamilies = {"ANALOG", "ANALOG", "#ANALOG"};
+    int n = 0;
+    EXPECT_EQ(c.GetSubcktHeader(n), "AMP IN OUT VCC\r\n*FAMILY ANALOG ANALOG #ANALOG\r\n");
+    EXPECT_EQ(n, 3);
+    c.nodeFamilies.clear();
+    c.subcktNodes.clear();
+    for (int i = 1; i <= 13; ++i)
+        c.subcktNodes.push_back("N" + std::to_string(i));
+    c.parameterNames = {"G"};
+    c.parameterValues = {"2"};
+    EXPECT_EQ(c.GetSubcktHeader(n), "AMP N1 N2 N3 N4 N5 N6 N7 N8 N9 N10 N11 N12\r\n+ N13 { G=2 }\r\n");
+    EXPECT_EQ(n, 13);
+}
+
+TEST(Configurations, FamiliesAndBridges)
+{
+    EXPECT_EQ(FamiliesCompatible("TTLout", "TTLin"), 1);
+    EXPECT_EQ(FamiliesCompatible("TTLout", "Din"), 1);
+    EXPECT_EQ(FamiliesCompatible("TTLout", "CMOSin"), 0);
+    EXPECT_EQ(FamiliesCompatible("ANALOG", "ANALOG"), 1);
+    EXPECT_EQ(FamiliesCompatible("ANALOG", "TTLin"), 0);
+
+    SetLogicLevels();
+    CConfig c;
+    c.bridgedNodes["5"] = 1;
+    std::string node = "5";
+    EXPECT_EQ(c.BridgeNode("A3", node, "TTLin"), "A3_TTLin_5 [ 5] [ 5_TTLin] A2D\r\n");
+    EXPECT_EQ(node, "5_TTLin");
+    node = "5";
+    EXPECT_EQ(c.BridgeNode("X4", node, "TTLin"), "A_X4_TTLin_5 [ 5] [ 5_TTLin] A2D\r\n");
+    c.bridgedNodes["7"] = 1;
+    node = "7";
+    EXPECT_EQ(c.BridgeNode("X2", node, "TTLout"), "X2_TTLout_7  7_TTLout  7 D2Ag\r\n");
+    EXPECT_NE(c.bridgeModelText.find(".MODEL A2D adc_bridge( in_low=0.8 in_high=2 rise_delay=1N"), std::string::npos);
+    EXPECT_EQ(c.bridgeModelText.find(".MODEL A2D"), c.bridgeModelText.rfind(".MODEL A2D")) << "each model once";
+    node = "7";
+    EXPECT_EQ(c.BridgeNode("X2", node, "ANALOG"), "");
+    EXPECT_EQ(node, "7");
+
+    // The CMOS output bridge has an inner model of its own.
+    SetCmosOutputBridge("0", "3.3", "1.6");
+    node = "7";
+    c.BridgeNode("X5", node, "CMOSout");
+    EXPECT_NE(c.bridgeModelText.find(".MODEL V2A dac_bridge"), std::string::npos);
+    EXPECT_NE(c.bridgeModelText.find(".MODEL D2A dac_bridge"), std::string::npos);
+}
+
+TEST(Configurations, ConnectivityMarksMixedNodes)
+{
+    platform::ScopedRecordingMessages messages;
+    SetLogicLevels();
+    BasicPartDocument doc;
+    CConfig config;
+    doc.config = &config;
+    CSubCkt list;
+    Add(doc, config, 'R', "1", {"in", "0"}, "1k");
+    xSubckt& b1 = AddBuffer(doc, config, list, "1", {"in", "mid"});
+    xSubckt& b2 = AddBuffer(doc, config, list, "2", {"mid", "out"});
+    Add(doc, config, 'R', "2", {"out", "0"}, "1k");
+    config.BuildNodeList(doc);
+    EXPECT_EQ(config.NeedsBridge("in"), 1) << "an analog and a TTLin pin";
+    EXPECT_EQ(config.NeedsBridge(" out"), 1);
+    EXPECT_EQ(config.NeedsBridge("mid"), 0) << "TTLout drives TTLin without a bridge";
+    EXPECT_EQ(config.GetNodeFamily("in", ""), "");
+    EXPECT_EQ(config.GetNodeFamily("in", " ANALOG"), " TTLin");
+    EXPECT_EQ(config.GetNodeFamily("nowhere", ""), "_");
+
+    std::string line;
+    b1.GetNetlistText(line, 0);
+    EXPECT_EQ(line, "X1 in_TTLin mid DBUF {  }\r\nA_X1_TTLin_in [ in] [ in_TTLin] A2D\r\n");
+    b2.GetNetlistText(line, 0);
+    EXPECT_EQ(line, "X2 mid out_TTLout DBUF {  }\r\nX2_TTLout_out  out_TTLout  out D2Ag\r\n");
+
+    // All families fit: no bridges, lines unchanged.
+    CConfig plain;
+    Member(plain, doc.parts[0] ? *doc.parts[0] : b1);
+    plain.BuildNodeList(doc);
+    doc.config = &plain;
+    b1.GetNetlistText(line, 0);
+    EXPECT_EQ(line, "X1 in mid DBUF {  }\r\n");
+}
+
+TEST(Configurations, StoredForm)
+{
+    CConfig c;
+    c.name = "Main";
+    c.number = 2;
+    c.subcktName = "AMP";
+    c.subcktNodes = {"IN", "OUT"};
+    c.parameterNames = {"G"};
+    c.parameterValues = {"2"};
+    c.nodeFamilies = {"ANALOG", "#ANALOG"};
+    auto list = std::make_unique<CPartList>();
+    list->partId = 4;
+    list->nodeNames = {"1", "2"};
+    c.partLists.push_back(std::move(list));
+    const std::int32_t savedLevel = DrawingFormatLevel();
+    for (int level : {3, 2}) {
+        DrawingFormatLevel() = level;
+        platform::MemoryStream ms;
+        {
+            symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+            ar.version = 10;
+            c.serialize(ar);
+            ar.close();
+        }
+        BrowserDataVersion() = level >= 3 ? 18 : 16;
+        platform::MemoryStream in(ms.data());
+        symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        CConfig r;
+        r.serialize(ar);
+        BrowserDataVersion() = kCurrentBrowserDataVersion;
+        EXPECT_EQ(r.name, "Main");
+        EXPECT_EQ(r.number, 2);
+        ASSERT_EQ(r.partLists.size(), 1u);
+        EXPECT_EQ(r.partLists[0]->partId, 4);
+        EXPECT_EQ(r.partLists[0]->nodeNames, (std::vector<std::string>{"1", "2"}));
+        if (level >= 3) {
+            EXPECT_EQ(r.subcktName, "AMP");
+            EXPECT_EQ(r.nodeFamilies, c.nodeFamilies);
+        } else {
+            EXPECT_EQ(r.subcktName, "untitledSubcircuit");
+            EXPECT_TRUE(r.subcktNodes.empty());
+        }
+    }
+    DrawingFormatLevel() = savedLevel;
+}
+
+TEST(Configurations, MixedSignalBridgeRunsInNgspice)
+{
+    const char* ngspice = "/usr/bin/ngspice";
+    if (!std::filesystem::exists(ngspice))
+        GTEST_SKIP() << "ngspice is not installed";
+    platform::ScopedRecordingMessages messages;
+    SetLogicLevels();
+    BasicPartDocument doc;
+    CConfig config;
+    doc.config = &config;
+    CSubCkt list;
+    Add(doc, config, 'V', "1", {"in", "0"}, "3");
+    Add(doc, config, 'R', "1", {"in", "0"}, "1k");
+    AddBuffer(doc, config, list, "1", {"in", "out"});
+    Add(doc, config, 'R', "2", {"out", "0"}, "1k");
+    config.BuildNodeList(doc);
+    // ngspice reads " {  }" behind a subcircuit name as one more node: the
+    // run is written with the parameter-evaluation option off.
+    SubcktParameterEvaluation() = false;
+    std::string netlist = "mixed signal\r\n";
+    for (auto& p : doc.parts) {
+        std::string line;
+        p->GetNetlistText(line, 0);
+        netlist += line;
+    }
+    SubcktParameterEvaluation() = true;
+    netlist += config.bridgeModelText + ".SUBCKT DBUF " + list.at(0)->text;
+    const std::string control = ".control\r\nop\r\nlet vout = v(out)\r\nprint vout\r\n.endc\r\n.end\r\n";
+    const std::string hand =
+        "mixed signal by hand\r\nV1 in 0 3\r\nR1 in 0 1k\r\nX1 in_d out_d DBUF\r\nR2 out 0 1k\r\n"
+        "A1 [in] [in_d] A2D\r\n.MODEL A2D adc_bridge(in_low=0.8 in_high=2 rise_delay=1N fall_delay=1N)\r\n"
+        "X2 out_d out D2Ag\r\n.SUBCKT D2Ag in out\r\nA1 [in] [1] D2A\r\nR1 1 out 15\r\n.ENDS\r\n"
+        ".MODEL D2A dac_bridge(out_low=0 out_high=5 out_undef=1.4 t_rise=1N t_fall=1N input_load=1P)\r\n"
+        ".SUBCKT DBUF a y\r\nA1 a y BUF\r\n.MODEL BUF d_buffer(rise_delay=1n fall_delay=1n)\r\n.ENDS\r\n";
+    auto run = [&](const std::string& name, const std::string& text) {
+        const std::string dir = ::testing::TempDir();
+        const std::string cir = dir + name + ".cir", log = dir + name + ".log";
+        std::ofstream(cir, std::ios::binary | std::ios::trunc) << text;
+        std::filesystem::remove(log);
+        platform::StartOptions options;
+        options.nullInput = true;
+        options.workingFolder = dir;
+        std::string error;
+        platform::Process p = platform::Process::start(ngspice, {"-b", "-o", log, cir}, options, &error);
+        EXPECT_TRUE(p.waitForExit(60000)) << error;
+        auto bytes = platform::readWholeFile(log);
+        std::string out(bytes.begin(), bytes.end());
+        std::smatch m;
+        std::regex value(R"(vout\s*=\s*([-+0-9.eE]+))");
+        EXPECT_TRUE(std::regex_search(out, m, value)) << out << "\n" << text;
+        return m.empty() ? -1.0 : std::stod(m[1].str());
+    };
+    const double fromParts = run("mixed", netlist + control);
+    const double byHand = run("mixed_hand", hand + control);
+    EXPECT_NEAR(fromParts, byHand, std::fabs(byHand) * 5e-3);
+    EXPECT_NEAR(byHand, 5.0 * 1000 / 1015, 1e-3);
+}

@@ -1,0 +1,57 @@
+// Transmission lines: the lossless line (T), the lossy line with its LTRA
+// model (O) and the uniformly distributed RC line with its URC model (U).
+// TransmissionLines is their common base and reads their element lines.
+#pragma once
+
+#include "browser/parts/part.h"
+
+namespace browser {
+
+class TransmissionLines : public Part {
+    KORVALEN_DECLARE_SERIAL(TransmissionLines)
+public:
+    TransmissionLines() = default;
+    void serialize(platform::Archive& ar) override;
+    void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
+
+protected:
+    void InitLine(const char* displayName, char elementLetter, std::int32_t typeCode);
+};
+
+class tLine : public TransmissionLines {
+    KORVALEN_DECLARE_SERIAL(tLine)
+public:
+    tLine();
+    void serialize(platform::Archive& ar) override;
+    const PartPropertyEntry* GetInstanceTable() const override;
+    const PartPropertyEntry* GetModelTable() const override;
+    std::vector<std::uint32_t>* GetClassKeys() const override;
+    void GetNetlistText(std::string& out, int runIndex) override;
+    static const PartPropertyEntry kInstanceTable[];
+};
+
+class oLossyLine : public TransmissionLines {
+    KORVALEN_DECLARE_SERIAL(oLossyLine)
+public:
+    oLossyLine();
+    void serialize(platform::Archive& ar) override;
+    const PartPropertyEntry* GetInstanceTable() const override;
+    const PartPropertyEntry* GetModelTable() const override;
+    std::vector<std::uint32_t>* GetClassKeys() const override;
+    static const PartPropertyEntry kInstanceTable[];
+    static const PartPropertyEntry kModelTable[];
+};
+
+class uRCline : public TransmissionLines {
+    KORVALEN_DECLARE_SERIAL(uRCline)
+public:
+    uRCline();
+    void serialize(platform::Archive& ar) override;
+    const PartPropertyEntry* GetInstanceTable() const override;
+    const PartPropertyEntry* GetModelTable() const override;
+    std::vector<std::uint32_t>* GetClassKeys() const override;
+    static const PartPropertyEntry kInstanceTable[];
+    static const PartPropertyEntry kModelTable[];
+};
+
+} // namespace browser
