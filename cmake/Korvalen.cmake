@@ -61,6 +61,7 @@ function(korvalen_bench name)
   add_executable(${name} ${ARG_SOURCES})
   korvalen_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE KORVALEN_ROOT_DIR="${KORVALEN_ROOT}")
 endfunction()
 
 # korvalen_folder_tests(LIBS ...): every tests/*_test.cpp of the calling folder
