@@ -82,6 +82,6 @@ int main(int argc, char** argv)
     billboard.release();
 
     fs::remove_all(work);
-    std::printf("Not built yet: drawing, netlisting, simulating and viewing waveforms.\n");
+    std::printf("Not on the demo road yet: drawing the circuit in the schematic editor, viewing waveforms in the viewer.\n");
     return 0;
 }

@@ -1,12 +1,38 @@
 #!/usr/bin/env bash
-# The suite's main job: draw -> netlist -> simulate -> waveforms. The road is
-# built piece by piece; this script runs what exists and says what does not.
+# The suite's main job on the bundled RC example: the netlist goes through the
+# launcher in automatic mode (preprocessor, then the simulator engine), and the
+# results are read back through the script interpreter, which prints the key
+# figures. The schematic editor and the waveform viewer windows are not part of
+# this road yet.
 set -euo pipefail
 build=${1:-build}
-echo "Korvalen suite demo (install root: $build/root)"
-echo "The road from drawing to waveform is not complete yet; running what exists."
-for demo in "$build"/bin/*_demo; do
-  [ -x "$demo" ] || continue
-  echo "== $(basename "$demo")"
-  "$demo" "$build/root"
-done
+root=$(cd "$build/root" && pwd)
+bin=$(cd "$build/bin" && pwd)
+src=$(cd "$(dirname "$0")/../examples/rc" && pwd)
+
+work=$(mktemp -d /tmp/korvalen-demo.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$src/rc.cir" "$src/rc.scp" "$work/"
+
+export Marriksdir="$root"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+fi
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+echo "Korvalen demo: RC step response (R = 1 k, C = 1 u, 1 V step, 5 ms)"
+echo "== Marriks -automode -nographics -runspice rc.cir"
+(cd "$work" && timeout 120 "$root/Marriks" -automode -nographics -runspice "$work/rc.cir")
+if [ ! -f "$work/rc.raw" ]; then
+  echo "The simulation wrote no results; the error file says:" >&2
+  cat "$work/korvalen.err" >&2 || true
+  exit 1
+fi
+echo "Prepared netlist: rc.ckt; output listing: rc.out; waveforms: rc.raw"
+grep -i '^VFINAL *=' "$work/rc.out" | head -1 | sed 's/^/Listing: /'
+echo "== Reading the waveforms back in the script interpreter"
+(cd "$work" && "$bin/trova_script" rc.scp | grep -E '^(vfinal|tau) =')
+echo "Analytic: vfinal = 1 - exp(-5) = 0.99326 V, tau = R C = 1 ms"
+echo "== Other pieces"
+"$bin/foundation_demo" "$root"
