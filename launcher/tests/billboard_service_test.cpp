@@ -50,8 +50,12 @@ TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
     EXPECT_EQ(bill().byte(B::kSchematicDocState), 0);
     EXPECT_EQ(engineRuns(), std::vector<std::string>{"/xa|amp.ckt"});
     EXPECT_EQ(launcher::ReadErrorFile(), '0');
-    ASSERT_TRUE(passUntil([&] { return controller().toolWait == 0 && bill().byte(B::kSimulatorRunning) == 0; }));
-    EXPECT_TRUE(fs::exists(project() / "amp.out"));
+    // The engine starts asynchronously: its log line can come before it marks
+    // itself running, so wait for its listing as well.
+    ASSERT_TRUE(passUntil([&] {
+        return fs::exists(project() / "amp.out") && controller().toolWait == 0 &&
+               bill().byte(B::kSimulatorRunning) == 0;
+    }));
 }
 
 TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
