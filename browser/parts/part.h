@@ -131,6 +131,10 @@ public:
     virtual void GetProbeText(std::string& text, int kind, int further, ProbeSaveList* saveTemplate);
     virtual void GetNetlistText(std::string& out, int runIndex);
     virtual void ParseNetlistEntry(std::string& netlist, std::string& modelText);
+    // The ".model" statement of a code-model part (letter A), found by the
+    // model name of its element statement or by the part's name, is cut out
+    // of the netlist and model texts and read into the part.
+    void ParseCodeModelEntry(const std::string& statement, std::string& netlist, std::string& modelText);
     virtual void ParseInstanceLine(const std::string& statement, int count, std::string& modelText);
     virtual std::string GetSaveText();
     virtual void SetModelName(const std::string& name);
@@ -297,5 +301,10 @@ std::string GetKeywordValue(const std::string& keyword, const std::string& text)
 
 // Node counts of element lines by letter (-1 for letters without a class).
 int NodeCountForLetter(char letter) noexcept;
+
+// Writes a part of a drawing's part list with its class: the class that
+// Part::GetStaticRow names for the archive's drawing-file version (the
+// document's when the archive carries none) stands in for the part's own.
+void WritePartObject(platform::Archive& ar, Part& part);
 
 } // namespace browser

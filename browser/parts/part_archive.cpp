@@ -1,5 +1,7 @@
 // The body of a part in the drawing's browser stream.
 #include "browser/parts/part.h"
+#include "browser/parts/test_point.h"
+#include "symbols/versioned_archive.h"
 
 namespace browser {
 
@@ -115,6 +117,25 @@ void Part::serialize(platform::Archive& ar)
         if (GetInstanceTable() && (modelNameRow < 0 || modelNameRow > instanceRowCount))
             throw platform::ArchiveError(platform::ArchiveCause::Generic, "part with a bad model-name row");
     }
+}
+
+void WritePartObject(platform::Archive& ar, Part& part)
+{
+    std::int32_t version = symbols::archiveVersion(ar);
+    if (version < 0 && part.document)
+        version = part.document->drawingFileVersion();
+    const platform::RuntimeClass* storedAs = part.GetStaticRow(version);
+    auto* probe = dynamic_cast<yixTestPoint*>(&part);
+    if (!storedAs || !probe) {
+        ar.writeObject(&part);
+        return;
+    }
+    struct Restore {
+        yixTestPoint& point;
+        ~Restore() { point.storedAs = nullptr; }
+    } restore{*probe};
+    probe->storedAs = storedAs;
+    ar.writeObject(&part);
 }
 
 } // namespace browser

@@ -79,6 +79,9 @@ public:
     virtual void OnOptimizeValueChanged(Part& part, int key, const std::string& text);
     // Marks the drawing modified.
     virtual void SetDirty();
+    // The file-format version of the drawing the parts are written into,
+    // for archives that carry none; -1 when unknown.
+    virtual std::int32_t drawingFileVersion() const { return -1; }
 
 private:
     ProbeRunState probeRunState_;
@@ -99,6 +102,7 @@ public:
     int ReadPinoutAndSwap(const std::string& entry, const std::string& key) override;
     void SetDirty() override { ++dirtyMarks; }
     CConfig* currentConfig() override { return config; }
+    std::int32_t drawingFileVersion() const override { return drawingVersion; }
 
     // Adds a part: it joins the document, gets the next part id and the
     // model list.
@@ -114,6 +118,7 @@ public:
     std::vector<std::string> tolLines;
     int dirtyMarks = 0;
     CConfig* config = nullptr; // not owned
+    std::int32_t drawingVersion = -1;
     // Keys handed to ReadPinoutAndSwap, in order.
     std::vector<std::string> pinoutKeys;
 };

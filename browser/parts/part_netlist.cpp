@@ -276,6 +276,83 @@ std::string Part::GetProbeVectorName(int partIndex, const std::string& kind)
     return {};
 }
 
+namespace {
+
+// Cuts the first ".model" statement (with its continuation lines) whose model
+// name equals name, ignoring case, out of text; returns it, or empty.
+std::string CutModelStatement(std::string& text, const std::string& name)
+{
+    if (name.empty())
+        return {};
+    std::size_t pos = 0;
+    while ((pos = FindNoCaseFrom(text, ".model", pos)) != std::string_view::npos) {
+        const bool lineStart = pos == 0 || text[pos - 1] == '\n' || text[pos - 1] == '\r';
+        std::size_t p = pos + 6;
+        if (!lineStart || p >= text.size() || (text[p] != ' ' && text[p] != '\t')) {
+            ++pos;
+            continue;
+        }
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        std::size_t e = p;
+        while (e < text.size() && text[e] != ' ' && text[e] != '\t' && text[e] != '(' && text[e] != '\r' &&
+               text[e] != '\n')
+            ++e;
+        if (!platform::equalsNoCase(std::string_view(text).substr(p, e - p), name)) {
+            ++pos;
+            continue;
+        }
+        std::string statement;
+        const std::size_t length = GetSpiceStatement(std::string_view(text).substr(pos), statement, false);
+        text.erase(pos, length);
+        return statement;
+    }
+    return {};
+}
+
+// The model name an element statement of a code model ends with.
+std::string LastStatementToken(const std::string& statement)
+{
+    const char* cursor = statement.c_str();
+    std::string token, last;
+    while (ReadNetlistToken(cursor, token, 1) && !token.empty())
+        last = token;
+    return last;
+}
+
+} // namespace
+
+void Part::ParseCodeModelEntry(const std::string& statement, std::string& netlist, std::string& modelText)
+{
+    // The model is named on the element line and, for a part from the
+    // library, after the part.
+    std::vector<std::string> names;
+    const std::string lineModel = LastStatementToken(statement);
+    if (!lineModel.empty() && lineModel != "]" && lineModel != ")")
+        names.push_back(lineModel);
+    if (!name.empty())
+        names.push_back(name);
+    for (const std::string& candidate : names) {
+        std::string inNetlist = CutModelStatement(netlist, candidate);
+        if (!inNetlist.empty()) {
+            CutModelStatement(modelText, candidate);
+            ParseInstanceLine(inNetlist, 0, modelText);
+            return;
+        }
+    }
+    // No statement: the symbol names the code model; its template in the
+    // model text is moved out with an error note.
+    const std::size_t dot = symbolPath.rfind('.');
+    if (dot == std::string::npos)
+        return;
+    const std::string templateName = symbolPath.substr(dot + 1);
+    std::string found = CutModelStatement(modelText, templateName);
+    if (found.empty())
+        return;
+    CutModelStatement(netlist, templateName);
+    modelText = "*ERROR, the following code model has no library template\r\n* " + found + "\r\n" + modelText;
+}
+
 void Part::ParseNetlistEntry(std::string& netlist, std::string& modelText)
 {
     if (refDes.empty())
@@ -296,8 +373,10 @@ void Part::ParseNetlistEntry(std::string& netlist, std::string& modelText)
         return;
     std::string statement;
     GetSpiceStatement(std::string_view(netlist).substr(found + 1), statement, true);
-    if (platform::asciiUpper(letter) == 'A')
-        return; // code models read their ".model" statement themselves
+    if (platform::asciiUpper(letter) == 'A') {
+        ParseCodeModelEntry(statement, netlist, modelText);
+        return;
+    }
     int nodes = NodeCountForLetter(letter);
     if (nodes < 0)
         return;

@@ -134,6 +134,11 @@ void ypTestPoint::serialize(platform::Archive& ar) { yipTestPoint::serialize(ar)
 void yixTestPoint::serialize(platform::Archive& ar)
 {
     const std::int32_t version = BrowserDataVersion();
+    if (ar.isStoring() && storedAs == &yipTestPoint::kClass) {
+        // Stored as a plain current test point: the Part fields only.
+        yipTestPoint::serialize(ar);
+        return;
+    }
     if (ar.isStoring()) {
         if (version <= 22) {
             // Older readers do not know pin probes: the part reads as deleted.

@@ -77,8 +77,16 @@ public:
 };
 
 class yixTestPoint : public yipTestPoint {
-    KORVALEN_DECLARE_SERIAL(yixTestPoint)
 public:
+    static const ::platform::RuntimeClass kClass;
+    // The class the point is being stored under: its own, or the plain
+    // current test point while WritePartObject writes it for an older drawing.
+    const ::platform::RuntimeClass& runtimeClass() const override { return storedAs ? *storedAs : kClass; }
+    static std::unique_ptr<::platform::Object> createInstance()
+    {
+        return std::unique_ptr<::platform::Object>(new yixTestPoint);
+    }
+
     yixTestPoint();
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
@@ -96,6 +104,8 @@ public:
     std::string pinNode;
     std::string probeNode;
     std::string probeSource;
+    // Set only while the point is written under another class.
+    const platform::RuntimeClass* storedAs = nullptr;
 
     static const PartPropertyEntry kInstanceTable[];
 };

@@ -162,3 +162,56 @@ TEST(CodeModels, StoredForm)
     r.ports[0]->family = "ttlin";
     EXPECT_EQ(r.SamePorts(a.ports), 0) << "families compare with case";
 }
+
+TEST(CodeModels, ModelStatementFoundInImportedNetlist)
+{
+    platform::ScopedRecordingMessages messages;
+    const struct {
+        const char* name;
+        const char* netlist;
+        const char* models;
+        const char* gain;      // row 8 after reading
+        const char* netlistAfter;
+        const char* modelsAfter;
+    } cases[] = {
+        {"named on the element line", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A1 limit( gain=2)\r\n.end\r\n", "",
+         "2", "title\r\nA1 in out LIM1A1\r\n.end\r\n", ""},
+        {"case ignored, continuation line, also cut from the model text",
+         "title\r\nA1 in out lim1a1\r\n.model LIM1A1 limit(\r\n+ gain=3)\r\n.end\r\n",
+         ".MODEL lim1a1 limit( gain=9)\r\n.MODEL other limit\r\n", "3", "title\r\nA1 in out lim1a1\r\n.end\r\n",
+         ".MODEL other limit\r\n"},
+        {"named after the part", "title\r\nA1 in out\r\n.MODEL LIM1 limit( gain=4)\r\n", "", "4",
+         "title\r\nA1 in out\r\n", ""},
+        {"a longer name is another model", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A10 limit( gain=5)\r\n", "",
+         "1.0", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A10 limit( gain=5)\r\n", ""},
+        {"not at a line start", "title\r\nA1 in out LIM1A1\r\n* .MODEL LIM1A1 limit( gain=6)\r\n", "", "1.0",
+         "title\r\nA1 in out LIM1A1\r\n* .MODEL LIM1A1 limit( gain=6)\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BasicPartDocument doc;
+        AcodeModel& a = NewA(doc, "LIM1");
+        a.LoadModelFromLibrary(0, 0);
+        std::string netlist = c.netlist;
+        std::string models = c.models;
+        a.ParseNetlistEntry(netlist, models);
+        EXPECT_EQ(a.GetProperty(8), c.gain);
+        EXPECT_EQ(netlist, c.netlistAfter);
+        EXPECT_EQ(models, c.modelsAfter);
+    }
+
+    // Without a statement, the template named by the symbol is moved out of
+    // both texts with an error note in front of the model text.
+    BasicPartDocument doc;
+    AcodeModel& a = NewA(doc, "LIM1");
+    a.LoadModelFromLibrary(0, 0);
+    a.symbolPath = "codemodels.limit";
+    std::string netlist = "title\r\nA1 in out LIM1A1\r\n.MODEL limit limit( gain=7)\r\n";
+    std::string models = ".MODEL limit limit( gain=7)\r\n.MODEL keep limit\r\n";
+    a.ParseNetlistEntry(netlist, models);
+    EXPECT_EQ(a.GetProperty(8), "1.0");
+    EXPECT_EQ(netlist, "title\r\nA1 in out LIM1A1\r\n");
+    EXPECT_EQ(models, "*ERROR, the following code model has no library template\r\n* .MODEL limit limit( gain=7)\r\n"
+                      ".MODEL keep limit\r\n");
+    EXPECT_TRUE(messages.shown.empty());
+}

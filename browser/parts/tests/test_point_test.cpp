@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace browser;
 
 namespace {
@@ -293,4 +295,63 @@ TEST(TestPoints, StoredPinProbes)
     auto bytes = Store(probe, 24);
     bytes.resize(bytes.size() - 3);
     EXPECT_THROW(Load(bytes, 24), platform::ArchiveError);
+}
+
+TEST(TestPoints, PinProbeInOlderDrawingFiles)
+{
+    auto contains = [](const std::vector<std::uint8_t>& bytes, const std::string& text) {
+        return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+    };
+    const struct {
+        int archiveVersion;  // -1: a versioned archive without a version
+        int documentVersion; // used when the archive carries none
+        bool plainForm;
+    } cases[] = {{12, 20, true}, {13, -1, false}, {20, -1, false}, {-1, 12, true}, {-1, 13, false}, {-1, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "archive " << c.archiveVersion << ", document " << c.documentVersion);
+        BasicPartDocument doc;
+        doc.drawingVersion = c.documentVersion;
+        auto& probe = static_cast<yixTestPoint&>(AddPoint(doc, 6, "IX1_2"));
+        probe.SetProperty(1, "@VX1_n1[i]");
+        probe.attachedPart = 3;
+        probe.attachedPin = 1;
+
+        platform::MemoryStream ms;
+        {
+            symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+            ar.version = c.archiveVersion;
+            WritePartObject(ar, probe);
+            ar.close();
+        }
+        const std::vector<std::uint8_t> bytes = ms.data();
+        EXPECT_EQ(probe.storedAs, nullptr);
+        EXPECT_EQ(&probe.runtimeClass(), &yixTestPoint::kClass);
+        EXPECT_EQ(contains(bytes, "yipTestPoint"), c.plainForm);
+        EXPECT_EQ(contains(bytes, "yixTestPoint"), !c.plainForm);
+        // The plain form is the own form without the two attachment values.
+        EXPECT_EQ(bytes.size() + (c.plainForm ? 8u : 0u), Store(probe, kCurrentBrowserDataVersion).size());
+
+        auto back = Load(bytes, kCurrentBrowserDataVersion);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetProperty(1), "@VX1_n1[i]");
+        EXPECT_EQ(back->deletedState, 0);
+        auto* asProbe = dynamic_cast<yixTestPoint*>(back.get());
+        EXPECT_EQ(asProbe == nullptr, c.plainForm);
+        EXPECT_NE(dynamic_cast<yipTestPoint*>(back.get()), nullptr);
+        if (asProbe) {
+            EXPECT_EQ(asProbe->attachedPart, 3);
+        }
+    }
+
+    // Other parts keep their own class in older files.
+    BasicPartDocument doc;
+    Part& plain = AddPoint(doc, 3, "I1");
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        ar.version = 5;
+        WritePartObject(ar, plain);
+        ar.close();
+    }
+    EXPECT_TRUE(contains(ms.data(), "yipTestPoint"));
 }
