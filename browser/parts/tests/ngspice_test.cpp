@@ -5,8 +5,7 @@
 #include "browser/parts/resistor.h"
 #include "browser/parts/source.h"
 
-#include "platform/byte_stream.h"
-#include "platform/process.h"
+#include "ngspice_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +17,9 @@
 #include <regex>
 
 using namespace browser;
+using namespace partstest;
 
 namespace {
-
-const char* kNgspice = "/usr/bin/ngspice";
-
-Part& Add(BasicPartDocument& doc, char letter, const std::string& number, std::vector<std::string> nodes,
-          const char* value)
-{
-    Part& p = doc.Add(CreatePartForLetter(letter, 0));
-    p.SetRefDesText(number, 1);
-    p.SetNodes(nodes, 0);
-    if (value)
-        p.SetProperty(1, value);
-    return p;
-}
 
 int AddModel(BasicPartDocument& doc, const char* name, char letter, std::vector<std::uint32_t> keys,
              std::vector<std::string> values)
@@ -52,59 +39,9 @@ void UseModel(Part& p, int m)
     p.SetModelName(p.GetModel()->name);
 }
 
-// The netlist as the netlister puts it together: title, element lines with
-// their save requests, the model lines of the models in use, the analysis.
 std::string Netlist(BasicPartDocument& doc, const std::string& control)
 {
-    std::string text = "parts test circuit\r\n";
-    std::string models;
-    std::vector<int> written;
-    for (auto& p : doc.parts) {
-        std::string line;
-        p->GetNetlistText(line, p->runIndex);
-        text += line;
-        text += p->GetSaveText();
-        if (p->modelIndex >= 0 && std::find(written.begin(), written.end(), p->modelIndex) == written.end()) {
-            written.push_back(p->modelIndex);
-            models += p->GetModelText();
-        }
-    }
-    return text + models + ".control\r\n" + control + ".endc\r\n.end\r\n";
-}
-
-// Runs ngspice in batch mode and returns the "name = value" results.
-std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist)
-{
-    const std::string dir = ::testing::TempDir();
-    const std::string cir = dir + name + ".cir";
-    const std::string log = dir + name + ".log";
-    {
-        std::ofstream out(cir, std::ios::binary | std::ios::trunc);
-        out << netlist;
-    }
-    std::filesystem::remove(log);
-    platform::StartOptions options;
-    options.nullInput = true;
-    options.workingFolder = dir;
-    std::string error;
-    platform::Process p = platform::Process::start(kNgspice, {"-b", "-o", log, cir}, options, &error);
-    EXPECT_TRUE(p.started()) << error;
-    EXPECT_TRUE(p.waitForExit(60000));
-    auto bytes = platform::readWholeFile(log);
-    std::string text(bytes.begin(), bytes.end());
-    std::map<std::string, double> results;
-    std::regex line(R"(^\s*([A-Za-z_][\w()]*)\s*=\s*([-+0-9.eE]+))");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t e = text.find('\n', pos);
-        std::string l = text.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
-        std::smatch m;
-        if (std::regex_search(l, m, line))
-            results[m[1].str()] = std::stod(m[2].str());
-        pos = e == std::string::npos ? text.size() : e + 1;
-    }
-    EXPECT_FALSE(results.empty()) << text << "\n--- netlist ---\n" << netlist;
-    return results;
+    return partstest::Netlist(doc, control, true);
 }
 
 void ExpectWithin(const std::map<std::string, double>& results, const std::string& name, double expected)
