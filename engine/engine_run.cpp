@@ -4,7 +4,12 @@
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
 #include "engine/print_columns.h"
+#include "platform/automation_bus.h"
 #include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -106,42 +111,144 @@ std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const st
 
 EngineRun::EngineRun(EngineOptions options) : options_(std::move(options)) {}
 
-bool EngineRun::launcherLeft(const IpcBillboard& mailbox) const
+EngineRun::~EngineRun()
 {
-    return launcherAtStart_ && mailbox.byte(IpcBillboard::kLauncherPresent) == 0;
+    NgspiceSession::instance().setStatusHook({});
 }
 
-EngineRun::Wait EngineRun::waitForRunCommand(IpcBillboard& mailbox)
+bool EngineRun::launcherLeft() const
 {
-    for (;;) {
-        const std::uint8_t command = mailbox.byte(IpcBillboard::kSimulatorCommand);
-        if (command == IpcBillboard::kCommandQuit || launcherLeft(mailbox))
-            return Wait::Quit;
-        if (command == IpcBillboard::kSimulatorRun)
-            return Wait::Run;
-        pause(kPollMs);
+    return launcherAtStart_ && mailbox_.byte(IpcBillboard::kLauncherPresent) == 0;
+}
+
+std::uint8_t EngineRun::commandByte() const
+{
+    return mailbox_.isOpen() ? mailbox_.byte(IpcBillboard::kSimulatorCommand) : commandFallback_;
+}
+
+void EngineRun::setCommandByte(std::uint8_t value)
+{
+    if (mailbox_.isOpen())
+        mailbox_.setByte(IpcBillboard::kSimulatorCommand, value);
+    else
+        commandFallback_ = value;
+}
+
+void EngineRun::requestRun()
+{
+    setCommandByte(IpcBillboard::kSimulatorRun);
+}
+
+void EngineRun::requestPause()
+{
+    setCommandByte(IpcBillboard::kSimulatorPause);
+}
+
+void EngineRun::requestStop()
+{
+    if (analysisRunning())
+        stopRequested_ = true;
+}
+
+void EngineRun::requestQuit()
+{
+    setCommandByte(IpcBillboard::kCommandQuit);
+}
+
+bool EngineRun::analysisRunning() const
+{
+    return NgspiceSession::instance().busy();
+}
+
+void EngineRun::serve(int ms)
+{
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        pause(ms);
     }
 }
 
-void EngineRun::watchCommandsDuringRuns(IpcBillboard& mailbox)
+EngineRun::Wait EngineRun::waitForRunCommand()
 {
-    // Byte 49 is looked at on each progress report of a run: 0 holds the run
-    // there until it is 1 again; a quit (or a launcher that has left) ends
-    // the engine at once, writing nothing.
-    NgspiceSession::instance().setStatusHook([this, &mailbox] {
-        for (;;) {
-            const std::uint8_t command = mailbox.byte(IpcBillboard::kSimulatorCommand);
-            if (command == IpcBillboard::kCommandQuit || launcherLeft(mailbox)) {
-                mailbox.setByte(IpcBillboard::kSimulatorBusy, 0);
-                mailbox.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
-                mailbox.release();
-                std::_Exit(0);
-            }
-            if (command != IpcBillboard::kSimulatorPause || !mailbox.isOpen())
-                return;
-            pause(kPollMs);
+    for (;;) {
+        const std::uint8_t command = commandByte();
+        if (command == IpcBillboard::kCommandQuit || launcherLeft())
+            return Wait::Quit;
+        if (command == IpcBillboard::kSimulatorRun)
+            return Wait::Run;
+        serve(kPollMs);
+    }
+}
+
+void EngineRun::quitDuringRun()
+{
+    withdrawSession();
+    mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
+    mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
+    mailbox_.release();
+    std::_Exit(0);
+}
+
+void EngineRun::onProgress()
+{
+    // Byte 49 (or the session's calls) on each progress report of a run: 0
+    // holds the run here until it is 1 again; a quit (or a launcher that has
+    // left) ends the engine at once, writing nothing; a stop ends the
+    // analysis at its next point.
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (;;) {
+        const std::uint8_t command = commandByte();
+        if (command == IpcBillboard::kCommandQuit || launcherLeft())
+            quitDuringRun();
+        if (stopRequested_) {
+            stopRequested_ = false;
+            paused_ = false;
+            NgspiceSession::instance().stopRunningAnalysis();
+            return;
         }
-    });
+        if (command != IpcBillboard::kSimulatorPause) {
+            paused_ = false;
+            return;
+        }
+        paused_ = true;
+        serve(kPollMs);
+    }
+}
+
+void EngineRun::handOverSession()
+{
+    if (QCoreApplication::instance() == nullptr || !platform::sessionBusAvailable())
+        return;
+    try {
+        const std::shared_ptr<platform::Dispatch> launcher = platform::getActiveObject("Marriks.Application");
+        launcher->put("SpiceAdvise", platform::Variant::fromObject(session_));
+        handedOver_ = true;
+    } catch (const platform::DispatchError& e) {
+        // Without a launcher the engine runs as well; nobody reaches its session.
+        if (e.status() != platform::DispatchStatus::ObjectNotRunning)
+            std::cerr << "Tessaly4: the session could not be handed to the launcher: " << e.what() << '\n';
+    }
+}
+
+void EngineRun::withdrawSession()
+{
+    if (!handedOver_)
+        return;
+    handedOver_ = false;
+    try {
+        const std::shared_ptr<platform::Dispatch> launcher = platform::getActiveObject("Marriks.Application");
+        // Only our own session is taken back; a later engine's stays.
+        if (launcher->get("SpiceAdvise").toObject() == session_)
+            launcher->call("ReleaseSpiceAdvise");
+    } catch (const platform::DispatchError&) {
+        // The launcher is gone: nothing to take back.
+    }
+    platform::finishServing();
 }
 
 void EngineRun::measure(const PreparedDeck& deck, ListingInput& listing)
@@ -165,14 +272,61 @@ void EngineRun::measure(const PreparedDeck& deck, ListingInput& listing)
     }
 }
 
-void EngineRun::finish(IpcBillboard& mailbox, ListingInput& listing, bool errors, const std::string& title,
-                       const std::vector<std::string>& circuit)
+void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors)
+{
+    NgspiceSession& spice = NgspiceSession::instance();
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            out.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return out;
+    };
+    const auto joined = [](const std::vector<std::string>& commands) {
+        std::string text;
+        for (const std::string& c : commands)
+            text += c + "\n";
+        return text;
+    };
+    // Commands that act before the run (save, set, option, alter).
+    if (!deck.setup.empty())
+        appendAll(listing.messages, lines(script_->execute(joined(deck.setup)).transcript));
+    appendAll(listing.messages, spice.takeMessages());
+    if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
+        errors = true;
+    appendAll(listing.messages, spice.takeMessages());
+    spice.clearStops();
+    spice.takeMessages();
+    measure(deck, listing);
+    script_->syncPlots();
+    // The other commands, in the interpreter over the run's plots.
+    if (!deck.commands.empty())
+        appendAll(listing.printed, lines(script_->execute(joined(deck.commands)).transcript));
+    spice.clearStops();
+    appendAll(listing.printed, spice.takeMessages());
+    errors = errors || spice.errorSeen();
+    if (!errors && (deck.hasAnalysis || deck.commandsRun) && spice.plots().empty()) {
+        listing.messages.emplace_back("Error: the run made no results");
+        errors = true;
+    }
+}
+
+void EngineRun::finish(ListingInput& listing, bool errors, const std::vector<std::string>& circuit)
 {
     NgspiceSession& spice = NgspiceSession::instance();
     const std::vector<PrintRequest> prints = printRequests(circuit);
+    const std::vector<std::pair<std::string, std::string>> types = spice.plotTypes();
     for (const std::string& name : spice.plots()) {
         SimPlot plot = spice.plot(name);
-        plot.title = title;
+        plot.title = title_;
+        for (const auto& [plotName, type] : types)
+            if (plotName == name)
+                plot.type = type;
         addPrintedColumns(plot, prints);
         listing.plots.push_back(std::move(plot));
     }
@@ -193,40 +347,43 @@ void EngineRun::finish(IpcBillboard& mailbox, ListingInput& listing, bool errors
     if (const std::optional<double> objective = objectiveValue(listing.plots, listing.printed)) {
         char text[IpcBillboard::kObjectiveValue.size];
         std::snprintf(text, sizeof text, "%.15g", *objective);
-        mailbox.setText(IpcBillboard::kObjectiveValue, text);
+        mailbox_.setText(IpcBillboard::kObjectiveValue, text);
     }
-    mailbox.setByte(IpcBillboard::kSimulatorBusy, 0);
-    mailbox.setByte(IpcBillboard::kCompletionStatus,
-                    errors ? IpcBillboard::kStatusErrors : IpcBillboard::kStatusShowOutput);
+    mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
+    mailbox_.setByte(IpcBillboard::kCompletionStatus,
+                     errors ? IpcBillboard::kStatusErrors : IpcBillboard::kStatusShowOutput);
 }
 
 int EngineRun::execute()
 {
-    IpcBillboard mailbox;
-    const platform::SharedMemoryResult opened = mailbox.open(options_.billboardName());
+    const platform::SharedMemoryResult opened = mailbox_.open(options_.billboardName());
     if (!opened.ok())
         std::cerr << "Tessaly4: the mailbox cannot be opened (" << opened.message << "); running without it\n";
-    // Without a mailbox nobody can tell the engine to run or quit.
-    const bool startsRunning = options_.startsRunning() || !mailbox.isOpen();
-    const bool staysAfterRun = !options_.autoMode && mailbox.isOpen();
+    // Without a mailbox nobody can be relied on to tell the engine to run or quit.
+    const bool startsRunning = options_.startsRunning() || !mailbox_.isOpen();
+    const bool staysAfterRun = !options_.autoMode && mailbox_.isOpen();
 
-    launcherAtStart_ = mailbox.byte(IpcBillboard::kLauncherPresent) != 0;
+    launcherAtStart_ = mailbox_.byte(IpcBillboard::kLauncherPresent) != 0;
     // The command byte takes the engine's start state: a run that starts at
     // once is "run on"; a stale quit becomes "pause" for a paused start.
     if (startsRunning)
-        mailbox.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
-    else if (mailbox.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit)
-        mailbox.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
-    mailbox.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
-    mailbox.setByte(IpcBillboard::kSimulatorStarted, 1);
-    mailbox.setByte(IpcBillboard::kSimulatorBusy, 1);
+        setCommandByte(IpcBillboard::kSimulatorRun);
+    else if (commandByte() == IpcBillboard::kCommandQuit)
+        setCommandByte(IpcBillboard::kSimulatorPause);
+    mailbox_.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
+    mailbox_.setByte(IpcBillboard::kSimulatorStarted, 1);
+    mailbox_.setByte(IpcBillboard::kSimulatorBusy, 1);
 
     ListingInput listing;
     bool errors = false;
     bool quit = false;
-    std::string title;
 
     NgspiceSession& spice = NgspiceSession::instance();
+    script_ = std::make_unique<EngineScript>(spice);
+    script_->simulatorFree = [&spice] { return !spice.busy(); };
+    session_ = std::make_shared<CSimSession>(*script_, *this);
+    spice.setStatusHook([this] { onProgress(); });
+
     std::string text;
     std::string error;
     PreparedDeck deck;
@@ -237,6 +394,7 @@ int EngineRun::execute()
     if (netlistPath_.empty())
         netlistPath_ = platform::nativePathFor(options_.netlist);
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
+    script_->setSource(netlistPath_);
     if (!readNetlist(netlistPath_, text, error)) {
         listing.messages.push_back(error);
         errors = true;
@@ -245,46 +403,33 @@ int EngineRun::execute()
         listing.echo = deck.echo;
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
-        title = deck.circuit.front();
+        title_ = deck.circuit.front();
+        script_->setTitle(title_);
         errors = !spice.loadCircuit(deck.circuit);
         appendAll(listing.messages, spice.takeMessages());
     }
-    mailbox.setByte(IpcBillboard::kSimulatorBusy, 0);
+    mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
+    handOverSession();
 
-    if (!errors && !startsRunning && waitForRunCommand(mailbox) == Wait::Quit)
+    if (!errors && !startsRunning && waitForRunCommand() == Wait::Quit)
         quit = true;
 
     if (!errors && !quit) {
-        mailbox.setByte(IpcBillboard::kSimulatorBusy, 1);
-        watchCommandsDuringRuns(mailbox);
-        for (const std::string& command : deck.setup)
-            spice.command(command);
-        appendAll(listing.messages, spice.takeMessages());
-        if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
-            errors = true;
-        appendAll(listing.messages, spice.takeMessages());
-        measure(deck, listing);
-        for (const std::string& command : deck.commands) {
-            spice.command(command);
-            appendAll(listing.printed, spice.takeMessages());
-        }
-        errors = errors || spice.errorSeen();
-        if (!errors && (deck.hasAnalysis || deck.commandsRun) && spice.plots().empty()) {
-            listing.messages.emplace_back("Error: the run made no results");
-            errors = true;
-        }
+        mailbox_.setByte(IpcBillboard::kSimulatorBusy, 1);
+        runDeck(deck, listing, errors);
     }
-    NgspiceSession::instance().setStatusHook({});
     if (!quit)
-        finish(mailbox, listing, errors, title, deck.circuit);
-    mailbox.setByte(IpcBillboard::kSimulatorBusy, 0);
+        finish(listing, errors, deck.circuit);
+    mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
 
     if (!quit && staysAfterRun) {
-        while (mailbox.byte(IpcBillboard::kSimulatorCommand) != IpcBillboard::kCommandQuit && !launcherLeft(mailbox))
-            pause(kPollMs);
+        while (commandByte() != IpcBillboard::kCommandQuit && !launcherLeft())
+            serve(kPollMs);
     }
-    mailbox.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
-    mailbox.release();
+    withdrawSession();
+    spice.setStatusHook({});
+    mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
+    mailbox_.release();
     return errors ? 1 : 0;
 }
 

@@ -1,30 +1,39 @@
 // One life of the engine: it marks itself in the mailbox, loads the prepared
-// netlist, waits paused until it is told to run (unless started with "/xa"
-// or "-automode"), runs the analyses and the netlist's commands, writes the
-// output listing and the raw file beside the netlist, reports the completion
-// status, and then ends (-automode) or waits until it is told to quit.
+// netlist, hands its session object to the launcher, waits paused until it
+// is told to run (unless started with "/xa" or "-automode"), runs the
+// analyses and the netlist's commands, writes the output listing and the raw
+// file beside the netlist, reports the completion status, and then ends
+// (-automode) or stays, serving its session, until it is told to quit.
 //
 // Mailbox bytes: 55 = 1 once started; bit 0 of 48 while the engine lives;
 // 50 = 1 while it loads, runs and writes; 52 = 'e' after a run with errors,
 // 'a' after a good run; 668 the objective value (see objectiveValue). Byte
-// 49: 'q' quit, 1 run on, 0 pause; during an analysis byte 49 is looked at
-// on each of ngspice's progress reports (a few times a second), and a quit
-// there ends the engine without a listing. An engine that runs at once writes 1 into
-// byte 49 at its start; a paused start replaces a stale 'q' (meant for an
-// earlier engine) by 0. When the launcher was
-// present at the start and leaves, the engine ends too, so that it never
-// waits for a launcher that is gone.
+// 49: 'q' quit, 1 run on, 0 pause; the session's Run, Pause and Quit write
+// the same byte. During an analysis byte 49 is looked at on each of
+// ngspice's progress reports (a few times a second): a pause holds the run
+// there, a quit ends the engine without a listing. An engine that runs at
+// once writes 1 into byte 49 at its start; a paused start replaces a stale
+// 'q' (meant for an earlier engine) by 0. When the launcher was present at
+// the start and leaves, the engine ends too, so that it never waits for a
+// launcher that is gone.
+//
+// The session object is served on the session bus while the engine waits
+// and, between ngspice's progress reports, while it runs; the engine needs
+// a QCoreApplication for that (without one, or without a bus, it runs
+// without a session).
 #pragma once
 
+#include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
+#include "engine/engine_script.h"
 #include "engine/output_listing.h"
+#include "engine/sim_session.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class IpcBillboard;
 
 namespace engine {
 
@@ -38,9 +47,10 @@ std::string siblingPath(const std::string& nativeNetlist, const std::string& ext
 // exists.
 std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const std::vector<std::string>& printed);
 
-class EngineRun {
+class EngineRun : public EngineControl {
 public:
     explicit EngineRun(EngineOptions options);
+    ~EngineRun() override;
     // The whole life; the exit status of the program: 0 after a good run or
     // a quit, 1 after a run with errors.
     int execute();
@@ -48,18 +58,43 @@ public:
     // Polling period of the mailbox while waiting, in milliseconds.
     static constexpr int kPollMs = 10;
 
+    // EngineControl
+    void requestRun() override;
+    void requestPause() override;
+    void requestStop() override;
+    void requestQuit() override;
+    bool analysisRunning() const override;
+    bool paused() const override { return paused_; }
+    std::string netlistPath() const override { return netlistPath_; }
+    std::string circuitTitle() const override { return title_; }
+
 private:
     enum class Wait { Run, Quit };
-    Wait waitForRunCommand(IpcBillboard& mailbox);
-    bool launcherLeft(const IpcBillboard& mailbox) const;
-    void watchCommandsDuringRuns(IpcBillboard& mailbox);
+    Wait waitForRunCommand();
+    bool launcherLeft() const;
+    std::uint8_t commandByte() const;
+    void setCommandByte(std::uint8_t value);
+    // Serves the session for up to ms milliseconds (or just sleeps without an event loop).
+    void serve(int ms);
+    void onProgress();
+    [[noreturn]] void quitDuringRun();
+    void handOverSession();
+    void withdrawSession();
+    void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);
     void measure(const PreparedDeck& deck, ListingInput& listing);
-    void finish(IpcBillboard& mailbox, ListingInput& listing, bool errors, const std::string& title,
-                const std::vector<std::string>& circuit);
+    void finish(ListingInput& listing, bool errors, const std::vector<std::string>& circuit);
 
     EngineOptions options_;
+    IpcBillboard mailbox_;
     bool launcherAtStart_ = false;
     std::string netlistPath_; // absolute native path of the netlist
+    std::string title_;
+    std::uint8_t commandFallback_ = IpcBillboard::kSimulatorPause; // byte 49 without a mailbox
+    bool paused_ = false;
+    bool stopRequested_ = false;
+    std::unique_ptr<EngineScript> script_;
+    std::shared_ptr<CSimSession> session_;
+    bool handedOver_ = false;
 };
 
 } // namespace engine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace engine {
 namespace {
@@ -62,7 +63,7 @@ int NgspiceSession::onChar(char* text, int, void* self)
     std::lock_guard lock(session->mutex_);
     if (fromErrors && reportsError(line))
         session->error_ = true;
-    session->messages_.push_back(std::move(line));
+    session->messages_.push_back({std::move(line), fromErrors});
     return 0;
 }
 
@@ -103,14 +104,15 @@ bool NgspiceSession::loadCircuit(const std::vector<std::string>& lines)
 bool NgspiceSession::command(const std::string& text)
 {
     std::string copy(text);
+    ++depth_;
     const int result = ngSpice_Command(copy.data());
+    --depth_;
     return result == 0;
 }
 
 bool NgspiceSession::run()
 {
-    std::string text = "run";
-    return ngSpice_Command(text.data()) == 0;
+    return command("run");
 }
 
 void NgspiceSession::setStatusHook(std::function<void()> hook)
@@ -178,10 +180,104 @@ SimPlot NgspiceSession::plot(const std::string& name) const
 
 std::vector<std::string> NgspiceSession::takeMessages()
 {
-    std::lock_guard lock(mutex_);
     std::vector<std::string> out;
+    for (Message& message : takeTaggedMessages())
+        out.push_back(std::move(message.text));
+    return out;
+}
+
+std::vector<NgspiceSession::Message> NgspiceSession::takeTaggedMessages()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<Message> out;
     out.swap(messages_);
     return out;
+}
+
+std::vector<std::pair<std::string, std::string>> NgspiceSession::plotTypes()
+{
+    // "setplot" lists the plots as "[Current ]name<TAB>title (type)"; what it
+    // prints is no message of the run, so it is taken out again.
+    std::vector<Message> before = takeTaggedMessages();
+    command("setplot");
+    std::vector<Message> listed = takeTaggedMessages();
+    {
+        std::lock_guard lock(mutex_);
+        messages_ = std::move(before);
+    }
+    std::vector<std::pair<std::string, std::string>> types;
+    for (const Message& message : listed) {
+        std::string line = message.text;
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (line.rfind("Current ", 0) == 0)
+            line.erase(0, 8);
+        const std::size_t tab = line.find('\t');
+        const std::size_t open = line.rfind('(');
+        const std::size_t close = line.rfind(')');
+        if (tab == std::string::npos || open == std::string::npos || close == std::string::npos || open < tab ||
+            close < open)
+            continue;
+        types.emplace_back(line.substr(0, tab), line.substr(open + 1, close - open - 1));
+    }
+    return types;
+}
+
+bool NgspiceSession::stopRunningAnalysis()
+{
+    const std::string plot = currentPlot();
+    std::string name(plot);
+    char** vectors = ngSpice_AllVecs(name.data());
+    if (vectors == nullptr)
+        return false;
+    std::size_t count = 0;
+    while (vectors[count] != nullptr)
+        ++count;
+    if (count == 0)
+        return false;
+    // The scale is the oldest vector, listed last.
+    const std::string scale = vectors[count - 1];
+    std::string full = plot + "." + scale;
+    const pvector_info info = ngGet_Vec_Info(full.data());
+    if (info == nullptr || info->v_length < 1)
+        return false;
+    const auto last = static_cast<std::size_t>(info->v_length - 1);
+    double now = 0;
+    double before = 0;
+    if (info->v_realdata != nullptr) {
+        now = info->v_realdata[last];
+        before = last > 0 ? info->v_realdata[last - 1] : now;
+    } else if (info->v_compdata != nullptr) {
+        now = info->v_compdata[last].cx_real;
+        before = last > 0 ? info->v_compdata[last - 1].cx_real : now;
+    } else {
+        return false;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "stop when %s %c %.17g", scale.c_str(), before > now ? '<' : '>', now);
+    stopsSet_ = command(text);
+    return stopsSet_;
+}
+
+void NgspiceSession::clearStops()
+{
+    if (stopsSet_)
+        command("delete all");
+    stopsSet_ = false;
+}
+
+NgspiceSession::Shape NgspiceSession::plotShape(const std::string& plot) const
+{
+    Shape shape;
+    std::string name(plot);
+    char** vectors = ngSpice_AllVecs(name.data());
+    while (vectors != nullptr && vectors[shape.vectors] != nullptr)
+        ++shape.vectors;
+    if (shape.vectors > 0) {
+        std::string full = plot + "." + vectors[shape.vectors - 1];
+        const pvector_info info = ngGet_Vec_Info(full.data());
+        shape.points = info != nullptr ? info->v_length : 0;
+    }
+    return shape;
 }
 
 bool NgspiceSession::errorSeen() const

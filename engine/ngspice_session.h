@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -31,6 +32,8 @@ public:
     // Runs an interactive command in the caller's thread; false when ngspice
     // reported an error for it.
     bool command(const std::string& text);
+    // A command or run is in progress (the status hook runs inside one).
+    bool busy() const noexcept { return depth_ > 0; }
 
     // The circuit's analyses, in the caller's thread; false when ngspice
     // refused to start them.
@@ -45,6 +48,30 @@ public:
 
     // The lines printed since the last take, "stdout "/"stderr " removed.
     std::vector<std::string> takeMessages();
+    struct Message {
+        std::string text;
+        bool fromErrorStream = false;
+    };
+    std::vector<Message> takeTaggedMessages();
+
+    // The plots' type names ("Transient Analysis", "DISTORTION - IM: f1+f2"),
+    // by plot name, as ngspice lists them. Not during a run.
+    std::vector<std::pair<std::string, std::string>> plotTypes();
+
+    // Called from the status hook of a run: ends the analysis at its next
+    // point, keeping what it has made (a run cannot be cut short otherwise
+    // while it runs in the caller's thread). False when the running plot
+    // has no scale to stop on.
+    bool stopRunningAnalysis();
+    // Forgets the stop conditions that stopRunningAnalysis set.
+    void clearStops();
+    // How many vectors a plot has and how many points its oldest vector (the
+    // scale), read directly, also during a run.
+    struct Shape {
+        std::size_t vectors = 0;
+        int points = 0;
+    };
+    Shape plotShape(const std::string& plot) const;
     bool errorSeen() const;
     void clearError();
     bool exitRequested() const;
@@ -56,7 +83,9 @@ private:
     static int onExit(int status, bool immediate, bool onQuit, int id, void* self);
 
     mutable std::mutex mutex_;
-    std::vector<std::string> messages_;
+    std::vector<Message> messages_;
+    bool stopsSet_ = false;
+    int depth_ = 0;
     bool error_ = false;
     bool exit_ = false;
     std::function<void()> statusHook_;

@@ -40,6 +40,7 @@ struct SimPlot {
     std::string name;  // ngspice's plot name ("tran1", "ac1", "noise1")
     std::string title; // the circuit title
     std::vector<SimVector> vectors; // in the order ngspice made them
+    std::string type = {}; // ngspice's plot type ("Transient Analysis", "DISTORTION - IM: f1+f2")
 };
 
 // What a plot becomes in the listing.

@@ -2,6 +2,8 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 
+#include <QCoreApplication>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ int main(int argc, char** argv)
         std::cerr << "Tessaly4: " << error << '\n' << engine::engineUsage() << '\n';
         return 2;
     }
+    // The event loop serves the session object on the session bus.
+    QCoreApplication application(argc, argv);
     engine::EngineRun run(*options);
     return run.execute();
 }

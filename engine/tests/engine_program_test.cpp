@@ -258,7 +258,10 @@ TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
     ASSERT_NE(test, std::string::npos);
     const std::size_t value = text.find("\r\nfin = ", test);
     ASSERT_NE(value, std::string::npos);
-    EXPECT_NEAR(std::strtod(text.c_str() + value + 8, nullptr), 1.0 - std::exp(-5.0), 1e-4);
+    const std::size_t end = text.find("\r\n", value + 2);
+    const std::optional<double> fin = listing_test::spiceNumber(text.substr(value + 8, end - value - 8));
+    ASSERT_TRUE(fin.has_value());
+    EXPECT_NEAR(*fin, 1.0 - std::exp(-5.0), 1e-5);
     // The tables come before what the commands printed.
     EXPECT_LT(text.find("**** TRANSIENT ANALYSIS"), heading);
 }

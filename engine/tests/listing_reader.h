@@ -235,6 +235,27 @@ private:
     std::vector<std::string> lines_;
 };
 
+// A number with an optional SPICE scale suffix ("993.262m", "1.5Meg"), as
+// the measurement reader takes the values that commands print.
+inline std::optional<double> spiceNumber(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        return std::nullopt;
+    std::string suffix;
+    for (const char* p = end; *p && std::isalpha(static_cast<unsigned char>(*p)); ++p)
+        suffix += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    if (suffix.rfind("meg", 0) == 0)
+        return value * 1e6;
+    static const std::pair<char, double> kScales[] = {{'t', 1e12}, {'g', 1e9}, {'k', 1e3}, {'m', 1e-3},
+                                                      {'u', 1e-6}, {'n', 1e-9}, {'p', 1e-12}, {'f', 1e-15}};
+    for (const auto& [letter, scale] : kScales)
+        if (!suffix.empty() && suffix[0] == letter)
+            return value * scale;
+    return value;
+}
+
 struct RawPlot {
     std::string name;
     bool complex = false;

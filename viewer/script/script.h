@@ -637,6 +637,25 @@ void sim_mark_runs();
 void sim_request_csdf();
 
 // ---------------------------------------------------------------------------
+// The simulator behind the interpreter
+
+// A program that runs the interpreter next to a simulator (the engine)
+// offers it every statement first: the simulator's own commands (analyses,
+// alter, show, ...) are the simulator's to run. Without such a program the
+// interpreter runs every statement itself.
+class SimulatorHooks {
+public:
+    virtual ~SimulatorHooks() = default;
+    // The statement after substitutions, its words unquoted. True when the
+    // simulator has run it; false when the interpreter is to run it (the
+    // hook may have rewritten its words first).
+    virtual bool command(Words& statement) = 0;
+};
+// Null: no simulator.
+void set_simulator_hooks(SimulatorHooks* hooks);
+SimulatorHooks* simulator_hooks();
+
+// ---------------------------------------------------------------------------
 // The interpreter as a whole
 
 // Sets up a fresh interpreter (constants plot, empty lists) with the given

@@ -63,6 +63,17 @@ Words call_form_split(std::string_view line, std::size_t start, const std::strin
 
 namespace {
 bool g_os_escape = false;
+SimulatorHooks* g_simulator = nullptr;
+}
+
+void set_simulator_hooks(SimulatorHooks* hooks)
+{
+    g_simulator = hooks;
+}
+
+SimulatorHooks* simulator_hooks()
+{
+    return g_simulator;
 }
 
 void set_os_escape_allowed(bool allowed)
@@ -208,6 +219,10 @@ static void run_statement(Words st)
         return;
     for (auto& w : st)
         text_clear_quotes(w);
+    if (SimulatorHooks* simulator = simulator_hooks(); simulator && simulator->command(st))
+        return;
+    if (st.empty())
+        return;
     const ScriptCommand* row = command_lookup(st[0]);
     Words args(st.begin() + 1, st.end());
     if (!row->handler && !args.empty() && args[0] == "=") {

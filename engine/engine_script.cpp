@@ -1,0 +1,422 @@
+#include "engine/engine_script.h"
+
+#include "engine/deck_preparation.h"
+#include "engine/ngspice_session.h"
+#include "engine/output_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace engine {
+namespace {
+
+using script::ScriptPlot;
+using script::ScriptVector;
+using script::Words;
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && lowered(a) == lowered(b);
+}
+
+// Commands that ngspice runs. The analyses among them make new plots.
+constexpr std::array<std::string_view, 17> kAnalyses = {
+    "run", "op", "tran", "ac", "dc", "noise", "disto", "tf", "sens", "pz", "sp", "pss", "resume",
+    "meas", "measure", "fourier", "reset"};
+constexpr std::array<std::string_view, 9> kSimulatorCommands = {
+    "alter", "altermod", "alterparam", "show", "showmod", "save", "option", "options", "delete"};
+// The engine's own: live updates of the viewers off and on.
+constexpr std::array<std::string_view, 2> kEngineCommands = {"trovaoff", "trovaon"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view word)
+{
+    return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
+}
+
+bool isAnalysis(std::string_view word)
+{
+    return among(kAnalyses, word) && word != "reset";
+}
+
+// The interpreter's output during one call of execute.
+class CaptureSink : public script::ScriptSink {
+public:
+    void output(std::string_view text) override
+    {
+        reply.output.append(text);
+        reply.transcript.append(text);
+    }
+    void error(std::string_view text) override
+    {
+        reply.errors.append(text);
+        reply.transcript.append(text);
+    }
+    void console(std::string_view text) override { output(text); }
+    EngineScript::Reply reply;
+};
+
+CaptureSink g_sink;
+
+// The engine has no graph documents; numbers print with the digits that the
+// "numdgt" setting asks for.
+class EngineGraphHooks : public script::GraphHooks {
+public:
+    int calc_digits() override { return script::settings().numdgt + 3; }
+};
+
+EngineGraphHooks g_hooks;
+
+ScriptVector* newVector(ScriptPlot* plot, const std::string& name)
+{
+    ScriptVector* v = script::vec_alloc();
+    v->name = name;
+    v->flags = script::VEC_PERMANENT;
+    v->plot = plot;
+    v->next = plot->vectors;
+    plot->vectors = v;
+    script::vec_init_units(v, nullptr);
+    return v;
+}
+
+void setData(ScriptVector* v, const SimVector& from)
+{
+    v->type = from.type;
+    if (from.complex) {
+        script::ComplexData data(from.length());
+        for (std::size_t i = 0; i < from.length(); ++i)
+            data[i] = script::cplx(from.real[i], i < from.imag.size() ? from.imag[i] : 0.0);
+        script::vec_set_complex(v, std::move(data));
+    } else {
+        script::vec_set_real(v, script::RealData(from.real.begin(), from.real.end()));
+    }
+}
+
+ScriptPlot* findPlot(const std::string& name)
+{
+    for (ScriptPlot* p = script::plot_list(); p; p = p->next)
+        if (p->name == name)
+            return p;
+    return nullptr;
+}
+
+std::vector<ScriptVector*> vectorsInOrder(ScriptPlot* plot)
+{
+    std::vector<ScriptVector*> out;
+    for (ScriptVector* v = plot ? plot->vectors : nullptr; v; v = v->next)
+        out.push_back(v);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// ngspice's messages of one command into the interpreter's streams: its
+// standard output as output, its error stream as messages (notes, which
+// tell of nothing wrong, as output).
+void relayMessages(NgspiceSession& spice)
+{
+    for (const NgspiceSession::Message& m : spice.takeTaggedMessages()) {
+        const bool note = m.text.rfind("Note:", 0) == 0;
+        const std::string line = m.text + "\n";
+        if (m.fromErrorStream && !note)
+            script::script_fputs(line, script::Stream::Err);
+        else
+            script::script_fputs(line, script::Stream::Out);
+    }
+}
+
+} // namespace
+
+char commandClass(std::string_view word)
+{
+    const std::string w = lowered(word);
+    if (among(kAnalyses, w) || among(kSimulatorCommands, w))
+        return 's';
+    if (among(kEngineCommands, w))
+        return 'e';
+    return 'i';
+}
+
+EngineScript::EngineScript(NgspiceSession& spice) : spice_(spice)
+{
+    script::interp_init(&g_sink, &g_hooks);
+    script::set_simulator_hooks(this);
+}
+
+EngineScript::~EngineScript()
+{
+    script::set_simulator_hooks(nullptr);
+    script::interp_shutdown();
+}
+
+EngineScript::Reply EngineScript::execute(std::string_view text)
+{
+    if (depth_ > 0)
+    {
+        const std::string refused = "Error: the simulator is busy; the commands were not run.\n";
+        return {{}, refused, refused};
+    }
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            lines += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            lines += c == '\0' ? ' ' : c;
+        }
+    }
+    g_sink.reply = {};
+    ++depth_;
+    try {
+        script::script_error_flag_set(0);
+        script::run_script_text(lines);
+    } catch (const script::ScriptNoMemory& e) {
+        script::report_no_memory(e.bytes);
+    }
+    --depth_;
+    script::script_error_flag_set(0);
+    Reply reply = std::move(g_sink.reply);
+    g_sink.reply = {};
+    return reply;
+}
+
+bool EngineScript::command(Words& st)
+{
+    if (st.empty())
+        return false;
+    const std::string word = lowered(st[0]);
+    if (word == "trovaoff" || word == "trovaon") {
+        liveUpdates_ = word == "trovaon";
+        return true;
+    }
+    if (word == "print") {
+        // "print spval <node>": the node's operating-point value.
+        for (std::size_t i = 1; i + 1 < st.size(); ++i) {
+            if (lowered(st[i]) == "spval") {
+                const std::string node = st[i + 1];
+                st.erase(st.begin() + static_cast<std::ptrdiff_t>(i));
+                if (node.find('(') == std::string::npos)
+                    st[i] = "v(" + node + ")";
+            }
+        }
+        return false;
+    }
+    if (word == "set") {
+        // The circuit temperature is the simulator's too.
+        std::string assignment;
+        for (std::size_t i = 1; i < st.size(); ++i)
+            assignment += st[i];
+        const std::string lower = lowered(assignment);
+        if ((lower.rfind("temp=", 0) == 0 || lower.rfind("tnom=", 0) == 0) && lower.size() > 5 &&
+            lower.find_first_not_of("0123456789.+-eE", 5) == std::string::npos) {
+            if (simulatorFree && !simulatorFree()) {
+                script::script_fprintf(script::Stream::Err, "Error: the simulator is running; %s is refused.\n",
+                                       lower.c_str());
+                return true;
+            }
+            spice_.takeTaggedMessages();
+            spice_.command("option " + lower);
+            relayMessages(spice_);
+        }
+        return false;
+    }
+    if (commandClass(word) != 's')
+        return false;
+
+    if (simulatorFree && !simulatorFree()) {
+        script::script_fprintf(script::Stream::Err, "Error: the simulator is running; %s is refused.\n", word.c_str());
+        return true;
+    }
+    // "run" takes no file name here: the engine writes its own files.
+    const std::string text = word == "run" ? std::string("run") : script::words_join(st);
+    if (!commandAllowed(text)) {
+        script::script_fprintf(script::Stream::Err, "Warning: command refused: %s\n", text.c_str());
+        return true;
+    }
+    spice_.takeTaggedMessages();
+    // Measurements and Fourier analyses work on the current plot.
+    if (word == "meas" || word == "measure" || word == "fourier") {
+        if (ScriptPlot* cur = script::plot_cur();
+            cur && std::any_of(synced_.begin(), synced_.end(), [cur](const auto& s) { return s.first == cur->name; })) {
+            spice_.command("setplot " + cur->name);
+            spice_.takeTaggedMessages();
+        }
+    }
+    spice_.command(text);
+    relayMessages(spice_);
+    if (isAnalysis(word))
+        syncPlots();
+    return true;
+}
+
+void EngineScript::syncPlots()
+{
+    const std::vector<std::string> names = spice_.plots(); // oldest first
+    std::vector<std::pair<std::string, std::string>> types;
+    bool typesRead = false;
+    ScriptPlot* newest = nullptr;
+    for (const std::string& name : names) {
+        auto seen = std::find_if(synced_.begin(), synced_.end(), [&](const auto& s) { return s.first == name; });
+        ScriptPlot* plot = seen != synced_.end() ? findPlot(name) : nullptr;
+        if (seen != synced_.end() && plot == nullptr)
+            continue; // the plot was destroyed by a script
+        // A plot unchanged since the last time needs nothing.
+        if (plot != nullptr) {
+            const NgspiceSession::Shape shape = spice_.plotShape(name);
+            if (shape.vectors == seen->second.vectors && shape.points == seen->second.points)
+                continue;
+        }
+        const SimPlot sim = spice_.plot(name);
+        const PlotLayout layout = layoutPlot(sim);
+        if (plot == nullptr) {
+            if (!typesRead && !busy()) {
+                types = spice_.plotTypes();
+                typesRead = true;
+            }
+            plot = new ScriptPlot();
+            plot->name = name;
+            plot->title = title_;
+            plot->type_name = name;
+            for (const auto& [plotName, type] : types)
+                if (plotName == name)
+                    plot->type_name = type;
+            plot->date = script::plot_date_now();
+            script::plot_link(plot);
+            script::cp_addkword(8, plot->name);
+            synced_.emplace_back(name, Seen{});
+            seen = synced_.end() - 1;
+            newest = plot;
+        }
+        for (std::size_t i = 0; i < sim.vectors.size(); ++i) {
+            const bool isScale = static_cast<int>(i) == layout.scale;
+            const std::string vectorName = listingName(sim, sim.vectors[i], isScale);
+            ScriptVector* v = nullptr;
+            for (ScriptVector* w = plot->vectors; w; w = w->next)
+                if (w->name == vectorName)
+                    v = w;
+            if (v == nullptr)
+                v = newVector(plot, vectorName);
+            setData(v, sim.vectors[i]);
+            if (isScale)
+                plot->default_scale = v;
+        }
+        plot->keywords.clear();
+        for (ScriptVector* v = plot->vectors; v; v = v->next)
+            plot->keywords.push_back(v->name);
+        plot->keywords.push_back("all");
+        const NgspiceSession::Shape shape = spice_.plotShape(name);
+        seen->second = {shape.vectors, shape.points};
+    }
+    if (newest != nullptr)
+        script::plot_cur_set(newest);
+}
+
+std::vector<std::string> EngineScript::plotNames() const
+{
+    std::vector<std::string> names;
+    for (ScriptPlot* p = script::plot_list(); p; p = p->next)
+        if (p != script::plot_constants())
+            names.push_back(p->name);
+    return names;
+}
+
+std::string EngineScript::currentPlot() const
+{
+    ScriptPlot* cur = script::plot_cur();
+    return cur ? cur->name : std::string();
+}
+
+bool EngineScript::selectPlot(const std::string& name)
+{
+    if (name.empty() || script::plot_find_match(name) == nullptr)
+        return false;
+    return script::setplot(name);
+}
+
+std::string EngineScript::vectorList()
+{
+    syncPlots();
+    std::string list;
+    ScriptPlot* cur = script::plot_cur();
+    for (ScriptVector* v : vectorsInOrder(cur)) {
+        list += v->name;
+        char flags = 0;
+        if (!v->is_real())
+            flags |= 0x01;
+        if (cur->default_scale == v)
+            flags |= 0x04;
+        if (flags != 0)
+            list += flags;
+        list += '\n';
+    }
+    return list;
+}
+
+ScriptVector* EngineScript::findVector(const std::string& name)
+{
+    ScriptPlot* cur = script::plot_cur();
+    if (cur == nullptr || name.empty())
+        return nullptr;
+    for (const std::string& candidate : {name, script::param_ref_rewrite(name)})
+        for (ScriptVector* v = cur->vectors; v; v = v->next)
+            if (equalNoCase(v->name, candidate))
+                return v;
+    return nullptr;
+}
+
+int EngineScript::vectorLength(const std::string& name)
+{
+    syncPlots();
+    const ScriptVector* v = findVector(name);
+    return v ? v->length : -1;
+}
+
+std::shared_ptr<CPlotImageData> EngineScript::vectorData(const std::string& x, const std::string& y,
+                                                         std::int32_t start, std::int32_t count)
+{
+    if (start < 0 || count < 0)
+        return nullptr;
+    syncPlots();
+    ScriptPlot* cur = script::plot_cur();
+    ScriptVector* yv = findVector(y);
+    ScriptVector* xv = x.empty() ? (cur ? cur->default_scale : nullptr) : findVector(x);
+    if (yv == nullptr || (!x.empty() && xv == nullptr))
+        return nullptr;
+    PlotImage image;
+    image.source = source_;
+    image.date = cur->date;
+    image.plotName = cur->name;
+    image.plotType = cur->type_name;
+    const auto fill = [start, count](PlotImageAxis& axis, ScriptVector* v) {
+        axis.name = v->name;
+        axis.unitCode = unitCodeForName(v->name);
+        axis.complex = !v->is_real();
+        const auto first = static_cast<std::size_t>(std::min<std::int32_t>(start, v->length));
+        const auto last = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{start} + count, v->length));
+        for (std::size_t i = first; i < last; ++i) {
+            if (axis.complex) {
+                axis.values.push_back(v->cx()[i].real());
+                axis.values.push_back(v->cx()[i].imag());
+            } else {
+                axis.values.push_back(v->re()[i]);
+            }
+        }
+    };
+    if (xv != nullptr)
+        fill(image.axes[0], xv);
+    fill(image.axes[1], yv);
+    return std::make_shared<CPlotImageData>(std::move(image));
+}
+
+} // namespace engine

@@ -1,0 +1,100 @@
+// The suite's script interpreter inside the engine. The engine's plots (what
+// ngspice has made) are the interpreter's plots, so that the commands of a
+// netlist's ".control" blocks and "*#" lines, and the scripts that other
+// programs send to the session, run over them with the interpreter's own
+// commands and functions. The simulator's commands (analyses, alter, show,
+// meas, save, option, ...) reach ngspice; the rest is the interpreter's,
+// and what it cannot do yet answers with its own "not available yet" text.
+//
+// The interpreter is one per process, like ngspice; so is this object.
+#pragma once
+
+#include "engine/plot_image.h"
+
+#include "viewer/script/script.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class NgspiceSession;
+
+class EngineScript : public script::SimulatorHooks {
+public:
+    explicit EngineScript(NgspiceSession& spice);
+    ~EngineScript() override;
+    EngineScript(const EngineScript&) = delete;
+    EngineScript& operator=(const EngineScript&) = delete;
+
+    struct Reply {
+        std::string output; // what the commands printed
+        std::string errors; // their error and warning messages
+        std::string transcript; // both, in the order they came
+    };
+    // Runs command lines (ended by CR, LF or CR LF). While a command of an
+    // earlier call still runs (an analysis, during which the engine serves
+    // calls), the text is refused with a message.
+    Reply execute(std::string_view text);
+    bool busy() const noexcept { return depth_ > 0; }
+
+    // Brings the plots that ngspice holds into the interpreter: new plots
+    // are added (and the newest becomes current), plots that grew since the
+    // last time (a running analysis, a measurement's result) are brought up
+    // to date. Vectors that scripts made stay.
+    void syncPlots();
+
+    // The circuit title the plots carry, and the netlist named as the data's source.
+    void setTitle(std::string title) { title_ = std::move(title); }
+    void setSource(std::string source) { source_ = std::move(source); }
+    const std::string& source() const noexcept { return source_; }
+
+    // Plot names, newest first (the constants plot left out).
+    std::vector<std::string> plotNames() const;
+    std::string currentPlot() const;
+    // Makes a plot current (an analysis name such as "tran" takes its newest
+    // plot); false with nothing changed when there is none.
+    bool selectPlot(const std::string& name);
+    // The current plot's vectors in the order they were made, each followed
+    // by a flag character when it has flags (0x01 complex, 0x04 the scale)
+    // and a line feed.
+    std::string vectorList();
+    // Point count of a vector of the current plot; -1 when there is none.
+    int vectorLength(const std::string& name);
+    // The data of y over x (empty x: the plot's scale) from point start on,
+    // at most count points, as a plot-image object; null when y or x is not
+    // a vector of the current plot or the range is negative.
+    std::shared_ptr<CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
+                                               std::int32_t count);
+
+    // The simulator's part of the interpreter.
+    bool command(script::Words& statement) override;
+
+    // Called before every command given to ngspice; a false answer refuses
+    // the command (the engine refuses analyses while one runs).
+    std::function<bool()> simulatorFree;
+
+private:
+    script::ScriptVector* findVector(const std::string& name);
+
+    NgspiceSession& spice_;
+    std::string title_;
+    std::string source_;
+    int depth_ = 0;
+    struct Seen {
+        std::size_t vectors = 0;
+        int points = 0;
+    };
+    std::vector<std::pair<std::string, Seen>> synced_; // ngspice plots brought in
+    bool liveUpdates_ = true;
+};
+
+// The single-line command word's class, for the tests: 's' simulator, 'e'
+// engine (handled here), 'i' interpreter.
+char commandClass(std::string_view word);
+
+} // namespace engine
