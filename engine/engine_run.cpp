@@ -198,7 +198,10 @@ void EngineRun::onProgress()
     // Byte 49 (or the session's calls) on each progress report of a run: 0
     // holds the run here until it is 1 again; a quit (or a launcher that has
     // left) ends the engine at once, writing nothing; a stop ends the
-    // analysis at its next point.
+    // analysis at its next point. Loading a circuit reports progress too;
+    // that is no run.
+    if (!NgspiceSession::instance().busy())
+        return;
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     for (;;) {

@@ -200,6 +200,10 @@ bool EngineScript::command(Words& st)
         liveUpdates_ = word == "trovaon";
         return true;
     }
+    if (word == "print" && std::any_of(st.begin() + 1, st.end(), [](const std::string& w) { return !w.empty() && w[0] == '@'; })) {
+        // Device parameters ("print @r1[resistance]") are the simulator's.
+        return forward(word, st);
+    }
     if (word == "print") {
         // "print spval <node>": the node's operating-point value.
         for (std::size_t i = 1; i + 1 < st.size(); ++i) {
@@ -221,7 +225,7 @@ bool EngineScript::command(Words& st)
         if ((lower.rfind("temp=", 0) == 0 || lower.rfind("tnom=", 0) == 0) && lower.size() > 5 &&
             lower.find_first_not_of("0123456789.+-eE", 5) == std::string::npos) {
             if (simulatorFree && !simulatorFree()) {
-                script::script_fprintf(script::Stream::Err, "Error: the simulator is running; %s is refused.\n",
+                script::script_fprintf(script::Stream::Err, "Error: the simulator is busy; %s is refused.\n",
                                        lower.c_str());
                 return true;
             }
@@ -233,9 +237,13 @@ bool EngineScript::command(Words& st)
     }
     if (commandClass(word) != 's')
         return false;
+    return forward(word, st);
+}
 
+bool EngineScript::forward(const std::string& word, const Words& st)
+{
     if (simulatorFree && !simulatorFree()) {
-        script::script_fprintf(script::Stream::Err, "Error: the simulator is running; %s is refused.\n", word.c_str());
+        script::script_fprintf(script::Stream::Err, "Error: the simulator is busy; %s is refused.\n", word.c_str());
         return true;
     }
     // "run" takes no file name here: the engine writes its own files.
@@ -280,7 +288,7 @@ void EngineScript::syncPlots()
         const SimPlot sim = spice_.plot(name);
         const PlotLayout layout = layoutPlot(sim);
         if (plot == nullptr) {
-            if (!typesRead && !busy()) {
+            if (!typesRead && !spice_.busy()) {
                 types = spice_.plotTypes();
                 typesRead = true;
             }
@@ -322,8 +330,9 @@ void EngineScript::syncPlots()
         script::plot_cur_set(newest);
 }
 
-std::vector<std::string> EngineScript::plotNames() const
+std::vector<std::string> EngineScript::plotNames()
 {
+    syncPlots();
     std::vector<std::string> names;
     for (ScriptPlot* p = script::plot_list(); p; p = p->next)
         if (p != script::plot_constants())
@@ -331,8 +340,9 @@ std::vector<std::string> EngineScript::plotNames() const
     return names;
 }
 
-std::string EngineScript::currentPlot() const
+std::string EngineScript::currentPlot()
 {
+    syncPlots();
     ScriptPlot* cur = script::plot_cur();
     return cur ? cur->name : std::string();
 }
@@ -372,7 +382,9 @@ ScriptVector* EngineScript::findVector(const std::string& name)
         for (ScriptVector* v = cur->vectors; v; v = v->next)
             if (equalNoCase(v->name, candidate))
                 return v;
-    return nullptr;
+    // Names that the interpreter resolves itself (vector aliases of let).
+    ScriptVector* found = script::vec_get(name);
+    return found != nullptr && found->has_data() ? found : nullptr;
 }
 
 int EngineScript::vectorLength(const std::string& name)
@@ -398,9 +410,9 @@ std::shared_ptr<CPlotImageData> EngineScript::vectorData(const std::string& x, c
     image.date = cur->date;
     image.plotName = cur->name;
     image.plotType = cur->type_name;
-    const auto fill = [start, count](PlotImageAxis& axis, ScriptVector* v) {
-        axis.name = v->name;
-        axis.unitCode = unitCodeForName(v->name);
+    const auto fill = [start, count](PlotImageAxis& axis, ScriptVector* v, const std::string& asked) {
+        axis.name = asked.empty() ? v->name : asked;
+        axis.unitCode = unitCodeForName(axis.name);
         axis.complex = !v->is_real();
         const auto first = static_cast<std::size_t>(std::min<std::int32_t>(start, v->length));
         const auto last = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{start} + count, v->length));
@@ -414,8 +426,8 @@ std::shared_ptr<CPlotImageData> EngineScript::vectorData(const std::string& x, c
         }
     };
     if (xv != nullptr)
-        fill(image.axes[0], xv);
-    fill(image.axes[1], yv);
+        fill(image.axes[0], xv, x);
+    fill(image.axes[1], yv, y);
     return std::make_shared<CPlotImageData>(std::move(image));
 }
 

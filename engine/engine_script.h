@@ -54,8 +54,8 @@ public:
     const std::string& source() const noexcept { return source_; }
 
     // Plot names, newest first (the constants plot left out).
-    std::vector<std::string> plotNames() const;
-    std::string currentPlot() const;
+    std::vector<std::string> plotNames();
+    std::string currentPlot();
     // Makes a plot current (an analysis name such as "tran" takes its newest
     // plot); false with nothing changed when there is none.
     bool selectPlot(const std::string& name);
@@ -80,6 +80,7 @@ public:
 
 private:
     script::ScriptVector* findVector(const std::string& name);
+    bool forward(const std::string& word, const script::Words& statement);
 
     NgspiceSession& spice_;
     std::string title_;

@@ -186,6 +186,12 @@ void ServeBillboardRequests(CRunController* controller)
     ServiceCounters& k = g_counters;
     LauncherState& L = Launcher();
 
+    // The engine's session lives as long as the engine: once the engine has
+    // gone, the pointer it handed over is released.
+    if (!(b.byte(B::kSimulatorRunning) & 0x01))
+        if (auto& release = L.hooks.releaseEngineAdvise)
+            release();
+
     // 1. Close request and hold.
     if (b.byte(B::kRequestCode) == B::kRequestCloseAll)
         c.closeRequested = 1;

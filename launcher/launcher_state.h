@@ -38,6 +38,7 @@ struct LauncherHooks {
     std::function<void(bool)> waitCursor;
     std::function<void()> simulationControl; // the modal Simulation Control dialog
     std::function<void()> releaseViewerAdvise; // the automation object's viewer pointer
+    std::function<void()> releaseEngineAdvise; // the automation object's engine session pointer
 };
 
 struct LauncherState {

@@ -312,6 +312,10 @@ bool RegisterAutomation(const std::string& mainWindowCaption)
         if (auto o = weak.lock())
             o->trovaAdvise.reset();
     };
+    Launcher().hooks.releaseEngineAdvise = [weak] {
+        if (auto o = weak.lock())
+            o->spiceAdvise.reset();
+    };
     bool ok = platform::registerInProcessClass(kMarriksProgId, kMarriksClsid,
                                                []() -> std::shared_ptr<Dispatch> { return g_object; });
     if (!ok) {
@@ -344,6 +348,7 @@ void RevokeAutomation()
     g_published = false;
     platform::unregisterInProcessClass(kMarriksProgId);
     Launcher().hooks.releaseViewerAdvise = nullptr;
+    Launcher().hooks.releaseEngineAdvise = nullptr;
     g_object.reset();
     g_registered = false;
 }

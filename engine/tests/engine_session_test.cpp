@@ -1,0 +1,374 @@
+// The engine's session object over the session bus: Tessaly4 is started as
+// the launcher starts it, hands its session to the launcher's automation
+// object (served by this test process), and is then driven through it.
+#include "common/ipc_billboard.h"
+#include "engine/tests/listing_reader.h"
+#include "launcher/marriks_automation.h"
+#include "platform/automation_bus.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Variant;
+
+const std::string kEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+
+// One axis of a plot-image block.
+struct BlockAxis {
+    std::string name;
+    std::int32_t unitCode = 0;
+    bool complex = false;
+    std::vector<double> values; // reals, or real and imaginary parts in turn
+    double minimum = 0, maximum = 0;
+};
+
+std::uint32_t read32(const std::string& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+    return v;
+}
+
+double readDouble(const std::string& b, std::size_t at)
+{
+    double v = 0;
+    std::memcpy(&v, b.substr(at, 8).data(), 8);
+    return v;
+}
+
+std::vector<BlockAxis> readBlock(const std::string& b, std::string* plotName = nullptr)
+{
+    if (plotName)
+        *plotName = b.c_str() + read32(b, 8);
+    std::vector<BlockAxis> axes;
+    const std::size_t table = read32(b, 16);
+    for (std::size_t a = 0; a < 3; ++a) {
+        const std::size_t d = table + 48 * a;
+        BlockAxis axis;
+        if (read32(b, d) != 0)
+            axis.name = b.c_str() + read32(b, d);
+        axis.unitCode = static_cast<std::int32_t>(read32(b, d + 4));
+        axis.complex = read32(b, d + 8) == 1;
+        const std::size_t count = read32(b, d + 40);
+        const std::size_t data = read32(b, d + (axis.complex ? 16 : 12));
+        for (std::size_t i = 0; i < (axis.complex ? 2 * count : count); ++i)
+            axis.values.push_back(readDouble(b, data + 8 * i));
+        axis.minimum = readDouble(b, d + 24);
+        axis.maximum = readDouble(b, d + 32);
+        axes.push_back(axis);
+    }
+    return axes;
+}
+
+class EngineSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char arg0[] = "engine_session_test";
+        static char* argv[] = {arg0, nullptr};
+        if (QCoreApplication::instance() == nullptr)
+            new QCoreApplication(argc, argv);
+        if (platform::sessionBusAvailable()) {
+            platform::setBusCallTimeout(20000);
+            launcher::RegisterAutomation("engine session test");
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!platform::sessionBusAvailable())
+            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        ASSERT_NE(launcher::MarriksObject(), nullptr);
+        launcher::MarriksObject()->spiceAdvise.reset();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("tessaly4-session-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    void TearDown() override
+    {
+        if (mailbox_.isOpen())
+            mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+        if (engine_.started()) {
+            waitFor([&] { return !engine_.running(); }, 15000);
+            if (engine_.running())
+                engine_.terminate();
+        }
+        mailbox_.release();
+        fs::remove_all(folder_);
+    }
+
+    // Waits while serving the bus (the engine calls into this process).
+    static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (condition())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    }
+
+    // Starts the engine on a deck and waits for its session.
+    std::shared_ptr<platform::Dispatch> start(const std::string& text, std::vector<std::string> options = {})
+    {
+        netlist_ = (folder_ / "deck.cir").string();
+        std::ofstream(netlist_, std::ios::binary) << text;
+        EXPECT_TRUE(mailbox_.open(IpcBillboard::uniqueBillboardName(netlist_)).ok());
+        options.push_back("-uniquebill");
+        options.push_back(netlist_);
+        std::string error;
+        engine_ = platform::Process::start(kEngine, options, {}, &error);
+        EXPECT_TRUE(engine_.started()) << error;
+        EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise != nullptr; }))
+            << "the engine did not hand over its session";
+        return launcher::MarriksObject()->spiceAdvise;
+    }
+
+    bool runDone()
+    {
+        return waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0; });
+    }
+
+    static std::string send(platform::Dispatch& session, const std::string& commands)
+    {
+        session.call("SendCommand", {Variant::fromString(commands)});
+        return session.get("OutputText").toString();
+    }
+
+    static std::vector<BlockAxis> data(platform::Dispatch& session, const std::string& x, const std::string& y,
+                                       int start = 0, int count = 1 << 30, std::string* plotName = nullptr)
+    {
+        const std::shared_ptr<platform::Dispatch> object = session.call(
+            "GetVectorData", {Variant::fromString(x), Variant::fromString(y), Variant::fromInt(start),
+                              Variant::fromInt(count)}).toObject();
+        if (!object)
+            return {};
+        return readBlock(object->call("GetData").toString(), plotName);
+    }
+
+    fs::path folder_;
+    std::string netlist_;
+    IpcBillboard mailbox_;
+    platform::Process engine_;
+};
+
+constexpr const char* kRcDeck = "rc session\nV1 in 0 DC 1 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
+                                ".tran 10u 5m\n.end\n";
+
+void expectSameValues(const std::vector<double>& expected, const std::vector<double>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(expected[i], actual[i], 1e-14 * std::max(std::fabs(expected[i]), 1e-300)) << "point " << i;
+}
+
+// The value after the last "=" of a printed line, as the Alter dialog reads it.
+double printedValue(const std::string& text)
+{
+    const std::size_t eq = text.rfind('=');
+    return eq == std::string::npos ? NAN : listing_test::spiceNumber(text.substr(eq + 1)).value_or(NAN);
+}
+
+// The value of y at x, linearly between the points around it.
+double valueAt(const std::vector<BlockAxis>& axes, double x)
+{
+    const std::vector<double>& xs = axes[0].values;
+    const std::vector<double>& ys = axes[1].values;
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        if (xs[i] >= x)
+            return ys[i - 1] + (ys[i] - ys[i - 1]) * (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
+    return NAN;
+}
+
+TEST_F(EngineSessionTest, PausedStartRunsByCallAndServesPlotsVectorsAndData)
+{
+    std::shared_ptr<platform::Dispatch> session = start(kRcDeck);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->get("Name").toString(), "Tessaly4");
+    EXPECT_EQ(session->get("Source").toString(), netlist_);
+    EXPECT_EQ(session->get("PlotNames").toString(), "");
+    // Still paused: nothing has run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
+
+    session->call("Run");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+    EXPECT_EQ(session->get("PlotNames").toString(), "tran1\n");
+    EXPECT_EQ(session->invoke(19, platform::CallKind::PropertyGet).toString(), "tran1");
+    EXPECT_EQ(session->invoke(17, platform::CallKind::PropertyGet).toString(), "tran1");
+    const std::string vectors = session->invoke(21, platform::CallKind::PropertyGet).toString();
+    EXPECT_EQ(vectors, std::string("time\x04\n") + "v(in)\nv(out)\ni(v1)\n");
+
+    // The data equal the listing's columns.
+    std::string plotName;
+    const std::vector<BlockAxis> axes = data(*session, "", "v(out)", 0, 1 << 30, &plotName);
+    ASSERT_EQ(axes.size(), 3u);
+    EXPECT_EQ(plotName, "tran1");
+    EXPECT_EQ(axes[0].name, "time");
+    EXPECT_EQ(axes[0].unitCode, 3);
+    EXPECT_EQ(axes[1].name, "v(out)");
+    EXPECT_EQ(axes[1].unitCode, 2);
+    EXPECT_TRUE(axes[2].name.empty());
+    const auto listing = listing_test::ListingReader::load(netlist_.substr(0, netlist_.size() - 4) + ".out");
+    ASSERT_TRUE(listing.has_value());
+    listing_test::Column x;
+    const auto column = listing->column("TRAN", "*", "v(out)", &x);
+    ASSERT_TRUE(column.has_value());
+    expectSameValues(column->real, axes[1].values);
+    expectSameValues(x.real, axes[0].values);
+    EXPECT_EQ(session->call("GetVectorLength", {Variant::fromString("v(out)")}).toInt(),
+              static_cast<int>(column->real.size()));
+    EXPECT_NEAR(valueAt(axes, 1e-3), 1.0 - std::exp(-1.0), 5e-3);
+
+    // A slice, and requests that name nothing.
+    const std::vector<BlockAxis> slice = data(*session, "time", "v(out)", 5, 10);
+    ASSERT_EQ(slice.size(), 3u);
+    expectSameValues(std::vector<double>(column->real.begin() + 5, column->real.begin() + 15), slice[1].values);
+    EXPECT_TRUE(data(*session, "", "nosuch").empty());
+    EXPECT_TRUE(data(*session, "nosuch", "v(out)").empty());
+    EXPECT_TRUE(data(*session, "", "v(out)", -1, 5).empty());
+    EXPECT_EQ(session->call("GetVectorLength", {Variant::fromString("nosuch")}).toInt(), -1);
+}
+
+TEST_F(EngineSessionTest, CommandsRunInTheInterpreterAndTheSimulator)
+{
+    std::shared_ptr<platform::Dispatch> session = start(kRcDeck, {"/xa"});
+    ASSERT_TRUE(runDone());
+
+    // The interpreter over the engine's vectors.
+    EXPECT_NE(send(*session, "let twice = v(out) * 2\r\nprint twice[0] v(out)[0]\r\n").find("twice[0] = 0"),
+              std::string::npos);
+    EXPECT_EQ(session->get("ErrorText").toString(), "");
+    EXPECT_NE(send(*session, "display twice").find("twice"), std::string::npos);
+    send(*session, "display nosuch");
+    EXPECT_NE(session->get("ErrorText").toString().find("rror"), std::string::npos);
+
+    // The operating point as the schematic editor asks for it.
+    send(*session, "setplot op");
+    EXPECT_EQ(session->get("ErrorText").toString().rfind("Error:", 0), 0u);
+    send(*session, "op");
+    EXPECT_EQ(session->get("ErrorText").toString(), "");
+    const std::string value = send(*session, "print spval out");
+    ASSERT_NE(value.find('='), std::string::npos) << value;
+    EXPECT_DOUBLE_EQ(*listing_test::spiceNumber(value.substr(value.find('=') + 1)), 1.0);
+    EXPECT_NE(send(*session, "setplot").find("Current op1\t"), std::string::npos);
+    EXPECT_NE(send(*session, "show r1").find("resistance"), std::string::npos);
+
+    // The current plot by property.
+    session->invoke(17, platform::CallKind::PropertyPut, {Variant::fromString("tran1")});
+    EXPECT_EQ(session->invoke(17, platform::CallKind::PropertyGet).toString(), "tran1");
+    EXPECT_THROW(session->invoke(17, platform::CallKind::PropertyPut, {Variant::fromString("nosuch")}),
+                 platform::DispatchError);
+    EXPECT_EQ(session->get("PlotNames").toString(), "op1\ntran1\n");
+
+    // What the interpreter lacks answers its own message.
+    send(*session, "linkmaster");
+    EXPECT_NE(session->get("ErrorText").toString().find("not available yet"), std::string::npos);
+    // Commands that would start programs never reach ngspice.
+    send(*session, "shell touch " + (folder_ / "made").string());
+    EXPECT_FALSE(fs::exists(folder_ / "made"));
+}
+
+TEST_F(EngineSessionTest, AlterAndANewRunChangeTheResult)
+{
+    std::shared_ptr<platform::Dispatch> session = start(kRcDeck, {"/xa"});
+    ASSERT_TRUE(runDone());
+    EXPECT_DOUBLE_EQ(printedValue(send(*session, "print @r1[resistance]")), 1000.0);
+
+    // As the Alter dialog sends it: lines ended by CR.
+    const std::string output =
+        send(*session, "setplot tran\ralter @r1[resistance] = 2k\rrun start\rlet vout_r1_2k = v(out)\r\n");
+    const std::string messages = session->get("ErrorText").toString();
+    EXPECT_EQ(messages.find("abort"), std::string::npos) << messages;
+    EXPECT_DOUBLE_EQ(printedValue(send(*session, "print @r1[resistance]")), 2000.0) << output << messages;
+    EXPECT_EQ(session->get("CurrentPlot").toString(), "tran2");
+    const std::vector<BlockAxis> altered = data(*session, "", "vout_r1_2k");
+    ASSERT_EQ(altered.size(), 3u) << output << messages << send(*session, "display");
+    EXPECT_NEAR(valueAt(altered, 1e-3), 1.0 - std::exp(-0.5), 5e-3);
+
+    // The first run's plot is still there, unchanged.
+    session->put("CurrentPlot", Variant::fromString("tran1"));
+    EXPECT_NEAR(valueAt(data(*session, "", "v(out)"), 1e-3), 1.0 - std::exp(-1.0), 5e-3);
+
+    // The temperature, as the dialog restores it.
+    send(*session, "set temp=25");
+    EXPECT_NE(send(*session, "print $temp").find("25"), std::string::npos);
+    session->call("Alter", {Variant::fromString("@r1[resistance] = 1k")});
+    EXPECT_EQ(session->get("ErrorText").toString(), "");
+}
+
+TEST_F(EngineSessionTest, LiveDataPauseRunStopAndQuitByCall)
+{
+    std::shared_ptr<platform::Dispatch> session =
+        start("long run\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 400m 0 1u\n.end\n", {"/xa"});
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(waitFor([&] { return session->get("Busy").toBool(); }));
+
+    // Held by a pause: the data so far can be read, and do not grow.
+    session->call("Pause");
+    ASSERT_TRUE(waitFor([&] { return session->get("Paused").toBool(); }));
+    EXPECT_EQ(session->get("CurrentPlot").toString(), "tran1");
+    const int held = session->call("GetVectorLength", {Variant::fromString("time")}).toInt();
+    EXPECT_GT(held, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(session->call("GetVectorLength", {Variant::fromString("time")}).toInt(), held);
+    EXPECT_EQ(session->get("Vectors").toString(), std::string("time\x04\n") + "v(in)\nv(out)\ni(v1)\n");
+    // Commands for the simulator wait for the run; the interpreter's do not.
+    send(*session, "op");
+    EXPECT_NE(session->get("ErrorText").toString().find("busy"), std::string::npos);
+
+    // On again: the run goes on; a stop ends it early with what it has made.
+    session->call("Run");
+    ASSERT_TRUE(waitFor([&] { return !session->get("Paused").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return session->call("GetVectorLength", {Variant::fromString("time")}).toInt() > held; }));
+    session->call("Stop");
+    ASSERT_TRUE(runDone());
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+    const int stopped = session->call("GetVectorLength", {Variant::fromString("time")}).toInt();
+    EXPECT_GT(stopped, held);
+    EXPECT_LT(stopped, 400000);
+    const auto listing = listing_test::ListingReader::load(netlist_.substr(0, netlist_.size() - 4) + ".out");
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->column("TRAN", "*", "v(out)")->real.size(), static_cast<std::size_t>(stopped));
+
+    // Quit: the engine ends and takes its session back from the launcher.
+    session->call("Quit");
+    ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 0x01, 0);
+    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise == nullptr; }));
+}
+
+TEST_F(EngineSessionTest, QuitByteDuringAPausedRunEndsTheEngine)
+{
+    std::shared_ptr<platform::Dispatch> session =
+        start("long run\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 400m 0 1u\n.end\n", {"/xa"});
+    ASSERT_TRUE(waitFor([&] { return session->get("Busy").toBool(); }));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
+    ASSERT_TRUE(waitFor([&] { return session->get("Paused").toBool(); }));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0); // no listing
+    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise == nullptr; }));
+}
+
+} // namespace
