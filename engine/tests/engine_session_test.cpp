@@ -12,6 +12,9 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -76,8 +79,35 @@ std::vector<BlockAxis> readBlock(const std::string& b, std::string* plotName = n
 
 class EngineSessionTest : public ::testing::Test {
 protected:
+    // A bus of the test's own, so that its stand-in launcher does not meet
+    // the launchers of other tests on the shared session bus.
+    static void startPrivateBus()
+    {
+        FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        if (daemon == nullptr)
+            return;
+        char address[512] = {};
+        char pid[64] = {};
+        const bool read = std::fgets(address, sizeof address, daemon) && std::fgets(pid, sizeof pid, daemon);
+        ::pclose(daemon);
+        if (!read)
+            return;
+        std::string text(address);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
+        busPid_ = std::atoi(pid);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (busPid_ > 0)
+            ::kill(busPid_, SIGTERM);
+    }
+
     static void SetUpTestSuite()
     {
+        startPrivateBus();
         static int argc = 1;
         static char arg0[] = "engine_session_test";
         static char* argv[] = {arg0, nullptr};
@@ -165,6 +195,7 @@ protected:
         return readBlock(object->call("GetData").toString(), plotName);
     }
 
+    static inline int busPid_ = 0;
     fs::path folder_;
     std::string netlist_;
     IpcBillboard mailbox_;
