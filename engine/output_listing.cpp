@@ -148,6 +148,13 @@ PlotLayout layoutPlot(const SimPlot& plot)
         layout.title = "OPERATING POINT";
     else if (kind == "noise")
         layout.title = "NOISE SPECTRAL DENSITY CURVES (AC ANALYSIS)";
+    else if (kind == "disto") {
+        // One plot per product ("DISTORTION - IM: f1+f2", "... f1-f2",
+        // "... 2f1-f2", or the harmonics): each is a table of its own under
+        // its plot type, all printed under the keyword DISTO.
+        layout.keyword = "DISTO";
+        layout.title = plot.type.rfind("DISTORTION", 0) == 0 ? plot.type : "DISTORTION";
+    }
     else
         layout.title = upper(kind) + " ANALYSIS";
 

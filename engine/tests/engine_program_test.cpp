@@ -98,6 +98,12 @@ std::string plotKeyword(const std::string& rawPlotName)
         return "DC";
     if (rawPlotName == "Noise Spectral Density Curves")
         return "NOISE";
+    if (rawPlotName == "DISTORTION - IM: f1+f2")
+        return "DISTO1";
+    if (rawPlotName == "DISTORTION - IM: f1-f2")
+        return "DISTO2";
+    if (rawPlotName == "DISTORTION - IM: 2f1-f2")
+        return "DISTO3";
     return {}; // single values: operating point, integrated noise
 }
 
@@ -128,6 +134,8 @@ const DeckCase kDecks[] = {
     {"dc", "divider dc\nV1 in 0 1\nR1 in mid 1k\nR2 mid 0 3k\nD1 mid 0 dmod\n.model dmod d\n.dc V1 -1 2 0.25\n.end\n"},
     {"op", "divider op\nV1 in 0 5\nR1 in mid 1k\nR2 mid 0 4k\nI1 0 mid 1m\n.op\n.end\n"},
     {"noise", "rc noise\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n.noise v(out) V1 dec 4 1 10k\n.end\n"},
+    {"disto", "diode disto\nV1 in 0 DC 0.7 AC 1 DISTOF1 1 DISTOF2 1\nR1 in b 1k\nD1 b 0 dmod\n.model dmod D\n"
+              ".disto dec 2 1k 10k 0.9\n.end\n"},
 };
 
 TEST_F(EngineProgramTest, ListingMatchesNgspiceRawFileForEveryAnalysis)

@@ -101,8 +101,12 @@ public:
             if (blank == std::string::npos)
                 continue;
             const std::string keyword = rest.substr(0, blank);
-            if (std::find(out.begin(), out.end(), keyword) == out.end())
-                out.push_back(keyword);
+            const std::vector<std::string> added =
+                keyword == "DISTO" ? std::vector<std::string>{"DISTO1", "DISTO2", "DISTO3"}
+                                   : std::vector<std::string>{keyword};
+            for (const std::string& k : added)
+                if (std::find(out.begin(), out.end(), k) == out.end())
+                    out.push_back(k);
         }
         return out;
     }
@@ -123,7 +127,7 @@ public:
             else
                 continue;
             std::vector<std::string> w = words(rest);
-            if (w.empty() || w[0] != plot)
+            if (w.empty() || !(w[0] == plot || (w[0] == "DISTO" && plot.rfind("DISTO", 0) == 0)))
                 continue;
             for (std::size_t i = 1; i < w.size(); ++i)
                 if (std::find(printed.begin(), printed.end(), w[i]) == printed.end())
@@ -139,7 +143,9 @@ public:
     static std::string titleOf(const std::string& plot)
     {
         static const std::map<std::string, std::string> kTitles = {
-            {"TRAN", "TRANSIENT ANALYSIS"}, {"AC", "AC ANALYSIS"}, {"DC", "DC TRANSFER"}, {"NOISE", "AC ANALYSIS"}};
+            {"TRAN", "TRANSIENT ANALYSIS"}, {"AC", "AC ANALYSIS"}, {"DC", "DC TRANSFER"}, {"NOISE", "AC ANALYSIS"},
+            {"DISTO1", "DISTORTION - IM: f1+f2"}, {"DISTO2", "DISTORTION - IM: f1-f2"},
+            {"DISTO3", "DISTORTION - IM: 2f1-f2"}};
         const auto it = kTitles.find(plot);
         return it == kTitles.end() ? std::string() : it->second;
     }
