@@ -1,8 +1,13 @@
 #include "engine/deck_preparation.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace engine {
 namespace {
@@ -176,6 +181,169 @@ PreparedDeck prepareDeck(std::string_view text)
         deck.circuit.emplace_back("*");
     deck.circuit.emplace_back(".end");
     return deck;
+}
+
+namespace {
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The words after a statement's keyword; a quoted word may hold blanks.
+std::vector<std::string> statementWords(std::string_view rest)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t'))
+            ++i;
+        if (i >= rest.size())
+            break;
+        if (rest[i] == '"' || rest[i] == '\'') {
+            const char quote = rest[i];
+            const std::size_t end = rest.find(quote, i + 1);
+            words.emplace_back(rest.substr(i + 1, (end == std::string_view::npos ? rest.size() : end) - i - 1));
+            i = end == std::string_view::npos ? rest.size() : end + 1;
+        } else {
+            const std::size_t end = rest.find_first_of(" \t", i);
+            words.emplace_back(rest.substr(i, (end == std::string_view::npos ? rest.size() : end) - i));
+            i = end == std::string_view::npos ? rest.size() : end;
+        }
+    }
+    return words;
+}
+
+class IncludeExpander {
+public:
+    explicit IncludeExpander(std::vector<std::string>& errors) : errors_(errors) {}
+
+    // Copies lines into out, expanding the statements that name files.
+    // first: the index of the first statement line (the netlist's title is none).
+    void expand(const std::vector<std::string>& lines, std::size_t first, const std::filesystem::path& folder,
+                int depth, std::vector<std::string>& out)
+    {
+        bool inControl = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            if (i < first) {
+                out.push_back(line);
+                continue;
+            }
+            const std::string_view body = trimmed(line);
+            const std::string word = firstWord(body);
+            if (word == ".control")
+                inControl = true;
+            else if (word == ".endc")
+                inControl = false;
+            if (inControl || (word != ".include" && word != ".inc" && word != ".lib")) {
+                out.push_back(line);
+                continue;
+            }
+            const std::vector<std::string> words = statementWords(body.substr(word.size()));
+            if (words.empty()) {
+                out.push_back(line); // a section start of a library: not a reference
+                continue;
+            }
+            if (word == ".lib" && words.size() == 1 && depth > 0) {
+                out.push_back(line); // ".lib <section>" inside a library file
+                continue;
+            }
+            include(line, words[0], word == ".lib" && words.size() > 1 ? words[1] : std::string(), folder, depth,
+                    out);
+        }
+    }
+
+private:
+    void include(const std::string& line, const std::string& name, const std::string& section,
+                 const std::filesystem::path& folder, int depth, std::vector<std::string>& out)
+    {
+        if (depth >= kMaxIncludeDepth) {
+            fail(line, "Error: includes nested too deeply at: " + line, out);
+            return;
+        }
+        std::filesystem::path path(platform::toNativePath(name));
+        if (path.is_relative())
+            path = folder / path;
+        path = std::filesystem::path(platform::resolveNativePath(path.lexically_normal().string()));
+        std::ifstream in(path, std::ios::binary);
+        std::error_code error;
+        if (!in || std::filesystem::is_directory(path, error)) {
+            fail(line, "Error: cannot open the included file " + name, out);
+            return;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<std::string> lines = splitLines(text.str());
+        if (!section.empty()) {
+            // The lines between ".lib <section>" and its ".endl".
+            std::vector<std::string> kept;
+            bool inside = false;
+            bool found = false;
+            for (std::string& l : lines) {
+                const std::string_view body = trimmed(l);
+                const std::string word = firstWord(body);
+                if (!inside && word == ".lib") {
+                    const std::vector<std::string> words = statementWords(body.substr(word.size()));
+                    if (words.size() == 1 && lowered(words[0]) == lowered(section)) {
+                        inside = found = true;
+                        continue;
+                    }
+                } else if (inside && word == ".endl") {
+                    inside = false;
+                    continue;
+                }
+                if (inside)
+                    kept.push_back(std::move(l));
+            }
+            if (!found) {
+                fail(line, "Error: no section " + section + " in the library " + name, out);
+                return;
+            }
+            lines = std::move(kept);
+        } else {
+            // An included file ends at its own ".end".
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (firstWord(lines[i]) == ".end") {
+                    lines.resize(i);
+                    break;
+                }
+        }
+        out.push_back("*" + line);
+        expand(lines, 0, path.parent_path(), depth + 1, out);
+    }
+
+    void fail(const std::string& line, std::string message, std::vector<std::string>& out)
+    {
+        out.push_back("*" + line);
+        errors_.push_back(std::move(message));
+    }
+
+    std::vector<std::string>& errors_;
+};
+
+} // namespace
+
+std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors)
+{
+    std::vector<std::string> out;
+    IncludeExpander(errors).expand(splitLines(text), 1, folder, 0, out);
+    std::string result;
+    for (const std::string& line : out)
+        result += line + "\n";
+    return result;
 }
 
 } // namespace engine

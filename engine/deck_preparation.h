@@ -41,6 +41,15 @@ struct PreparedDeck {
 
 PreparedDeck prepareDeck(std::string_view text);
 
+// The netlist with its ".include"/".inc" files and ".lib" files or sections
+// copied in (nested ones too, relative names against the including file's
+// folder), so that every statement and every command block ngspice would
+// read from them passes through prepareDeck. A file that cannot be read, a
+// missing section or nesting deeper than kMaxIncludeDepth leaves a comment
+// in place of the line and an "Error: ..." text in errors.
+inline constexpr int kMaxIncludeDepth = 16;
+std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors);
+
 // Whether a command may be given to ngspice (see above).
 bool commandAllowed(std::string_view command);
 

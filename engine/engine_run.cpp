@@ -402,13 +402,16 @@ int EngineRun::execute()
         listing.messages.push_back(error);
         errors = true;
     } else {
-        deck = prepareDeck(text);
+        std::vector<std::string> includeErrors;
+        deck = prepareDeck(expandIncludes(text, std::filesystem::path(netlistPath_).parent_path().string(),
+                                          includeErrors));
         listing.echo = deck.echo;
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
         title_ = deck.circuit.front();
         script_->setTitle(title_);
-        errors = !spice.loadCircuit(deck.circuit);
+        errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
+        appendAll(listing.messages, includeErrors);
         appendAll(listing.messages, spice.takeMessages());
     }
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);

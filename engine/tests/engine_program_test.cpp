@@ -226,6 +226,49 @@ TEST_F(EngineProgramTest, IncludesAreFoundBesideTheNetlist)
     EXPECT_EQ(listing->namedValue("v(out)"), 1.0);
 }
 
+TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
+{
+    fs::create_directories(folder_ / "lib");
+    writeDeck("lib/models.lib", "* models\n.lib fast\n.include parts.inc\n.endl\n.lib slow\nR1 in out 10k\n.endl\n");
+    writeDeck("lib/parts.inc", "R1 in out 1k\n.control\nshell touch " + (folder_ / "made").string() +
+                                   "\necho from the included block\n.endc\n");
+    writeDeck("self.inc", ".include self.inc\n");
+    const struct {
+        const char* name;
+        std::string deck;
+        std::uint8_t status;
+        const char* message; // in the listing
+    } cases[] = {
+        {"section", "rc lib\nV1 in 0 1\n.lib lib/models.lib fast\nC1 out 0 1u\n.op\n.end\n",
+         IpcBillboard::kStatusShowOutput, "Warning: command refused: shell touch"},
+        {"missing", "rc missing\nV1 in 0 1\n.include nosuch.inc\n.op\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: cannot open the included file nosuch.inc"},
+        {"nosection", "rc nosection\nV1 in 0 1\n.lib lib/models.lib typical\n.op\n.end\n",
+         IpcBillboard::kStatusErrors, "Error: no section typical in the library lib/models.lib"},
+        {"loop", "rc loop\nV1 in 0 1\n.include self.inc\n.op\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: includes nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        openMailbox(deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        mailbox_.release();
+    }
+    // The refused command never ran; the rest of the included block did.
+    EXPECT_FALSE(fs::exists(folder_ / "made"));
+    const std::string text = listing_test::readWhole((folder_ / "section.out").string()).value_or(std::string());
+    EXPECT_NE(text.find("from the included block"), std::string::npos);
+    const auto listing = ListingReader::load((folder_ / "section.out").string());
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->namedValue("v(out)"), 1.0);
+}
+
 TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
 {
     const std::string deck = writeDeck("meas.cir",
