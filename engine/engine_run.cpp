@@ -306,10 +306,12 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     spice.clearStops();
     spice.takeMessages();
     measure(deck, listing);
-    script_->syncPlots();
-    // The other commands, in the interpreter over the run's plots.
-    if (!deck.commands.empty())
+    // The other commands, in the interpreter over the run's plots (which it
+    // takes in only when something asks for them).
+    if (!deck.commands.empty()) {
+        script_->syncPlots();
         appendAll(listing.printed, lines(script_->execute(joined(deck.commands)).transcript));
+    }
     spice.clearStops();
     appendAll(listing.printed, spice.takeMessages());
     errors = errors || spice.errorSeen();

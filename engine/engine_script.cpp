@@ -178,6 +178,7 @@ EngineScript::Reply EngineScript::execute(std::string_view text)
     }
     g_sink.reply = {};
     ++depth_;
+    syncPlots(); // the commands work on what ngspice has made
     try {
         script::script_error_flag_set(0);
         script::run_script_text(lines);

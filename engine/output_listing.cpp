@@ -1,9 +1,12 @@
 #include "engine/output_listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -121,6 +124,55 @@ void appendRows(std::string& out, const SimPlot& plot, const PlotLayout& layout,
 
 void appendValue(std::string& out, double value)
 {
+    // The listing holds hundreds of thousands of numbers; the general
+    // conversion costs most of the time it takes to write. Ordinary values
+    // are scaled to a 16-digit integer instead (exact to a unit or two in
+    // the last digit, like the value itself); the rest take the general way.
+    const double magnitude = std::fabs(value);
+    if (std::isfinite(value) && magnitude >= 1e-280 && magnitude < 1e280) {
+        static const auto kPowers = [] {
+            std::array<double, 601> p{};
+            for (int k = -300; k <= 300; ++k)
+                p[static_cast<std::size_t>(k + 300)] = std::pow(10.0, k);
+            return p;
+        }();
+        const auto power = [](int k) { return kPowers[static_cast<std::size_t>(k + 300)]; };
+        int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+        double scaled = exponent <= 15 ? magnitude * power(15 - exponent) : magnitude / power(exponent - 15);
+        auto digits = static_cast<std::uint64_t>(std::llround(scaled));
+        if (digits >= 10000000000000000ULL) {
+            digits = (digits + 5) / 10;
+            ++exponent;
+        } else if (digits < 1000000000000000ULL) {
+            scaled = exponent <= 14 ? magnitude * power(16 - exponent) : magnitude / power(exponent - 16);
+            digits = static_cast<std::uint64_t>(std::llround(scaled));
+            --exponent;
+        }
+        if (digits >= 1000000000000000ULL && digits < 10000000000000000ULL) {
+            char text[32];
+            char* p = text;
+            if (value < 0)
+                *p++ = '-';
+            char mantissa[16];
+            for (int i = 15; i >= 0; --i) {
+                mantissa[i] = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            }
+            *p++ = mantissa[0];
+            *p++ = '.';
+            std::memcpy(p, mantissa + 1, 15);
+            p += 15;
+            *p++ = 'e';
+            *p++ = exponent < 0 ? '-' : '+';
+            const int e = exponent < 0 ? -exponent : exponent;
+            if (e >= 100)
+                *p++ = static_cast<char>('0' + e / 100);
+            *p++ = static_cast<char>('0' + e / 10 % 10);
+            *p++ = static_cast<char>('0' + e % 10);
+            out.append(text, p);
+            return;
+        }
+    }
     char buffer[64];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 15);
     out.append(buffer, r.ec == std::errc() ? r.ptr : buffer);

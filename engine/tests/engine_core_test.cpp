@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -179,6 +185,39 @@ TEST(OutputListingTest, TablesReadBackByTheListingRules)
     EXPECT_NE(text.find("\r\nTRAN Analysis Measurements\r\n"), std::string::npos);
     // The added *.PRINT lines stand before the deck's .END.
     EXPECT_LT(text.find("*.PRINT AC v(out)"), text.find(".END"));
+}
+
+TEST(OutputListingTest, NumbersKeepSixteenDigitsOverTheWholeRange)
+{
+    // Against the general conversion: the same form, the same value to a
+    // unit or two of the last digit.
+    std::mt19937_64 random(7);
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 9.9999999999999999, 0.1, 1e-300, 1e300, 5e-324, -2.5e-310,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (int i = 0; i < 20000; ++i) {
+        double v = 0;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        values.push_back(std::ldexp(static_cast<double>(random() % 1000000) - 500000.0, static_cast<int>(random() % 80) - 60));
+    }
+    for (const double v : values) {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 15);
+        const std::string general(buffer, r.ptr);
+        const std::string fast = formatValue(v);
+        if (!std::isfinite(v)) {
+            EXPECT_EQ(fast, general);
+            continue;
+        }
+        ASSERT_EQ(fast.size(), general.size()) << general << " " << fast;
+        EXPECT_EQ(fast.substr(fast.find('e')), general.substr(general.find('e'))) << general << " " << fast;
+        // Sixteen digits hold the value to a little under one part in 10^15.
+        const long double back = std::strtold(fast.c_str(), nullptr);
+        EXPECT_LE(std::fabs(back - static_cast<long double>(v)), 8e-16L * std::fabs(static_cast<long double>(v)))
+            << general << " " << fast;
+    }
 }
 
 TEST(OutputListingTest, RawFileHoldsEveryPlot)
