@@ -158,6 +158,8 @@ struct DispatchMember {
     // Empty: the member returns nothing.
     VarType result;
     // Runs the member on the object; args are already checked and counted.
+    // A member without handler is a reserved id: it keeps its position in
+    // the table, and calls to it are refused as to an unknown member.
     Variant (*handler)(Dispatch& self, CallKind kind, DispatchArgs& args);
 };
 

@@ -124,6 +124,36 @@ void CConfig::BuildNodeList(PartDocument& doc)
             bridgedNodes[rec->name] = rec->sharedName;
 }
 
+void CConfig::CollectNodes(PartDocument& doc)
+{
+    BuildNodeList(doc);
+    netlistedPorts.clear();
+    for (std::size_t i = 0; i < subcktNodes.size(); ++i) {
+        std::string family = i < nodeFamilies.size() ? nodeFamilies[i] : std::string();
+        if (family.empty())
+            family = "ANALOG";
+        netlistedPorts.emplace_back(subcktNodes[i], family);
+    }
+}
+
+std::string CConfig::GetPortFamily(const std::string& port, const std::string& hint) const
+{
+    bool matched = false;
+    for (const auto& [name, family] : netlistedPorts) {
+        if (name != port) {
+            matched = false;
+            continue;
+        }
+        if (hint.empty())
+            return family == "ANALOG" ? std::string() : " " + family;
+        if (matched)
+            return " " + family;
+        if (family == hint.substr(1))
+            matched = true;
+    }
+    return "_";
+}
+
 Nodes* CConfig::FindNode(const std::string& node) const
 {
     for (const auto& rec : nodeRecords)

@@ -237,6 +237,15 @@ int CSubCkt::FindSubckt(const std::string& wanted) const
     return -1;
 }
 
+int CSubCkt::Append(const std::string& name, const std::string& text)
+{
+    auto record = std::make_unique<SubCkt>();
+    record->name = name;
+    record->text = text;
+    records_.push_back(std::move(record));
+    return static_cast<int>(records_.size() - 1);
+}
+
 int CSubCkt::FindOrAddSubckt(const std::string& wanted)
 {
     int found = FindSubckt(wanted);

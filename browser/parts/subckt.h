@@ -33,6 +33,8 @@ public:
     int FindSubckt(const std::string& name) const;
     // FindSubckt, else a new record with the name and use count 0.
     int FindOrAddSubckt(const std::string& name);
+    // Appends a record whatever names are there; returns its index.
+    int Append(const std::string& name, const std::string& text);
 
 private:
     platform::ObjectArray<SubCkt> records_;
@@ -141,6 +143,9 @@ public:
     std::string childHeader;
     std::int32_t configurationNumber = 0;
     std::string hierarchyPrefix;
+    // The editor's instance text handed over when the sub-drawing is
+    // opened; kept in memory only.
+    std::string instanceText;
 };
 
 } // namespace browser
