@@ -146,7 +146,7 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
                 sa->SetNodeNames(instancePath ? *instancePath : std::vector<std::string>());
             p->GetNetlistText(text, runKind);
         }
-        const std::string modelName = p->GetParamText(p->modelNameRow, 1, -1);
+        const std::string modelName = Trim(p->GetParamText(p->modelNameRow, 1, 0));
         const bool validModel = p->modelIndex >= 0 && models.at(p->modelIndex) != nullptr;
         auto alreadyEmitted = [&]() {
             return subBlock ? std::find(emittedModelIndexes.begin(), emittedModelIndexes.end(), p->modelIndex)
@@ -171,8 +171,11 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
                 }
             }
         } else if (!alreadyEmitted()) {
-            text += p->GetModelText();
-            if (validModel && p->modelTolerances.empty()) {
+            const std::string modelText = p->GetModelText();
+            text += modelText;
+            // Outside tolerance runs a part with model tolerances still
+            // writes the shared model: one statement per name is enough.
+            if (validModel && (p->modelTolerances.empty() || modelText.find("_Tol") == std::string::npos)) {
                 markEmitted();
                 emptied = false;
             }
