@@ -167,6 +167,7 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     platform::serializeObjectArray(ar, spareArrayA);
     Field(ar, currentConfigNumber);
     if (ar.isLoading()) {
+        PartListsChanged();
         // Loaded records point into this document.
         for (std::size_t i = 0; i < parts.size(); ++i)
             if (parts[i]) {

@@ -103,14 +103,27 @@ bool SpiceDoc::HasSavedVector(const std::string& name) const
     return probeText.find(Lower(name)) != std::string::npos;
 }
 
+std::vector<int> SpiceDoc::TestPointsInConfig() const
+{
+    std::vector<int> ids;
+    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
+         prev = i, i = NextPartInConfig(i, currentConfigNumber))
+        if (const Part* p = partAt(i); p && p->letter == 'Y')
+            ids.push_back(i);
+    return ids;
+}
+
 std::string SpiceDoc::BuildProbeText(int analysis, CSpiceTemplate* tmpl)
 {
-    (void)tmpl;
+    return BuildProbeText(analysis, tmpl, TestPointsInConfig());
+}
+
+std::string SpiceDoc::BuildProbeText(int analysis, CSpiceTemplate*, const std::vector<int>& testPoints)
+{
     std::string text;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : testPoints) {
         Part* p = partAt(i);
-        if (!p || p->letter != 'Y')
+        if (!p)
             continue;
         p->runIndex = 0;
         std::string t;
@@ -282,7 +295,8 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         defined += analysisDefined[static_cast<std::size_t>(i)];
     }
     ProbeStateScope probeScope(*this);
-    probeText = Lower(BuildProbeText(4, tp));
+    const std::vector<int> testPoints = TestPointsInConfig();
+    probeText = Lower(BuildProbeText(4, tp, testPoints));
     std::vector<std::string> emittedModels;
     std::map<std::string, int> subcktNames;
     std::string setupNetlist;
@@ -369,7 +383,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         body += setupNetlist;
         for (int i = 0; i < 4; ++i)
             if (analysisDefined[static_cast<std::size_t>(i)])
-                body += BuildProbeText(i, tp);
+                body += BuildProbeText(i, tp, testPoints);
     }
     if (useControlBlock) {
         if (templateLoaded)

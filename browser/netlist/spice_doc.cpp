@@ -259,12 +259,45 @@ void SpiceDoc::RebuildBridgeModels()
 
 // ---- parts of a configuration ----------------------------------------------
 
+const std::vector<char>* SpiceDoc::Membership(int config) const
+{
+    return Membership(FindConfig(config < 0 ? currentConfigNumber : config));
+}
+
+const std::vector<char>* SpiceDoc::Membership(const CConfig* c) const
+{
+    if (!c)
+        return nullptr;
+    MemberCache& cache = memberCache_;
+    if (cache.config != c || cache.epoch != membershipEpoch_ || cache.lists != c->partLists.size()) {
+        cache.config = c;
+        cache.epoch = membershipEpoch_;
+        cache.lists = c->partLists.size();
+        cache.members.assign(parts.size(), 0);
+        for (const auto& list : c->partLists)
+            if (list && list->partId >= 0) {
+                if (static_cast<std::size_t>(list->partId) >= cache.members.size())
+                    cache.members.resize(static_cast<std::size_t>(list->partId) + 1, 0);
+                cache.members[static_cast<std::size_t>(list->partId)] = 1;
+            }
+    }
+    return &cache.members;
+}
+
+namespace {
+bool IsMember(const std::vector<char>* members, int id)
+{
+    return !members || (id >= 0 && static_cast<std::size_t>(id) < members->size() && (*members)[static_cast<std::size_t>(id)]);
+}
+} // namespace
+
 int SpiceDoc::NextPartInConfig(int start, int config) const
 {
     const int n = partCount();
+    const std::vector<char>* members = Membership(config);
     for (int i = start < 0 ? 0 : start + 1; i < n; ++i) {
         const Part* p = partAt(i);
-        if (p && p->deletedState == 0 && ConfigHasPart(i, config))
+        if (p && p->deletedState == 0 && IsMember(members, i))
             return i;
     }
     return start;
@@ -273,24 +306,16 @@ int SpiceDoc::NextPartInConfig(int start, int config) const
 int SpiceDoc::PrevPartInConfig(int start, int config) const
 {
     const int n = partCount();
+    const std::vector<char>* members = Membership(config);
     for (int i = (start < 0 || start >= n) ? n - 1 : start - 1; i >= 0; --i) {
         const Part* p = partAt(i);
-        if (p && p->deletedState == 0 && ConfigHasPart(i, config))
+        if (p && p->deletedState == 0 && IsMember(members, i))
             return i;
     }
     return start;
 }
 
-bool SpiceDoc::ConfigHasPart(int partId, int config) const
-{
-    const CConfig* c = FindConfig(config < 0 ? currentConfigNumber : config);
-    if (!c)
-        return true;
-    for (const auto& list : c->partLists)
-        if (list && list->partId == partId)
-            return true;
-    return false;
-}
+bool SpiceDoc::ConfigHasPart(int partId, int config) const { return IsMember(Membership(config), partId); }
 
 CConfig* SpiceDoc::FindConfig(int config) const
 {
@@ -343,6 +368,10 @@ CConfig* SpiceDoc::FindConfigByName(const std::string& name) const
 
 void SpiceDoc::SwitchConfig(int config)
 {
+    if (config == currentConfigNumber)
+        for (const auto& c : configs)
+            if (c && c->number == config)
+                return; // current already, whether or not the drawing lists it
     CConfig* target = FindConfig(config);
     if (!target) {
         bool held = false;
@@ -383,8 +412,14 @@ void SpiceDoc::ClearConfigParts(int config)
         SwitchConfig(config);
         c = FindConfig(config);
     }
-    if (c)
+    if (c) {
+        // The records are kept for the feed that follows, which refills them.
+        for (auto& list : c->partLists)
+            if (list)
+                recycledLists_.push_back(std::move(list));
         c->partLists.clear();
+    }
+    ++membershipEpoch_;
 }
 
 void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeNames, int partId, int replace)
@@ -392,13 +427,20 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     CConfig* c = FindConfig(config);
     if (!c)
         return;
-    if (replace == 1)
+    if (replace == 1 && IsMember(Membership(c), partId))
         for (auto& list : c->partLists)
             if (list && list->partId == partId) {
                 list->nodeNames = nodeNames;
                 return;
             }
-    auto list = std::make_unique<CPartList>();
+    std::unique_ptr<CPartList> list;
+    if (!recycledLists_.empty()) {
+        list = std::move(recycledLists_.back());
+        recycledLists_.pop_back();
+        list->nodeNames.clear();
+    } else {
+        list = std::make_unique<CPartList>();
+    }
     list->partId = partId;
     Part* p = partAt(partId);
     if (p) {
@@ -425,6 +467,17 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     if (replace == 1)
         list->nodeNames = nodeNames;
     c->partLists.push_back(std::move(list));
+    // Keep a current membership cache current instead of rebuilding it.
+    MemberCache& cache = memberCache_;
+    if (cache.config == c && cache.epoch == membershipEpoch_ && cache.lists + 1 == c->partLists.size()
+        && partId >= 0) {
+        if (static_cast<std::size_t>(partId) >= cache.members.size())
+            cache.members.resize(static_cast<std::size_t>(partId) + 1, 0);
+        cache.members[static_cast<std::size_t>(partId)] = 1;
+        cache.lists = c->partLists.size();
+    } else {
+        ++membershipEpoch_;
+    }
 }
 
 int SpiceDoc::PartArraySlotOf(Part& part)
@@ -510,12 +563,15 @@ Part* SpiceDoc::CreatePart(char letter, int kind)
 
 int SpiceDoc::NextRefNumber(char letter) const
 {
-    std::set<int> used;
+    // Numbers above the part count cannot all be taken: the answer is at
+    // most the count + 1.
+    std::vector<char> used(parts.size() + 2, 0);
     for (const auto& p : parts)
-        if (p && p->deletedState == 0 && p->letter == letter && p->refNumber >= 0)
-            used.insert(p->refNumber);
+        if (p && p->deletedState == 0 && p->letter == letter && p->refNumber >= 0
+            && static_cast<std::size_t>(p->refNumber) < used.size())
+            used[static_cast<std::size_t>(p->refNumber)] = 1;
     int n = 1;
-    while (used.count(n))
+    while (used[static_cast<std::size_t>(n)])
         ++n;
     return n;
 }

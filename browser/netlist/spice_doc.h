@@ -123,6 +123,8 @@ public:
     std::string BuildNetlist(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
                              Simulation* testSet, bool interactive);
     std::string BuildProbeText(int analysis, CSpiceTemplate* tmpl);
+    std::string BuildProbeText(int analysis, CSpiceTemplate* tmpl, const std::vector<int>& testPoints);
+    std::vector<int> TestPointsInConfig() const;
     static bool NetlistTextHasProblem(const std::string& text);
     bool HasSavedVector(const std::string& name) const;
     void SelectConfig(int config);
@@ -217,12 +219,28 @@ public:
     std::string conversionText;
     std::vector<std::string> toleranceLines;
 
+    // Bumped whenever a configuration's part lists change.
+    void PartListsChanged() { ++membershipEpoch_; }
+
 protected:
+    // Which part ids a configuration holds (null: the configuration is not
+    // known, so every part belongs); cached until the part lists change.
+    const std::vector<char>* Membership(int config) const;
+    const std::vector<char>* Membership(const CConfig* config) const;
     // Reads a part's vectors and node lists for a configuration.
     void RefreshVectorList(int config);
     std::string PartsText(const std::vector<std::uint32_t>& faultParts, int runKind,
                           std::vector<std::string>* instancePath, bool subBlock,
                           std::vector<std::string>& emittedModels, std::map<std::string, int>& subcktNames);
+    struct MemberCache {
+        const CConfig* config = nullptr;
+        std::uint64_t epoch = 0;
+        std::size_t lists = 0;
+        std::vector<char> members;
+    };
+    mutable MemberCache memberCache_;
+    platform::ObjectArray<CPartList> recycledLists_;
+    std::uint64_t membershipEpoch_ = 1;
     void WalkSubDrawings(std::string* text, int* count, const std::string& prefix, ScriptVec*& lastVector,
                          AssyTree* tree, bool treeOnly, std::string& missing, bool& complete, int depth);
 };
