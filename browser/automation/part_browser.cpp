@@ -1,6 +1,6 @@
 #include "browser/automation/part_browser.h"
 
-#include "browser/netlist/part_index.h"
+#include "browser/parts/part_index.h"
 #include "browser/parts/behavioral_source.h"
 #include "browser/parts/code_model.h"
 #include "browser/parts/mutual.h"
@@ -138,6 +138,14 @@ void PartBrowser::CountSubcktUse(Part& part, int delta)
 
 // ---- part creation and choice -------------------------------------------------
 
+void PartBrowser::NameFromIndex(Part& part, const std::string& name)
+{
+    part.name = name;
+    // A subcircuit call finds its definition in the library by this name.
+    if (auto* x = dynamic_cast<xSubckt*>(&part); x && !dynamic_cast<xSubAssy*>(x))
+        x->modelName = name;
+}
+
 std::string PartBrowser::GetPart(EditorMenu* menu, const std::string&)
 {
     DoBrowse(menu);
@@ -213,7 +221,7 @@ int PartBrowser::ApplyBrowseSelection(const PartBrowserChoice& choice)
     Part* p = CreatePart(choice.entry.letter, static_cast<unsigned char>(choice.entry.subtype));
     if (!p)
         return -1;
-    p->name = choice.entry.name;
+    NameFromIndex(*p, choice.entry.name);
     p->libraryPath = choice.entry.modelLibrary;
     p->symbolPath = choice.symbolName.empty() ? choice.entry.symbolLibrary
                                               : choice.symbolLibrary + "\\" + choice.symbolName;
@@ -303,7 +311,7 @@ int PartBrowser::GetNewPartId(const std::string& kind, int variant)
         p = CreatePart(entry.letter, variant);
         if (!p)
             return -1;
-        p->name = entry.name;
+        NameFromIndex(*p, entry.name);
         p->libraryPath = entry.modelLibrary;
         p->symbolPath = GetPartSymbolPath(entry);
         p->symbolVariant = entry.subtype - '0';
@@ -340,7 +348,7 @@ int PartBrowser::MakeNewPartId(const std::string& refdes, const std::string& nam
             return -1;
         p->refDes = refdes;
         p->InitFailureModes();
-        p->name = entry.name;
+        NameFromIndex(*p, entry.name);
         p->libraryPath = entry.modelLibrary;
         p->symbolPath = GetPartSymbolPath(entry);
         p->symbolVariant = entry.subtype - '0';

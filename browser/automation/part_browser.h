@@ -146,6 +146,7 @@ public:
 private:
     bool InTable(int id) const { return id >= 0 && id < partCount(); }
     void CountSubcktUse(Part& part, int delta);
+    static void NameFromIndex(Part& part, const std::string& name);
 };
 
 // Library-wide state of the automation objects.

@@ -4,6 +4,8 @@
 // interface every dialog answers Cancel and viewers open nothing.
 #pragma once
 
+#include "browser/parts/part_index.h"
+
 #include <string>
 #include <vector>
 
@@ -16,15 +18,6 @@ class Part;
 // item texts in order, "-" for a separator.
 struct EditorMenu {
     std::vector<std::string> items;
-};
-
-// One entry of the part index "index.@@@".
-struct PartIndexEntry {
-    char letter = 0;
-    char subtype = '0';
-    std::string name;
-    std::string modelLibrary;
-    std::string symbolLibrary;
 };
 
 // What the Part Browser dialog reports after it ran.

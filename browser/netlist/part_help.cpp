@@ -3,7 +3,7 @@
 // file), or the SPICE syntax help by element letter; and the run time of
 // the last simulation read from its listing.
 #include "browser/netlist/browser_ui.h"
-#include "browser/netlist/part_index.h"
+#include "browser/parts/part_index.h"
 #include "browser/netlist/spice_doc.h"
 
 #include "browser/parts/spice_number.h"

@@ -152,9 +152,9 @@ public:
     // ---- optimizer ranges, use counts, run records ----
     int FindOrAddRange(int key, int partId);
     void RestoreOptimizeValues();
-    int AddSubcktUse(const std::string& name);
-    int DropSubcktUse(const std::string& name);
-    int SubcktUseCount(const std::string& name) const;
+    int AddSubcktUse(const std::string& name) override;
+    int DropSubcktUse(const std::string& name) override;
+    int SubcktUseCount(const std::string& name) const override;
     int SimulationRecord(int setupNumber, const std::string& name);
     void ClearNetlistedConfigs() { netlistedConfigs.clear(); }
     void AddNetlistedConfig(int number);

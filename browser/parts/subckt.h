@@ -68,6 +68,9 @@ public:
     void InitFailureModes() override;
     void GetNetlistText(std::string& out, int runIndex) override;
     void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
+    // Row 2 (the subcircuit name): the "Edit Subcircuit" dialog; other rows
+    // are returned unchanged.
+    int EditSpecial(std::string& text, int row) override;
     // Takes the values of other's rows by name into other, then exchanges
     // tables; returns 0 and lists the names without a match in missing.
     virtual int AdoptRowTable(xSubckt& other, std::string& missing);

@@ -1,4 +1,4 @@
-#include "browser/netlist/part_index.h"
+#include "browser/parts/part_index.h"
 
 #include "browser/parts/part_document.h"
 #include "platform/byte_stream.h"
@@ -10,17 +10,6 @@
 namespace browser {
 
 namespace {
-
-BrowserUi& DefaultUi()
-{
-    static BrowserUi ui;
-    return ui;
-}
-BrowserUi*& UiSlot()
-{
-    static BrowserUi* ui = nullptr;
-    return ui;
-}
 
 bool ReadText(const std::string& stored, std::string& text)
 {
@@ -43,27 +32,41 @@ bool SameNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
-} // namespace
+std::string FirstWord(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string w;
+    words >> w;
+    return w;
+}
 
-void SetBrowserUi(BrowserUi* ui) { UiSlot() = ui; }
-BrowserUi& GetBrowserUi() { return UiSlot() ? *UiSlot() : DefaultUi(); }
+} // namespace
 
 std::string InstallDirectory() { return GetInstallDir(); }
 
 bool LookupPartIndex(const std::string& name, PartIndexEntry& entry)
 {
+    std::string wanted = name;
+    while (!wanted.empty() && wanted.back() == ' ')
+        wanted.pop_back();
     std::string text;
-    if (name.empty() || !ReadText(InstallDirectory() + "index.@@@", text))
+    if (wanted.empty() || !ReadText(InstallDirectory() + "index.@@@", text))
         return false;
     std::istringstream lines(text);
-    std::string line, folder;
-    bool first = true;
+    std::string line, libraryFolder, symbolFolder;
+    int number = 0;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (first) {
-            first = false;
-            folder = line.empty() ? std::string("..") : line;
+        ++number;
+        if (number == 1) {
+            libraryFolder = FirstWord(line);
+            continue;
+        }
+        if (number == 2) {
+            symbolFolder = FirstWord(line);
+            if (!symbolFolder.empty() && symbolFolder[0] == '?')
+                symbolFolder.clear();
             continue;
         }
         if (line.size() < 3)
@@ -73,13 +76,13 @@ bool LookupPartIndex(const std::string& name, PartIndexEntry& entry)
         if (!(words >> entryName >> library))
             continue;
         words >> symbol;
-        if (!SameNoCase(entryName, name))
+        if (!SameNoCase(entryName, wanted))
             continue;
         entry.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-        entry.subtype = std::isdigit(static_cast<unsigned char>(line[1])) ? line[1] : '0';
+        entry.subtype = line[1];
         entry.name = entryName;
-        entry.modelLibrary = folder + "\\" + library;
-        entry.symbolLibrary = symbol;
+        entry.modelLibrary = !library.empty() && library[0] == '\\' ? libraryFolder + library : library;
+        entry.symbolLibrary = !symbol.empty() && symbol[0] == '\\' ? symbolFolder + symbol : symbol;
         return true;
     }
     return false;
