@@ -553,3 +553,50 @@ TEST(Parameters, LoadIntoTheCurrentConfiguration)
     EXPECT_EQ(messages.shown.back().text, "No parameter change.");
     EXPECT_NE(d.doc->BuildNetlist(0, {}, 0, nullptr, false).find(".param A=2 B=???\r\n"), std::string::npos);
 }
+
+namespace {
+class SheetRecorder : public PartSheetService {
+public:
+    struct Call {
+        std::string title;
+        bool partModel, tolerance, failure;
+    };
+    std::vector<Call> calls;
+    int RunPartSheet(Part&, const std::string& title, bool partModel, bool tolerance, bool failure) override
+    {
+        calls.push_back({title, partModel, tolerance, failure});
+        return 1;
+    }
+    int RunGeneratorSheet(Part&, int, const std::string&, std::string&) override { return 2; }
+};
+} // namespace
+
+TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
+{
+    SheetRecorder sheets;
+    SetPartSheetService(&sheets);
+    Drawing d;
+    const int b = d.doc->GetNewPartId("B", 0);
+    const int r = Add(d, "R", "1k", {"a", "0"});
+    d.doc->partAt(b)->symbolVariant = 2;
+    EXPECT_EQ(d.doc->DoLabel(b, "B7"), 1);
+    EXPECT_EQ(d.doc->lastResult, 1);
+    EXPECT_EQ(d.doc->DoLabel(r, ""), 1);
+    ASSERT_EQ(sheets.calls.size(), 2u);
+    // The source label page and the tolerance page only.
+    EXPECT_FALSE(sheets.calls[0].partModel);
+    EXPECT_TRUE(sheets.calls[0].tolerance);
+    EXPECT_FALSE(sheets.calls[0].failure);
+    EXPECT_TRUE(sheets.calls[1].partModel);
+    EXPECT_EQ(d.doc->GetRefDes(b), "B7");
+    d.doc->SetPartComments(b, "v(a)>1?\r\n2:\r\n0");
+    // Row 1 of a B part reads its expression, shown like any row with the
+    // letter in front.
+    EXPECT_EQ(d.doc->GetPropertyValue(b, 1), "Bv(a)>1?2:0");
+    std::string line;
+    d.doc->partAt(b)->GetNetlistText(line, 0);
+    EXPECT_NE(line.find(" I=v(a)>1?2:0"), std::string::npos) << line;
+    EXPECT_TRUE(d.doc->SetPropertyValue(b, 1, "V=3"));
+    EXPECT_EQ(d.doc->GetPropertyValue(b, 1), "B3");
+    SetPartSheetService(nullptr);
+}
