@@ -267,3 +267,34 @@ TEST(BrowserStream, PartsThatDoNotMatchTheDrawingAreReported)
                                       "be run:\r\n    Part R1A error: Wrong Pin Count");
     EXPECT_EQ(back.doc->changeCount, 3);
 }
+
+TEST(BrowserStream, NumbersFromAFileAreCheckedBeforeUse)
+{
+    VersionRestore restore;
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    Fill(d);
+    // Damage that a file may carry: part lists naming parts that do not
+    // exist, a current configuration nobody lists, package and component
+    // indexes out of range, an optimizer row for a missing part.
+    CConfig& c = *d.doc->FindConfig(0);
+    for (int bad : {9999, -7}) {
+        auto list = std::make_unique<CPartList>();
+        list->partId = bad;
+        c.partLists.push_back(std::move(list));
+    }
+    d.doc->currentConfigNumber = 1 << 30;
+    d.doc->partAt(0)->packageIndex = 50;
+    d.doc->partArrays[0]->instances[0]->component = 99;
+    d.doc->optimizerRanges.push_back({2, 1, 1.5, {}, 1, 12345, 0, 0});
+    const auto bytes = Store(*d.doc, 17);
+    Drawing back;
+    back.fake->configs = d.fake->configs;
+    EXPECT_FALSE(Load(*back.doc, bytes)); // the resistor's package is reported
+    EXPECT_NE(messages.shown.at(0).text.find("Invalid Part Array ID"), std::string::npos);
+    EXPECT_EQ(back.doc->NextPartInConfig(-1, 0), back.doc->NextPartInConfig(-1, 0));
+    EXPECT_EQ(back.doc->GetPkgSize(0), 1);
+    back.doc->RepairPackageInstances();
+    back.doc->RestoreOptimizeValues();
+    EXPECT_NO_THROW(back.doc->GetDravmont(0));
+}

@@ -199,3 +199,55 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     ProjectDocument() = nullptr;
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
 }
+
+namespace {
+class HelpRecorder : public BrowserUi {
+public:
+    std::vector<std::string> html, rtf, context;
+    void ShowHtmlHelp(const std::string& at) override { html.push_back(at); }
+    void ShowUserPropertyHelp(const std::string& file, const std::string& name) override
+    {
+        rtf.push_back(file + "|" + name);
+    }
+    void ShowContextHelp(const std::string& file, int) override { context.push_back(file); }
+};
+} // namespace
+
+TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
+{
+    IndexedRoot root;
+    // The model database names each model with its library key; the
+    // library entries carry help lines or not.
+    std::ofstream(root.folder + "index.@@@", std::ios::binary)
+        << "..\r\n?\r\nX0 OPAMP \\lib\\helped.lib amp\r\nX0 BUF2 \\lib\\helped.lib buf\r\nA0 ADC \\lib\\helped.lib adc\r\n"
+        << "Q0 QN \\lib\\helped.lib npn\r\n";
+    std::ofstream(root.folder + "dbase.@@@", std::ios::binary)
+        << "head\rOPAMP;OPAMP;x\rBUF2;BUF2;x\rQN;QN;x\r";
+    std::ofstream(root.folder + "lib/helped.lib", std::ios::binary)
+        << "*SRC=OPAMP;OPAMP;Amplifiers\r\n*help notes.RTF\r\n.SUBCKT OPAMP 1 2 3\r\n.ENDS\r\n*****\r\n"
+        << "*SRC=BUF2;BUF2;Buffers\r\n.SUBCKT BUF2 1 2\r\n.ENDS\r\n*****\r\n"
+        << "*SRC=QN;QN;Transistors\r\n*help models.hlp npn transistors\r\n.MODEL QN NPN\r\n*****\r\n";
+    HelpRecorder ui;
+    SetBrowserUi(&ui);
+    Drawing d;
+    const std::string dir = InstallDirectory();
+    EXPECT_TRUE(d.doc->DisplayPartHelp("OPAMP"));
+    EXPECT_TRUE(d.doc->DisplayPartHelp("BUF2"));
+    EXPECT_TRUE(d.doc->DisplayPartHelp("QN"));
+    EXPECT_FALSE(d.doc->DisplayPartHelp("MISSING"));
+    EXPECT_EQ(ui.rtf, (std::vector<std::string>{dir + "notes.RTF|OPAMP"}));
+    EXPECT_EQ(ui.html, (std::vector<std::string>{dir + "Help\\QeSyntax.chm::/htm/Subcircuit_Help.htm",
+                                                 dir + "models.chm::/htm/npn_transistors.htm"}));
+
+    // A part's own help: a code model without help entry opens its topic.
+    ui.html.clear();
+    Part* a = d.doc->CreatePart('A', 0);
+    a->name = "ADC";
+    d.doc->ShowPartHelp(*a);
+    EXPECT_EQ(ui.html, (std::vector<std::string>{dir + "Help\\QeSyntax.chm::/htm/Code_Model_Listings.htm"}));
+    Part* r = d.doc->CreatePart('R', 0);
+    r->name = "NOTINDEXED";
+    d.doc->ShowPartHelp(*r);
+    EXPECT_EQ(ui.context, (std::vector<std::string>{dir + "Help\\Lexmo5.chm"}));
+    SetBrowserUi(nullptr);
+}
