@@ -15,13 +15,7 @@ namespace {
 void BuildLadder(Drawing& d, int parts)
 {
     auto add = [&](const char* kind, const char* value, std::vector<std::string> nodes) {
-        const int id = d.doc->GetNewPartId(kind, 0);
-        Part* p = d.doc->partAt(id);
-        p->SetRefDes("");
-        if (*value)
-            p->SetProperty(1, value);
-        d.fake->Place(0, id, std::move(nodes));
-        return id;
+        return AddPart(d, kind, value, std::move(nodes));
     };
     d.fake->analyses["OP"] = ".OP";
     add("V", "1", {"n0", "0"});

@@ -225,6 +225,8 @@ void unregisterInProcessClass(std::string_view progId) noexcept
     inProcessClasses().erase(asciiLower(progId));
 }
 
+bool sameClassId(std::string_view a, std::string_view b) noexcept { return equalsNoCase(a, b); }
+
 bool isClassId(std::string_view clsid) noexcept
 {
     if (clsid.size() != 38 || clsid.front() != '{' || clsid.back() != '}')

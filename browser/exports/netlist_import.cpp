@@ -5,6 +5,7 @@
 // does not keep becomes the drawing's user statements.
 #include "browser/automation/part_browser.h"
 
+#include "browser/parts/part_index.h"
 #include "browser/parts/spice_text.h"
 #include "platform/byte_stream.h"
 #include "platform/paths.h"
@@ -39,12 +40,8 @@ const char* const kModelTypes = " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,
 bool PartBrowser::InitializeFromNetlist(const std::string& path)
 {
     std::string file;
-    try {
-        auto bytes = platform::readWholeFile(platform::nativePathFor(path));
-        file.assign(bytes.begin(), bytes.end());
-    } catch (const std::exception&) {
+    if (!ReadStoredFile(path, file))
         return false;
-    }
     std::vector<std::string> physical;
     {
         std::istringstream in(file);

@@ -14,15 +14,6 @@ namespace browser {
 
 namespace {
 
-template <class T>
-void Field(platform::Archive& ar, T& v)
-{
-    if (ar.isStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
 constexpr std::size_t kRowBytes = 48;
 constexpr std::size_t kOldRowBytes = 40;
 
@@ -120,13 +111,13 @@ void SpiceDoc::Serialize(platform::Archive& ar)
                                 &paramTemplate, &includeSimulate, &paramSimulate, &includeSweep, &paramSweep,
                                 &paramAfterSweep, &vectorOption};
         for (std::int32_t* p : ints)
-            Field(ar, *p);
+            SerializeField(ar, *p);
     }
     if (v > 3)
         for (auto& s : runVars)
-            Field(ar, s);
+            SerializeField(ar, s);
     if (v > 4)
-        Field(ar, paramOverride);
+        SerializeField(ar, paramOverride);
     if (v > 6)
         platform::serializeObjectArray(ar, faultLists);
     if (v > 18)
@@ -137,7 +128,7 @@ void SpiceDoc::Serialize(platform::Archive& ar)
         // high, TTL in high, TTL in low, TTL out low.
         static constexpr int order[12] = {7, 6, 1, 2, 9, 8, 3, 4, 10, 11, 0, 5};
         for (int i : order)
-            Field(ar, logicLevels[static_cast<std::size_t>(i)]);
+            SerializeField(ar, logicLevels[static_cast<std::size_t>(i)]);
         if (ar.isLoading())
             RebuildBridgeModels();
     }
@@ -165,7 +156,7 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     }
     platform::serializeDWordArray(ar, netlistedConfigs);
     platform::serializeObjectArray(ar, spareArrayA);
-    Field(ar, currentConfigNumber);
+    SerializeField(ar, currentConfigNumber);
     if (ar.isLoading()) {
         PartListsChanged();
         // Loaded records point into this document.

@@ -6,6 +6,7 @@
 #include "browser/netlist/browser_ui.h"
 #include "browser/parts/spice_text.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,19 +19,8 @@ namespace {
 
 const char* const kAnalyses[4] = {"AC", "DC", "OP", "TRAN"};
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(const std::string& s) { return platform::asciiLower(s); }
+std::string Upper(const std::string& s) { return platform::asciiUpper(s); }
 
 std::string Trim(const std::string& s)
 {

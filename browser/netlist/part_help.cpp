@@ -16,16 +16,7 @@ namespace browser {
 
 namespace {
 
-bool ReadStored(const std::string& stored, std::string& text)
-{
-    try {
-        auto bytes = platform::readWholeFile(platform::nativePathFor(stored));
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+bool ReadStored(const std::string& stored, std::string& text) { return ReadStoredFile(stored, text); }
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail)
 {

@@ -12,28 +12,17 @@ KORVALEN_IMPLEMENT_SERIAL(ScriptVec, platform::Object, 0)
 KORVALEN_IMPLEMENT_SERIAL(VectorList, platform::Object, 0)
 KORVALEN_IMPLEMENT_SERIAL(FaultList, platform::Object, 0)
 
-namespace {
-template <class T>
-void Field(platform::Archive& ar, T& v)
-{
-    if (ar.isStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-} // namespace
-
 void SimRun::serialize(platform::Archive& ar)
 {
-    Field(ar, analysis);
-    Field(ar, measurementCount);
+    SerializeField(ar, analysis);
+    SerializeField(ar, measurementCount);
 }
 
 void Simulation::serialize(platform::Archive& ar)
 {
-    Field(ar, setupNumber);
-    Field(ar, setupName);
-    Field(ar, configNumber);
+    SerializeField(ar, setupNumber);
+    SerializeField(ar, setupName);
+    SerializeField(ar, configNumber);
     platform::serializeObjectArray(ar, runs);
 }
 
@@ -60,8 +49,8 @@ int Simulation::MeasurementCount() const
 
 void ScriptVec::serialize(platform::Archive& ar)
 {
-    Field(ar, partId);
-    Field(ar, name);
+    SerializeField(ar, partId);
+    SerializeField(ar, name);
 }
 
 bool ScriptVec::IsValidFor(const SpiceDoc& doc) const
@@ -82,8 +71,8 @@ std::string ScriptVec::SaveName(const std::string& prefix) const
 
 void VectorList::serialize(platform::Archive& ar)
 {
-    Field(ar, configNumber);
-    Field(ar, vectorOption);
+    SerializeField(ar, configNumber);
+    SerializeField(ar, vectorOption);
     platform::serializeObjectArray(ar, vectors);
 }
 
@@ -132,7 +121,7 @@ void VectorList::DetachStale(const SpiceDoc& doc)
 
 void FaultList::serialize(platform::Archive& ar)
 {
-    Field(ar, name);
+    SerializeField(ar, name);
     platform::serializeDWordArray(ar, partIds);
 }
 

@@ -15,6 +15,16 @@
 
 namespace browser {
 
+// Writes or reads one value, as the archive's direction says.
+template <class T>
+void SerializeField(platform::Archive& ar, T& v)
+{
+    if (ar.isStoring())
+        ar << v;
+    else
+        ar >> v;
+}
+
 class SpiceDoc;
 class CConfig;
 

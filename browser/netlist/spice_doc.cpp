@@ -679,7 +679,7 @@ void SpiceDoc::FixSubcktNames()
                 mapped[x->privateName] = x->libraryIndex;
             }
         }
-        usedSubcktNames[x->currentIndex == x->privateIndex ? x->name : x->privateName] += 1;
+        AddSubcktUse(x->currentIndex == x->privateIndex ? x->name : x->privateName);
     }
 }
 
@@ -748,24 +748,6 @@ void SpiceDoc::RestoreOptimizeValues()
         else
             p->SetOptimizeValue(r.key, text, true);
     }
-}
-
-int SpiceDoc::AddSubcktUse(const std::string& name) { return ++usedSubcktNames[name]; }
-
-int SpiceDoc::DropSubcktUse(const std::string& name)
-{
-    auto it = usedSubcktNames.find(name);
-    if (it == usedSubcktNames.end())
-        return 0;
-    if (it->second > 0)
-        --it->second;
-    return it->second;
-}
-
-int SpiceDoc::SubcktUseCount(const std::string& name) const
-{
-    auto it = usedSubcktNames.find(name);
-    return it == usedSubcktNames.end() ? 0 : it->second;
 }
 
 int SpiceDoc::SimulationRecord(int setupNumber, const std::string& name)

@@ -142,6 +142,8 @@ public:
                              AssyTree* tree);
     void BuildAssemblyTree(const std::string& prefix, AssyTree* tree);
     std::string BuildSaveLines(int& count, const std::string& prefix, ScriptVec*& lastVector);
+    // The live sub-assembly parts of the current configuration with their ids.
+    std::vector<std::pair<int, xSubAssy*>> SubAssembliesInConfig() const;
     // The sub-drawing file of a sub-assembly part, in this drawing's folder.
     std::string SubDrawingPath(const xSubAssy& part);
     // The part's sub-document when it is still a live document.
@@ -152,9 +154,6 @@ public:
     // ---- optimizer ranges, use counts, run records ----
     int FindOrAddRange(int key, int partId);
     void RestoreOptimizeValues();
-    int AddSubcktUse(const std::string& name) override;
-    int DropSubcktUse(const std::string& name) override;
-    int SubcktUseCount(const std::string& name) const override;
     int SimulationRecord(int setupNumber, const std::string& name);
     void ClearNetlistedConfigs() { netlistedConfigs.clear(); }
     void AddNetlistedConfig(int number);
@@ -176,7 +175,8 @@ public:
     CSubCkt subckts;
     CSubCkt spareSubckts;
     int netlistRefused = 0;
-    std::map<std::string, int> usedSubcktNames;
+    // The use counts of subcircuit names are the part document's
+    // (AddSubcktUse, DropSubcktUse, SubcktUseCount).
     std::array<int, 4> analysisDefined{};
     std::vector<OptimizerRange> optimizerRanges;
     std::array<double, 12> logicLevels{};

@@ -61,6 +61,16 @@ bool FirstOccurrenceIsWord(const std::string& text, const std::string& name)
 
 } // namespace
 
+std::vector<std::pair<int, xSubAssy*>> SpiceDoc::SubAssembliesInConfig() const
+{
+    std::vector<std::pair<int, xSubAssy*>> found;
+    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
+         prev = i, i = NextPartInConfig(i, currentConfigNumber))
+        if (auto* part = dynamic_cast<xSubAssy*>(partAt(i)))
+            found.emplace_back(i, part);
+    return found;
+}
+
 std::string SpiceDoc::SubDrawingPath(const xSubAssy& part)
 {
     const std::string own = drawing.GetProjPathName();
@@ -89,11 +99,7 @@ std::string SpiceDoc::SubAssemblyBlocks(int config, const std::vector<std::uint3
     (void)config;
     WalkEntry entry(this);
     std::string text;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
-        auto* part = dynamic_cast<xSubAssy*>(partAt(i));
-        if (!part)
-            continue;
+    for (const auto& [i, part] : SubAssembliesInConfig()) {
         const std::string file = SubDrawingPath(*part);
         if (!FileExists(file))
             continue;
@@ -187,11 +193,7 @@ void SpiceDoc::WalkSubDrawings(std::string* text, int* count, const std::string&
     WalkEntry entry(this);
     if (!treeOnly && text && count)
         *text += BuildSaveLines(*count, prefix, lastVector);
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
-        auto* part = dynamic_cast<xSubAssy*>(partAt(i));
-        if (!part)
-            continue;
+    for (const auto& [i, part] : SubAssembliesInConfig()) {
         const std::string file = SubDrawingPath(*part);
         if (!FileExists(file)) {
             missing += part->refDes + "::" + file + "\n";

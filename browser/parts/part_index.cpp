@@ -3,6 +3,7 @@
 #include "browser/parts/part_document.h"
 #include "platform/byte_stream.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <sstream>
@@ -10,27 +11,6 @@
 namespace browser {
 
 namespace {
-
-bool ReadText(const std::string& stored, std::string& text)
-{
-    try {
-        auto bytes = platform::readWholeFile(platform::nativePathFor(stored));
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool SameNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string FirstWord(const std::string& line)
 {
@@ -42,6 +22,17 @@ std::string FirstWord(const std::string& line)
 
 } // namespace
 
+bool ReadStoredFile(const std::string& stored, std::string& text)
+{
+    try {
+        auto bytes = platform::readWholeFile(platform::nativePathFor(stored));
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string InstallDirectory() { return GetInstallDir(); }
 
 bool LookupPartIndex(const std::string& name, PartIndexEntry& entry)
@@ -50,7 +41,7 @@ bool LookupPartIndex(const std::string& name, PartIndexEntry& entry)
     while (!wanted.empty() && wanted.back() == ' ')
         wanted.pop_back();
     std::string text;
-    if (wanted.empty() || !ReadText(InstallDirectory() + "index.@@@", text))
+    if (wanted.empty() || !ReadStoredFile(InstallDirectory() + "index.@@@", text))
         return false;
     std::istringstream lines(text);
     std::string line, libraryFolder, symbolFolder;
@@ -76,7 +67,7 @@ bool LookupPartIndex(const std::string& name, PartIndexEntry& entry)
         if (!(words >> entryName >> library))
             continue;
         words >> symbol;
-        if (!SameNoCase(entryName, wanted))
+        if (!platform::equalsNoCase(entryName, wanted))
             continue;
         entry.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
         entry.subtype = line[1];

@@ -22,6 +22,8 @@ struct PartIndexEntry {
 bool LookupPartIndex(const std::string& name, PartIndexEntry& entry);
 // The symbol reference of an entry.
 std::string GetPartSymbolPath(const PartIndexEntry& entry);
+// The whole file at a stored path; false when it cannot be read.
+bool ReadStoredFile(const std::string& stored, std::string& text);
 // The install directory in stored form with its trailing backslash.
 std::string InstallDirectory();
 

@@ -23,13 +23,7 @@ namespace {
 
 int Add(Drawing& d, const char* kind, const char* value, std::vector<std::string> nodes, int config = 0)
 {
-    const int id = d.doc->GetNewPartId(kind, 0);
-    Part* p = d.doc->partAt(id);
-    p->SetRefDes("");
-    if (*value)
-        p->SetProperty(1, value);
-    d.fake->Place(config, id, std::move(nodes));
-    return id;
+    return AddPart(d, kind, value, std::move(nodes), config);
 }
 
 std::string ReadFile(const std::string& path)

@@ -198,4 +198,20 @@ struct Drawing {
     Drawing& operator=(const Drawing&) = delete;
 };
 
+// Creates a part of a one-letter kind with a value, numbers it and places
+// it in a configuration of the drawing with its pin node names.
+inline int AddPart(Drawing& d, const char* kind, const std::string& value, std::vector<std::string> nodes,
+                   int config = 0)
+{
+    const int id = d.doc->GetNewPartId(kind, 0);
+    browser::Part* p = d.doc->partAt(id);
+    if (!p)
+        return id;
+    p->SetRefDes("");
+    if (!value.empty())
+        p->SetProperty(1, value);
+    d.fake->Place(config, id, std::move(nodes));
+    return id;
+}
+
 } // namespace browsertest

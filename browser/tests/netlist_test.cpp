@@ -32,15 +32,10 @@ std::string ReadFile(const std::string& path)
 }
 
 int AddPart(Drawing& d, const std::string& kind, const std::string& value, std::vector<std::string> nodes,
-            int variant = 0, int config = 0)
+            int /*variant*/ = 0, int config = 0)
 {
-    const int id = d.doc->GetNewPartId(kind, variant);
+    const int id = browsertest::AddPart(d, kind.c_str(), value, std::move(nodes), config);
     EXPECT_GE(id, 0) << kind;
-    Part* p = d.doc->partAt(id);
-    p->SetRefDes("");
-    if (!value.empty())
-        p->SetProperty(1, value);
-    d.fake->Place(config, id, std::move(nodes));
     return id;
 }
 

@@ -25,13 +25,7 @@ namespace {
 void Fill(Drawing& d)
 {
     auto add = [&](const char* kind, const char* value, std::vector<std::string> nodes, int config) {
-        const int id = d.doc->GetNewPartId(kind, 0);
-        Part* p = d.doc->partAt(id);
-        p->SetRefDes("");
-        if (*value)
-            p->SetProperty(1, value);
-        d.fake->Place(config, id, std::move(nodes));
-        return id;
+        return AddPart(d, kind, value, std::move(nodes), config);
     };
     d.fake->configs[1] = {"Second", {}};
     const int r = add("R", "1k", {"in", "out"}, 0);
