@@ -56,6 +56,7 @@ CBrowserApp& BrowserApp()
     if (!loaded) {
         loaded = true;
         app.Load();
+        InitClassKeyLists();
     }
     return app;
 }
@@ -100,7 +101,11 @@ std::string CBrowserApp::PreferredPartsText() const
 
 // ---- object lifetime --------------------------------------------------------
 
-PartBrowser::PartBrowser() { ++LiveCount(); }
+PartBrowser::PartBrowser()
+{
+    BrowserApp(); // the library's start, once
+    ++LiveCount();
+}
 
 PartBrowser::~PartBrowser()
 {

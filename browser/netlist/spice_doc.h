@@ -280,6 +280,9 @@ std::string BuildParamStatement(SpiceDoc& doc, int config);
 // Set while a PCB export runs.
 bool& PcbExportRunning();
 
+// At library start: the class key list of every part class.
+void InitClassKeyLists();
+
 // Case-blind equality, natural comparison.
 bool StrEqualNoCase(const std::string& a, const std::string& b);
 int CompareNatural(const std::string& a, const std::string& b);

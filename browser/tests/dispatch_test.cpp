@@ -203,3 +203,19 @@ TEST(BrowserInterface, LibraryIsCreatedByBothProgIdsAndUnloadsWhenNoObjectLives)
     EXPECT_EQ(canUnload(), 0);
     ::dlclose(lib);
 }
+
+TEST(BrowserLibrary, StartSetsTheClassKeyLists)
+{
+    PartBrowser b;
+    auto keys = [](char letter, int variant) {
+        auto part = CreatePartForLetter(letter, variant);
+        auto* list = part->GetClassKeys();
+        return list ? *list : std::vector<std::uint32_t>{99};
+    };
+    EXPECT_EQ(keys('R', 0), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(keys('X', 0), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(keys('V', 0), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(keys('I', 0), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(keys('Y', 0), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(keys('Y', 4), (std::vector<std::uint32_t>{0}));
+}
