@@ -16,6 +16,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace browser;
 using namespace browsertest;
 
@@ -593,4 +597,117 @@ TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
     EXPECT_TRUE(d.doc->SetPropertyValue(b, 1, "V=3"));
     EXPECT_EQ(d.doc->GetPropertyValue(b, 1), "B3");
     SetPartSheetService(nullptr);
+}
+
+TEST(NetlistFile, ALockedFileIsReportedNotWritten)
+{
+    platform::ScopedRecordingMessages messages;
+    const std::string folder = testing::TempDir() + "locked/";
+    std::filesystem::create_directories(folder);
+    Drawing d;
+    d.fake->path = folder + "l.drw";
+    d.fake->analyses["OP"] = ".OP";
+    Add(d, "R", "1k", {"a", "0"});
+    std::ofstream(folder + "l.cir") << "old";
+    const int fd = ::open((folder + "l.cir").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(d.doc->WriteNetlistFile(nullptr, -1, 0), 0);
+    ::close(fd);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Failed to open a file for the net list\r\nThe \".CIR\" file may be read only or in "
+                                      "use by another application");
+    EXPECT_EQ(ReadFile(folder + "l.cir"), "old");
+    // No drawing path: the same message.
+    d.fake->path.clear();
+    EXPECT_EQ(d.doc->WriteNetlistFile(nullptr, -1, 0), 0);
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST(SaveLines, EightNamesALineAndWholeWords)
+{
+    Drawing d;
+    const int r = Add(d, "R", "1k", {"a", "0"});
+    d.doc->SelectConfig(0);
+    VectorList* list = d.doc->VectorListOf(0);
+    ASSERT_NE(list, nullptr);
+    list->vectors.clear();
+    for (const char* name : {"v(1)", "v(10)", "v(1)", "v(3)", "v(4)", "v(5)", "v(6)", "v(7)", "v(8)", "v(9)"}) {
+        auto v = std::make_unique<ScriptVec>();
+        v->partId = r;
+        v->name = name;
+        list->vectors.push_back(std::move(v));
+    }
+    int count = 0;
+    ScriptVec* last = nullptr;
+    EXPECT_EQ(d.doc->BuildSaveLines(count, "", last),
+              "*#save v(1) v(10) v(3) v(4) v(5) v(6) v(7) v(8)\r\n*#save v(9)\r\n");
+    EXPECT_EQ(count, 9);
+    d.doc->useControlBlock = 1;
+    count = 0;
+    EXPECT_EQ(d.doc->BuildSaveLines(count, ":X1", last),
+              "save v(1:X1) v(10:X1) v(3:X1) v(4:X1) v(5:X1) v(6:X1) v(7:X1) v(8:X1)\r\n+  v(9:X1)\r\n");
+    EXPECT_EQ(last, list->vectors.back().get());
+}
+
+namespace {
+class BrowseAnswer : public BrowserUi {
+public:
+    int answer = 1;
+    PartBrowserChoice choice;
+    std::vector<std::string> seenMenu;
+    int RunPartBrowser(SpiceDoc&, EditorMenu& menu, PartBrowserChoice& out) override
+    {
+        seenMenu = menu.items;
+        out = choice;
+        return answer;
+    }
+};
+} // namespace
+
+TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
+{
+    BrowseAnswer ui;
+    SetBrowserUi(&ui);
+    CBrowserApp& app = BrowserApp();
+    const auto savedRecent = app.recent, savedPreferred = app.preferred;
+    app.recent.assign(8, "");
+    app.preferred.assign(64, "");
+    app.preferred[0] = "2N2222";
+    Drawing d;
+    EditorMenu menu{{"2N2222", "1N4148", "LM741", "-", "recent"}};
+    ui.choice.entry = {'R', '0', "RES", "", ""};
+    ui.choice.displayName = "RES";
+    const int id = d.doc->DoBrowse(&menu);
+    EXPECT_EQ(ui.seenMenu, (std::vector<std::string>{"2N2222", "1N4148", "LM741"}));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(d.doc->partAt(id)->letter, 'R');
+    EXPECT_EQ(d.doc->partAt(id)->refDes, "R1");
+    EXPECT_EQ(app.recent[0], "RES");
+    ASSERT_EQ(d.fake->pplTexts.size(), 1u);
+    EXPECT_EQ(d.fake->pplTexts[0], "1N4148,LM741,-,RES,");
+    // A part from the preferred list leaves the recent list alone.
+    ui.choice.displayName = "2N2222";
+    d.doc->DoBrowse(&menu);
+    EXPECT_EQ(app.recent[1], "");
+    // Cancel: no part, the dialog's result kept.
+    ui.answer = 2;
+    EXPECT_EQ(d.doc->DoBrowse(&menu), -1);
+    EXPECT_EQ(d.doc->lastResult, 2);
+    app.recent = savedRecent;
+    app.preferred = savedPreferred;
+    SetBrowserUi(nullptr);
+}
+
+TEST(RunTime, ReadFromTheListing)
+{
+    const std::string folder = testing::TempDir() + "runtime/";
+    std::filesystem::create_directories(folder);
+    Drawing d;
+    d.fake->path = folder + "r.drw";
+    EXPECT_EQ(d.doc->LastRunTime(), 0.0);
+    std::ofstream(folder + "r.out") << "Circuit: r\nTotal run time: 1.25m seconds\nthe end of it all here\n";
+    EXPECT_DOUBLE_EQ(d.doc->LastRunTime(), 1.25e-3);
+    std::ofstream(folder + "r.out") << "no time here at all, just a long enough listing\n";
+    EXPECT_EQ(d.doc->LastRunTime(), 0.0);
 }
