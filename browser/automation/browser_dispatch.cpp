@@ -117,7 +117,7 @@ const platform::DispatchTable& PartBrowser::dispatchTable() const
         /* 50 */ M("DoIpc", {}, VT::Empty, HANDLER(return {};)),
         /* 51 */ M("SetLabel", {VT::Int32, VT::String}, VT::Empty,
                    HANDLER(s.SetLabel(a[0].toInt(), a[1].toString()); return {};)),
-        /* 52 */ M("Dravmont4Convert", {VT::String}, VT::Empty, HANDLER(return {};)),
+        /* 52 */ M("Dravmont4Convert", {VT::String}, VT::Empty, HANDLER(s.Dravmont4Convert(a[0].toString()); return {};)),
         /* 53 */ M("MakeNewPartId", {VT::String, VT::String, VT::Int32}, VT::Int32,
                    HANDLER(return Int(s.MakeNewPartId(a[0].toString(), a[1].toString(), a[2].toInt()));)),
         /* 54 */ M("SetPartSymbol", {VT::Int32, VT::String}, VT::Empty,

@@ -127,6 +127,7 @@ public:
 
     // ---- netlist import ----
     bool InitializeFromNetlist(const std::string& path);
+    void Dravmont4Convert(const std::string& path);
     bool SetParameters(const std::string& text, bool confirm, bool report);
 
     // ---- launcher and programs ----

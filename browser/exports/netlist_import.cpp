@@ -8,6 +8,7 @@
 #include "browser/parts/part_index.h"
 #include "browser/parts/spice_text.h"
 #include "platform/byte_stream.h"
+#include "platform/message_service.h"
 #include "platform/paths.h"
 
 #include <cctype>
@@ -155,6 +156,96 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
     if (drawing.IsAttached())
         drawing.SetECuserList(result);
     return true;
+}
+
+} // namespace browser
+
+namespace browser {
+
+namespace {
+
+std::string Trimmed(const std::string& s)
+{
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+} // namespace
+
+void PartBrowser::Dravmont4Convert(const std::string& path)
+{
+    std::string base = path.empty() ? (drawing.IsAttached() ? drawing.GetProjPathName() : std::string()) : path;
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    std::string netlist;
+    if (!ReadStoredFile(base + ".cir", netlist))
+        return;
+    std::string control, statements;
+    if (!path.empty())
+        ReadStoredFile(base + ".cnt", control);
+    else if (drawing.IsAttached())
+        statements = drawing.GetECuserList();
+    const std::size_t marker = netlist.find("\r\n*DRAVMONT");
+    const std::size_t first = netlist.find("\r\n");
+    if (first != std::string::npos && marker != std::string::npos && first + 2 < marker)
+        statements += netlist.substr(first + 2, marker - first - 2);
+    statements += "\r\n" + control;
+    ExtractSubckts(statements);
+    ExtractSubckts(netlist);
+    auto parseEntries = [&](bool codeModels) {
+        for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
+             prev = i, i = NextPartInConfig(i, currentConfigNumber))
+            if (Part* p = partAt(i); p && (p->letter == 'A') == codeModels)
+                p->ParseNetlistEntry(netlist, statements);
+    };
+    parseEntries(true);
+    ExtractModels(statements);
+    ExtractModels(netlist);
+    parseEntries(false);
+    statements = Trimmed(statements);
+    for (int i = 0; i < subckts.count(); ++i)
+        if (const SubCkt* s = subckts.at(i); s && s->useCount <= 0)
+            statements += "\r\n.SUBCKT " + s->name + " " + s->text;
+    for (int i = 0; i < models.count(); ++i) {
+        const Model* m = models.at(i);
+        if (!m || m->useCount > 0)
+            continue;
+        Part* p = CreatePart(m->letter, m->variant);
+        if (!p)
+            continue;
+        p->modelIndex = i;
+        p->SetModelName(m->name);
+        statements += "\r\n" + p->GetModelText();
+        p->deletedState = 1;
+    }
+    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
+         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+        Part* p = partAt(i);
+        if (!p)
+            continue;
+        const bool needsModel = std::string("DJMQZ").find(p->letter) != std::string::npos && p->modelIndex < 0;
+        auto* x = dynamic_cast<xSubckt*>(p);
+        const bool needsSubckt = x && !dynamic_cast<xSubAssy*>(x) && x->libraryIndex < 0;
+        if (needsModel || needsSubckt)
+            conversionText += p->refDes + " has no model\r\n";
+    }
+    if (!conversionText.empty())
+        statements = conversionText + statements;
+    if (drawing.IsAttached())
+        drawing.SetECuserList(statements);
+    const bool errors = statements.find("*ERROR") != std::string::npos || !conversionText.empty();
+    platform::messages().show(
+        errors ? "Errors have been detected in the conversion\r\nLook in <Actions>, Simulation Setup, Edit\r\nTo review "
+                 "the error messages"
+               : "The conversion was completed without errors.\nPlease review User Statements in <Actions>, "
+                 "\"Simulation \nSetup\" and move analysis control statement into their\nappropriate analysis dialog "
+                 "forms. This step is\nnecessary to generate proper .print statements and\nfor measurement scripts to "
+                 "work properly\n",
+        "", platform::mb::Ok);
+    conversionText.clear();
 }
 
 } // namespace browser

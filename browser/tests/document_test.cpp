@@ -711,3 +711,33 @@ TEST(RunTime, ReadFromTheListing)
     std::ofstream(folder + "r.out") << "no time here at all, just a long enough listing\n";
     EXPECT_EQ(d.doc->LastRunTime(), 0.0);
 }
+
+TEST(Conversion, AnOlderNetlistBecomesPartDataAndUserStatements)
+{
+    platform::ScopedRecordingMessages messages;
+    const std::string folder = testing::TempDir() + "convert/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "old.cir", std::ios::binary)
+        << "title\r\n.OPTIONS GMIN=1e-12\r\n*DRAVMONT\r\nR1 1 2 1k\r\nQ1 3 4 0 QN\r\n.model QN NPN BF=100\r\n"
+        << ".model SPARE D IS=1e-14\r\n.END\r\n";
+    std::ofstream(folder + "old.cnt", std::ios::binary) << ".TRAN 1u 1m\r\n";
+    Drawing d;
+    d.fake->path = folder + "new.drw";
+    const int r = d.doc->MakeNewPartId("R1", "RESISTOR", 0);
+    const int q = d.doc->MakeNewPartId("Q1", "QN", 0);
+    d.fake->Place(0, r, {"1", "2"});
+    d.fake->Place(0, q, {"3", "4", "0"});
+    d.doc->Dravmont4Convert(folder + "old.drw");
+    const std::string& user = d.fake->userList;
+    EXPECT_NE(user.find(".OPTIONS GMIN=1e-12"), std::string::npos) << user;
+    EXPECT_NE(user.find(".TRAN 1u 1m"), std::string::npos) << user;
+    EXPECT_NE(user.find("SPARE"), std::string::npos) << user; // a model no part uses stays visible
+    Part& qp = *d.doc->partAt(q);
+    ASSERT_GE(qp.modelIndex, 0);
+    EXPECT_EQ(d.doc->models.at(qp.modelIndex)->name, "QN");
+    EXPECT_EQ(d.doc->partAt(r)->GetProperty(1), "1k");
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text.rfind("The conversion was completed without errors.", 0), 0u)
+        << messages.shown.back().text;
+    EXPECT_TRUE(d.doc->conversionText.empty());
+}
