@@ -741,3 +741,37 @@ TEST(Conversion, AnOlderNetlistBecomesPartDataAndUserStatements)
         << messages.shown.back().text;
     EXPECT_TRUE(d.doc->conversionText.empty());
 }
+
+TEST(Clipboard, APastedSubcircuitOfAnotherTextIsRenamedOnce)
+{
+    Drawing from, to;
+    auto* x = static_cast<xSubckt*>(from.doc->CreatePart('X', 0));
+    x->name = x->modelName = "DBUF";
+    x->libraryPath = std::string(KORVALEN_TEST_DATA) + "/digital.lib";
+    x->LoadModelFromLibrary(0, 0);
+    x->deletedState = 0;
+    x->SetRefDes("");
+    ASSERT_GE(x->libraryIndex, 0);
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        std::int32_t id = x->partId;
+        from.doc->SerializeClipboardPart(&ar, &id);
+        ar.close();
+    }
+    const int other = to.doc->subckts.FindOrAddSubckt("DBUF");
+    to.doc->subckts.at(other)->text = "a y\r\nR1 a y 1\r\n.ENDS\r\n";
+    std::vector<std::string> names;
+    for (int paste = 0; paste < 2; ++paste) {
+        platform::MemoryStream in(ms.data());
+        symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        std::int32_t id = -1;
+        to.doc->SerializeClipboardPart(&ar, &id);
+        ASSERT_GE(id, 0);
+        auto& pasted = dynamic_cast<xSubckt&>(*to.doc->partAt(id));
+        names.push_back(pasted.name);
+        EXPECT_EQ(to.doc->subckts.at(pasted.libraryIndex)->name, "DBUF_1");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"DBUF_1", "DBUF_1"}));
+    EXPECT_EQ(to.doc->subckts.count(), 2);
+}
