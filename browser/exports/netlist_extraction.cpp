@@ -43,6 +43,19 @@ void SpiceDoc::ExtractModels(std::string& text)
         }
         part->modelIndex = index;
         if (letter != 'A') {
+            if (auto* mos = dynamic_cast<MosFet*>(part)) {
+                const std::size_t level = FindNoCaseFrom(statement, "LEVEL");
+                if (level != std::string::npos) {
+                    const char* cursorAt = statement.c_str() + level + 5;
+                    std::string token;
+                    ReadNetlistToken(cursorAt, token, 1);
+                    if (!token.empty() && token[0] == '=')
+                        token.erase(0, 1);
+                    if (token.empty())
+                        ReadNetlistToken(cursorAt, token, 1);
+                    mos->modelLevel = ParseModelLevel(token);
+                }
+            }
             const std::size_t nameAt = statement.find(name);
             const std::string rest =
                 nameAt == std::string::npos ? statement : statement.substr(nameAt + name.size());

@@ -6,6 +6,7 @@
 #include "fake_drawing.h"
 
 #include "browser/netlist/bom_list.h"
+#include "browser/parts/mosfet.h"
 #include "browser/parts/subckt.h"
 #include "browser/parts/test_point.h"
 #include "platform/byte_stream.h"
@@ -327,6 +328,16 @@ TEST(Extraction, ModelsAndSubcircuitsLeaveTheText)
     EXPECT_EQ(d.doc->models.at(d.doc->models.FindModel("QN", 'Q', -1))->letter, 'Q');
     EXPECT_GE(d.doc->models.FindModel("QL", 'A', -1), 0); // lower-case types are code models
     EXPECT_GE(d.doc->models.FindModel("DX", 'D', -1), 0);
+    std::string mos = ".model NM NMOS LEVEL=3 VTO=0.7\r\n";
+    d.doc->ExtractModels(mos);
+    EXPECT_EQ(mos, "");
+    Part* placeholder = nullptr;
+    for (int i = 0; i < d.doc->partCount(); ++i)
+        if (d.doc->partAt(i)->letter == 'M')
+            placeholder = d.doc->partAt(i);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(dynamic_cast<MosFet&>(*placeholder).modelLevel, 3);
+    EXPECT_EQ(placeholder->deletedState, 1); // a parsing aid, reused by the next part
 
     std::string subs = "X1 a b OUTER\r\n.subckt OUTER a b\r\n.subckt INNER c\r\nR1 c 0 1\r\n.ends\r\nX2 a b INNER\r\n"
                        ".ends OUTER\r\n.subckt OUTER q\r\n.ends\r\nR9 a 0 1\r\n";
