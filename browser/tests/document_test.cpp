@@ -398,8 +398,6 @@ TEST(Packages, SectionsOfAComponentShareAPackage)
     std::vector<std::string> labels;
     for (int i = 0; i < 5; ++i) {
         Part* p = d.doc->CreatePart('U', 0);
-        if (!p)
-            p = d.doc->CreatePart('X', 0);
         p->deletedState = 0;
         p->name = "QUAD";
         p->refNumber = -1;
@@ -785,4 +783,64 @@ TEST(Clipboard, APastedSubcircuitOfAnotherTextIsRenamedOnce)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"DBUF_1", "DBUF_1"}));
     EXPECT_EQ(to.doc->subckts.count(), 2);
+}
+
+TEST(NetlistFile, AFaultRunNamesThePartAndItsFailureInTheTitle)
+{
+    platform::ScopedRecordingMessages messages;
+    const std::string folder = testing::TempDir() + "fault/";
+    std::filesystem::create_directories(folder);
+    Drawing d;
+    d.fake->path = folder + "f.drw";
+    d.fake->analyses["OP"] = ".OP";
+    Add(d, "V", "1", {"a", "0"});
+    const int r = Add(d, "R", "1k", {"a", "0"});
+    Part& p = *d.doc->partAt(r);
+    ASSERT_FALSE(p.failures.empty());
+    d.doc->faultState[0] = 0;
+    d.doc->faultText = "* the failure\r\n";
+    EXPECT_EQ(d.doc->WriteNetlistFile(nullptr, r, 1), 1);
+    const std::string text = ReadFile(folder + "f.cir");
+    const std::string title = text.substr(0, text.find("\r\n") + 2);
+    EXPECT_EQ(title, folder + "f.cir/Default/Setup1 R1::" + p.GetFailureName(0) + "\r\n");
+    // The failed part loses its element line; the fault text follows the parts.
+    EXPECT_EQ(text.find("\r\nR1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("V1 a 0 DC=1\r\n* the failure\r\n"), std::string::npos) << text;
+}
+
+TEST(Packages, RenumberingSwapsPackagesOrParts)
+{
+    Drawing d;
+    d.doc->ReadPinoutAndSwap("*pinout DIP 1 2;3 4\n", "DUAL:A");
+    d.doc->ReadPinoutAndSwap("*pinout DIP 1 2;3 4\n", "DUAL:B");
+    auto place = [&](const char* number) {
+        Part* p = d.doc->CreatePart('U', 0);
+        p->deletedState = 0;
+        p->name = "DUAL";
+        p->partNumber = number;
+        p->refNumber = -1;
+        p->letter = 'U';
+        d.doc->SpiceDoc::SetupNewPart(*p, nullptr, -1);
+        return p;
+    };
+    Part* a1 = place("A");
+    Part* a2 = place("A");
+    Part* b1 = place("B");
+    Part* a3 = place("A");
+    EXPECT_EQ(a1->refDes, "U1A");
+    EXPECT_EQ(a2->refDes, "U1B");
+    EXPECT_EQ(b1->refDes, "U2A");
+    EXPECT_EQ(a3->refDes, "U3A");
+    // Onto a package of another part number: the packages trade labels.
+    d.doc->SetRefNum(a1->partId, 2, 0);
+    EXPECT_EQ(a1->refDes, "U2A");
+    EXPECT_EQ(a2->refDes, "U2B");
+    EXPECT_EQ(b1->refDes, "U1A");
+    // Onto a package of the same part number: the two parts trade places.
+    d.doc->SetRefNum(a1->partId, 3, 0);
+    EXPECT_EQ(a1->refDes, "U3A");
+    EXPECT_EQ(a3->refDes, "U2A");
+    EXPECT_EQ(d.doc->CheckComponentData(*a1, false), 0);
+    EXPECT_EQ(d.doc->CheckComponentData(*a3, false), 0);
+    EXPECT_GT(d.fake->dirtyMarks, 0);
 }
