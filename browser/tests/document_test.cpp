@@ -789,6 +789,7 @@ TEST(NetlistFile, AFaultRunNamesThePartAndItsFailureInTheTitle)
 {
     platform::ScopedRecordingMessages messages;
     const std::string folder = testing::TempDir() + "fault/";
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Drawing d;
     d.fake->path = folder + "f.drw";

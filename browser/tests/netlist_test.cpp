@@ -164,7 +164,7 @@ class NetlistCase : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        folder = testing::TempDir() + "netlists_" + GetParam().name + "/";
+        folder = testing::TempDir() + "browser_netlists_" + GetParam().name + "/";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         top.fake->path = folder + GetParam().name + ".drw";
