@@ -251,7 +251,7 @@ TEST(NetlistBuilder, RunLinesAndSetUp)
 TEST(Hierarchy, ASubDrawingCycleIsReportedNotFollowed)
 {
     platform::ScopedRecordingMessages messages;
-    const std::string folder = testing::TempDir() + "cycle/";
+    const std::string folder = testing::TempDir() + "browser_cycle/";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "a.drw") << "a";
     std::ofstream(folder + "b.drw") << "b";
@@ -287,7 +287,7 @@ TEST(Hierarchy, ASubDrawingCycleIsReportedNotFollowed)
 
 TEST(FailureNetlist, IsWrittenOnlyInTheDrawingsFolder)
 {
-    const std::string folder = testing::TempDir() + "failure/";
+    const std::string folder = testing::TempDir() + "browser_failure/";
     std::filesystem::create_directories(folder);
     Drawing d;
     d.fake->path = folder + "f.drw";
@@ -611,7 +611,7 @@ TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
 TEST(NetlistFile, ALockedFileIsReportedNotWritten)
 {
     platform::ScopedRecordingMessages messages;
-    const std::string folder = testing::TempDir() + "locked/";
+    const std::string folder = testing::TempDir() + "browser_locked/";
     std::filesystem::create_directories(folder);
     Drawing d;
     d.fake->path = folder + "l.drw";
@@ -710,7 +710,7 @@ TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
 
 TEST(RunTime, ReadFromTheListing)
 {
-    const std::string folder = testing::TempDir() + "runtime/";
+    const std::string folder = testing::TempDir() + "browser_runtime/";
     std::filesystem::create_directories(folder);
     Drawing d;
     d.fake->path = folder + "r.drw";
@@ -724,7 +724,7 @@ TEST(RunTime, ReadFromTheListing)
 TEST(Conversion, AnOlderNetlistBecomesPartDataAndUserStatements)
 {
     platform::ScopedRecordingMessages messages;
-    const std::string folder = testing::TempDir() + "convert/";
+    const std::string folder = testing::TempDir() + "browser_convert/";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "old.cir", std::ios::binary)
         << "title\r\n.OPTIONS GMIN=1e-12\r\n*DRAVMONT\r\nR1 1 2 1k\r\nQ1 3 4 0 QN\r\n.model QN NPN BF=100\r\n"
@@ -788,7 +788,7 @@ TEST(Clipboard, APastedSubcircuitOfAnotherTextIsRenamedOnce)
 TEST(NetlistFile, AFaultRunNamesThePartAndItsFailureInTheTitle)
 {
     platform::ScopedRecordingMessages messages;
-    const std::string folder = testing::TempDir() + "fault/";
+    const std::string folder = testing::TempDir() + "browser_fault/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Drawing d;
@@ -801,6 +801,7 @@ TEST(NetlistFile, AFaultRunNamesThePartAndItsFailureInTheTitle)
     d.doc->faultState[0] = 0;
     d.doc->faultText = "* the failure\r\n";
     EXPECT_EQ(d.doc->WriteNetlistFile(nullptr, r, 1), 1);
+    EXPECT_TRUE(messages.shown.empty());
     const std::string text = ReadFile(folder + "f.cir");
     const std::string title = text.substr(0, text.find("\r\n") + 2);
     EXPECT_EQ(title, folder + "f.cir/Default/Setup1 R1::" + p.GetFailureName(0) + "\r\n");

@@ -21,7 +21,7 @@ namespace {
 // An install root of its own with a part index naming the test libraries.
 struct IndexedRoot {
     std::string previous = platform::installRoot();
-    std::string folder = testing::TempDir() + "indexed_root/";
+    std::string folder = testing::TempDir() + "browser_indexed_root/";
     IndexedRoot()
     {
         std::filesystem::create_directories(folder + "lib");
@@ -135,7 +135,7 @@ TEST(Subcircuits, EditSubcircuitOkAndCancel)
 TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
 {
     platform::ScopedRecordingMessages messages;
-    const std::string folder = testing::TempDir() + "nested/";
+    const std::string folder = testing::TempDir() + "browser_nested/";
     std::filesystem::create_directories(folder);
     for (const char* f : {"top.drw", "mid.drw", "leaf.drw"})
         std::ofstream(folder + f) << "drawing";
