@@ -292,3 +292,32 @@ TEST(BrowserStream, NumbersFromAFileAreCheckedBeforeUse)
     back.doc->RestoreOptimizeValues();
     EXPECT_NO_THROW(back.doc->GetDravmont(0));
 }
+
+TEST(BrowserStream, ThroughTheAutomationInterface)
+{
+    VersionRestore restore;
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    Fill(d);
+    d.doc->changeCount = 4;
+    EXPECT_TRUE(d.doc->call("IsDirty").toBool());
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        ar.version = 17;
+        EXPECT_TRUE(d.doc->call("SerializeBrowser", {Variant::fromRef(&ar)}).toBool());
+        ar.close();
+    }
+    EXPECT_FALSE(d.doc->call("IsDirty").toBool());
+    EXPECT_EQ(d.doc->netlistDirty, 1);
+    Drawing back;
+    back.fake->configs = d.fake->configs;
+    platform::MemoryStream in(ms.data());
+    symbols::CVersionedArchive ar(in, platform::Archive::Load);
+    EXPECT_TRUE(back.doc->call("SerializeBrowser", {Variant::fromRef(&ar)}).toBool());
+    EXPECT_EQ(back.doc->partCount(), d.doc->partCount());
+    // Another kind of archive reference is refused by the interface.
+    platform::MemoryStream other;
+    platform::Archive plain(other, platform::Archive::Store);
+    EXPECT_THROW(back.doc->call("SerializeBrowser", {Variant::fromRef(&plain)}), platform::DispatchError);
+}
