@@ -228,13 +228,18 @@ TEST(BrowserStream, DamagedStreamsRaiseArchiveErrors)
         EXPECT_THROW(Load(*back.doc, cut), platform::ArchiveError) << n;
     }
     // Corrupt counts and class names, and an unreadable version text.
-    for (std::size_t at : {std::size_t{3}, std::size_t{4}, std::size_t{7}, std::size_t{12}, bytes.size() / 2}) {
-        std::vector<std::uint8_t> bad = bytes;
-        bad[at] ^= 0xFF;
-        Drawing back;
-        try {
-            Load(*back.doc, bad);
-        } catch (const platform::ArchiveError&) {
+    // Any other failure than an archive error (or a crash) fails the test.
+    for (std::size_t at = 3; at < bytes.size(); at += 5) {
+        for (std::uint8_t flip : {std::uint8_t{0xFF}, std::uint8_t{0x80}}) {
+            std::vector<std::uint8_t> bad = bytes;
+            bad[at] ^= flip;
+            Drawing back;
+            back.fake->configs = d.fake->configs;
+            try {
+                Load(*back.doc, bad);
+                back.doc->GetDravmont(0);
+            } catch (const platform::ArchiveError&) {
+            }
         }
     }
     std::vector<std::uint8_t> badVersion = bytes;
