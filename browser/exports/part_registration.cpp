@@ -175,7 +175,15 @@ void SpiceDoc::SetupNewPart(Part& part) { SetupNewPart(part, nullptr, -1); }
 void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componentIndex)
 {
     const bool custom = !part.refDes.empty() && part.refDes[0] != part.letter;
-    const std::string modelName = part.name;
+    // Library reads file components under the model name and the part
+    // number; subcircuit calls and code models name their model apart
+    // from the part, whose name stands as the part number.
+    std::string modelName = part.name;
+    std::string partNumberOfKey = part.partNumber;
+    if (auto* x = dynamic_cast<const xSubckt*>(&part)) { // code models too
+        modelName = x->modelName;
+        partNumberOfKey = x->name;
+    }
     if (modelName.size() < 2)
         return;
     std::string name, pinoutLine, swapText;
@@ -197,7 +205,7 @@ void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componen
         name = *componentName;
         named = true;
     }
-    const std::string key = modelName + ":" + part.partNumber;
+    const std::string key = modelName + ":" + partNumberOfKey;
     std::string prefix;
     if (part.packageIndex >= 0 && part.packageIndex < static_cast<int>(partArrays.size())) {
         prefix = partArrays[static_cast<std::size_t>(part.packageIndex)]->refDes;

@@ -251,3 +251,34 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     EXPECT_EQ(ui.context, (std::vector<std::string>{dir + "Help\\Lexmo5.chm"}));
     SetBrowserUi(nullptr);
 }
+
+TEST(Subcircuits, LibraryPinoutsWithSectionsAndSwaps)
+{
+    Drawing d;
+    auto* x = static_cast<xSubckt*>(d.doc->CreatePart('X', 0));
+    x->name = x->modelName = "DUALOP";
+    x->libraryPath = std::string(KORVALEN_TEST_DATA) + "/dual.lib";
+    x->LoadModelFromLibrary(0, 0);
+    x->deletedState = 0;
+    ASSERT_EQ(d.doc->packages.size(), 2u);
+    const Component& dip = *d.doc->packages[0];
+    EXPECT_EQ(dip.name, "DIP8");
+    ASSERT_EQ(dip.gates.size(), 2u);
+    EXPECT_EQ(dip.gates[1]->lines, (std::vector<std::string>{"5", "6", "7"}));
+    EXPECT_EQ(dip.GetSwapLine(), "DIP8 3 2;5 6");
+    EXPECT_EQ(dip.attributes.at(0)->lines.front(), "V+");
+    // The continued pinout keeps one section, without the "+".
+    const Component& so = *d.doc->packages[1];
+    EXPECT_EQ(so.gates.at(0)->lines, (std::vector<std::string>{"3", "2", "1", "5", "6", "7"}));
+    EXPECT_EQ(so.first, 0); // one chain under the part's key
+    EXPECT_EQ(dip.next, 1);
+    // Registration puts the call into the first section of a DIP8.
+    x->refNumber = -1;
+    d.doc->SpiceDoc::SetupNewPart(*x, nullptr, -1);
+    EXPECT_EQ(x->refDes, "X1A");
+    EXPECT_EQ(d.doc->GetPkgSize(x->partId), 2);
+    std::string line;
+    x->GetNetlistText(line, 0);
+    // Parameters left at their library values are not written.
+    EXPECT_NE(line.find(" DUALOP {  }"), std::string::npos) << line;
+}
