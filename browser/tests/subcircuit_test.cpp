@@ -196,8 +196,17 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     EXPECT_EQ(leaf.doc->GetProbeNodeName("plain", 0), "plain");
     Drawing stranger;
     EXPECT_FALSE(stranger.doc->IsDrwgInProject());
-    ProjectDocument() = nullptr;
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+
+    // The leaf may not use the middle drawing that already holds it.
+    leaf.fake->openSubDrawing = [&leaf, &mid](const std::string&, int id) {
+        leaf.doc->SetChildDocument(mid.doc.get(), id);
+    };
+    EXPECT_EQ(leaf.doc->GetNewPartIdX("MID", "mid.drw", ""), -1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "This drawing-configuration was used previously in\nthis project; resulting in a "
+                                      "recursive usage\nthat is not permitted");
+    ProjectDocument() = nullptr;
 }
 
 namespace {
