@@ -999,6 +999,32 @@ void PartBrowser::ShowTree(int config)
             platform::mb::Ok);
         return;
     }
+    if (ProjectDocument() != this) {
+        // The three-button boxes: Yes stands for "Current Project", No for
+        // "Change Project".
+        bool change = false;
+        if (IsDrwgInProject()) {
+            const int answer = platform::messages().show(
+                "This drawing is a subdrawing of the current project.\nDo you want the tree to be based on the current "
+                "project,\nor do you want to change the current project to this drawing?",
+                "Tree Root", platform::mb::YesNoCancel | platform::mb::IconQuestion);
+            if (answer == platform::id::Cancel)
+                return;
+            change = answer == platform::id::No;
+        } else {
+            if (platform::messages().show("This drawing or its configuration is not in the\ndrawing tree for the "
+                                          "current project.\nDo you want to change the current project to this drawing?",
+                                          "Change Project", platform::mb::OkCancel | platform::mb::IconQuestion)
+                != platform::id::Ok)
+                return;
+            change = true;
+        }
+        if (change) {
+            if (drawing.IsAttached())
+                drawing.ResetCurrentProject();
+            ProjectDocument() = this;
+        }
+    }
     for (int attempt = 0; attempt < 2; ++attempt)
         if (GetBrowserUi().ShowDrawingTree(*this, config))
             return;
