@@ -846,3 +846,43 @@ TEST(Packages, RenumberingSwapsPackagesOrParts)
     EXPECT_EQ(d.doc->CheckComponentData(*a3, false), 0);
     EXPECT_GT(d.fake->dirtyMarks, 0);
 }
+
+TEST(Packages, RepairAfterLoadFitsSlotsToSections)
+{
+    Drawing d;
+    d.doc->ReadPinoutAndSwap("*pinout DIP 1 2;3 4\n", "DUAL:");
+    std::vector<Part*> p;
+    for (int i = 0; i < 4; ++i) {
+        p.push_back(d.doc->CreatePart('U', 0));
+        p.back()->deletedState = 0;
+        p.back()->refNumber = 1;
+    }
+    auto pa = std::make_unique<PartArray>();
+    pa->refDes = "U1";
+    pa->refNumber = 1;
+    auto wide = std::make_unique<ComponentInstance>();
+    wide->component = 0;
+    wide->gateParts = {0, 1, 2, 3}; // four slots for two sections
+    pa->instances.push_back(std::move(wide));
+    auto narrow = std::make_unique<ComponentInstance>();
+    narrow->component = 0;
+    narrow->gateParts = {0xFFFFFFFFu}; // one slot for two sections
+    pa->instances.push_back(std::move(narrow));
+    d.doc->partArrays.push_back(std::move(pa));
+    for (int i = 0; i < 4; ++i) {
+        p[static_cast<std::size_t>(i)]->packageIndex = 0;
+        p[static_cast<std::size_t>(i)]->instanceIndex = 0;
+        p[static_cast<std::size_t>(i)]->gateIndex = i;
+    }
+    d.doc->RepairPackageInstances();
+    ASSERT_EQ(d.doc->partArrays.size(), 2u);
+    EXPECT_EQ(d.doc->partArrays[0]->instances[0]->gateParts, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(d.doc->partArrays[0]->instances[0]->full, 1);
+    EXPECT_EQ(d.doc->partArrays[0]->instances[1]->gateParts, (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    EXPECT_EQ(d.doc->partArrays[0]->instances[1]->full, 0);
+    const PartArray& moved = *d.doc->partArrays[1];
+    EXPECT_EQ(moved.instances.at(0)->gateParts, (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(moved.refDes.substr(0, 1), "U");
+    EXPECT_EQ(p[2]->packageIndex, 1);
+    EXPECT_EQ(p[3]->gateIndex, 1);
+}
