@@ -99,7 +99,7 @@ DispId Dispatch::idOfName(std::string_view name) const
 {
     const DispatchTable& table = dispatchTable();
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (equalsNoCase(table[i].name, name))
+        if (table[i].handler && equalsNoCase(table[i].name, name))
             return static_cast<DispId>(i) + firstDispId();
     throw DispatchError(DispatchStatus::UnknownName, "unknown member " + std::string(name));
 }
@@ -143,6 +143,8 @@ Variant Dispatch::invoke(DispId id, CallKind kind, DispatchArgs args)
     if (index < 0 || static_cast<std::uint64_t>(index) >= table.size())
         throw DispatchError(DispatchStatus::MemberNotFound, "no member " + std::to_string(id));
     const DispatchMember& m = table[static_cast<std::size_t>(index)];
+    if (!m.handler)
+        throw DispatchError(DispatchStatus::MemberNotFound, "no member " + std::to_string(id));
 
     std::vector<VarType> params;
     if (m.kind == MemberKind::Method) {
@@ -222,6 +224,8 @@ void unregisterInProcessClass(std::string_view progId) noexcept
     std::lock_guard lock(registryMutex());
     inProcessClasses().erase(asciiLower(progId));
 }
+
+bool sameClassId(std::string_view a, std::string_view b) noexcept { return equalsNoCase(a, b); }
 
 bool isClassId(std::string_view clsid) noexcept
 {

@@ -158,6 +158,8 @@ struct DispatchMember {
     // Empty: the member returns nothing.
     VarType result;
     // Runs the member on the object; args are already checked and counted.
+    // A member without handler is a reserved id: it keeps its position in
+    // the table, and calls to it are refused as to an unknown member.
     Variant (*handler)(Dispatch& self, CallKind kind, DispatchArgs& args);
 };
 
@@ -206,6 +208,8 @@ using LibraryObjectFactory = Dispatch* (*)(const char* clsid);
 bool registerInProcessClass(std::string_view progId, std::string_view clsid, ObjectFactory factory);
 void unregisterInProcessClass(std::string_view progId) noexcept;
 
+// Two class ids name the same class (hexadecimal digits compared without case).
+bool sameClassId(std::string_view a, std::string_view b) noexcept;
 // True for "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
 bool isClassId(std::string_view clsid) noexcept;
 // True for a bare library file name ("libVantro.so"): letters, digits, "_",

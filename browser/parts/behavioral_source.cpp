@@ -99,8 +99,21 @@ void Behavioral::SetKindByVariant()
 
 int Behavioral::DoLabel(const std::string& caption)
 {
+    // The sheet of a behavioral source: the source label page (the sheet
+    // service gives B parts that page) and the tolerance page; no part/model
+    // or failure page.
+    if (!caption.empty())
+        refDes = caption;
+    else if (refDes.empty())
+        refDes = std::string(1, letter) + std::to_string(refNumber);
+    activePage = nullptr;
+    SetProperty(0, refDes);
     SetKindByVariant();
-    return Part::DoLabel(caption);
+    int result = 2;
+    if (PartSheetService* service = GetPartSheetService())
+        result = service->RunPartSheet(*this, sheetTitle, false, true, false);
+    labelPage = partModelPage = tolerancePage = failurePage = activePage = nullptr;
+    return result;
 }
 
 void Behavioral::GetNetlistText(std::string& out, int run)

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace browser {
 
@@ -101,27 +102,89 @@ void CConfig::AddNodeConnection(int row, const std::string& family, const std::s
 
 void CConfig::BuildNodeList(PartDocument& doc)
 {
+    // Records of one net name stay together, in order of the name's first
+    // pin; within a name a new record follows the name's last one. The
+    // names are grouped in a map so that large drawings build in linear time.
     ClearNodes();
-    AddNodeConnection(0, "ANALOG", "0", -1);
-    std::set<int> members;
+    std::vector<std::string> order;
+    std::unordered_map<std::string, platform::ObjectArray<Nodes>> groups;
+    auto connect = [&](int row, const std::string& family, const std::string& node, int part) {
+        auto [it, fresh] = groups.try_emplace(node);
+        if (fresh)
+            order.push_back(node);
+        platform::ObjectArray<Nodes>& same = it->second;
+        for (auto& rec : same) {
+            if (FamiliesCompatible(rec->family, family)) {
+                rec->AddPin(part, row);
+                return;
+            }
+            rec->sharedName = 1;
+        }
+        auto rec = std::make_unique<Nodes>();
+        rec->name = node;
+        rec->family = family;
+        rec->AddPin(part, row);
+        if (!same.empty())
+            rec->sharedName = 1;
+        same.push_back(std::move(rec));
+    };
+    connect(0, "ANALOG", "0", -1);
+    std::vector<char> members;
     for (const auto& list : partLists)
-        if (list)
-            members.insert(list->partId);
+        if (list && list->partId >= 0) {
+            if (static_cast<std::size_t>(list->partId) >= members.size())
+                members.resize(static_cast<std::size_t>(list->partId) + 1, 0);
+            members[static_cast<std::size_t>(list->partId)] = 1;
+        }
     for (int i = 0; i < doc.partCount(); ++i) {
         Part* p = doc.partAt(i);
-        if (!p || p->deletedState != 0 || !members.count(p->partId))
+        if (!p || p->deletedState != 0 || p->partId < 0 || static_cast<std::size_t>(p->partId) >= members.size()
+            || !members[static_cast<std::size_t>(p->partId)])
             continue;
         std::string family, node;
         for (int row = p->GetNextNode(family, node, -1); row >= 0; row = p->GetNextNode(family, node, row)) {
             if (node == kUnknown || node == kRequired)
                 continue;
-            AddNodeConnection(row, family, node, i);
+            connect(row, family, node, i);
         }
     }
+    for (const std::string& name : order)
+        for (auto& rec : groups[name])
+            nodeRecords.push_back(std::move(rec));
     bridgedNodes.clear();
     for (const auto& rec : nodeRecords)
         if (rec && !rec->name.empty())
             bridgedNodes[rec->name] = rec->sharedName;
+}
+
+void CConfig::CollectNodes(PartDocument& doc)
+{
+    BuildNodeList(doc);
+    netlistedPorts.clear();
+    for (std::size_t i = 0; i < subcktNodes.size(); ++i) {
+        std::string family = i < nodeFamilies.size() ? nodeFamilies[i] : std::string();
+        if (family.empty())
+            family = "ANALOG";
+        netlistedPorts.emplace_back(subcktNodes[i], family);
+    }
+}
+
+std::string CConfig::GetPortFamily(const std::string& port, const std::string& hint) const
+{
+    bool matched = false;
+    for (const auto& [name, family] : netlistedPorts) {
+        if (name != port) {
+            matched = false;
+            continue;
+        }
+        if (hint.empty())
+            return family == "ANALOG" ? std::string() : " " + family;
+        if (matched)
+            return " " + family;
+        if (family == hint.substr(1))
+            matched = true;
+    }
+    return "_";
 }
 
 Nodes* CConfig::FindNode(const std::string& node) const

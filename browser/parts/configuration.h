@@ -13,6 +13,7 @@ namespace browser {
 
 class Part;
 class PartDocument;
+struct AssyTree;
 
 class CConfig : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CConfig)
@@ -38,6 +39,12 @@ public:
     std::string BridgeLineNodes(std::string& line, Part& part);
     void MarkFaultNodes(const std::vector<int>& partIds, PartDocument* doc);
     std::string GetNodeFamily(const std::string& node, const std::string& family) const;
+    // Rebuilds the node list and the netlisted port list (each port of the
+    // interface with its family, "ANALOG" when none is given).
+    void CollectNodes(PartDocument& doc);
+    // The family of a port of the netlisted port list: " FAMILY" for a
+    // digital port, empty for an analog one, "_" when the port is unknown.
+    std::string GetPortFamily(const std::string& port, const std::string& hint) const;
 
     std::string name;
     std::int32_t number = 0;
@@ -51,6 +58,10 @@ public:
     std::vector<std::string> parameterNames;
     std::vector<std::string> parameterValues;
     std::vector<std::string> nodeFamilies;
+    // Not stored: the ports as last netlisted (name, family) and the
+    // project's assembly tree rooted at this configuration (not owned).
+    std::vector<std::pair<std::string, std::string>> netlistedPorts;
+    AssyTree* assemblyTree = nullptr;
 };
 
 } // namespace browser

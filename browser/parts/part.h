@@ -96,6 +96,17 @@ public:
     // (pageText: that page's text), 1035 for Delete or 2 for Cancel.
     virtual int RunGeneratorSheet(Part& part, int activePage, const std::string& generatorText,
                                   std::string& pageText) = 0;
+    // The "Edit Subcircuit" dialog: the library listing, the private copy,
+    // their two ".SUBCKT" headers and whether the part uses the private
+    // copy. OK (1) leaves the edited texts and the flag in the fields.
+    struct EditSubcktFields {
+        std::string libraryText;
+        std::string privateText;
+        std::string libraryHeader;
+        std::string privateHeader;
+        bool usePrivate = false;
+    };
+    virtual int RunEditSubckt(Part&, EditSubcktFields&) { return 2; }
 };
 void SetPartSheetService(PartSheetService* service);
 PartSheetService* GetPartSheetService();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,12 +80,29 @@ public:
     virtual void OnOptimizeValueChanged(Part& part, int key, const std::string& text);
     // Marks the drawing modified.
     virtual void SetDirty();
+    // How many live subcircuit calls use a subcircuit name.
+    virtual int AddSubcktUse(const std::string& name) { return ++subcktUses_[name]; }
+    virtual int DropSubcktUse(const std::string& name)
+    {
+        auto it = subcktUses_.find(name);
+        if (it == subcktUses_.end())
+            return 0;
+        if (it->second > 0)
+            --it->second;
+        return it->second;
+    }
+    virtual int SubcktUseCount(const std::string& name) const
+    {
+        auto it = subcktUses_.find(name);
+        return it == subcktUses_.end() ? 0 : it->second;
+    }
     // The file-format version of the drawing the parts are written into,
     // for archives that carry none; -1 when unknown.
     virtual std::int32_t drawingFileVersion() const { return -1; }
 
 private:
     ProbeRunState probeRunState_;
+    std::map<std::string, int> subcktUses_;
 };
 
 // A document of its own parts and models.

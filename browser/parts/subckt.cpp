@@ -1,5 +1,7 @@
 #include "browser/parts/subckt.h"
 
+#include "browser/parts/part_index.h"
+
 #include "browser/parts/configuration.h"
 #include "browser/parts/spice_text.h"
 #include "browser/parts/test_point.h"
@@ -235,6 +237,15 @@ int CSubCkt::FindSubckt(const std::string& wanted) const
         if (records_[i] && records_[i]->useCount >= 0 && records_[i]->name == wanted)
             return static_cast<int>(i);
     return -1;
+}
+
+int CSubCkt::Append(const std::string& name, const std::string& text)
+{
+    auto record = std::make_unique<SubCkt>();
+    record->name = name;
+    record->text = text;
+    records_.push_back(std::move(record));
+    return static_cast<int>(records_.size() - 1);
 }
 
 int CSubCkt::FindOrAddSubckt(const std::string& wanted)
@@ -715,6 +726,56 @@ void xSubckt::GetNetlistText(std::string& out, int run)
     WriteLine(out, run, GetParamText(2, 1, 0), true);
 }
 
+int xSubckt::EditSpecial(std::string& text, int row)
+{
+    if (row != 2)
+        return row;
+    PartSheetService* sheets = GetPartSheetService();
+    SubCkt* library = subcktList ? subcktList->at(libraryIndex) : nullptr;
+    SubCkt* own = subcktList && privateIndex >= 0 ? subcktList->at(privateIndex) : nullptr;
+    const bool usingPrivate = privateIndex >= 0 && currentIndex == privateIndex;
+    PartSheetService::EditSubcktFields fields;
+    fields.libraryText = library ? library->text : std::string();
+    fields.privateText = own ? own->text : fields.libraryText;
+    fields.libraryHeader = ".SUBCKT " + modelName;
+    fields.privateHeader = ".SUBCKT " + privateName;
+    fields.usePrivate = usingPrivate;
+    if (!sheets || sheets->RunEditSubckt(*this, fields) != 1) {
+        text.clear();
+        return 2;
+    }
+    text = modelName;
+    std::string candidate = modelName + refDes;
+    auto uses = [&](const std::string& n) { return document ? document->SubcktUseCount(n) : 0; };
+    if ((usingPrivate && uses(privateName) > 1) || (!usingPrivate && uses(privateName) > 0))
+        for (int i = 0; i < 10 && uses(candidate) > 0; ++i)
+            candidate += "x";
+    if (document) {
+        document->DropSubcktUse(usingPrivate ? privateName : modelName);
+        document->AddSubcktUse(candidate);
+    }
+    privateName = candidate;
+    if (library)
+        library->text = fields.libraryText;
+    if (!subcktList)
+        return -3;
+    privateIndex = subcktList->FindOrAddSubckt(privateName);
+    if (SubCkt* record = subcktList->at(privateIndex))
+        record->text = fields.privateText;
+    if (SubCkt* inUse = subcktList->at(currentIndex))
+        --inUse->useCount;
+    currentIndex = fields.usePrivate ? privateIndex : libraryIndex;
+    if (fields.usePrivate)
+        text = privateName;
+    SubCkt* chosen = subcktList->at(currentIndex);
+    if (chosen)
+        ++chosen->useCount;
+    TruncateRows(2);
+    if (chosen)
+        ApplySubcktText(chosen->text, 1, nullptr);
+    return -3;
+}
+
 void xSubckt::ParseInstanceLine(const std::string& statement, int, std::string&)
 {
     std::size_t start = statement.find('{');
@@ -734,7 +795,23 @@ void xSubckt::ParseInstanceLine(const std::string& statement, int, std::string&)
     const std::string previous = modelName;
     modelName = called;
     currentIndex = subcktList ? subcktList->FindSubckt(called) : -1;
-    if (RowCount() == 2 && currentIndex >= 0) {
+    PartIndexEntry entry;
+    if (RowCount() == 2 && called != previous && currentIndex < 0 && called.size() > 1
+        && LookupPartIndex(called, entry)) {
+        InitFailureModes();
+        modelName = entry.name;
+        libraryPath = entry.modelLibrary;
+        symbolPath = GetPartSymbolPath(entry);
+        symbolVariant = entry.subtype - '0';
+        name = modelName;
+        if (document)
+            refNumber = document->NextRefNumber(entry.letter);
+        LoadModelFromLibrary(1, 0);
+        if (document)
+            document->SetupNewPart(*this);
+        OnModelLevelChanged();
+        healthy = 1;
+    } else if (RowCount() == 2 && currentIndex >= 0) {
         if (SubCkt* record = subcktList->at(currentIndex))
             ApplySubcktText(record->text, 0, nullptr);
     }

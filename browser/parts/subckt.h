@@ -33,6 +33,8 @@ public:
     int FindSubckt(const std::string& name) const;
     // FindSubckt, else a new record with the name and use count 0.
     int FindOrAddSubckt(const std::string& name);
+    // Appends a record whatever names are there; returns its index.
+    int Append(const std::string& name, const std::string& text);
 
 private:
     platform::ObjectArray<SubCkt> records_;
@@ -66,6 +68,9 @@ public:
     void InitFailureModes() override;
     void GetNetlistText(std::string& out, int runIndex) override;
     void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
+    // Row 2 (the subcircuit name): the "Edit Subcircuit" dialog; other rows
+    // are returned unchanged.
+    int EditSpecial(std::string& text, int row) override;
     // Takes the values of other's rows by name into other, then exchanges
     // tables; returns 0 and lists the names without a match in missing.
     virtual int AdoptRowTable(xSubckt& other, std::string& missing);
@@ -141,6 +146,9 @@ public:
     std::string childHeader;
     std::int32_t configurationNumber = 0;
     std::string hierarchyPrefix;
+    // The editor's instance text handed over when the sub-drawing is
+    // opened; kept in memory only.
+    std::string instanceText;
 };
 
 } // namespace browser

@@ -6,7 +6,6 @@
 #include "platform/automation.h"
 #include "platform/registry.h"
 
-#include <cctype>
 #include <new>
 #include <string_view>
 
@@ -14,23 +13,13 @@ namespace {
 
 constexpr const char* kLibraryFileName = "libVantro.so";
 
-bool sameClassId(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 // A new server object for the class id, owned by the caller; nullptr for
 // another class or when memory runs out.
 extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCreateObject(const char* clsid)
 {
-    if (!clsid || !sameClassId(clsid, setup::kVantroClsid))
+    if (!clsid || !platform::sameClassId(clsid, setup::kVantroClsid))
         return nullptr;
     try {
         return new setup::CEditControls();

@@ -1,0 +1,70 @@
+// Netlist of a drawing of N parts (an RC ladder with a transistor every
+// tenth stage) fed through the drawing object as the editor feeds it:
+// configuration selection, the node-name feed and the netlist text.
+#include "browser/tests/fake_drawing.h"
+
+#include "platform/message_service.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace browser;
+using namespace browsertest;
+
+namespace {
+
+void BuildLadder(Drawing& d, int parts)
+{
+    auto add = [&](const char* kind, const char* value, std::vector<std::string> nodes) {
+        return AddPart(d, kind, value, std::move(nodes));
+    };
+    d.fake->analyses["OP"] = ".OP";
+    add("V", "1", {"n0", "0"});
+    for (int i = 1; static_cast<int>(d.fake->configs[0].parts.size()) < parts; ++i) {
+        const std::string a = "n" + std::to_string(i - 1), b = "n" + std::to_string(i);
+        add("R", "1k", {a, b});
+        add("C", "1n", {b, "0"});
+    }
+}
+
+void BM_NetlistOfDrawing(benchmark::State& state)
+{
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    BuildLadder(d, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::string text = d.doc->GetDravmont(0);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The two halves: the node-name feed alone, and the text from fed parts.
+void BM_FeedOfDrawing(benchmark::State& state)
+{
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    BuildLadder(d, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        d.doc->SelectConfig(0);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TextOfDrawing(benchmark::State& state)
+{
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    BuildLadder(d, static_cast<int>(state.range(0)));
+    d.doc->SelectConfig(0);
+    for (auto _ : state) {
+        std::string text = d.doc->BuildNetlist(0, {}, 0, nullptr, false);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

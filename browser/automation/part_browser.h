@@ -1,0 +1,160 @@
+// PartBrowser: the automation object the schematic editor creates for every
+// open drawing ("QeBrowse", also registered as "QeBrowser"). It is the
+// drawing's browser document and serves the editor through a dispatch
+// interface of 128 ids (103 to 105, 116 and 117 reserved). Arguments that
+// the interface passes as in-process addresses are typed references:
+//   - the editor's menu:        EditorMenu (browser/netlist/browser_ui.h)
+//   - the editor's archive:     symbols::CVersionedArchive
+//   - a part's pin node names:  std::vector<std::string>
+//   - a browser document:       PartBrowser
+//   - the launcher's mailbox:   IpcMailbox
+// and the part id of SerializeClipboardPart is an integer reference.
+#pragma once
+
+#include "browser/netlist/browser_ui.h"
+#include "browser/netlist/spice_doc.h"
+#include "platform/automation.h"
+
+#include <string>
+#include <vector>
+
+namespace symbols {
+class CVersionedArchive;
+}
+
+namespace browser {
+
+inline constexpr const char* kBrowserProgId = "QeBrowse";
+inline constexpr const char* kBrowserEditorProgId = "QeBrowser";
+inline constexpr const char* kBrowserClsid = "{32CCE7A3-FC55-4D0F-ACC6-5071163EDE76}";
+inline constexpr const char* kBrowserIid = "{9C0017F3-7721-47A7-9B1A-33BC9239E8A9}";
+
+// The application object of the library: the preferred and recent part
+// lists shared by every drawing of the process.
+struct CBrowserApp {
+    std::vector<std::string> preferred = std::vector<std::string>(64);
+    std::vector<std::string> recent = std::vector<std::string>(8);
+    void Load();
+    void Save() const;
+    // The preferred entries up to the first empty one, each followed by
+    // ",", then "-,", then the non-empty recent entries, each followed by ",".
+    std::string PreferredPartsText() const;
+};
+CBrowserApp& BrowserApp();
+
+class PartBrowser : public platform::Dispatch, public SpiceDoc {
+public:
+    PartBrowser();
+    ~PartBrowser() override;
+
+    const platform::DispatchTable& dispatchTable() const override;
+    static int LiveObjects();
+
+    // ---- part creation and choice ----
+    std::string GetPart(EditorMenu* menu, const std::string& ignored);
+    std::string GetSymbol();
+    int DoBrowse(EditorMenu* menu);
+    void RetirePart(int id);
+    int GetNewPartId(const std::string& kind, int variant);
+    void InitUnused();
+    bool SetUsed(int id);
+    void DeleteUnused();
+    void RestorePPLMenu(EditorMenu* menu);
+    int MakeNewPartId(const std::string& refdes, const std::string& name, int variant);
+    int GetNewPartIdX(const std::string& assemblyName, const std::string& path, const std::string& third);
+    void SetChildDocument(PartBrowser* child, int id);
+    void RestorePart(int id);
+    int ApplyBrowseSelection(const PartBrowserChoice& choice);
+    int ReplacePartModel(Part& oldPart, Part& newPart);
+
+    // ---- properties and labels ----
+    std::string GetPartName(int id);
+    int GetPartSymbolVariant(int id);
+    std::string GetLibraryPathName(int id);
+    std::string GetPartSymbol(int id);
+    bool SetPartSymbolVariant(int id, int variant);
+    int DoLabel(int id, const std::string& caption);
+    std::string GetLabelComment(int id);
+    std::string GetLabel(int id);
+    bool CanEditComment(int id);
+    int GetNextProperty(int id, int row);
+    std::string getPropertyName(int id, int row);
+    std::string GetPropertyValue(int id, int row);
+    int GetPropertyType(int id, int row);
+    int GetPropertyMode(int id, int row);
+    bool SetPropertyValue(int id, int row, const std::string& text);
+    void SetLabel(int id, const std::string& text) override;
+    void SetPartSymbol(int id, const std::string& symbol);
+    std::string GetPinout(int id, int n);
+    bool OkToAtachTestpoint(int id, const std::string& kind, int testPoint, int pin);
+    int GetPartKey(int id);
+    bool SetPropertyMode(int id, int row, int mode);
+    int SetTolerance(int id, const std::string& kind, const std::string& parameter, const std::string& value,
+                     bool lot);
+    std::string GetToleranceText(int id, const std::string& kind, const std::string& parameter, bool lot);
+    void SetPartComments(int id, const std::string& text);
+    std::string GetRefDes(int id);
+    std::string GetPartNumValStr(int id);
+    int GetIdFromRefDes(const std::string& text);
+    void UpdateCoreInductorRef(int id);
+    void ClearOldRefDes();
+
+    // ---- netlist feed, configurations, hierarchy ----
+    void InitNet(int config);
+    bool MAkeDravmont(int id, const std::vector<std::string>* nodes, int config);
+    void SetConfigName(int config, const std::string& name);
+    std::string GetConfigName(int config);
+    std::string GetDravmont(int config);
+    int GetNextPart(int after, int config);
+    int GetNextUnhappyPart(int after);
+    int GetNextConfigNumber();
+    std::string getNodeTypes(const std::string& port, const std::string& hint, int config);
+    void sendSubAssyNodes(const std::string& text, int config, bool hidden);
+    std::string GetAssyNodes(int config);
+    void SetSubAssyName(const std::string& text, int config);
+    std::string GetSubAssyNodes(int config, bool hidden);
+    std::string GetInstanceNames();
+    bool SetInstanceName(const std::string& text);
+    std::string GetProbeNodeName(const std::string& name, int config);
+    void ShowTree(int config);
+    bool IsDrwgInProject();
+
+    // ---- drawing file and clipboard ----
+    bool SerializeBrowserArchive(symbols::CVersionedArchive* archive);
+    void SerializeClipboardEnd(symbols::CVersionedArchive* archive);
+    void SerializeClipboardPart(symbols::CVersionedArchive* archive, std::int32_t* id);
+    bool IsDirty() const { return changeCount > 0; }
+
+    // ---- netlist import ----
+    bool InitializeFromNetlist(const std::string& path);
+    void Dravmont4Convert(const std::string& path);
+    bool SetParameters(const std::string& text, bool confirm, bool report);
+
+    // ---- launcher and programs ----
+    void Simulate(bool force);
+    void setDispatch(std::shared_ptr<platform::Dispatch> drawingObject);
+
+    // ---- packages ----
+    int GetRefNum(int id);
+    int GetPkgSize(int id);
+    int GetPkgIndex(int id);
+    int GetCompListIndex(int id);
+    void DisplayPropertyHelp(int id, int row);
+
+    std::int32_t lastResult = 0;
+    std::int32_t radioSaveState = 0;
+
+private:
+    bool InTable(int id) const { return id >= 0 && id < partCount(); }
+    void CountSubcktUse(Part& part, int delta);
+    static void NameFromIndex(Part& part, const std::string& name);
+};
+
+// Library-wide state of the automation objects.
+EditorMenu*& PreferredPartsMenu();
+bool& BrowserBusy();
+
+// Registers "QeBrowse" and "QeBrowser" for objects made in this process.
+void RegisterBrowserClass();
+
+} // namespace browser

@@ -1,0 +1,251 @@
+// A drawing's parts built from a netlist file in SPICE syntax: the text is
+// sorted into element lines, subcircuit blocks, model and code-model
+// statements and everything else; models and subcircuits go into the
+// document's tables, the parts read their own lines, and what the browser
+// does not keep becomes the drawing's user statements.
+#include "browser/automation/part_browser.h"
+
+#include "browser/parts/part_index.h"
+#include "browser/parts/spice_text.h"
+#include "platform/byte_stream.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace browser {
+
+namespace {
+
+std::string UpperText(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Token(const std::string& line, int n)
+{
+    const char* cursor = line.c_str();
+    std::string t;
+    for (int i = 0; i < n; ++i)
+        ReadNetlistToken(cursor, t, 1);
+    return t;
+}
+
+const char* const kModelTypes = " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
+
+} // namespace
+
+bool PartBrowser::InitializeFromNetlist(const std::string& path)
+{
+    std::string file;
+    if (!ReadStoredFile(path, file))
+        return false;
+    std::vector<std::string> physical;
+    {
+        std::istringstream in(file);
+        std::string l;
+        while (std::getline(in, l)) {
+            if (!l.empty() && l.back() == '\r')
+                l.pop_back();
+            physical.push_back(l);
+        }
+    }
+    if (physical.empty())
+        return true;
+    std::string title = physical[0];
+    title.erase(0, std::min(title.find_first_not_of(' '), title.size()));
+    std::string converted = title + "\r\n";
+    std::string elements, subSection = "** Subcircuit Calls **\r\n", modelSection = "** Model Calls **\r\n",
+                          codeSection = "** Code Model Calls **\r\n";
+    const std::size_t subHead = subSection.size(), modelHead = modelSection.size(), codeHead = codeSection.size();
+    std::string modelNames, subNames;
+    auto sort = [&](const std::string& line) {
+        if (line.empty())
+            return;
+        const char c = line[0];
+        if (c != '*' && c != '+' && c != ';' && c != '.') {
+            elements += line + "\r\n";
+        } else if (IsPrefixNoCase(".end", line)) {
+        } else if (IsPrefixNoCase(".subckt", line)) {
+            subSection += line + "\r\n";
+            subNames += Token(line, 2) + ",";
+        } else if (IsPrefixNoCase(".model", line)) {
+            modelNames += Token(line, 2) + ",";
+            if (std::string(kModelTypes).find(" " + Token(line, 3) + ",") != std::string::npos)
+                modelSection += line + "\r\n";
+            else
+                codeSection += line + "\r\n";
+        } else {
+            converted += line + "\r\n";
+        }
+    };
+    // Logical lines: "+" lines join the line before; a subcircuit block is
+    // one logical line with its line breaks.
+    std::string current;
+    bool inside = false;
+    for (std::size_t i = 1; i < physical.size(); ++i) {
+        std::string line = physical[i];
+        line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+        if (!line.empty() && line[0] == '+') {
+            current += " " + line.substr(1);
+            continue;
+        }
+        if (inside) {
+            current += "\r\n" + line;
+            if (IsPrefixNoCase(".ends", line)) {
+                inside = false;
+                sort(current);
+                current.clear();
+            }
+            continue;
+        }
+        sort(current);
+        current = line;
+        if (IsPrefixNoCase(".subckt", line))
+            inside = true;
+    }
+    sort(current);
+    modelNames = UpperText(modelNames);
+    subNames = UpperText(subNames);
+    for (int i = 0; i < models.count(); ++i)
+        if (Model* m = models.at(i); m && (m->useCount >= 0 || modelNames.find(UpperText(m->name) + ",") != std::string::npos))
+            m->useCount = 0;
+    for (int i = 0; i < subckts.count(); ++i)
+        if (SubCkt* s = subckts.at(i); s && (s->useCount >= 0 || subNames.find(UpperText(s->name) + ",") != std::string::npos))
+            s->useCount = 0;
+    if (subSection.size() > subHead) {
+        std::string text = UpperText(subSection);
+        for (std::size_t at = text.find(".SUBCKT"); at != std::string::npos; at = text.find(".SUBCKT", at + 1))
+            text.replace(at, 7, ".subckt");
+        for (std::size_t at = text.find(".ENDS"); at != std::string::npos; at = text.find(".ENDS", at + 1))
+            text.replace(at, 5, ".ends");
+        ExtractSubckts(text);
+    }
+    if (modelSection.size() > modelHead) {
+        std::string text = UpperText(modelSection);
+        for (std::size_t at = text.find(".MODEL"); at != std::string::npos; at = text.find(".MODEL", at + 1))
+            text.replace(at, 6, ".model");
+        ExtractModels(text);
+    }
+    // One part per element line.
+    std::istringstream lines(elements);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const int id = MakeNewPartId(line.substr(0, line.find(' ')), "", 0);
+        Part* p = partAt(id);
+        if (!p)
+            continue;
+        std::string netlist = line + "\r\n", statements = netlist;
+        p->ParseNetlistEntry(netlist, statements);
+        SpiceDoc::SetupNewPart(*p, nullptr, -1);
+        std::vector<std::string> nodes;
+        p->GetNodeList(nodes);
+        SwitchConfig(0);
+        SetPartNodes(0, nodes, id, 1);
+    }
+    std::string result = "** CONVERTED STATEMENTS **\r\n" + converted;
+    if (codeSection.size() > codeHead)
+        result += codeSection;
+    if (drawing.IsAttached())
+        drawing.SetECuserList(result);
+    return true;
+}
+
+} // namespace browser
+
+namespace browser {
+
+namespace {
+
+std::string Trimmed(const std::string& s)
+{
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+} // namespace
+
+void PartBrowser::Dravmont4Convert(const std::string& path)
+{
+    std::string base = path.empty() ? (drawing.IsAttached() ? drawing.GetProjPathName() : std::string()) : path;
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    std::string netlist;
+    if (!ReadStoredFile(base + ".cir", netlist))
+        return;
+    std::string control, statements;
+    if (!path.empty())
+        ReadStoredFile(base + ".cnt", control);
+    else if (drawing.IsAttached())
+        statements = drawing.GetECuserList();
+    const std::size_t marker = netlist.find("\r\n*DRAVMONT");
+    const std::size_t first = netlist.find("\r\n");
+    if (first != std::string::npos && marker != std::string::npos && first + 2 < marker)
+        statements += netlist.substr(first + 2, marker - first - 2);
+    statements += "\r\n" + control;
+    ExtractSubckts(statements);
+    ExtractSubckts(netlist);
+    auto parseEntries = [&](bool codeModels) {
+        for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
+             prev = i, i = NextPartInConfig(i, currentConfigNumber))
+            if (Part* p = partAt(i); p && (p->letter == 'A') == codeModels)
+                p->ParseNetlistEntry(netlist, statements);
+    };
+    parseEntries(true);
+    ExtractModels(statements);
+    ExtractModels(netlist);
+    parseEntries(false);
+    statements = Trimmed(statements);
+    for (int i = 0; i < subckts.count(); ++i)
+        if (const SubCkt* s = subckts.at(i); s && s->useCount <= 0)
+            statements += "\r\n.SUBCKT " + s->name + " " + s->text;
+    for (int i = 0; i < models.count(); ++i) {
+        const Model* m = models.at(i);
+        if (!m || m->useCount > 0)
+            continue;
+        Part* p = CreatePart(m->letter, m->variant);
+        if (!p)
+            continue;
+        p->modelIndex = i;
+        p->SetModelName(m->name);
+        statements += "\r\n" + p->GetModelText();
+        p->deletedState = 1;
+    }
+    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
+         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+        Part* p = partAt(i);
+        if (!p)
+            continue;
+        const bool needsModel = std::string("DJMQZ").find(p->letter) != std::string::npos && p->modelIndex < 0;
+        auto* x = dynamic_cast<xSubckt*>(p);
+        const bool needsSubckt = x && !dynamic_cast<xSubAssy*>(x) && x->libraryIndex < 0;
+        if (needsModel || needsSubckt)
+            conversionText += p->refDes + " has no model\r\n";
+    }
+    if (!conversionText.empty())
+        statements = conversionText + statements;
+    if (drawing.IsAttached())
+        drawing.SetECuserList(statements);
+    const bool errors = statements.find("*ERROR") != std::string::npos || !conversionText.empty();
+    platform::messages().show(
+        errors ? "Errors have been detected in the conversion\r\nLook in <Actions>, Simulation Setup, Edit\r\nTo review "
+                 "the error messages"
+               : "The conversion was completed without errors.\nPlease review User Statements in <Actions>, "
+                 "\"Simulation \nSetup\" and move analysis control statement into their\nappropriate analysis dialog "
+                 "forms. This step is\nnecessary to generate proper .print statements and\nfor measurement scripts to "
+                 "work properly\n",
+        "", platform::mb::Ok);
+    conversionText.clear();
+}
+
+} // namespace browser

@@ -1,0 +1,44 @@
+// The entry points of the browser library: the object factory that the
+// class registry's loader calls, registration of the server class under
+// both names the editor may ask for, and the unload query.
+#include "browser/automation/part_browser.h"
+
+#include "platform/automation.h"
+#include "platform/registry.h"
+
+#include <new>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kLibraryFileName = "libbrowser.so";
+
+} // namespace
+
+// A new browser object for the class id, owned by the caller; nullptr for
+// another class or when memory runs out.
+extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCreateObject(const char* clsid)
+{
+    if (!clsid || !platform::sameClassId(clsid, browser::kBrowserClsid))
+        return nullptr;
+    try {
+        return new browser::PartBrowser();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Writes the class keys of "QeBrowse" and of "QeBrowser", the name the
+// schematic editor asks for; always 0.
+extern "C" __attribute__((visibility("default"))) int DllRegisterServer()
+{
+    platform::registerServerClass(browser::kBrowserProgId, browser::kBrowserClsid, kLibraryFileName);
+    platform::registerServerClass(browser::kBrowserEditorProgId, browser::kBrowserClsid, kLibraryFileName);
+    return 0;
+}
+
+// 0 when no browser object is alive (the library may go), 1 otherwise.
+extern "C" __attribute__((visibility("default"))) int DllCanUnloadNow()
+{
+    return browser::PartBrowser::LiveObjects() == 0 ? 0 : 1;
+}

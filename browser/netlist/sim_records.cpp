@@ -1,0 +1,145 @@
+#include "browser/netlist/sim_records.h"
+
+#include "browser/netlist/spice_doc.h"
+
+#include <sstream>
+
+namespace browser {
+
+KORVALEN_IMPLEMENT_SERIAL(SimRun, platform::Object, 0)
+KORVALEN_IMPLEMENT_SERIAL(Simulation, platform::Object, 0)
+KORVALEN_IMPLEMENT_SERIAL(ScriptVec, platform::Object, 0)
+KORVALEN_IMPLEMENT_SERIAL(VectorList, platform::Object, 0)
+KORVALEN_IMPLEMENT_SERIAL(FaultList, platform::Object, 0)
+
+void SimRun::serialize(platform::Archive& ar)
+{
+    SerializeField(ar, analysis);
+    SerializeField(ar, measurementCount);
+}
+
+void Simulation::serialize(platform::Archive& ar)
+{
+    SerializeField(ar, setupNumber);
+    SerializeField(ar, setupName);
+    SerializeField(ar, configNumber);
+    platform::serializeObjectArray(ar, runs);
+}
+
+SimRun* Simulation::GetRun(int analysis)
+{
+    if (analysis < 0 || analysis > 3)
+        return nullptr;
+    for (auto& r : runs)
+        if (r && r->analysis == analysis)
+            return r.get();
+    runs.push_back(std::make_unique<SimRun>());
+    runs.back()->analysis = analysis;
+    return runs.back().get();
+}
+
+int Simulation::MeasurementCount() const
+{
+    int n = 0;
+    for (const auto& r : runs)
+        if (r)
+            n += r->measurementCount;
+    return n;
+}
+
+void ScriptVec::serialize(platform::Archive& ar)
+{
+    SerializeField(ar, partId);
+    SerializeField(ar, name);
+}
+
+bool ScriptVec::IsValidFor(const SpiceDoc& doc) const
+{
+    const Part* p = doc.partAt(partId);
+    return p && p->deletedState == 0 && !name.empty();
+}
+
+std::string ScriptVec::SaveName(const std::string& prefix) const
+{
+    if (name.empty() || prefix.empty())
+        return name;
+    const std::size_t close = name.rfind(')');
+    if (close == std::string::npos)
+        return name + prefix;
+    return name.substr(0, close) + prefix + name.substr(close);
+}
+
+void VectorList::serialize(platform::Archive& ar)
+{
+    SerializeField(ar, configNumber);
+    SerializeField(ar, vectorOption);
+    platform::serializeObjectArray(ar, vectors);
+}
+
+void VectorList::MarkAllStale()
+{
+    for (auto& v : vectors)
+        if (v)
+            v->refreshed = 0;
+}
+
+void VectorList::AddPartVectors(SpiceDoc& doc, int partId)
+{
+    Part* p = doc.partAt(partId);
+    if (!p || p->deletedState != 0)
+        return;
+    std::istringstream words(p->GetSaveText());
+    std::string word;
+    while (words >> word) {
+        if (word.find('(') == std::string::npos)
+            continue;
+        ScriptVec* found = nullptr;
+        for (auto& v : vectors)
+            if (v && v->partId == partId && v->name == word)
+                found = v.get();
+        if (!found) {
+            vectors.push_back(std::make_unique<ScriptVec>());
+            found = vectors.back().get();
+            found->partId = partId;
+            found->name = word;
+        }
+        found->refreshed = 1;
+    }
+}
+
+void VectorList::DetachStale(const SpiceDoc& doc)
+{
+    for (std::size_t i = 0; i < vectors.size();) {
+        const ScriptVec* v = vectors[i].get();
+        const Part* p = v ? doc.partAt(v->partId) : nullptr;
+        if (!v || !v->refreshed || !p || p->deletedState != 0)
+            vectors.erase(vectors.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+void FaultList::serialize(platform::Archive& ar)
+{
+    SerializeField(ar, name);
+    platform::serializeDWordArray(ar, partIds);
+}
+
+AssyTree* AssyTree::AddChild()
+{
+    children.push_back(std::make_unique<AssyTree>());
+    children.back()->parent = this;
+    return children.back().get();
+}
+
+bool AssyTree::Contains(const SpiceDoc* doc) const
+{
+    const AssyTree* root = this;
+    while (root->parent)
+        root = root->parent;
+    bool found = false;
+    const_cast<AssyTree*>(root)->ForEach([&](AssyTree& n) { found = found || n.document == doc; });
+    return found;
+}
+
+} // namespace browser

@@ -1,0 +1,217 @@
+// A drawing object for tests: it answers the drawing methods the browser
+// calls by dispatch id from a small in-memory drawing (configurations with
+// their parts' pin node names, a simulation set-up) and drives the netlist
+// feed back into its browser object as the editor does.
+#pragma once
+
+#include "browser/automation/part_browser.h"
+#include "browser/netlist/drawing_driver.h"
+#include "platform/automation.h"
+#include "platform/message_service.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace browsertest {
+
+using platform::CallKind;
+using platform::DispatchArgs;
+using platform::Variant;
+using VT = platform::VarType;
+
+struct PlacedPart {
+    int id = -1;
+    std::vector<std::string> nodes;
+    int pins = -1; // GetNumPins answer; -1: the node count
+};
+
+struct DrawingConfig {
+    std::string name;
+    std::vector<PlacedPart> parts;
+};
+
+class FakeDrawing : public platform::Dispatch {
+public:
+    std::string path = "/tmp/drawing.drw";
+    std::string name = "drawing";
+    std::string setupName = "Setup1";
+    std::map<int, DrawingConfig> configs{{0, {"Default", {}}}};
+    int current = 0;
+    std::map<std::string, std::string> analyses; // "AC", "DC", "OP", "TRAN", "OPTIONS"
+    std::string setupNetlist;
+    std::string userList;
+    bool dirty = false;
+    int dirtyMarks = 0;
+    int updates = 0;
+    std::vector<int> invalidated;
+    std::vector<std::string> pplTexts;
+    std::string instanceName;
+    // Opens a sub-drawing for OpenHierarcicalDrawing (path, part id).
+    std::function<void(const std::string&, int)> openSubDrawing;
+    browser::PartBrowser* browserObject = nullptr;
+
+    // Places a part in a configuration.
+    void Place(int config, int id, std::vector<std::string> nodes)
+    {
+        configs[config].parts.push_back({id, std::move(nodes), -1});
+    }
+
+    void UdateNet(int config)
+    {
+        auto it = configs.find(config);
+        if (it == configs.end()) {
+            platform::messages().beep(0);
+            return;
+        }
+        ++updates;
+        current = config;
+        if (!browserObject)
+            return;
+        browserObject->invoke(14, CallKind::Method, {Variant::fromInt(config)});
+        browserObject->invoke(17, CallKind::Method, {Variant::fromInt(config), Variant::fromString(it->second.name)});
+        for (auto& p : it->second.parts) {
+            std::vector<std::string> nodes = p.nodes;
+            browserObject->invoke(15, CallKind::Method,
+                                  {Variant::fromInt(p.id), Variant::fromRef(&nodes), Variant::fromInt(config)});
+        }
+    }
+
+    int NumPins(int id) const
+    {
+        auto it = configs.find(current);
+        if (it == configs.end())
+            return 0;
+        for (const auto& p : it->second.parts)
+            if (p.id == id)
+                return p.pins >= 0 ? p.pins : static_cast<int>(p.nodes.size());
+        return 0;
+    }
+
+    const platform::DispatchTable& dispatchTable() const override
+    {
+        using platform::DispatchMember;
+        using platform::MemberKind;
+#define FD_HANDLER(body)                                                                                   \
+    [](platform::Dispatch& d_, CallKind, [[maybe_unused]] DispatchArgs& a) -> Variant {                    \
+        [[maybe_unused]] auto& s = static_cast<FakeDrawing&>(d_);                                          \
+        body                                                                                               \
+    }
+        auto M = [](const char* n, std::vector<VT> params, VT result,
+                    Variant (*h)(platform::Dispatch&, CallKind, DispatchArgs&)) {
+            return DispatchMember{n, MemberKind::Method, std::move(params), result, h};
+        };
+        auto Unused = [](const char* n) {
+            return DispatchMember{n, MemberKind::Method, {}, VT::Empty, FD_HANDLER(return {};)};
+        };
+        static const platform::DispatchTable table = {
+            /* 1 */ M("GetProjName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.name);)),
+            /* 2 */ M("GetProjPathName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.path);)),
+            /* 3 */ M("GetCheckedSpiceSetupName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
+            /* 4 */ M("SelectPart", {VT::Int32, VT::Bool}, VT::Empty, FD_HANDLER(return {};)),
+            /* 5 */ M("GetNextSelecedPart", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(-1);)),
+            /* 6 */ M("GetConfig", {}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.current);)),
+            /* 7 */ M("SetConfig", {VT::Int32}, VT::Empty, FD_HANDLER(s.current = a[0].toInt(); return {};)),
+            /* 8 */ M("UdateNet", {VT::Int32}, VT::Empty, FD_HANDLER(s.UdateNet(a[0].toInt()); return {};)),
+            /* 9 */ M("GetECnetList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupNetlist);)),
+            /* 10 */ M("GetECNames", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
+            /* 11 */ M("SetECConfiguration", {VT::String}, VT::Empty, FD_HANDLER(return {};)),
+            /* 12 */ Unused("ActivateDoument"),
+            /* 13 */ M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty, FD_HANDLER(return {};)),
+            /* 14 */ M("SetECuserList", {VT::String}, VT::Empty, FD_HANDLER(s.userList = a[0].toString(); return {};)),
+            /* 15 */ M("GetECuserList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.userList);)),
+            /* 16 */ Unused("Method16"),
+            /* 17 */ M("InvalidatePart", {VT::Int32}, VT::Empty,
+                       FD_HANDLER(s.invalidated.push_back(a[0].toInt()); return {};)),
+            /* 18 */ Unused("DoQuit"),
+            /* 19 */ M("SetConfigByName", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(-1);)),
+            /* 20 */ M("GetNextConfig", {VT::Int32}, VT::Int32, FD_HANDLER({
+                           auto it = s.configs.upper_bound(a[0].toInt());
+                           return Variant::fromInt(it == s.configs.end() ? -1 : it->first);
+                       })),
+            /* 21 */ M("GetconfigName", {VT::Int32}, VT::String, FD_HANDLER({
+                           auto it = s.configs.find(a[0].toInt());
+                           return Variant::fromString(it == s.configs.end() ? std::string() : it->second.name);
+                       })),
+            /* 22 */ M("GetECAnalList", {VT::String}, VT::String, FD_HANDLER({
+                           auto it = s.analyses.find(a[0].toString());
+                           return Variant::fromString(it == s.analyses.end() ? std::string() : it->second);
+                       })),
+            /* 23 */ M("GetECConfigNum", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.current);)),
+            /* 24 */ M("GetECConfigName", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
+            /* 25 */ M("DoECdialog", {VT::String}, VT::Empty, FD_HANDLER(return {};)),
+            /* 26 */ M("SetDirty", {}, VT::Empty, FD_HANDLER(++s.dirtyMarks; return {};)),
+            /* 27 */ M("GetDirty", {}, VT::Bool, FD_HANDLER(return Variant::fromBool(s.dirty);)),
+            /* 28 */ Unused("Method28"),
+            /* 29 */ Unused("UpdateTitle"),
+            /* 30 */ M("SetIpcPtr", {VT::Reference}, VT::Empty, FD_HANDLER(return {};)),
+            /* 31 */ M("SetMarriksDispatch", {VT::Object}, VT::Empty, FD_HANDLER(return {};)),
+            /* 32 */ Unused("Activate"),
+            /* 33 */ M("OpenHierarcicalDrawing", {VT::String, VT::String, VT::Int32}, VT::Empty, FD_HANDLER({
+                           if (s.openSubDrawing)
+                               s.openSubDrawing(a[0].toString(), a[2].toInt());
+                           return {};
+                       })),
+            /* 34 */ M("SetInstanceNameMenu", {VT::String, VT::Bool}, VT::Empty,
+                       FD_HANDLER(s.instanceName = a[0].toString(); return {};)),
+            /* 35 */ M("CompareSymbols", {VT::Int32, VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 36 */ M("ReplaceSymbol", {VT::Int32, VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 37 */ M("OpenSymbolEditor", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 38 */ M("LoadPPLmenu", {VT::String}, VT::Empty,
+                       FD_HANDLER(s.pplTexts.push_back(a[0].toString()); return {};)),
+            /* 39 */ M("ForwardMessage", {VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
+                       VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 40 */ M("OnIdle", {VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(false);)),
+            /* 41 */ Unused("ExportEdifSchematic"),
+            /* 42 */ Unused("Method42"),
+            /* 43 */ M("ReorderPins", {VT::Int32, VT::String}, VT::Empty, FD_HANDLER(return {};)),
+            /* 44 */ Unused("ResetCurrentProject"),
+            /* 45 */ M("HasPart", {VT::Int32, VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(true);)),
+            /* 46 */ M("GetDrawingZone", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString("A1");)),
+            /* 47 */ Unused("ExportWireWrapTable"),
+            /* 48 */ Unused("EditPartsBin"),
+            /* 49 */ Unused("KillPartsBinEdit"),
+            /* 50 */ M("UpdateModifiedPart", {VT::Int32}, VT::Empty, FD_HANDLER(return {};)),
+            /* 51 */ M("InvokeSaveDataDialog", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 52 */ Unused("Method52"),
+            /* 53 */ Unused("Method53"),
+            /* 54 */ M("GetNumPins", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.NumPins(a[0].toInt()));)),
+        };
+#undef FD_HANDLER
+        return table;
+    }
+};
+
+// A browser object attached to a fake drawing, as the editor creates them.
+struct Drawing {
+    std::shared_ptr<FakeDrawing> fake = std::make_shared<FakeDrawing>();
+    std::shared_ptr<browser::PartBrowser> doc = std::make_shared<browser::PartBrowser>();
+    Drawing()
+    {
+        fake->browserObject = doc.get();
+        doc->invoke(49, CallKind::Method, {Variant::fromObject(fake)});
+    }
+    ~Drawing() { fake->browserObject = nullptr; }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+};
+
+// Creates a part of a one-letter kind with a value, numbers it and places
+// it in a configuration of the drawing with its pin node names.
+inline int AddPart(Drawing& d, const char* kind, const std::string& value, std::vector<std::string> nodes,
+                   int config = 0)
+{
+    const int id = d.doc->GetNewPartId(kind, 0);
+    browser::Part* p = d.doc->partAt(id);
+    if (!p)
+        return id;
+    p->SetRefDes("");
+    if (!value.empty())
+        p->SetProperty(1, value);
+    d.fake->Place(config, id, std::move(nodes));
+    return id;
+}
+
+} // namespace browsertest

@@ -1,0 +1,235 @@
+// Netlists of small drawings fed through the drawing object as the editor
+// feeds them: each equals its expected file, is rewritten only when it
+// changed, and runs in ngspice with an analysis line added.
+#include "fake_drawing.h"
+
+#include "browser/parts/subckt.h"
+
+#include "browser/parts/tests/ngspice_support.h"
+#include "platform/byte_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace browser;
+using namespace browsertest;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    auto bytes = platform::readWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+[[maybe_unused]] std::string Expected(const std::string& name)
+{
+    return ReadFile(std::string(KORVALEN_TEST_DATA) + "/" + name);
+}
+
+int AddPart(Drawing& d, const std::string& kind, const std::string& value, std::vector<std::string> nodes,
+            int /*variant*/ = 0, int config = 0)
+{
+    const int id = browsertest::AddPart(d, kind.c_str(), value, std::move(nodes), config);
+    EXPECT_GE(id, 0) << kind;
+    return id;
+}
+
+void UseModel(Drawing& d, int id, const std::string& modelLine)
+{
+    Part& p = *d.doc->partAt(id);
+    const std::size_t nameEnd = modelLine.find(' ');
+    const std::string name = modelLine.substr(0, nameEnd);
+    int m = d.doc->models.FindModel(name, p.letter, -1);
+    if (m < 0) {
+        m = d.doc->models.FindOrAddModel(name);
+        d.doc->models.at(m)->letter = p.letter;
+        p.ParseModelText(modelLine.substr(nameEnd + 1), p.GetModelTable(), *d.doc->models.at(m), nullptr);
+    }
+    p.modelIndex = m;
+    ++d.doc->models.at(m)->useCount;
+    p.SetModelName(name);
+    p.UpdateModelKind();
+}
+
+// A library subcircuit call.
+int AddSubcircuit(Drawing& d, const std::string& name, const std::string& library, std::vector<std::string> nodes,
+                  int config = 0)
+{
+    auto* x = static_cast<xSubckt*>(d.doc->CreatePart('X', 0));
+    x->name = name;
+    x->modelName = name;
+    x->libraryPath = std::string(KORVALEN_TEST_DATA) + "/" + library;
+    x->LoadModelFromLibrary(0, 0);
+    x->deletedState = 0;
+    x->refNumber = -1;
+    x->SetRefDes("");
+    d.fake->Place(config, x->partId, std::move(nodes));
+    return x->partId;
+}
+
+// The RC low-pass: a 1 V step into 1k and 1u.
+void BuildRc(Drawing& d)
+{
+    AddPart(d, "V", "1", {"in", "0"});
+    AddPart(d, "R", "1k", {"in", "out"});
+    AddPart(d, "C", "1u", {"out", "0"});
+}
+
+// A common-emitter stage: two transistors of one model.
+void BuildAmplifier(Drawing& d)
+{
+    AddPart(d, "V", "12", {"vcc", "0"});
+    AddPart(d, "V", "0", {"in", "0"});
+    AddPart(d, "C", "10u", {"in", "b"});
+    AddPart(d, "R", "470k", {"vcc", "b"});
+    AddPart(d, "R", "2k", {"vcc", "c"});
+    UseModel(d, AddPart(d, "Q", "", {"c", "b", "0"}), "QN NPN BF=150 IS=1e-15 VAF=80");
+    AddPart(d, "R", "2k", {"vcc", "c2"});
+    AddPart(d, "R", "470k", {"vcc", "b2"});
+    UseModel(d, AddPart(d, "Q", "", {"c2", "b2", "0"}), "QN NPN BF=150 IS=1e-15 VAF=80");
+}
+
+// A drawing whose configuration 0 is the sub-assembly "DIVIDE" with the
+// ports IN and OUT: a 1k over 1k divider.
+void BuildDivider(Drawing& d)
+{
+    AddPart(d, "R", "1k", {"IN", "OUT"});
+    AddPart(d, "R", "1k", {"OUT", "0"});
+    d.doc->SelectConfig(0);
+    d.doc->sendSubAssyNodes("IN OUT", 0, false);
+    d.doc->SetSubAssyName("DIVIDE", 0);
+}
+
+// A sub-assembly part in parent for the child drawing; the editor opens the
+// child's file and hands the child's document over.
+int AddSubAssembly(Drawing& parent, Drawing& child, const std::string& file, std::vector<std::string> nodes)
+{
+    std::ofstream(std::filesystem::path(parent.fake->path).parent_path() / file) << "drawing";
+    child.fake->path = (std::filesystem::path(parent.fake->path).parent_path() / file).string();
+    parent.fake->openSubDrawing = [&parent, &child](const std::string&, int id) {
+        parent.doc->SetChildDocument(child.doc.get(), id);
+    };
+    const int id = parent.doc->GetNewPartIdX("DIVIDE", file, "");
+    EXPECT_GE(id, 0);
+    parent.fake->Place(0, id, std::move(nodes));
+    return id;
+}
+
+
+// The netlists of the small drawings, their expected bodies and the
+// analysis that runs each in ngspice with a measured value.
+struct Case {
+    const char* name;
+    void (*build)(Drawing&, Drawing&);
+    int config;
+    const char* control;
+};
+
+const Case kCases[] = {
+    {"rc", [](Drawing& d, Drawing&) { BuildRc(d); }, 0,
+     "tran 10u 5m uic\r\nmeas tran vout find v(out) at=1m\r\n"},
+    {"amp", [](Drawing& d, Drawing&) { BuildAmplifier(d); }, 0, "op\r\nlet vc = v(c)\r\nprint vc\r\n"},
+    {"mixed",
+     [](Drawing& d, Drawing&) {
+         d.fake->configs[1] = {"Digital", {}};
+         AddPart(d, "V", "5", {"in", "0"}, 0, 1);
+         AddPart(d, "R", "1k", {"in", "a"}, 0, 1);
+         AddSubcircuit(d, "DBUF", "digital.lib", {"a", "y"}, 1);
+         AddPart(d, "R", "10k", {"y", "0"}, 0, 1);
+     },
+     1, "tran 1n 100n\r\nmeas tran vy find v(y) at=90n\r\n"},
+    {"testpoint",
+     [](Drawing& d, Drawing&) {
+         d.fake->analyses["TRAN"] = ".TRAN 10u 5m";
+         BuildRc(d);
+         AddPart(d, "Y", "", {"out"});
+     },
+     0, "tran 10u 5m uic\r\nmeas tran vout find v(out) at=1m\r\n"},
+    {"hier",
+     [](Drawing& d, Drawing& child) {
+         BuildDivider(child);
+         AddPart(d, "V", "2", {"in", "0"});
+         AddSubAssembly(d, child, "child.drw", {"in", "mid"});
+         AddPart(d, "R", "1meg", {"mid", "0"});
+     },
+     0, "op\r\nlet vmid = v(mid)\r\nprint vmid\r\n"},
+};
+
+class NetlistCase : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        folder = testing::TempDir() + "browser_netlists_" + GetParam().name + "/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        top.fake->path = folder + GetParam().name + ".drw";
+        top.fake->analyses["OP"] = ".OP";
+        GetParam().build(top, child);
+        top.fake->current = GetParam().config;
+        top.doc->currentConfigNumber = GetParam().config;
+    }
+    std::string folder;
+    platform::ScopedRecordingMessages messages;
+    Drawing top, child;
+};
+
+std::string Body(const std::string& netlist) { return netlist.substr(netlist.find("\r\n") + 2); }
+
+
+} // namespace
+
+TEST_P(NetlistCase, MatchesExpectedFileAndIsWrittenOnlyWhenChanged)
+{
+    const Case& c = GetParam();
+    const std::string cir = folder + c.name + ".cir";
+    EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 1);
+    const std::string written = ReadFile(cir);
+    const std::string config = c.config == 0 ? "Default" : "Digital";
+    EXPECT_EQ(written.substr(0, written.find("\r\n") + 2), folder + c.name + ".cir/" + config + "/Setup1\r\n");
+    EXPECT_EQ(Body(written), Expected(std::string(c.name) + ".cir"));
+    EXPECT_EQ(written, top.doc->GetDravmont(c.config));
+
+    // Unchanged text leaves the file alone; a forced simulation rewrites it once.
+    const auto stamp = std::filesystem::last_write_time(cir);
+    std::filesystem::last_write_time(cir, stamp - std::chrono::hours(1));
+    EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(cir), stamp - std::chrono::hours(1));
+    ForceNetlistRewrite() = true;
+    EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 1);
+    EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+}
+
+TEST_P(NetlistCase, RunsInNgspice)
+{
+    const Case& c = GetParam();
+    // Without the launcher in between, X lines carry no empty parameter braces.
+    SubcktParameterEvaluation() = false;
+    std::string netlist = top.doc->GetDravmont(c.config);
+    SubcktParameterEvaluation() = true;
+    const std::size_t end = netlist.rfind(".END");
+    netlist.insert(end, std::string(".control\r\n") + c.control + "quit\r\n.endc\r\n");
+    const auto results = partstest::RunNgspice(std::string("browser_") + c.name, netlist);
+    if (std::string(c.name) == "rc" || std::string(c.name) == "testpoint") {
+        ASSERT_TRUE(results.count("vout"));
+        EXPECT_NEAR(results.at("vout"), 1 - std::exp(-1.0), 1e-3); // RC = 1 ms
+    } else if (std::string(c.name) == "hier") {
+        ASSERT_TRUE(results.count("vmid"));
+        EXPECT_NEAR(results.at("vmid"), 1.0, 1e-2);
+    } else if (std::string(c.name) == "mixed") {
+        ASSERT_TRUE(results.count("vy"));
+        EXPECT_GT(results.at("vy"), 3.0); // a high input reaches the load high
+    } else {
+        ASSERT_TRUE(results.count("vc"));
+        EXPECT_GT(results.at("vc"), 0.1);
+        EXPECT_LT(results.at("vc"), 11.9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, NetlistCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
