@@ -102,8 +102,11 @@ void NodeTable::SetUseCount(std::int32_t n, std::int32_t count)
 
 void NodeTable::AddUse(std::int32_t n, std::int32_t delta)
 {
-    m_records[static_cast<std::size_t>(n)].useCount += delta;
-    IndexFree(n);
+    NodeRecord& r = m_records[static_cast<std::size_t>(n)];
+    const bool wasFree = r.useCount == 0;
+    r.useCount += delta;
+    if (wasFree != (r.useCount == 0))
+        IndexFree(n);
 }
 
 void NodeTable::ClearPrinted()

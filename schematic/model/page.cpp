@@ -67,6 +67,8 @@ std::unique_ptr<CDravUndoRecord> CDravPage::NewRecord(int kind, CDravDrwgItem* i
 
 void CDravPage::Push(std::unique_ptr<CDravUndoRecord> rec)
 {
+    if (!m_recording)
+        return;
     rec->next = std::move(m_undo);
     m_undo = std::move(rec);
 }

@@ -312,6 +312,8 @@ private:
     CDravLayer* m_currentLayer = nullptr;
     std::int32_t m_group = 0;
     const PinIndex* m_pinIndex = nullptr;
+    // Off while the page renumbers: that work ends all undo anyway.
+    bool m_recording = true;
 };
 
 } // namespace schematic

@@ -43,19 +43,28 @@ std::vector<PinHit> CDravPage::PinsAtPoint(std::int32_t x, std::int32_t y, const
 std::vector<PinHit> CDravPage::PinsInRect(const Rect32& rect) const
 {
     std::vector<PinHit> hits;
-    for (CDravLayer* l : IncludedLayers()) {
-        for (const auto& p : l->Items()) {
-            CDravDrwgItem* item = p.get();
-            int first = 0;
-            while (first < item->GetPinCount()) {
-                const int pin = item->PinInRect(rect, first);
-                if (pin < 0)
-                    break;
-                hits.push_back({item, pin, item->GetPinNode(pin, false)});
-                first = pin + 1;
-            }
+    auto consider = [&](CDravDrwgItem* item) {
+        int first = 0;
+        while (first < item->GetPinCount()) {
+            const int pin = item->PinInRect(rect, first);
+            if (pin < 0)
+                break;
+            hits.push_back({item, pin, item->GetPinNode(pin, false)});
+            first = pin + 1;
+        }
+    };
+    if (m_pinIndex) {
+        thread_local std::vector<CDravDrwgItem*> candidates;
+        if (m_pinIndex->CandidatesInRect(rect, candidates)) {
+            for (CDravDrwgItem* item : candidates)
+                if (IsIncluded(item->m_layer))
+                    consider(item);
+            return hits;
         }
     }
+    for (CDravLayer* l : IncludedLayers())
+        for (const auto& p : l->Items())
+            consider(p.get());
     return hits;
 }
 
@@ -465,6 +474,9 @@ void CDravPage::RenumberNodes()
 {
     if (!m_drawing)
         return;
+    // A renumbering cannot be undone and ends all earlier undo: nothing of
+    // it is recorded.
+    m_recording = false;
     std::vector<CDravDrwgItem*> continuations;
     for (CDravDrwgItem* item : IncludedItems()) {
         if (platform::objectCast<CDravContinue>(item))
@@ -531,6 +543,7 @@ void CDravPage::RenumberNodes()
             visit(item);
     }
     RecalcAllItems(0);
+    m_recording = true;
     DeleteUndoChains();
 }
 

@@ -6,7 +6,6 @@
 
 #include "schematic/model/page.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace schematic {
@@ -18,14 +17,22 @@ public:
     PinIndex(const PinIndex&) = delete;
     PinIndex& operator=(const PinIndex&) = delete;
 
-    // Items (with their layers) whose pin region holds the point, in scan order.
+    // Items whose pin region holds the point, in scan order.
     void Candidates(std::int32_t x, std::int32_t y, std::vector<CDravDrwgItem*>& out) const;
+    // The same for a rectangle; false when the rectangle spans too many cells
+    // (the caller scans instead).
+    bool CandidatesInRect(const Rect32& rect, std::vector<CDravDrwgItem*>& out) const;
 
 private:
-    static constexpr std::int32_t kCell = 2048;
-    static std::int64_t Key(std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xFFFFFFFF); }
+    // A grid of cells over the items' pin regions, stored as one array of
+    // item ordinals per cell (offsets into one list).
+    bool CellRange(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top, std::int64_t& x0,
+                   std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const;
     CDravPage& m_page;
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> m_cells;
+    std::int64_t m_originX = 0, m_originY = 0, m_cell = 2048;
+    std::int64_t m_columns = 0, m_rows = 0;
+    std::vector<std::uint32_t> m_offsets; // per cell, size cells + 1
+    std::vector<std::uint32_t> m_entries;
     std::vector<CDravDrwgItem*> m_items;
 };
 
