@@ -57,24 +57,7 @@ bool CDravArt::SetSelect(bool select)
 
 void CDravArt::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
 {
-    if (!m_symbol)
-        return;
-    if (first)
-        m_dragSymbol = m_symbol->Duplicate();
-    if (!view) {
-        if (dc && m_dragSymbol)
-            m_dragSymbol->DragOutline(*dc, scale, symbols::TruncToInt(m_x * scale), symbols::TruncToInt(m_y * scale),
-                                      m_orientation, dx, dy, first);
-        return;
-    }
-    m_dragSymbol.reset();
-    view->InvalidateItemInAllPanes(*this);
-    const Point32 off = view->GetDragOffset();
-    const double s = scale == 0 ? 1 : scale;
-    m_x += dx + static_cast<std::int32_t>(off.x / s);
-    m_y += dy + static_cast<std::int32_t>(off.y / s);
-    m_rect = CalcBoundingRect();
-    view->InvalidateItemInAllPanes(*this);
+    DragSymbolItem(m_dragSymbol, dc, scale, dx, dy, first, view);
 }
 
 void CDravArt::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool greyed)
@@ -115,16 +98,7 @@ std::unique_ptr<CDravDrwgItem> CDravArt::Duplicate() const
     return DuplicateItem(*this, "Not enough memory to duplicate part.");
 }
 
-void CDravArt::EditCharacteristics(CDravView& view)
-{
-    const ItemChars* lp = m_layer ? m_layer->GetCharacteristics() : nullptr;
-    const ItemChars inherited = lp ? *lp : ItemChars::Defaults();
-    ItemChars edited = m_chars ? *m_chars : inherited;
-    if (dialogs().Characteristics("Art Characteristics", inherited, edited) != 1)
-        return;
-    SetCharacteristics(edited == inherited ? nullptr : &edited);
-    view.InvalidateItemInAllPanes(*this);
-}
+void CDravArt::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Art Characteristics"); }
 
 // ---- container item ----
 

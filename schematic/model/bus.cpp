@@ -251,26 +251,9 @@ std::string CDravBus::GetBusName() const { return m_data ? m_data->m_name : std:
 
 int CDravBus::BusEndAtPoint(std::int32_t x, std::int32_t y) const
 {
-    Rect32 r = CalcBoundingRect();
-    if (m_dx != 0 || m_dy == 0) {
-        r.left -= 200;
-        r.right += 200;
-    }
-    if (m_dy != 0 || m_dx == 0) {
-        r.top += 200;
-        r.bottom -= 200;
-    }
-    if (!symbols::PtInRectEx(r, x, y))
-        return -1;
-    auto inSquare = [&](std::int32_t cx, std::int32_t cy) {
-        return symbols::PtInRectEx({cx - 200, cy + 200, cx + 200, cy - 200}, x, y);
-    };
-    if (inSquare(m_x, m_y))
-        return 0;
-    if (inSquare(m_x + m_dx, m_y + m_dy))
-        return 1;
-    if (IsDiagonal())
-        return -1;
+    const int zone = EndZoneAt(x, y);
+    if (zone != -2)
+        return zone;
     return static_cast<int>(std::llabs((std::int64_t(x) - m_x) + (std::int64_t(y) - m_y)));
 }
 
@@ -538,16 +521,7 @@ void CDravBus::SwapContents(CDravDrwgItem& other)
     }
 }
 
-void CDravBus::EditCharacteristics(CDravView& view)
-{
-    const ItemChars* lp = m_layer ? m_layer->GetCharacteristics() : nullptr;
-    const ItemChars inherited = lp ? *lp : ItemChars::Defaults();
-    ItemChars edited = m_chars ? *m_chars : inherited;
-    if (dialogs().Characteristics("Bus Characteristics", inherited, edited) != 1)
-        return;
-    SetCharacteristics(edited == inherited ? nullptr : &edited);
-    view.InvalidateItemInAllPanes(*this);
-}
+void CDravBus::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Bus Characteristics"); }
 
 // ---- breakout ----
 

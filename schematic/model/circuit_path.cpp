@@ -60,6 +60,30 @@ void CDravCktPath::SetPath(std::int32_t x, std::int32_t y, std::int32_t dx, std:
     }
 }
 
+int CDravCktPath::EndZoneAt(std::int32_t x, std::int32_t y) const
+{
+    Rect32 r = CalcBoundingRect();
+    const bool zero = m_dx == 0 && m_dy == 0;
+    if (m_dx != 0 || zero) {
+        r.left -= 200;
+        r.right += 200;
+    }
+    if (m_dy != 0 || zero) {
+        r.top += 200;
+        r.bottom -= 200;
+    }
+    if (!symbols::PtInRectEx(r, x, y))
+        return -1;
+    auto inSquare = [&](std::int32_t cx, std::int32_t cy) {
+        return symbols::PtInRectEx({cx - 200, cy + 200, cx + 200, cy - 200}, x, y);
+    };
+    if (inSquare(m_x, m_y))
+        return 0;
+    if (inSquare(m_x + m_dx, m_y + m_dy))
+        return 1;
+    return IsDiagonal() ? -1 : -2;
+}
+
 bool CDravCktPath::LiesOnAxis(std::int32_t x, std::int32_t y) const
 {
     if (IsHorizontal())

@@ -22,6 +22,10 @@ public:
     bool IsDiagonal() const { return m_dx != 0 && m_dy != 0; }
     Point32 End() const { return {m_x + m_dx, m_y + m_dy}; }
     int OrientationFromVector() const;
+    // The end tests of wire pins and bus ends: -1 outside the rectangle
+    // widened along the path, 0 or 1 in the 400-unit squares at the ends,
+    // -2 elsewhere on the path (the caller measures the distance).
+    int EndZoneAt(std::int32_t x, std::int32_t y) const;
 
     void SetNodeLabel(int, CDravRelativeLabel* label) override { m_nodeLabel = label; }
     CDravRelativeLabel* GetNodeLabel(int) const override { return m_nodeLabel; }

@@ -494,24 +494,13 @@ void CDravCPTestPt::serialize(platform::Archive& ar)
 void CDravCPTestPt::Rotate()
 {
     CDravDrwgItem::Rotate();
-    CDravPage* page = GetPage();
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l) {
-            l->m_userPlaced = 0;
-            if (page)
-                page->RelocateLabelWithUndo(l, 1);
-        }
+    RelocateLabelsAfterRotate();
 }
 
 void CDravCPTestPt::Mirror()
 {
     CDravDrwgItem::Mirror();
-    CDravPage* page = GetPage();
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l && page) {
-            const Rect32 r = l->CalcBoundingRect();
-            page->MoveItemWithUndo(l, -(l->m_x + std::abs(r.right - r.left)), l->m_y);
-        }
+    MoveLabelsAfterMirror();
 }
 
 void CDravCPTestPt::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
@@ -604,15 +593,7 @@ void CDravCPTestPt::OnRestore(CDravLayer* layer)
     }
 }
 
-void CDravCPTestPt::Invalidate(CDravView* view, DeviceContext*)
-{
-    if (!view)
-        return;
-    view->InvalidateItemInAllPanes(*this);
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l)
-            view->InvalidateItemInAllPanes(*l);
-}
+void CDravCPTestPt::Invalidate(CDravView* view, DeviceContext*) { InvalidateWithLabels(view); }
 
 std::unique_ptr<CDravDrwgItem> CDravCPTestPt::Duplicate() const
 {

@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/labels.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
 #include "symbols/drav_shape.h"
@@ -229,6 +230,74 @@ void CDravDrwgItem::SwapItemFields(CDravDrwgItem& o)
     std::swap(m_rect, o.m_rect);
     std::swap(m_layer, o.m_layer);
     std::swap(m_chars, o.m_chars);
+}
+
+void CDravDrwgItem::DragSymbolItem(std::unique_ptr<CDravSymbol>& dragSymbol, DeviceContext* dc, double scale,
+                                   std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
+{
+    if (!m_symbol)
+        return;
+    if (first)
+        dragSymbol = m_symbol->Duplicate();
+    if (!view) {
+        if (dc && dragSymbol)
+            dragSymbol->DragOutline(*dc, scale, symbols::TruncToInt(m_x * scale), symbols::TruncToInt(m_y * scale),
+                                    m_orientation, dx, dy, first);
+        return;
+    }
+    dragSymbol.reset();
+    view->InvalidateItemInAllPanes(*this);
+    const Point32 off = view->GetDragOffset();
+    const double s = scale == 0 ? 1 : scale;
+    m_x += dx + static_cast<std::int32_t>(off.x / s);
+    m_y += dy + static_cast<std::int32_t>(off.y / s);
+    m_rect = CalcBoundingRect();
+    for (CDravRelativeLabel* l : {GetPartLabel(), GetCommentLabel()})
+        if (l)
+            l->m_rect = l->CalcBoundingRect();
+    view->InvalidateItemInAllPanes(*this);
+}
+
+void CDravDrwgItem::EditOwnCharacteristics(CDravView& view, const char* dialog)
+{
+    const ItemChars* lp = m_layer ? m_layer->GetCharacteristics() : nullptr;
+    const ItemChars inherited = lp ? *lp : ItemChars::Defaults();
+    ItemChars edited = m_chars ? *m_chars : inherited;
+    if (dialogs().Characteristics(dialog, inherited, edited) != 1)
+        return;
+    SetCharacteristics(edited == inherited ? nullptr : &edited);
+    view.InvalidateItemInAllPanes(*this);
+}
+
+void CDravDrwgItem::RelocateLabelsAfterRotate()
+{
+    CDravPage* page = GetPage();
+    for (CDravRelativeLabel* l : {GetPartLabel(), GetCommentLabel()})
+        if (l) {
+            l->m_userPlaced = 0;
+            if (page)
+                page->RelocateLabelWithUndo(l, 1);
+        }
+}
+
+void CDravDrwgItem::MoveLabelsAfterMirror()
+{
+    CDravPage* page = GetPage();
+    for (CDravRelativeLabel* l : {GetPartLabel(), GetCommentLabel()})
+        if (l && page) {
+            const Rect32 r = l->CalcBoundingRect();
+            page->MoveItemWithUndo(l, -(l->m_x + std::abs(r.right - r.left)), l->m_y);
+        }
+}
+
+void CDravDrwgItem::InvalidateWithLabels(CDravView* view)
+{
+    if (!view)
+        return;
+    view->InvalidateItemInAllPanes(*this);
+    for (CDravRelativeLabel* l : {GetPartLabel(), GetCommentLabel()})
+        if (l)
+            view->InvalidateItemInAllPanes(*l);
 }
 
 CDravDrwgItem* CDravDrwgItem::ReadItemRef(platform::Archive& ar) { return ar.readObjectAs<CDravDrwgItem>(); }

@@ -170,6 +170,19 @@ protected:
     void FillHighlight(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, const Rect32& r);
     // Exchange of the item fields for undo.
     void SwapItemFields(CDravDrwgItem& other);
+    // The drag of an item drawn from a symbol: the outline of a private copy
+    // while the mouse moves, the move itself when the view is given.
+    void DragSymbolItem(std::unique_ptr<CDravSymbol>& dragSymbol, DeviceContext* dc, double scale, std::int32_t dx,
+                        std::int32_t dy, bool first, CDravView* view);
+    // The characteristics dialog: the result becomes the own record unless
+    // it equals the layer's (then the item inherits again).
+    void EditOwnCharacteristics(CDravView& view, const char* dialog);
+    // The part and comment labels after a turn: re-placed with undo, or
+    // (mirror) moved to the other side.
+    void RelocateLabelsAfterRotate();
+    void MoveLabelsAfterMirror();
+    // Repaints the item and its part and comment labels.
+    void InvalidateWithLabels(CDravView* view);
     // Reads an object reference that must be a drawing item (or null).
     static CDravDrwgItem* ReadItemRef(platform::Archive& ar);
     template <class T>

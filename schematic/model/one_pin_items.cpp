@@ -38,24 +38,7 @@ int CDravUniPin::PinInRect(const Rect32& rect, int first) const
 
 void CDravUniPin::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
 {
-    if (!m_symbol)
-        return;
-    if (first)
-        m_dragSymbol = m_symbol->Duplicate();
-    if (!view) {
-        if (dc && m_dragSymbol)
-            m_dragSymbol->DragOutline(*dc, scale, symbols::TruncToInt(m_x * scale), symbols::TruncToInt(m_y * scale),
-                                      m_orientation, dx, dy, first);
-        return;
-    }
-    m_dragSymbol.reset();
-    view->InvalidateItemInAllPanes(*this);
-    const Point32 off = view->GetDragOffset();
-    const double s = scale == 0 ? 1 : scale;
-    m_x += dx + static_cast<std::int32_t>(off.x / s);
-    m_y += dy + static_cast<std::int32_t>(off.y / s);
-    m_rect = CalcBoundingRect();
-    view->InvalidateItemInAllPanes(*this);
+    DragSymbolItem(m_dragSymbol, dc, scale, dx, dy, first, view);
 }
 
 void CDravUniPin::DrawHighlight(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy)
@@ -63,16 +46,7 @@ void CDravUniPin::DrawHighlight(DeviceContext& dc, double scale, std::int32_t dx
     FillHighlight(dc, scale, dx, dy, m_rect);
 }
 
-void CDravUniPin::EditCharacteristics(CDravView& view)
-{
-    const ItemChars* lp = m_layer ? m_layer->GetCharacteristics() : nullptr;
-    const ItemChars inherited = lp ? *lp : ItemChars::Defaults();
-    ItemChars edited = m_chars ? *m_chars : inherited;
-    if (dialogs().Characteristics("Part Characteristics", inherited, edited) != 1)
-        return;
-    SetCharacteristics(edited == inherited ? nullptr : &edited);
-    view.InvalidateItemInAllPanes(*this);
-}
+void CDravUniPin::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Part Characteristics"); }
 
 // ---- ground ----
 
@@ -186,13 +160,7 @@ void CDravTestPoint::serialize(platform::Archive& ar)
 void CDravTestPoint::Rotate()
 {
     CDravDrwgItem::Rotate();
-    CDravPage* page = GetPage();
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l) {
-            l->m_userPlaced = 0;
-            if (page)
-                page->RelocateLabelWithUndo(l, 1);
-        }
+    RelocateLabelsAfterRotate();
 }
 
 void CDravTestPoint::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
@@ -298,15 +266,7 @@ void CDravTestPoint::Draw(DeviceContext& dc, double scale, std::int32_t dx, std:
     DrawSymbolItem(*this, dc, scale, dx, dy, greyed, {shown});
 }
 
-void CDravTestPoint::Invalidate(CDravView* view, DeviceContext*)
-{
-    if (!view)
-        return;
-    view->InvalidateItemInAllPanes(*this);
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l)
-            view->InvalidateItemInAllPanes(*l);
-}
+void CDravTestPoint::Invalidate(CDravView* view, DeviceContext*) { InvalidateWithLabels(view); }
 
 std::unique_ptr<CDravDrwgItem> CDravTestPoint::Duplicate() const
 {

@@ -7,6 +7,7 @@
 #include "symbols/gdi_utils.h"
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 namespace schematic {
@@ -141,6 +142,48 @@ void DrawOp(CDravLabel& l, const OpLabelData& op, DeviceContext& dc, double scal
     l.m_text.Draw(dc, scale, dx + symbols::TruncToInt(o.x * scale), dy + symbols::TruncToInt(o.y * scale), 0, true);
     dc.setTextColor(oldText);
 }
+
+bool OpSetSelect(CDravLabel& l, const OpLabelData& op, bool select)
+{
+    if (!KindShownIn(l.GetDrawingCharacteristics(), op.kind)) {
+        l.m_selected = 0;
+        return false;
+    }
+    l.m_selected = select ? 1 : 0;
+    return true;
+}
+
+bool OpHitTest(const CDravLabel& l, const OpLabelData& op, std::int32_t x, std::int32_t y)
+{
+    return KindShownIn(l.GetDrawingCharacteristics(), op.kind) && PtInRectTolerance(l.CalcBoundingRect(), x, y, 100);
+}
+
+void OpDrawHighlight(CDravLabel& l, const OpLabelData& op, DeviceContext& dc, double scale, std::int32_t dx,
+                     std::int32_t dy, const std::function<void(const Rect32&)>& fill)
+{
+    if (!KindShownIn(l.GetDrawingCharacteristics(), op.kind)) {
+        l.m_selected = 0;
+        return;
+    }
+    (void)dc;
+    (void)scale;
+    (void)dx;
+    (void)dy;
+    fill(l.CalcBoundingRect());
+}
+
+// Keeps an anchored tag beside its anchor while its text changes.
+bool OpSetText(CDravLabel& l, OpLabelData& op, const std::string& text, int anchored)
+{
+    if (op.anchored)
+        Align(l, op.kind, l.CalcBoundingRect(), 1);
+    op.anchored = anchored ? 1 : 0;
+    l.m_text.UpdateExtent(text);
+    const Rect32 r = l.CalcBoundingRect();
+    if (op.anchored)
+        Align(l, op.kind, r, -1);
+    return true;
+}
 } // namespace
 
 // ---- free OP label ----
@@ -159,24 +202,13 @@ void COPLabel::serialize(platform::Archive& ar)
     SerializeOpText(ar, *this, m_op, [&] { CDravLabel::serialize(ar); });
 }
 
-bool COPLabel::HitTest(std::int32_t x, std::int32_t y) const
-{
-    return KindShownIn(GetDrawingCharacteristics(), m_op.kind) && PtInRectTolerance(CalcBoundingRect(), x, y, 100);
-}
+bool COPLabel::HitTest(std::int32_t x, std::int32_t y) const { return OpHitTest(*this, m_op, x, y); }
 
 void COPLabel::Rotate() { platform::messages().beep(platform::mb::IconError); }
 void COPLabel::Mirror() { platform::messages().beep(platform::mb::IconError); }
 bool COPLabel::ToggleSelect() { return SetSelect(!m_selected); }
 
-bool COPLabel::SetSelect(bool select)
-{
-    if (!KindShownIn(GetDrawingCharacteristics(), m_op.kind)) {
-        m_selected = 0;
-        return false;
-    }
-    m_selected = select ? 1 : 0;
-    return true;
-}
+bool COPLabel::SetSelect(bool select) { return OpSetSelect(*this, m_op, select); }
 
 Rect32 COPLabel::CalcBoundingRect() const { return OpRect(CDravLabel::CalcBoundingRect()); }
 
@@ -187,11 +219,7 @@ void COPLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32
 
 void COPLabel::DrawHighlight(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy)
 {
-    if (!KindShownIn(GetDrawingCharacteristics(), m_op.kind)) {
-        m_selected = 0;
-        return;
-    }
-    FillHighlight(dc, scale, dx, dy, CalcBoundingRect());
+    OpDrawHighlight(*this, m_op, dc, scale, dx, dy, [&](const Rect32& r) { FillHighlight(dc, scale, dx, dy, r); });
 }
 
 std::unique_ptr<CDravDrwgItem> COPLabel::Duplicate() const
@@ -199,17 +227,7 @@ std::unique_ptr<CDravDrwgItem> COPLabel::Duplicate() const
     return DuplicateItem(*this, "Not enough memory to duplicate label.");
 }
 
-bool COPLabel::SetText(const std::string& text, int anchored)
-{
-    if (m_op.anchored)
-        Align(*this, m_op.kind, CalcBoundingRect(), 1);
-    m_op.anchored = anchored ? 1 : 0;
-    m_text.UpdateExtent(text);
-    const Rect32 r = CalcBoundingRect();
-    if (m_op.anchored)
-        Align(*this, m_op.kind, r, -1);
-    return true;
-}
+bool COPLabel::SetText(const std::string& text, int anchored) { return OpSetText(*this, m_op, text, anchored); }
 
 bool COPLabel::PointOutOfRange(std::int64_t x, std::int64_t y)
 {
@@ -262,24 +280,13 @@ void CRelOPLabel::serialize(platform::Archive& ar)
     SerializeOpText(ar, *this, m_op, [&] { CDravRelativeLabel::serialize(ar); });
 }
 
-bool CRelOPLabel::HitTest(std::int32_t x, std::int32_t y) const
-{
-    return KindShownIn(GetDrawingCharacteristics(), m_op.kind) && PtInRectTolerance(CalcBoundingRect(), x, y, 100);
-}
+bool CRelOPLabel::HitTest(std::int32_t x, std::int32_t y) const { return OpHitTest(*this, m_op, x, y); }
 
 void CRelOPLabel::Rotate() { platform::messages().beep(platform::mb::IconError); }
 void CRelOPLabel::Mirror() { platform::messages().beep(platform::mb::IconError); }
 bool CRelOPLabel::ToggleSelect() { return SetSelect(!m_selected); }
 
-bool CRelOPLabel::SetSelect(bool select)
-{
-    if (!KindShownIn(GetDrawingCharacteristics(), m_op.kind)) {
-        m_selected = 0;
-        return false;
-    }
-    m_selected = select ? 1 : 0;
-    return true;
-}
+bool CRelOPLabel::SetSelect(bool select) { return OpSetSelect(*this, m_op, select); }
 
 Rect32 CRelOPLabel::CalcBoundingRect() const { return OpRect(CDravLabel::CalcBoundingRect()); }
 
@@ -290,11 +297,7 @@ void CRelOPLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::in
 
 void CRelOPLabel::DrawHighlight(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy)
 {
-    if (!KindShownIn(GetDrawingCharacteristics(), m_op.kind)) {
-        m_selected = 0;
-        return;
-    }
-    FillHighlight(dc, scale, dx, dy, CalcBoundingRect());
+    OpDrawHighlight(*this, m_op, dc, scale, dx, dy, [&](const Rect32& r) { FillHighlight(dc, scale, dx, dy, r); });
 }
 
 std::unique_ptr<CDravDrwgItem> CRelOPLabel::Duplicate() const
@@ -302,17 +305,7 @@ std::unique_ptr<CDravDrwgItem> CRelOPLabel::Duplicate() const
     return DuplicateItem(*this, "Not enough memory to duplicate label.");
 }
 
-bool CRelOPLabel::SetText(const std::string& text, int anchored)
-{
-    if (m_op.anchored)
-        Align(*this, m_op.kind, CalcBoundingRect(), 1);
-    m_op.anchored = anchored ? 1 : 0;
-    m_text.UpdateExtent(text);
-    const Rect32 r = CalcBoundingRect();
-    if (m_op.anchored)
-        Align(*this, m_op.kind, r, -1);
-    return true;
-}
+bool CRelOPLabel::SetText(const std::string& text, int anchored) { return OpSetText(*this, m_op, text, anchored); }
 
 // ---- DSP pointer label ----
 

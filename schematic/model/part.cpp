@@ -182,29 +182,14 @@ CDravRelativeLabel* CDravPart::GetNodeLabel(int pin) const
 void CDravPart::Rotate()
 {
     CDravDrwgItem::Rotate();
-    CDravPage* page = GetPage();
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l) {
-            l->m_userPlaced = 0;
-            if (page)
-                page->RelocateLabelWithUndo(l, 1);
-        }
+    RelocateLabelsAfterRotate();
 }
 
-void CDravPart::MirrorLabels()
-{
-    CDravPage* page = GetPage();
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l && page) {
-            const Rect32 r = l->CalcBoundingRect();
-            page->MoveItemWithUndo(l, -(l->m_x + std::abs(r.right - r.left)), l->m_y);
-        }
-}
 
 void CDravPart::Mirror()
 {
     CDravDrwgItem::Mirror();
-    MirrorLabels();
+    MoveLabelsAfterMirror();
 }
 
 void CDravPart::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
@@ -435,27 +420,7 @@ Rect32 CDravPart::CalcBoundingRect() const { return SymbolRect(); }
 
 void CDravPart::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
 {
-    if (!m_symbol)
-        return;
-    if (first)
-        m_dragSymbol = m_symbol->Duplicate();
-    if (!view) {
-        if (dc && m_dragSymbol)
-            m_dragSymbol->DragOutline(*dc, scale, symbols::TruncToInt(m_x * scale), symbols::TruncToInt(m_y * scale),
-                                      m_orientation, dx, dy, first);
-        return;
-    }
-    m_dragSymbol.reset();
-    view->InvalidateItemInAllPanes(*this);
-    const Point32 off = view->GetDragOffset();
-    const double s = scale == 0 ? 1 : scale;
-    m_x += dx + static_cast<std::int32_t>(off.x / s);
-    m_y += dy + static_cast<std::int32_t>(off.y / s);
-    m_rect = CalcBoundingRect();
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l)
-            l->m_rect = l->CalcBoundingRect();
-    view->InvalidateItemInAllPanes(*this);
+    DragSymbolItem(m_dragSymbol, dc, scale, dx, dy, first, view);
 }
 
 void CDravPart::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool greyed)
@@ -508,16 +473,7 @@ void CDravPart::SwapContents(CDravDrwgItem& other)
     std::swap(m_testPoints, o.m_testPoints);
 }
 
-void CDravPart::EditCharacteristics(CDravView& view)
-{
-    const ItemChars* lp = m_layer ? m_layer->GetCharacteristics() : nullptr;
-    const ItemChars inherited = lp ? *lp : ItemChars::Defaults();
-    ItemChars edited = m_chars ? *m_chars : inherited;
-    if (dialogs().Characteristics("Part Characteristics", inherited, edited) != 1)
-        return;
-    SetCharacteristics(edited == inherited ? nullptr : &edited);
-    view.InvalidateItemInAllPanes(*this);
-}
+void CDravPart::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Part Characteristics"); }
 
 std::string CDravPart::GetDescription() const
 {

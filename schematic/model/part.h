@@ -77,7 +77,6 @@ public:
 protected:
     void SerializePart(platform::Archive& ar);
     void ResizePins(int count);
-    void MirrorLabels();
 };
 
 class CDravSubdrawing : public CDravPart {

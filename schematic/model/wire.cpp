@@ -78,26 +78,9 @@ Point32 CDravWire::GetPinPoint(int pin, bool relative) const
 
 int CDravWire::PinAtPoint(std::int32_t x, std::int32_t y) const
 {
-    Rect32 r = CalcBoundingRect();
-    if (m_dx != 0 || (m_dx == 0 && m_dy == 0)) {
-        r.left -= 200;
-        r.right += 200;
-    }
-    if (m_dy != 0 || (m_dx == 0 && m_dy == 0)) {
-        r.top += 200;
-        r.bottom -= 200;
-    }
-    if (!symbols::PtInRectEx(r, x, y))
-        return -1;
-    auto inSquare = [&](std::int32_t cx, std::int32_t cy) {
-        return symbols::PtInRectEx({cx - 200, cy + 200, cx + 200, cy - 200}, x, y);
-    };
-    if (inSquare(m_x, m_y))
-        return 0;
-    if (inSquare(m_x + m_dx, m_y + m_dy))
-        return 1;
-    if (IsDiagonal())
-        return -1;
+    const int zone = EndZoneAt(x, y);
+    if (zone != -2)
+        return zone;
     std::int64_t tx = std::int64_t(x) - m_x, ty = std::int64_t(y) - m_y;
     if (std::llabs(tx) < 200)
         tx = 0;
@@ -662,16 +645,7 @@ void CDravWire::SwapContents(CDravDrwgItem& other)
     std::swap(m_endConnected[1], o.m_endConnected[1]);
 }
 
-void CDravWire::EditCharacteristics(CDravView& view)
-{
-    const ItemChars* inheritedPtr = m_layer ? m_layer->GetCharacteristics() : nullptr;
-    const ItemChars inherited = inheritedPtr ? *inheritedPtr : ItemChars::Defaults();
-    ItemChars edited = m_chars ? *m_chars : inherited;
-    if (dialogs().Characteristics("Wire Characteristics", inherited, edited) != 1)
-        return;
-    SetCharacteristics(edited == inherited ? nullptr : &edited);
-    view.InvalidateItemInAllPanes(*this);
-}
+void CDravWire::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Wire Characteristics"); }
 
 Point32 CDravWire::RouteWireEnd(Point32 s, Point32 e, Point32 start, std::int32_t node, std::int32_t m,
                                 Rect32* block)
