@@ -51,6 +51,10 @@ public:
 
     // ---- modified flag ----
     bool IsModified() const { return m_modified; }
+    // Autosave of the drawing (its file comes with the drawing's storage);
+    // here it only counts the requests.
+    void SaveToAutoSaveFile(int trigger) { (void)trigger; ++m_autosaveRequests; }
+    int AutosaveRequests() const { return m_autosaveRequests; }
     void SetModifiedFlag(bool modified = true);
     void OnEditUndo(CDravView& view);
     void OnEditRedo(CDravView& view);
@@ -189,6 +193,7 @@ private:
     };
 
     bool m_modified = false;
+    int m_autosaveRequests = 0;
     std::unique_ptr<ItemChars> m_defaultChars;
     std::list<std::unique_ptr<CDravConfig>> m_configs;
     CDravConfig* m_currentConfig = nullptr;

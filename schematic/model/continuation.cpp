@@ -503,28 +503,9 @@ void CDravCPTestPt::Mirror()
     MoveLabelsAfterMirror();
 }
 
-void CDravCPTestPt::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
-{
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l)
-            l->SetSelect(true);
-    if (CDravPage* page = GetPage())
-        page->FindNext(this, view, 0, 0);
-}
+void CDravCPTestPt::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t) { StepProperties(view, true); }
 
-int CDravCPTestPt::EditProperties(CDravView& view, std::int32_t, std::int32_t)
-{
-    CDravDrawing* d = GetDrawing();
-    if (!d)
-        return -1;
-    AddToNetlist(-1);
-    const int result = d->Browser().DoLabel(m_partId, "");
-    if (result == 1 || result == 1053 || result == 1054) {
-        int position = 0;
-        RefreshLabels(&view, position);
-    }
-    return result;
-}
+int CDravCPTestPt::EditProperties(CDravView& view, std::int32_t, std::int32_t) { return RunPropertySheet(view, true); }
 
 bool CDravCPTestPt::AddToNetlist(std::int32_t configuration)
 {

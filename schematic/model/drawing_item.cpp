@@ -300,6 +300,30 @@ void CDravDrwgItem::InvalidateWithLabels(CDravView* view)
             view->InvalidateItemInAllPanes(*l);
 }
 
+int CDravDrwgItem::RunPropertySheet(CDravView& view, bool refresh)
+{
+    CDravDrawing* d = GetDrawing();
+    if (!d)
+        return -1;
+    AddToNetlist(-1);
+    const int result = d->Browser().DoLabel(m_partId, "");
+    if (refresh && (result == 1 || result == 1053 || result == 1054)) {
+        int position = 0;
+        RefreshLabels(&view, position);
+    }
+    return result;
+}
+
+void CDravDrwgItem::StepProperties(CDravView& view, bool selectLabels)
+{
+    if (selectLabels)
+        for (CDravRelativeLabel* l : {GetPartLabel(), GetCommentLabel()})
+            if (l)
+                l->SetSelect(true);
+    if (CDravPage* page = GetPage())
+        page->FindNext(this, view, 0, 0);
+}
+
 CDravDrwgItem* CDravDrwgItem::ReadItemRef(platform::Archive& ar) { return ar.readObjectAs<CDravDrwgItem>(); }
 
 // ---- storage ----

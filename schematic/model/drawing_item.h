@@ -183,6 +183,13 @@ protected:
     void MoveLabelsAfterMirror();
     // Repaints the item and its part and comment labels.
     void InvalidateWithLabels(CDravView* view);
+    // The browser part's property sheet: the nodes are fed first, then the
+    // sheet runs; the labels are refreshed after OK, Next or Previous
+    // (unless the caller does that itself). Answers the sheet's result.
+    int RunPropertySheet(CDravView& view, bool refresh);
+    // A double-click on a browser part: its labels are selected (when asked)
+    // and the page steps through the parts' property sheets from it.
+    void StepProperties(CDravView& view, bool selectLabels);
     // Reads an object reference that must be a drawing item (or null).
     static CDravDrwgItem* ReadItemRef(platform::Archive& ar);
     template <class T>

@@ -163,25 +163,9 @@ void CDravTestPoint::Rotate()
     RelocateLabelsAfterRotate();
 }
 
-void CDravTestPoint::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
-{
-    if (CDravPage* page = GetPage())
-        page->FindNext(this, view, 0, 0);
-}
+void CDravTestPoint::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t) { StepProperties(view, false); }
 
-int CDravTestPoint::EditProperties(CDravView& view, std::int32_t, std::int32_t)
-{
-    CDravDrawing* d = GetDrawing();
-    if (!d)
-        return -1;
-    AddToNetlist(-1);
-    const int result = d->Browser().DoLabel(m_partId, "");
-    if (result == 1 || result == 1053 || result == 1054) {
-        int position = 0;
-        RefreshLabels(&view, position);
-    }
-    return result;
-}
+int CDravTestPoint::EditProperties(CDravView& view, std::int32_t, std::int32_t) { return RunPropertySheet(view, true); }
 
 void CDravTestPoint::RenameNode(CDravView&)
 {

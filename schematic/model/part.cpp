@@ -192,22 +192,13 @@ void CDravPart::Mirror()
     MoveLabelsAfterMirror();
 }
 
-void CDravPart::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
-{
-    for (CDravRelativeLabel* l : {m_partLabel, m_commentLabel})
-        if (l)
-            l->SetSelect(true);
-    if (CDravPage* page = GetPage())
-        page->FindNext(this, view, 0, 0);
-}
+void CDravPart::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t) { StepProperties(view, true); }
 
 int CDravPart::EditProperties(CDravView& view, std::int32_t x, std::int32_t y)
 {
-    CDravDrawing* d = GetDrawing();
-    if (!d)
-        return -1;
-    AddToNetlist(-1);
-    const int result = d->Browser().DoLabel(m_partId, "");
+    if (CDravDrawing* d = GetDrawing())
+        d->SaveToAutoSaveFile(2);
+    const int result = RunPropertySheet(view, false);
     if (result == 1 || result == 1053 || result == 1054) {
         if (m_editAgain) {
             m_editAgain = 0;
