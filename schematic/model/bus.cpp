@@ -306,6 +306,9 @@ bool CDravBus::SetMemberNode(CDravBreakout* calling, std::int32_t m, std::int32_
     if (released)
         c = d->NewNode();
     const bool keep = c == 0 || (c > 0 && d->NodeIsDotted(c));
+    // The definition as it was, names included, for undo: the member's node
+    // change below moves the node uses, this copy brings the names back.
+    page.RecordAttributeUndo(this, Duplicate(), 1);
     m_data->SetMember(m, c, d->GetNodeName(c), keep);
     page.ChangePinNodeWithUndo(this, m, c, old, 1);
     page.RenameNodeWithUndo(c, m_data->GetMemberName(m), 1, false);
@@ -724,11 +727,26 @@ bool CDravBreakout::SetPinNodeWithUndo(CDravPage& page, int i, std::int32_t node
         return true;
     }
     if (node == kReleasedNode) {
-        if (m_bus)
-            m_bus->SetMemberNode(this, m_memberIds[i], kReleasedNode, page);
+        // Releasing the pin releases the member's net: the bus carries it to
+        // the member's pins on the other breakouts (and what hangs on them),
+        // and the rejoining that follows binds the member again.
+        if (m_nodes[i] == kReleasedNode)
+            return true;
         const std::int32_t old = m_nodes[i];
         m_nodes[i] = kReleasedNode;
         page.ChangePinNodeWithUndo(this, i, kReleasedNode, old, 1);
+        if (m_bus && m_bus->m_data && m_memberIds[i] != kNoMember) {
+            const std::int32_t m = m_memberIds[i];
+            const std::int32_t member = m_bus->m_data->GetMemberNode(m);
+            if (member != kReleasedNode) {
+                page.RecordAttributeUndo(m_bus, m_bus->Duplicate(), 1);
+                m_bus->m_data->SetMember(m, kReleasedNode, m_bus->m_data->GetMemberName(m), true);
+                page.ChangePinNodeWithUndo(m_bus, m, kReleasedNode, member, 1);
+            }
+            for (CDravBreakout* b : m_bus->Breakouts(true))
+                if (b != this)
+                    b->SetMemberNodeAndPropagate(m, kReleasedNode, page);
+        }
         return true;
     }
     const std::int32_t pinNode = m_nodes[i];
@@ -737,7 +755,7 @@ bool CDravBreakout::SetPinNodeWithUndo(CDravPage& page, int i, std::int32_t node
         if (m_bus)
             m_bus->SetMemberNode(this, m_memberIds[i], node, page);
         if (!m_connected[i])
-            page.RecordPinReleaseUndo(this, i, pinNode, -1, 1);
+            page.RecordPinReleaseUndo(this, i, node, -1, 1);
         m_nodes[i] = node;
         page.ChangePinNodeWithUndo(this, i, node, pinNode, 1);
     } else {
@@ -751,7 +769,9 @@ bool CDravBreakout::SetPinNode(CDravPage*, int pin, std::int32_t node, bool prop
 {
     if (pin < 0 || pin >= GetPinCount())
         return false;
-    if (node == -1) {
+    // -1 without propagation only opens the pin; with it (undo of a node
+    // change) the pin takes -1 as its node.
+    if (node == -1 && !propagate) {
         m_connected[pin] = 0;
         return true;
     }
@@ -760,7 +780,7 @@ bool CDravBreakout::SetPinNode(CDravPage*, int pin, std::int32_t node, bool prop
         return true;
     }
     const std::int32_t old = m_nodes[pin];
-    m_nodes[pin] = node == kReleasedNode ? -1 : node;
+    m_nodes[pin] = node;
     if (propagate)
         if (CDravDrawing* d = GetDrawing())
             d->ReplaceNodeRef(m_nodes[pin], old);
@@ -910,9 +930,15 @@ bool CDravBreakout::SetMemberNodeAndPropagate(std::int32_t memberId, std::int32_
     if (i < 0)
         return true;
     const std::int32_t old = m_nodes[static_cast<std::size_t>(i)];
+    if (old == node && (node == kReleasedNode || m_connected[static_cast<std::size_t>(i)]))
+        return true;
     if (old != node) {
         m_nodes[static_cast<std::size_t>(i)] = node;
         page.ChangePinNodeWithUndo(this, i, node, old, 1);
+    }
+    if (node >= 0 && !m_connected[static_cast<std::size_t>(i)]) {
+        page.RecordPinReleaseUndo(this, i, node, -1, 1);
+        m_connected[static_cast<std::size_t>(i)] = 1;
     }
     const Point32 p = GetPinPoint(i, false);
     for (const PinHit& h : page.PinsAtPoint(p.x, p.y, nullptr))

@@ -17,6 +17,16 @@ namespace schematic {
 KORVALEN_IMPLEMENT_SERIAL(CDravPage, platform::Object, 2 | platform::kVersionableSchema)
 
 namespace {
+// The connected flag of a wire end or breakout pin; null for other items.
+std::int32_t* ConnectedFlag(CDravDrwgItem* item, int pin)
+{
+    if (auto* w = platform::objectCast<CDravWire>(item))
+        return pin == 0 || pin == 1 ? &w->m_endConnected[pin] : nullptr;
+    if (auto* b = platform::objectCast<CDravBreakout>(item))
+        return pin >= 0 && pin < b->GetPinCount() ? &b->m_connected[static_cast<std::size_t>(pin)] : nullptr;
+    return nullptr;
+}
+
 void NoMemoryForUndo() { platform::messages().show("Not enough memory for undo.", "", platform::mb::Ok); }
 } // namespace
 
@@ -88,8 +98,8 @@ std::string CDravPage::DescribeUndoGroup() const
         const CDravDrwgItem* item = r->item ? r->item : r->saved.get();
         out += "kind " + std::to_string(r->kind) + " seq " + std::to_string(r->sequence) + " value " +
                std::to_string(r->value) + " ref " + std::to_string(r->reference) + " item " +
-               (item ? std::string(item->runtimeClass().name()) + " at " + std::to_string(item->m_x) + "," +
-                           std::to_string(item->m_y)
+               (item ? std::string(item->runtimeClass().name()) + " at " + std::to_string(item->GetLocation().x) +
+                           "," + std::to_string(item->GetLocation().y)
                      : std::string("-")) +
                "\n";
         if (r->sequence == 0)
@@ -225,6 +235,10 @@ bool CDravPage::ChangePinNodeWithUndo(CDravDrwgItem* item, int pin, std::int32_t
         auto rec = NewRecord(5, item, m_currentLayer, true);
         rec->value = pin;
         rec->reference = oldNode;
+        // The pin's connected flag as it was before the change: undo brings
+        // the flag back with the node.
+        if (const std::int32_t* flag = ConnectedFlag(item, pin))
+            rec->connected = *flag;
         Push(std::move(rec));
         m_redo.reset();
     }
@@ -417,7 +431,13 @@ bool CDravPage::ApplyRecord(CDravUndoRecord& rec, CDravView* view, bool redo)
         if (!rec.item)
             break;
         const std::int32_t n = rec.item->GetPinNode(rec.value, false);
+        std::int32_t* flag = ConnectedFlag(rec.item, rec.value);
+        const std::int32_t now = flag ? *flag : -1;
         rec.item->SetPinNode(this, rec.value, static_cast<std::int32_t>(rec.reference), true);
+        if (flag && rec.connected >= 0) {
+            *flag = rec.connected;
+            rec.connected = now;
+        }
         rec.reference = n;
         break;
     }

@@ -42,6 +42,7 @@ struct CDravUndoRecord {
     std::int32_t value = 0;
     std::int64_t reference = 0; // a node number, a reference number
     CDravDrwgItem* referenceItem = nullptr; // kind 8: the attached item
+    std::int32_t connected = -1; // kind 5 on wires and breakouts: the pin's connected flag to restore
     ~CDravUndoRecord();
 };
 

@@ -60,6 +60,7 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
     std::vector<std::int32_t> editedCount(n, 0), neighbourCount(n, 0);
     std::vector<PendingPinList> groups(n);
     std::vector<char> seen(n, 0), kept(n, 0);
+    std::vector<Point32> keptAt(n);
     std::vector<int> state(n, 0);
     auto onLayer = [](const PendingPin& r) { return r.layer && r.item && r.layer->Contains(r.item); };
     auto inRange = [&](std::int32_t node) { return node >= 0 && node < size; };
@@ -166,10 +167,16 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
         } else if (state[k] == 2) {
             N.item->SetPinNodeWithUndo(*this, N.pin, kReleasedNode);
         } else if (state[k] == 3) {
-            if (kept[k])
-                N.item->SetPinNodeWithUndo(*this, N.pin, kReleasedNode);
-            else
+            // The first location group met keeps the number: every pin of
+            // that group keeps it, the pins of the other groups let go.
+            const Point32 at = N.item->GetPinPoint(N.pin, false);
+            if (!kept[k]) {
                 kept[k] = 1;
+                keptAt[k] = at;
+            } else if (std::llabs(std::int64_t(at.x) - keptAt[k].x) >= 127 ||
+                       std::llabs(std::int64_t(at.y) - keptAt[k].y) >= 127) {
+                N.item->SetPinNodeWithUndo(*this, N.pin, kReleasedNode);
+            }
         }
     }
 
@@ -181,7 +188,9 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
         if (!inRange(node))
             continue;
         const int s = state[static_cast<std::size_t>(node)];
-        if (s == 1 || s == 3)
+        // An edited pin on a special node keeps it only where that node has
+        // support at its new place (as the neighbour pins do).
+        if (s == 1 || s == 3 || (special(node) && CanReleasePinNode(E.item, E.pin)))
             E.item->SetPinNodeWithUndo(*this, E.pin, kReleasedNode);
     }
 

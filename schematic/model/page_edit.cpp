@@ -107,7 +107,9 @@ static bool TurnItem(CDravPage& page, CDravDrwgItem* item, bool mirror)
 {
     if (!item)
         return false;
-    const bool pins = item->GetPinCount() > 1;
+    // A bus has no pins, but its breakouts turn with it.
+    auto* bus = platform::objectCast<CDravBus>(item);
+    const bool pins = item->GetPinCount() > 1 || bus;
     if (pins)
         page.CollectPinsForUpdate(item);
     std::unique_ptr<CDravDrwgItem> copy = item->Duplicate();
@@ -116,6 +118,7 @@ static bool TurnItem(CDravPage& page, CDravDrwgItem* item, bool mirror)
         item->Mirror();
     else
         item->Rotate();
+    item->m_rect = item->CalcBoundingRect();
     if (!copy) {
         NoMemory(mirror ? "Not enough memory to flip item." : "Not enough memory to rotate item.");
     } else {
@@ -126,9 +129,15 @@ static bool TurnItem(CDravPage& page, CDravDrwgItem* item, bool mirror)
     if (page.GetDrawing())
         page.GetDrawing()->SetModifiedFlag(true);
     if (pins) {
-        page.DisconnectItems(item);
+        std::vector<CDravDrwgItem*> moved{item};
+        if (bus)
+            for (CDravBreakout* b : bus->Breakouts(false))
+                moved.push_back(b);
+        for (CDravDrwgItem* m : moved)
+            page.DisconnectItems(m);
         page.AdjustNodeNumbers(true);
-        page.ConnectItems(item);
+        for (CDravDrwgItem* m : moved)
+            page.ConnectItems(m);
     } else {
         page.EditedPins().RemoveAll();
         page.NeighbourPins().RemoveAll();

@@ -191,6 +191,8 @@ bool CDravWire::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
         }
         if (m_node != surviving)
             setNode(far, -1);
+        if (!m_endConnected[far])
+            page.RecordPinReleaseUndo(this, far, surviving, -1, 1);
         m_endConnected[far] = 1;
         m_endConnected[pin] = 0;
         page.RecordPinReleaseUndo(this, pin, -1, keep, 1);

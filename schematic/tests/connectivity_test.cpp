@@ -167,7 +167,35 @@ bool OnSegment(Point32 p, const CDravWire& w)
                 }
         }
     }
+    // A bus joins the pins of one member on every breakout of its
+    // definition; members that the definition binds to one node are one net
+    // (a bus member keeps its binding until the nets are numbered again).
+    std::map<std::pair<const CBusData*, std::int64_t>, int> memberTerminal;
+    for (std::size_t i = 0; i < nt; ++i) {
+        auto* b = platform::objectCast<CDravBreakout>(terms[i].item);
+        if (!b || !b->m_bus || !b->m_bus->m_data)
+            continue;
+        const std::int32_t member = b->m_memberIds[static_cast<std::size_t>(terms[i].pin)];
+        const std::int32_t bound = b->m_bus->m_data->GetMemberNode(member);
+        const std::int64_t key = bound >= 0 ? bound : (std::int64_t(1) << 40) + member;
+        auto [it, fresh] = memberTerminal.emplace(std::make_pair(b->m_bus->m_data, key), static_cast<int>(i));
+        if (!fresh)
+            o.Join(static_cast<int>(i), it->second);
+    }
+    // A net is live when something in it touches something: breakout pins of
+    // one member with nothing attached make no net.
+    std::map<int, bool> live;
+    for (std::size_t i = 0; i < touches.size(); ++i)
+        if (touches[i] > 0)
+            live[o.Find(static_cast<int>(i))] = true;
     std::map<int, std::set<std::int32_t>> nodesOf;
+    // Nets that run through a bus: a member keeps the ground node it was
+    // bound to until the nets are numbered again, so only the agreement of
+    // their pins is checked.
+    std::map<int, bool> throughBus;
+    for (std::size_t i = 0; i < nt; ++i)
+        if (platform::objectCast<CDravBreakout>(terms[i].item))
+            throughBus[o.Find(static_cast<int>(i))] = true;
     std::map<int, bool> grounded;
     std::map<std::int32_t, int> componentOf;
     for (std::size_t i = 0; i < nt; ++i) {
@@ -177,8 +205,9 @@ bool OnSegment(Point32 p, const CDravWire& w)
             grounded[c] = true;
             continue;
         }
-        if (touches[i] == 0) {
-            if (n != -1)
+        if (!live[c]) {
+            // A bus member may stay bound while nothing hangs on its pins.
+            if (n >= 0 && !platform::objectCast<CDravBreakout>(terms[i].item))
                 return ::testing::AssertionFailure() << terms[i].item->GetDescription() << " pin " << terms[i].pin
                                                      << " touches nothing but has node " << n;
             continue;
@@ -200,7 +229,7 @@ bool OnSegment(Point32 p, const CDravWire& w)
             return ::testing::AssertionFailure() << "a connected net has node " << n;
         if (grounded[c] && n != 0)
             return ::testing::AssertionFailure() << "a grounded net has node " << n;
-        if (!grounded[c] && n == 0)
+        if (!grounded[c] && n == 0 && !throughBus[c])
             return ::testing::AssertionFailure() << "a net without ground has node 0";
         if (n != 0) {
             auto [it, fresh] = componentOf.emplace(n, c);
@@ -227,9 +256,41 @@ bool OnSegment(Point32 p, const CDravWire& w)
                                          << i << ":\n  " << part(a) << "\n  " << part(b);
 }
 
+// The bus dialog of the test: it answers what the test scripts.
+struct ScriptedBusDialog : DialogServices {
+    BusDialogResult result;
+    BusDialogResult BusProperties(CDravBus&, bool, CDravBreakout*) override { return result; }
+};
+
+std::unique_ptr<CBusData> MakeDefinition()
+{
+    auto root = std::make_unique<CBusData>();
+    root->m_name = "D";
+    CBusData* tail = nullptr;
+    for (std::int32_t id = 0; id < 4; ++id) {
+        auto m = std::make_unique<CBusData>();
+        m->m_memberId = id;
+        CBusData* raw = m.get();
+        if (tail) {
+            m->m_back = tail;
+            tail->m_next = std::move(m);
+        } else {
+            m->m_back = root.get();
+            root->m_child = std::move(m);
+        }
+        tail = raw;
+    }
+    return root;
+}
+
 TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
 {
     DrawingFixture f;
+    ScriptedBusDialog scriptedBus;
+    setDialogServices(&scriptedBus);
+    struct Restore {
+        ~Restore() { setDialogServices(nullptr); }
+    } restore;
     std::mt19937 rng(20261213);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto grid = [&](int n) { return 1000 * pick(n); };
@@ -237,11 +298,20 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
     int undoChecks = 0;
     for (int step = 0; step < 1000; ++step) {
         const std::vector<std::uint8_t> before = f.PageBytes();
-        std::vector<CDravDrwgItem*> items;
-        for (CDravDrwgItem* i : page.IncludedItems())
-            if (!platform::objectCast<CDravRelativeLabel>(i))
-                items.push_back(i);
-        const int op = pick(items.empty() ? 3 : 8);
+        const int recordsBefore = page.UndoCount();
+        std::vector<CDravDrwgItem*> items, movable;
+        for (CDravDrwgItem* i : page.IncludedItems()) {
+            if (platform::objectCast<CDravRelativeLabel>(i))
+                continue;
+            items.push_back(i);
+            // Buses and breakouts stay where they were made: turned, their
+            // leads leave the grid that the checks compare points on.
+            if (!platform::objectCast<CDravBus>(i) && !platform::objectCast<CDravBreakout>(i))
+                movable.push_back(i);
+        }
+        if (movable.empty())
+            movable = {nullptr};
+        const int op = pick(items.empty() ? 3 : 13);
         std::string what;
         switch (op) {
         case 0:
@@ -263,7 +333,10 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
             break;
         case 3:
         case 4: {
-            f.Select({items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))]});
+            CDravDrwgItem* chosen = movable[static_cast<std::size_t>(pick(static_cast<int>(movable.size())))];
+            if (!chosen)
+                break;
+            f.Select({chosen});
             f.Move(1000 * (pick(3) - 1), 1000 * (pick(3) - 1));
             what = "move";
             break;
@@ -276,12 +349,89 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
         }
         case 6:
         case 7: {
-            CDravDrwgItem* i = items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
+            CDravDrwgItem* i = movable[static_cast<std::size_t>(pick(static_cast<int>(movable.size())))];
+            if (!i)
+                break;
             if (op == 6)
                 page.RotateItem(i);
             else
                 page.FlipItem(i);
             what = op == 6 ? "rotate" : "mirror";
+            break;
+        }
+        case 8: {
+            // A bus with a definition of four members.
+            // Placed so that the first pin of a breakout lands on a grid point,
+            // in one of sixteen places where buses never meet (joining
+            // definitions is tested on its own).
+            const int slot = pick(16);
+            const int x = 4000 * (slot % 2) - 508, y = -1000 * (slot / 2) - 508;
+            bool taken = false;
+            for (CDravDrwgItem* i : page.IncludedItems(&CDravBus::kClass))
+                if (i->m_x == x && i->m_y == y)
+                    taken = true;
+            if (taken)
+                break;
+            auto bus = std::make_unique<CDravBus>(&f.Layer(), x, y, 3000, 0);
+            CDravBus* raw = bus.get();
+            page.AddItemWithUndo(std::move(bus), 0);
+            page.SetBusData(raw, f.drawing->TakeBusData(MakeDefinition()), 1);
+            what = "bus";
+            break;
+        }
+        case 12: {
+            // A breakout of two members on a bus.
+            std::vector<CDravBus*> buses;
+            for (CDravDrwgItem* i : page.IncludedItems(&CDravBus::kClass))
+                buses.push_back(static_cast<CDravBus*>(i));
+            if (buses.empty())
+                break;
+            CDravBus* bus = buses[static_cast<std::size_t>(pick(static_cast<int>(buses.size())))];
+            const std::int32_t first = 1 + pick(3);
+            // The check box is left as it was: its change alone records no undo.
+            // The dialog offers the members with the nodes they are bound to.
+            const std::int32_t n0 = bus->m_data ? bus->m_data->GetMemberNode(first) : -1;
+            const std::int32_t n1 = bus->m_data ? bus->m_data->GetMemberNode(0) : -1;
+            scriptedBus.result = {1307, bus->m_labelHidden != 0, {n0 < 0 ? -1 : n0, n1 < 0 ? -1 : n1}, {first, 0}};
+            page.EditBusMembers(bus, &f.view, bus->m_x + 1000 * pick(3), bus->m_y, nullptr);
+            what = "breakout";
+            break;
+        }
+        case 9: {
+            std::vector<CDravBreakout*> breakouts;
+            for (CDravDrwgItem* i : page.IncludedItems(&CDravBreakout::kClass))
+                breakouts.push_back(static_cast<CDravBreakout*>(i));
+            if (breakouts.empty())
+                break;
+            CDravBreakout* b = breakouts[static_cast<std::size_t>(pick(static_cast<int>(breakouts.size())))];
+            const Point32 p = b->GetPinPoint(pick(b->GetPinCount()), false);
+            f.DrawWire(p.x, p.y, p.x + 1000 * (1 + pick(2)), p.y);
+            what = "wire from a breakout";
+            break;
+        }
+        case 10:
+        case 11: {
+            CDravDrwgItem* chosen = movable[static_cast<std::size_t>(pick(static_cast<int>(movable.size())))];
+            if (!chosen)
+                break;
+            f.Select({chosen});
+            platform::MemoryStream clip;
+            {
+                symbols::CVersionedArchive ar(clip, platform::Archive::Store);
+                ar.transfer = 1;
+                ar.version = kCurrentFileVersion;
+                if (!page.SerializeSelection(ar, f.view))
+                    break;
+                ar.close();
+            }
+            f.view.SetPastePoint({grid(8), -grid(8)});
+            platform::MemoryStream in(clip.data());
+            symbols::CVersionedArchive ar(in, platform::Archive::Load);
+            ar.transfer = 1;
+            ar.version = kCurrentFileVersion;
+            page.SerializeSelection(ar, f.view);
+            page.SelectItems(false, nullptr, 0);
+            what = "copy and paste";
             break;
         }
         default:
@@ -298,8 +448,10 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
                 std::fprintf(stderr, "\n");
             }
         }
-        ASSERT_TRUE(NodesMatchGeometry(page)) << "after step " << step << " (" << what << ")";
-        if (pick(4) == 0 && page.HasUndo()) {
+        ASSERT_TRUE(NodesMatchGeometry(page)) << "after step " << step << " (" << what << ")\n"
+                                               << (std::getenv("SCHEMATIC_TRACE") ? page.DescribeUndoGroup() : "");
+        // An edit that changed nothing left no group of its own to undo.
+        if (pick(4) == 0 && page.UndoCount() != recordsBefore) {
             const std::vector<std::uint8_t> after = f.PageBytes();
             (void)after;
             const std::string group = page.DescribeUndoGroup();
