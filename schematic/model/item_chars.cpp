@@ -47,4 +47,32 @@ void ItemChars::Read(platform::Archive& ar, std::size_t words, std::int32_t vers
     FixAfterRead(version);
 }
 
+std::uint32_t PageSchema(platform::Archive& ar, const char* what)
+{
+    std::uint32_t schema = ar.objectSchema();
+    if (schema == platform::Archive::kNoObjectSchema)
+        schema = 2;
+    if (schema > 2)
+        throw platform::ArchiveError(platform::ArchiveCause::BadSchema, std::string(what) + " of an unknown schema");
+    return schema;
+}
+
+void WriteOwnChars(platform::Archive& ar, const ItemChars* chars, std::int32_t version)
+{
+    ar << static_cast<std::int32_t>(chars ? 1 : 0);
+    if (chars)
+        chars->Write(ar, version);
+}
+
+std::unique_ptr<ItemChars> ReadOwnChars(platform::Archive& ar, std::uint32_t schema, std::int32_t version)
+{
+    std::int32_t present = 0;
+    ar >> present;
+    if (!present)
+        return nullptr;
+    auto c = std::make_unique<ItemChars>();
+    c->Read(ar, schema == 0 ? ItemChars::kOldWords : ItemChars::kWords, version);
+    return c;
+}
+
 } // namespace schematic

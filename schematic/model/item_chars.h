@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace schematic {
 
@@ -71,5 +72,12 @@ struct ItemChars {
     // Reads `words` words (28 or 26; the missing ones are 0) and repairs.
     void Read(platform::Archive& ar, std::size_t words, std::int32_t version);
 };
+
+// Layers and pages: the object schema (0..2; 2 when the archive has none), refusing newer ones.
+std::uint32_t PageSchema(platform::Archive& ar, const char* what);
+// Layers and pages may carry their own characteristics: a presence word, then the words
+// (26 of them in schema 0).
+void WriteOwnChars(platform::Archive& ar, const ItemChars* chars, std::int32_t version);
+std::unique_ptr<ItemChars> ReadOwnChars(platform::Archive& ar, std::uint32_t schema, std::int32_t version);
 
 } // namespace schematic

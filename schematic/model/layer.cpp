@@ -518,30 +518,16 @@ void CDravLayer::serialize(platform::Archive& ar)
     };
     if (ar.isStoring()) {
         ar << static_cast<const platform::Object*>(m_page) << m_number;
-        ar << static_cast<std::int32_t>(m_chars ? 1 : 0);
-        if (m_chars)
-            m_chars->Write(ar, version);
+        WriteOwnChars(ar, m_chars.get(), version);
         serializeItems(true);
         return;
     }
-    std::uint32_t schema = ar.objectSchema();
-    if (schema == platform::Archive::kNoObjectSchema)
-        schema = 2;
-    if (schema > 2)
-        throw platform::ArchiveError(platform::ArchiveCause::BadSchema, "layer of an unknown schema");
+    const std::uint32_t schema = PageSchema(ar, "layer");
     if (schema < 2)
         serializeItems(false);
     m_page = ar.readObjectAs<CDravPage>();
     ar >> m_number;
-    std::int32_t present = 0;
-    ar >> present;
-    if (present) {
-        auto c = std::make_unique<ItemChars>();
-        c->Read(ar, schema == 0 ? ItemChars::kOldWords : ItemChars::kWords, version);
-        m_chars = std::move(c);
-    } else {
-        m_chars.reset();
-    }
+    m_chars = ReadOwnChars(ar, schema, version);
     if (schema >= 2)
         serializeItems(false);
     for (const auto& p : m_items)

@@ -301,6 +301,8 @@ private:
                 bool redo);
     void MarkModified();
     void ConnectOrDisconnect(CDravDrwgItem* item, bool connect);
+    template <class Change>
+    void ChangeSelectionUndoable(CDravView* view, Change change);
     template <class F>
     void ForConfigsWithLayer(const CDravLayer* layer, F f);
 

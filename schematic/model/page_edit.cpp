@@ -122,8 +122,6 @@ static bool TurnItem(CDravPage& page, CDravDrwgItem* item, bool mirror)
     if (!copy) {
         NoMemory(mirror ? "Not enough memory to flip item." : "Not enough memory to rotate item.");
     } else {
-        auto layer = item->m_layer;
-        (void)layer;
         page.RecordAttributeUndo(item, std::move(copy), 1);
     }
     if (page.GetDrawing())
@@ -263,7 +261,9 @@ bool CDravPage::RelocateLabelWithUndo(CDravRelativeLabel* label, int flag)
     return true;
 }
 
-void CDravPage::SetSelectionJustifyUndoable(CDravView* view, int justification)
+// Applies an attribute change to every selected item, recording each one's former state as one undo group.
+template <class Change>
+void CDravPage::ChangeSelectionUndoable(CDravView* view, Change change)
 {
     m_group = 0;
     bool any = false;
@@ -271,7 +271,7 @@ void CDravPage::SetSelectionJustifyUndoable(CDravView* view, int justification)
         if (!i->m_selected)
             continue;
         std::unique_ptr<CDravDrwgItem> copy = i->Duplicate();
-        i->SetJustifyId(justification);
+        change(*i);
         if (view)
             view->InvalidateItemInAllPanes(*i);
         if (copy)
@@ -285,26 +285,14 @@ void CDravPage::SetSelectionJustifyUndoable(CDravView* view, int justification)
     m_group = 0;
 }
 
+void CDravPage::SetSelectionJustifyUndoable(CDravView* view, int justification)
+{
+    ChangeSelectionUndoable(view, [&](CDravDrwgItem& i) { i.SetJustifyId(justification); });
+}
+
 void CDravPage::SetSelectionFontUndoable(CDravView* view, const platform::LogFont& font)
 {
-    m_group = 0;
-    bool any = false;
-    for (CDravDrwgItem* i : IncludedItems()) {
-        if (!i->m_selected)
-            continue;
-        std::unique_ptr<CDravDrwgItem> copy = i->Duplicate();
-        i->SetFont(&font);
-        if (view)
-            view->InvalidateItemInAllPanes(*i);
-        if (copy)
-            RecordAttributeUndo(i, std::move(copy), 1);
-        else
-            NoMemory("Not enough memory for undo.");
-        any = true;
-    }
-    if (any)
-        MarkModified();
-    m_group = 0;
+    ChangeSelectionUndoable(view, [&](CDravDrwgItem& i) { i.SetFont(&font); });
 }
 
 bool CDravPage::ReplaceSymbol(CDravSymbol* oldSymbol, CDravSymbol* newSymbol, const std::string& name,

@@ -103,29 +103,17 @@ void CDravPage::serialize(platform::Archive& ar)
         }
         ar << static_cast<const platform::Object*>(m_drawing) << static_cast<const platform::Object*>(m_currentLayer);
         ar << m_number << valid << zoom << scroll.x << scroll.y;
-        ar << static_cast<std::int32_t>(m_chars ? 1 : 0);
-        if (m_chars)
-            m_chars->Write(ar, version);
+        WriteOwnChars(ar, m_chars.get(), version);
         SerializeLayers(ar);
         return;
     }
-    std::uint32_t schema = ar.objectSchema();
-    if (schema == platform::Archive::kNoObjectSchema)
-        schema = 2;
-    if (schema > 2)
-        throw platform::ArchiveError(platform::ArchiveCause::BadSchema, "page of an unknown schema");
+    const std::uint32_t schema = PageSchema(ar, "page");
     if (schema < 2)
         SerializeLayers(ar);
     m_drawing = ar.readObjectAs<CDravDrawing>();
     CDravLayer* current = ar.readObjectAs<CDravLayer>();
     ar >> m_number >> m_viewStateValid >> m_zoom >> m_scroll.x >> m_scroll.y;
-    std::int32_t present = 0;
-    ar >> present;
-    if (present) {
-        auto c = std::make_unique<ItemChars>();
-        c->Read(ar, schema == 0 ? ItemChars::kOldWords : ItemChars::kWords, version);
-        m_chars = std::move(c);
-    }
+    m_chars = ReadOwnChars(ar, schema, version);
     if (schema >= 2)
         SerializeLayers(ar);
     m_currentLayer = nullptr;

@@ -389,6 +389,44 @@ TEST(Pages, UndoGroupsAndRedo)
     f.drawing->RemoveView(&view);
 }
 
+TEST(Pages, SelectionJustificationAndFontChangeAsOneUndo)
+{
+    DrawingFixture f;
+    CDravPage& page = f.Page();
+    CDravLabel* labels[3];
+    for (int i = 0; i < 3; ++i) {
+        auto label = std::make_unique<CDravLabel>(&f.Layer(), 0, 1000 * i, kLabelFree);
+        label->SetText("note", 0);
+        labels[i] = label.get();
+        f.Layer().AddItem(std::move(label));
+    }
+    labels[0]->SetSelect(true);
+    labels[2]->SetSelect(true);
+    const int before = labels[1]->GetJustifyId();
+    const int other = before == 2 ? 1 : 2;
+    page.SetSelectionJustifyUndoable(nullptr, other);
+    EXPECT_EQ(labels[0]->GetJustifyId(), other);
+    EXPECT_EQ(labels[1]->GetJustifyId(), before) << "unselected items keep theirs";
+    EXPECT_EQ(labels[2]->GetJustifyId(), other);
+    EXPECT_TRUE(f.drawing->IsModified());
+
+    platform::LogFont font;
+    font.height = -37;
+    page.SetSelectionFontUndoable(nullptr, font);
+    ASSERT_TRUE(labels[2]->GetFont());
+    EXPECT_EQ(labels[2]->GetFont()->height, -37);
+
+    ASSERT_TRUE(page.Undo(nullptr)) << "the font change of both labels is one step";
+    for (const CDravLabel* l : {labels[0], labels[2]}) {
+        EXPECT_TRUE(!l->GetFont() || l->GetFont()->height != -37);
+        EXPECT_EQ(l->GetJustifyId(), other);
+    }
+    ASSERT_TRUE(page.Undo(nullptr));
+    EXPECT_EQ(labels[0]->GetJustifyId(), before) << "undo works in place";
+    EXPECT_EQ(labels[2]->GetJustifyId(), before);
+    EXPECT_FALSE(page.Undo(nullptr));
+}
+
 TEST(Pages, LayerQueriesFollowTheCurrentConfiguration)
 {
     DrawingFixture f;

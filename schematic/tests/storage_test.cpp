@@ -213,9 +213,17 @@ TEST(Storage, PageRoundTripAndLayerOrderBySchema)
     f.PlacePart(0, 0);
     f.DrawWire(1000, 0, 3000, 0);
     f.PlaceGround(3000, 0);
+    // The page and its layer carry characteristics of their own.
+    ItemChars own = ItemChars::Defaults();
+    own[ItemChars::nodeColor] = 0x123456;
+    f.Page().SetCharacteristics(&own);
+    own[ItemChars::partLineColor] = 0x654321;
+    f.Layer().SetCharacteristics(&own);
     const auto bytes = f.PageBytes();
     auto page = LoadObject<CDravPage>(*f.drawing, bytes, 18);
     ASSERT_TRUE(page);
+    ASSERT_TRUE(page->Layers().front()->GetCharacteristics());
+    EXPECT_EQ(*page->Layers().front()->GetCharacteristics(), own);
     EXPECT_EQ(page->AllItems().size(), f.Page().AllItems().size());
     EXPECT_EQ(page->m_number, 1);
     EXPECT_EQ(page->GetDrawing(), f.drawing.get());
