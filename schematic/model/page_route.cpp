@@ -499,7 +499,8 @@ void CDravPage::RubberbandAfterDrag(bool itemsRemain)
                 }
             }
         }
-        // Re-routing.
+        // Re-routing. Selected wires are items with pins like any other, so their contacts are
+        // routed by the same rules (no separate pass over trailing wires).
         for (CDravLayer* layer : IncludedLayers(&C)) {
             std::vector<CDravDrwgItem*> items;
             for (const auto& p : layer->Items())
