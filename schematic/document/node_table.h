@@ -26,6 +26,10 @@ struct NodeRecord {
 
 class NodeTable {
 public:
+    // More node records than a drawing reaches; node numbers from outside data
+    // (the clipboard) at or above it are damaged and are not grown into.
+    static constexpr std::int32_t kMostNodes = 1 << 20;
+
     NodeTable();
 
     std::int32_t Size() const { return static_cast<std::int32_t>(m_records.size()); }

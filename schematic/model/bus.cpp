@@ -63,6 +63,7 @@ void CBusData::serialize(platform::Archive& ar)
     m_back = ar.readObjectAs<CBusData>();
     m_child = ar.readOwnedObject<CBusData>();
     ar >> m_name >> m_node >> m_memberId;
+    CheckStoredNode(m_node);
     if (m_next)
         m_next->m_back = this;
     if (m_child)
@@ -577,7 +578,7 @@ void CDravBreakout::serialize(platform::Archive& ar)
     if (!transfer)
         for (auto& n : m_nodes) {
             ar >> n;
-            if (n < -1)
+            if (CheckStoredNode(n) < -1)
                 n = -1;
         }
     for (auto& id : m_memberIds)

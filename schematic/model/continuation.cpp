@@ -48,6 +48,7 @@ void CDravContinue::serialize(platform::Archive& ar)
                                              "the symbol of a pasted continuation is missing");
             m_node = -1;
             ar >> m_prevNode >> m_nodeName;
+            CheckStoredNode(m_prevNode);
             m_nodeLabel = ar.readObjectAs<CDravRelativeLabel>();
         }
         return;
@@ -62,7 +63,7 @@ void CDravContinue::serialize(platform::Archive& ar)
     }
     ar >> m_node;
     CDravRelativeLabel* label = ar.readObjectAs<CDravRelativeLabel>();
-    if (m_node < -1) {
+    if (CheckStoredNode(m_node) < -1) {
         m_node = -1;
         label = nullptr;
     }

@@ -35,6 +35,13 @@ Rect32 NormalRect(Rect32 r)
     return r;
 }
 
+std::int32_t CheckStoredNode(std::int32_t n)
+{
+    if (n >= NodeTable::kMostNodes)
+        throw platform::ArchiveError(platform::ArchiveCause::Generic, "node number out of range");
+    return n;
+}
+
 bool IsEmptyRect(const Rect32& r) { return r.left == r.right || r.top == r.bottom; }
 
 void ShowOutOfMemory(const char* message) { platform::messages().show(message, "", platform::mb::Ok); }

@@ -34,6 +34,9 @@ inline constexpr std::int32_t kReleasedNode = -2;
 inline std::int32_t InvertNode(std::int32_t n) { return -n - 3; }
 // A node as stored, decoded when it is inverted.
 inline std::int32_t DecodeNode(std::int32_t n) { return n < -2 ? -n - 3 : n; }
+// A node number read from a record: numbers beyond what a node table can hold
+// are damaged data and raise an archive error.
+std::int32_t CheckStoredNode(std::int32_t n);
 
 // The current file version of drawing files.
 inline constexpr std::int32_t kCurrentFileVersion = 18;

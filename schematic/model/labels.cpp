@@ -379,6 +379,7 @@ void CDravRelativeLabel::serialize(platform::Archive& ar)
         throw platform::ArchiveError(platform::ArchiveCause::Generic, "a label that owns itself");
     if (!transfer) {
         ar >> m_node >> m_slot;
+        CheckStoredNode(m_node);
         return;
     }
     ar >> m_slot;

@@ -150,7 +150,7 @@ void CDravTestPoint::serialize(platform::Archive& ar)
         m_node = -1;
     } else {
         ar >> m_node;
-        if (m_node < -1)
+        if (CheckStoredNode(m_node) < -1)
             m_node = -1;
     }
     m_partLabel = ar.readObjectAs<CDravRelativeLabel>();

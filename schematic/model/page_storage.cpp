@@ -252,7 +252,7 @@ bool CDravPage::SerializeSelection(symbols::CVersionedArchive& ar, CDravView& vi
                     NodeTable& nodes = m_drawing->Nodes();
                     if (nodes.Valid(g) && m_drawing->NodeHasContinuation(g, true) && nodes[g].name == c->m_nodeName)
                         fresh = g;
-                    else if (nodes.Valid(g) && nodes[g].useCount > 0)
+                    else if ((nodes.Valid(g) && nodes[g].useCount > 0) || g >= NodeTable::kMostNodes)
                         fresh = m_drawing->NewNode();
                     else {
                         m_drawing->EnsureNode(g);

@@ -564,7 +564,7 @@ void CDravPart::SerializePart(platform::Archive& ar)
     if (!transfer)
         for (std::int32_t i = 0; i < count; ++i) {
             ar >> m_nodes[i];
-            if (m_nodes[i] < -1)
+            if (CheckStoredNode(m_nodes[i]) < -1)
                 m_nodes[i] = -1;
             m_nodeLabels[i] = ar.readObjectAs<CDravRelativeLabel>();
             ar >> m_labelHidden[i];

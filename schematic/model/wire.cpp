@@ -48,7 +48,7 @@ void CDravWire::serialize(platform::Archive& ar)
         return;
     }
     ar >> m_node;
-    if (m_node < -1)
+    if (CheckStoredNode(m_node) < -1)
         m_node = -1;
     if (version >= 3) {
         ar >> m_endConnected[0] >> m_endConnected[1];

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace schematic::test {
 namespace {
 
@@ -63,6 +65,51 @@ TEST(Storage, ItemRoundTripsKeepEveryField)
     ASSERT_TRUE(back->OwnCharacteristics());
     EXPECT_EQ(*back->OwnCharacteristics(), own);
     EXPECT_EQ(Hex(StoreObject(*f.drawing, back.get(), 18)), Hex(bytes));
+}
+
+TEST(Storage, NodeNumbersBeyondTheTableAreDamagedRecords)
+{
+    DrawingFixture f;
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<platform::Object>(std::int32_t)> make;
+    };
+    auto detached = [](auto* item) {
+        item->m_layer = nullptr;
+        return item;
+    };
+    const Case cases[] = {
+        {"wire", [&](std::int32_t n) {
+             auto w = std::make_unique<CDravWire>(nullptr, 0, 0, 1000, 0);
+             w->m_node = n;
+             return std::unique_ptr<platform::Object>(std::move(w));
+         }},
+        {"part", [&](std::int32_t n) {
+             auto p = std::make_unique<CDravPart>(*f.PlacePart(0, 0));
+             detached(p.get())->m_nodes[1] = n;
+             return std::unique_ptr<platform::Object>(std::move(p));
+         }},
+        {"test point", [&](std::int32_t n) {
+             auto t = std::make_unique<CDravTestPoint>();
+             t->ConstructOnLayer(&f.Layer(), f.cont, 5);
+             detached(t.get())->m_node = n;
+             return std::unique_ptr<platform::Object>(std::move(t));
+         }},
+        {"continuation", [&](std::int32_t n) {
+             auto c = std::make_unique<CDravContinue>(*f.PlaceContinuation(0, 0, 1));
+             detached(c.get())->m_node = n;
+             c->m_nodeLabel = nullptr;
+             return std::unique_ptr<platform::Object>(std::move(c));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto highest = c.make(NodeTable::kMostNodes - 1);
+        EXPECT_NO_THROW(LoadObject<CDravDrwgItem>(*f.drawing, StoreObject(*f.drawing, highest.get(), 18), 18));
+        auto beyond = c.make(NodeTable::kMostNodes);
+        EXPECT_THROW(LoadObject<CDravDrwgItem>(*f.drawing, StoreObject(*f.drawing, beyond.get(), 18), 18),
+                     platform::ArchiveError);
+    }
 }
 
 TEST(Storage, CharacteristicsFollowTheFileVersion)
@@ -289,6 +336,70 @@ TEST(Storage, DamagedPagesLoadOrRaiseAnArchiveError)
         }
     EXPECT_GT(refused, 0);
     EXPECT_GT(loaded, 0);
+}
+
+TEST(Storage, DamagedClipboardDataPastesWholeOrNotAtAll)
+{
+    DrawingFixture f;
+    CDravPart* r = f.PlacePart(0, 0);
+    CDravWire* w = f.DrawWire(1000, 0, 3000, 0);
+    CDravGround* g = f.PlaceGround(3000, 0);
+    CDravContinue* c = f.PlaceContinuation(0, -2000, 4);
+    f.drawing->AssignNodeName(4, "CLK");
+    auto label = std::make_unique<CDravLabel>(&f.Layer(), 0, -4000, kLabelFree);
+    label->SetText("note", 0);
+    CDravLabel* l = label.get();
+    f.Layer().AddItem(std::move(label));
+    f.Select({r, w, g, c, l});
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        ar.transfer = 1;
+        ar.version = 18;
+        ASSERT_TRUE(f.Page().SerializeSelection(ar, f.view));
+        ar.close();
+    }
+    const auto good = ms.data();
+    f.view.SetPastePoint({0, -10000});
+    f.Page().DeleteUndoChains();
+    const std::string before = Hex(f.PageBytes());
+    int pasted = 0, refused = 0;
+    auto attempt = [&](const std::vector<std::uint8_t>& bytes) {
+        bool ok = false;
+        try {
+            platform::MemoryStream in(bytes);
+            symbols::CVersionedArchive ar(in, platform::Archive::Load);
+            ar.transfer = 1;
+            ar.version = 18;
+            ok = f.Page().SerializeSelection(ar, f.view);
+        } catch (const platform::ArchiveError&) {
+        } catch (const platform::FileError&) {
+        }
+        if (ok) {
+            ++pasted;
+            f.Page().GetItemsExtent(false);
+            f.Page().Undo(nullptr);
+        } else {
+            ++refused;
+        }
+        f.Page().DeleteUndoChains();
+        ASSERT_EQ(Hex(f.PageBytes()), before) << "the page is as before the paste (or after its undo)";
+    };
+    for (std::size_t n = 0; n < good.size(); ++n)
+        attempt(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+    for (std::size_t i = 0; i < good.size(); ++i)
+        for (std::uint8_t v : {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(good[i] ^ 0x01)}) {
+            if (v == good[i])
+                continue;
+            auto bad = good;
+            bad[i] = v;
+            attempt(bad);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    EXPECT_GT(pasted, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(f.drawing->Nodes().Size(), NodeTable::kMostNodes) << "damaged node numbers do not grow the table";
 }
 
 } // namespace
