@@ -257,40 +257,10 @@ bool OnSegment(Point32 p, const CDravWire& w)
 }
 
 // The bus dialog of the test: it answers what the test scripts.
-struct ScriptedBusDialog : DialogServices {
-    BusDialogResult result;
-    BusDialogResult BusProperties(CDravBus&, bool, CDravBreakout*) override { return result; }
-};
-
-std::unique_ptr<CBusData> MakeDefinition()
-{
-    auto root = std::make_unique<CBusData>();
-    root->m_name = "D";
-    CBusData* tail = nullptr;
-    for (std::int32_t id = 0; id < 4; ++id) {
-        auto m = std::make_unique<CBusData>();
-        m->m_memberId = id;
-        CBusData* raw = m.get();
-        if (tail) {
-            m->m_back = tail;
-            tail->m_next = std::move(m);
-        } else {
-            m->m_back = root.get();
-            root->m_child = std::move(m);
-        }
-        tail = raw;
-    }
-    return root;
-}
-
 TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
 {
     DrawingFixture f;
     ScriptedBusDialog scriptedBus;
-    setDialogServices(&scriptedBus);
-    struct Restore {
-        ~Restore() { setDialogServices(nullptr); }
-    } restore;
     std::mt19937 rng(20261213);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto grid = [&](int n) { return 1000 * pick(n); };
@@ -375,7 +345,7 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
             auto bus = std::make_unique<CDravBus>(&f.Layer(), x, y, 3000, 0);
             CDravBus* raw = bus.get();
             page.AddItemWithUndo(std::move(bus), 0);
-            page.SetBusData(raw, f.drawing->TakeBusData(MakeDefinition()), 1);
+            page.SetBusData(raw, f.drawing->TakeBusData(MakeBusDefinition()), 1);
             what = "bus";
             break;
         }

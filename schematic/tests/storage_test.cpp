@@ -350,7 +350,16 @@ TEST(Storage, DamagedClipboardDataPastesWholeOrNotAtAll)
     label->SetText("note", 0);
     CDravLabel* l = label.get();
     f.Layer().AddItem(std::move(label));
-    f.Select({r, w, g, c, l});
+    ScriptedBusDialog scriptedBus;
+    auto newBus = std::make_unique<CDravBus>(&f.Layer(), -508, -6508, 3000, 0);
+    CDravBus* bus = newBus.get();
+    f.Page().AddItemWithUndo(std::move(newBus), 0);
+    f.Page().SetBusData(bus, f.drawing->TakeBusData(MakeBusDefinition()), 1);
+    scriptedBus.result = {1307, false, {-1, -1}, {2, 0}};
+    f.Page().EditBusMembers(bus, &f.view, bus->m_x + 1000, bus->m_y, nullptr);
+    const auto breakouts = f.Page().AllItems(&CDravBreakout::kClass);
+    ASSERT_EQ(breakouts.size(), 1u);
+    f.Select({r, w, g, c, l, bus, breakouts.front()});
     platform::MemoryStream ms;
     {
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
@@ -385,6 +394,20 @@ TEST(Storage, DamagedClipboardDataPastesWholeOrNotAtAll)
         f.Page().DeleteUndoChains();
         ASSERT_EQ(Hex(f.PageBytes()), before) << "the page is as before the paste (or after its undo)";
     };
+    {
+        // The undamaged data pastes every item, the breakout onto the pasted bus.
+        const std::size_t items = f.Page().AllItems().size();
+        platform::MemoryStream in(good);
+        symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        ar.transfer = 1;
+        ar.version = 18;
+        ASSERT_TRUE(f.Page().SerializeSelection(ar, f.view));
+        EXPECT_EQ(f.Page().AllItems().size(), items + 7);
+        EXPECT_EQ(f.Page().AllItems(&CDravBreakout::kClass).size(), 2u);
+        f.Page().Undo(nullptr);
+        f.Page().DeleteUndoChains();
+        ASSERT_EQ(Hex(f.PageBytes()), before);
+    }
     for (std::size_t n = 0; n < good.size(); ++n)
         attempt(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
     for (std::size_t i = 0; i < good.size(); ++i)

@@ -214,4 +214,25 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
+std::unique_ptr<CBusData> MakeBusDefinition()
+{
+    auto root = std::make_unique<CBusData>();
+    root->m_name = "D";
+    CBusData* tail = nullptr;
+    for (std::int32_t id = 0; id < 4; ++id) {
+        auto m = std::make_unique<CBusData>();
+        m->m_memberId = id;
+        CBusData* raw = m.get();
+        if (tail) {
+            m->m_back = tail;
+            tail->m_next = std::move(m);
+        } else {
+            m->m_back = root.get();
+            root->m_child = std::move(m);
+        }
+        tail = raw;
+    }
+    return root;
+}
+
 } // namespace schematic::test

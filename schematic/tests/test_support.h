@@ -104,4 +104,15 @@ std::unique_ptr<T> LoadObject(CDravDrawing& drawing, const std::vector<std::uint
 
 std::string Hex(const std::vector<std::uint8_t>& bytes);
 
+// The bus dialog answering what a test sets in `result`; installed while it lives.
+struct ScriptedBusDialog : DialogServices {
+    ScriptedBusDialog() { setDialogServices(this); }
+    ~ScriptedBusDialog() { setDialogServices(nullptr); }
+    BusDialogResult result;
+    BusDialogResult BusProperties(CDravBus&, bool, CDravBreakout*) override { return result; }
+};
+
+// A bus definition "D" of four unbound members (ids 0 to 3).
+std::unique_ptr<CBusData> MakeBusDefinition();
+
 } // namespace schematic::test
