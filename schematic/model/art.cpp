@@ -362,14 +362,8 @@ std::unique_ptr<CDravDrwgItem> CDravOLEItem::Duplicate() const
 
 void CDravOLEItem::SwapContents(CDravDrwgItem& other)
 {
+    CDravDrwgItem::SwapContents(other);
     auto& o = static_cast<CDravOLEItem&>(other);
-    std::swap(m_x, o.m_x);
-    std::swap(m_y, o.m_y);
-    std::swap(m_orientation, o.m_orientation);
-    std::swap(m_selected, o.m_selected);
-    std::swap(m_rect, o.m_rect);
-    std::swap(m_layer, o.m_layer);
-    std::swap(m_chars, o.m_chars);
     if (m_container && o.m_container) {
         CDravCntrItem& a = *m_container;
         CDravCntrItem& b = *o.m_container;
