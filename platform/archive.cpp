@@ -579,6 +579,23 @@ Object* Archive::readObjectImpl(const RuntimeClass* expected, bool owning)
     return obj;
 }
 
+void Archive::mapObject(Object* obj)
+{
+    requireOpen();
+    if (!obj)
+        return;
+    if (isStoring()) {
+        if (storeMap_.count(obj) == 0)
+            storeMap_.emplace(obj, nextStoreIndex());
+        return;
+    }
+    LoadEntry e;
+    e.cls = &obj->runtimeClass();
+    e.obj = obj;
+    e.adopted = true; // never the archive's to give away or delete
+    addLoadEntry(std::move(e));
+}
+
 std::unique_ptr<Object> Archive::adopt(Object* obj)
 {
     if (!obj)

@@ -177,6 +177,12 @@ public:
         Object* obj = readObjectImpl(&T::kClass, true);
         return std::unique_ptr<T>(static_cast<T*>(adopt(obj).release()));
     }
+    // Enters an object that lives outside the data (a document that the
+    // stored objects refer to) in the object map without writing or reading
+    // anything: later references to it are back-references. It takes the
+    // next index on both sides, so storing and loading must map the same
+    // objects in the same order. The archive never owns a mapped object.
+    void mapObject(Object* obj);
     // Takes an object that this archive created and nobody owns yet.
     std::unique_ptr<Object> adopt(Object* obj);
     // The objects read that nobody adopted, in reading order.

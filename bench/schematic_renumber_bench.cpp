@@ -1,0 +1,110 @@
+// Node numbering of large pages: the full renumbering of pages of 1,000 and
+// 10,000 parts (three wires per part), and the renumbering that follows one
+// edit (a part dragged away and back) on the large page.
+#include "schematic/document/drawing.h"
+#include "schematic/model/one_pin_items.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
+#include "schematic/model/wire.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace schematic;
+
+namespace {
+
+std::unique_ptr<symbols::CDravSymbol> TwoPinSymbol()
+{
+    auto s = std::make_unique<symbols::CDravSymbol>();
+    s->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{0, 0}));
+    s->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{1000, 0}));
+    s->m_bounds = {0, 200, 1000, -200};
+    return s;
+}
+
+struct BigPage {
+    std::unique_ptr<CDravDrawing> drawing;
+    CDravPart* middle = nullptr;
+
+    explicit BigPage(int parts)
+    {
+        preferences().rubberbanding = 0;
+        drawing = std::make_unique<CDravDrawing>(nullptr);
+        drawing->OnNewDocument();
+        CDravSymbol* r = drawing->AddLibrarySymbol("lib\\R", TwoPinSymbol());
+        CDravSymbol* g = drawing->AddLibrarySymbol("lib\\GND", [] {
+            auto s = std::make_unique<symbols::CDravSymbol>();
+            s->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{0, 0}));
+            s->m_bounds = {-200, 0, 200, -300};
+            return s;
+        }());
+        CDravPage& page = *drawing->Pages().front();
+        CDravLayer& layer = *page.CurrentLayer();
+        const int columns = 100;
+        for (int i = 0; i < parts; ++i) {
+            const std::int32_t x = (i % columns) * 3000, y = -(i / columns) * 3000;
+            auto part = std::make_unique<CDravPart>();
+            part->ConstructOnLayer(&layer, r, -1);
+            part->m_x = x;
+            part->m_y = y;
+            part->m_rect = part->CalcBoundingRect();
+            if (i == parts / 2 + columns / 2)
+                middle = part.get();
+            layer.AddItem(std::move(part));
+            layer.AddItem(std::make_unique<CDravWire>(&layer, x + 1000, y, 1000, 0));
+            layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 0, -1000));
+            layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 1000, 0));
+            if (i % 10 == 0) {
+                auto ground = std::make_unique<CDravGround>();
+                ground->ConstructOnLayer(&layer, g);
+                ground->m_x = x + 2000;
+                ground->m_y = y - 1000;
+                ground->m_rect = ground->CalcBoundingRect();
+                layer.AddItem(std::move(ground));
+            }
+        }
+        drawing->RenumberAllNodes(false);
+    }
+};
+
+void FullNumbering(benchmark::State& state)
+{
+    BigPage page(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        page.drawing->RenumberAllNodes(false);
+    state.counters["parts"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(FullNumbering)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+class StillView : public CDravView {
+public:
+    CDravPage* page = nullptr;
+    CDravPage* GetPage() const override { return page; }
+};
+
+void OneEditOnTheLargePage(benchmark::State& state)
+{
+    BigPage big(10000);
+    CDravPage& page = *big.drawing->Pages().front();
+    StillView view;
+    view.page = &page;
+    page.SelectItems(false, nullptr, 0);
+    big.middle->SetSelect(true);
+    int step = 0;
+    for (auto _ : state) {
+        const std::int32_t dy = (step++ % 2 == 0) ? -1000 : 1000;
+        page.MoveSelectedItems(nullptr, 1.0, 0, dy, -100000000, 100000000, 100000000, -100000000, true, &view);
+        if (step % 64 == 0) {
+            state.PauseTiming();
+            page.DeleteUndoChains();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(OneEditOnTheLargePage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

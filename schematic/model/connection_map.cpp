@@ -1,0 +1,455 @@
+#include "schematic/model/connection_map.h"
+
+#include "common/text_utils.h"
+#include "schematic/model/drawing_item.h"
+#include "schematic/model/wire.h"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+
+namespace schematic {
+
+KORVALEN_IMPLEMENT_SERIAL(ConnectNode, platform::Object, 0)
+KORVALEN_IMPLEMENT_SERIAL(PartConnections, platform::Object, 0)
+
+ConnectNode::~ConnectNode()
+{
+    // A long chain is freed without deep recursion.
+    std::unique_ptr<ConnectNode> n = std::move(next);
+    while (n)
+        n = std::move(n->next);
+}
+
+void ConnectNode::serialize(platform::Archive& ar)
+{
+    if (ar.isStoring()) {
+        ar << static_cast<const platform::Object*>(item) << pin;
+        ar.writeObject(next.get());
+        return;
+    }
+    item = ar.readObjectAs<CDravDrwgItem>();
+    ar >> pin;
+    next = ar.readOwnedObject<ConnectNode>();
+}
+
+void PartConnections::serialize(platform::Archive& ar)
+{
+    if (ar.isStoring()) {
+        ar << PinCount();
+        for (const auto& h : heads)
+            ar.writeObject(h.get());
+        return;
+    }
+    std::int32_t n = 0;
+    ar >> n;
+    if (n < 0 || static_cast<std::uint64_t>(n) * 2 > ar.remainingBytes())
+        throw platform::ArchiveError(platform::ArchiveCause::Generic, "bad pin count in a connection record");
+    heads.clear();
+    heads.resize(static_cast<std::size_t>(n));
+    for (auto& h : heads) {
+        h = ar.readOwnedObject<ConnectNode>();
+        // Keep each contact once, at the place of its last occurrence.
+        std::vector<ConnectNode*> nodes;
+        for (ConnectNode* c = h.get(); c; c = c->next.get())
+            nodes.push_back(c);
+        std::unique_ptr<ConnectNode>* link = &h;
+        std::size_t index = 0;
+        while (*link) {
+            ConnectNode* c = link->get();
+            bool later = false;
+            for (std::size_t j = index + 1; j < nodes.size(); ++j)
+                if (nodes[j]->item == c->item && nodes[j]->pin == c->pin)
+                    later = true;
+            ++index;
+            if (later) {
+                std::unique_ptr<ConnectNode> dead = std::move(*link);
+                *link = std::move(dead->next);
+            } else {
+                link = &c->next;
+            }
+        }
+    }
+}
+
+// ---- the map ----
+
+ConnectionMap::ConnectionMap(const ConnectionMap& other)
+{
+    for (CDravDrwgItem* item : other.ItemsInOrder()) {
+        const PartConnections* rec = other.Record(item);
+        for (std::int32_t pin = 0; pin < rec->PinCount(); ++pin)
+            for (const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
+                AddConnection(item, pin, c->item, c->pin);
+    }
+}
+
+PartConnections* ConnectionMap::Record(const CDravDrwgItem* item) const
+{
+    auto it = m_map.find(item);
+    return it == m_map.end() ? nullptr : it->second.get();
+}
+
+PartConnections& ConnectionMap::RecordFor(CDravDrwgItem* item, std::int32_t pins)
+{
+    auto& slot = m_map[item];
+    if (!slot) {
+        slot = std::make_unique<PartConnections>(pins);
+        m_order.push_back(item);
+    }
+    return *slot;
+}
+
+std::vector<CDravDrwgItem*> ConnectionMap::ItemsInOrder() const
+{
+    std::vector<CDravDrwgItem*> out;
+    for (CDravDrwgItem* i : m_order)
+        if (m_map.count(i))
+            out.push_back(i);
+    return out;
+}
+
+std::size_t ConnectionMap::ContactCount() const
+{
+    std::size_t n = 0;
+    for (const auto& [item, rec] : m_map)
+        for (const auto& h : rec->heads)
+            for (const ConnectNode* c = h.get(); c; c = c->next.get())
+                ++n;
+    return n;
+}
+
+bool ConnectionMap::AddConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin)
+{
+    if (item == partner && pin == partnerPin)
+        return true;
+    if (HasConnection(item, pin, partner, partnerPin))
+        return true;
+    if (pin < 0)
+        return false;
+    PartConnections& rec = RecordFor(item, std::max(item->GetPinCount(), pin + 1));
+    if (pin >= rec.PinCount())
+        rec.heads.resize(static_cast<std::size_t>(pin) + 1);
+    auto node = std::make_unique<ConnectNode>(partner, partnerPin);
+    node->next = std::move(rec.heads[static_cast<std::size_t>(pin)]);
+    rec.heads[static_cast<std::size_t>(pin)] = std::move(node);
+    return true;
+}
+
+bool ConnectionMap::RemoveConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* partner)
+{
+    PartConnections* rec = Record(item);
+    if (!rec || pin < 0 || pin >= rec->PinCount())
+        return false;
+    auto& head = rec->heads[static_cast<std::size_t>(pin)];
+    if (!partner) {
+        const bool any = head != nullptr;
+        head.reset();
+        return any;
+    }
+    for (std::unique_ptr<ConnectNode>* link = &head; *link; link = &(*link)->next)
+        if ((*link)->item == partner) {
+            std::unique_ptr<ConnectNode> dead = std::move(*link);
+            *link = std::move(dead->next);
+            return true;
+        }
+    return false;
+}
+
+bool ConnectionMap::HasConnection(const CDravDrwgItem* item, int pin, const CDravDrwgItem* partner,
+                                  int partnerPin) const
+{
+    PartConnections* rec = Record(item);
+    if (!rec || pin < 0 || pin >= rec->PinCount())
+        return false;
+    for (const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
+        if (c->item == partner && c->pin == partnerPin)
+            return true;
+    return false;
+}
+
+bool ConnectionMap::GetNextConnection(const CDravDrwgItem* item, int pin, CDravDrwgItem*& partner,
+                                      int& partnerPin) const
+{
+    PartConnections* rec = Record(item);
+    if (!rec || pin < 0 || pin >= rec->PinCount())
+        return false;
+    const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get();
+    if (partner) {
+        while (c && !(c->item == partner && c->pin == partnerPin))
+            c = c->next.get();
+        if (!c)
+            return false;
+        c = c->next.get();
+    }
+    if (!c)
+        return false;
+    partner = c->item;
+    partnerPin = c->pin;
+    return true;
+}
+
+std::vector<Contact> ConnectionMap::Contacts(const CDravDrwgItem* item, int pin) const
+{
+    std::vector<Contact> out;
+    PartConnections* rec = Record(item);
+    if (!rec || pin < 0 || pin >= rec->PinCount())
+        return out;
+    for (const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
+        out.push_back({c->item, c->pin});
+    return out;
+}
+
+void ConnectionMap::RemoveItem(const CDravDrwgItem* item)
+{
+    m_map.erase(item);
+    std::erase(m_order, item);
+    if (m_map.empty()) {
+        m_map.rehash(0);
+        m_order.clear();
+    }
+}
+
+void ConnectionMap::ForgetItem(const CDravDrwgItem* item)
+{
+    for (auto& [owner, rec] : m_map)
+        for (auto& head : rec->heads)
+            for (std::unique_ptr<ConnectNode>* link = &head; *link;) {
+                if ((*link)->item == item) {
+                    std::unique_ptr<ConnectNode> dead = std::move(*link);
+                    *link = std::move(dead->next);
+                } else {
+                    link = &(*link)->next;
+                }
+            }
+}
+
+void ConnectionMap::DisconnectPin(CDravDrwgItem* item, int pin)
+{
+    for (const Contact& c : Contacts(item, pin)) {
+        // The partner's contacts toward (item, pin) only.
+        PartConnections* rec = Record(c.item);
+        if (rec && c.pin >= 0 && c.pin < rec->PinCount())
+            for (std::unique_ptr<ConnectNode>* link = &rec->heads[static_cast<std::size_t>(c.pin)]; *link;) {
+                if ((*link)->item == item && (*link)->pin == pin) {
+                    std::unique_ptr<ConnectNode> dead = std::move(*link);
+                    *link = std::move(dead->next);
+                } else {
+                    link = &(*link)->next;
+                }
+            }
+    }
+    RemoveConnection(item, pin, nullptr);
+}
+
+void ConnectionMap::SortByDistance(const CDravDrwgItem* item, int pin)
+{
+    PartConnections* rec = Record(item);
+    if (!rec || pin < 0 || pin >= rec->PinCount())
+        return;
+    std::vector<Contact> list = Contacts(item, pin);
+    if (list.size() < 2)
+        return;
+    const Point32 p = item->GetPinPoint(pin, false);
+    std::stable_sort(list.begin(), list.end(), [&](const Contact& a, const Contact& b) {
+        const Point32 qa = a.item->GetPinPoint(a.pin, false), qb = b.item->GetPinPoint(b.pin, false);
+        return ManhattanLength(p.x, p.y, qa.x, qa.y) < ManhattanLength(p.x, p.y, qb.x, qb.y);
+    });
+    std::unique_ptr<ConnectNode> head;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        auto n = std::make_unique<ConnectNode>(it->item, it->pin);
+        n->next = std::move(head);
+        head = std::move(n);
+    }
+    rec->heads[static_cast<std::size_t>(pin)] = std::move(head);
+}
+
+void ConnectionMap::DissolveWire(CDravWire* wire)
+{
+    std::vector<std::pair<Contact, Contact>> pairs;
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<Contact> mine = Contacts(wire, i), other = Contacts(wire, 1 - i);
+        for (const Contact& s : mine) {
+            if (other.empty())
+                pairs.push_back({s, {}});
+            for (const Contact& t : other)
+                pairs.push_back({s, t});
+        }
+    }
+    for (const auto& [s, t] : pairs) {
+        if (t.item) {
+            AddConnection(s.item, s.pin, t.item, t.pin);
+            AddConnection(t.item, t.pin, s.item, s.pin);
+        }
+        RemoveConnection(s.item, s.pin, wire);
+        if (t.item)
+            RemoveConnection(t.item, t.pin, wire);
+    }
+    RemoveItem(wire);
+}
+
+void ConnectionMap::TransferOnJoin(CDravWire* absorbed, CDravWire* kept, int keptEnd)
+{
+    const bool opposite = (absorbed->m_dx > 0 && kept->m_dx < 0) || (absorbed->m_dx < 0 && kept->m_dx > 0) ||
+                          (absorbed->m_dy > 0 && kept->m_dy < 0) || (absorbed->m_dy < 0 && kept->m_dy > 0);
+    const int c = opposite ? keptEnd : 1 - keptEnd;
+    for (const Contact& s : Contacts(absorbed, c))
+        RemoveConnection(s.item, s.pin, absorbed);
+    RemoveConnection(absorbed, c, nullptr);
+    for (const Contact& s : Contacts(kept, keptEnd))
+        RemoveConnection(s.item, s.pin, kept);
+    PartConnections& keptRec = RecordFor(kept, 2);
+    if (keptEnd < keptRec.PinCount())
+        keptRec.heads[static_cast<std::size_t>(keptEnd)].reset();
+    for (const Contact& s : Contacts(absorbed, 1 - c)) {
+        if (s.item == kept) {
+            RemoveConnection(kept, s.pin, absorbed);
+            continue;
+        }
+        AddConnection(kept, keptEnd, s.item, s.pin);
+        if (PartConnections* rec = Record(s.item); rec && s.pin >= 0 && s.pin < rec->PinCount())
+            for (ConnectNode* n = rec->heads[static_cast<std::size_t>(s.pin)].get(); n; n = n->next.get())
+                if (n->item == absorbed) {
+                    n->item = kept;
+                    n->pin = keptEnd;
+                }
+    }
+    RemoveItem(absorbed);
+    kept->SetSelect(absorbed->m_selected != 0);
+}
+
+void ConnectionMap::SplitOnBreak(CDravWire* wire, CDravWire* newWire)
+{
+    PartConnections& rec = RecordFor(newWire, 2);
+    if (rec.PinCount() < 2)
+        rec.heads.resize(2);
+    for (const Contact& s : Contacts(wire, 1)) {
+        auto n = std::make_unique<ConnectNode>(s.item, s.pin);
+        n->next = std::move(rec.heads[1]);
+        rec.heads[1] = std::move(n);
+        if (PartConnections* pr = Record(s.item); pr && s.pin >= 0 && s.pin < pr->PinCount())
+            for (ConnectNode* c = pr->heads[static_cast<std::size_t>(s.pin)].get(); c; c = c->next.get())
+                if (c->item == wire) {
+                    c->item = newWire;
+                    c->pin = 1;
+                }
+    }
+    RemoveConnection(wire, 1, nullptr);
+    AddConnection(newWire, 0, wire, 1);
+    AddConnection(wire, 1, newWire, 0);
+}
+
+void ConnectionMap::Serialize(platform::Archive& ar)
+{
+    if (ar.isStoring()) {
+        const std::vector<CDravDrwgItem*> items = ItemsInOrder();
+        ar.writeCount(items.size());
+        for (CDravDrwgItem* item : items) {
+            ar.writeObject(item);
+            ar.writeObject(Record(item));
+        }
+        return;
+    }
+    RemoveAll();
+    m_order.clear();
+    const std::uint32_t n = ar.readCheckedCount(4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        CDravDrwgItem* item = ar.readObjectAs<CDravDrwgItem>();
+        std::unique_ptr<PartConnections> rec = ar.readOwnedObject<PartConnections>();
+        if (!item || !rec)
+            throw platform::ArchiveError(platform::ArchiveCause::Generic, "a connection record without its item");
+        if (!m_map.count(item))
+            m_order.push_back(item);
+        m_map[item] = std::move(rec);
+    }
+}
+
+// ---- nearest points (rubberbanding) ----
+
+namespace {
+std::set<std::pair<const void*, int>> g_pinVisited;
+std::set<std::pair<const void*, int>> g_wireVisited;
+} // namespace
+
+std::int32_t ConnectionMap::NearestPinPoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                            bool restart) const
+{
+    if (!restart)
+        g_pinVisited.clear();
+    if (!g_pinVisited.insert({item, pin}).second)
+        return INT_MAX;
+    const Point32 p = item->GetPinPoint(pin, false);
+    std::int32_t best = ManhattanLength(p.x, p.y, x, y);
+    for (const Contact& c : Contacts(item, pin)) {
+        auto* w = platform::objectCast<CDravWire>(c.item);
+        if (!w)
+            continue;
+        if (PointsTouch(w->GetPinPoint(c.pin, false), {x, y}))
+            continue;
+        CDravDrwgItem* holder = w;
+        int holderPin = 1 - c.pin;
+        const std::int32_t d = NearestPinPoint(holder, holderPin, x, y, true);
+        if (d < best) {
+            best = d;
+            item = holder;
+            pin = holderPin;
+        }
+        if (d < 5)
+            break;
+    }
+    return best;
+}
+
+std::int32_t ConnectionMap::NearestWirePoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                             bool restart) const
+{
+    if (!restart)
+        g_wireVisited.clear();
+    if (!g_wireVisited.insert({item, pin}).second)
+        return INT_MAX;
+    CDravDrwgItem* start = item;
+    const int startPin = pin;
+    const Point32 p = start->GetPinPoint(startPin, false);
+    std::int32_t best = ManhattanLength(p.x, p.y, x, y);
+    std::vector<int> ends{startPin};
+    if (platform::objectCast<CDravWire>(start) && (startPin == 0 || startPin == 1))
+        ends.push_back(1 - startPin);
+    for (int end : ends) {
+        if (end != startPin) {
+            const Point32 q = start->GetPinPoint(end, false);
+            const std::int32_t d = ManhattanLength(q.x, q.y, x, y);
+            if (d + 4 < best) {
+                best = d;
+                item = start;
+                pin = end;
+            }
+        }
+        for (const Contact& c : Contacts(start, end)) {
+            auto* w = platform::objectCast<CDravWire>(c.item);
+            if (!w || PointsTouch(w->GetPinPoint(c.pin, false), {x, y}))
+                continue;
+            int position = 0;
+            const std::int32_t d = w->DistanceToPoint(x, y, position);
+            if (d + 4 < best) {
+                best = d;
+                item = w;
+                pin = position;
+                if (d < 5)
+                    return best;
+            }
+            CDravDrwgItem* holder = w;
+            int holderPin = 1 - c.pin;
+            const std::int32_t r = NearestWirePoint(holder, holderPin, x, y, true);
+            if (r + 4 < best) {
+                best = r;
+                item = holder;
+                pin = holderPin;
+                if (r < 5)
+                    return best;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace schematic

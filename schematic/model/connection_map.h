@@ -1,0 +1,94 @@
+// The per-configuration record of which item pins touch which: for every item
+// with pins, one list per pin of the partner pins in contact with it.
+#pragma once
+
+#include "platform/archive.h"
+#include "platform/runtime_class.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace schematic {
+
+class CDravDrwgItem;
+class CDravWire;
+
+// One contact of one pin: a partner item and pin, and the next contact.
+class ConnectNode : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(ConnectNode)
+public:
+    ConnectNode() = default;
+    ConnectNode(CDravDrwgItem* partner, std::int32_t pin) : item(partner), pin(pin) {}
+    ~ConnectNode() override;
+    void serialize(platform::Archive& ar) override;
+
+    CDravDrwgItem* item = nullptr;
+    std::int32_t pin = 0;
+    std::unique_ptr<ConnectNode> next;
+};
+
+// The contacts of one item.
+class PartConnections : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(PartConnections)
+public:
+    PartConnections() = default;
+    explicit PartConnections(std::int32_t pins) : heads(pins > 0 ? static_cast<std::size_t>(pins) : 0) {}
+    void serialize(platform::Archive& ar) override;
+    std::int32_t PinCount() const { return static_cast<std::int32_t>(heads.size()); }
+
+    std::vector<std::unique_ptr<ConnectNode>> heads;
+};
+
+struct Contact {
+    CDravDrwgItem* item = nullptr;
+    std::int32_t pin = 0;
+    friend bool operator==(const Contact&, const Contact&) = default;
+};
+
+class ConnectionMap {
+public:
+    ConnectionMap() = default;
+    ConnectionMap(const ConnectionMap& other); // contact by contact
+    ConnectionMap& operator=(const ConnectionMap&) = delete;
+
+    bool AddConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin);
+    bool RemoveConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* partner);
+    bool HasConnection(const CDravDrwgItem* item, int pin, const CDravDrwgItem* partner, int partnerPin) const;
+    bool GetNextConnection(const CDravDrwgItem* item, int pin, CDravDrwgItem*& partner, int& partnerPin) const;
+    // The contacts of one pin in list order.
+    std::vector<Contact> Contacts(const CDravDrwgItem* item, int pin) const;
+    void RemoveItem(const CDravDrwgItem* item);
+    void ForgetItem(const CDravDrwgItem* item);
+    void RemoveAll() { m_map.clear(); }
+    void SortByDistance(const CDravDrwgItem* item, int pin);
+    void DissolveWire(CDravWire* wire);
+    void TransferOnJoin(CDravWire* absorbed, CDravWire* kept, int keptEnd);
+    void SplitOnBreak(CDravWire* wire, CDravWire* newWire);
+    // Removes every contact of (item, pin) in both directions.
+    void DisconnectPin(CDravDrwgItem* item, int pin);
+
+    bool HasRecord(const CDravDrwgItem* item) const { return m_map.count(item) != 0; }
+    std::size_t Size() const { return m_map.size(); }
+    std::size_t ContactCount() const;
+    PartConnections* Record(const CDravDrwgItem* item) const;
+
+    // Items in a fixed order (the order of their first contact record).
+    std::vector<CDravDrwgItem*> ItemsInOrder() const;
+
+    void Serialize(platform::Archive& ar);
+
+    // The nearest-point searches of rubberbanding.
+    std::int32_t NearestPinPoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y, bool restart) const;
+    std::int32_t NearestWirePoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                  bool restart) const;
+
+private:
+    PartConnections& RecordFor(CDravDrwgItem* item, std::int32_t pins);
+    std::unordered_map<const CDravDrwgItem*, std::unique_ptr<PartConnections>> m_map;
+    // Insertion order, for storing in a stable order.
+    std::vector<CDravDrwgItem*> m_order;
+};
+
+} // namespace schematic

@@ -1,0 +1,134 @@
+// What the drawing model asks of the editor around it: the preferences it
+// reads, the view it repaints and scrolls, the dialogs it runs and a few
+// editor-wide pointers. The editor installs its own implementations; the
+// defaults here do nothing (views) or answer Cancel (dialogs), which serves
+// tools and tests.
+#pragma once
+
+#include "platform/records.h"
+#include "schematic/model/item_chars.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace schematic {
+
+using platform::Point32;
+using platform::Rect32;
+using platform::Size32;
+
+class CDravDrwgItem;
+class CDravLayer;
+class CDravPage;
+class CDravBus;
+class CDravBreakout;
+
+// The editor's "Preferences" values that the model reads.
+struct EditorPreferences {
+    bool snapToGrid = false;       // "SnapToGrid"
+    double gridDivSize = 0.1;      // "GridDivSize": the grid pitch is 1000 times it
+    platform::ColorRef selectionColor = 0x00C0C0C0; // "Colors", first
+    platform::ColorRef highlightColor = 0x0000FFFF; // "Colors", second
+    std::int32_t minPrintLine = 25; // "MinPrintLine"
+    std::int32_t rubberbanding = 1; // "Rubberbanding"
+    bool printInColour = true;      // PrintInColour
+    std::int32_t artLineWidth = 0;  // editor-wide art line width
+    double dotSize = 1.0;
+    std::int32_t textStyle = 1139;  // "TextStyle"
+    ItemChars itemChars = ItemChars::Defaults(); // "ItemChars"
+
+    // Grid pitch in drawing units.
+    std::int32_t GridPitch() const;
+};
+EditorPreferences& preferences();
+
+// The view of a page, as the model uses it.
+class CDravView {
+public:
+    virtual ~CDravView() = default;
+    virtual CDravPage* GetPage() const { return nullptr; }
+    virtual double GetZoom() const { return 1.0; }
+    virtual Point32 GetScrollPosition() const { return {}; }
+    // The accumulated drag offset in device units.
+    virtual Point32 GetDragOffset() const { return {}; }
+    // The paste point, in view logical units; paste reads and advances it.
+    virtual Point32 GetPastePoint() const { return pastePoint; }
+    virtual void SetPastePoint(Point32 p) { pastePoint = p; }
+    virtual void InvalidateItemInAllPanes(CDravDrwgItem&) {}
+    virtual void InvalidateAll() {}
+    virtual void ScrollItemIntoView(CDravDrwgItem&) {}
+    virtual Point32 SnapPointForTool(Point32 p) { return p; }
+    virtual void RefreshRelativeLabels(CDravPage&) {}
+    virtual void StartTextLabel(std::int32_t, std::int32_t) {}
+    virtual bool IsEditingText() const { return false; }
+    // The current page's layer whose name starts with prefix ("OP:" or "WF:");
+    // made and included in the current configuration when create is set.
+    virtual CDravLayer* GetReservedLayer(const std::string& prefix, bool create);
+    // Drawing units and view logical units.
+    Point32 DrawingToView(Point32 p) const;
+    Point32 ViewToDrawing(Point32 p) const;
+
+    Point32 pastePoint{};
+};
+
+// The answer of the bus properties dialog.
+struct BusDialogResult {
+    int answer = 2;          // 1 OK, 1307 "Make &Breakout", else Cancel
+    bool hideBusName = false;
+    std::vector<std::int32_t> nodes;     // per breakout pin
+    std::vector<std::int32_t> memberIds; // per breakout pin
+};
+
+// The editing dialogs the model runs.
+class DialogServices {
+public:
+    virtual ~DialogServices() = default;
+    // "Node Name": answers 1 on OK with the name and the hide check box.
+    virtual int NodeName(int node, std::string& name, bool& hide) { (void)node; (void)name; (void)hide; return 2; }
+    // "Continuation": dialog 183 (editable) or 193 (select only); on OK the
+    // chosen node and name.
+    virtual int ContinuationName(int dialogId, int& node, std::string& name, bool ground, bool keepName)
+    {
+        (void)dialogId; (void)node; (void)name; (void)ground; (void)keepName;
+        return 2;
+    }
+    // "Node Names" of a part: names and hidden flags edited in place.
+    virtual int PartNodeNames(std::vector<std::string>& names, std::vector<std::int32_t>& hidden)
+    {
+        (void)names; (void)hidden;
+        return 2;
+    }
+    // The bus properties dialog.
+    virtual BusDialogResult BusProperties(CDravBus& bus, bool breakoutWanted, CDravBreakout* breakout)
+    {
+        (void)bus; (void)breakoutWanted; (void)breakout;
+        return {};
+    }
+    // A list to pick from; -1 for Cancel.
+    virtual int ListPick(const std::vector<std::string>& lines) { (void)lines; return -1; }
+    // The characteristics dialogs: answers 1 on OK with the edited record.
+    virtual int Characteristics(const char* which, const ItemChars& inherited, ItemChars& edited)
+    {
+        (void)which; (void)inherited; (void)edited;
+        return 2;
+    }
+};
+DialogServices& dialogs();
+void setDialogServices(DialogServices* services); // nullptr: the default
+
+// Keyboard state asked during edits.
+struct KeyState {
+    bool alt = false;
+};
+KeyState& keys();
+
+// The editor-wide item pointers.
+CDravDrwgItem*& currentItem();   // the view's remembered item
+CDravDrwgItem*& lastPlacedItem(); // the item placed or finished last
+CDravDrwgItem*& mainFrameItem();  // the main frame's current item
+
+// Called by an item that goes away: clears every editor-wide pointer to it.
+void ForgetItemPointers(const CDravDrwgItem* item) noexcept;
+
+} // namespace schematic

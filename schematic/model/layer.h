@@ -1,0 +1,109 @@
+// CDravLayer: one layer of a page, holding the drawing items in drawing order
+// (first drawn first, the last on top); the order is also the order of every
+// search, hit test and netlist pass.
+#pragma once
+
+#include "schematic/model/drawing_item.h"
+
+#include <list>
+#include <memory>
+#include <string>
+
+namespace schematic {
+
+class CDravPage;
+
+// The item list of a layer: an owning list whose positions stay valid while
+// other entries come and go.
+using ItemList = std::list<std::unique_ptr<CDravDrwgItem>>;
+// A position in an item list; a null position is the end (or the start of
+// an iteration).
+struct ItemPos {
+    ItemList::iterator it{};
+    bool valid = false;
+    static ItemPos null() { return {}; }
+};
+
+class CDravLayer : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(CDravLayer)
+public:
+    enum Kind : std::int32_t { Ordinary = 0, OperatingPoint = 1, Waveform = 2 };
+
+    CDravLayer();
+    ~CDravLayer() override;
+    CDravLayer(const CDravLayer&) = delete;
+    CDravLayer& operator=(const CDravLayer&) = delete;
+
+    void ConstructOnPage(CDravPage* page, std::int32_t number);
+    void serialize(platform::Archive& ar) override;
+
+    void SetCharacteristics(const ItemChars* chars);
+    const ItemChars* GetCharacteristics() const;
+    bool HasItemCharacteristics() const;
+    void ResetItemCharacteristics();
+    std::int32_t GetCurrentConfigNumber() const;
+    CDravDrawing* GetDrawing() const;
+
+    // Membership and order.
+    bool AddItem(std::unique_ptr<CDravDrwgItem> item);
+    // Takes the item out of the list and hands it over; null when not listed.
+    std::unique_ptr<CDravDrwgItem> RemoveItem(CDravDrwgItem* item);
+    bool Contains(const CDravDrwgItem* item) const;
+    int MoveItemToEnd(CDravDrwgItem* item, bool toTop);
+    int MoveItemToPosition(CDravDrwgItem* item, int index);
+    // Index over the entries, -1 when not listed.
+    int IndexOf(const CDravDrwgItem* item) const;
+
+    // Iteration; with a resume mark the iteration survives removals.
+    CDravDrwgItem* GetNextItem(ItemPos& pos, const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* GetPrevItem(ItemPos& pos, const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* FirstItem(const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* LastItem(const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* NextItemOf(const CDravDrwgItem* item, const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* PrevItemOf(const CDravDrwgItem* item, const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* FindPartById(std::int32_t partId) const;
+    const ItemList& Items() const { return m_items; }
+    std::size_t Count() const { return m_items.size(); }
+
+    // Hit tests and pin searches.
+    CDravDrwgItem* HitTestItem(std::int32_t x, std::int32_t y, const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* HitTestHandle(std::int32_t x, std::int32_t y, double scale, int& handle) const;
+    bool HasPinAt(std::int32_t x, std::int32_t y) const;
+    int CountNodeUses(std::int32_t node) const;
+    int CountItemsWithPins() const;
+
+    // Selection queries.
+    CDravDrwgItem* FirstSelected(const platform::RuntimeClass* cls = nullptr) const;
+    CDravDrwgItem* SingleSelected() const;
+    CDravDrwgItem* SingleSelectedOwner() const;
+    int CountSelected() const;
+    bool CommonSelectedSymbol(CDravSymbol*& symbol) const;
+    std::int32_t NextSelectedPartId(std::int32_t partId) const;
+
+    // Drawing and extent.
+    void Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool selectedOnly, bool greyed);
+    Rect32 GetItemsExtent(bool selectedOnly) const;
+
+    // Operating-point labels (layers of kind 1 only).
+    CDravDrwgItem* FindOpLabelByText(const std::string& text) const;
+    CDravDrwgItem* HitTestOpLabel(std::int32_t x, std::int32_t y) const;
+
+    std::string GetParameterText() const;
+    void ApplyLabelFont(const platform::LogFont& font);
+
+    std::int32_t m_number = 0;
+    CDravPage* m_page = nullptr;
+    std::unique_ptr<ItemChars> m_chars;
+    std::int32_t m_kind = Ordinary;
+
+private:
+    ItemList::iterator find(const CDravDrwgItem* item);
+    ItemList::const_iterator find(const CDravDrwgItem* item) const;
+    ItemList m_items;
+};
+
+// Whether an item is visible under its effective characteristics (the
+// extent rule).
+bool ItemIsShown(const CDravDrwgItem& item);
+
+} // namespace schematic

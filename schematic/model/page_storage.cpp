@@ -1,0 +1,362 @@
+// Storing a page in the drawing's item stream and the clipboard archive of
+// a selection (copy and paste).
+#include "platform/message_service.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
+#include "schematic/model/bus.h"
+#include "schematic/model/continuation.h"
+#include "schematic/model/labels.h"
+#include "schematic/model/op_labels.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
+#include "schematic/model/wire.h"
+#include "symbols/versioned_archive.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+namespace schematic {
+
+namespace {
+// After reading, references between items must stay inside the page: a
+// damaged file may point them anywhere else.
+void RepairReferences(CDravPage& page)
+{
+    std::unordered_set<const CDravDrwgItem*> on;
+    for (CDravDrwgItem* i : page.AllItems())
+        on.insert(i);
+    auto valid = [&](const CDravDrwgItem* p) { return p && on.count(p); };
+    auto fixLabel = [&](CDravRelativeLabel*& l) {
+        if (l && !valid(l))
+            l = nullptr;
+    };
+    for (CDravDrwgItem* i : page.AllItems()) {
+        if (auto* part = platform::objectCast<CDravPart>(i)) {
+            fixLabel(part->m_partLabel);
+            fixLabel(part->m_commentLabel);
+            for (auto& l : part->m_nodeLabels)
+                fixLabel(l);
+            part->m_testPoints.remove_if([&](CDravCPTestPt* tp) { return !valid(tp); });
+        } else if (auto* tp = platform::objectCast<CDravTestPoint>(i)) {
+            fixLabel(tp->m_partLabel);
+            fixLabel(tp->m_commentLabel);
+        } else if (auto* cp = platform::objectCast<CDravCPTestPt>(i)) {
+            fixLabel(cp->m_partLabel);
+            fixLabel(cp->m_commentLabel);
+            if (cp->m_part && !valid(cp->m_part))
+                cp->m_part = nullptr;
+        } else if (auto* c = platform::objectCast<CDravContinue>(i)) {
+            fixLabel(c->m_nodeLabel);
+        } else if (auto* path = platform::objectCast<CDravCktPath>(i)) {
+            fixLabel(path->m_nodeLabel);
+        } else if (auto* b = platform::objectCast<CDravBreakout>(i)) {
+            if (b->m_bus && !valid(b->m_bus))
+                b->m_bus = nullptr;
+        }
+        if (auto* l = platform::objectCast<CDravRelativeLabel>(i))
+            if (l->m_owner && !valid(l->m_owner))
+                l->m_owner = nullptr;
+        if (auto* d = platform::objectCast<CDravDspPointerLabel>(i))
+            if (d->m_target && !valid(d->m_target))
+                d->m_target = nullptr;
+    }
+}
+} // namespace
+
+void CDravPage::SerializeLayers(platform::Archive& ar)
+{
+    if (ar.isStoring()) {
+        std::vector<const CDravLayer*> chosen;
+        for (const auto& l : m_layers) {
+            const bool all = m_drawing && m_drawing->m_allLayers;
+            const std::string name = m_drawing ? m_drawing->GetLayerName(l->m_number) : std::string();
+            if (all || (l->m_kind != CDravLayer::Waveform && name.rfind("WF:", 0) != 0))
+                chosen.push_back(l.get());
+        }
+        ar.writeCount(chosen.size());
+        for (const CDravLayer* l : chosen)
+            ar.writeObject(l);
+        return;
+    }
+    const std::uint32_t n = ar.readCheckedCount(2);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::unique_ptr<CDravLayer> layer = ar.readOwnedObject<CDravLayer>();
+        if (!layer)
+            continue;
+        layer->m_page = this;
+        m_layers.push_back(std::move(layer));
+    }
+}
+
+void CDravPage::serialize(platform::Archive& ar)
+{
+    const std::int32_t version = symbols::archiveVersion(ar);
+    if (ar.isStoring()) {
+        std::int32_t valid = 0;
+        double zoom = 1.0;
+        Point32 scroll{25400, -25400};
+        if (CDravView* v = View()) {
+            valid = 1;
+            zoom = v->GetZoom();
+            scroll = v->ViewToDrawing(v->GetScrollPosition());
+        }
+        ar << static_cast<const platform::Object*>(m_drawing) << static_cast<const platform::Object*>(m_currentLayer);
+        ar << m_number << valid << zoom << scroll.x << scroll.y;
+        WriteOwnChars(ar, m_chars.get(), version);
+        SerializeLayers(ar);
+        return;
+    }
+    const std::uint32_t schema = PageSchema(ar, "page");
+    if (schema < 2)
+        SerializeLayers(ar);
+    m_drawing = ar.readObjectAs<CDravDrawing>();
+    CDravLayer* current = ar.readObjectAs<CDravLayer>();
+    ar >> m_number >> m_viewStateValid >> m_zoom >> m_scroll.x >> m_scroll.y;
+    m_chars = ReadOwnChars(ar, schema, version);
+    if (schema >= 2)
+        SerializeLayers(ar);
+    m_currentLayer = nullptr;
+    for (const auto& l : m_layers) {
+        l->m_page = this;
+        if (l.get() == current)
+            m_currentLayer = current;
+    }
+    if (!m_currentLayer && !m_layers.empty())
+        m_currentLayer = m_layers.front().get();
+    RepairReferences(*this);
+}
+
+// ---- the clipboard archive of a selection ----
+
+bool CDravPage::SerializeSelection(symbols::CVersionedArchive& ar, CDravView& view)
+{
+    if (!m_drawing)
+        return false;
+    ActiveDrawingScope scope(m_drawing);
+    CPartBrowserDriver& browser = m_drawing->Browser();
+    if (ar.isStoring()) {
+        std::vector<CDravDrwgItem*> taken;
+        std::int32_t count = 0;
+        for (CDravDrwgItem* i : IncludedItems()) {
+            if (!i->m_selected || platform::objectCast<CDravRelativeLabel>(i))
+                continue;
+            if (auto* tp = platform::objectCast<CDravCPTestPt>(i); tp && tp->m_part && tp->m_part->m_selected)
+                continue;
+            taken.push_back(i);
+            count += 1 + (i->GetPartLabel() ? 1 : 0) + (i->GetCommentLabel() ? 1 : 0);
+            if (auto* c = platform::objectCast<CDravContinue>(i); c && c->m_nodeLabel)
+                ++count;
+            if (auto* part = platform::objectCast<CDravPart>(i))
+                for (CDravCPTestPt* tp : part->TestPoints())
+                    if (tp->m_selected && IsIncluded(tp->m_layer))
+                        count += 1 + (tp->m_partLabel ? 1 : 0) + (tp->m_commentLabel ? 1 : 0);
+        }
+        if (count < 1) {
+            platform::messages().beep(platform::mb::IconError);
+            return false;
+        }
+        ar << count;
+        browser.SerializeClipboardBegin(&ar);
+        ar.mapObject(m_currentLayer);
+        const Point32 origin = taken.front()->GetLocation();
+        auto put = [&](CDravDrwgItem* item) {
+            ar.writeObject(item);
+            const Point32 l = item->GetLocation();
+            ar << static_cast<std::int32_t>(l.x - origin.x) << static_cast<std::int32_t>(l.y - origin.y);
+        };
+        for (CDravDrwgItem* i : taken) {
+            std::vector<CDravCPTestPt*> away;
+            auto* part = platform::objectCast<CDravPart>(i);
+            if (part)
+                for (CDravCPTestPt* tp : part->TestPoints())
+                    if (tp->m_selected && !IsIncluded(tp->m_layer))
+                        away.push_back(tp);
+            for (CDravCPTestPt* tp : away)
+                part->DetachTestPoint(tp);
+            put(i);
+            for (CDravCPTestPt* tp : away)
+                part->AttachTestPoint(tp);
+            if (part)
+                for (CDravCPTestPt* tp : part->TestPoints()) {
+                    if (!tp->m_selected || !IsIncluded(tp->m_layer))
+                        continue;
+                    put(tp);
+                    if (tp->m_partLabel)
+                        put(tp->m_partLabel);
+                    if (tp->m_commentLabel)
+                        put(tp->m_commentLabel);
+                }
+            if (CDravRelativeLabel* l = i->GetPartLabel())
+                put(l);
+            if (CDravRelativeLabel* l = i->GetCommentLabel())
+                put(l);
+            if (auto* c = platform::objectCast<CDravContinue>(i); c && c->m_nodeLabel)
+                put(c->m_nodeLabel);
+        }
+        browser.SerializeClipboardEnd(&ar);
+        return true;
+    }
+
+    // Paste.
+    m_drawing->SetSelectionOnAllPages(false);
+    std::int32_t count = 0;
+    ar >> count;
+    if (count < 1)
+        return false;
+    if (static_cast<std::uint64_t>(count) * 10 > ar.remainingBytes() + 10)
+        return false;
+    browser.SerializeClipboardBegin(&ar);
+    ar.mapObject(m_currentLayer);
+    std::map<std::int32_t, std::int32_t> translation;
+    std::vector<std::unique_ptr<CBusData>> carried;
+    std::vector<CDravDrwgItem*> partsY, partsK;
+    Point32 lastAnchor{};
+    bool anyPins = false;
+    const double z = view.GetZoom();
+    const Point32 P = view.ViewToDrawing(view.GetPastePoint());
+    bool ok = true;
+    int added = 0;
+    try {
+        for (std::int32_t r = 0; r < count; ++r) {
+            std::unique_ptr<CDravDrwgItem> item = ar.readOwnedObject<CDravDrwgItem>();
+            std::int32_t ox = 0, oy = 0;
+            ar >> ox >> oy;
+            if (!item)
+                continue;
+            ox = static_cast<std::int32_t>(ox * z);
+            oy = static_cast<std::int32_t>(oy * z);
+            CDravDrwgItem* raw = item.get();
+            if (auto* bus = platform::objectCast<CDravBus>(raw)) {
+                (void)bus;
+            } else if (auto* b = platform::objectCast<CDravBreakout>(raw)) {
+                const Point32 at{P.x + ox, P.y + oy};
+                auto* found = m_currentLayer
+                                  ? platform::objectCast<CDravBus>(m_currentLayer->HitTestItem(at.x, at.y, &CDravBus::kClass))
+                                  : nullptr;
+                if (!found || !b->m_bus ||
+                    (found != b->m_bus && !CBusData::SameShape(found->m_data, b->m_bus->m_ownTree.get()))) {
+                    platform::messages().beep(platform::mb::IconWarning);
+                    continue;
+                }
+                if (found != b->m_bus) {
+                    b->m_bus = found;
+                    b->SetOffsetFromPoint(at.x, at.y);
+                }
+            } else if (auto* c = platform::objectCast<CDravContinue>(raw); c && c->m_prevNode >= 0) {
+                const std::int32_t g = c->m_prevNode;
+                std::int32_t fresh;
+                if (auto it = translation.find(g); it != translation.end()) {
+                    fresh = it->second;
+                } else {
+                    NodeTable& nodes = m_drawing->Nodes();
+                    if (nodes.Valid(g) && m_drawing->NodeHasContinuation(g, true) && nodes[g].name == c->m_nodeName)
+                        fresh = g;
+                    else if ((nodes.Valid(g) && nodes[g].useCount > 0) || g >= NodeTable::kMostNodes)
+                        fresh = m_drawing->NewNode();
+                    else {
+                        m_drawing->EnsureNode(g);
+                        fresh = g;
+                    }
+                    translation[g] = fresh;
+                    const std::string& name = c->m_nodeName;
+                    if (!name.empty() && name != std::to_string(g)) {
+                        std::string use = name;
+                        std::int32_t holder = m_drawing->FindNodeByName(use);
+                        while (holder >= 0 && holder != fresh) {
+                            use += "X";
+                            holder = m_drawing->FindNodeByName(use);
+                        }
+                        m_drawing->RenameNode(fresh, use);
+                    }
+                }
+                raw->m_layer = m_currentLayer;
+                c->SetPinNode(this, 0, fresh, true);
+                c->m_prevNode = -1;
+                c->m_nodeName.clear();
+            }
+            CDravLayer* target = m_currentLayer;
+            if (platform::objectCast<COPLabel>(raw) || platform::objectCast<CRelOPLabel>(raw)) {
+                if (CDravLayer* l = view.GetReservedLayer("OP:", true)) {
+                    l->m_kind = CDravLayer::OperatingPoint;
+                    target = l;
+                }
+            } else if (platform::objectCast<CDravOLEItem>(raw)) {
+                if (CDravLayer* l = view.GetReservedLayer("WF:", true)) {
+                    l->m_kind = CDravLayer::Waveform;
+                    target = l;
+                }
+            }
+            raw->m_layer = target;
+            if (target == m_currentLayer && !platform::objectCast<CDravLabel>(raw))
+                raw->AddToNetlist(-1);
+            if (!platform::objectCast<CDravRelativeLabel>(raw)) {
+                const Point32 here{P.x + ox, P.y + oy};
+                raw->m_x = here.x;
+                raw->m_y = here.y;
+            }
+            if (raw->m_partId >= 0) {
+                const std::int32_t key = browser.GetPartKey(raw->m_partId);
+                if (key == 'Y')
+                    partsY.push_back(raw);
+                else if (key == 'K')
+                    partsK.push_back(raw);
+            }
+            CDravSymbol* symbol = raw->m_symbol;
+            if (!AddItemWithUndo(std::move(item), added == 0 ? 0 : 1, target))
+                continue;
+            ++added;
+            m_drawing->AddSymbolUse(symbol, 1);
+            raw->SetSelect(true);
+            raw->m_rect = raw->CalcBoundingRect();
+            view.InvalidateItemInAllPanes(*raw);
+            CollectPinsForUpdate(raw);
+            if (raw->GetPinCount() > 0) {
+                const Point32 a = raw->GetAnchorOffset();
+                lastAnchor = {static_cast<std::int32_t>(a.x * z) + ox, static_cast<std::int32_t>(a.y * z) + oy};
+                anyPins = true;
+                WarnOverlappingPart(raw);
+            }
+        }
+    } catch (const platform::ArchiveError&) {
+        ok = false;
+    } catch (const platform::FileError&) {
+        ok = false;
+    } catch (const platform::DispatchError&) {
+        ok = false;
+    }
+    // What was pasted before a failure is taken back as a whole: a failed
+    // paste leaves the page as it was.
+    if (!ok) {
+        m_edited.RemoveAll();
+        m_neighbours.RemoveAll();
+        m_busTally.clear();
+        if (added > 0)
+            Undo(nullptr);
+        m_redo.reset();
+        return false;
+    }
+    RepairReferences(*this);
+    AdjustNodeNumbers(true);
+    if (anyPins) {
+        Point32 pp = view.GetPastePoint();
+        pp.x += lastAnchor.x;
+        pp.y += lastAnchor.y;
+        view.SetPastePoint(view.SnapPointForTool(pp));
+    }
+    RecalcAllItems(1);
+    for (CDravDrwgItem* i : partsY)
+        UpdateProbeLabel(i, m_drawing->GetPartString(i->m_partId));
+    ConnectItems(nullptr);
+    for (CDravDrwgItem* i : partsK) {
+        browser.UpdateCoreInductorRef(i->m_partId);
+        int position = m_group;
+        i->RefreshLabels(&view, position);
+    }
+    if (!partsK.empty())
+        browser.ClearOldRefDes();
+    browser.SerializeClipboardEnd(&ar);
+    return true;
+}
+
+} // namespace schematic

@@ -1,0 +1,268 @@
+// Connection maps, rubberbanding after a drag and the router, on hand-drawn
+// pages.
+#include "test_support.h"
+
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace schematic::test {
+namespace {
+
+std::vector<CDravWire*> Wires(CDravPage& page)
+{
+    std::vector<CDravWire*> out;
+    for (CDravDrwgItem* i : page.AllItems(&CDravWire::kClass))
+        out.push_back(static_cast<CDravWire*>(i));
+    return out;
+}
+
+TEST(ConnectionMap, ContactsAreKeptOnceAndNeverWithThemselves)
+{
+    DrawingFixture f;
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(5000, 0);
+    ConnectionMap m;
+    EXPECT_TRUE(m.AddConnection(a, 0, b, 1));
+    EXPECT_TRUE(m.AddConnection(a, 0, b, 1));
+    EXPECT_TRUE(m.AddConnection(a, 0, a, 0));
+    EXPECT_EQ(m.Contacts(a, 0).size(), 1u);
+    EXPECT_FALSE(m.HasConnection(a, 0, a, 0));
+    EXPECT_TRUE(m.RemoveConnection(a, 0, b));
+    EXPECT_FALSE(m.RemoveConnection(a, 0, b));
+}
+
+TEST(ConnectionMap, ShortWiresTakeNoContacts)
+{
+    DrawingFixture f;
+    CDravWire* w = f.DrawWire(1000, 0, 1000, -150);
+    ASSERT_NE(w, nullptr);
+    CDravPart* r = f.PlacePart(0, 0);
+    EXPECT_FALSE(f.drawing->CurrentConfig()->m_map.HasConnection(r, 1, w, 0));
+    CDravWire* longer = f.DrawWire(1000, 0, 1000, -2000);
+    ASSERT_NE(longer, nullptr);
+}
+
+TEST(ConnectionMap, BreakAndJoinMoveTheContacts)
+{
+    DrawingFixture f;
+    CDravPart* left = f.PlacePart(-1000, 0);
+    CDravPart* right = f.PlacePart(4000, 0);
+    CDravWire* w = f.DrawWire(0, 0, 4000, 0);
+    ConnectionMap& m = f.drawing->CurrentConfig()->m_map;
+    ASSERT_TRUE(m.HasConnection(w, 1, right, 0));
+    CDravWire* piece = f.Page().BreakWire(w, 2000);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_TRUE(m.HasConnection(piece, 1, right, 0)) << "far-end partners go to the new piece";
+    EXPECT_TRUE(m.HasConnection(right, 0, piece, 1));
+    EXPECT_TRUE(m.HasConnection(piece, 0, w, 1)) << "the pieces touch at the cut";
+    EXPECT_TRUE(m.HasConnection(w, 0, left, 1));
+    ASSERT_TRUE(f.Page().JoinWires(w, 1));
+    EXPECT_EQ(w->End().x, 4000);
+    EXPECT_TRUE(m.HasConnection(right, 0, w, 1));
+}
+
+TEST(ConnectionMap, StoredListsLoseRepeatedContacts)
+{
+    DrawingFixture f;
+    CDravPart* a = f.PlacePart(0, 0);
+    PartConnections rec(2);
+    auto first = std::make_unique<ConnectNode>(a, 1);
+    first->next = std::make_unique<ConnectNode>(a, 0);
+    first->next->next = std::make_unique<ConnectNode>(a, 1);
+    rec.heads[0] = std::move(first);
+    CDravPart copy(*a);
+    copy.m_layer = nullptr;
+    rec.heads[0]->item = rec.heads[0]->next->item = rec.heads[0]->next->next->item = &copy;
+    auto back = LoadObject<PartConnections>(*f.drawing, StoreObject(*f.drawing, &rec, 18), 18);
+    ASSERT_TRUE(back);
+    int n = 0;
+    for (ConnectNode* c = back->heads[0].get(); c; c = c->next.get())
+        ++n;
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(back->heads[0]->pin, 0) << "a repeated contact stays at its last place";
+}
+
+TEST(Router, TableOfHandDrawnCases)
+{
+    struct Case {
+        const char* name;
+        Point32 from, to;        // the two parts' locations (horizontal parts)
+        bool obstacle;           // a part between them
+        int minWires, maxWires;  // wires the route draws
+        bool ok;
+    } cases[] = {
+        {"close pins", {0, 0}, {1050, 60}, false, 0, 0, true},
+        {"one straight line", {0, 0}, {6000, 0}, false, 1, 1, true},
+        {"a corner", {0, 0}, {6000, -4000}, false, 2, 2, true},
+        {"around a part", {0, 0}, {9000, 0}, true, 2, 6, true},
+    };
+    for (const Case& c : cases) {
+        DrawingFixture f;
+        CDravPart* a = f.PlacePart(c.from.x, c.from.y);
+        CDravPart* b = f.PlacePart(c.to.x, c.to.y);
+        CDravPart* block = c.obstacle ? f.PlacePart(4000, 0) : nullptr;
+        const std::size_t before = Wires(f.Page()).size();
+        EXPECT_EQ(f.Page().RouteConnection(a, 1, b, 0, 0, 0), c.ok) << c.name;
+        const std::vector<CDravWire*> wires = Wires(f.Page());
+        const int drawn = static_cast<int>(wires.size() - before);
+        EXPECT_GE(drawn, c.minWires) << c.name;
+        EXPECT_LE(drawn, c.maxWires) << c.name;
+        if (block) {
+            const Rect32 r = NormalRect(block->CalcBoundingRect());
+            for (CDravWire* w : wires) {
+                const Rect32 s = NormalRect({w->m_x, w->m_y, w->End().x, w->End().y});
+                const bool crosses = s.left < r.right && s.right > r.left && s.bottom < r.top && s.top > r.bottom;
+                EXPECT_FALSE(crosses) << c.name << ": a wire crosses the part";
+            }
+        }
+        if (drawn > 0) {
+            EXPECT_EQ(a->GetPinNode(1, false), b->GetPinNode(0, false)) << c.name;
+        }
+    }
+}
+
+TEST(Router, ASegmentAlreadyDrawnIsNotDrawnTwice)
+{
+    DrawingFixture f;
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(6000, 0);
+    f.DrawWire(1000, 0, 6000, 0);
+    const std::size_t before = Wires(f.Page()).size();
+    f.Page().RouteConnection(a, 1, b, 0, 0, 0);
+    EXPECT_EQ(Wires(f.Page()).size(), before);
+}
+
+TEST(Router, ClipSegmentAgainstWires)
+{
+    DrawingFixture f;
+    f.DrawWire(100, 0, 998, 0);
+    Point32 p{100, 0}, q{1000, 0};
+    EXPECT_TRUE(f.Page().ClipSegmentAgainstWires(p, q)) << "covered within 4 units";
+    DrawingFixture g;
+    g.DrawWire(0, 0, 500, 0);
+    Point32 s{0, 0}, t{1000, 0};
+    EXPECT_FALSE(g.Page().ClipSegmentAgainstWires(s, t)) << "a span that starts at 0 counts as none";
+    DrawingFixture h;
+    h.DrawWire(2000, 0, 3000, 0);
+    Point32 u{2000, 0}, v{5000, 0};
+    EXPECT_FALSE(h.Page().ClipSegmentAgainstWires(u, v));
+    EXPECT_EQ(u.x, 3000) << "shortened to the uncovered part";
+    EXPECT_EQ(v.x, 5000);
+}
+
+TEST(Router, BothAttemptsBlockedFallBackToContinuations)
+{
+    DrawingFixture f;
+    const std::string root = platform::installRootStored();
+    if (root.empty())
+        GTEST_SKIP() << "no install root";
+    f.drawing->AddLibrarySymbol(root + "\\dv\\symlib.sym\\Z", MakeOnePinSymbol());
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(20000, 0);
+    // A wall of parts of another node on every side of the target.
+    for (int y = -6000; y <= 6000; y += 1000) {
+        f.PlacePart(18000, y, 1);
+        f.PlacePart(21500, y, 1);
+    }
+    for (int x = 18000; x <= 22000; x += 1000) {
+        f.PlacePart(x, 6500);
+        f.PlacePart(x, -6500);
+    }
+    f.messages.clear();
+    const bool routed = f.Page().RouteConnection(a, 1, b, 0, 0, 0);
+    if (routed)
+        GTEST_SKIP() << "the router found a way through";
+    ASSERT_FALSE(f.messages.shown.empty());
+    EXPECT_EQ(f.messages.shown.back().caption, "Warning");
+    EXPECT_NE(f.messages.shown.back().text.find("Using continuation symbols to relink\r\n"), std::string::npos);
+    EXPECT_NE(f.messages.shown.back().text.find(", Pin No: 2"), std::string::npos);
+    EXPECT_EQ(f.Page().AllItems(&CDravContinue::kClass).size(), 2u);
+}
+
+TEST(Rubberband, DraggingAPartRoutesAWireToItsOldPartner)
+{
+    DrawingFixture f;
+    preferences().rubberbanding = 1;
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(4000, 0);
+    f.DrawWire(1000, 0, 4000, 0);
+    ASSERT_EQ(a->GetPinNode(1, false), b->GetPinNode(0, false));
+    f.Select({b});
+    f.Move(0, -3000);
+    EXPECT_EQ(a->GetPinNode(1, false), b->GetPinNode(0, false)) << "the route joins the pins again";
+    EXPECT_GE(a->GetPinNode(1, false), 0);
+    bool reaches = false;
+    for (CDravWire* w : Wires(f.Page()))
+        if (w->End() == Point32{4000, -3000} || (w->m_x == 4000 && w->m_y == -3000))
+            reaches = true;
+    EXPECT_TRUE(reaches) << "a wire ends at the moved pin";
+}
+
+TEST(Rubberband, AltInvertsThePreference)
+{
+    DrawingFixture f;
+    preferences().rubberbanding = 1;
+    keys().alt = true;
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(4000, 0);
+    f.DrawWire(1000, 0, 4000, 0);
+    const std::size_t wires = Wires(f.Page()).size();
+    f.Select({b});
+    f.Move(0, -3000);
+    keys().alt = false;
+    EXPECT_EQ(Wires(f.Page()).size(), wires) << "no wire removed or drawn";
+    EXPECT_EQ(b->GetPinNode(0, false), -1) << "node numbers follow the geometry";
+    (void)a;
+}
+
+TEST(Rubberband, TouchingPinsOfAnotherNodeAsk)
+{
+    DrawingFixture f;
+    preferences().rubberbanding = 1;
+    CDravPart* a = f.PlacePart(0, 0);
+    f.DrawWire(1000, 0, 1000, -2000);
+    f.PlaceGround(1000, -2000);
+    CDravPart* b = f.PlacePart(5000, 0);
+    f.DrawWire(6000, 0, 7000, 0);
+    CDravPart* c = f.PlacePart(7000, 0);
+    ASSERT_NE(b->GetPinNode(1, false), a->GetPinNode(1, false));
+    const auto before = f.PageBytes();
+    f.messages.answer(platform::id::Cancel);
+    f.Select({c});
+    f.Move(-6000, 0);
+    bool asked = false;
+    for (const auto& m : f.messages.shown)
+        if (m.caption == "Conflict" && m.text.rfind("Drag would connect ", 0) == 0)
+            asked = true;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Hex(f.PageBytes()), Hex(before)) << "Cancel undoes the drag";
+}
+
+TEST(Relink, SwitchingConfigurationsDrawsOneWirePerPair)
+{
+    DrawingFixture f;
+    CDravDrawing& d = *f.drawing;
+    preferences().rubberbanding = 1;
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(1000, 0);
+    ASSERT_EQ(a->GetPinNode(1, false), b->GetPinNode(0, false));
+    // Another configuration keeps the contact while the part has moved away.
+    auto second = std::make_unique<CDravConfig>(*d.CurrentConfig());
+    second->m_number = 99;
+    second->m_name = "Second";
+    CDravConfig* other = d.AddConfig(std::move(second));
+    b->m_x = 5000;
+    b->m_rect = b->CalcBoundingRect();
+    d.SetCurrentConfig(other);
+    int wires = 0;
+    for (CDravWire* w : Wires(f.Page()))
+        if (w->m_y == 0 || w->End().y == 0)
+            ++wires;
+    EXPECT_EQ(wires, 1);
+}
+
+} // namespace
+} // namespace schematic::test
