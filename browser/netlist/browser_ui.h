@@ -37,6 +37,13 @@ public:
     virtual int RunPartBrowser(SpiceDoc&, EditorMenu&, PartBrowserChoice&) { return 2; }
     // The "Net List Errors" window listing the designators of parts in trouble.
     virtual void ShowNetListErrors(SpiceDoc&, const std::vector<std::string>&) {}
+    virtual void HideNetListErrors(SpiceDoc&) {}
+    // The window exists and has shown all of its entries.
+    virtual bool NetListErrorsDone(SpiceDoc&) { return false; }
+    // Brings the editor's main window to the foreground and restores it.
+    virtual void BringEditorForward() {}
+    // Brings the open "Simulation Control" sheet forward and shows it.
+    virtual void RaiseSimulationControl(SpiceDoc&) {}
     // HTML help at a location ("file::/htm/topic.htm"), or a context number
     // of a help file.
     virtual void ShowHtmlHelp(const std::string&) {}

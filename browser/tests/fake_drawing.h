@@ -6,6 +6,7 @@
 
 #include "browser/automation/part_browser.h"
 #include "browser/netlist/drawing_driver.h"
+#include "browser/tests/fake_launcher.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
 
