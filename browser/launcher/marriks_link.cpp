@@ -168,6 +168,22 @@ MarriksLinkState& LinkState()
     return state;
 }
 
+void ResetLinkState()
+{
+    MarriksLinkState& L = LinkState();
+    if (L.launcherDriver)
+        L.launcherDriver->ReleaseDispatch();
+    L.launcherDriver.reset();
+    L.mapping.release();
+    L.connectedBillboard = nullptr;
+    L.launcherAttached = 0;
+    L.linkState = 0;
+    L.projectPath.clear();
+    L.attachGuard = L.serveGuard = L.pollBusy = 0;
+    L.okToQuitLauncher = 1;
+    L.simControlOpen = 0;
+}
+
 bool ProgIdRunning(const std::string& progId)
 {
     try {

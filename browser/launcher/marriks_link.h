@@ -103,6 +103,9 @@ struct MarriksLinkState {
     std::string mailboxName{IpcBillboard::kName};
 };
 MarriksLinkState& LinkState();
+// Lets go of the mailbox and the launcher and forgets the link (the library
+// ends; tests start over).
+void ResetLinkState();
 
 // An object of the ProgID is registered in the running-object table.
 bool ProgIdRunning(const std::string& progId);
