@@ -225,6 +225,19 @@ void Marriks::TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& lau
     WithDrawing(document, [&](CDravDrawingDriver& d) { d.SetMarriksDispatch(launcher); });
 }
 
+void Marriks::AdoptLauncher(const std::shared_ptr<platform::Dispatch>& launcher, const std::string& circuitPath)
+{
+    MarriksLinkState& L = LinkState();
+    L.launcherAttached = 1;
+    L.linkState = 2;
+    try {
+        L.launcherDriver->SetCircuitFullName(circuitPath);
+    } catch (const DispatchError&) {
+        // The launcher keeps its circuit; the link stands.
+    }
+    TellDrawingLauncher(launcher);
+}
+
 void Marriks::TellDrawingMailbox()
 {
     IpcMailbox* handle = MailboxRef();
@@ -347,13 +360,7 @@ void Marriks::Connect(const std::string& projectName, const std::string& drawing
                 if (auto launcher = GetActiveLauncher(L.launcherDriver.get())) {
                     L.connectedBillboard = billboard;
                     document->isProjectDoc = 1;
-                    L.launcherAttached = 1;
-                    L.linkState = 2;
-                    try {
-                        L.launcherDriver->SetCircuitFullName(drawingPath);
-                    } catch (const DispatchError&) {
-                    }
-                    TellDrawingLauncher(launcher);
+                    AdoptLauncher(launcher, drawingPath);
                 } else {
                     billboard->clear(B::kLauncherPresent);
                     DropDriver();
@@ -405,13 +412,7 @@ void Marriks::BindProject(const std::string& projectName, const std::string& dra
         return;
     }
     L.launcherDriver->AttachDispatch(launcher);
-    L.launcherAttached = 1;
-    L.linkState = 2;
-    try {
-        L.launcherDriver->SetCircuitFullName(drawingPath);
-    } catch (const DispatchError&) {
-    }
-    TellDrawingLauncher(launcher);
+    AdoptLauncher(launcher, drawingPath);
 }
 
 int Marriks::AttachLauncher()

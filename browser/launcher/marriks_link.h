@@ -161,6 +161,9 @@ public:
 private:
     bool IsProject() const;
     void TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& launcher);
+    // The driver holds the launcher's object: the link is attached, the
+    // launcher gets the circuit and the drawing the launcher.
+    void AdoptLauncher(const std::shared_ptr<platform::Dispatch>& launcher, const std::string& circuitPath);
     void TellDrawingMailbox();
     void DropDriver();
 };

@@ -13,6 +13,7 @@
 #include "platform/automation_bus.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/tests/private_session_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 
 #include <cctype>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,20 +49,7 @@ class LauncherSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-        if (daemon) {
-            char address[512] = {};
-            char pid[64] = {};
-            const bool read = std::fgets(address, sizeof address, daemon) && std::fgets(pid, sizeof pid, daemon);
-            ::pclose(daemon);
-            if (read) {
-                std::string text(address);
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                    text.pop_back();
-                ::setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
-                busPid_ = std::atoi(pid);
-            }
-        }
+        bus_.Start();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char arg0[] = "launcher_session_test";
@@ -74,15 +60,11 @@ protected:
         platform::setServerStartTimeout(20000);
     }
 
-    static void TearDownTestSuite()
-    {
-        if (busPid_ > 0)
-            ::kill(busPid_, SIGTERM);
-    }
+    static void TearDownTestSuite() { bus_.Stop(); }
 
     void SetUp() override
     {
-        if (busPid_ <= 0 || !platform::sessionBusAvailable())
+        if (!bus_.Running() || !platform::sessionBusAvailable())
             GTEST_SKIP() << "no private session bus";
         ResetLinkState();
         SetRunningObjectTable(nullptr); // the session bus
@@ -174,7 +156,7 @@ protected:
     platform::Process user_;
     IpcBillboard mailbox_;
     fs::path root_;
-    static inline int busPid_ = 0;
+    static inline platformtest::PrivateSessionBus bus_;
 };
 
 TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)

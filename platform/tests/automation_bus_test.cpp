@@ -526,14 +526,15 @@ TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
         std::string program;
         DispatchStatus status;
         const char* text;
+        int startTimeout; // ms; a program that ends early is not raced against a short limit
     };
-    setServerStartTimeout(600);
     const Case cases[] = {
-        {"exit", selfProgram(), DispatchStatus::ServerStartFailed, "ended before it published"},
-        {"hang", selfProgram(), DispatchStatus::ServerStartFailed, "within 600 ms"},
-        {"serve", "/nonexistent/Server", DispatchStatus::ServerStartFailed, "cannot start"},
+        {"exit", selfProgram(), DispatchStatus::ServerStartFailed, "ended before it published", 10000},
+        {"hang", selfProgram(), DispatchStatus::ServerStartFailed, "within 600 ms", 600},
+        {"serve", "/nonexistent/Server", DispatchStatus::ServerStartFailed, "cannot start", 600},
     };
     for (const Case& c : cases) {
+        setServerStartTimeout(c.startTimeout);
         ::setenv(kServeMode, c.mode, 1);
         registerLocalServer(progId, c.program);
         std::string text;
