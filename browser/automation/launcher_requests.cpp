@@ -70,6 +70,12 @@ bool StartInstalledProgram(const std::string& relative, platform::Process& slot)
     return true;
 }
 
+ProgramStarter& Starter()
+{
+    static ProgramStarter starter = StartInstalledProgram;
+    return starter;
+}
+
 bool& AlterReady()
 {
     static bool ready = true;
@@ -102,6 +108,35 @@ struct WaitCursor {
 };
 
 } // namespace
+
+ProgramStarter SetProgramStarter(ProgramStarter starter)
+{
+    ProgramStarter previous = Starter();
+    Starter() = starter ? std::move(starter) : ProgramStarter(StartInstalledProgram);
+    return previous;
+}
+
+Simulation*& LastSelectedSetupRecord()
+{
+    static Simulation* record = nullptr;
+    return record;
+}
+
+void SpiceDoc::OnDialogClosed(SimulationPage page)
+{
+    switch (page) {
+    case SimulationPage::Measurements: pageRefresh.vectors = 1; break;
+    case SimulationPage::TestConfigurations:
+        pageRefresh.measurements = pageRefresh.vectors = pageRefresh.faults = 1;
+        break;
+    case SimulationPage::Vectors: pageRefresh.measurements = 1; break;
+    case SimulationPage::Main:
+        pageRefresh.main = 1;
+        GetBrowserUi().RefreshSimulationPage(*this, SimulationPage::Measurements);
+        break;
+    case SimulationPage::Faults: break;
+    }
+}
 
 SpiceDoc*& SymbolEditorDocument()
 {
@@ -247,6 +282,8 @@ int PartBrowser::marriks()
         BuildSimulationList();
         setup = d.GetCheckedSpiceSetupName();
     });
+    pageRefresh.measurements = pageRefresh.vectors = pageRefresh.faults = 1;
+    LastSelectedSetupRecord() = nullptr;
     sheetActive = 1;
     const int result = GetBrowserUi().RunDialog(*this, kSimulationControlSheet, -1);
     if (result != 1)
@@ -275,7 +312,7 @@ void PartBrowser::textedit()
         launcherLink.RequestTextEditor();
         return;
     }
-    if (!StartInstalledProgram("\\pr\\Lexmo5.exe", TextEditorProcess()))
+    if (!Starter()("\\pr\\Lexmo5.exe", TextEditorProcess()))
         Say("Launch Failed", platform::mb::IconError);
 }
 
@@ -431,7 +468,7 @@ void PartBrowser::DoAlter(int id)
         return;
     AlterReady() = false;
     if (b->byte(B::kViewerPresent) == 0) {
-        if (!StartInstalledProgram("\\pv\\Trova5.exe", ViewerProcess())) {
+        if (!Starter()("\\pv\\Trova5.exe", ViewerProcess())) {
             Say("Trova Launch Failed", platform::mb::IconError);
         } else {
             // The viewer marks itself present once it runs; one that ends or
@@ -454,8 +491,8 @@ void PartBrowser::DoAlter(int id)
             }
         }
     }
-    alterPartName = id < 0 ? std::string("Temp") : (InTable(id) && partAt(id) ? partAt(id)->refDes : std::string());
-    GetBrowserUi().RunDialog(*this, kAlterDialog, id);
+    const std::string name = id < 0 ? std::string("Temp") : (InTable(id) && partAt(id) ? partAt(id)->refDes : std::string());
+    GetBrowserUi().RunAlter(*this, b, name, L.launcherDriver ? L.launcherDriver->object() : nullptr);
     AlterReady() = true;
 }
 
@@ -463,11 +500,11 @@ void PartBrowser::DoAlter(int id)
 
 void PartBrowser::DoParameters()
 {
-    const std::array<double, 12> before = logicLevels;
-    if (GetBrowserUi().RunDialog(*this, kLogicLevelsDialog, -1) == 1)
-        RebuildBridgeModels();
-    else
-        logicLevels = before;
+    std::array<double, 12> levels = logicLevels;
+    if (GetBrowserUi().EditLogicLevels(*this, levels) != 1)
+        return;
+    logicLevels = levels;
+    RebuildBridgeModels();
 }
 
 void PartBrowser::Export()

@@ -14,6 +14,9 @@
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/spice_doc.h"
 #include "platform/automation.h"
+#include "platform/process.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -170,7 +173,6 @@ public:
     static constexpr int kViewerWaitMs = 30000;
 
     int sheetActive = 0;
-    std::string alterPartName; // the name the Alter dialog was opened for
 
     // ---- packages ----
     int GetRefNum(int id);
@@ -194,6 +196,13 @@ bool& BrowserBusy();
 // The document whose drawing gets the process's messages while its symbol
 // editor is active; null when none.
 SpiceDoc*& SymbolEditorDocument();
+// Starts a program of the install tree named by its stored path below the
+// install root ("\pr\Lexmo5.exe"), keeping its process in the slot; false
+// when it cannot be started. Tests install their own; returns the previous.
+using ProgramStarter = std::function<bool(const std::string& relative, platform::Process& slot)>;
+ProgramStarter SetProgramStarter(ProgramStarter starter);
+// The test configuration last chosen in the simulation set-up dialogs.
+Simulation*& LastSelectedSetupRecord();
 
 // The launcher run kind of a simulation mode (0 Standard, 1 Sweep, 2 Monte
 // Carlo, 3 Optimizer, 4 Simulation Template, 5 Faults): 0, 34, 33, 35, 36, 1.

@@ -9,6 +9,7 @@
 
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/netlist/browser_ui.h"
 #include "browser/netlist/drawing_driver.h"
 #include "browser/netlist/sim_records.h"
 #include "browser/parts/configuration.h"
@@ -181,6 +182,14 @@ public:
     platform::ObjectArray<Part> parts;
     std::vector<std::uint32_t> netlistedConfigs;
     CLauncherStatusDlg statusDlg;
+    // Pages of the Simulation Control sheet that must be refreshed before
+    // they show again; set when the sheet opens and by OnDialogClosed.
+    struct PageRefresh {
+        int main = 0, measurements = 0, vectors = 0, faults = 0;
+    } pageRefresh;
+    // A page of the sheet applied its changes: the pages that depend on it
+    // are marked for refresh.
+    void OnDialogClosed(SimulationPage page);
     Marriks launcherLink;
     int isProjectDoc = 0;
     int netlistDirty = 0;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <functional>
 #include <filesystem>
 
 using namespace browser;
@@ -42,6 +44,32 @@ struct ScriptedUi : BrowserUi {
         return a;
     }
     void RaiseSimulationControl(SpiceDoc&) override { ++raised; }
+    // The logic-level dialog sets the TTL input thresholds when it has new ones.
+    std::array<double, 12> newLevels{};
+    bool editLevels = false;
+    int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>& levels) override
+    {
+        if (editLevels)
+            levels = newLevels;
+        return RunDialog(doc, 270, -1);
+    }
+    struct Alter {
+        IpcBillboard* mailbox;
+        std::string name;
+        bool withLauncher;
+    };
+    std::vector<Alter> alters;
+    std::function<void()> duringAlter;
+    int RunAlter(SpiceDoc&, IpcBillboard* mailbox, const std::string& name,
+                 const std::shared_ptr<platform::Dispatch>& launcher) override
+    {
+        alters.push_back({mailbox, name, launcher != nullptr});
+        if (duringAlter)
+            duringAlter();
+        return 1;
+    }
+    std::vector<SimulationPage> refreshed;
+    void RefreshSimulationPage(SpiceDoc&, SimulationPage page) override { refreshed.push_back(page); }
     void BringEditorForward() override { ++editorForward; }
 };
 
@@ -72,6 +100,11 @@ protected:
         t.creates = 0;
         SetRunningObjectTable(&t);
         SetBrowserUi(&ui);
+        // Programs the link would start are only recorded (and fail to start).
+        previousStarter_ = SetProgramStarter([this](const std::string& relative, platform::Process&) {
+            started.push_back(relative);
+            return false;
+        });
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::path(::testing::TempDir()) / "korvalen_link" / info->name();
         fs::remove_all(dir_);
@@ -83,6 +116,7 @@ protected:
         CloseAll();
         SetBrowserUi(nullptr);
         SetPartSheetService(nullptr);
+        SetProgramStarter(previousStarter_);
         ResetLinkState();
         mailbox_.release();
         std::error_code ec;
@@ -156,6 +190,8 @@ protected:
     }
 
     ScriptedUi ui;
+    std::vector<std::string> started;
+    ProgramStarter previousStarter_;
     platform::ScopedRecordingMessages messages;
     std::vector<std::unique_ptr<Drawing>> drawings_;
     IpcBillboard mailbox_;
@@ -447,16 +483,8 @@ TEST_F(LinkTest, TextEditorViewerAndLauncherRequests)
     // Without a project.
     d.doc->call("trova");
     EXPECT_EQ(Texts(), std::vector<std::string>{kNoProject});
-    const fs::path emptyRoot = dir_ / "root";
-    fs::create_directories(emptyRoot);
-    const char* saved = std::getenv("Marriksdir");
-    const std::string restore = saved ? saved : "";
-    ::setenv("Marriksdir", emptyRoot.c_str(), 1);
     d.doc->call("textedit");
-    if (saved)
-        ::setenv("Marriksdir", restore.c_str(), 1);
-    else
-        ::unsetenv("Marriksdir");
+    EXPECT_EQ(started, std::vector<std::string>{"\\pr\\Lexmo5.exe"});
     EXPECT_EQ(Texts().back(), "Launch Failed");
     EXPECT_EQ(d.doc->call("marriks").toInt(), 2);
     EXPECT_EQ(Texts().back(), kNoProject);
@@ -733,6 +761,78 @@ TEST_F(LinkTest, SimulationControlSheet)
                           "UpdateCache", "Export", "DoParameters"})
         d.doc->call(m);
     EXPECT_EQ(ui.dialogs, (std::vector<int>{165, 166, 168, 169, 191, 258, 233, 229, 270}));
+    // Opening the sheet marked the pages that depend on the others.
+    EXPECT_EQ(d.doc->pageRefresh.measurements + d.doc->pageRefresh.vectors + d.doc->pageRefresh.faults, 3);
+}
+
+TEST_F(LinkTest, LogicLevelsAreTakenOnlyOnOk)
+{
+    Drawing& d = NewDrawing();
+    const std::array<double, 12> before = d.doc->logicLevels;
+    ui.newLevels = before;
+    ui.newLevels[0] = 0.8;  // TTL input low
+    ui.newLevels[11] = 2.0; // TTL input high
+    ui.editLevels = true;
+    ui.answers = {2};
+    d.doc->call("DoParameters");
+    EXPECT_EQ(d.doc->logicLevels, before);
+    ui.answers = {1};
+    d.doc->call("DoParameters");
+    EXPECT_EQ(d.doc->logicLevels, ui.newLevels);
+    EXPECT_EQ(ui.dialogs, (std::vector<int>{270, 270}));
+}
+
+TEST_F(LinkTest, AlterOpensOnceForARunningSimulation)
+{
+    Drawing& d = AttachedProject();
+    d.doc->call("DoAlter", {platform::Variant::fromInt(-1)});
+    EXPECT_TRUE(ui.alters.empty()); // no simulator runs
+    Mailbox().setByte(B::kSimulatorRunning, 1);
+    Mailbox().setByte(B::kViewerPresent, 1);
+    // A second Alter while the first is open does nothing.
+    ui.duringAlter = [&] { d.doc->call("DoAlter", {platform::Variant::fromInt(0)}); };
+    d.doc->call("DoAlter", {platform::Variant::fromInt(-1)});
+    ui.duringAlter = nullptr;
+    d.doc->call("DoAlter", {platform::Variant::fromInt(0)});
+    ASSERT_EQ(ui.alters.size(), 2u);
+    EXPECT_EQ(ui.alters[0].name, "Temp");
+    EXPECT_EQ(ui.alters[1].name, d.doc->partAt(0)->refDes);
+    EXPECT_EQ(ui.alters[0].mailbox, &LinkState().mapping);
+    EXPECT_TRUE(ui.alters[0].withLauncher);
+    // Without a viewer one is started; here none can be: the user is told,
+    // and the dialog still opens.
+    Mailbox().clear(B::kViewerPresent);
+    d.doc->call("DoAlter", {platform::Variant::fromInt(-1)});
+    EXPECT_EQ(ui.alters.size(), 3u);
+    EXPECT_EQ(started, std::vector<std::string>{"\\pv\\Trova5.exe"});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Trova Launch Failed"});
+}
+
+TEST_F(LinkTest, AppliedPagesMarkTheirDependents)
+{
+    Drawing& d = NewDrawing();
+    struct Case {
+        SimulationPage page;
+        int main, measurements, vectors, faults;
+        std::size_t refreshedAtOnce;
+    };
+    const Case cases[] = {
+        {SimulationPage::Measurements, 0, 0, 1, 0, 0},
+        {SimulationPage::TestConfigurations, 0, 1, 1, 1, 0},
+        {SimulationPage::Vectors, 0, 1, 0, 0, 0},
+        {SimulationPage::Main, 1, 0, 0, 0, 1},
+        {SimulationPage::Faults, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        d.doc->pageRefresh = {};
+        ui.refreshed.clear();
+        d.doc->OnDialogClosed(c.page);
+        EXPECT_EQ(d.doc->pageRefresh.main, c.main);
+        EXPECT_EQ(d.doc->pageRefresh.measurements, c.measurements);
+        EXPECT_EQ(d.doc->pageRefresh.vectors, c.vectors);
+        EXPECT_EQ(d.doc->pageRefresh.faults, c.faults);
+        EXPECT_EQ(ui.refreshed.size(), c.refreshedAtOnce);
+    }
 }
 
 TEST_F(LinkTest, FootprintDialogsFollowThePartNumber)
