@@ -91,6 +91,7 @@ void CSimProgressDlg::OnInitDialog()
 {
     ended_ = false;
     finishTicks_ = 0;
+    abortTicks_ = 0;
     if (window_ && placement.length != 0)
         window_->setGeometry(placement.x, placement.y, placement.width, placement.height);
     lower_ = 0;
@@ -181,11 +182,14 @@ void CSimProgressDlg::OnTimer(int timerId)
             quitSimulator();
             abortResult = 1;
         }
-        if ((byte(B::kSimulatorBusy) == 0 || byte(B::kSimulatorRunning) == 0) && elapsed > 5) {
-            if (b)
-                b->clear(B::kSimulatorBusy);
+        // A simulator told to quit that does not stop is not waited for
+        // longer than the finishing phase waits.
+        if (abortResult != 0 && ++abortTicks_ > kFinishTicks)
             phase = 3;
-        }
+        if ((byte(B::kSimulatorBusy) == 0 || byte(B::kSimulatorRunning) == 0) && elapsed > 5)
+            phase = 3;
+        if (phase == 3 && b)
+            b->clear(B::kSimulatorBusy);
         break;
     default: {
         // Finishing: the dialog closes once the request is gone. A request

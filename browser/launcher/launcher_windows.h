@@ -110,6 +110,7 @@ private:
     bool ended_ = false;
     bool timerRunning_ = false;
     int finishTicks_ = 0;
+    int abortTicks_ = 0;
     QProgressBar* bar_ = nullptr;
 };
 

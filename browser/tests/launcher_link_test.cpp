@@ -989,6 +989,25 @@ TEST_F(ProgressTest, AbortTimeLimitAndStartFailure)
     EXPECT_TRUE(dlg.Ended());
 }
 
+TEST_F(ProgressTest, ASimulatorThatIgnoresTheAbortIsNotWaitedForEver)
+{
+    Mailbox().clear(B::kRequestCode);
+    Mailbox().setByte(B::kSimulatorRunning, 1);
+    Tick();
+    Tick();
+    ASSERT_EQ(dlg.phase, 2);
+    dlg.OnAbort();
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    EXPECT_EQ(dlg.phase, 2); // still waiting for the simulator to stop
+    Tick();
+    EXPECT_EQ(dlg.phase, 3);
+    Mailbox().clear(B::kSchematicSimRequest);
+    Tick();
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_EQ(dlg.abortResult, 1);
+}
+
 TEST_F(ProgressTest, ClosesAtOnceWhenTheRequestIsGone)
 {
     Mailbox().clear(B::kSchematicSimRequest);
