@@ -517,6 +517,10 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
 int Marriks::PollBillboard()
 {
     MarriksLinkState& L = LinkState();
+    // A poll that pumps messages (a sheet it opens, a wait) is not entered
+    // again by the editor's timer.
+    if (L.pollBusy)
+        return 0;
     GuardFlag busy(L.pollBusy);
     if (quitPending || !billboard || !L.connectedBillboard || !IsProject())
         return 0;

@@ -34,9 +34,12 @@ struct ScriptedUi : BrowserUi {
     std::deque<int> answers;
     int raised = 0;
     int editorForward = 0;
+    std::function<void()> duringSheet; // runs while the Simulation Control sheet is open
     int RunDialog(SpiceDoc&, int id, int) override
     {
         dialogs.push_back(id);
+        if (id == PartBrowser::kSimulationControlSheet && duringSheet)
+            duringSheet();
         if (answers.empty())
             return 2;
         const int a = answers.front();
@@ -441,12 +444,21 @@ TEST_F(LinkTest, RequestsLeftInTheMailboxAreServedAtIdleTime)
     EXPECT_EQ(ui.editorForward, 1);
     EXPECT_EQ(d.fake->linkCalls, std::vector<std::string>{"ActivateDoument"});
 
-    // Request 1 while attached: the launcher asks for the Simulation Control sheet.
+    // Request 1 while attached: the launcher asks for the Simulation Control
+    // sheet. While it is open the editor's timer polls again: nothing happens.
     d.fake->linkCalls.clear();
+    int nestedPolls = 0;
+    ui.duringSheet = [&] {
+        Mailbox().setByte(B::kRequestCode, B::kRequestSchematic);
+        nestedPolls += d.doc->launcherLink.PollBillboard();
+        Mailbox().clear(B::kRequestCode);
+    };
     Mailbox().setByte(B::kRequestCode, B::kRequestRaiseLauncher);
     EXPECT_EQ(d.doc->launcherLink.PollBillboard(), 0);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), 0);
     EXPECT_EQ(ui.dialogs, std::vector<int>{PartBrowser::kSimulationControlSheet});
+    EXPECT_EQ(nestedPolls, 0);
+    ui.duringSheet = nullptr;
     EXPECT_EQ(d.doc->launcherLink.sheetByLauncher, 0);
     EXPECT_EQ(d.fake->linkCalls, (std::vector<std::string>{"ActivateDoument", "Activate"}));
     // Linked through the mailbox only, request 1 is the launcher's own.
@@ -1006,6 +1018,19 @@ TEST_F(ProgressTest, ASimulatorThatIgnoresTheAbortIsNotWaitedForEver)
     Tick();
     EXPECT_TRUE(dlg.Ended());
     EXPECT_EQ(dlg.abortResult, 1);
+}
+
+TEST_F(ProgressTest, ASingleRunBarFillsInTenSecondsAndStartsAgain)
+{
+    // Waiting for the launcher (the request stays in byte 60).
+    for (int i = 0; i < 99; ++i)
+        Tick();
+    EXPECT_EQ(dlg.ProgressPosition(), 100);
+    Tick();
+    EXPECT_EQ(dlg.ProgressPosition(), 0);
+    Tick();
+    EXPECT_EQ(dlg.ProgressPosition(), 1);
+    EXPECT_EQ(dlg.phase, 0);
 }
 
 TEST_F(ProgressTest, ClosesAtOnceWhenTheRequestIsGone)
