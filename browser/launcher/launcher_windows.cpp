@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -56,9 +57,12 @@ void CLauncherStatusDlg::ShowStatus(int flag)
         window_ = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         window_->setWindowTitle(QStringLiteral("MARRIKS Status"));
         window_->setModal(false);
-        auto* label = new QLabel(QStringLiteral("MARRIKS is processing your netlist"), window_.get());
-        label->setGeometry(DluX(11), DluY(14), DluX(114), DluY(12));
-        window_->setFixedSize(DluX(129), DluY(42));
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(DluX(11), DluY(14), DluX(11), DluY(14));
+        layout->addWidget(new QLabel(QStringLiteral("MARRIKS is processing your netlist"), window_.get()));
+        // The notice's size in dialog units, or what its text needs.
+        const QSize needed = window_->sizeHint();
+        window_->setFixedSize(std::max(needed.width(), DluX(129)), std::max(needed.height(), DluY(42)));
     }
     if (!window_)
         return;
