@@ -334,6 +334,7 @@ bool RegisterAutomation(const std::string& mainWindowCaption)
             return false;
         }
         g_published = true;
+        platform::setLastClientReleaseHandler(g_object, LastClientReleased);
     }
     g_registered = true;
     return true;
@@ -354,5 +355,14 @@ void RevokeAutomation()
 }
 
 std::shared_ptr<CMarriksAutoObject> MarriksObject() { return g_object; }
+
+void LastClientReleased()
+{
+    std::shared_ptr<CMarriksAutoObject> o = g_object;
+    if (!o || o->quitting || o->ownReference)
+        return;
+    if (auto& destroy = Launcher().hooks.destroyMainWindow)
+        destroy();
+}
 
 } // namespace launcher

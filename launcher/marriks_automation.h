@@ -38,6 +38,9 @@ public:
     std::string errorSource = "Marriks";
     bool visible = false;
     bool quitting = false;
+    // The launcher's own reference (a launcher started by a user holds one,
+    // so that its clients letting go never end it).
+    bool ownReference = false;
     std::shared_ptr<platform::Dispatch> trovaAdvise;
     std::shared_ptr<platform::Dispatch> spiceAdvise;
     std::int32_t lastError = 0;
@@ -54,9 +57,13 @@ public:
 int HelpContextForDevice(const std::string& device);
 
 // Creates the object and registers it under "Marriks.Application". True when
-// registered (or already registered).
+// registered (or already registered). When the last client of another
+// program lets the object go, a launcher without a reference of its own ends
+// (its main window is destroyed), unless Quit already ends it.
 bool RegisterAutomation(const std::string& mainWindowCaption);
 void RevokeAutomation();
+// What the last client's release does (also run by the bus layer).
+void LastClientReleased();
 // The registered object (nullptr when none).
 std::shared_ptr<CMarriksAutoObject> MarriksObject();
 

@@ -1,7 +1,9 @@
 #include "launcher/marriks_window.h"
 
+#include "launcher/launcher_help.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
+#include "launcher/prep_progress.h"
 #include "launcher/run_controller.h"
 #include "launcher/run_options_dialog.h"
 #include "launcher/tool_launch.h"
@@ -16,15 +18,41 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QCoreApplication>
 
 namespace launcher {
 
 namespace {
 
+// The selector window's status display: the preprocessor's progress texts
+// and the optimizer's lines, the latest at the bottom.
+class StatusDisplay : public PrepProgressSink {
+public:
+    explicit StatusDisplay(QPlainTextEdit* view) : view_(view) {}
+    void ShowProgress(const std::string& text) override
+    {
+        std::string line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        view_->appendPlainText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    void KeepAlive() override { QCoreApplication::processEvents(); }
+
+private:
+    QPlainTextEdit* view_;
+};
+
 class SelectorWindow : public QMainWindow {
 public:
+    ~SelectorWindow() override
+    {
+        if (GetPrepProgressSink() == &display_)
+            SetPrepProgressSink(nullptr);
+    }
+
     SelectorWindow()
     {
         auto* central = new QWidget(this);
@@ -43,6 +71,10 @@ public:
             connect(button, &QPushButton::clicked, this, [this, id] { buttonClicked(id); });
             grid->addWidget(button, 1, column++);
         }
+        status_->setReadOnly(true);
+        status_->setMaximumBlockCount(200);
+        grid->addWidget(status_, 2, 0, 1, 4);
+        SetPrepProgressSink(&display_);
         setCentralWidget(central);
 
         QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -57,6 +89,7 @@ public:
         addCommand(run, 4005, "Simulation Control...", {});
         addCommand(run, 4006, "Reset", {});
         QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+        addCommand(help, 10013, "&Contents", {});
         addCommand(help, 10015, "&About...", {});
     }
 
@@ -68,6 +101,9 @@ protected:
     }
 
 private:
+    QPlainTextEdit* status_ = new QPlainTextEdit(this);
+    StatusDisplay display_{status_};
+
     void addCommand(QMenu* menu, int id, const char* text, const QKeySequence& keys)
     {
         QAction* a = menu->addAction(QString::fromLatin1(text));
@@ -183,6 +219,8 @@ void RunLauncherCommand(int id, QWidget* parent)
         if (L.controller)
             L.controller->ResetRun();
         break;
+    case 10013: ShowLauncherHelp(LauncherHelp::FirstTopic); break;
+    case 10014: ShowLauncherHelp(LauncherHelp::Contents); break;
     case 10015:
     case 40001:
         if (ShowAboutMarriks(parent))

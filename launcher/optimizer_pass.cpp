@@ -6,8 +6,10 @@
 #include "launcher/montecarlo_pass.h"
 #include "launcher/montecarlo_results.h"
 #include "launcher/prep_files.h"
+#include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +125,37 @@ std::string formatValue(const char* format, const char* name, double v)
 }
 
 bool errorFileFailed() { return ReadErrorFile() == '1'; }
+
+// The lines the search shows on the launcher's status display as it goes:
+// the sweep of a stepped value, the bracket of a searched one, the best
+// value a search found and the objective of every run.
+void showSweep(const OptParameter& p)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "  FOR %s = %1.3e TO %1.3e STEP %1.3e\n", p.name, p.start, p.end, p.step);
+    ReportPrepProgress(buf);
+}
+
+void showRange(const char* name, double from, double to)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "      RANGE OF  %s = %1.3e TO %1.3e \n", name, std::min(from, to), std::max(from, to));
+    ReportPrepProgress(buf);
+}
+
+void showBest(const char* name, double value)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "          BEST %s = %1.3e\n\n", name, value);
+    ReportPrepProgress(buf);
+}
+
+void showObjective(double value)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "          OBJECTIVE FUNCTION = %1.3e\n", value);
+    ReportPrepProgress(buf);
+}
 
 // A parameter's value passes its end once it lies beyond it by more than a
 // rounding error of the accumulated steps.
@@ -500,6 +533,13 @@ int OptimizerStart(const std::string& netlist)
     } else if (g_opt.count == 1 && !g_opt.sweep1) {
         p1.current = p1.start + (p1.end - p1.start) * kGoldenRatio;
     }
+    for (int i = 0; i < g_opt.count && i < 2; ++i) {
+        const OptParameter& p = g_opt.params[static_cast<std::size_t>(i)];
+        if (p.step != 0)
+            showSweep(p);
+        else
+            showRange(p.name, p.start, p.end);
+    }
     return 0;
 }
 
@@ -536,6 +576,7 @@ void OptimizerAdvance(const std::string& objectiveText)
     if (!ReadOptNumber(t.substr(0, t.find_first_of("\r\n")), objective))
         objective = 0;
     g_opt.lastObjective = objective;
+    showObjective(objective);
     const bool two = g_opt.count == 2;
     OptParameter& p = g_opt.params[two ? 1 : 0];
     OptParameter& p2 = g_opt.params[1];
@@ -582,9 +623,12 @@ void OptimizerAdvance(const std::string& objectiveText)
             }
         }
         p.current = g_opt.evaluatingX2 ? g_opt.x2 : g_opt.x1;
+        showRange(p.name, g_opt.a, g_opt.b);
         if (!two) {
-            if (i == 9)
+            if (i == 9) {
                 g_opt.finished = true;
+                showBest(p.name, g_opt.f2 > g_opt.f1 ? g_opt.x2 : g_opt.x1);
+            }
             ++i;
         } else {
             g_opt.best = p.current;
@@ -605,6 +649,7 @@ void OptimizerAdvance(const std::string& objectiveText)
                 i = 9;
             } else {
                 appendReport(formatValue("%s = %1.5e\r\n\r\n", p2.name, g_opt.best));
+                showBest(p2.name, g_opt.best);
                 if (auto now = ReadPrepFile(g_opt.reportFile))
                     g_opt.reportStartLength = static_cast<long>(now->size());
                 g_opt.sweepMode = false;

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -365,6 +367,14 @@ struct BusState {
     std::uint64_t nextExport = 1;
     BusServer* server = nullptr;
     std::map<std::string, std::string> serverPrograms; // lower-case ProgID -> program
+    // References that other programs' proxies hold, by export path.
+    struct ClientReferences {
+        std::map<std::string, int> byClient; // client's unique name -> count
+        int total = 0;
+        std::function<void()> onLastRelease;
+    };
+    std::map<std::string, ClientReferences> clientRefs;
+    QDBusServiceWatcher* clientWatcher = nullptr; // clients that hold references
 };
 
 BusState& state()
@@ -389,6 +399,82 @@ std::string canonicalPath(const std::string& path)
     std::lock_guard lock(st.mutex);
     auto a = st.active.find(path);
     return a != st.active.end() ? a->second : path;
+}
+
+// Runs an object's last-release handler from the event loop, never inside
+// the bus call that released the reference.
+void notifyLastRelease(std::function<void()> handler)
+{
+    if (!handler)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(handler), Qt::QueuedConnection);
+}
+
+void addClientReference(const std::string& exportPath, const std::string& client)
+{
+    if (client.empty())
+        return;
+    BusState& st = state();
+    QDBusServiceWatcher* watcher = nullptr;
+    {
+        std::lock_guard lock(st.mutex);
+        if (!st.exports.count(exportPath))
+            return;
+        auto& refs = st.clientRefs[exportPath];
+        ++refs.byClient[client];
+        ++refs.total;
+        watcher = st.clientWatcher;
+    }
+    if (watcher)
+        watcher->addWatchedService(qs(client));
+}
+
+// Drops `count` references of a client (all of them when count < 0).
+void dropClientReferences(const std::string& exportPath, const std::string& client, int count)
+{
+    std::function<void()> handler;
+    {
+        BusState& st = state();
+        std::lock_guard lock(st.mutex);
+        auto it = st.clientRefs.find(exportPath);
+        if (it == st.clientRefs.end())
+            return;
+        auto c = it->second.byClient.find(client);
+        if (c == it->second.byClient.end())
+            return;
+        const int dropped = count < 0 || count > c->second ? c->second : count;
+        c->second -= dropped;
+        it->second.total -= dropped;
+        if (c->second == 0)
+            it->second.byClient.erase(c);
+        if (dropped > 0 && it->second.total == 0)
+            handler = it->second.onLastRelease;
+    }
+    notifyLastRelease(std::move(handler));
+}
+
+// A client left the bus: whatever it held is released.
+void dropClient(const std::string& client)
+{
+    std::vector<std::string> paths;
+    {
+        BusState& st = state();
+        std::lock_guard lock(st.mutex);
+        for (const auto& [path, refs] : st.clientRefs)
+            if (refs.byClient.count(client))
+                paths.push_back(path);
+    }
+    for (const std::string& path : paths)
+        dropClientReferences(path, client, -1);
+    BusState& st = state();
+    QDBusServiceWatcher* watcher = nullptr;
+    {
+        std::lock_guard lock(st.mutex);
+        watcher = st.clientWatcher;
+    }
+    if (watcher)
+        watcher->removeWatchedService(qs(client));
 }
 
 QString errorName(DispatchStatus status)
@@ -427,7 +513,8 @@ public:
                               "<method name=\"Members\"><arg direction=\"out\" type=\"ay\"/></method>"
                               "<method name=\"Invoke\"><arg direction=\"in\" type=\"i\"/>"
                               "<arg direction=\"in\" type=\"i\"/><arg direction=\"in\" type=\"ay\"/>"
-                              "<arg direction=\"out\" type=\"ay\"/></method></interface>");
+                              "<arg direction=\"out\" type=\"ay\"/></method>"
+                              "<method name=\"Release\"/></interface>");
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
@@ -443,7 +530,14 @@ public:
             if (!object)
                 throw DispatchError(DispatchStatus::ServerUnavailable, "no automation object at " + path);
             if (message.member() == QLatin1String("Members")) {
-                reply = message.createReply(QVariant(encodeTable(canonicalPath(path), *object)));
+                // A proxy asks for the table once: from then on it holds a
+                // reference until it sends Release or its program leaves.
+                const std::string lasting = canonicalPath(path);
+                reply = message.createReply(QVariant(encodeTable(lasting, *object)));
+                addClientReference(lasting, ss(message.service()));
+            } else if (message.member() == QLatin1String("Release")) {
+                dropClientReferences(canonicalPath(path), ss(message.service()), 1);
+                reply = message.createReply();
             } else if (message.member() == QLatin1String("Invoke")) {
                 reply = message.createReply(QVariant(invoke(*object, message)));
             } else {
@@ -538,8 +632,15 @@ void ensureServing()
         throw DispatchError(DispatchStatus::ServerUnavailable,
                             "cannot serve automation objects on the session bus: " + ss(bus().lastError().message()));
     }
+    // Clients that leave the bus give back the references they held.
+    auto* watcher = new QDBusServiceWatcher(QString(), bus(), QDBusServiceWatcher::WatchForUnregistration);
+    if (QCoreApplication* app = QCoreApplication::instance(); app && watcher->thread() != app->thread())
+        watcher->moveToThread(app->thread());
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher,
+                     [](const QString& client) { dropClient(ss(client)); });
     std::lock_guard lock(st.mutex);
     st.server = server;
+    st.clientWatcher = watcher;
 }
 
 std::string exportObject(const std::shared_ptr<Dispatch>& object)
@@ -805,6 +906,35 @@ void revokeActiveObject(std::string_view progId)
         bus().unregisterService(qs(name));
 }
 
+void setLastClientReleaseHandler(const std::shared_ptr<Dispatch>& object, std::function<void()> handler)
+{
+    if (!object)
+        return;
+    BusState& st = state();
+    std::lock_guard lock(st.mutex);
+    auto it = st.exportPaths.find(object.get());
+    if (it == st.exportPaths.end()) {
+        // Not exported yet: export it now, so that the handler has its place.
+        std::string path = kObjectPrefix + std::to_string(st.nextExport++);
+        st.exports.emplace(path, object);
+        it = st.exportPaths.emplace(object.get(), path).first;
+    }
+    st.clientRefs[it->second].onLastRelease = std::move(handler);
+}
+
+int clientReferenceCount(const std::shared_ptr<Dispatch>& object)
+{
+    if (!object)
+        return 0;
+    BusState& st = state();
+    std::lock_guard lock(st.mutex);
+    auto it = st.exportPaths.find(object.get());
+    if (it == st.exportPaths.end())
+        return 0;
+    auto refs = st.clientRefs.find(it->second);
+    return refs == st.clientRefs.end() ? 0 : refs->second.total;
+}
+
 bool isObjectRunning(std::string_view progId)
 {
     std::string name = busNameForProgId(progId);
@@ -944,7 +1074,17 @@ std::shared_ptr<Dispatch> objectFromBusReference(const BusObjectRef& ref)
 
 BusDispatchProxy::BusDispatchProxy(BusObjectRef target) : target_(std::move(target)) {}
 
-BusDispatchProxy::~BusDispatchProxy() = default;
+BusDispatchProxy::~BusDispatchProxy()
+{
+    // Gives back the reference the table call took. Without an event loop
+    // (the program is ending) the server drops it when this program leaves.
+    if (!table_ || !QCoreApplication::instance() || !bus().isConnected())
+        return;
+    QDBusMessage msg = QDBusMessage::createMethodCall(qs(target_.service), qs(target_.path),
+                                                      QString::fromLatin1(kInterface), QStringLiteral("Release"));
+    msg.setAutoStartService(false);
+    bus().send(msg);
+}
 
 const DispatchTable& BusDispatchProxy::dispatchTable() const
 {

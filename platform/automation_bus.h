@@ -23,13 +23,15 @@
 //   the exporter's unique connection name and that path. A reference handed
 //   from program A to B and from B to C therefore reaches A's object, and a
 //   reference that comes back to its own program is the object itself.
-//   Exported objects stay alive until the program ends (there is no
-//   reference counting across programs); the same object keeps its path.
+//   Exported objects stay alive until the program ends; the same object
+//   keeps its path. The references that proxies hold are counted (see
+//   Client references) so that a server can end when its last client goes.
 //
 // Calls
 // - Interface "org.korvalen.Automation", methods
 //     Members() -> ay           the dispatch table (names, kinds, types)
 //     Invoke(i id, i kind, ay arguments) -> ay results
+//     Release()                 gives back the reference a Members call took
 //   with the values in a compact checked encoding of our own. A failed call
 //   answers the D-Bus error "org.korvalen.Automation.Error.E<status in hex>"
 //   with the text, and the proxy throws it as the same DispatchError.
@@ -49,6 +51,7 @@
 
 #include "platform/automation.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +83,19 @@ void revokeActiveObject(std::string_view progId);
 // QCoreApplication's event loop ends (aboutToQuit); a server that ends
 // otherwise calls it before exit.
 void finishServing();
+
+// ---- Client references ----
+//
+// A proxy holds one reference to its object from its first use (when it
+// fetches the table) until it is destroyed; a program that leaves the bus
+// gives back every reference it held. The server counts them per object.
+
+// Calls handler, from this program's event loop, each time the count of
+// references other programs hold on the object falls to 0. Exports the
+// object when it is not exported yet.
+void setLastClientReleaseHandler(const std::shared_ptr<Dispatch>& object, std::function<void()> handler);
+// The references other programs hold on one of this program's objects.
+int clientReferenceCount(const std::shared_ptr<Dispatch>& object);
 
 // Whether some program has the ProgID's active object registered.
 bool isObjectRunning(std::string_view progId);

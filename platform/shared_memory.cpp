@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +21,28 @@ namespace {
 constexpr std::size_t kMaxEscapedName = 200;
 constexpr std::size_t kKeptWhenHashed = 180;
 
+// The session scope of the user's blocks: programs started with the same
+// KORVALEN_SESSION share their blocks, and those of another scope (or of no
+// scope) are never met. A value that is not 1 to 32 letters, digits, '_' or
+// '-' is ignored. '+' never appears in an escaped name, so a scoped name
+// cannot meet a name of the unscoped user.
+std::string sessionScope()
+{
+    const char* v = std::getenv(kSessionScopeVariable);
+    if (v == nullptr)
+        return {};
+    const std::string_view scope(v);
+    if (scope.empty() || scope.size() > kMaxSessionScope)
+        return {};
+    for (unsigned char c : scope)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return {};
+    return "+" + std::string(scope);
+}
+
 std::string userPrefix()
 {
-    return "/korvalen-" + std::to_string(static_cast<unsigned long>(::geteuid()));
+    return "/korvalen-" + std::to_string(static_cast<unsigned long>(::geteuid())) + sessionScope();
 }
 
 std::string gateName()

@@ -3,7 +3,10 @@
 // A block is a POSIX shared-memory object private to the user: its system name
 // is "/korvalen-<uid>-<name>" (the name escaped so that it is always one safe
 // path component), it is created with mode 0600, and an object that belongs to
-// another user or is open to group or others is refused.
+// another user or is open to group or others is refused. With the environment
+// variable KORVALEN_SESSION set, the names become "/korvalen-<uid>+<session>-
+// <name>": the programs of one session (which inherit the variable) share
+// their blocks apart from every other session of the same user.
 //
 // Liveness: every SharedMemory that maps a block holds a shared flock on the
 // object itself. An opener that can take that lock exclusively knows that no
@@ -20,6 +23,11 @@
 #include <string_view>
 
 namespace platform {
+
+// The environment variable that scopes the user's blocks to one session of
+// the suite (its programs inherit it); see SharedMemory::systemName.
+inline constexpr const char* kSessionScopeVariable = "KORVALEN_SESSION";
+inline constexpr std::size_t kMaxSessionScope = 32;
 
 enum class SharedMemoryOpen {
     OpenOrCreate, // use a block that some program holds, else make a new empty one
@@ -80,7 +88,8 @@ public:
     std::size_t size() const noexcept { return size_; }
     const std::string& name() const noexcept { return name_; }
 
-    // The system name of a block for the current user ("/korvalen-<uid>-..."),
+    // The system name of a block for the current user and session scope
+    // ("/korvalen-<uid>-..." or "/korvalen-<uid>+<session>-..."),
     // empty for an empty name. Bytes other than letters, digits, '_', '-' and
     // '.' are written as "%XX"; a long name is shortened and made unique with
     // a hash of the whole name, so the result always fits one path component.

@@ -118,6 +118,8 @@ PartBrowser::~PartBrowser()
         }
         drawing.DetachDispatch();
     }
+    if (SymbolEditorDocument() == this)
+        SymbolEditorDocument() = nullptr;
     if (--LiveCount() == 0)
         BrowserApp().Save();
 }
@@ -993,7 +995,7 @@ std::string PartBrowser::GetProbeNodeName(const std::string& name, int config)
 
 void PartBrowser::ShowTree(int config)
 {
-    if (!launcherLink.mailbox) {
+    if (!launcherLink.billboard) {
         platform::messages().show(
             "There is no current project.\nPlease open or save a drawing in order to make a project.", "",
             platform::mb::Ok);
@@ -1255,15 +1257,6 @@ bool PartBrowser::SetParameters(const std::string& text, bool confirm, bool repo
                                                                                     : " parameters loaded."),
                                   "", platform::mb::Ok | platform::mb::IconInformation);
     return confirm;
-}
-
-// ---- launcher --------------------------------------------------------------------
-
-void PartBrowser::Simulate(bool force)
-{
-    ForceNetlistRewrite() = force;
-    netlistDirty = 0;
-    WriteNetlistFile(nullptr, -1, 0);
 }
 
 // ---- packages ----------------------------------------------------------------------

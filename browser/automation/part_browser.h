@@ -14,6 +14,9 @@
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/spice_doc.h"
 #include "platform/automation.h"
+#include "platform/process.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -132,7 +135,44 @@ public:
 
     // ---- launcher and programs ----
     void Simulate(bool force);
+    void SimulateProject(bool force);
     void setDispatch(std::shared_ptr<platform::Dispatch> drawingObject);
+    // The Simulation Control sheet; its result (2 when it did not open).
+    int marriks();
+    void textedit();
+    void trova();
+    void netEdit();
+    std::string GetProjectName();
+    bool ReconnectToMarriks();
+    bool SeparateFromMarriks();
+    bool JoinMarriks();
+    void DoAlter(int id);
+    // A set-up command of the Simulation Control's main page.
+    void ShowSetupDialog(int dialogId);
+    void DoParameters();
+    void Export();
+    void BrowseFootprint(int id);
+    void SymbolEditorActive(bool on);
+    // The test configurations of every configuration and simulation set-up
+    // of the drawing, when there are none yet.
+    void BuildSimulationList();
+
+    // Dialogs of the other subsystems, by resource id.
+    static constexpr int kSimulationControlSheet = 161;
+    static constexpr int kNetListEditorDialog = 157;
+    static constexpr int kAlterDialog = 275;
+    static constexpr int kLogicLevelsDialog = 270;
+    static constexpr int kExportDialog = 229;
+    static constexpr int kUpdateCacheDialog = 233;
+    static constexpr int kMechanicalDialog = 175;
+    static constexpr int kFootprintPinsDialog = 281;
+    static constexpr int kFootprintPickerDialog = 276;
+    // How long JoinMarriks waits for the simulator to quit, and DoAlter for
+    // the viewer it started to come up.
+    static constexpr int kJoinWaitMs = 10000;
+    static constexpr int kViewerWaitMs = 30000;
+
+    int sheetActive = 0;
 
     // ---- packages ----
     int GetRefNum(int id);
@@ -153,6 +193,23 @@ private:
 // Library-wide state of the automation objects.
 EditorMenu*& PreferredPartsMenu();
 bool& BrowserBusy();
+// The document whose drawing gets the process's messages while its symbol
+// editor is active; null when none.
+SpiceDoc*& SymbolEditorDocument();
+// Starts a program of the install tree named by its stored path below the
+// install root ("\pr\Lexmo5.exe"), keeping its process in the slot; false
+// when it cannot be started. Tests install their own; returns the previous.
+using ProgramStarter = std::function<bool(const std::string& relative, platform::Process& slot)>;
+ProgramStarter SetProgramStarter(ProgramStarter starter);
+// The test configuration last chosen in the simulation set-up dialogs.
+Simulation*& LastSelectedSetupRecord();
+
+// The launcher run kind of a simulation mode (0 Standard, 1 Sweep, 2 Monte
+// Carlo, 3 Optimizer, 4 Simulation Template, 5 Faults): 0, 34, 33, 35, 36, 1.
+int RunKindForMode(int runMode);
+// Puts the launcher's run options for a run of the kind from the document's
+// run settings and reads its Param option back; 0 without a launcher client.
+int SetLauncherRunOptions(int runKind, SpiceDoc& doc);
 
 // Registers "QeBrowse" and "QeBrowser" for objects made in this process.
 void RegisterBrowserClass();

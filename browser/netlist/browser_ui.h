@@ -6,13 +6,24 @@
 
 #include "browser/parts/part_index.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
+
+class IpcBillboard;
+
+namespace platform {
+class Dispatch;
+}
 
 namespace browser {
 
 class SpiceDoc;
 class Part;
+
+// The pages of the "Simulation Control" sheet.
+enum class SimulationPage { Main, Measurements, Vectors, Faults, TestConfigurations };
 
 // An editor menu handed over by address (the preferred-parts menu): its
 // item texts in order, "-" for a separator.
@@ -37,6 +48,15 @@ public:
     virtual int RunPartBrowser(SpiceDoc&, EditorMenu&, PartBrowserChoice&) { return 2; }
     // The "Net List Errors" window listing the designators of parts in trouble.
     virtual void ShowNetListErrors(SpiceDoc&, const std::vector<std::string>&) {}
+    virtual void HideNetListErrors(SpiceDoc&) {}
+    // The window exists and has shown all of its entries.
+    virtual bool NetListErrorsDone(SpiceDoc&) { return false; }
+    // Brings the editor's main window to the foreground and restores it.
+    virtual void BringEditorForward() {}
+    // Brings the open "Simulation Control" sheet forward and shows it.
+    virtual void RaiseSimulationControl(SpiceDoc&) {}
+    // Refreshes a page of the open "Simulation Control" sheet at once.
+    virtual void RefreshSimulationPage(SpiceDoc&, SimulationPage) {}
     // HTML help at a location ("file::/htm/topic.htm"), or a context number
     // of a help file.
     virtual void ShowHtmlHelp(const std::string&) {}
@@ -48,6 +68,15 @@ public:
     virtual bool ShowDrawingTree(SpiceDoc&, int) { return false; }
     // Modal dialogs of other subsystems; each returns its result (2 Cancel).
     virtual int RunDialog(SpiceDoc&, int /*dialogId*/, int /*partId*/) { return 2; }
+    // The "Mixed Signal Logic Levels" dialog (270) over a copy of the
+    // document's twelve levels; OK (1) leaves the edited values in it.
+    virtual int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>&) { return RunDialog(doc, 270, -1); }
+    // The Alter dialog (275) for a running simulation: the mailbox, the name
+    // of the part whose values change ("Temp" for none) and the launcher.
+    virtual int RunAlter(SpiceDoc& doc, IpcBillboard*, const std::string&, const std::shared_ptr<platform::Dispatch>&)
+    {
+        return RunDialog(doc, 275, -1);
+    }
     // The wait cursor while long operations run.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class IpcBillboard;
+
 namespace browser {
 
 // The dispatch ids of the drawing object's methods.
@@ -66,10 +68,10 @@ constexpr platform::DispId InvokeSaveDataDialog = 51;
 constexpr platform::DispId GetNumPins = 54;
 } // namespace drawid
 
-// The launcher's shared-memory mailbox as handed to a drawing (opaque here).
+// The launcher's shared-memory mailbox as handed to a drawing: the launcher
+// link's mapped block, read through its checked accessors.
 struct IpcMailbox {
-    // The mapped mailbox block of the launcher link; null while none is mapped.
-    unsigned char* bytes = nullptr;
+    IpcBillboard* billboard = nullptr; // null while none is mapped
 };
 
 class CDravDrawingDriver {

@@ -225,6 +225,7 @@ SpiceDoc::SpiceDoc()
 
 SpiceDoc::~SpiceDoc()
 {
+    launcherLink.DocumentClosing();
     auto& docs = LiveDocuments();
     docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
     if (ProjectDocument() == this)

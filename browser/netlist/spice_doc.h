@@ -7,6 +7,9 @@
 // automation object.
 #pragma once
 
+#include "browser/launcher/launcher_windows.h"
+#include "browser/launcher/marriks_link.h"
+#include "browser/netlist/browser_ui.h"
 #include "browser/netlist/drawing_driver.h"
 #include "browser/netlist/sim_records.h"
 #include "browser/parts/configuration.h"
@@ -35,18 +38,6 @@ struct OptimizerRange {
     std::int32_t partId = -1;
     std::int32_t extra1 = 0;
     std::int32_t extra2 = 0;
-};
-
-// The launcher link of a document; the link itself is built elsewhere.
-// The document keeps its place and what the netlister reads of it.
-struct Marriks {
-    SpiceDoc* document = nullptr;
-    IpcMailbox* mailbox = nullptr;
-    int projectMatches = 0;
-    int cancelState = 0;
-    int okToQuitLauncher = 1;
-    // Connects the link to the launcher with the drawing's names; no launcher here.
-    void Connect(const std::string&, const std::string&, int) {}
 };
 
 // Codes of PartBrowser::ValidatePart and their texts.
@@ -190,6 +181,15 @@ public:
     platform::ObjectArray<platform::Object> spareArrayB;
     platform::ObjectArray<Part> parts;
     std::vector<std::uint32_t> netlistedConfigs;
+    CLauncherStatusDlg statusDlg;
+    // Pages of the Simulation Control sheet that must be refreshed before
+    // they show again; set when the sheet opens and by OnDialogClosed.
+    struct PageRefresh {
+        int main = 0, measurements = 0, vectors = 0, faults = 0;
+    } pageRefresh;
+    // A page of the sheet applied its changes: the pages that depend on it
+    // are marked for refresh.
+    void OnDialogClosed(SimulationPage page);
     Marriks launcherLink;
     int isProjectDoc = 0;
     int netlistDirty = 0;

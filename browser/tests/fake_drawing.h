@@ -6,6 +6,7 @@
 
 #include "browser/automation/part_browser.h"
 #include "browser/netlist/drawing_driver.h"
+#include "browser/tests/fake_launcher.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
 
@@ -52,6 +53,14 @@ public:
     // Opens a sub-drawing for OpenHierarcicalDrawing (path, part id).
     std::function<void(const std::string&, int)> openSubDrawing;
     browser::PartBrowser* browserObject = nullptr;
+    // What the launcher link told the drawing, in order ("ActivateDoument",
+    // "DoQuit", "UpdateTitle", "Activate", "SetIpcPtr", "SetIpcPtr null",
+    // "SetMarriksDispatch", "SetMarriksDispatch null").
+    std::vector<std::string> linkCalls;
+    browser::IpcMailbox* mailbox = nullptr;
+    std::shared_ptr<platform::Dispatch> launcher;
+    int selected = -1; // GetNextSelecedPart answer from -1
+    std::vector<int> selections;
 
     // Places a part in a configuration.
     void Place(int config, int id, std::vector<std::string> nodes)
@@ -110,22 +119,24 @@ public:
             /* 1 */ M("GetProjName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.name);)),
             /* 2 */ M("GetProjPathName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.path);)),
             /* 3 */ M("GetCheckedSpiceSetupName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
-            /* 4 */ M("SelectPart", {VT::Int32, VT::Bool}, VT::Empty, FD_HANDLER(return {};)),
-            /* 5 */ M("GetNextSelecedPart", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(-1);)),
+            /* 4 */ M("SelectPart", {VT::Int32, VT::Bool}, VT::Empty,
+                      FD_HANDLER(s.selections.push_back(a[0].toInt()); return {};)),
+            /* 5 */ M("GetNextSelecedPart", {VT::Int32}, VT::Int32,
+                      FD_HANDLER(return Variant::fromInt(a[0].toInt() == -1 ? s.selected : -1);)),
             /* 6 */ M("GetConfig", {}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.current);)),
             /* 7 */ M("SetConfig", {VT::Int32}, VT::Empty, FD_HANDLER(s.current = a[0].toInt(); return {};)),
             /* 8 */ M("UdateNet", {VT::Int32}, VT::Empty, FD_HANDLER(s.UdateNet(a[0].toInt()); return {};)),
             /* 9 */ M("GetECnetList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupNetlist);)),
             /* 10 */ M("GetECNames", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
             /* 11 */ M("SetECConfiguration", {VT::String}, VT::Empty, FD_HANDLER(return {};)),
-            /* 12 */ Unused("ActivateDoument"),
+            /* 12 */ M("ActivateDoument", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("ActivateDoument"); return {};)),
             /* 13 */ M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty, FD_HANDLER(return {};)),
             /* 14 */ M("SetECuserList", {VT::String}, VT::Empty, FD_HANDLER(s.userList = a[0].toString(); return {};)),
             /* 15 */ M("GetECuserList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.userList);)),
             /* 16 */ Unused("Method16"),
             /* 17 */ M("InvalidatePart", {VT::Int32}, VT::Empty,
                        FD_HANDLER(s.invalidated.push_back(a[0].toInt()); return {};)),
-            /* 18 */ Unused("DoQuit"),
+            /* 18 */ M("DoQuit", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("DoQuit"); return {};)),
             /* 19 */ M("SetConfigByName", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(-1);)),
             /* 20 */ M("GetNextConfig", {VT::Int32}, VT::Int32, FD_HANDLER({
                            auto it = s.configs.upper_bound(a[0].toInt());
@@ -145,10 +156,18 @@ public:
             /* 26 */ M("SetDirty", {}, VT::Empty, FD_HANDLER(++s.dirtyMarks; return {};)),
             /* 27 */ M("GetDirty", {}, VT::Bool, FD_HANDLER(return Variant::fromBool(s.dirty);)),
             /* 28 */ Unused("Method28"),
-            /* 29 */ Unused("UpdateTitle"),
-            /* 30 */ M("SetIpcPtr", {VT::Reference}, VT::Empty, FD_HANDLER(return {};)),
-            /* 31 */ M("SetMarriksDispatch", {VT::Object}, VT::Empty, FD_HANDLER(return {};)),
-            /* 32 */ Unused("Activate"),
+            /* 29 */ M("UpdateTitle", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("UpdateTitle"); return {};)),
+            /* 30 */ M("SetIpcPtr", {VT::Reference}, VT::Empty, FD_HANDLER({
+                           s.mailbox = a[0].toRef<browser::IpcMailbox>();
+                           s.linkCalls.push_back(s.mailbox ? "SetIpcPtr" : "SetIpcPtr null");
+                           return {};
+                       })),
+            /* 31 */ M("SetMarriksDispatch", {VT::Object}, VT::Empty, FD_HANDLER({
+                           s.launcher = a[0].toObject();
+                           s.linkCalls.push_back(s.launcher ? "SetMarriksDispatch" : "SetMarriksDispatch null");
+                           return {};
+                       })),
+            /* 32 */ M("Activate", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("Activate"); return {};)),
             /* 33 */ M("OpenHierarcicalDrawing", {VT::String, VT::String, VT::Int32}, VT::Empty, FD_HANDLER({
                            if (s.openSubDrawing)
                                s.openSubDrawing(a[0].toString(), a[2].toInt());

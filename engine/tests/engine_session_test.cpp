@@ -6,6 +6,7 @@
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
+#include "platform/tests/private_session_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -81,33 +82,11 @@ class EngineSessionTest : public ::testing::Test {
 protected:
     // A bus of the test's own, so that its stand-in launcher does not meet
     // the launchers of other tests on the shared session bus.
-    static void startPrivateBus()
-    {
-        FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-        if (daemon == nullptr)
-            return;
-        char address[512] = {};
-        char pid[64] = {};
-        const bool read = std::fgets(address, sizeof address, daemon) && std::fgets(pid, sizeof pid, daemon);
-        ::pclose(daemon);
-        if (!read)
-            return;
-        std::string text(address);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
-        busPid_ = std::atoi(pid);
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (busPid_ > 0)
-            ::kill(busPid_, SIGTERM);
-    }
+    static void TearDownTestSuite() { bus_.Stop(); }
 
     static void SetUpTestSuite()
     {
-        startPrivateBus();
+        bus_.Start();
         static int argc = 1;
         static char arg0[] = "engine_session_test";
         static char* argv[] = {arg0, nullptr};
@@ -195,7 +174,7 @@ protected:
         return readBlock(object->call("GetData").toString(), plotName);
     }
 
-    static inline int busPid_ = 0;
+    static inline platformtest::PrivateSessionBus bus_;
     fs::path folder_;
     std::string netlist_;
     IpcBillboard mailbox_;

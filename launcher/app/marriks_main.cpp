@@ -124,6 +124,10 @@ int main(int argc, char** argv)
         ShowLauncherError("OLE Automation Failed");
         return shutdown(1);
     }
+    // A launcher the user started holds its own reference on its object;
+    // one started for automation ends when its last client lets go.
+    if (auto object = MarriksObject(); object && L.notForAutomation)
+        object->ownReference = true;
     if (!(L.options & opt::NoGraphics) && L.notForAutomation) {
         selector = CreateSelectorWindow();
         selector->show();

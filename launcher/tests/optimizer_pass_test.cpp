@@ -4,7 +4,9 @@
 #include "launcher_test_support.h"
 
 #include "launcher/optimizer_pass.h"
+#include "launcher/prep_progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace launchertest;
@@ -69,6 +71,53 @@ TEST_F(OptimizerTest, GoldenSectionSearchTakesTenRunsTowardTheBest)
     EXPECT_NEAR(values[0], 1000 + 9000 * launcher::kGoldenRatio, 1e-3);
     EXPECT_NEAR(values[1], 1000 + (values[0] - 1000) * launcher::kGoldenRatio, 1e-3);
     EXPECT_NEAR(values.back(), 3300, 400);
+}
+
+// The lines the search shows on the launcher's status display.
+TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
+{
+    struct Lines : launcher::PrepProgressSink {
+        std::vector<std::string> lines;
+        void ShowProgress(const std::string& text) override
+        {
+            for (const char* start : {"  FOR ", "      RANGE OF  ", "          BEST ", "          OBJECTIVE FUNCTION = "})
+                if (text.rfind(start, 0) == 0)
+                    lines.push_back(text);
+        }
+    };
+    auto count = [](const std::vector<std::string>& lines, const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    {
+        Lines sink;
+        launcher::ScopedPrepProgressSink scoped(&sink);
+        writeProject("opt.ckt", "title\n*OPT RL 1K TO 10K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+        ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+        ASSERT_EQ(drive().size(), 10u);
+        ASSERT_FALSE(sink.lines.empty());
+        EXPECT_EQ(sink.lines[0], "  FOR RL = 1.000e+03 TO 1.000e+04 STEP 1.000e+03\n");
+        EXPECT_EQ(count(sink.lines, "          OBJECTIVE FUNCTION = "), 10);
+        EXPECT_EQ(sink.lines[1], "          OBJECTIVE FUNCTION = -1.425e+00\n"); // at 1k
+        EXPECT_EQ(count(sink.lines, "      RANGE OF  "), 0);
+    }
+    launcher::ResetOptimizer();
+    {
+        Lines sink;
+        launcher::ScopedPrepProgressSink scoped(&sink);
+        writeProject("opt.ckt", "title\n*opt RL 1K TO 10K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+        ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+        ASSERT_EQ(drive().size(), 10u);
+        ASSERT_GE(sink.lines.size(), 2u);
+        EXPECT_EQ(sink.lines[0], "      RANGE OF  RL = 1.000e+03 TO 1.000e+04 \n");
+        EXPECT_EQ(count(sink.lines, "          OBJECTIVE FUNCTION = "), 10);
+        EXPECT_EQ(count(sink.lines, "      RANGE OF  "), 11); // the start and one a run
+        ASSERT_EQ(count(sink.lines, "          BEST RL = "), 1);
+        const std::string& best = sink.lines.back();
+        ASSERT_EQ(best.rfind("          BEST RL = ", 0), 0u);
+        double value = std::atof(best.c_str() + std::string("          BEST RL = ").size());
+        EXPECT_NEAR(value, 3300, 400);
+        EXPECT_EQ(best.substr(best.size() - 2), "\n\n");
+    }
 }
 
 TEST_F(OptimizerTest, FirstParameterWithoutStepStillEnds)

@@ -464,6 +464,50 @@ TEST_F(AutomationBus, MalformedCallsAreRefused)
     EXPECT_EQ(a->get("Name").toString(), "Korvalen.TestA");
 }
 
+// Proxies in other programs hold references on an object from their first
+// call until they are dropped or their program leaves the bus.
+TEST_F(AutomationBus, ClientReferencesAreCountedAndTheLastReleaseIsReported)
+{
+    auto mine = std::make_shared<TestObject>("mine");
+    int lastReleases = 0;
+    setLastClientReleaseHandler(mine, [&] { ++lastReleases; });
+    EXPECT_EQ(clientReferenceCount(mine), 0);
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+
+    // A holds a proxy to our object: no reference until it is used.
+    auto a = getActiveObject("Korvalen.TestA");
+    a->put("Linked", Variant::fromObject(mine));
+    EXPECT_EQ(clientReferenceCount(mine), 0);
+    EXPECT_EQ(a->call("Poke").toInt(), 1);
+    EXPECT_EQ(clientReferenceCount(mine), 1);
+    a->call("Poke");
+    EXPECT_EQ(clientReferenceCount(mine), 1); // one proxy, one reference
+    // B takes a second one.
+    auto b = getActiveObject("Korvalen.TestB");
+    b->put("Linked", Variant::fromObject(mine));
+    b->call("Poke");
+    EXPECT_EQ(clientReferenceCount(mine), 2);
+    EXPECT_EQ(mine->value, 3);
+
+    // A lets go: one left, no report yet.
+    a->put("Linked", Variant());
+    ASSERT_TRUE(pumpUntil([&] { return clientReferenceCount(mine) == 1; }));
+    EXPECT_EQ(lastReleases, 0);
+    // B's program ends without letting go: its reference goes with it.
+    b_->stop();
+    ASSERT_TRUE(pumpUntil([&] { return lastReleases == 1; }));
+    EXPECT_EQ(clientReferenceCount(mine), 0);
+    okB_ = b_->start("Korvalen.TestB");
+    EXPECT_TRUE(okB_);
+}
+
 TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
 {
     const std::string progId = "Korvalen.TestStarted";
@@ -482,14 +526,15 @@ TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
         std::string program;
         DispatchStatus status;
         const char* text;
+        int startTimeout; // ms; a program that ends early is not raced against a short limit
     };
-    setServerStartTimeout(600);
     const Case cases[] = {
-        {"exit", selfProgram(), DispatchStatus::ServerStartFailed, "ended before it published"},
-        {"hang", selfProgram(), DispatchStatus::ServerStartFailed, "within 600 ms"},
-        {"serve", "/nonexistent/Server", DispatchStatus::ServerStartFailed, "cannot start"},
+        {"exit", selfProgram(), DispatchStatus::ServerStartFailed, "ended before it published", 10000},
+        {"hang", selfProgram(), DispatchStatus::ServerStartFailed, "within 600 ms", 600},
+        {"serve", "/nonexistent/Server", DispatchStatus::ServerStartFailed, "cannot start", 600},
     };
     for (const Case& c : cases) {
+        setServerStartTimeout(c.startTimeout);
         ::setenv(kServeMode, c.mode, 1);
         registerLocalServer(progId, c.program);
         std::string text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -123,6 +124,58 @@ TEST(SharedMemory, SystemNames)
         EXPECT_EQ(s.rfind(prefix, 0), 0u);
     }
     EXPECT_NE(SharedMemory::systemName(longA), SharedMemory::systemName(longB));
+}
+
+// A session scope keeps the blocks of one session apart from the user's
+// others; values that are not a short plain word are ignored.
+TEST(SharedMemory, SessionScopeSeparatesBlocks)
+{
+    const std::string uid = std::to_string(::geteuid());
+    struct Case {
+        const char* scope; // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {nullptr, "/korvalen-" + uid + "-mailbox"},
+        {"run-7_a", "/korvalen-" + uid + "+run-7_a-mailbox"},
+        {"", "/korvalen-" + uid + "-mailbox"},
+        {"a/b", "/korvalen-" + uid + "-mailbox"},
+        {"with space", "/korvalen-" + uid + "-mailbox"},
+        {"x23456789012345678901234567890123", "/korvalen-" + uid + "-mailbox"}, // 33 characters
+    };
+    const char* saved = std::getenv(kSessionScopeVariable);
+    const std::string restore = saved ? saved : "";
+    for (const Case& c : cases) {
+        if (c.scope)
+            ::setenv(kSessionScopeVariable, c.scope, 1);
+        else
+            ::unsetenv(kSessionScopeVariable);
+        EXPECT_EQ(SharedMemory::systemName("mailbox"), c.expected) << (c.scope ? c.scope : "(unset)");
+    }
+    // The longest scope with the longest name still fits one path component.
+    ::setenv(kSessionScopeVariable, std::string(kMaxSessionScope, 's').c_str(), 1);
+    EXPECT_LE(SharedMemory::systemName(std::string(400, '\\')).size(), 255u);
+    EXPECT_LE(SharedMemory::systemName(std::string(200, 'n')).size(), 255u);
+
+    // Same name, two scopes: two blocks.
+    const std::string name = testName("scoped");
+    ::setenv(kSessionScopeVariable, "scopeA", 1);
+    SharedMemory a;
+    ASSERT_TRUE(a.open(name, 64).ok());
+    a.data()[0] = 7;
+    ::setenv(kSessionScopeVariable, "scopeB", 1);
+    SharedMemory b;
+    ASSERT_TRUE(b.open(name, 64).ok());
+    EXPECT_TRUE(b.created());
+    EXPECT_EQ(b.data()[0], 0);
+    ::setenv(kSessionScopeVariable, "scopeA", 1);
+    SharedMemory again;
+    ASSERT_TRUE(again.open(name, 64).ok());
+    EXPECT_FALSE(again.created());
+    EXPECT_EQ(again.data()[0], 7);
+    if (saved)
+        ::setenv(kSessionScopeVariable, restore.c_str(), 1);
+    else
+        ::unsetenv(kSessionScopeVariable);
 }
 
 TEST(SharedMemory, FirstOpenerEmptiesThePrivateBlockLaterOnesShareIt)

@@ -1,0 +1,117 @@
+// The two small windows that tell the user a simulation is under way: the
+// document's modeless notice "MARRIKS is processing your netlist", shown
+// while the launcher prepares a requested run, and the modal "Simulation
+// progress" dialog that a batch of test configurations shows while one of
+// its simulations runs. Both follow the simulator through the mailbox.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class IpcBillboard;
+class QDialog;
+class QProgressBar;
+class QWidget;
+
+namespace browser {
+
+class SpiceDoc;
+
+// Dialog 261, "MARRIKS Status". The window exists only while a widget
+// application runs; without one the object keeps the shown state alone.
+class CLauncherStatusDlg {
+public:
+    CLauncherStatusDlg();
+    ~CLauncherStatusDlg();
+    CLauncherStatusDlg(const CLauncherStatusDlg&) = delete;
+    CLauncherStatusDlg& operator=(const CLauncherStatusDlg&) = delete;
+
+    // Shows the window for 1, hides it for any other value; remembers it.
+    void ShowStatus(int flag);
+    // The window is shown (the last ShowStatus had 1).
+    bool IsShown() const { return visible == 1; }
+    // The window itself (null without a widget application).
+    QDialog* window() const { return window_.get(); }
+
+    int visible = 0;
+
+private:
+    std::unique_ptr<QDialog> window_;
+};
+
+// Saved window position of the progress dialog (its length member stays 0
+// until a position was saved).
+struct SavedPlacement {
+    std::uint32_t length = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What the progress dialog shares with the library: the start time, the
+// time limit (seconds, 0 none, set by the simulation control) and what
+// happened when it ran out.
+struct SimProgressShared {
+    std::int64_t startTicks = 0;
+    int timerGuard = 0;
+    int timeLimitSeconds = 0;
+    int timedOut = 0;
+    int timedOutElapsed = 0; // tenths of a second
+};
+SimProgressShared& SimProgressState();
+
+// Dialog 183, "Simulation progress": modal while one simulation of a batch
+// runs. A 100 ms timer follows the mailbox through the phases 0 waiting
+// for the launcher, 1 request taken, 2 simulator running, 3 finishing.
+class CSimProgressDlg {
+public:
+    explicit CSimProgressDlg(QWidget* parent = nullptr);
+    ~CSimProgressDlg();
+    CSimProgressDlg(const CSimProgressDlg&) = delete;
+    CSimProgressDlg& operator=(const CSimProgressDlg&) = delete;
+
+    // Runs the dialog modally; returns 1 (OK) when it closed itself.
+    int DoModal();
+
+    // The steps of the dialog, public so that the tests can drive them.
+    void OnInitDialog();
+    void OnTimer(int timerId);
+    void OnAbort();
+    bool Ended() const { return ended_; }
+    int ProgressPosition() const { return position_; }
+    int ProgressUpper() const { return upper_; }
+
+    SpiceDoc* document = nullptr; // whose launcher link holds the mailbox
+    int elapsed = 0;              // tenths of a second
+    SavedPlacement placement;
+    int abortResult = 0; // 0 none, 1 aborted (or out of time while running), 2 out of time before running
+    int phase = 0;
+    int runCount = 0;
+    std::string itemText;  // control 1167
+    std::string countText; // control 1275
+    int runIndex = 0;
+
+    // The clock in milliseconds (a steady clock unless a test sets one).
+    std::function<std::int64_t()> clock;
+
+    static constexpr int kTimerId = 183;
+    static constexpr int kPeriodMs = 100;
+
+private:
+    IpcBillboard* Mailbox() const;
+    void EndDialog();
+    void ShowFailedToStart();
+
+    QWidget* parent_ = nullptr;
+    std::unique_ptr<QDialog> window_;
+    int lower_ = 0;
+    int upper_ = 100;
+    int position_ = 0;
+    bool ended_ = false;
+    bool timerRunning_ = false;
+    int finishTicks_ = 0;
+    int abortTicks_ = 0;
+    QProgressBar* bar_ = nullptr;
+};
+
+} // namespace browser

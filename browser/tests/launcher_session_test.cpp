@@ -1,0 +1,272 @@
+// A drawing and the real launcher: the drawing's Simulate reaches Marriks
+// (started for automation from a scratch install tree whose engine is the
+// launcher tests' fake engine), the two sides run their save handshake over
+// the mailbox, the engine runs and ends, and closing the drawing ends the
+// launcher, by Quit or, when it may not be quit, by its last client letting
+// go. A launcher the user started keeps running when the drawing closes.
+//
+// The test runs its own session bus and its own mailbox scope, so that it
+// never meets another test's launcher.
+#include "browser/tests/fake_drawing.h"
+
+#include "browser/launcher/marriks_link.h"
+#include "platform/automation_bus.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/tests/private_session_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace browser;
+using namespace browsertest;
+using B = IpcBillboard;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ReadLines(const fs::path& p)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(p);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+class LauncherSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        bus_.Start();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char arg0[] = "launcher_session_test";
+        static char* argv[] = {arg0, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        platform::setBusCallTimeout(15000);
+        platform::setServerStartTimeout(20000);
+    }
+
+    static void TearDownTestSuite() { bus_.Stop(); }
+
+    void SetUp() override
+    {
+        if (!bus_.Running() || !platform::sessionBusAvailable())
+            GTEST_SKIP() << "no private session bus";
+        ResetLinkState();
+        SetRunningObjectTable(nullptr); // the session bus
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The launcher takes its file arguments in lower case.
+        std::string leaf = info->name();
+        for (char& ch : leaf)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        root_ = fs::path(::testing::TempDir()) / ("korvalen_session_" + std::to_string(::getpid())) / leaf;
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sm");
+        fs::create_directories(root_ / "proj");
+        fs::create_symlink(fs::path(KORVALEN_ROOT_DIR) / "Marriks", root_ / "Marriks");
+        fs::create_symlink(fs::path(KORVALEN_BIN_DIR) / "launcher_fake_engine", root_ / "sm" / "Tessaly4");
+        ::setenv("Marriksdir", root_.c_str(), 1);
+        ::unsetenv("FAKE_BILLBOARD");
+        ::unsetenv("FAKE_ENGINE_STATUS");
+        ::setenv("FAKE_ENGINE_MS", "300", 1);
+        platform::registerLocalServer(kLauncherProgId, (root_ / "Marriks").string());
+        ASSERT_TRUE(mailbox_.open(B::kName).ok());
+    }
+
+    void TearDown() override
+    {
+        drawing_.reset();
+        if (user_.started() && user_.running()) {
+            user_.terminate();
+            if (!user_.waitForExit(10000))
+                user_.kill();
+            user_.waitForExit(5000);
+        }
+        // A launcher a failed test left behind is told to go.
+        if (platform::sessionBusAvailable() && platform::isObjectRunning(kLauncherProgId)) {
+            try {
+                platform::getActiveObject(kLauncherProgId)->call("Quit");
+            } catch (const platform::DispatchError&) {
+            }
+            Until([] { return !platform::isObjectRunning(kLauncherProgId); });
+        }
+        SetRunningObjectTable(&TestEnvironment().table);
+        ResetLinkState();
+        mailbox_.release();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // The drawing "amp.dwg" of the project folder with one resistor, and
+    // unsaved changes.
+    Drawing& NewDrawing()
+    {
+        drawing_ = std::make_unique<Drawing>();
+        drawing_->fake->name = "amp.dwg";
+        drawing_->fake->path = (root_ / "proj" / "amp.dwg").string();
+        drawing_->fake->analyses["TRAN"] = ".TRAN 1u 1m";
+        drawing_->fake->dirty = true;
+        AddPart(*drawing_, "R", "2k", {"1", "0"});
+        AddPart(*drawing_, "V", "1", {"1", "0"});
+        return *drawing_;
+    }
+
+    // The editor's 10 ms timer: the browser object's mailbox service, with
+    // the events of the process, until the condition holds (bounded).
+    bool Until(const std::function<bool()>& done, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
+            if (onTick)
+                onTick();
+            if (drawing_)
+                drawing_->doc->call("DoIpc");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    std::string Bytes()
+    {
+        std::string s;
+        for (std::size_t at : {24, 33, 34, 35, 36, 48, 50, 54, 55, 60, 61})
+            s += std::to_string(at) + "=" + std::to_string(mailbox_.byte(at)) + " ";
+        return s;
+    }
+
+    std::unique_ptr<Drawing> drawing_;
+    std::function<void()> onTick;
+    platform::Process user_;
+    IpcBillboard mailbox_;
+    fs::path root_;
+    static inline platformtest::PrivateSessionBus bus_;
+};
+
+TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
+{
+    Drawing& d = NewDrawing();
+    platform::ScopedRecordingMessages messages;
+    // Loading or saving the drawing connects it; no launcher runs, so the
+    // link starts one for automation.
+    ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
+    ASSERT_EQ(LinkState().linkState, 2);
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
+    EXPECT_EQ(mailbox_.text(B::kCircuitName), "amp");
+    EXPECT_EQ(d.fake->linkCalls, (std::vector<std::string>{"SetMarriksDispatch", "SetIpcPtr"}));
+
+    // Simulate: the request goes out and the notice shows.
+    d.doc->call("Simulate", {platform::Variant::fromBool(false)});
+    EXPECT_EQ(mailbox_.byte(B::kSchematicSimRequest), 1);
+    EXPECT_TRUE(d.doc->statusDlg.IsShown());
+    ASSERT_NE(d.doc->statusDlg.window(), nullptr);
+    EXPECT_TRUE(d.doc->statusDlg.window()->isVisible());
+
+    // The launcher asks the modified drawing to save ('x' with bit 1 of
+    // byte 54), the link answers, five passes later the engine starts; the
+    // notice goes once the engine is busy.
+    bool askedToSave = false, sawEngineBusy = false;
+    onTick = [&] {
+        if (mailbox_.byte(B::kSchematicCommand) == 'x' &&
+            (mailbox_.byte(B::kHandshake) & B::kHandshakeSchematicSave))
+            askedToSave = true;
+        if (mailbox_.byte(B::kSimulatorBusy))
+            sawEngineBusy = true;
+    };
+    const fs::path log = root_ / "proj" / "fake_engine.log";
+    ASSERT_TRUE(Until([&] { return !ReadLines(log).empty(); })) << Bytes();
+    EXPECT_TRUE(askedToSave);
+    EXPECT_EQ(ReadLines(log), std::vector<std::string>{"amp.ckt"});
+    ASSERT_TRUE(Until([&] { return sawEngineBusy && !d.doc->statusDlg.IsShown(); })) << Bytes();
+    EXPECT_FALSE(d.doc->statusDlg.window()->isVisible());
+    // The engine ends; the launcher is idle again.
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0; }))
+        << Bytes();
+    onTick = nullptr;
+    EXPECT_EQ(mailbox_.byte(B::kSimulatorStarted), 1);
+    EXPECT_EQ(mailbox_.byte(B::kRequestCode), 0);
+    EXPECT_EQ(mailbox_.byte(B::kHandshake), 0);
+    EXPECT_EQ(mailbox_.byte(B::kSchematicCommand), 0);
+    EXPECT_EQ(mailbox_.byte(B::kEditorOnOutput), 1);
+    EXPECT_EQ(LinkState().launcherDriver->object()->get("SpiceStartStatus").toInt(), 1);
+    EXPECT_TRUE(fs::exists(root_ / "proj" / "amp.cir"));
+
+    // A second run from the idle launcher, the drawing saved this time.
+    d.fake->dirty = false;
+    d.doc->call("Simulate", {platform::Variant::fromBool(true)});
+    ASSERT_TRUE(Until([&] { return ReadLines(log).size() == 2; })) << Bytes();
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorRunning) == 0; })) << Bytes();
+    EXPECT_EQ(d.doc->call("GetProjectName").toString(), "Project :: " + platform::toStoredPath(d.fake->path));
+
+    // Closing the project quits the launcher, which leaves the mailbox.
+    drawing_.reset();
+    EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), 0) << Bytes();
+    EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
+    EXPECT_EQ(mailbox_.byte(B::kSchematicPresent), 0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+}
+
+TEST_F(LauncherSession, TheLastReleaseEndsALauncherStartedForAutomation)
+{
+    Drawing& d = NewDrawing();
+    ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
+    d.doc->call("OkToQuitMarriks", {platform::Variant::fromBool(false)});
+    // The drawing closes without quitting the launcher; letting go of its
+    // object is the launcher's last release.
+    drawing_.reset();
+    EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
+    EXPECT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == 0; }, 10000)) << Bytes();
+    LinkState().okToQuitLauncher = 1;
+}
+
+TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
+{
+    const fs::path circuit = root_ / "proj" / "amp.cir";
+    std::ofstream(circuit) << "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n";
+    platform::StartOptions options;
+    options.nullInput = true;
+    user_ = platform::Process::start((root_ / "Marriks").string(), {circuit.string()}, options);
+    ASSERT_TRUE(user_.started());
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherServing) == 1 && platform::isObjectRunning(kLauncherProgId); }))
+        << Bytes();
+
+    // Loading the drawing connects it: the running launcher is attached.
+    Drawing& d = NewDrawing();
+    d.doc->launcherLink.Connect(d.fake->name, d.fake->path, 0);
+    EXPECT_EQ(LinkState().linkState, 2);
+    EXPECT_EQ(d.doc->isProjectDoc, 1);
+    EXPECT_EQ(d.fake->linkCalls.front(), "SetMarriksDispatch");
+    d.doc->call("textedit");
+    EXPECT_EQ(mailbox_.byte(B::kRequestCode), B::kRequestTextEditor);
+    mailbox_.clear(B::kRequestCode);
+
+    // Closing the drawing leaves the user's launcher with its project.
+    drawing_.reset();
+    EXPECT_EQ(mailbox_.byte(B::kSchematicPresent), 0);
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(user_.running());
+    EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark);
+    EXPECT_TRUE(LinkState().mapping.isOpen());
+}
+
+} // namespace

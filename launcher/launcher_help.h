@@ -1,0 +1,30 @@
+// The launcher's help: its HTML help page "Help\Marriks.html" below the
+// launcher folder, opened in the desktop's browser at the anchor of a help
+// context ("#context-<n>") or of the table of contents ("#contents").
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace launcher {
+
+enum class LauncherHelp {
+    Context = 1,  // the topic of a context id
+    Close = 2,    // close the help windows (the desktop's browser is not ours to close)
+    FirstTopic = 3, // the topic of context 1
+    Contents = 4, // the table of contents
+};
+
+// The help page in its stored form: the launcher folder, lower-cased, and
+// "Help\Marriks.html".
+std::string LauncherHelpFile();
+// Shows help. The page is tested once per process: when it cannot be read,
+// a box titled "Help File Not Found" shows its path and help stays off.
+void ShowLauncherHelp(LauncherHelp kind, int context = 0);
+
+// What opens an address (the desktop's browser unless a test sets another);
+// returns the previous opener. ResetLauncherHelp forgets the test of the page.
+std::function<void(const std::string&)> SetHelpOpener(std::function<void(const std::string&)> opener);
+void ResetLauncherHelp();
+
+} // namespace launcher

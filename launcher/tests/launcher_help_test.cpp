@@ -1,0 +1,68 @@
+// The launcher's help page: found once below the launcher folder, opened at
+// the anchor of a help context; a missing page is reported once.
+#include "launcher_test_support.h"
+
+#include "launcher/launcher_help.h"
+
+using namespace launchertest;
+using launcher::LauncherHelp;
+
+namespace {
+
+class LauncherHelpTest : public LauncherFixture {
+protected:
+    void SetUp() override
+    {
+        LauncherFixture::SetUp();
+        launcher::ResetLauncherHelp();
+        previous_ = launcher::SetHelpOpener([this](const std::string& address) { opened.push_back(address); });
+    }
+    void TearDown() override
+    {
+        launcher::SetHelpOpener(previous_);
+        launcher::ResetLauncherHelp();
+        LauncherFixture::TearDown();
+    }
+    std::vector<std::string> opened;
+    std::function<void(const std::string&)> previous_;
+};
+
+TEST_F(LauncherHelpTest, OpensThePageAtTheAnchorOfEachKind)
+{
+    writeFile(root_ / "Help" / "Marriks.html", "<html></html>");
+    const std::string page = "file://" + platform::nativePathFor(launcher::LauncherHelpFile());
+    struct Case {
+        LauncherHelp kind;
+        int context;
+        const char* anchor; // nullptr: nothing opens
+    };
+    const Case cases[] = {
+        {LauncherHelp::Context, 99, "#context-99"},
+        {LauncherHelp::FirstTopic, 0, "#context-1"},
+        {LauncherHelp::Contents, 0, "#contents"},
+        {LauncherHelp::Close, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        launcher::ShowLauncherHelp(c.kind, c.context);
+        if (c.anchor)
+            EXPECT_EQ(opened, std::vector<std::string>{page + c.anchor});
+        else
+            EXPECT_TRUE(opened.empty());
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    // The page sits below the launcher folder, whose name is taken in lower case.
+    EXPECT_EQ(launcher::LauncherHelpFile().substr(launcher::LauncherHelpFile().size() - 17), "Help\\Marriks.html");
+}
+
+TEST_F(LauncherHelpTest, AMissingPageIsReportedOnceAndHelpStaysOff)
+{
+    launcher::ShowLauncherHelp(LauncherHelp::Context, 99);
+    launcher::ShowLauncherHelp(LauncherHelp::Contents);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Help File Not Found");
+    EXPECT_EQ(messages.shown[0].text, launcher::LauncherHelpFile());
+    EXPECT_TRUE(opened.empty());
+}
+
+} // namespace
