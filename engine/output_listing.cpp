@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -11,11 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <thread>
-#include <barrier>
 #include <memory>
+#include <thread>
 #include <utility>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -150,9 +152,11 @@ char* formatRows(char* out, const SimVector& scale, const std::vector<const SimV
 }
 
 // The rows of the table of the columns [first, last) of a layout. They are
-// made in blocks of about kBlockBytes, written as they are done: a long
-// table by several threads, each making every n-th block into one of two
-// buffers of its own, while the blocks of the round before are written.
+// made in blocks of about kBlockBytes and written in order as they are done.
+// A long table is made by several threads: each takes the next block not
+// yet taken and makes it into slot (block % slots), once the block that
+// slot held before is written; so a thread held up by the system delays
+// one block, not the others.
 void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first, std::size_t last)
 {
     constexpr std::size_t kBlockBytes = std::size_t{32} * 1024;
@@ -170,40 +174,53 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBound);
     const std::size_t blocks = (rows + blockRows - 1) / blockRows;
     const std::size_t threads =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blocks / 2});
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blocks / 4});
     const auto blockText = [&](char* buffer, std::size_t block) {
         const std::size_t begin = block * blockRows;
         const std::size_t end = std::min(rows, begin + blockRows);
-        return std::string_view(buffer, static_cast<std::size_t>(formatRows(buffer, scale, columns, begin, end) - buffer));
+        return static_cast<std::size_t>(formatRows(buffer, scale, columns, begin, end) - buffer);
     };
     if (threads <= 1) {
         const std::unique_ptr<char[]> buffer(new char[blockRows * rowBound]);
         for (std::size_t block = 0; block < blocks; ++block)
-            out.put(blockText(buffer.get(), block));
+            out.put(std::string_view(buffer.get(), blockText(buffer.get(), block)));
         return;
     }
-    // Round r: thread t makes block r * threads + t into its buffer r % 2.
-    const std::size_t rounds = (blocks + threads - 1) / threads;
-    std::vector<std::unique_ptr<char[]>> buffers(2 * threads);
-    for (std::unique_ptr<char[]>& buffer : buffers)
-        buffer.reset(new char[blockRows * rowBound]);
-    std::vector<std::string_view> made(2 * threads);
-    std::barrier roundDone(static_cast<std::ptrdiff_t>(threads + 1));
+    struct Slot {
+        std::unique_ptr<char[]> text;
+        std::size_t size = 0;
+        std::atomic<std::int64_t> made{-1}; // the block whose text is here
+        std::atomic<std::int64_t> written{0}; // the last block written from here
+    };
+    const std::size_t slots = 2 * threads;
+    std::vector<Slot> slot(slots);
+    for (std::size_t s = 0; s < slots; ++s) {
+        slot[s].text.reset(new char[blockRows * rowBound]);
+        slot[s].written = static_cast<std::int64_t>(s) - static_cast<std::int64_t>(slots);
+    }
+    const auto waitFor = [](std::atomic<std::int64_t>& value, std::int64_t wanted) {
+        for (std::int64_t now = value.load(); now != wanted; now = value.load())
+            value.wait(now);
+    };
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (std::size_t round = 0; round < rounds; ++round) {
-                const std::size_t block = round * threads + t;
-                const std::size_t slot = (round % 2) * threads + t;
-                made[slot] = block < blocks ? blockText(buffers[slot].get(), block) : std::string_view();
-                roundDone.arrive_and_wait();
+        workers.emplace_back([&] {
+            for (std::size_t block = next++; block < blocks; block = next++) {
+                Slot& s = slot[block % slots];
+                waitFor(s.written, static_cast<std::int64_t>(block) - static_cast<std::int64_t>(slots));
+                s.size = blockText(s.text.get(), block);
+                s.made = static_cast<std::int64_t>(block);
+                s.made.notify_all();
             }
         });
     }
-    for (std::size_t round = 0; round < rounds; ++round) {
-        roundDone.arrive_and_wait();
-        for (std::size_t t = 0; t < threads; ++t)
-            out.put(made[(round % 2) * threads + t]);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        Slot& s = slot[block % slots];
+        waitFor(s.made, static_cast<std::int64_t>(block));
+        out.put(std::string_view(s.text.get(), s.size));
+        s.written = static_cast<std::int64_t>(block);
+        s.written.notify_all();
     }
     for (std::thread& worker : workers)
         worker.join();
@@ -528,6 +545,25 @@ std::string buildRawFile(const std::vector<SimPlot>& plots)
     return std::move(sink.text);
 }
 
+namespace {
+
+// Gives the temporary file the name of the file it replaces. An existing
+// file is exchanged with it and then removed: renaming over an existing
+// file makes the file system (ext4) write the new file's data out at once,
+// which costs more than writing it did.
+int replaceFile(const std::string& temporary, const std::string& path)
+{
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.c_str()); // the earlier file, now under the temporary name
+        return 0;
+    }
+    return ::rename(temporary.c_str(), path.c_str());
+}
+
+} // namespace
+
 AtomicFile::AtomicFile(std::string nativePath) : path_(std::move(nativePath)), temporary_(path_ + ".part") {}
 
 AtomicFile::~AtomicFile()
@@ -595,7 +631,7 @@ bool AtomicFile::commit(std::string& error)
         return false; // the destructor removes the file
     }
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (::close(fd) != 0 || replaceFile(temporary_, path_) != 0) {
         error = "cannot write " + path_ + ": " + std::strerror(errno);
         ::unlink(temporary_.c_str());
         return false;
@@ -603,31 +639,33 @@ bool AtomicFile::commit(std::string& error)
     return true;
 }
 
-bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error)
+namespace {
+
+template <class Put>
+bool writeThrough(const std::string& nativePath, std::string& error, Put&& put)
 {
     AtomicFile file(nativePath);
     if (!file.open(error))
         return false;
-    putListing(file, input);
+    put(file);
     return file.commit(error);
+}
+
+} // namespace
+
+bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error)
+{
+    return writeThrough(nativePath, error, [&](AtomicFile& file) { putListing(file, input); });
 }
 
 bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error)
 {
-    AtomicFile file(nativePath);
-    if (!file.open(error))
-        return false;
-    putRawFile(file, plots);
-    return file.commit(error);
+    return writeThrough(nativePath, error, [&](AtomicFile& file) { putRawFile(file, plots); });
 }
 
 bool writeFileAtomically(const std::string& nativePath, const std::string& contents, std::string& error)
 {
-    AtomicFile file(nativePath);
-    if (!file.open(error))
-        return false;
-    file.put(contents);
-    return file.commit(error);
+    return writeThrough(nativePath, error, [&](AtomicFile& file) { file.put(contents); });
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <clocale>
 #include <iostream>
 
 namespace engine {
@@ -16,7 +17,12 @@ QCoreApplication* newApplication()
     static int argc = 1;
     static char name[] = "Tessaly4";
     static char* argv[] = {name, nullptr};
-    return new QCoreApplication(argc, argv);
+    auto* application = new QCoreApplication(argc, argv);
+    // The application object takes the user's locale; numbers stay in the
+    // C form for ngspice, the listing and the interpreter, as in a run
+    // without the session.
+    std::setlocale(LC_NUMERIC, "C");
+    return application;
 }
 
 } // namespace
