@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -189,8 +191,9 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
     struct Slot {
         std::unique_ptr<char[]> text;
         std::size_t size = 0;
-        std::atomic<std::int64_t> made{-1}; // the block whose text is here
-        std::atomic<std::int64_t> written{0}; // the last block written from here
+        std::int64_t made = -1;   // the block whose text is here
+        std::int64_t written = 0; // the last block written from here
+        std::condition_variable free; // the thread that is to fill the slot next waits on it
     };
     const std::size_t slots = 2 * threads;
     std::vector<Slot> slot(slots);
@@ -198,29 +201,44 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
         slot[s].text.reset(new char[blockRows * rowBound]);
         slot[s].written = static_cast<std::int64_t>(s) - static_cast<std::int64_t>(slots);
     }
-    const auto waitFor = [](std::atomic<std::int64_t>& value, std::int64_t wanted) {
-        for (std::int64_t now = value.load(); now != wanted; now = value.load())
-            value.wait(now);
-    };
+    std::mutex mutex;
+    std::condition_variable madeOne; // the writer waits on it
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (std::size_t block = next++; block < blocks; block = next++) {
                 Slot& s = slot[block % slots];
-                waitFor(s.written, static_cast<std::int64_t>(block) - static_cast<std::int64_t>(slots));
-                s.size = blockText(s.text.get(), block);
-                s.made = static_cast<std::int64_t>(block);
-                s.made.notify_all();
+                const auto wanted = static_cast<std::int64_t>(block);
+                {
+                    std::unique_lock lock(mutex);
+                    s.free.wait(lock, [&] { return s.written == wanted - static_cast<std::int64_t>(slots); });
+                }
+                const std::size_t size = blockText(s.text.get(), block);
+                {
+                    std::lock_guard lock(mutex);
+                    s.size = size;
+                    s.made = wanted;
+                }
+                madeOne.notify_one();
             }
         });
     }
     for (std::size_t block = 0; block < blocks; ++block) {
         Slot& s = slot[block % slots];
-        waitFor(s.made, static_cast<std::int64_t>(block));
-        out.put(std::string_view(s.text.get(), s.size));
-        s.written = static_cast<std::int64_t>(block);
-        s.written.notify_all();
+        const auto wanted = static_cast<std::int64_t>(block);
+        std::size_t size = 0;
+        {
+            std::unique_lock lock(mutex);
+            madeOne.wait(lock, [&] { return s.made == wanted; });
+            size = s.size;
+        }
+        out.put(std::string_view(s.text.get(), size));
+        {
+            std::lock_guard lock(mutex);
+            s.written = wanted;
+        }
+        s.free.notify_one();
     }
     for (std::thread& worker : workers)
         worker.join();
