@@ -75,10 +75,10 @@ int decimalExponent(double magnitude)
 // llround of a value in [0, 2^63): the nearest integer, halves away from zero.
 std::uint64_t roundedHalfAway(double value)
 {
-    auto whole = static_cast<std::uint64_t>(value);
+    auto whole = static_cast<std::int64_t>(value); // signed: one instruction each way
     if (value - static_cast<double>(whole) >= 0.5)
         ++whole;
-    return whole;
+    return static_cast<std::uint64_t>(whole);
 }
 
 std::string lowered(std::string text)
