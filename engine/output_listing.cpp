@@ -157,8 +157,9 @@ char* formatRows(char* out, const SimVector& scale, const std::vector<const SimV
 // made in blocks of about kBlockBytes and written in order as they are done.
 // A long table is made by several threads: each takes the next block not
 // yet taken and makes it into slot (block % slots), once the block that
-// slot held before is written; so a thread held up by the system delays
-// one block, not the others.
+// slot held before is written. The writer, when the block it is to write
+// next is not made yet, makes blocks itself; so threads that the system
+// holds up (a busy machine) delay nothing much.
 void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first, std::size_t last)
 {
     constexpr std::size_t kBlockBytes = std::size_t{32} * 1024;
@@ -224,14 +225,40 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
             }
         });
     }
+    // The writer makes blocks too rather than wait: one that nobody has taken
+    // and whose slot it has already written out.
+    const auto makeOneMore = [&](std::size_t writing) {
+        std::size_t block = next.load();
+        while (block < blocks && block < writing + slots && !next.compare_exchange_weak(block, block + 1)) {
+        }
+        if (block >= blocks || block >= writing + slots)
+            return false;
+        Slot& s = slot[block % slots];
+        const std::size_t size = blockText(s.text.get(), block);
+        std::lock_guard lock(mutex);
+        s.size = size;
+        s.made = static_cast<std::int64_t>(block);
+        return true;
+    };
     for (std::size_t block = 0; block < blocks; ++block) {
         Slot& s = slot[block % slots];
         const auto wanted = static_cast<std::int64_t>(block);
         std::size_t size = 0;
-        {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (s.made == wanted) {
+                    size = s.size;
+                    break;
+                }
+            }
+            if (makeOneMore(block))
+                continue;
+            // Every block up to this one is taken: a thread is making it.
             std::unique_lock lock(mutex);
             madeOne.wait(lock, [&] { return s.made == wanted; });
             size = s.size;
+            break;
         }
         out.put(std::string_view(s.text.get(), size));
         {
