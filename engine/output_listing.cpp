@@ -40,14 +40,28 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
                                "8081828384858687888990919293949596979899";
 
 // Eight decimal digits of value (below 10^8), leading zeros included.
-void putEightDigits(char* out, std::uint32_t value)
+inline void putEightDigits(char* out, std::uint32_t value)
 {
     const std::uint32_t high = value / 10000;
     const std::uint32_t low = value % 10000;
-    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
-    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        // All eight at once, in lanes of one 64-bit word: the two halves
+        // (below 10^4) in 32-bit lanes, split into pairs of digits (below
+        // 100) in 16-bit lanes, and those into tens and ones in bytes. The
+        // multiplications by 10486 / 2^20 and 103 / 2^10 divide exactly by
+        // 100 and 10 over these ranges and carry nothing into the next lane.
+        const std::uint64_t halves = high | (std::uint64_t{low} << 32);
+        const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+        const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+        const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+        const std::uint64_t digits = (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ULL;
+        std::memcpy(out, &digits, 8);
+    } else {
+        std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+        std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+        std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+        std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+    }
 }
 
 // floor(log10(magnitude)) as the C library's log10 gives it, for 1e-280 <=
