@@ -169,15 +169,17 @@ char* formatRows(char* out, const SimVector& scale, const std::vector<const SimV
 
 // The rows of the table of the columns [first, last) of a layout. They are
 // made in blocks of about kBlockBytes and written in order as they are done.
-// A long table is made by several threads: each takes the next block not
-// yet taken and makes it into slot (block % slots), once the block that
-// slot held before is written. The writer, when the block it is to write
-// next is not made yet, makes blocks itself; so threads that the system
-// holds up (a busy machine) delay nothing much.
+// A long table is made by several threads, this one among them: each takes
+// the next block not yet taken, makes it into slot (block % slots) once the
+// block that slot held before is written, and then writes whatever blocks
+// are ready in order, unless another thread is writing just then. So no
+// thread waits for another except for a free slot, which takes a thread
+// running a whole round of slots ahead of one that the system holds up.
 void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first, std::size_t last)
 {
     constexpr std::size_t kBlockBytes = std::size_t{32} * 1024;
-    constexpr std::size_t kMaxThreads = 4;
+    constexpr std::size_t kMaxThreads = 4; // besides this one
+    constexpr std::size_t kSlotsPerThread = 2;
     const SimVector& scale = plot.vectors[static_cast<std::size_t>(layout.scale)];
     std::vector<const SimVector*> columns;
     std::size_t fields = 1;
@@ -191,13 +193,13 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBound);
     const std::size_t blocks = (rows + blockRows - 1) / blockRows;
     const std::size_t threads =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blocks / 4});
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxThreads, blocks / 8});
     const auto blockText = [&](char* buffer, std::size_t block) {
         const std::size_t begin = block * blockRows;
         const std::size_t end = std::min(rows, begin + blockRows);
         return static_cast<std::size_t>(formatRows(buffer, scale, columns, begin, end) - buffer);
     };
-    if (threads <= 1) {
+    if (threads == 0) {
         const std::unique_ptr<char[]> buffer(new char[blockRows * rowBound]);
         for (std::size_t block = 0; block < blocks; ++block)
             out.put(std::string_view(buffer.get(), blockText(buffer.get(), block)));
@@ -206,81 +208,48 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
     struct Slot {
         std::unique_ptr<char[]> text;
         std::size_t size = 0;
-        std::int64_t made = -1;   // the block whose text is here
-        std::int64_t written = 0; // the last block written from here
-        std::condition_variable free; // the thread that is to fill the slot next waits on it
+        std::size_t made = SIZE_MAX; // the block whose text is here
     };
-    const std::size_t slots = 2 * threads;
+    const std::size_t slots = kSlotsPerThread * (threads + 1);
     std::vector<Slot> slot(slots);
-    for (std::size_t s = 0; s < slots; ++s) {
-        slot[s].text.reset(new char[blockRows * rowBound]);
-        slot[s].written = static_cast<std::int64_t>(s) - static_cast<std::int64_t>(slots);
-    }
+    for (Slot& s : slot)
+        s.text.reset(new char[blockRows * rowBound]);
     std::mutex mutex;
-    std::condition_variable madeOne; // the writer waits on it
+    std::condition_variable slotWritten;
+    std::size_t written = 0; // the blocks before it are written
+    bool writing = false;    // a thread is writing
     std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (std::size_t block = next++; block < blocks; block = next++) {
-                Slot& s = slot[block % slots];
-                const auto wanted = static_cast<std::int64_t>(block);
-                {
-                    std::unique_lock lock(mutex);
-                    s.free.wait(lock, [&] { return s.written == wanted - static_cast<std::int64_t>(slots); });
-                }
-                const std::size_t size = blockText(s.text.get(), block);
-                {
-                    std::lock_guard lock(mutex);
-                    s.size = size;
-                    s.made = wanted;
-                }
-                madeOne.notify_one();
-            }
-        });
-    }
-    // The writer makes blocks too rather than wait: one that nobody has taken
-    // and whose slot it has already written out.
-    const auto makeOneMore = [&](std::size_t writing) {
-        std::size_t block = next.load();
-        while (block < blocks && block < writing + slots && !next.compare_exchange_weak(block, block + 1)) {
-        }
-        if (block >= blocks || block >= writing + slots)
-            return false;
-        Slot& s = slot[block % slots];
-        const std::size_t size = blockText(s.text.get(), block);
-        std::lock_guard lock(mutex);
-        s.size = size;
-        s.made = static_cast<std::int64_t>(block);
-        return true;
-    };
-    for (std::size_t block = 0; block < blocks; ++block) {
-        Slot& s = slot[block % slots];
-        const auto wanted = static_cast<std::int64_t>(block);
-        std::size_t size = 0;
-        for (;;) {
+    const auto work = [&] {
+        for (std::size_t block = next++; block < blocks; block = next++) {
+            Slot& s = slot[block % slots];
             {
-                std::lock_guard lock(mutex);
-                if (s.made == wanted) {
-                    size = s.size;
-                    break;
-                }
+                std::unique_lock lock(mutex);
+                slotWritten.wait(lock, [&] { return block < written + slots; });
             }
-            if (makeOneMore(block))
-                continue;
-            // Every block up to this one is taken: a thread is making it.
+            const std::size_t size = blockText(s.text.get(), block);
             std::unique_lock lock(mutex);
-            madeOne.wait(lock, [&] { return s.made == wanted; });
-            size = s.size;
-            break;
+            s.size = size;
+            s.made = block;
+            while (!writing && written < blocks && slot[written % slots].made == written) {
+                writing = true;
+                std::size_t end = written;
+                while (end < blocks && slot[end % slots].made == end)
+                    ++end;
+                const std::size_t from = written;
+                lock.unlock();
+                for (std::size_t b = from; b < end; ++b)
+                    out.put(std::string_view(slot[b % slots].text.get(), slot[b % slots].size));
+                lock.lock();
+                written = end;
+                writing = false;
+                slotWritten.notify_all();
+            }
         }
-        out.put(std::string_view(s.text.get(), size));
-        {
-            std::lock_guard lock(mutex);
-            s.written = wanted;
-        }
-        s.free.notify_one();
-    }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
     for (std::thread& worker : workers)
         worker.join();
 }
