@@ -20,16 +20,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The deck and the outputs (some 15 MB), in a folder removed at the end.
+struct BenchFolder {
+    fs::path path;
+    BenchFolder() : path(fs::temp_directory_path() / ("engine-bench-" + std::to_string(::getpid())))
+    {
+        fs::create_directories(path);
+        std::ofstream(path / "bench.cir") << "bench\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                                             ".tran 1u 100m 0 1u\n.end\n";
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& folder()
 {
-    static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() / ("engine-bench-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        std::ofstream(p / "bench.cir") << "bench\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
-                                          ".tran 1u 100m 0 1u\n.end\n";
-        return p;
-    }();
-    return path;
+    static const BenchFolder bench;
+    return bench.path;
 }
 
 // The staged engine: build/root/sm/Tessaly4 beside build/bin.
