@@ -1,29 +1,45 @@
 // The engine's overhead over plain ngspice: the same 100,000-point transient
 // run by Tessaly4 (listing and raw file) and by "ngspice -b -r" (raw file),
-// both in one run of this program.
+// both in one run of this program. BM_NgspiceBatch and BM_Tessaly4 run each
+// program five times in a row; BM_BothInTurn runs them in turn, so that both
+// meet the same load of a shared machine, and gives the median of each and
+// the overhead of the medians.
 #include "platform/process.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The deck and the outputs (some 15 MB), in a folder removed at the end.
+struct BenchFolder {
+    fs::path path;
+    BenchFolder() : path(fs::temp_directory_path() / ("engine-bench-" + std::to_string(::getpid())))
+    {
+        fs::create_directories(path);
+        std::ofstream(path / "bench.cir") << "bench\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                                             ".tran 1u 100m 0 1u\n.end\n";
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& folder()
 {
-    static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() / ("engine-bench-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        std::ofstream(p / "bench.cir") << "bench\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
-                                          ".tran 1u 100m 0 1u\n.end\n";
-        return p;
-    }();
-    return path;
+    static const BenchFolder bench;
+    return bench.path;
 }
 
 // The staged engine: build/root/sm/Tessaly4 beside build/bin.
@@ -32,13 +48,35 @@ std::string enginePath()
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "root" / "sm" / "Tessaly4").string();
 }
 
-void run(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+struct Command {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+Command engineCommand()
+{
+    return {enginePath(), {"-automode", "/xa", (folder() / "bench.cir").string()}};
+}
+
+Command ngspiceCommand()
+{
+    return {"ngspice", {"-b", "-o", (folder() / "ngspice.log").string(), "-r", (folder() / "ngspice.raw").string(),
+                        (folder() / "bench.cir").string()}};
+}
+
+// Runs the command to its end; false when it failed.
+bool runOnce(const Command& command)
 {
     platform::StartOptions options;
     options.nullInput = true;
+    platform::Process p = platform::Process::start(command.program, command.args, options);
+    return p.started() && p.waitForExit(120000) && p.exitCode() == 0;
+}
+
+void run(benchmark::State& state, const Command& command)
+{
     for (auto _ : state) {
-        platform::Process p = platform::Process::start(program, args, options);
-        if (!p.started() || !p.waitForExit(120000) || p.exitCode() != 0) {
+        if (!runOnce(command)) {
             state.SkipWithError("the program failed");
             break;
         }
@@ -47,17 +85,47 @@ void run(benchmark::State& state, const std::string& program, const std::vector<
 
 void BM_Tessaly4(benchmark::State& state)
 {
-    run(state, enginePath(), {"-automode", "/xa", (folder() / "bench.cir").string()});
+    run(state, engineCommand());
 }
 
 void BM_NgspiceBatch(benchmark::State& state)
 {
-    run(state, "ngspice", {"-b", "-o", (folder() / "ngspice.log").string(), "-r", (folder() / "ngspice.raw").string(),
-                           (folder() / "bench.cir").string()});
+    run(state, ngspiceCommand());
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_BothInTurn(benchmark::State& state)
+{
+    std::vector<double> ngspice;
+    std::vector<double> engine;
+    const auto timed = [](const Command& command, std::vector<double>& times) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = runOnce(command);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return ok;
+    };
+    for (auto _ : state) {
+        if (!timed(ngspiceCommand(), ngspice) || !timed(engineCommand(), engine)) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+    }
+    const double ngspiceMs = median(ngspice);
+    const double engineMs = median(engine);
+    state.counters["ngspice_ms"] = ngspiceMs;
+    state.counters["Tessaly4_ms"] = engineMs;
+    state.counters["overhead_pct"] = ngspiceMs > 0 ? 100.0 * (engineMs / ngspiceMs - 1.0) : 0.0;
 }
 
 BENCHMARK(BM_NgspiceBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Tessaly4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BothInTurn)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

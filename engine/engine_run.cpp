@@ -4,12 +4,7 @@
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
 #include "engine/print_columns.h"
-#include "platform/automation_bus.h"
 #include "platform/paths.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -114,6 +109,7 @@ EngineRun::EngineRun(EngineOptions options) : options_(std::move(options)) {}
 EngineRun::~EngineRun()
 {
     NgspiceSession::instance().setStatusHook({});
+    services_.reset();
 }
 
 bool EngineRun::launcherLeft() const
@@ -162,14 +158,23 @@ bool EngineRun::analysisRunning() const
 
 void EngineRun::serve(int ms)
 {
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    } else {
+    if (services_)
+        services_->serve(ms);
+    else
         pause(ms);
-    }
+}
+
+bool EngineRun::startServices(const PreparedDeck& deck, ListingInput& listing)
+{
+    std::string error;
+    services_ = loadSessionServices(*this, error);
+    if (services_)
+        return true;
+    std::cerr << "Tessaly4: " << error << '\n';
+    if (deck.setup.empty() && deck.commands.empty())
+        return true; // only the session is missing; the run goes on without it
+    listing.messages.push_back("Error: the netlist's commands cannot be run (" + error + ")");
+    return false;
 }
 
 EngineRun::Wait EngineRun::waitForRunCommand()
@@ -202,8 +207,8 @@ void EngineRun::onProgress()
     // that is no run.
     if (!NgspiceSession::instance().busy())
         return;
-    if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (services_)
+        services_->serveWaiting();
     for (;;) {
         const std::uint8_t command = commandByte();
         if (command == IpcBillboard::kCommandQuit || launcherLeft())
@@ -223,35 +228,10 @@ void EngineRun::onProgress()
     }
 }
 
-void EngineRun::handOverSession()
-{
-    if (QCoreApplication::instance() == nullptr || !platform::sessionBusAvailable())
-        return;
-    try {
-        const std::shared_ptr<platform::Dispatch> launcher = platform::getActiveObject("Marriks.Application");
-        launcher->put("SpiceAdvise", platform::Variant::fromObject(session_));
-        handedOver_ = true;
-    } catch (const platform::DispatchError& e) {
-        // Without a launcher the engine runs as well; nobody reaches its session.
-        if (e.status() != platform::DispatchStatus::ObjectNotRunning)
-            std::cerr << "Tessaly4: the session could not be handed to the launcher: " << e.what() << '\n';
-    }
-}
-
 void EngineRun::withdrawSession()
 {
-    if (!handedOver_)
-        return;
-    handedOver_ = false;
-    try {
-        const std::shared_ptr<platform::Dispatch> launcher = platform::getActiveObject("Marriks.Application");
-        // Only our own session is taken back; a later engine's stays.
-        if (launcher->get("SpiceAdvise").toObject() == session_)
-            launcher->call("ReleaseSpiceAdvise");
-    } catch (const platform::DispatchError&) {
-        // The launcher is gone: nothing to take back.
-    }
-    platform::finishServing();
+    if (services_)
+        services_->withdraw();
 }
 
 void EngineRun::measure(const PreparedDeck& deck, ListingInput& listing)
@@ -298,7 +278,7 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     };
     // Commands that act before the run (save, set, option, alter).
     if (!deck.setup.empty())
-        appendAll(listing.messages, lines(script_->execute(joined(deck.setup)).transcript));
+        appendAll(listing.messages, lines(services_->execute(joined(deck.setup))));
     appendAll(listing.messages, spice.takeMessages());
     if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
         errors = true;
@@ -309,8 +289,8 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     // The other commands, in the interpreter over the run's plots (which it
     // takes in only when something asks for them).
     if (!deck.commands.empty()) {
-        script_->syncPlots();
-        appendAll(listing.printed, lines(script_->execute(joined(deck.commands)).transcript));
+        services_->syncPlots();
+        appendAll(listing.printed, lines(services_->execute(joined(deck.commands))));
     }
     spice.clearStops();
     appendAll(listing.printed, spice.takeMessages());
@@ -339,11 +319,9 @@ void EngineRun::finish(ListingInput& listing, bool errors, const std::vector<std
     // The raw file is made and written beside the listing, on a thread of its own.
     std::string rawError;
     bool rawWritten = true;
-    std::thread raw([&] {
-        rawWritten = writeFileAtomically(siblingPath(netlist, ".raw"), buildRawFile(listing.plots), rawError);
-    });
+    std::thread raw([&] { rawWritten = writeRawFile(siblingPath(netlist, ".raw"), listing.plots, rawError); });
     std::string error;
-    if (!writeFileAtomically(siblingPath(netlist, ".out"), buildListing(listing), error))
+    if (!writeListing(siblingPath(netlist, ".out"), listing, error))
         std::cerr << "Tessaly4: " << error << '\n';
     raw.join();
     if (!rawWritten)
@@ -354,6 +332,8 @@ void EngineRun::finish(ListingInput& listing, bool errors, const std::vector<std
         std::snprintf(text, sizeof text, "%.15g", *objective);
         mailbox_.setText(IpcBillboard::kObjectiveValue, text);
     }
+    // The plots read ngspice's values in place; later commands may change them.
+    listing.plots.clear();
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     mailbox_.setByte(IpcBillboard::kCompletionStatus,
                      errors ? IpcBillboard::kStatusErrors : IpcBillboard::kStatusShowOutput);
@@ -384,9 +364,6 @@ int EngineRun::execute()
     bool quit = false;
 
     NgspiceSession& spice = NgspiceSession::instance();
-    script_ = std::make_unique<EngineScript>(spice);
-    script_->simulatorFree = [&spice] { return !spice.busy(); };
-    session_ = std::make_shared<CSimSession>(*script_, *this);
     spice.setStatusHook([this] { onProgress(); });
 
     std::string text;
@@ -399,7 +376,6 @@ int EngineRun::execute()
     if (netlistPath_.empty())
         netlistPath_ = platform::nativePathFor(options_.netlist);
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
-    script_->setSource(netlistPath_);
     if (!readNetlist(netlistPath_, text, error)) {
         listing.messages.push_back(error);
         errors = true;
@@ -411,13 +387,17 @@ int EngineRun::execute()
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
         title_ = deck.circuit.front();
-        script_->setTitle(title_);
         errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
         appendAll(listing.messages, includeErrors);
         appendAll(listing.messages, spice.takeMessages());
     }
+    // The session (for a launcher) and the interpreter (for the netlist's
+    // commands) only when something needs them.
+    if ((launcherAtStart_ || !deck.setup.empty() || !deck.commands.empty()) && !startServices(deck, listing))
+        errors = true;
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
-    handOverSession();
+    if (services_)
+        services_->handOver();
 
     if (!errors && !startsRunning && waitForRunCommand() == Wait::Quit)
         quit = true;

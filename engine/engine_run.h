@@ -18,17 +18,17 @@
 // launcher that is gone.
 //
 // The session object is served on the session bus while the engine waits
-// and, between ngspice's progress reports, while it runs; the engine needs
-// a QCoreApplication for that (without one, or without a bus, it runs
-// without a session).
+// and, between ngspice's progress reports, while it runs. The session, its
+// event loop and the interpreter come from the session library (see
+// session_services.h), loaded when a launcher is present at the start or
+// the netlist has commands; without them the engine polls the mailbox.
 #pragma once
 
 #include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
-#include "engine/engine_script.h"
 #include "engine/output_listing.h"
-#include "engine/sim_session.h"
+#include "engine/session_services.h"
 
 #include <memory>
 #include <optional>
@@ -74,15 +74,17 @@ private:
     bool launcherLeft() const;
     std::uint8_t commandByte() const;
     void setCommandByte(std::uint8_t value);
-    // Serves the session for up to ms milliseconds (or just sleeps without an event loop).
+    // Serves the session for up to ms milliseconds (or just sleeps without one).
     void serve(int ms);
+    // Loads the session services; false (with a message on the error
+    // stream, and in the listing when the netlist needs them) when it cannot.
+    bool startServices(const PreparedDeck& deck, ListingInput& listing);
     void onProgress();
     [[noreturn]] void quitDuringRun();
-    void handOverSession();
-    void withdrawSession();
     void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);
     void measure(const PreparedDeck& deck, ListingInput& listing);
     void finish(ListingInput& listing, bool errors, const std::vector<std::string>& circuit);
+    void withdrawSession();
 
     EngineOptions options_;
     IpcBillboard mailbox_;
@@ -92,9 +94,7 @@ private:
     std::uint8_t commandFallback_ = IpcBillboard::kSimulatorPause; // byte 49 without a mailbox
     bool paused_ = false;
     bool stopRequested_ = false;
-    std::unique_ptr<EngineScript> script_;
-    std::shared_ptr<CSimSession> session_;
-    bool handedOver_ = false;
+    std::unique_ptr<SessionServices> services_;
 };
 
 } // namespace engine

@@ -161,15 +161,17 @@ SimPlot NgspiceSession::plot(const std::string& name) const
         vector.type = info->v_type;
         const auto length = static_cast<std::size_t>(info->v_length);
         if (info->v_realdata != nullptr) {
-            vector.real.assign(info->v_realdata, info->v_realdata + length);
+            vector.real = SimValues::borrowed(info->v_realdata, length);
         } else if (info->v_compdata != nullptr) {
             vector.complex = true;
-            vector.real.resize(length);
-            vector.imag.resize(length);
+            std::vector<double> real(length);
+            std::vector<double> imag(length);
             for (std::size_t k = 0; k < length; ++k) {
-                vector.real[k] = info->v_compdata[k].cx_real;
-                vector.imag[k] = info->v_compdata[k].cx_imag;
+                real[k] = info->v_compdata[k].cx_real;
+                imag[k] = info->v_compdata[k].cx_imag;
             }
+            vector.real = std::move(real);
+            vector.imag = std::move(imag);
         } else {
             continue;
         }

@@ -44,6 +44,10 @@ public:
     std::string currentPlot() const;
     // Plot names in the order the analyses made them ("const" left out).
     std::vector<std::string> plots() const;
+    // The plot's vectors. A real vector's values are ngspice's own, read in
+    // place: they stay valid until ngspice changes or deletes the plot (a
+    // further point of a running analysis, "destroy", ...), so the caller
+    // copies what it keeps beyond its next command.
     SimPlot plot(const std::string& name) const;
 
     // The lines printed since the last take, "stdout "/"stderr " removed.

@@ -2,22 +2,98 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
 namespace {
 
 constexpr int kTypeVoltage = 3;
+
+// Powers of ten from 1e-300 to 1e300.
+const std::array<double, 601> kPowers = [] {
+    std::array<double, 601> p{};
+    for (int k = -300; k <= 300; ++k)
+        p[static_cast<std::size_t>(k + 300)] = std::pow(10.0, k);
+    return p;
+}();
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Eight decimal digits of value (below 10^8), leading zeros included.
+inline void putEightDigits(char* out, std::uint32_t value)
+{
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    if constexpr (std::endian::native == std::endian::little) {
+        // All eight at once, in lanes of one 64-bit word: the two halves
+        // (below 10^4) in 32-bit lanes, split into pairs of digits (below
+        // 100) in 16-bit lanes, and those into tens and ones in bytes. The
+        // multiplications by 10486 / 2^20 and 103 / 2^10 divide exactly by
+        // 100 and 10 over these ranges and carry nothing into the next lane.
+        const std::uint64_t halves = high | (std::uint64_t{low} << 32);
+        const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+        const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+        const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+        const std::uint64_t digits = (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ULL;
+        std::memcpy(out, &digits, 8);
+    } else {
+        std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+        std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+        std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+        std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+    }
+}
+
+// floor(log10(magnitude)) as the C library's log10 gives it, for 1e-280 <=
+// magnitude < 1e280. The exponent follows from the binary exponent and one
+// comparison; only values within a part in 10^10 of a power of ten, where
+// the rounding of log10 decides, take log10 itself.
+int decimalExponent(double magnitude)
+{
+    // magnitude in [2^binary, 2^(binary+1)) (it is normal here)
+    const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+    // floor(binary * log10(2)), exact over this range; the decimal exponent
+    // is that or one more.
+    int exponent = (binary * 78913) >> 18;
+    if (magnitude >= kPowers[static_cast<std::size_t>(exponent + 301)])
+        ++exponent;
+    else if (magnitude < kPowers[static_cast<std::size_t>(exponent + 300)])
+        --exponent;
+    const double below = kPowers[static_cast<std::size_t>(exponent + 300)];
+    const double above = kPowers[static_cast<std::size_t>(exponent + 301)];
+    if (magnitude < below * (1 + 1e-10) || magnitude > above * (1 - 1e-10))
+        return static_cast<int>(std::floor(std::log10(magnitude)));
+    return exponent;
+}
+
+// llround of a value in [0, 2^63): the nearest integer, halves away from zero.
+std::uint64_t roundedHalfAway(double value)
+{
+    auto whole = static_cast<std::int64_t>(value); // signed: one instruction each way
+    if (value - static_cast<double>(whole) >= 0.5)
+        ++whole;
+    return static_cast<std::uint64_t>(whole);
+}
 
 std::string lowered(std::string text)
 {
@@ -59,70 +135,128 @@ std::string trimmedRight(std::string text)
     return text;
 }
 
-// A double as 8 little-endian bytes.
-void appendDouble(std::string& out, double value)
+// A double as 8 little-endian bytes at out; the end of them.
+char* putDouble(char* out, double value)
 {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    char bytes[8];
     for (int k = 0; k < 8; ++k)
-        bytes[k] = static_cast<char>((bits >> (8 * k)) & 0xff);
-    out.append(bytes, sizeof bytes);
+        out[k] = static_cast<char>((bits >> (8 * k)) & 0xff);
+    return out + 8;
 }
 
-// Rows [begin, end) of a table of the columns [first, last) of a layout.
-void formatRows(std::string& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first,
-                std::size_t last, std::size_t begin, std::size_t end)
+// The text of a table's rows [begin, end) at out, which has room for
+// them (rowBound each); the end of what was written.
+char* formatRows(char* out, const SimVector& scale, const std::vector<const SimVector*>& columns, std::size_t begin,
+                 std::size_t end)
 {
-    const SimVector& scale = plot.vectors[static_cast<std::size_t>(layout.scale)];
-    out.reserve(out.size() + (end - begin) * (last - first + 1) * 46);
+    char* p = out;
     for (std::size_t row = begin; row < end; ++row) {
-        appendValue(out, scale.real[row]);
-        for (std::size_t c = first; c < last; ++c) {
-            const SimVector& v = plot.vectors[static_cast<std::size_t>(layout.columns[c])];
-            out += ' ';
-            appendValue(out, row < v.real.size() ? v.real[row] : 0.0);
-            if (v.complex) {
-                out += ' ';
-                appendValue(out, row < v.imag.size() ? v.imag[row] : 0.0);
+        p = formatValueAt(p, scale.real[row]);
+        for (const SimVector* v : columns) {
+            *p++ = ' ';
+            p = formatValueAt(p, row < v->real.size() ? v->real[row] : 0.0);
+            if (v->complex) {
+                *p++ = ' ';
+                p = formatValueAt(p, row < v->imag.size() ? v->imag[row] : 0.0);
             }
         }
-        out += "\r\n";
+        *p++ = '\r';
+        *p++ = '\n';
     }
+    return p;
 }
 
-// The rows of a long table are formatted in slices on several threads.
-void appendRows(std::string& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first, std::size_t last)
+// The rows of the table of the columns [first, last) of a layout. They are
+// made in blocks of about kBlockBytes and written in order as they are done.
+// A long table is made by several threads, this one among them: each takes
+// the next block not yet taken, makes it into slot (block % slots) once the
+// block that slot held before is written, and then writes whatever blocks
+// are ready in order, unless another thread is writing just then. So no
+// thread waits for another except for a free slot, which takes a thread
+// running a whole round of slots ahead of one that the system holds up.
+void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first, std::size_t last)
 {
-    constexpr std::size_t kRowsPerSlice = 16384;
-    const std::size_t rows = plot.vectors[static_cast<std::size_t>(layout.scale)].length();
-    const std::size_t threads = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), 8, (rows + kRowsPerSlice - 1) / kRowsPerSlice});
-    if (threads <= 1) {
-        formatRows(out, plot, layout, first, last, 0, rows);
+    constexpr std::size_t kBlockBytes = std::size_t{32} * 1024;
+    constexpr std::size_t kMaxThreads = 4; // besides this one
+    constexpr std::size_t kSlotsPerThread = 2;
+    const SimVector& scale = plot.vectors[static_cast<std::size_t>(layout.scale)];
+    std::vector<const SimVector*> columns;
+    std::size_t fields = 1;
+    for (std::size_t c = first; c < last; ++c) {
+        columns.push_back(&plot.vectors[static_cast<std::size_t>(layout.columns[c])]);
+        fields += columns.back()->complex ? 2 : 1;
+    }
+    // Each field with the blank before it, and CR LF.
+    const std::size_t rowBound = fields * (kMaxValueLength + 1) + 2;
+    const std::size_t rows = scale.length();
+    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBound);
+    const std::size_t blocks = (rows + blockRows - 1) / blockRows;
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxThreads, blocks / 8});
+    const auto blockText = [&](char* buffer, std::size_t block) {
+        const std::size_t begin = block * blockRows;
+        const std::size_t end = std::min(rows, begin + blockRows);
+        return static_cast<std::size_t>(formatRows(buffer, scale, columns, begin, end) - buffer);
+    };
+    if (threads == 0) {
+        const std::unique_ptr<char[]> buffer(new char[blockRows * rowBound]);
+        for (std::size_t block = 0; block < blocks; ++block)
+            out.put(std::string_view(buffer.get(), blockText(buffer.get(), block)));
         return;
     }
-    std::vector<std::string> slices(threads);
+    struct Slot {
+        std::unique_ptr<char[]> text;
+        std::size_t size = 0;
+        std::size_t made = SIZE_MAX; // the block whose text is here
+    };
+    const std::size_t slots = kSlotsPerThread * (threads + 1);
+    std::vector<Slot> slot(slots);
+    for (Slot& s : slot)
+        s.text.reset(new char[blockRows * rowBound]);
+    std::mutex mutex;
+    std::condition_variable slotWritten;
+    std::size_t written = 0; // the blocks before it are written
+    bool writing = false;    // a thread is writing
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t block = next++; block < blocks; block = next++) {
+            Slot& s = slot[block % slots];
+            {
+                std::unique_lock lock(mutex);
+                slotWritten.wait(lock, [&] { return block < written + slots; });
+            }
+            const std::size_t size = blockText(s.text.get(), block);
+            std::unique_lock lock(mutex);
+            s.size = size;
+            s.made = block;
+            while (!writing && written < blocks && slot[written % slots].made == written) {
+                writing = true;
+                std::size_t end = written;
+                while (end < blocks && slot[end % slots].made == end)
+                    ++end;
+                const std::size_t from = written;
+                lock.unlock();
+                for (std::size_t b = from; b < end; ++b)
+                    out.put(std::string_view(slot[b % slots].text.get(), slot[b % slots].size));
+                lock.lock();
+                written = end;
+                writing = false;
+                slotWritten.notify_all();
+            }
+        }
+    };
     std::vector<std::thread> workers;
-    const std::size_t per = (rows + threads - 1) / threads;
-    for (std::size_t t = 0; t < threads; ++t) {
-        const std::size_t begin = std::min(rows, t * per);
-        const std::size_t end = std::min(rows, begin + per);
-        workers.emplace_back([&, t, begin, end] { formatRows(slices[t], plot, layout, first, last, begin, end); });
-    }
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
     for (std::thread& worker : workers)
         worker.join();
-    std::size_t total = out.size();
-    for (const std::string& slice : slices)
-        total += slice.size();
-    out.reserve(total);
-    for (const std::string& slice : slices)
-        out += slice;
 }
 
 } // namespace
 
-void appendValue(std::string& out, double value)
+char* formatValueAt(char* out, double value)
 {
     // The listing holds hundreds of thousands of numbers; the general
     // conversion costs most of the time it takes to write. Ordinary values
@@ -130,52 +264,46 @@ void appendValue(std::string& out, double value)
     // the last digit, like the value itself); the rest take the general way.
     const double magnitude = std::fabs(value);
     if (std::isfinite(value) && magnitude >= 1e-280 && magnitude < 1e280) {
-        static const auto kPowers = [] {
-            std::array<double, 601> p{};
-            for (int k = -300; k <= 300; ++k)
-                p[static_cast<std::size_t>(k + 300)] = std::pow(10.0, k);
-            return p;
-        }();
         const auto power = [](int k) { return kPowers[static_cast<std::size_t>(k + 300)]; };
-        int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+        int exponent = decimalExponent(magnitude);
         double scaled = exponent <= 15 ? magnitude * power(15 - exponent) : magnitude / power(exponent - 15);
-        auto digits = static_cast<std::uint64_t>(std::llround(scaled));
+        std::uint64_t digits = roundedHalfAway(scaled);
         if (digits >= 10000000000000000ULL) {
             digits = (digits + 5) / 10;
             ++exponent;
         } else if (digits < 1000000000000000ULL) {
             scaled = exponent <= 14 ? magnitude * power(16 - exponent) : magnitude / power(exponent - 16);
-            digits = static_cast<std::uint64_t>(std::llround(scaled));
+            digits = roundedHalfAway(scaled);
             --exponent;
         }
         if (digits >= 1000000000000000ULL && digits < 10000000000000000ULL) {
-            char text[32];
-            char* p = text;
+            char* p = out;
             if (value < 0)
                 *p++ = '-';
-            char mantissa[16];
-            for (int i = 15; i >= 0; --i) {
-                mantissa[i] = static_cast<char>('0' + digits % 10);
-                digits /= 10;
-            }
-            *p++ = mantissa[0];
-            *p++ = '.';
-            std::memcpy(p, mantissa + 1, 15);
-            p += 15;
+            // Sixteen digits, in two halves of eight, put one place to the
+            // right; then the first comes back before the point.
+            putEightDigits(p + 1, static_cast<std::uint32_t>(digits / 100000000));
+            putEightDigits(p + 9, static_cast<std::uint32_t>(digits % 100000000));
+            p[0] = p[1];
+            p[1] = '.';
+            p += 17;
             *p++ = 'e';
             *p++ = exponent < 0 ? '-' : '+';
             const int e = exponent < 0 ? -exponent : exponent;
             if (e >= 100)
                 *p++ = static_cast<char>('0' + e / 100);
-            *p++ = static_cast<char>('0' + e / 10 % 10);
-            *p++ = static_cast<char>('0' + e % 10);
-            out.append(text, p);
-            return;
+            std::memcpy(p, kDigitPairs + 2 * (e % 100), 2);
+            return p + 2;
         }
     }
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 15);
-    out.append(buffer, r.ec == std::errc() ? r.ptr : buffer);
+    const std::to_chars_result r = std::to_chars(out, out + kMaxValueLength, value, std::chars_format::scientific, 15);
+    return r.ec == std::errc() ? r.ptr : out;
+}
+
+void appendValue(std::string& out, double value)
+{
+    char text[kMaxValueLength];
+    out.append(text, formatValueAt(text, value));
 }
 
 std::string formatValue(double value)
@@ -270,12 +398,10 @@ std::string listingName(const SimPlot& plot, const SimVector& vector, bool isSca
     return name;
 }
 
-std::string buildListing(const ListingInput& input)
+void putListing(OutputSink& out, const ListingInput& input)
 {
-    std::string out;
     const auto line = [&out](const std::string& text) {
-        out += trimmedRight(text);
-        out += "\r\n";
+        out.put(trimmedRight(text) + "\r\n");
     };
 
     std::vector<PlotLayout> layouts;
@@ -340,7 +466,7 @@ std::string buildListing(const ListingInput& input)
                 }
                 line(header);
                 line("");
-                appendRows(out, plot, layout, first, last);
+                putRows(out, plot, layout, first, last);
             }
         }
         if (!layout.singles.empty()) {
@@ -363,12 +489,10 @@ std::string buildListing(const ListingInput& input)
         for (const std::string& printed : input.printed)
             line(printed);
     }
-    return out;
 }
 
-std::string buildRawFile(const std::vector<SimPlot>& plots)
+void putRawFile(OutputSink& out, const std::vector<SimPlot>& plots)
 {
-    std::string out;
     char date[64] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -389,60 +513,187 @@ std::string buildRawFile(const std::vector<SimPlot>& plots)
         for (int i : order)
             complex = complex || plot.vectors[static_cast<std::size_t>(i)].complex;
         const std::size_t points = plot.vectors[static_cast<std::size_t>(order.front())].length();
-        out += "Title: " + plot.title + "\n";
-        out += std::string("Date: ") + date + "\n";
-        out += "Plotname: " + layout.title + "\n";
-        out += std::string("Flags: ") + (complex ? "complex" : "real") + "\n";
-        out += "No. Variables: " + std::to_string(order.size()) + "\n";
-        out += "No. Points: " + std::to_string(points) + "\n";
-        out += "Variables:\n";
+        std::string header;
+        header += "Title: " + plot.title + "\n";
+        header += std::string("Date: ") + date + "\n";
+        header += "Plotname: " + layout.title + "\n";
+        header += std::string("Flags: ") + (complex ? "complex" : "real") + "\n";
+        header += "No. Variables: " + std::to_string(order.size()) + "\n";
+        header += "No. Points: " + std::to_string(points) + "\n";
+        header += "Variables:\n";
         for (std::size_t k = 0; k < order.size(); ++k) {
             const SimVector& v = plot.vectors[static_cast<std::size_t>(order[k])];
-            out += "\t" + std::to_string(k) + "\t" + listingName(plot, v, static_cast<int>(k) == 0 && layout.scale >= 0) +
-                   "\t" + (v.type == 1 ? "time" : v.type == 2 ? "frequency" : v.type == 3 ? "voltage" :
-                           v.type == 4 ? "current" : "notype") + "\n";
+            header += "\t" + std::to_string(k) + "\t" +
+                      listingName(plot, v, static_cast<int>(k) == 0 && layout.scale >= 0) + "\t" +
+                      (v.type == 1 ? "time" : v.type == 2 ? "frequency" : v.type == 3 ? "voltage" :
+                       v.type == 4 ? "current" : "notype") + "\n";
         }
-        out += "Binary:\n";
-        out.reserve(out.size() + points * order.size() * (complex ? 16 : 8));
-        for (std::size_t row = 0; row < points; ++row) {
-            for (int i : order) {
-                const SimVector& v = plot.vectors[static_cast<std::size_t>(i)];
-                appendDouble(out, row < v.real.size() ? v.real[row] : 0.0);
-                if (complex)
-                    appendDouble(out, v.complex && row < v.imag.size() ? v.imag[row] : 0.0);
+        header += "Binary:\n";
+        out.put(header);
+        // The values, a block of points at a time.
+        const std::size_t rowBytes = order.size() * (complex ? 16 : 8);
+        const std::size_t blockRows = std::max<std::size_t>(1, std::size_t{64} * 1024 / rowBytes);
+        const std::unique_ptr<char[]> block(new char[blockRows * rowBytes]);
+        for (std::size_t begin = 0; begin < points; begin += blockRows) {
+            char* p = block.get();
+            for (std::size_t row = begin; row < std::min(points, begin + blockRows); ++row) {
+                for (int i : order) {
+                    const SimVector& v = plot.vectors[static_cast<std::size_t>(i)];
+                    p = putDouble(p, row < v.real.size() ? v.real[row] : 0.0);
+                    if (complex)
+                        p = putDouble(p, v.complex && row < v.imag.size() ? v.imag[row] : 0.0);
+                }
             }
+            out.put(std::string_view(block.get(), static_cast<std::size_t>(p - block.get())));
         }
     }
-    return out;
+}
+
+namespace {
+
+class StringSink : public OutputSink {
+public:
+    void put(std::string_view piece) override { text.append(piece); }
+    std::string text;
+};
+
+} // namespace
+
+std::string buildListing(const ListingInput& input)
+{
+    StringSink sink;
+    putListing(sink, input);
+    return std::move(sink.text);
+}
+
+std::string buildRawFile(const std::vector<SimPlot>& plots)
+{
+    StringSink sink;
+    putRawFile(sink, plots);
+    return std::move(sink.text);
+}
+
+namespace {
+
+// Gives the temporary file the name of the file it replaces. An existing
+// file is exchanged with it and then removed: renaming over an existing
+// file makes the file system (ext4) write the new file's data out at once,
+// which costs more than writing it did.
+int replaceFile(const std::string& temporary, const std::string& path)
+{
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.c_str()); // the earlier file, now under the temporary name
+        return 0;
+    }
+    return ::rename(temporary.c_str(), path.c_str());
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::string nativePath) : path_(std::move(nativePath)), temporary_(path_ + ".part") {}
+
+AtomicFile::~AtomicFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.c_str());
+    }
+}
+
+bool AtomicFile::open(std::string& error)
+{
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error = "cannot create " + temporary_ + ": " + std::strerror(errno);
+        return false;
+    }
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+void AtomicFile::put(std::string_view text)
+{
+    if (fd_ < 0 || errno_ != 0)
+        return;
+    // Small pieces gather in the buffer; large ones go out as they are.
+    const bool large = text.size() >= kBufferSize / 4;
+    if (!large && buffer_.size() + text.size() <= kBufferSize) {
+        buffer_.append(text);
+        return;
+    }
+    drain(buffer_);
+    buffer_.clear();
+    if (large)
+        drain(text);
+    else
+        buffer_.append(text);
+}
+
+void AtomicFile::drain(std::string_view text)
+{
+    while (!text.empty() && errno_ == 0) {
+        const ssize_t n = ::write(fd_, text.data(), text.size());
+        if (n <= 0) {
+            if (n == 0)
+                errno_ = EIO;
+            else if (errno != EINTR)
+                errno_ = errno;
+            continue;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool AtomicFile::commit(std::string& error)
+{
+    if (fd_ < 0) {
+        error = "cannot write " + path_ + ": the file is not open";
+        return false;
+    }
+    drain(buffer_);
+    buffer_.clear();
+    if (errno_ != 0) {
+        error = "cannot write " + temporary_ + ": " + std::strerror(errno_);
+        return false; // the destructor removes the file
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 || replaceFile(temporary_, path_) != 0) {
+        error = "cannot write " + path_ + ": " + std::strerror(errno);
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+template <class Put>
+bool writeThrough(const std::string& nativePath, std::string& error, Put&& put)
+{
+    AtomicFile file(nativePath);
+    if (!file.open(error))
+        return false;
+    put(file);
+    return file.commit(error);
+}
+
+} // namespace
+
+bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error)
+{
+    return writeThrough(nativePath, error, [&](AtomicFile& file) { putListing(file, input); });
+}
+
+bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error)
+{
+    return writeThrough(nativePath, error, [&](AtomicFile& file) { putRawFile(file, plots); });
 }
 
 bool writeFileAtomically(const std::string& nativePath, const std::string& contents, std::string& error)
 {
-    const std::string temporary = nativePath + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = "cannot write " + temporary + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), nativePath.c_str()) != 0) {
-        error = "cannot write " + nativePath + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return writeThrough(nativePath, error, [&](AtomicFile& file) { file.put(contents); });
 }
 
 } // namespace engine

@@ -21,18 +21,93 @@
 // the values of the raw file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
+
+// A vector's values: held here, or read in place from memory that someone
+// else keeps (ngspice's own values of a finished analysis, which are not
+// copied: the copy of a long run's plot would cost more than writing it).
+class SimValues {
+public:
+    SimValues() = default;
+    SimValues(std::vector<double> values) noexcept : own_(std::move(values)) { point(); }
+    SimValues(std::initializer_list<double> values) : own_(values) { point(); }
+    SimValues(const SimValues& other) : own_(other.own_), borrowed_(other.borrowed_)
+    {
+        point(other);
+    }
+    SimValues(SimValues&& other) noexcept : own_(std::move(other.own_)), borrowed_(other.borrowed_)
+    {
+        point(other);
+    }
+    SimValues& operator=(SimValues other) noexcept
+    {
+        own_ = std::move(other.own_);
+        borrowed_ = other.borrowed_;
+        point(other);
+        return *this;
+    }
+    // count values at data, which must stay as they are while this object
+    // (or a copy of it) is read.
+    static SimValues borrowed(const double* data, std::size_t count) noexcept
+    {
+        SimValues values;
+        values.borrowed_ = true;
+        values.data_ = data;
+        values.size_ = count;
+        return values;
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const double* data() const noexcept { return data_; }
+    const double* begin() const noexcept { return data_; }
+    const double* end() const noexcept { return data_ + size_; }
+    double operator[](std::size_t i) const noexcept { return data_[i]; }
+    double front() const noexcept { return data_[0]; }
+    bool isBorrowed() const noexcept { return borrowed_; }
+
+    friend bool operator==(const SimValues& a, const std::vector<double>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    void point() noexcept
+    {
+        data_ = own_.data();
+        size_ = own_.size();
+    }
+    void point(const SimValues& other) noexcept
+    {
+        if (borrowed_) {
+            data_ = other.data_;
+            size_ = other.size_;
+        } else {
+            point();
+        }
+    }
+
+    std::vector<double> own_;
+    const double* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool borrowed_ = false;
+};
 
 struct SimVector {
     std::string name; // ngspice's name ("out", "v1#branch", "time", "@r1[i]")
     int type = 0;     // ngspice's vector type (3 voltage, 4 current, ...)
     bool complex = false;
-    std::vector<double> real;
-    std::vector<double> imag; // empty unless complex
+    SimValues real;
+    SimValues imag; // empty unless complex
     std::size_t length() const noexcept { return real.size(); }
 };
 
@@ -62,6 +137,10 @@ std::string listingName(const SimPlot& plot, const SimVector& vector, bool isSca
 // A number as the listing writes it (like "%.15e").
 std::string formatValue(double value);
 void appendValue(std::string& out, double value);
+// The same at out, which has room for kMaxValueLength characters; the end of
+// what was written.
+inline constexpr std::size_t kMaxValueLength = 24;
+char* formatValueAt(char* out, double value);
 
 struct ListingInput {
     std::vector<std::string> echo;     // the netlist lines up to ".END"
@@ -70,14 +149,53 @@ struct ListingInput {
     std::vector<std::string> printed;  // what the commands printed
 };
 
+// Where the listing and the raw file go, piece after piece.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual void put(std::string_view text) = 0;
+};
+
+void putListing(OutputSink& out, const ListingInput& input);
 std::string buildListing(const ListingInput& input);
 // The raw file in ngspice's binary form (a text header per plot, then
 // "Binary:" and the values as little-endian doubles, point by point), every
 // plot in order.
+void putRawFile(OutputSink& out, const std::vector<SimPlot>& plots);
 std::string buildRawFile(const std::vector<SimPlot>& plots);
 
-// Writes a file through a temporary name and a rename, so that a failed write
-// leaves an earlier file as it was. False with the reason in error.
+// A file written through a temporary name and a rename, so that a failed
+// write leaves an earlier file as it was. What is put goes out through a
+// buffer of its own: the large outputs never stand whole in memory.
+class AtomicFile : public OutputSink {
+public:
+    explicit AtomicFile(std::string nativePath);
+    ~AtomicFile() override; // a file not committed is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file; false with the reason in error.
+    bool open(std::string& error);
+    void put(std::string_view text) override;
+    // Writes what is left, closes the file and gives it its name; false
+    // (the temporary file removed) with the reason in error.
+    bool commit(std::string& error);
+
+    static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+
+private:
+    void drain(std::string_view text);
+
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    int errno_ = 0; // of the first failed write
+    std::string buffer_;
+};
+
+// Build the listing or the raw file and write it as an AtomicFile.
+bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error);
+bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error);
 bool writeFileAtomically(const std::string& nativePath, const std::string& contents, std::string& error);
 
 } // namespace engine

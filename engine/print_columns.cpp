@@ -112,9 +112,8 @@ std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
     out.name = item;
     out.type = quantity == 'v' ? 3 : 4;
     out.complex = complexSource && part.empty();
-    out.real.resize(length);
-    if (out.complex)
-        out.imag.resize(length);
+    std::vector<double> real(length);
+    std::vector<double> imag(out.complex ? length : 0);
     for (std::size_t k = 0; k < length; ++k) {
         const std::complex<double> z = at(a, k) - at(b, k);
         double value = z.real();
@@ -126,10 +125,12 @@ std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
             value = std::arg(z) * 180.0 / std::numbers::pi;
         else if (part == "i")
             value = z.imag();
-        out.real[k] = value;
+        real[k] = value;
         if (out.complex)
-            out.imag[k] = z.imag();
+            imag[k] = z.imag();
     }
+    out.real = std::move(real);
+    out.imag = std::move(imag);
     return out;
 }
 

@@ -1,30 +1,57 @@
-// The C library's clock() for the engine program.
+// The C library's clock() and ftime() for the engine program.
 //
 // ngspice's shared library reads clock() once per time step (for its timing
 // statistics and the pacing of its progress reports). On Linux clock() asks
 // the kernel for the process's CPU time, a real system call on every step,
 // which made a long transient in the engine about half again as slow as the
-// same run in ngspice's own program. This definition, in the program itself,
-// takes the place of the C library's for ngspice too: the time since the
-// engine started, read from the coarse monotonic clock, which costs no
-// system call. ngspice only ever takes differences of clock() values.
+// same run in ngspice's own program. It also reads the wall clock through
+// ftime() about fourteen times per step (the time spent in each phase of a
+// step, for its statistics); each reading goes through the precise clock
+// source, which on a virtual machine costs a tenth of the run.
+//
+// These definitions, in the program itself, take the place of the C
+// library's for ngspice too: both come from the coarse clocks (updated at
+// each scheduler tick), which are read from memory. clock() counts from the
+// start of the engine; ngspice only ever takes differences of its values.
+// The statistics lose precision below a few milliseconds; nothing else
+// depends on them.
 #include <ctime>
 
 namespace {
 
-long long microsecondsNow() noexcept
+long long microseconds(clockid_t clock) noexcept
 {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    clock_gettime(clock, &now);
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-const long long g_start = microsecondsNow();
+const long long g_start = microseconds(CLOCK_MONOTONIC_COARSE);
 
 } // namespace
 
 extern "C" clock_t clock() noexcept
 {
     static_assert(CLOCKS_PER_SEC == 1000000, "clock() counts microseconds");
-    return static_cast<clock_t>(microsecondsNow() - g_start);
+    return static_cast<clock_t>(microseconds(CLOCK_MONOTONIC_COARSE) - g_start);
+}
+
+// The layout of struct timeb (<sys/timeb.h>, whose declaration of ftime is
+// marked obsolete).
+struct timeb {
+    time_t time;
+    unsigned short millitm;
+    short timezone;
+    short dstflag;
+};
+
+extern "C" int ftime(struct timeb* now) noexcept
+{
+    timespec coarse{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    now->time = coarse.tv_sec;
+    now->millitm = static_cast<unsigned short>(coarse.tv_nsec / 1000000);
+    now->timezone = 0;
+    now->dstflag = 0;
+    return 0;
 }

@@ -24,26 +24,13 @@
 #pragma once
 
 #include "engine/engine_script.h"
+#include "engine/session_services.h"
 #include "platform/automation.h"
 
 #include <memory>
 #include <string>
 
 namespace engine {
-
-// What the session asks of the engine that serves it.
-class EngineControl {
-public:
-    virtual ~EngineControl() = default;
-    virtual void requestRun() = 0;
-    virtual void requestPause() = 0;
-    virtual void requestStop() = 0;
-    virtual void requestQuit() = 0;
-    virtual bool analysisRunning() const = 0;
-    virtual bool paused() const = 0;
-    virtual std::string netlistPath() const = 0;
-    virtual std::string circuitTitle() const = 0;
-};
 
 class CSimSession : public platform::Dispatch, public std::enable_shared_from_this<CSimSession> {
 public:

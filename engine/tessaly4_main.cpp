@@ -2,8 +2,8 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 
-#include <QCoreApplication>
-
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,8 +19,16 @@ int main(int argc, char** argv)
         std::cerr << "Tessaly4: " << error << '\n' << engine::engineUsage() << '\n';
         return 2;
     }
-    // The event loop serves the session object on the session bus.
-    QCoreApplication application(argc, argv);
-    engine::EngineRun run(*options);
-    return run.execute();
+    int status = 0;
+    {
+        engine::EngineRun run(*options);
+        status = run.execute();
+    }
+    // Every file is written and closed, the mailbox released and the session
+    // taken back: the process ends here, without taking down ngspice's
+    // circuit and plots piece by piece.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

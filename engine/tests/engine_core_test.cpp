@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 
@@ -262,6 +263,79 @@ TEST(OutputListingTest, RawFileHoldsEveryPlot)
         EXPECT_EQ(doubleAt(dcData + 8 * k), dcValues[k]) << k;
     EXPECT_FALSE(writeFileAtomically("/nonexistent-folder/x.raw", raw, error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(OutputListingTest, LongTablesKeepEveryRowInOrder)
+{
+    // Long enough to be made in many blocks by several threads; ten columns
+    // make two tables. Some values are read in place, as from ngspice.
+    constexpr std::size_t kRows = 50000;
+    std::vector<std::vector<double>> columns(11, std::vector<double>(kRows));
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> value(-1e3, 1e3);
+    for (std::size_t r = 0; r < kRows; ++r) {
+        columns[0][r] = 1e-6 * static_cast<double>(r);
+        for (std::size_t c = 1; c < columns.size(); ++c)
+            columns[c][r] = value(random) * std::pow(10.0, static_cast<int>(random() % 40) - 20);
+    }
+    SimPlot tran{"tran1", "t", {}};
+    tran.vectors.push_back({"time", 1, false, SimValues::borrowed(columns[0].data(), kRows), {}});
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        SimVector v{"n" + std::to_string(c), 3, false, {}, {}};
+        v.real = c % 2 == 0 ? SimValues(columns[c]) : SimValues::borrowed(columns[c].data(), kRows);
+        tran.vectors.push_back(std::move(v));
+    }
+    ListingInput input;
+    input.echo = {"long", ".END"};
+    input.plots = {tran};
+    const std::string text = buildListing(input);
+
+    const auto rowsOf = [&](std::size_t first, std::size_t last) {
+        std::string rows;
+        for (std::size_t r = 0; r < kRows; ++r) {
+            rows += formatValue(columns[0][r]);
+            for (std::size_t c = first; c < last; ++c)
+                rows += " " + formatValue(columns[c][r]);
+            rows += "\r\n";
+        }
+        return rows;
+    };
+    const std::size_t firstTable = text.find("\r\ntime v(n1) v(n2) v(n3) v(n4) v(n5) v(n6) v(n7) v(n8)\r\n\r\n");
+    const std::size_t secondTable = text.find("\r\ntime v(n9) v(n10)\r\n\r\n");
+    ASSERT_NE(firstTable, std::string::npos);
+    ASSERT_NE(secondTable, std::string::npos);
+    const std::string first = rowsOf(1, 9);
+    const std::string second = rowsOf(9, 11);
+    const std::size_t firstRows = text.find("\r\n\r\n", firstTable + 2) + 4;
+    EXPECT_EQ(text.compare(firstRows, first.size(), first), 0);
+    const std::size_t secondRows = text.find("\r\n\r\n", secondTable + 2) + 4;
+    EXPECT_EQ(text.substr(secondRows), second);
+
+    // The file holds the same bytes.
+    const std::string path = ::testing::TempDir() + "engine_core_long.out";
+    std::string error;
+    ASSERT_TRUE(writeListing(path, input, error)) << error;
+    EXPECT_EQ(listing_test::readWhole(path), text);
+}
+
+TEST(OutputListingTest, FilesAreReplacedWhole)
+{
+    const std::string folder = ::testing::TempDir() + "engine_core_replace";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/sub");
+    const std::string path = folder + "/deck.out";
+    std::string error;
+    for (const std::string contents : {"an earlier listing\r\n", "", "the new listing\r\n"}) {
+        ASSERT_TRUE(writeFileAtomically(path, contents, error)) << error;
+        EXPECT_EQ(listing_test::readWhole(path), contents);
+    }
+    // Only the file itself is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    // A folder of that name is not replaced.
+    EXPECT_FALSE(writeFileAtomically(folder + "/sub", "text", error));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/sub"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/sub.part"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PrintColumnsTest, DerivedColumnsOfPrintStatements)

@@ -431,6 +431,83 @@ TEST_F(EngineProgramTest, EngineEndsWhenTheLauncherLeaves)
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
 }
 
+// The libraries a running process has mapped.
+std::string mappedFiles(pid_t pid)
+{
+    return listing_test::readWhole("/proc/" + std::to_string(pid) + "/maps").value_or(std::string());
+}
+
+TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
+{
+    const struct {
+        const char* name;
+        const char* deck;
+        bool launcher;
+        bool loaded;
+    } cases[] = {
+        {"plain", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, false},
+        {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", true, true},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        openMailbox(deck);
+        if (c.launcher)
+            mailbox_.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
+        platform::Process engine = startEngine({"-uniquebill", deck}); // paused: waits for byte 49
+        ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
+                                         mailbox_.byte(IpcBillboard::kSimulatorBusy) == 0; }));
+        const std::string maps = mappedFiles(engine.pid());
+        EXPECT_EQ(maps.find("libtessaly4_session.so") != std::string::npos, c.loaded) << maps;
+        EXPECT_EQ(maps.find("libQt6Core") != std::string::npos, c.loaded);
+        mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
+        ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0; }));
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+        mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        mailbox_.setByte(IpcBillboard::kLauncherPresent, 0);
+        mailbox_.release();
+    }
+    const std::string text = listing_test::readWhole((folder_ / "commands.out").string()).value_or(std::string());
+    EXPECT_NE(text.find("\r\nhello\r\n"), std::string::npos) << text;
+}
+
+TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
+{
+    // The program alone in an install tree of its own, without lib/.
+    fs::create_directories(folder_ / "root" / "sm");
+    const fs::path engine = folder_ / "root" / "sm" / "Tessaly4";
+    fs::copy_file(kEngine, engine);
+    const struct {
+        const char* name;
+        const char* deck;
+        std::uint8_t status;
+        const char* text; // in the listing
+    } cases[] = {
+        {"plain", "rc\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n", IpcBillboard::kStatusShowOutput,
+         "**** OPERATING POINT"},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n",
+         IpcBillboard::kStatusErrors, "Error: the netlist's commands cannot be run (cannot load "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        openMailbox(deck);
+        std::string error;
+        platform::Process process =
+            platform::Process::start(engine.string(), {"-automode", "-uniquebill", "/xa", deck}, {}, &error);
+        ASSERT_TRUE(process.started()) << error;
+        ASSERT_TRUE(process.waitForExit(kExitWaitMs));
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        mailbox_.release();
+    }
+}
+
 TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}}) {

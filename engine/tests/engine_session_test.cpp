@@ -142,6 +142,9 @@ protected:
         netlist_ = (folder_ / "deck.cir").string();
         std::ofstream(netlist_, std::ios::binary) << text;
         EXPECT_TRUE(mailbox_.open(IpcBillboard::uniqueBillboardName(netlist_)).ok());
+        // The launcher marks its presence in the mailbox; only then does the
+        // engine bring up its session.
+        mailbox_.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
         options.push_back("-uniquebill");
         options.push_back(netlist_);
         std::string error;

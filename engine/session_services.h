@@ -1,0 +1,60 @@
+// The engine's parts that need Qt, the session bus or the suite's
+// interpreter: the session object that the engine hands to the launcher,
+// the event loop that serves it, and the interpreter that runs the
+// netlist's and the session's commands. They live in a library of their own
+// beside the program (lib/libtessaly4_session.so), loaded only when a run
+// needs them: when a launcher is present in the mailbox at the start, or
+// when the netlist has commands. An automatic run of a plain netlist starts
+// without loading Qt and its libraries at all.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+// What the session asks of the engine that serves it.
+class EngineControl {
+public:
+    virtual ~EngineControl() = default;
+    virtual void requestRun() = 0;
+    virtual void requestPause() = 0;
+    virtual void requestStop() = 0;
+    virtual void requestQuit() = 0;
+    virtual bool analysisRunning() const = 0;
+    virtual bool paused() const = 0;
+    virtual std::string netlistPath() const = 0;
+    virtual std::string circuitTitle() const = 0;
+};
+
+class SessionServices {
+public:
+    virtual ~SessionServices() = default;
+    // Runs command lines in the interpreter; what they printed and reported,
+    // in the order it came.
+    virtual std::string execute(const std::string& commands) = 0;
+    // Brings ngspice's plots into the interpreter.
+    virtual void syncPlots() = 0;
+    // Hands the session to the launcher, when one is on the session bus.
+    virtual void handOver() = 0;
+    // Takes the session back (only this engine's own) and stops serving.
+    virtual void withdraw() = 0;
+    // Serves the calls that are waiting, without waiting for more.
+    virtual void serveWaiting() = 0;
+    // Serves calls for ms milliseconds.
+    virtual void serve(int ms) = 0;
+};
+
+// The library's file name and its entry, a function
+//   extern "C" SessionServices* <kSessionEntry>(EngineControl* control)
+// that returns a new object (owned by the caller), or null.
+inline constexpr const char* kSessionLibrary = "libtessaly4_session.so";
+inline constexpr const char* kSessionEntry = "tessaly4_session_create";
+using SessionEntry = SessionServices* (*)(EngineControl* control);
+
+// Loads the library from the install tree's lib folder (beside the
+// program's folder) and makes the services. Null, with the reason in error,
+// when it cannot.
+std::unique_ptr<SessionServices> loadSessionServices(EngineControl& control, std::string& error);
+
+} // namespace engine
