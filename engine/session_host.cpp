@@ -12,6 +12,11 @@
 namespace engine {
 namespace {
 
+// The running-object name the other programs look for while the simulator
+// runs (a drawing that links to the launcher clears the simulator's mailbox
+// bytes when nothing answers to it).
+constexpr const char* kSimulatorProgId = "Simtrel4.Application.1";
+
 QCoreApplication* newApplication()
 {
     static int argc = 1;
@@ -56,6 +61,8 @@ void SessionHost::handOver()
 {
     if (!platform::sessionBusAvailable())
         return;
+    // A second engine of the same user leaves the name with the first one.
+    registered_ = platform::registerActiveObject(kSimulatorProgId, session_);
     try {
         const std::shared_ptr<platform::Dispatch> launcher = platform::getActiveObject("Marriks.Application");
         launcher->put("SpiceAdvise", platform::Variant::fromObject(session_));
@@ -69,6 +76,10 @@ void SessionHost::handOver()
 
 void SessionHost::withdraw()
 {
+    if (registered_) {
+        registered_ = false;
+        platform::revokeActiveObject(kSimulatorProgId);
+    }
     if (!handedOver_)
         return;
     handedOver_ = false;

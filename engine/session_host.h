@@ -35,6 +35,7 @@ private:
     EngineScript script_;
     std::shared_ptr<CSimSession> session_;
     bool handedOver_ = false;
+    bool registered_ = false;
 };
 
 } // namespace engine

@@ -223,6 +223,9 @@ TEST_F(EngineSessionTest, PausedStartRunsByCallAndServesPlotsVectorsAndData)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
 
+    // While it lives the simulator answers to its running-object name.
+    EXPECT_TRUE(platform::isObjectRunning("Simtrel4.Application.1"));
+
     session->call("Run");
     ASSERT_TRUE(runDone());
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
@@ -369,6 +372,7 @@ TEST_F(EngineSessionTest, LiveDataPauseRunStopAndQuitByCall)
     ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 0x01, 0);
     EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise == nullptr; }));
+    EXPECT_TRUE(waitFor([] { return !platform::isObjectRunning("Simtrel4.Application.1"); }));
 }
 
 TEST_F(EngineSessionTest, QuitByteDuringAPausedRunEndsTheEngine)
