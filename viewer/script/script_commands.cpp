@@ -31,7 +31,11 @@ std::string format_eng_number(double value, int digits)
         const char* suffix;
     } kScale[] = {{12, "T"}, {9, "G"}, {6, "Meg"}, {3, "k"}, {0, ""}, {-3, "m"},
                   {-6, "u"}, {-9, "n"}, {-12, "p"}, {-15, "f"}};
-    double a = std::fabs(value);
+    // The scale is chosen for the value as rounded to the digits shown, so
+    // that 999.9996 with three digits reads "1k", not "1e+03".
+    char rounded[64];
+    std::snprintf(rounded, sizeof rounded, "%.*e", digits - 1, value);
+    double a = std::fabs(std::strtod(rounded, nullptr));
     for (const auto& s : kScale) {
         double scaled = a / std::pow(10.0, s.exp);
         if (scaled >= 1.0 || s.exp == -15) {

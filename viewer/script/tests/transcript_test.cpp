@@ -64,7 +64,7 @@ TEST_P(Transcript, OutputMatches)
 
 const char* const kScripts[] = {
     "control", "repeat_in_loop", "goto", "variables", "aliases", "functions",
-    "dispatch", "redirect", "braces", "compose", "errors", "ngspice_files", "abort",
+    "dispatch", "redirect", "braces", "compose", "errors", "ngspice_files", "abort", "numbers",
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(kScripts));
