@@ -132,22 +132,6 @@ const char* const kEntryMissing = "The model couldn't be extracted from the libr
 const char* const kEntryUnterminated = "The model couldn't be extracted from the library\r\nCheck the library for "
                                        "syntax\r\nMake sure entries are delimited by 5 or more asterisks";
 
-void SerializeInt(platform::Archive& ar, std::int32_t& v)
-{
-    if (ar.isStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
-void SerializeText(platform::Archive& ar, std::string& s)
-{
-    if (ar.isStoring())
-        ar << s;
-    else
-        ar >> s;
-}
-
 void EndWithLineBreak(std::string& text)
 {
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
@@ -215,13 +199,13 @@ void SubCkt::serialize(platform::Archive& ar)
     platform::serializeObjectArray(ar, objects);
     if (ar.isLoading() && !objects.empty())
         throw platform::ArchiveError(platform::ArchiveCause::Generic, "subcircuit record with objects");
-    SerializeInt(ar, useCount);
+    platform::serializeValue(ar, useCount);
     if (ar.isStoring())
         EndWithLineBreak(text);
-    SerializeText(ar, text);
+    platform::serializeValue(ar, text);
     if (ar.isLoading())
         EndWithLineBreak(text);
-    SerializeText(ar, name);
+    platform::serializeValue(ar, name);
 }
 
 void CSubCkt::serialize(platform::Archive& ar) { platform::serializeObjectArray(ar, records_); }
@@ -332,11 +316,11 @@ void xSubckt::serialize(platform::Archive& ar)
     platform::serializeDWordArray(ar, rowLabelKeys_);
     platform::serializeStringArray(ar, nodeFamilies);
     std::int32_t count = RowCount() + 1;
-    SerializeInt(ar, count);
-    SerializeInt(ar, currentIndex);
-    SerializeInt(ar, privateIndex);
-    SerializeInt(ar, libraryIndex);
-    SerializeText(ar, privateName);
+    platform::serializeValue(ar, count);
+    platform::serializeValue(ar, currentIndex);
+    platform::serializeValue(ar, privateIndex);
+    platform::serializeValue(ar, libraryIndex);
+    platform::serializeValue(ar, privateName);
     if (ar.isStoring()) {
         for (Row& r : rows_) {
             std::string n = r.hasName ? r.name : std::string();
@@ -887,9 +871,9 @@ xSubAssy::xSubAssy()
 void xSubAssy::serialize(platform::Archive& ar)
 {
     xSubckt::serialize(ar);
-    SerializeInt(ar, configurationNumber);
-    SerializeText(ar, configurationName);
-    SerializeText(ar, childHeader);
+    platform::serializeValue(ar, configurationNumber);
+    platform::serializeValue(ar, configurationName);
+    platform::serializeValue(ar, childHeader);
 }
 
 void xSubAssy::SetNodeNames(const std::vector<std::string>& enclosing)
