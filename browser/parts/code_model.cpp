@@ -8,7 +8,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -290,24 +289,7 @@ void AcodeModel::ReadCodeModelParams(const std::string& entry, std::size_t lengt
         std::string value = def;
         if (words.size() >= 3 && platform::equalsNoCase(words[1], "tol")) {
             const std::string& tolName = words[2];
-            if (libraryText && std::isalpha(static_cast<unsigned char>(tolName[0]))) {
-                std::size_t t = 0;
-                while ((t = FindNoCaseFrom(*libraryText, ".tol", t)) != std::string_view::npos) {
-                    std::size_t end = libraryText->find_first_of("\r\n", t);
-                    std::string tolLine = libraryText->substr(
-                        t, std::min<std::size_t>((end == std::string::npos ? libraryText->size() : end) - t, 255));
-                    const char* c = tolLine.c_str();
-                    std::string w1, w2;
-                    ReadNetlistToken(c, w1, 1);
-                    ReadNetlistToken(c, w2, 1);
-                    if (platform::equalsNoCase(w2, tolName)) {
-                        if (document)
-                            AddNameIfAbsent(document->toleranceLineList(), tolLine);
-                        break;
-                    }
-                    t += 4;
-                }
-            }
+            AddLibraryToleranceLine(libraryText, tolName);
             SetTolerance(row, kNone, tolName);
             value = words[0];
         }

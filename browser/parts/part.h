@@ -298,6 +298,10 @@ protected:
     void ApplyLibraryEntry(const std::string& libraryText, std::size_t modelLine, std::size_t entryStart,
                            std::size_t entryEnd, const std::string& modelField, bool libraryReader);
     void ApplyPartNumberTolerance(bool libraryForm);
+    // Hands the ".tol" line of libraryText that defines the named tolerance
+    // (its second word, in any case) to the document's tolerance lines; a
+    // name that does not begin with a letter refers to none.
+    void AddLibraryToleranceLine(const std::string* libraryText, const std::string& name);
 };
 
 // Value markers.

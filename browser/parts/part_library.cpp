@@ -433,4 +433,13 @@ void Part::ChangeModel(int k, const std::string& text)
     OnModelValueChanged(k);
 }
 
+void Part::AddLibraryToleranceLine(const std::string* libraryText, const std::string& name)
+{
+    if (!libraryText || name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])))
+        return;
+    const std::string line = FindToleranceLine(*libraryText, name);
+    if (!line.empty() && document)
+        AddNameIfAbsent(document->toleranceLineList(), line);
+}
+
 } // namespace browser

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace browser {
@@ -168,6 +169,25 @@ std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::si
             return i;
     }
     return std::string_view::npos;
+}
+
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name)
+{
+    std::size_t pos = 0;
+    while ((pos = FindNoCaseFrom(libraryText, ".tol", pos)) != std::string_view::npos) {
+        std::size_t end = libraryText.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = libraryText.size();
+        std::string line(libraryText.substr(pos, std::min<std::size_t>(end - pos, 255)));
+        const char* c = line.c_str();
+        std::string first, second;
+        ReadNetlistToken(c, first, 1);
+        ReadNetlistToken(c, second, 1);
+        if (platform::equalsNoCase(second, name))
+            return line;
+        pos += 4;
+    }
+    return {};
 }
 
 int StrEqualNoCase(const char* a, const char* b) noexcept

@@ -38,6 +38,10 @@ int FindPattern(const char* buffer, int length, std::string_view pattern);
 // start; std::string_view::npos when none.
 std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start = 0) noexcept;
 
+// The ".tol" line of library text whose second word is name (in any case),
+// cut at 255 characters; empty when there is none.
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name);
+
 // 1 when both texts are present and equal ignoring case.
 int StrEqualNoCase(const char* a, const char* b) noexcept;
 // 1 when text begins with prefix ignoring case.

@@ -11,7 +11,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace browser {
@@ -509,24 +508,7 @@ void xSubckt::ParseSubcktText(const std::string& text, const std::string* librar
                 break;
             ReadNetlistToken(cursor, value, 1);
             if (platform::equalsNoCase(keyword, "tol")) {
-                if (libraryText && !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]))) {
-                    std::size_t pos = 0;
-                    while ((pos = FindNoCaseFrom(*libraryText, ".tol", pos)) != std::string_view::npos) {
-                        std::size_t end = libraryText->find_first_of("\r\n", pos);
-                        std::string line = libraryText->substr(
-                            pos, std::min<std::size_t>((end == std::string::npos ? libraryText->size() : end) - pos, 255));
-                        const char* c = line.c_str();
-                        std::string first, second;
-                        ReadNetlistToken(c, first, 1);
-                        ReadNetlistToken(c, second, 1);
-                        if (platform::equalsNoCase(second, value)) {
-                            if (document)
-                                AddNameIfAbsent(document->toleranceLineList(), line);
-                            break;
-                        }
-                        pos += 4;
-                    }
-                }
+                AddLibraryToleranceLine(libraryText, value);
                 const int last = RowCount() - 1;
                 if (last >= 0) {
                     SetTolerance(last, kNone, value);
