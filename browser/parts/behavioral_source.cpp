@@ -140,14 +140,9 @@ void Behavioral::GetNetlistText(std::string& out, int run)
 void Behavioral::ParseInstanceLine(const std::string& statement, int count, std::string&)
 {
     const char* cursor = statement.c_str();
+    if (!ReadRefDesAndNodes(cursor, count))
+        return;
     std::string token;
-    for (int i = 0; i < count; ++i) {
-        ReadNetlistToken(cursor, token, 1);
-        if (token.empty())
-            return;
-        if (i == 0)
-            SetRefDesText(token, 1);
-    }
     ReadNetlistToken(cursor, token, 1);
     if (token.empty())
         return;

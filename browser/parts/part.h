@@ -302,6 +302,10 @@ protected:
     // (its second word, in any case) to the document's tolerance lines; a
     // name that does not begin with a letter refers to none.
     void AddLibraryToleranceLine(const std::string* libraryText, const std::string& name);
+    // Reads the first count words of an element line at cursor: the
+    // reference designator, taken into the part, and the nodes. False when
+    // the line ends first.
+    bool ReadRefDesAndNodes(const char*& cursor, int count);
 };
 
 // Value markers.

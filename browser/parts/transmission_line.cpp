@@ -154,14 +154,9 @@ void tLine::GetNetlistText(std::string& out, int run)
 void TransmissionLines::ParseInstanceLine(const std::string& statement, int count, std::string&)
 {
     const char* cursor = statement.c_str();
+    if (!ReadRefDesAndNodes(cursor, count))
+        return;
     std::string token;
-    for (int i = 0; i < count; ++i) {
-        ReadNetlistToken(cursor, token, 1);
-        if (token.empty())
-            return;
-        if (i == 0)
-            SetRefDesText(token, 1);
-    }
     const bool ideal = platform::asciiUpper(letter) == 'T';
     if (!ideal) {
         ReadNetlistToken(cursor, token, 1);
