@@ -170,6 +170,17 @@ public:
     // was selected before.
     void SelectDrawTools(DeviceContext& dc, double scale, bool fill);
     void RestoreDrawTools(DeviceContext& dc);
+    // Runs draw between SelectDrawTools and RestoreDrawTools, or on its own
+    // when the caller keeps the tools it has selected.
+    template <class Draw>
+    void DrawWithTools(DeviceContext& dc, double scale, bool fill, bool keepTools, Draw draw)
+    {
+        if (!keepTools)
+            SelectDrawTools(dc, scale, fill);
+        draw();
+        if (!keepTools)
+            RestoreDrawTools(dc);
+    }
 
     // The flag that the edited symbol is being drawn (hidden pins and pin
     // numbers show only then).

@@ -139,11 +139,7 @@ void CShapeArc::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int3
     if (!Figure(KindAtOrientation(m_kind, orientation), s, e, f))
         return;
     m_quadrant = f.code;
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    drawFigure(dc, f);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] { drawFigure(dc, f); });
 }
 
 void CShapeArc::HandleDragCorners(int handle, std::int32_t dx, std::int32_t dy, Point32& s, Point32& e) const
@@ -358,11 +354,7 @@ void CShapeHalfEllipse::Draw(DeviceContext& dc, double scale, std::int32_t x0, s
     PlaceBox(x0, y0, scale, orientation, v, w);
     const EllipseFigure f = Figure(KindAtOrientation(m_kind, orientation), v, w);
     m_bulge = f.code;
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    drawFigure(dc, f);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] { drawFigure(dc, f); });
 }
 
 void CShapeHalfEllipse::HandleDragCorners(int handle, std::int32_t dx, std::int32_t dy, Point32& s, Point32& e) const

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace symbols {
 
@@ -74,22 +73,16 @@ void CShapeBezier::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
                         bool keepTools)
 {
     std::vector<Point32> placed;
-    try {
-        placed = PlaceVertices(x0, y0, scale, orientation);
-    } catch (const std::bad_alloc&) {
-        ShowShapeMessage("Not enough memory to draw bezier.");
+    if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    }
     if (placed.size() < 4)
         return;
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    if (dc.isMetafile())
-        DrawBezierAsPolyline(dc, placed.data());
-    else
-        SafePolyBezier(dc, placed.data(), placed.size());
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] {
+        if (dc.isMetafile())
+            DrawBezierAsPolyline(dc, placed.data());
+        else
+            SafePolyBezier(dc, placed.data(), placed.size());
+    });
 }
 
 void CShapeBezier::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)

@@ -107,12 +107,10 @@ void CShapeLine::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
         }
         dc.selectBrush(oldBrush);
     }
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    if (a != b)
-        SafeLine(dc, a.x, a.y, b.x, b.y);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] {
+        if (a != b)
+            SafeLine(dc, a.x, a.y, b.x, b.y);
+    });
 }
 
 void CShapeLine::DrawHandles(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0)

@@ -55,14 +55,12 @@ void CShapeOval::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
 {
     Point32 a, b;
     PlaceBox(x0, y0, scale, orientation, a, b);
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    if (dc.isMetafile() && dc.currentBrush().isNull())
-        SafeArcAsPolyline(dc, a.x, a.y, b.x, b.y, 0, 0, 0, 0);
-    else
-        SafeEllipse(dc, a.x, a.y, b.x, b.y);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools, [&] {
+        if (dc.isMetafile() && dc.currentBrush().isNull())
+            SafeArcAsPolyline(dc, a.x, a.y, b.x, b.y, 0, 0, 0, 0);
+        else
+            SafeEllipse(dc, a.x, a.y, b.x, b.y);
+    });
 }
 
 void CShapeOval::DrawDragFigure(DeviceContext& dc, Point32 a, Point32 b, int)

@@ -85,17 +85,10 @@ void CShapePolyGn::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
                         bool keepTools)
 {
     std::vector<Point32> placed;
-    try {
-        placed = PlaceVertices(x0, y0, scale, orientation);
-    } catch (const std::bad_alloc&) {
-        ShowShapeMessage("Not enough memory to draw polygon.");
+    if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    }
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    SafePolygon(dc, placed.data(), placed.size(), m_closed);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools,
+                  [&] { SafePolygon(dc, placed.data(), placed.size(), m_closed); });
 }
 
 void CShapePolyGn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)

@@ -4,7 +4,6 @@
 #include "symbols/gdi_utils.h"
 #include "symbols/shape_line.h"
 
-#include <new>
 
 namespace symbols {
 
@@ -49,17 +48,9 @@ void CShapePolyLn::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
                         bool keepTools)
 {
     std::vector<Point32> placed;
-    try {
-        placed = PlaceVertices(x0, y0, scale, orientation);
-    } catch (const std::bad_alloc&) {
-        ShowShapeMessage("Not enough memory to draw polyline.");
+    if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    }
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    SafePolygon(dc, placed.data(), placed.size(), false);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] { SafePolygon(dc, placed.data(), placed.size(), false); });
 }
 
 void CShapePolyLn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)

@@ -53,11 +53,7 @@ void CShapeRect::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
 {
     Point32 a, b;
     PlaceBox(x0, y0, scale, orientation, a, b);
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    SafeRectangle(dc, a.x, a.y, b.x, b.y);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools, [&] { SafeRectangle(dc, a.x, a.y, b.x, b.y); });
 }
 
 std::int32_t CShapeRoundRect::CornerSize(Point32 a, Point32 b)
@@ -72,12 +68,10 @@ void CShapeRoundRect::Draw(DeviceContext& dc, double scale, std::int32_t x0, std
 {
     Point32 a, b;
     PlaceBox(x0, y0, scale, orientation, a, b);
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    const std::int32_t c = CornerSize(a, b);
-    SafeRoundRect(dc, a.x, a.y, b.x, b.y, c, c);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools, [&] {
+        const std::int32_t c = CornerSize(a, b);
+        SafeRoundRect(dc, a.x, a.y, b.x, b.y, c, c);
+    });
 }
 
 void CShapeRoundRect::DrawDragFigure(DeviceContext& dc, Point32 a, Point32 b, int)

@@ -26,6 +26,18 @@ std::vector<Point32> CVertexShape::PlaceVertices(std::int32_t x0, std::int32_t y
     return out;
 }
 
+bool CVertexShape::PlaceForDrawing(std::int32_t x0, std::int32_t y0, double scale, int orientation,
+                                   std::vector<Point32>& placed) const
+{
+    try {
+        placed = PlaceVertices(x0, y0, scale, orientation);
+    } catch (const std::bad_alloc&) {
+        ShowShapeMessage(DrawMemoryMessage());
+        return false;
+    }
+    return true;
+}
+
 Rect32 CVertexShape::GetBoundingRect() const
 {
     std::vector<Point32> pts = AbsoluteVertices();

@@ -51,6 +51,10 @@ protected:
     virtual void DrawScaledOutline(DeviceContext& dc, const std::vector<Point32>& placed) = 0;
     // The message when a drawing buffer cannot be had.
     virtual const char* DrawMemoryMessage() const = 0;
+    // The placed vertices for Draw; false, after DrawMemoryMessage, when
+    // memory runs out.
+    bool PlaceForDrawing(std::int32_t x0, std::int32_t y0, double scale, int orientation,
+                         std::vector<Point32>& placed) const;
     void CommitVertexDrag(int handle, std::int32_t dx, std::int32_t dy);
 
     // Working state of the uniform-scaling Shift drag.
