@@ -217,8 +217,7 @@ void CBoxShape::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CBoxShape::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cy - (o.x - cx)};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     const std::int32_t w = m_cx;
     m_cx = m_cy;
     m_cy = -w;

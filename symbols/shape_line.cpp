@@ -276,8 +276,7 @@ void CShapeLine::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CShapeLine::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cy - (o.x - cx)};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     const std::int32_t d = m_dx;
     m_dx = m_dy;
     m_dy = -d;

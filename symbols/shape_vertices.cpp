@@ -211,8 +211,7 @@ void CVertexShape::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CVertexShape::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cy - (o.x - cx)};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     for (Point32& v : m_vertices)
         v = {v.y, -v.x};
 }
