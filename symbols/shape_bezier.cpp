@@ -189,13 +189,9 @@ void CShapeBezier::WriteEdif(int level, std::ostream& out, bool) const
     // One point per 10 mm of chord, at least 6; capped so that a curve with
     // absurd coordinates cannot flood the file.
     const int n = std::clamp(static_cast<int>(std::min(chord, 2.0e9) / 1000), 6, kMaxEdifSamples);
-    EdifWriteLine(level, "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
-    for (const Point32& p : BezierSamples(cp, n))
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", p.x, p.y), out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", cp[3].x, cp[3].y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    std::vector<Point32> points = BezierSamples(cp, n);
+    points.push_back(cp[3]);
+    EdifWritePointList(level, "(path", points, out);
 }
 
 } // namespace symbols

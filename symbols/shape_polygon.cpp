@@ -182,8 +182,7 @@ bool CShapePolyGn::HitTestEdges(std::int32_t x, std::int32_t y, double scale) co
     const std::int32_t t = TruncToInt(100 / scale);
     if (!InGrownBounds(x, y, t))
         return false;
-    std::vector<Point32> abs = AbsoluteVertices();
-    abs.front() = m_origin;
+    const std::vector<Point32> abs = OutlinePoints();
     for (std::size_t i = 0; i < abs.size(); ++i) {
         const Point32& a = abs[i];
         const Point32& b = abs[(i + 1) % abs.size()];
@@ -224,15 +223,9 @@ std::size_t CShapePolyGn::WriteTransferRecord(std::vector<std::uint8_t>* out) co
 void CShapePolyGn::WriteEdif(int level, std::ostream& out, bool closed) const
 {
     WritePenWidthOverride(level, out);
-    EdifWriteLine(level, closed ? "(polygon" : "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x, m_origin.y), out);
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x + m_vertices[i].x, m_origin.y + m_vertices[i].y),
-                      out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x, m_origin.y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    std::vector<Point32> points = OutlinePoints();
+    points.push_back(m_origin);
+    EdifWritePointList(level, closed ? "(polygon" : "(path", points, out);
 }
 
 } // namespace symbols

@@ -122,14 +122,7 @@ std::size_t CShapePolyLn::WriteTransferRecord(std::vector<std::uint8_t>* out) co
 void CShapePolyLn::WriteEdif(int level, std::ostream& out, bool) const
 {
     WritePenWidthOverride(level, out);
-    EdifWriteLine(level, "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x, m_origin.y), out);
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x + m_vertices[i].x, m_origin.y + m_vertices[i].y),
-                      out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    EdifWritePointList(level, "(path", OutlinePoints(), out);
 }
 
 } // namespace symbols

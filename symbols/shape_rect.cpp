@@ -130,13 +130,8 @@ void CShapeRect::WriteEdif(int level, std::ostream& out, bool closed) const
 {
     WritePenWidthOverride(level, out);
     const std::int32_t x = m_origin.x, y = m_origin.y;
-    EdifWriteLine(level, closed ? "(polygon" : "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
     const Point32 pts[5] = {{x, y}, {x + m_cx, y}, {x + m_cx, y + m_cy}, {x, y + m_cy}, {x, y}};
-    for (const Point32& p : pts)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", p.x, p.y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    EdifWritePointList(level, closed ? "(polygon" : "(path", pts, out);
 }
 
 void CShapeRoundRect::WriteEdif(int level, std::ostream& out, bool closed) const

@@ -15,6 +15,16 @@ std::vector<Point32> CVertexShape::AbsoluteVertices() const
     return out;
 }
 
+std::vector<Point32> CVertexShape::OutlinePoints() const
+{
+    std::vector<Point32> out = AbsoluteVertices();
+    if (out.empty())
+        out.push_back(m_origin);
+    else
+        out.front() = m_origin;
+    return out;
+}
+
 std::vector<Point32> CVertexShape::PlaceVertices(std::int32_t x0, std::int32_t y0, double scale, int orientation,
                                                  std::int32_t ox, std::int32_t oy) const
 {

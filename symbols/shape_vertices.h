@@ -31,6 +31,9 @@ public:
 
     // Absolute positions of the vertices.
     std::vector<Point32> AbsoluteVertices() const;
+    // The origin followed by the absolute positions of the vertices after
+    // the first: the outline as it is written out.
+    std::vector<Point32> OutlinePoints() const;
     // Every vertex placed: P0 = placed origin, the others added to it.
     std::vector<Point32> PlaceVertices(std::int32_t x0, std::int32_t y0, double scale, int orientation,
                                        std::int32_t ox = 0, std::int32_t oy = 0) const;
