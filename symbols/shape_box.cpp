@@ -275,4 +275,30 @@ void CBoxShape::SerializeSize(platform::Archive& ar)
     }
 }
 
+void CBoxShape::SwapFilledBox(CBoxShape& other)
+{
+    SwapBox(other);
+    std::swap(m_fill, other.m_fill);
+}
+
+void CBoxShape::SerializeSizeAndFill(platform::Archive& ar)
+{
+    SerializeSize(ar);
+    platform::serializeValue(ar, m_fill);
+}
+
+std::size_t CBoxShape::WriteFilledBoxRecord(std::vector<std::uint8_t>& out, std::int32_t kind) const
+{
+    PutTransferHeader(out, kind);
+    AppendLE32(out, m_cx);
+    AppendLE32(out, m_cy);
+    AppendLE32(out, m_fill);
+    return 28;
+}
+
+bool CBoxShape::SameFilledBox(const CBoxShape& other) const
+{
+    return m_origin == other.m_origin && m_cx == other.m_cx && m_cy == other.m_cy && m_fill == other.m_fill;
+}
+
 } // namespace symbols

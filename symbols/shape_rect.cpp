@@ -31,11 +31,7 @@ std::unique_ptr<CShapeRect> CShapeRect::FromOldRecord(OldRecordCursor& cursor)
 void CShapeRect::serialize(platform::Archive& ar)
 {
     CDravShape::serialize(ar);
-    SerializeSize(ar);
-    if (ar.isStoring())
-        ar << m_fill;
-    else
-        ar >> m_fill;
+    SerializeSizeAndFill(ar);
 }
 
 std::unique_ptr<CDravShape> CShapeRect::Duplicate() const
@@ -102,28 +98,19 @@ bool CShapeRoundRect::HitTest(std::int32_t x, std::int32_t y, double) const { re
 
 void CShapeRect::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapeRect*>(&other);
-    if (!o)
-        return;
-    SwapBox(*o);
-    std::swap(m_fill, o->m_fill);
+    if (auto* o = dynamic_cast<CShapeRect*>(&other))
+        SwapFilledBox(*o);
 }
 
 std::size_t CShapeRect::WriteTransferRecord(std::vector<std::uint8_t>* out) const
 {
-    if (!out)
-        return 0;
-    PutTransferHeader(*out, TransferKind());
-    AppendLE32(*out, m_cx);
-    AppendLE32(*out, m_cy);
-    AppendLE32(*out, m_fill);
-    return 28;
+    return out ? WriteFilledBoxRecord(*out, TransferKind()) : 0;
 }
 
 bool CShapeRect::IsEqual(const CDravShape& other) const
 {
     const auto* o = dynamic_cast<const CShapeRect*>(&other);
-    return o && m_origin == o->m_origin && m_cx == o->m_cx && m_cy == o->m_cy && m_fill == o->m_fill;
+    return o && SameFilledBox(*o);
 }
 
 void CShapeRect::WriteEdif(int level, std::ostream& out, bool closed) const
