@@ -5,37 +5,40 @@
 
 namespace script {
 
+namespace {
+
+// n values (none for a negative n) of Data; a failed allocation is the
+// interpreter's out-of-memory condition.
+template <class Data>
+std::shared_ptr<Data> allocate(int n)
+{
+    const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
+    try {
+        return std::make_shared<Data>(count);
+    } catch (const std::bad_alloc&) {
+        throw ScriptNoMemory{count * sizeof(typename Data::value_type)};
+    } catch (const std::length_error&) {
+        throw ScriptNoMemory{count * sizeof(typename Data::value_type)};
+    }
+}
+
+} // namespace
+
 DataArray make_real(int n)
 {
     DataArray d;
-    if (n < 0)
-        n = 0;
-    try {
-        d.re = std::make_shared<RealData>(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(double)};
-    } catch (const std::length_error&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(double)};
-    }
+    d.re = allocate<RealData>(n);
     d.type = 1;
-    d.length = n;
+    d.length = n < 0 ? 0 : n;
     return d;
 }
 
 DataArray make_complex(int n)
 {
     DataArray d;
-    if (n < 0)
-        n = 0;
-    try {
-        d.cx = std::make_shared<ComplexData>(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(cplx)};
-    } catch (const std::length_error&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(cplx)};
-    }
+    d.cx = allocate<ComplexData>(n);
     d.type = 2;
-    d.length = n;
+    d.length = n < 0 ? 0 : n;
     return d;
 }
 
