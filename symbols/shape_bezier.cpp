@@ -158,13 +158,8 @@ bool CShapeBezier::IsInRect(const Rect32& rect) const
 
 void CShapeBezier::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapeBezier*>(&other);
-    if (!o)
-        return;
-    std::swap(m_selected, o->m_selected);
-    std::swap(m_origin, o->m_origin);
-    std::swap(m_penWidth, o->m_penWidth);
-    std::swap(m_vertices, o->m_vertices);
+    if (auto* o = dynamic_cast<CShapeBezier*>(&other))
+        SwapVertices(*o);
 }
 
 std::size_t CShapeBezier::WriteTransferRecord(std::vector<std::uint8_t>* out) const

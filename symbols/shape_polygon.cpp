@@ -198,11 +198,8 @@ void CShapePolyGn::SwapGeometry(CDravShape& other)
     auto* o = dynamic_cast<CShapePolyGn*>(&other);
     if (!o)
         return;
-    std::swap(m_selected, o->m_selected);
-    std::swap(m_origin, o->m_origin);
-    std::swap(m_penWidth, o->m_penWidth);
+    SwapVertices(*o);
     std::swap(m_fill, o->m_fill);
-    std::swap(m_vertices, o->m_vertices);
     std::swap(m_closed, o->m_closed);
 }
 
@@ -213,10 +210,7 @@ std::size_t CShapePolyGn::WriteTransferRecord(std::vector<std::uint8_t>* out) co
     PutTransferHeader(*out, kTransferPolygon);
     AppendLE32(*out, static_cast<std::int32_t>(m_vertices.size()));
     AppendLE32(*out, m_fill);
-    for (const Point32& v : m_vertices) {
-        AppendLE32(*out, v.x);
-        AppendLE32(*out, v.y);
-    }
+    AppendVertexRecord(*out);
     return 24 + 8 * m_vertices.size();
 }
 

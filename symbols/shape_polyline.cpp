@@ -97,13 +97,8 @@ bool CShapePolyLn::HitTest(std::int32_t px, std::int32_t py, double scale) const
 
 void CShapePolyLn::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapePolyLn*>(&other);
-    if (!o)
-        return;
-    std::swap(m_origin, o->m_origin);
-    std::swap(m_penWidth, o->m_penWidth);
-    std::swap(m_selected, o->m_selected);
-    std::swap(m_vertices, o->m_vertices);
+    if (auto* o = dynamic_cast<CShapePolyLn*>(&other))
+        SwapVertices(*o);
 }
 
 std::size_t CShapePolyLn::WriteTransferRecord(std::vector<std::uint8_t>* out) const
@@ -112,10 +107,7 @@ std::size_t CShapePolyLn::WriteTransferRecord(std::vector<std::uint8_t>* out) co
         return 0;
     PutTransferHeader(*out, kTransferPolyLine);
     AppendLE32(*out, static_cast<std::int32_t>(m_vertices.size()));
-    for (const Point32& v : m_vertices) {
-        AppendLE32(*out, v.x);
-        AppendLE32(*out, v.y);
-    }
+    AppendVertexRecord(*out);
     return 20 + 8 * m_vertices.size();
 }
 

@@ -48,6 +48,22 @@ bool CVertexShape::PlaceForDrawing(std::int32_t x0, std::int32_t y0, double scal
     return true;
 }
 
+void CVertexShape::SwapVertices(CVertexShape& other)
+{
+    std::swap(m_selected, other.m_selected);
+    std::swap(m_origin, other.m_origin);
+    std::swap(m_penWidth, other.m_penWidth);
+    std::swap(m_vertices, other.m_vertices);
+}
+
+void CVertexShape::AppendVertexRecord(std::vector<std::uint8_t>& out) const
+{
+    for (const Point32& v : m_vertices) {
+        AppendLE32(out, v.x);
+        AppendLE32(out, v.y);
+    }
+}
+
 Rect32 CVertexShape::GetBoundingRect() const
 {
     std::vector<Point32> pts = AbsoluteVertices();

@@ -59,6 +59,10 @@ protected:
     bool PlaceForDrawing(std::int32_t x0, std::int32_t y0, double scale, int orientation,
                          std::vector<Point32>& placed) const;
     void CommitVertexDrag(int handle, std::int32_t dx, std::int32_t dy);
+    // Swaps origin, pen width, selected and vertices with another shape.
+    void SwapVertices(CVertexShape& other);
+    // Appends x and y of every vertex to a clipboard record.
+    void AppendVertexRecord(std::vector<std::uint8_t>& out) const;
 
     // Working state of the uniform-scaling Shift drag.
     struct ScaleDrag {
