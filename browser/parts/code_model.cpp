@@ -30,15 +30,6 @@ EnterDataHandler& EnterData()
     return handler;
 }
 
-std::string Trim(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
-}
-
 std::vector<std::string> Words(const std::string& text)
 {
     std::vector<std::string> out;
@@ -86,7 +77,7 @@ std::string GetEntryField(const std::string& text, int n)
             pos = semi + 1;
     }
     std::size_t end = text.find_first_of(";\n", pos);
-    return Trim(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    return TrimSpace(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
 }
 
 // ---- ports ----------------------------------------------------------------------------

@@ -137,15 +137,6 @@ void EndWithLineBreak(std::string& text)
         text += "\r\n";
 }
 
-std::string Trim(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
-}
-
 bool ReadLibraryBytes(const std::string& storedPath, std::string& text)
 {
     try {
@@ -370,7 +361,7 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
             std::size_t e = lib.find(';', b);
             if (e == std::string::npos || e > lineEnd)
                 e = lineEnd;
-            if (b < lineEnd && platform::equalsNoCase(Trim(std::string_view(lib).substr(b, e - b)), name)) {
+            if (b < lineEnd && platform::equalsNoCase(TrimSpace(std::string_view(lib).substr(b, e - b)), name)) {
                 field = b;
                 break;
             }
