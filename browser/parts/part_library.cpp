@@ -1,6 +1,7 @@
 // Model lookup in library files, private models and symbol names.
 #include "browser/parts/part.h"
 
+#include "browser/parts/part_index.h"
 #include "browser/parts/spice_text.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
@@ -18,19 +19,6 @@ namespace {
 
 // Library files are read whole; anything larger is no model library.
 constexpr std::size_t kMaxLibrarySize = 256u * 1024u * 1024u;
-
-bool ReadLibraryFile(const std::string& storedPath, std::string& text)
-{
-    try {
-        std::vector<std::uint8_t> bytes = platform::readWholeFile(platform::nativePathFor(storedPath));
-        if (bytes.size() > kMaxLibrarySize)
-            return false;
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 bool IsNameEnd(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '('; }
 
@@ -229,7 +217,7 @@ void Part::LoadModelFromLibrary(int, int modelOnly)
 {
     const std::string path = ExpandInstallPath(libraryPath);
     std::string lib;
-    if (!ReadLibraryFile(path, lib)) {
+    if (!ReadStoredFile(path, lib, kMaxLibrarySize)) {
         if (document)
             document->conversionMessages() += "Failed to open " + path
                 + " to read subcircuit model. The file does not exist or the MARRIKSdir environment "
@@ -276,7 +264,7 @@ int Part::ApplyDatabaseModel(const std::string& newPartNumber, char, const std::
 {
     const std::string path = ExpandInstallPath(entryLibrary);
     std::string lib;
-    if (!ReadLibraryFile(path, lib))
+    if (!ReadStoredFile(path, lib, kMaxLibrarySize))
         return 0;
     std::size_t modelLine = 0, entryEnd = 0;
     std::string modelField;

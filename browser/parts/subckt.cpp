@@ -137,19 +137,6 @@ void EndWithLineBreak(std::string& text)
         text += "\r\n";
 }
 
-bool ReadLibraryBytes(const std::string& storedPath, std::string& text)
-{
-    try {
-        std::vector<std::uint8_t> bytes = platform::readWholeFile(platform::nativePathFor(storedPath));
-        if (bytes.size() > kMaxLibraryBytes)
-            return false;
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 bool AfterLineBreak(const std::string& text, std::size_t pos)
 {
     return pos > 0 && (text[pos - 1] == '\n' || text[pos - 1] == '\r');
@@ -337,7 +324,7 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
 {
     const std::string path = ExpandInstallPath(libraryPath);
     std::string lib;
-    if (!ReadLibraryBytes(path, lib)) {
+    if (!ReadStoredFile(path, lib, kMaxLibraryBytes)) {
         if (document)
             document->conversionMessages() += "Failed to open " + path
                 + " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
