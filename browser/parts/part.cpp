@@ -17,6 +17,17 @@ PartSheetService* gSheetService = nullptr;
 
 const PartPropertyEntry kEndRow{nullptr, 0, 0, nullptr};
 
+// A row name up to the first of the stop characters (all of it when none
+// is there).
+std::string_view NameBefore(const char* name, std::string_view stops) noexcept
+{
+    if (!name)
+        return {};
+    std::string_view s(name);
+    std::size_t at = s.find_first_of(stops);
+    return at == std::string_view::npos ? s : s.substr(0, at);
+}
+
 } // namespace
 
 // ---- table helpers --------------------------------------------------------
@@ -31,23 +42,9 @@ int CountTableRows(const PartPropertyEntry* table) noexcept
     return n;
 }
 
-std::string_view RowKeyword(const char* name) noexcept
-{
-    if (!name)
-        return {};
-    std::string_view s(name);
-    std::size_t at = s.find_first_of(" \t([{");
-    return at == std::string_view::npos ? s : s.substr(0, at);
-}
+std::string_view RowKeyword(const char* name) noexcept { return NameBefore(name, " \t([{"); }
 
-std::string_view RowNameToBlank(const char* name) noexcept
-{
-    if (!name)
-        return {};
-    std::string_view s(name);
-    std::size_t at = s.find(' ');
-    return at == std::string_view::npos ? s : s.substr(0, at);
-}
+std::string_view RowNameToBlank(const char* name) noexcept { return NameBefore(name, " "); }
 
 bool IsUnsetValue(const std::string& text) noexcept
 {
