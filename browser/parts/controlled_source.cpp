@@ -17,10 +17,7 @@ void controlledSource::serialize(platform::Archive& ar) { Part::serialize(ar); }
 
 void controlledSource::InitSource(const char* displayName, char elementLetter, std::int32_t typeCode)
 {
-    letter = elementLetter;
-    referencePrefix.assign(1, elementLetter);
-    InitPart(displayName);
-    partTypeCode = typeCode;
+    InitElement(displayName, elementLetter, typeCode);
     if (elementLetter == 'F' || elementLetter == 'H')
         controllingRow = 4;
 }

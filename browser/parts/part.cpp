@@ -116,6 +116,14 @@ void Part::InitPart(const std::string& displayName)
     }
 }
 
+void Part::InitElement(const char* displayName, char elementLetter, std::int32_t typeCode)
+{
+    letter = elementLetter;
+    referencePrefix.assign(1, elementLetter);
+    InitPart(displayName);
+    partTypeCode = typeCode;
+}
+
 const PartPropertyEntry& Part::InstanceRow(int index) const
 {
     const PartPropertyEntry* table = GetInstanceTable();

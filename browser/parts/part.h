@@ -302,6 +302,9 @@ protected:
     // (its second word, in any case) to the document's tolerance lines; a
     // name that does not begin with a letter refers to none.
     void AddLibraryToleranceLine(const std::string* libraryText, const std::string& name);
+    // The set-up of a part class of one element letter: the letter, the
+    // reference prefix, InitPart with the display name and the type code.
+    void InitElement(const char* displayName, char elementLetter, std::int32_t typeCode);
     // Reads the first count words of an element line at cursor: the
     // reference designator, taken into the part, and the nodes. False when
     // the line ends first.

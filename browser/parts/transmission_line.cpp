@@ -93,17 +93,9 @@ void tLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar);
 void oLossyLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
 void uRCline::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
 
-void TransmissionLines::InitLine(const char* displayName, char elementLetter, std::int32_t typeCode)
-{
-    letter = elementLetter;
-    referencePrefix.assign(1, elementLetter);
-    InitPart(displayName);
-    partTypeCode = typeCode;
-}
-
-tLine::tLine() { InitLine("Ideal Transmission Line", 'T', 7); }
-oLossyLine::oLossyLine() { InitLine("Lossy Tranmission Line", 'O', 42); }
-uRCline::uRCline() { InitLine("Lumped R-C Transmission line", 'U', 43); }
+tLine::tLine() { InitElement("Ideal Transmission Line", 'T', 7); }
+oLossyLine::oLossyLine() { InitElement("Lossy Tranmission Line", 'O', 42); }
+uRCline::uRCline() { InitElement("Lumped R-C Transmission line", 'U', 43); }
 
 const PartPropertyEntry* tLine::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* tLine::GetModelTable() const { return kEmptyModelTable; }
