@@ -46,6 +46,14 @@ std::string_view RowKeyword(const char* name) noexcept { return NameBefore(name,
 
 std::string_view RowNameToBlank(const char* name) noexcept { return NameBefore(name, " "); }
 
+int FindRowNamed(const PartPropertyEntry* table, int rows, std::string_view keyword) noexcept
+{
+    for (int i = 0; table && i < rows; ++i)
+        if (platform::equalsNoCase(RowNameToBlank(table[i].name), keyword))
+            return i;
+    return -1;
+}
+
 bool IsUnsetValue(const std::string& text) noexcept
 {
     return text.empty() || text == kNone || text == kUnknown;

@@ -317,34 +317,12 @@ void Part::ParseModelText(const std::string& text, const PartPropertyEntry* tabl
             break;
         ReadNetlistToken(cursor, value, 1);
         if (platform::equalsNoCase(token, "tol")) {
-            if (libraryText && !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]))) {
-                std::size_t pos = 0;
-                while ((pos = FindNoCaseFrom(*libraryText, ".tol", pos)) != std::string_view::npos) {
-                    std::size_t end = libraryText->find_first_of("\r\n", pos);
-                    std::string line = libraryText->substr(pos, std::min<std::size_t>(
-                        (end == std::string::npos ? libraryText->size() : end) - pos, 255));
-                    const char* c = line.c_str();
-                    std::string first, second;
-                    ReadNetlistToken(c, first, 1);
-                    ReadNetlistToken(c, second, 1);
-                    if (platform::equalsNoCase(first, ".tol") && platform::equalsNoCase(second, value)) {
-                        if (document)
-                            AddNameIfAbsent(document->toleranceLineList(), line);
-                        break;
-                    }
-                    pos += 4;
-                }
-            }
+            AddLibraryToleranceLine(libraryText, value, true);
             if (lastMatched >= 0)
                 SetModelTolerance(lastMatched, kNone, value);
             continue;
         }
-        int match = -1;
-        for (int k = 0; k < rows; ++k)
-            if (platform::equalsNoCase(RowNameToBlank(table[k].name), token)) {
-                match = k;
-                break;
-            }
+        const int match = FindRowNamed(table, rows, token);
         if (match >= 0 && table[match].type == ptype::YesNo && !platform::equalsNoCase(value, "yes")
             && !platform::equalsNoCase(value, "no")) {
             // A flag stands alone ("LININTERP"): what follows is the next keyword.
@@ -421,11 +399,11 @@ void Part::ChangeModel(int k, const std::string& text)
     OnModelValueChanged(k);
 }
 
-void Part::AddLibraryToleranceLine(const std::string* libraryText, const std::string& name)
+void Part::AddLibraryToleranceLine(const std::string* libraryText, const std::string& name, bool wholeKeyword)
 {
     if (!libraryText || name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])))
         return;
-    const std::string line = FindToleranceLine(*libraryText, name);
+    const std::string line = FindToleranceLine(*libraryText, name, wholeKeyword);
     if (!line.empty() && document)
         AddNameIfAbsent(document->toleranceLineList(), line);
 }

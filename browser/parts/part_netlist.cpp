@@ -452,12 +452,8 @@ void Part::ParseInstanceLine(const std::string& statement, int count, std::strin
         ReadNetlistToken(cursor, value, 1);
         if (value.empty())
             break;
-        const PartPropertyEntry* table = GetInstanceTable();
-        for (int i = 0; i < instanceRowCount; ++i)
-            if (platform::equalsNoCase(RowNameToBlank(table[i].name), token)) {
-                SetProperty(i, value);
-                break;
-            }
+        if (const int row = FindRowNamed(GetInstanceTable(), instanceRowCount, token); row >= 0)
+            SetProperty(row, value);
         ReadNetlistToken(cursor, token, 1);
     }
 }

@@ -171,7 +171,7 @@ std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::si
     return std::string_view::npos;
 }
 
-std::string FindToleranceLine(std::string_view libraryText, const std::string& name)
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name, bool wholeKeyword)
 {
     std::size_t pos = 0;
     while ((pos = FindNoCaseFrom(libraryText, ".tol", pos)) != std::string_view::npos) {
@@ -183,7 +183,7 @@ std::string FindToleranceLine(std::string_view libraryText, const std::string& n
         std::string first, second;
         ReadNetlistToken(c, first, 1);
         ReadNetlistToken(c, second, 1);
-        if (platform::equalsNoCase(second, name))
+        if ((!wholeKeyword || platform::equalsNoCase(first, ".tol")) && platform::equalsNoCase(second, name))
             return line;
         pos += 4;
     }

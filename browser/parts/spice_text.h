@@ -39,8 +39,11 @@ int FindPattern(const char* buffer, int length, std::string_view pattern);
 std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start = 0) noexcept;
 
 // The ".tol" line of library text whose second word is name (in any case),
-// cut at 255 characters; empty when there is none.
-std::string FindToleranceLine(std::string_view libraryText, const std::string& name);
+// cut at 255 characters; empty when there is none. A line is taken from
+// where ".tol" stands; with wholeKeyword its first word must be ".tol"
+// itself, not a longer word that begins so.
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name,
+                              bool wholeKeyword = false);
 
 // 1 when both texts are present and equal ignoring case.
 int StrEqualNoCase(const char* a, const char* b) noexcept;

@@ -185,12 +185,8 @@ void TransmissionLines::ParseInstanceLine(const std::string& statement, int coun
                 value += ' ';
                 value += more;
             }
-        const PartPropertyEntry* table = GetInstanceTable();
-        for (int i = 0; i < instanceRowCount; ++i)
-            if (platform::equalsNoCase(RowNameToBlank(table[i].name), token)) {
-                SetProperty(i, value);
-                break;
-            }
+        if (const int row = FindRowNamed(GetInstanceTable(), instanceRowCount, token); row >= 0)
+            SetProperty(row, value);
     }
 }
 
