@@ -245,33 +245,36 @@ static inline bool nz(double v)
     return v < 0 || v > 0; // NaN counts as zero
 }
 
+namespace {
+
 // A point is true when any part of it is not zero. (Requiring both the real
 // and the imaginary parts to be non-zero made (1,0) | 0 false and (1,0) & 1
 // false; a complex point is taken as true like a real one.)
-DataArray elem_and(const void* a, const void* b, int ta, int tb, int n)
+inline bool truth(cplx v)
+{
+    return nz(v.real()) || nz(v.imag());
+}
+
+template <typename Op>
+DataArray logical(const void* a, const void* b, int ta, int tb, int n, Op op)
 {
     DataArray d = make_real(n);
     double* out = d.re->data();
-    for (int i = 0; i < n; ++i) {
-        cplx x = cval(a, ta, i), y = cval(b, tb, i);
-        bool tx = nz(x.real()) || nz(x.imag());
-        bool ty = nz(y.real()) || nz(y.imag());
-        out[i] = (tx && ty) ? 1.0 : 0.0;
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = op(truth(cval(a, ta, i)), truth(cval(b, tb, i))) ? 1.0 : 0.0;
     return d;
+}
+
+} // namespace
+
+DataArray elem_and(const void* a, const void* b, int ta, int tb, int n)
+{
+    return logical(a, b, ta, tb, n, [](bool x, bool y) { return x && y; });
 }
 
 DataArray elem_or(const void* a, const void* b, int ta, int tb, int n)
 {
-    DataArray d = make_real(n);
-    double* out = d.re->data();
-    for (int i = 0; i < n; ++i) {
-        cplx x = cval(a, ta, i), y = cval(b, tb, i);
-        bool tx = nz(x.real()) || nz(x.imag());
-        bool ty = nz(y.real()) || nz(y.imag());
-        out[i] = (tx || ty) ? 1.0 : 0.0;
-    }
-    return d;
+    return logical(a, b, ta, tb, n, [](bool x, bool y) { return x || y; });
 }
 
 DataArray elem_negate(const CallArgs& args)
@@ -294,7 +297,7 @@ DataArray elem_not(const CallArgs& args)
     int n = args.length;
     DataArray d = make_real(n);
     for (int i = 0; i < n; ++i) {
-        bool t = args.type == 1 ? nz(args.re[i]) : (nz(args.cx[i].real()) || nz(args.cx[i].imag()));
+        bool t = args.type == 1 ? nz(args.re[i]) : truth(args.cx[i]);
         (*d.re)[static_cast<std::size_t>(i)] = t ? 0.0 : 1.0;
     }
     return d;
