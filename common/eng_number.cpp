@@ -269,6 +269,48 @@ double FloorToDigits(double value, int digits)
     return roundToDigits(value, digits, [](double a) { return std::floor(a); });
 }
 
+std::optional<int> ScaleLetterPower(const unsigned char* p)
+{
+    switch (*p) {
+    case 'f':
+    case 'F': return -15;
+    case 'p':
+    case 'P': return -12;
+    case 'n':
+    case 'N': return -9;
+    case 'u':
+    case 'U': return -6;
+    case 'k':
+    case 'K': return 3;
+    case 'g':
+    case 'G': return 9;
+    case 'm':
+    case 'M': return (p[1] == 'e' || p[1] == 'E') ? 6 : -3;
+    default: return std::nullopt;
+    }
+}
+
+bool AddExponentDigits(const unsigned char*& p, int limit, int& power)
+{
+    bool negative = false;
+    if (*p == '-' || *p == '_') {
+        negative = true;
+        ++p;
+    } else if (*p == '+') {
+        ++p;
+    }
+    if (*p == '\0')
+        return true;
+    if (!isDigit(*p))
+        return false;
+    int e = 0;
+    for (; isDigit(*p); ++p)
+        if (e < limit)
+            e = e * 10 + (*p - '0');
+    power += negative ? -e : e;
+    return true;
+}
+
 int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
@@ -307,57 +349,31 @@ int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing)
         }
     }
 
-    switch (*p) {
-    case 'e':
-    case 'E':
-    case 'd':
-    case 'D': {
-        const unsigned char* q = p + 1;
-        bool negative = false;
-        if (*q == '-' || *q == '_') {
-            negative = true;
-            ++q;
-        } else if (*q == '+') {
-            ++q;
-        }
-        if (*q != '\0') {
-            if (!isDigit(*q))
-                return 0;
-            int e = 0;
-            for (; isDigit(*q); ++q)
-                if (e < 100000)
-                    e = e * 10 + (*q - '0');
-            exponent += negative ? -e : e;
-        }
-        p = q;
-        break;
-    }
-    case 'f':
-    case 'F': exponent -= 15; break;
-    case 'p':
-    case 'P': exponent -= 12; break;
-    case 'n':
-    case 'N': exponent -= 9; break;
-    case 'u':
-    case 'U': exponent -= 6; break;
-    case 'k':
-    case 'K': exponent += 3; break;
-    case 'g':
-    case 'G': exponent += 9; break;
-    case 'm':
-    case 'M': exponent += (p[1] == 'e' || p[1] == 'E') ? 6 : -3; break;
-    case '\0':
-    case '\r':
-    case ' ':
-    case '}':
-    case ')': break;
-    case '-':
-        if (isDigit(p[1]) && isDigit(p[2])) {
-            sign = 0.0;
+    if (const std::optional<int> scale = ScaleLetterPower(p)) {
+        exponent += *scale;
+    } else {
+        switch (*p) {
+        case 'e':
+        case 'E':
+        case 'd':
+        case 'D':
             ++p;
+            if (!AddExponentDigits(p, 100000, exponent))
+                return 0;
+            break;
+        case '\0':
+        case '\r':
+        case ' ':
+        case '}':
+        case ')': break;
+        case '-':
+            if (isDigit(p[1]) && isDigit(p[2])) {
+                sign = 0.0;
+                ++p;
+            }
+            break;
+        default: return 0;
         }
-        break;
-    default: return 0;
     }
 
     value = sign * static_cast<double>(mantissa) * scaleOf(exponent);

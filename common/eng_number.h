@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -43,6 +44,17 @@ double RoundToInt(double value);
 // from 1 up to 10^digits, and to an integer above.
 double CeilToDigits(double value, int digits);
 double FloorToDigits(double value, int digits);
+
+// The pieces that the number readers of the suite share. The power of ten
+// of a scale letter at p: f, p, n, u, m, k, g in either case, m followed by
+// an e standing for "Meg"; nullopt for any other byte.
+std::optional<int> ScaleLetterPower(const unsigned char* p);
+// The exponent after its letter, at p: an optional sign ("-" or "_" for
+// minus, "+"), then digits, of which only those that keep the value below
+// limit count; it is added to power and p left behind the digits. The end
+// of the text after the sign reads as no exponent. False when something
+// other than a digit follows the sign.
+bool AddExponentDigits(const unsigned char*& p, int limit, int& power);
 
 // Which bytes the trailing check of ParseEngNumber refuses. The viewer's
 // library refuses every byte from 0x80 on; the schematic editor's refuses only

@@ -278,4 +278,14 @@ private:
     std::uint32_t storeCount_ = 1;
 };
 
+// Writes or reads one value, as the archive's direction says.
+template <class T>
+void serializeValue(Archive& ar, T& value)
+{
+    if (ar.isStoring())
+        ar << value;
+    else
+        ar >> value;
+}
+
 } // namespace platform

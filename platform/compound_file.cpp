@@ -991,9 +991,9 @@ StgResult Storage::openStream(const std::string& name, std::uint32_t mode, std::
     return stg::S_OK;
 }
 
-StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
+StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen,
+                                     Node*& parent)
 {
-    out.reset();
     Node* n = node();
     if (!n)
         return stg::STG_E_REVERTED;
@@ -1004,10 +1004,20 @@ StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std
     if (Node* existing = n->find(name)) {
         if (!(mode & STGM_CREATE))
             return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
-        if (existing->readers > 0 || existing->writers > 0)
+        if (refuseOpen && (existing->readers > 0 || existing->writers > 0))
             return doc_->fail(stg::STG_E_ACCESSDENIED, EBUSY);
         n->remove(existing);
     }
+    parent = n;
+    return stg::S_OK;
+}
+
+StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
+{
+    out.reset();
+    Node* n = nullptr;
+    if (StgResult r = prepareNewElement(name, mode, true, n); r != stg::S_OK)
+        return r;
     auto child = newNode(name, ElementType::Stream);
     child->data = std::make_shared<std::vector<std::uint8_t>>();
     n->add(child);
@@ -1043,18 +1053,9 @@ StgResult Storage::openStorage(const std::string& name, std::uint32_t mode, std:
 StgResult Storage::createStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out)
 {
     out.reset();
-    Node* n = node();
-    if (!n)
-        return stg::STG_E_REVERTED;
-    if (!doc_->writable())
-        return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
-    if (!isValidElementName(name))
-        return doc_->fail(stg::STG_E_INVALIDNAME, EINVAL);
-    if (Node* existing = n->find(name)) {
-        if (!(mode & STGM_CREATE))
-            return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
-        n->remove(existing);
-    }
+    Node* n = nullptr;
+    if (StgResult r = prepareNewElement(name, mode, false, n); r != stg::S_OK)
+        return r;
     auto child = newNode(name, ElementType::Storage);
     n->add(child);
     doc_->dirty = true;

@@ -181,6 +181,12 @@ public:
 protected:
     Storage(std::shared_ptr<compound_detail::Document> doc, std::shared_ptr<compound_detail::Node> node);
     compound_detail::Node* node() const;
+    // The checks before an element is created: this storage open in a
+    // writable file, a valid name, and an element of that name gone when
+    // mode has STGM_CREATE (refused while it is open when refuseOpen).
+    // Gives the node to create the element in.
+    StgResult prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen,
+                                compound_detail::Node*& parent);
 
     std::shared_ptr<compound_detail::Document> doc_;
     std::shared_ptr<compound_detail::Node> node_;  // null for the root (follows reverts)

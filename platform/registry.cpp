@@ -801,12 +801,41 @@ std::string RegKey::name() const
     return path_.empty() ? std::string() : path_.back();
 }
 
-bool RegKey::exists() const
+RegError RegKey::writeAccess() const
 {
     if (!open_)
-        return false;
+        return RegError::InvalidHandle;
+    if (access_ != RegAccess::ReadWrite)
+        return RegError::AccessDenied;
+    return RegError::Success;
+}
+
+template <class Read>
+RegError RegKey::readNode(Read read) const
+{
+    if (!open_)
+        return RegError::InvalidHandle;
     auto tree = store(hive_).snapshot();
-    return findNode(*tree, path_) != nullptr;
+    const Node* n = findNode(*tree, path_);
+    if (!n)
+        return RegError::KeyDeleted;
+    return read(*n);
+}
+
+template <class Change>
+RegError RegKey::changeNode(Change change) const
+{
+    return store(hive_).modify([&](Node& root, bool& changed) {
+        Node* n = findNode(root, path_);
+        if (!n)
+            return RegError::KeyDeleted;
+        return change(*n, changed);
+    });
+}
+
+bool RegKey::exists() const
+{
+    return readNode([](const Node&) { return RegError::Success; }) == RegError::Success;
 }
 
 RegKey RegKey::open(std::string_view subPath, RegAccess access, RegError* error) const
@@ -816,20 +845,20 @@ RegKey RegKey::open(std::string_view subPath, RegAccess access, RegError* error)
             *error = e;
         return RegKey();
     };
-    if (!open_)
-        return report(RegError::InvalidHandle);
-    auto tree = store(hive_).snapshot();
-    const Node* n = findNode(*tree, path_);
-    if (!n)
-        return report(RegError::KeyDeleted);
     RegKey k = *this;
     k.access_ = access;
-    for (const auto& part : splitKeyPath(subPath)) {
-        n = n->child(part);
-        if (!n)
-            return report(RegError::FileNotFound);
-        k.path_.push_back(n->name);
-    }
+    RegError e = readNode([&](const Node& key) {
+        const Node* n = &key;
+        for (const auto& part : splitKeyPath(subPath)) {
+            n = n->child(part);
+            if (!n)
+                return RegError::FileNotFound;
+            k.path_.push_back(n->name);
+        }
+        return RegError::Success;
+    });
+    if (e != RegError::Success)
+        return report(e);
     if (error)
         *error = RegError::Success;
     return k;
@@ -842,19 +871,15 @@ RegKey RegKey::create(std::string_view subPath, RegError* error) const
             *error = e;
         return RegKey();
     };
-    if (!open_)
-        return report(RegError::InvalidHandle);
-    if (access_ != RegAccess::ReadWrite)
-        return report(RegError::AccessDenied);
+    if (RegError e = writeAccess(); e != RegError::Success)
+        return report(e);
     std::vector<std::string> parts = splitKeyPath(subPath);
     for (const auto& p : parts)
         if (p.size() > kMaxKeyNameLength)
             return report(RegError::InvalidParameter);
     RegKey k = *this;
-    RegError e = store(hive_).modify([&](Node& root, bool& changed) {
-        Node* n = findNode(root, path_);
-        if (!n)
-            return RegError::KeyDeleted;
+    RegError e = changeNode([&](Node& key, bool& changed) {
+        Node* n = &key;
         for (const auto& p : parts) {
             n = &n->childOrCreate(p, changed);
             k.path_.push_back(n->name);
@@ -870,17 +895,13 @@ RegKey RegKey::create(std::string_view subPath, RegError* error) const
 
 RegError RegKey::query(std::string_view name, RegValue& out) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    auto tree = store(hive_).snapshot();
-    const Node* n = findNode(*tree, path_);
-    if (!n)
-        return RegError::KeyDeleted;
-    const RegValue* v = n->value(name);
-    if (!v)
-        return RegError::FileNotFound;
-    out = *v;
-    return RegError::Success;
+    return readNode([&](const Node& n) {
+        const RegValue* v = n.value(name);
+        if (!v)
+            return RegError::FileNotFound;
+        out = *v;
+        return RegError::Success;
+    });
 }
 
 std::optional<std::string> RegKey::getString(std::string_view name) const
@@ -909,26 +930,21 @@ std::optional<std::vector<std::uint8_t>> RegKey::getBytes(std::string_view name)
 
 RegError RegKey::setValue(std::string_view name, RegType type, const void* data, std::size_t size) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    if (access_ != RegAccess::ReadWrite)
-        return RegError::AccessDenied;
+    if (RegError e = writeAccess(); e != RegError::Success)
+        return e;
     if (name.size() > kMaxValueNameLength || (size && !data) || (type == RegType::Dword && size != 4))
         return RegError::InvalidParameter;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::vector<std::uint8_t> payload(bytes, bytes + size);
-    return store(hive_).modify([&](Node& root, bool& changed) {
-        Node* n = findNode(root, path_);
-        if (!n)
-            return RegError::KeyDeleted;
-        if (RegValue* v = n->value(name)) {
+    return changeNode([&](Node& n, bool& changed) {
+        if (RegValue* v = n.value(name)) {
             if (v->type != type || v->data != payload) {
                 v->type = type;
                 v->data = payload;
                 changed = true;
             }
         } else {
-            n->values.push_back(RegValue{std::string(name), type, payload});
+            n.values.push_back(RegValue{std::string(name), type, payload});
             changed = true;
         }
         return RegError::Success;
@@ -954,17 +970,12 @@ RegError RegKey::setBinary(std::string_view name, const void* data, std::size_t 
 
 RegError RegKey::deleteValue(std::string_view name) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    if (access_ != RegAccess::ReadWrite)
-        return RegError::AccessDenied;
-    return store(hive_).modify([&](Node& root, bool& changed) {
-        Node* n = findNode(root, path_);
-        if (!n)
-            return RegError::KeyDeleted;
-        for (auto it = n->values.begin(); it != n->values.end(); ++it) {
+    if (RegError e = writeAccess(); e != RegError::Success)
+        return e;
+    return changeNode([&](Node& n, bool& changed) {
+        for (auto it = n.values.begin(); it != n.values.end(); ++it) {
             if (equalsNoCase(it->name, name)) {
-                n->values.erase(it);
+                n.values.erase(it);
                 changed = true;
                 return RegError::Success;
             }
@@ -975,50 +986,42 @@ RegError RegKey::deleteValue(std::string_view name) const
 
 RegError RegKey::enumValue(std::size_t index, RegValue& out) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    auto tree = store(hive_).snapshot();
-    const Node* n = findNode(*tree, path_);
-    if (!n)
-        return RegError::KeyDeleted;
-    if (index >= n->values.size())
-        return RegError::NoMoreItems;
-    out = n->values[index];
-    return RegError::Success;
+    return readNode([&](const Node& n) {
+        if (index >= n.values.size())
+            return RegError::NoMoreItems;
+        out = n.values[index];
+        return RegError::Success;
+    });
 }
 
 RegError RegKey::enumSubKey(std::size_t index, std::string& name) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    auto tree = store(hive_).snapshot();
-    const Node* n = findNode(*tree, path_);
-    if (!n)
-        return RegError::KeyDeleted;
-    if (index >= n->children.size())
-        return RegError::NoMoreItems;
-    name = n->children[index]->name;
-    return RegError::Success;
+    return readNode([&](const Node& n) {
+        if (index >= n.children.size())
+            return RegError::NoMoreItems;
+        name = n.children[index]->name;
+        return RegError::Success;
+    });
 }
 
 std::vector<RegValue> RegKey::values() const
 {
-    if (!open_)
-        return {};
-    auto tree = store(hive_).snapshot();
-    const Node* n = findNode(*tree, path_);
-    return n ? n->values : std::vector<RegValue>{};
+    std::vector<RegValue> out;
+    readNode([&](const Node& n) {
+        out = n.values;
+        return RegError::Success;
+    });
+    return out;
 }
 
 std::vector<std::string> RegKey::subKeys() const
 {
     std::vector<std::string> names;
-    if (!open_)
-        return names;
-    auto tree = store(hive_).snapshot();
-    if (const Node* n = findNode(*tree, path_))
-        for (const auto& c : n->children)
+    readNode([&](const Node& n) {
+        for (const auto& c : n.children)
             names.push_back(c->name);
+        return RegError::Success;
+    });
     return names;
 }
 
@@ -1056,19 +1059,15 @@ RegError deleteBelow(HiveStore& hive, const std::vector<std::string>& keyPath, s
 
 RegError RegKey::deleteSubKey(std::string_view subPath) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    if (access_ != RegAccess::ReadWrite)
-        return RegError::AccessDenied;
+    if (RegError e = writeAccess(); e != RegError::Success)
+        return e;
     return deleteBelow(store(hive_), path_, subPath, false);
 }
 
 RegError RegKey::deleteSubKeyTree(std::string_view subPath) const
 {
-    if (!open_)
-        return RegError::InvalidHandle;
-    if (access_ != RegAccess::ReadWrite)
-        return RegError::AccessDenied;
+    if (RegError e = writeAccess(); e != RegError::Success)
+        return e;
     return deleteBelow(store(hive_), path_, subPath, true);
 }
 

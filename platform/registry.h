@@ -139,6 +139,18 @@ public:
     RegError deleteSubKeyTree(std::string_view subPath) const;
 
 private:
+    // InvalidHandle for a closed key, AccessDenied for one opened to read,
+    // Success for one that may be changed.
+    RegError writeAccess() const;
+    // Runs read on the key's node in the hive's current contents; a closed
+    // key answers InvalidHandle, a deleted one KeyDeleted.
+    template <class Read>
+    RegError readNode(Read read) const;
+    // Runs change on the key's node under the hive's lock (KeyDeleted when
+    // the key is gone); the hive is written when change reports a change.
+    template <class Change>
+    RegError changeNode(Change change) const;
+
     bool open_ = false;
     RegHive hive_ = RegHive::CurrentUser;
     RegAccess access_ = RegAccess::Read;

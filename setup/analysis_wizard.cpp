@@ -386,9 +386,7 @@ void CCntrlWizard::DoPageExchange(int page, platform::DataExchange& dx)
         DDX_StatementValue(dx, 1007, a.acEnd);
         break;
     case 3:
-        DDX_Radio(dx, {1005, 1006, 1007}, a.collection);
-        if (a.collection < 0)
-            a.collection = 0;
+        DDX_RadioFirstIfNone(dx, {1005, 1006, 1007}, a.collection);
         break;
     case 4:
         DDX_StatementValue(dx, 1004, a.points);
@@ -399,9 +397,7 @@ void CCntrlWizard::DoPageExchange(int page, platform::DataExchange& dx)
         DDX_Check(dx, 1060, a.opModels);
         break;
     case 7:
-        DDX_Radio(dx, {1031, 1008}, a.sweepKind);
-        if (a.sweepKind < 0)
-            a.sweepKind = 0;
+        DDX_RadioFirstIfNone(dx, {1031, 1008}, a.sweepKind);
         break;
     case 8:
         DDX_SourceRefDes(dx, 1074, a.source);
@@ -430,9 +426,7 @@ void CCntrlWizard::DoPageExchange(int page, platform::DataExchange& dx)
         DDX_StatementValue(dx, 1009, a.totalTime);
         break;
     case 14:
-        DDX_Radio(dx, {1012, 1010}, a.limit);
-        if (a.limit < 0)
-            a.limit = 0;
+        DDX_RadioFirstIfNone(dx, {1012, 1010}, a.limit);
         DDX_StatementValue(dx, 1011, a.maxStep);
         break;
     case 15:
@@ -445,9 +439,7 @@ void CCntrlWizard::DoPageExchange(int page, platform::DataExchange& dx)
         DDX_SourceRefDes(dx, 1166, a.noiseInput);
         break;
     case 18:
-        DDX_Radio(dx, {1167, 1168}, a.contributions);
-        if (a.contributions < 0)
-            a.contributions = 0;
+        DDX_RadioFirstIfNone(dx, {1167, 1168}, a.contributions);
         break;
     case 20:
         DDX_OutputNode(dx, 1171, a.tfOutput);

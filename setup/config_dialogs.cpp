@@ -80,6 +80,23 @@ int FindExactNoCase(const std::vector<std::string>& entries, const std::string& 
     return -1;
 }
 
+std::vector<std::string> InsertConfigurationsSorted(CSimSetupDlg& setup, const char* noneEntry,
+                                                    const SortedInsert& insert)
+{
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name, CConfiguration* config) {
+        int at = SortedInsertPosition(names, name);
+        names.insert(names.begin() + at, name);
+        insert(at, name, config);
+    };
+    if (noneEntry)
+        add(noneEntry, nullptr);
+    for (auto& config : setup.Configurations())
+        if (config)
+            add(config->name, config.get());
+    return names;
+}
+
 namespace {
 
 // Fills a sorted combo box with the configurations' names (and an optional
@@ -89,18 +106,11 @@ void fillSorted(QComboBox* combo, std::vector<CConfiguration*>& entries, CSimSet
 {
     combo->clear();
     entries.clear();
-    std::vector<std::string> names;
-    auto insert = [&](const std::string& name, CConfiguration* config) {
-        int at = SortedInsertPosition(names, name);
-        names.insert(names.begin() + at, name);
-        entries.insert(entries.begin() + at, config);
-        combo->insertItem(at, platform::toQString(name));
-    };
-    if (noneEntry)
-        insert(noneEntry, nullptr);
-    for (auto& config : setup.Configurations())
-        if (config)
-            insert(config->name, config.get());
+    InsertConfigurationsSorted(setup, noneEntry,
+                               [&](int at, const std::string& name, CConfiguration* config) {
+                                   entries.insert(entries.begin() + at, config);
+                                   combo->insertItem(at, platform::toQString(name));
+                               });
 }
 
 } // namespace
@@ -290,14 +300,9 @@ void CConfigManagerDlg::InitDialog()
     {
         QSignalBlocker block(list_);
         list_->clear();
-        std::vector<std::string> names;
-        for (auto& config : setup_.Configurations()) {
-            if (!config)
-                continue;
-            int at = SortedInsertPosition(names, config->name);
-            names.insert(names.begin() + at, config->name);
-            list_->insertItem(at, platform::toQString(config->name));
-        }
+        InsertConfigurationsSorted(setup_, nullptr, [this](int at, const std::string& name, CConfiguration*) {
+            list_->insertItem(at, platform::toQString(name));
+        });
     }
     if (selected)
         SelectPrefix(selected->name);

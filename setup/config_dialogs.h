@@ -5,6 +5,8 @@
 #include "setup/dialog_support.h"
 #include "setup/sim_setup.h"
 
+#include <functional>
+
 class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
@@ -19,6 +21,13 @@ int SortedInsertPosition(const std::vector<std::string>& sorted, const std::stri
 int FindPrefix(const std::vector<std::string>& entries, const std::string& prefix);
 // The first entry equal to name without regard to case; -1 when none is.
 int FindExactNoCase(const std::vector<std::string>& entries, const std::string& name);
+// Goes through the configurations of a set-up, after an optional first entry
+// standing for none (config null), and tells insert the position at which
+// each goes among those before it in the sorted order; returns the names in
+// that order. The list and combo boxes are filled this way.
+using SortedInsert = std::function<void(int at, const std::string& name, CConfiguration* config)>;
+std::vector<std::string> InsertConfigurationsSorted(CSimSetupDlg& setup, const char* noneEntry,
+                                                    const SortedInsert& insert);
 
 class CNewConfigDlg : public IdDialog {
 public:

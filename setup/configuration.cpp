@@ -97,6 +97,19 @@ CControlStatement& CConfiguration::Statement(StatementKind kind)
     return options;
 }
 
+void CConfiguration::SerializeLaterStatements(platform::Archive& ar)
+{
+    op.Serialize(ar);
+    noise.Serialize(ar);
+    tf.Serialize(ar);
+    temp.Serialize(ar);
+    sens.Serialize(ar);
+    four.Serialize(ar);
+    disto.Serialize(ar);
+    save.Serialize(ar);
+    options.Serialize(ar);
+}
+
 void CConfiguration::serialize(platform::Archive& ar)
 {
     owner = SerializingSetup();
@@ -106,15 +119,7 @@ void CConfiguration::serialize(platform::Archive& ar)
         dc.Serialize(ar);
         tran.Serialize(ar);
         ar << userStatements;
-        op.Serialize(ar);
-        noise.Serialize(ar);
-        tf.Serialize(ar);
-        temp.Serialize(ar);
-        sens.Serialize(ar);
-        four.Serialize(ar);
-        disto.Serialize(ar);
-        save.Serialize(ar);
-        options.Serialize(ar);
+        SerializeLaterStatements(ar);
         ar << static_cast<std::uint32_t>(id);
         return;
     }
@@ -131,17 +136,8 @@ void CConfiguration::serialize(platform::Archive& ar)
     dc.Serialize(ar);
     tran.Serialize(ar);
     ar >> userStatements;
-    if (schema >= 2) {
-        op.Serialize(ar);
-        noise.Serialize(ar);
-        tf.Serialize(ar);
-        temp.Serialize(ar);
-        sens.Serialize(ar);
-        four.Serialize(ar);
-        disto.Serialize(ar);
-        save.Serialize(ar);
-        options.Serialize(ar);
-    }
+    if (schema >= 2)
+        SerializeLaterStatements(ar);
     if (schema == 3) {
         std::uint32_t stored = 0;
         ar >> stored;

@@ -70,6 +70,11 @@ public:
     std::int32_t id = 0;
     CSimSetupDlg* owner = nullptr;
     std::uint32_t extensionMarker = 4;
+
+private:
+    // The statements that schema 2 added after the user statements, in
+    // stream order.
+    void SerializeLaterStatements(platform::Archive& ar);
 };
 
 // The set-up object whose stream is being read or written on this thread

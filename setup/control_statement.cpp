@@ -34,10 +34,7 @@ void XferWord(platform::Archive& ar, std::int32_t& value)
 
 void XferString(platform::Archive& ar, std::string& value)
 {
-    if (ar.isStoring())
-        ar << value;
-    else
-        ar >> value;
+    platform::serializeValue(ar, value);
 }
 
 void XferIndex(platform::Archive& ar, std::int32_t& value, std::int32_t limit, const char* what)

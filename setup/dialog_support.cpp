@@ -99,6 +99,13 @@ void DDX_Radio(platform::DataExchange& dx, std::initializer_list<int> ids, std::
     }
 }
 
+void DDX_RadioFirstIfNone(platform::DataExchange& dx, std::initializer_list<int> ids, std::int32_t& value)
+{
+    DDX_Radio(dx, ids, value);
+    if (value < 0)
+        value = 0;
+}
+
 void DDX_Check(platform::DataExchange& dx, int id, std::int32_t& value)
 {
     auto* box = qobject_cast<QAbstractButton*>(dx.prepareControl(id));
@@ -216,6 +223,21 @@ QBoxLayout* IdDialog::AddButtonRow(QVBoxLayout* main, bool help, bool okDefault)
         AddButton(row, kIdHelp, "Help");
     main->addLayout(row);
     return row;
+}
+
+QGroupBox* IdDialog::AddIntervalGroup(int pointsId, int decadeId, int octaveId, int linearId)
+{
+    auto* interval = new QGroupBox(QStringLiteral("Interval"), this);
+    auto* row = new QHBoxLayout(interval);
+    auto* grid = new QGridLayout;
+    AddEdit(grid, pointsId, "No. of Points", "per",
+            "Enter the number of points to be collected over the specified interval.");
+    row->addLayout(grid);
+    row->addWidget(AddRadioGroup("", {decadeId, octaveId, linearId}, {"Decade", "Octave", "Linear"},
+                                 {"When checked the data collection interval is set to decade.",
+                                  "When checked the data collection interval is set to octave.",
+                                  "When checked the data collection interval is set to linear."}));
+    return interval;
 }
 
 // ---- StatementDialog ----

@@ -53,6 +53,9 @@ void ShowDialogHelp(int resource);
 // order), -1 when none is checked; writing checks the button of the index
 // and clears all of them for an index out of range.
 void DDX_Radio(platform::DataExchange& dx, std::initializer_list<int> ids, std::int32_t& value);
+// The same for a group that always has a choice: none checked reads as the
+// first button.
+void DDX_RadioFirstIfNone(platform::DataExchange& dx, std::initializer_list<int> ids, std::int32_t& value);
 // Check box exchange: 1 when checked, 0 otherwise.
 void DDX_Check(platform::DataExchange& dx, int id, std::int32_t& value);
 // Plain text exchange: the text as typed, no check.
@@ -86,6 +89,9 @@ protected:
     QPushButton* AddButton(QBoxLayout* box, int id, const char* text);
     // The row of OK, Cancel (and Help when help is set) under the dialog.
     QBoxLayout* AddButtonRow(QVBoxLayout* main, bool help = true, bool okDefault = true);
+    // The "Interval" group of a frequency sweep: the number of points and the
+    // Decade, Octave and Linear buttons.
+    QGroupBox* AddIntervalGroup(int pointsId, int decadeId, int octaveId, int linearId);
     static void SetTip(QWidget* control, const char* tip);
 
 private:

@@ -233,14 +233,10 @@ void SimSetupDialog::FillConfigCombo()
 {
     QSignalBlocker block(combo_);
     combo_->clear();
-    std::vector<std::string> names;
-    for (auto& config : setup_.Configurations()) {
-        if (!config)
-            continue;
-        int at = SortedInsertPosition(names, config->name);
-        names.insert(names.begin() + at, config->name);
-        combo_->insertItem(at, platform::toQString(config->name));
-    }
+    std::vector<std::string> names =
+        InsertConfigurationsSorted(setup_, nullptr, [this](int at, const std::string& name, CConfiguration*) {
+            combo_->insertItem(at, platform::toQString(name));
+        });
     combo_->setCurrentIndex(Config() ? FindPrefix(names, Config()->name) : -1);
 }
 

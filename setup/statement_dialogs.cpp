@@ -19,10 +19,6 @@ namespace setup {
 
 namespace {
 
-constexpr const char* kTipPoints = "Enter the number of points to be collected over the specified interval.";
-constexpr const char* kTipDecade = "When checked the data collection interval is set to decade.";
-constexpr const char* kTipOctave = "When checked the data collection interval is set to octave.";
-constexpr const char* kTipLinear = "When checked the data collection interval is set to linear.";
 constexpr const char* kTipStart = "The frequency to start collecting data.";
 constexpr const char* kTipStop = "The frequency to stop collecting data.";
 
@@ -37,14 +33,7 @@ ACStatementDialog::ACStatementDialog(CACStatementDlg& statement, QWidget* parent
 {
     using S = CACStatementDlg;
     auto* main = new QVBoxLayout(this);
-    auto* interval = new QGroupBox(QStringLiteral("Interval"), this);
-    auto* row = new QHBoxLayout(interval);
-    auto* grid = new QGridLayout;
-    AddEdit(grid, S::kPoints, "No. of Points", "per", kTipPoints);
-    row->addLayout(grid);
-    row->addWidget(AddRadioGroup("", {S::kDecade, S::kOctave, S::kLinear}, {"Decade", "Octave", "Linear"},
-                                 {kTipDecade, kTipOctave, kTipLinear}));
-    main->addWidget(interval);
+    main->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
     auto* frequency = new QGroupBox(QStringLiteral("Frequency"), this);
     auto* fgrid = new QGridLayout(frequency);
     AddEdit(fgrid, S::kStart, "Starting", "Hz", kTipStart);
@@ -210,14 +199,7 @@ SensStatementDialog::SensStatementDialog(CSensStatementDlg& statement, QWidget* 
     AddEdit(acGrid, S::kAcOutput, "Output node voltage:", nullptr,
             "The output node voltage, or voltage source current, that all AC sensitivities are referenced to.");
     acBox->addLayout(acGrid);
-    auto* interval = new QGroupBox(QStringLiteral("Interval"), this);
-    auto* row = new QHBoxLayout(interval);
-    auto* pgrid = new QGridLayout;
-    AddEdit(pgrid, S::kPoints, "No. of Points", "per", kTipPoints);
-    row->addLayout(pgrid);
-    row->addWidget(AddRadioGroup("", {S::kDecade, S::kOctave, S::kLinear}, {"Decade", "Octave", "Linear"},
-                                 {kTipDecade, kTipOctave, kTipLinear}));
-    acBox->addWidget(interval);
+    acBox->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
     auto* range = new QGroupBox(QStringLiteral("Frequency Range"), this);
     auto* fgrid = new QGridLayout(range);
     AddEdit(fgrid, S::kStart, "Starting:", "Hz", kTipStart);
@@ -250,14 +232,7 @@ NoiseStatementDialog::NoiseStatementDialog(CNoiseStatementDlg& statement, QWidge
     AddEdit(top, S::kInput, "Input Source:", nullptr,
             "Enter the name of an independent source to which the input noise is referred");
     main->addLayout(top);
-    auto* interval = new QGroupBox(QStringLiteral("Interval"), this);
-    auto* row = new QHBoxLayout(interval);
-    auto* pgrid = new QGridLayout;
-    AddEdit(pgrid, S::kPoints, "No. of Points", "per", kTipPoints);
-    row->addLayout(pgrid);
-    row->addWidget(AddRadioGroup("", {S::kDecade, S::kOctave, S::kLinear}, {"Decade", "Octave", "Linear"},
-                                 {kTipDecade, kTipOctave, kTipLinear}));
-    main->addWidget(interval);
+    main->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
     auto* range = new QGroupBox(QStringLiteral("Frequency Range"), this);
     auto* frow = new QHBoxLayout(range);
     auto* g1 = new QGridLayout;
@@ -338,14 +313,7 @@ DistoStatementDialog::DistoStatementDialog(CDistoStatementDlg& statement, QWidge
 {
     using S = CDistoStatementDlg;
     auto* main = new QVBoxLayout(this);
-    auto* interval = new QGroupBox(QStringLiteral("Interval"), this);
-    auto* row = new QHBoxLayout(interval);
-    auto* pgrid = new QGridLayout;
-    AddEdit(pgrid, S::kPoints, "No. of Points", "per", kTipPoints);
-    row->addLayout(pgrid);
-    row->addWidget(AddRadioGroup("", {S::kDecade, S::kOctave, S::kLinear}, {"Decade", "Octave", "Linear"},
-                                 {kTipDecade, kTipOctave, kTipLinear}));
-    main->addWidget(interval);
+    main->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
     auto* range = new QGroupBox(QStringLiteral("Frequency Range"), this);
     auto* fgrid = new QGridLayout(range);
     AddEdit(fgrid, S::kStart, "Starting", "Hz", kTipStart);
@@ -525,9 +493,7 @@ void OptionsStatementDialog::DoDataExchange(platform::DataExchange& dx)
         else
             DDX_Text(dx, info.valueId, st_.Value(option));
     }
-    DDX_Radio(dx, {S::kTrapezoidal, S::kGear}, st_.method);
-    if (st_.method < 0)
-        st_.method = 0;
+    DDX_RadioFirstIfNone(dx, {S::kTrapezoidal, S::kGear}, st_.method);
 }
 
 void OptionsStatementDialog::OnMore()

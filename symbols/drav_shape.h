@@ -44,6 +44,11 @@ int MirrorOrientationCode(int code);
 
 // The placed position of the symbol point (x, y).
 Point32 PlacePoint(std::int32_t x0, std::int32_t y0, double scale, int orientation, std::int32_t x, std::int32_t y);
+// The point turned a quarter clockwise about (cx, cy).
+inline Point32 RotateQuarterAbout(Point32 p, std::int32_t cx, std::int32_t cy)
+{
+    return {cx + p.y - cy, cy - (p.x - cx)};
+}
 // a + b clamped to +-2147483647 (for values that data can make arbitrarily large).
 std::int32_t AddClamped(std::int64_t a, std::int64_t b);
 // A placed point plus the scaled, oriented offset (u, v).
@@ -170,6 +175,17 @@ public:
     // was selected before.
     void SelectDrawTools(DeviceContext& dc, double scale, bool fill);
     void RestoreDrawTools(DeviceContext& dc);
+    // Runs draw between SelectDrawTools and RestoreDrawTools, or on its own
+    // when the caller keeps the tools it has selected.
+    template <class Draw>
+    void DrawWithTools(DeviceContext& dc, double scale, bool fill, bool keepTools, Draw draw)
+    {
+        if (!keepTools)
+            SelectDrawTools(dc, scale, fill);
+        draw();
+        if (!keepTools)
+            RestoreDrawTools(dc);
+    }
 
     // The flag that the edited symbol is being drawn (hidden pins and pin
     // numbers show only then).

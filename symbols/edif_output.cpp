@@ -34,4 +34,15 @@ std::string EdifFormat(const char* format, ...)
     return out;
 }
 
+void EdifWritePointList(int level, std::string_view head, std::span<const platform::Point32> points,
+                        std::ostream& out)
+{
+    EdifWriteLine(level, head, out);
+    EdifWriteLine(level + 1, "(pointList", out);
+    for (const platform::Point32& p : points)
+        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", p.x, p.y), out);
+    EdifWriteLine(level + 1, ")", out);
+    EdifWriteLine(level, ")", out);
+}
+
 } // namespace symbols

@@ -634,7 +634,7 @@ void CEditSymbol::SetPinOrder(CShapePin* pin, int index)
     }
 }
 
-void CEditSymbol::MoveToFront()
+void CEditSymbol::MoveSelectionTo(int index)
 {
     std::vector<CDravShape*> selected;
     for (const auto& s : m_shapes)
@@ -643,28 +643,16 @@ void CEditSymbol::MoveToFront()
     int group = 0;
     for (CDravShape* s : selected) {
         const int old = ShapeIndex(s);
-        InsertShape(TakeShapeAt(static_cast<std::size_t>(old)), -1);
+        InsertShape(TakeShapeAt(static_cast<std::size_t>(old)), index);
         Push(kUndoShapeOrder, nullptr, s, old, group++);
     }
     if (group)
         ClearRedo();
 }
 
-void CEditSymbol::MoveToBack()
-{
-    std::vector<CDravShape*> selected;
-    for (const auto& s : m_shapes)
-        if (s->m_selected)
-            selected.push_back(s.get());
-    int group = 0;
-    for (CDravShape* s : selected) {
-        const int old = ShapeIndex(s);
-        InsertShape(TakeShapeAt(static_cast<std::size_t>(old)), 0);
-        Push(kUndoShapeOrder, nullptr, s, old, group++);
-    }
-    if (group)
-        ClearRedo();
-}
+void CEditSymbol::MoveToFront() { MoveSelectionTo(-1); }
+
+void CEditSymbol::MoveToBack() { MoveSelectionTo(0); }
 
 template <class Change>
 bool CEditSymbol::ChangeWithRecord(CDravShape& item, int& group, Change change, std::int32_t kind)

@@ -158,6 +158,9 @@ private:
     bool Replay(std::vector<std::unique_ptr<CUndoRecord>>& from, std::vector<std::unique_ptr<CUndoRecord>>& to,
                 bool undo);
     Point32 SelectionPivot(CShapeView* view);
+    // Moves the selected shapes, in their order, to the index (-1 the end,
+    // the front of the drawing; 0 the back), one undo group.
+    void MoveSelectionTo(int index);
     template <class Change>
     void TransformSelection(CShapeView* view, Change change);
 

@@ -82,6 +82,19 @@ void CQeOleStorage::Own(std::unique_ptr<CompoundFile> file)
     m_owned = std::move(file);
 }
 
+bool CQeOleStorage::TakeFile(StgResult result, int osError, std::unique_ptr<CompoundFile> file,
+                             const std::string& path, FileError* pError)
+{
+    if (stg::failed(result) || !file) {
+        if (pError)
+            *pError = fileErrorFromStg(stg::failed(result) ? result : stg::E_FAIL, osError, path);
+        return false;
+    }
+    Own(std::move(file));
+    m_strPath = path;
+    return true;
+}
+
 bool CQeOleStorage::Open(const std::string& path, std::uint32_t mode, FileError* pError)
 {
     Close();
@@ -103,14 +116,7 @@ bool CQeOleStorage::Open(const std::string& path, std::uint32_t mode, FileError*
         r = CompoundFile::create(path, mode | STGM_CREATE, file, &osError);
     }
     // Any other result: the file is there but cannot be read; it stands as the failure.
-    if (stg::failed(r) || !file) {
-        if (pError)
-            *pError = fileErrorFromStg(stg::failed(r) ? r : stg::E_FAIL, osError, path);
-        return false;
-    }
-    Own(std::move(file));
-    m_strPath = path;
-    return true;
+    return TakeFile(r, osError, std::move(file), path, pError);
 }
 
 bool CQeOleStorage::OpenExisting(const std::string& path, std::uint32_t mode)
@@ -144,14 +150,7 @@ bool CQeOleStorage::Create(const std::string& path, std::uint32_t mode, FileErro
     int osError = 0;
     std::unique_ptr<CompoundFile> file;
     StgResult r = CompoundFile::create(path, mode, file, &osError);
-    if (stg::failed(r) || !file) {
-        if (pError)
-            *pError = fileErrorFromStg(stg::failed(r) ? r : stg::E_FAIL, osError, path);
-        return false;
-    }
-    Own(std::move(file));
-    m_strPath = path;
-    return true;
+    return TakeFile(r, osError, std::move(file), path, pError);
 }
 
 void CQeOleStorage::Attach(Storage* storage, const std::string& path)

@@ -91,6 +91,10 @@ private:
     bool CheckPath(const std::string& path, platform::FileError* pError) const;
     bool CheckName(const std::string& name) const;
     void Own(std::unique_ptr<platform::CompoundFile> file);
+    // Takes the file that opening or creating path gave; on a failed result
+    // (or no file) fills *pError and answers false.
+    bool TakeFile(platform::StgResult result, int osError, std::unique_ptr<platform::CompoundFile> file,
+                  const std::string& path, platform::FileError* pError);
     std::optional<std::string> AskName(bool openMode, const std::string& caption, bool withLibrary) const;
 
     platform::Storage* m_pStorage = nullptr;  // the open root storage; none when closed

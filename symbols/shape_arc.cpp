@@ -33,6 +33,32 @@ int exchangeKind(int kind)
     return kind;
 }
 
+// What arcs and half ellipses do alike. The repaint of the curve's box grown
+// by half the pen.
+void invalidateCurve(const CBoxShape& s, CShapeView& view, DeviceContext* dc)
+{
+    InvalidateSymbolRect(view, dc, s.GetBoundingRect(), (s.m_penWidth / 2.0) * view.GetZoom(),
+                         static_cast<std::int32_t>(std::min<std::uint32_t>(s.m_penWidth, 1u << 20)));
+}
+
+// The quarter turn counter-clockwise about (0, 0); the turn exchanges the
+// axes, so the kind becomes the other one.
+void turnCurveAboutOrigin(CBoxShape& s, std::int32_t& kind)
+{
+    s.m_origin = {-s.m_origin.y, s.m_origin.x};
+    const std::int32_t w = s.m_cx;
+    s.m_cx = -s.m_cy;
+    s.m_cy = w;
+    kind = exchangeKind(kind);
+}
+
+// The mirror about x = 0.
+void mirrorCurveAboutOrigin(CBoxShape& s)
+{
+    s.m_origin.x = -s.m_origin.x;
+    s.m_cx = -s.m_cx;
+}
+
 // The placed box between two corners, normalized: L, R, B, T.
 struct Norm {
     std::int32_t l, r, b, t, w, h;
@@ -139,11 +165,7 @@ void CShapeArc::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int3
     if (!Figure(KindAtOrientation(m_kind, orientation), s, e, f))
         return;
     m_quadrant = f.code;
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    drawFigure(dc, f);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] { drawFigure(dc, f); });
 }
 
 void CShapeArc::HandleDragCorners(int handle, std::int32_t dx, std::int32_t dy, Point32& s, Point32& e) const
@@ -210,29 +232,13 @@ std::size_t CShapeArc::WriteTransferRecord(std::vector<std::uint8_t>* out) const
     return 28;
 }
 
-void CShapeArc::Invalidate(CShapeView& view, DeviceContext* dc) const
-{
-    InvalidateSymbolRect(view, dc, GetBoundingRect(), (m_penWidth / 2.0) * view.GetZoom(),
-                         static_cast<std::int32_t>(std::min<std::uint32_t>(m_penWidth, 1u << 20)));
-}
+void CShapeArc::Invalidate(CShapeView& view, DeviceContext* dc) const { invalidateCurve(*this, view, dc); }
 
 bool CShapeArc::IsEqual(const CDravShape& other) const { return GetBoundingRect() == other.GetBoundingRect(); }
 
-void CShapeArc::RotateAboutOrigin()
-{
-    m_origin = {-m_origin.y, m_origin.x};
-    const std::int32_t w = m_cx;
-    m_cx = -m_cy;
-    m_cy = w;
-    // The turn exchanges the axes, so the centre is named by the other kind.
-    m_kind = exchangeKind(m_kind);
-}
+void CShapeArc::RotateAboutOrigin() { turnCurveAboutOrigin(*this, m_kind); }
 
-void CShapeArc::FlipAboutOrigin()
-{
-    m_origin.x = -m_origin.x;
-    m_cx = -m_cx;
-}
+void CShapeArc::FlipAboutOrigin() { mirrorCurveAboutOrigin(*this); }
 
 void CShapeArc::WriteEdif(int level, std::ostream& out, bool) const
 {
@@ -358,11 +364,7 @@ void CShapeHalfEllipse::Draw(DeviceContext& dc, double scale, std::int32_t x0, s
     PlaceBox(x0, y0, scale, orientation, v, w);
     const EllipseFigure f = Figure(KindAtOrientation(m_kind, orientation), v, w);
     m_bulge = f.code;
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    drawFigure(dc, f);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] { drawFigure(dc, f); });
 }
 
 void CShapeHalfEllipse::HandleDragCorners(int handle, std::int32_t dx, std::int32_t dy, Point32& s, Point32& e) const
@@ -434,8 +436,7 @@ std::size_t CShapeHalfEllipse::WriteTransferRecord(std::vector<std::uint8_t>* ou
 
 void CShapeHalfEllipse::Invalidate(CShapeView& view, DeviceContext* dc) const
 {
-    InvalidateSymbolRect(view, dc, GetBoundingRect(), (m_penWidth / 2.0) * view.GetZoom(),
-                         static_cast<std::int32_t>(std::min<std::uint32_t>(m_penWidth, 1u << 20)));
+    invalidateCurve(*this, view, dc);
 }
 
 bool CShapeHalfEllipse::IsEqual(const CDravShape& other) const
@@ -443,20 +444,9 @@ bool CShapeHalfEllipse::IsEqual(const CDravShape& other) const
     return GetBoundingRect() == other.GetBoundingRect();
 }
 
-void CShapeHalfEllipse::RotateAboutOrigin()
-{
-    m_origin = {-m_origin.y, m_origin.x};
-    const std::int32_t w = m_cx;
-    m_cx = -m_cy;
-    m_cy = w;
-    m_kind = exchangeKind(m_kind);
-}
+void CShapeHalfEllipse::RotateAboutOrigin() { turnCurveAboutOrigin(*this, m_kind); }
 
-void CShapeHalfEllipse::FlipAboutOrigin()
-{
-    m_origin.x = -m_origin.x;
-    m_cx = -m_cx;
-}
+void CShapeHalfEllipse::FlipAboutOrigin() { mirrorCurveAboutOrigin(*this); }
 
 void CShapeHalfEllipse::WriteEdif(int level, std::ostream& out, bool) const
 {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace symbols {
 
@@ -74,22 +73,16 @@ void CShapeBezier::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
                         bool keepTools)
 {
     std::vector<Point32> placed;
-    try {
-        placed = PlaceVertices(x0, y0, scale, orientation);
-    } catch (const std::bad_alloc&) {
-        ShowShapeMessage("Not enough memory to draw bezier.");
+    if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    }
     if (placed.size() < 4)
         return;
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    if (dc.isMetafile())
-        DrawBezierAsPolyline(dc, placed.data());
-    else
-        SafePolyBezier(dc, placed.data(), placed.size());
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] {
+        if (dc.isMetafile())
+            DrawBezierAsPolyline(dc, placed.data());
+        else
+            SafePolyBezier(dc, placed.data(), placed.size());
+    });
 }
 
 void CShapeBezier::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)
@@ -165,13 +158,8 @@ bool CShapeBezier::IsInRect(const Rect32& rect) const
 
 void CShapeBezier::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapeBezier*>(&other);
-    if (!o)
-        return;
-    std::swap(m_selected, o->m_selected);
-    std::swap(m_origin, o->m_origin);
-    std::swap(m_penWidth, o->m_penWidth);
-    std::swap(m_vertices, o->m_vertices);
+    if (auto* o = dynamic_cast<CShapeBezier*>(&other))
+        SwapVertices(*o);
 }
 
 std::size_t CShapeBezier::WriteTransferRecord(std::vector<std::uint8_t>* out) const
@@ -196,13 +184,9 @@ void CShapeBezier::WriteEdif(int level, std::ostream& out, bool) const
     // One point per 10 mm of chord, at least 6; capped so that a curve with
     // absurd coordinates cannot flood the file.
     const int n = std::clamp(static_cast<int>(std::min(chord, 2.0e9) / 1000), 6, kMaxEdifSamples);
-    EdifWriteLine(level, "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
-    for (const Point32& p : BezierSamples(cp, n))
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", p.x, p.y), out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", cp[3].x, cp[3].y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    std::vector<Point32> points = BezierSamples(cp, n);
+    points.push_back(cp[3]);
+    EdifWritePointList(level, "(path", points, out);
 }
 
 } // namespace symbols

@@ -430,13 +430,8 @@ void CShapeBitmap::WriteEdif(int level, std::ostream& out, bool) const
 {
     const std::int32_t x = m_origin.x, y = m_origin.y;
     EdifWriteLine(level, "(comment \"Color bitmap not supported in EDIF 200.\")", out);
-    EdifWriteLine(level, "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
     const Point32 pts[6] = {{x, y}, {x + m_cx, y}, {x + m_cx, y + m_cy}, {x, y + m_cy}, {x, y}, {x + m_cx, y + m_cy}};
-    for (const Point32& p : pts)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", p.x, p.y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    EdifWritePointList(level, "(path", pts, out);
 }
 
 } // namespace symbols

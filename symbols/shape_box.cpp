@@ -217,8 +217,7 @@ void CBoxShape::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CBoxShape::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cy - (o.x - cx)};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     const std::int32_t w = m_cx;
     m_cx = m_cy;
     m_cy = -w;
@@ -274,6 +273,32 @@ void CBoxShape::SerializeSize(platform::Archive& ar)
         ar >> m_cx >> m_cy;
         CheckStoredCoordinates({m_cx, m_cy});
     }
+}
+
+void CBoxShape::SwapFilledBox(CBoxShape& other)
+{
+    SwapBox(other);
+    std::swap(m_fill, other.m_fill);
+}
+
+void CBoxShape::SerializeSizeAndFill(platform::Archive& ar)
+{
+    SerializeSize(ar);
+    platform::serializeValue(ar, m_fill);
+}
+
+std::size_t CBoxShape::WriteFilledBoxRecord(std::vector<std::uint8_t>& out, std::int32_t kind) const
+{
+    PutTransferHeader(out, kind);
+    AppendLE32(out, m_cx);
+    AppendLE32(out, m_cy);
+    AppendLE32(out, m_fill);
+    return 28;
+}
+
+bool CBoxShape::SameFilledBox(const CBoxShape& other) const
+{
+    return m_origin == other.m_origin && m_cx == other.m_cx && m_cy == other.m_cy && m_fill == other.m_fill;
 }
 
 } // namespace symbols

@@ -67,6 +67,13 @@ protected:
     // Swaps origin, pen width, selected and size with another box.
     void SwapBox(CBoxShape& other);
     void SerializeSize(platform::Archive& ar);
+    // The same for the filled boxes (rectangles, ovals), with the fill: the
+    // swap, size and fill in the stream, the clipboard record of kind with
+    // size and fill (its share in bytes), and the equality of box and fill.
+    void SwapFilledBox(CBoxShape& other);
+    void SerializeSizeAndFill(platform::Archive& ar);
+    std::size_t WriteFilledBoxRecord(std::vector<std::uint8_t>& out, std::int32_t kind) const;
+    bool SameFilledBox(const CBoxShape& other) const;
 
     Point32 m_constrainedSize;
     bool m_constrainedActive = false;

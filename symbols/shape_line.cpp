@@ -107,12 +107,10 @@ void CShapeLine::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
         }
         dc.selectBrush(oldBrush);
     }
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    if (a != b)
-        SafeLine(dc, a.x, a.y, b.x, b.y);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] {
+        if (a != b)
+            SafeLine(dc, a.x, a.y, b.x, b.y);
+    });
 }
 
 void CShapeLine::DrawHandles(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0)
@@ -278,8 +276,7 @@ void CShapeLine::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CShapeLine::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cy - (o.x - cx)};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     const std::int32_t d = m_dx;
     m_dx = m_dy;
     m_dy = -d;

@@ -38,11 +38,7 @@ std::unique_ptr<CShapeOval> CShapeOval::FromOldRecord(OldRecordCursor& cursor)
 void CShapeOval::serialize(platform::Archive& ar)
 {
     CDravShape::serialize(ar);
-    SerializeSize(ar);
-    if (ar.isStoring())
-        ar << m_fill;
-    else
-        ar >> m_fill;
+    SerializeSizeAndFill(ar);
 }
 
 std::unique_ptr<CDravShape> CShapeOval::Duplicate() const
@@ -55,14 +51,12 @@ void CShapeOval::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
 {
     Point32 a, b;
     PlaceBox(x0, y0, scale, orientation, a, b);
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    if (dc.isMetafile() && dc.currentBrush().isNull())
-        SafeArcAsPolyline(dc, a.x, a.y, b.x, b.y, 0, 0, 0, 0);
-    else
-        SafeEllipse(dc, a.x, a.y, b.x, b.y);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools, [&] {
+        if (dc.isMetafile() && dc.currentBrush().isNull())
+            SafeArcAsPolyline(dc, a.x, a.y, b.x, b.y, 0, 0, 0, 0);
+        else
+            SafeEllipse(dc, a.x, a.y, b.x, b.y);
+    });
 }
 
 void CShapeOval::DrawDragFigure(DeviceContext& dc, Point32 a, Point32 b, int)
@@ -88,28 +82,19 @@ bool CShapeOval::HitTest(std::int32_t px, std::int32_t py, double) const
 
 void CShapeOval::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapeOval*>(&other);
-    if (!o)
-        return;
-    SwapBox(*o);
-    std::swap(m_fill, o->m_fill);
+    if (auto* o = dynamic_cast<CShapeOval*>(&other))
+        SwapFilledBox(*o);
 }
 
 std::size_t CShapeOval::WriteTransferRecord(std::vector<std::uint8_t>* out) const
 {
-    if (!out)
-        return 0;
-    PutTransferHeader(*out, kTransferOval);
-    AppendLE32(*out, m_cx);
-    AppendLE32(*out, m_cy);
-    AppendLE32(*out, m_fill);
-    return 28;
+    return out ? WriteFilledBoxRecord(*out, kTransferOval) : 0;
 }
 
 bool CShapeOval::IsEqual(const CDravShape& other) const
 {
     const auto* o = dynamic_cast<const CShapeOval*>(&other);
-    return o && m_origin == o->m_origin && m_cx == o->m_cx && m_cy == o->m_cy && m_fill == o->m_fill;
+    return o && SameFilledBox(*o);
 }
 
 void CShapeOval::WriteEdif(int level, std::ostream& out, bool closed) const

@@ -183,8 +183,7 @@ void CShapePin::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CShapePin::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cx + cy - o.x};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     const std::int32_t dx = m_labelDx;
     m_labelDx = m_labelDy - 200;
     m_labelDy = -dx;
@@ -478,7 +477,8 @@ void CShapeStartEnd::FlipVertical(std::int32_t, std::int32_t cy) { MoveTo(m_orig
 
 void CShapeStartEnd::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    MoveTo(cx + m_origin.y - cy, cx + cy - m_origin.x);
+    const Point32 p = RotateQuarterAbout(m_origin, cx, cy);
+    MoveTo(p.x, p.y);
 }
 
 void CShapeStartEnd::Invalidate(CShapeView& view, DeviceContext* dc) const

@@ -85,17 +85,10 @@ void CShapePolyGn::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
                         bool keepTools)
 {
     std::vector<Point32> placed;
-    try {
-        placed = PlaceVertices(x0, y0, scale, orientation);
-    } catch (const std::bad_alloc&) {
-        ShowShapeMessage("Not enough memory to draw polygon.");
+    if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    }
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    SafePolygon(dc, placed.data(), placed.size(), m_closed);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools,
+                  [&] { SafePolygon(dc, placed.data(), placed.size(), m_closed); });
 }
 
 void CShapePolyGn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)
@@ -189,8 +182,7 @@ bool CShapePolyGn::HitTestEdges(std::int32_t x, std::int32_t y, double scale) co
     const std::int32_t t = TruncToInt(100 / scale);
     if (!InGrownBounds(x, y, t))
         return false;
-    std::vector<Point32> abs = AbsoluteVertices();
-    abs.front() = m_origin;
+    const std::vector<Point32> abs = OutlinePoints();
     for (std::size_t i = 0; i < abs.size(); ++i) {
         const Point32& a = abs[i];
         const Point32& b = abs[(i + 1) % abs.size()];
@@ -206,11 +198,8 @@ void CShapePolyGn::SwapGeometry(CDravShape& other)
     auto* o = dynamic_cast<CShapePolyGn*>(&other);
     if (!o)
         return;
-    std::swap(m_selected, o->m_selected);
-    std::swap(m_origin, o->m_origin);
-    std::swap(m_penWidth, o->m_penWidth);
+    SwapVertices(*o);
     std::swap(m_fill, o->m_fill);
-    std::swap(m_vertices, o->m_vertices);
     std::swap(m_closed, o->m_closed);
 }
 
@@ -221,25 +210,16 @@ std::size_t CShapePolyGn::WriteTransferRecord(std::vector<std::uint8_t>* out) co
     PutTransferHeader(*out, kTransferPolygon);
     AppendLE32(*out, static_cast<std::int32_t>(m_vertices.size()));
     AppendLE32(*out, m_fill);
-    for (const Point32& v : m_vertices) {
-        AppendLE32(*out, v.x);
-        AppendLE32(*out, v.y);
-    }
+    AppendVertexRecord(*out);
     return 24 + 8 * m_vertices.size();
 }
 
 void CShapePolyGn::WriteEdif(int level, std::ostream& out, bool closed) const
 {
     WritePenWidthOverride(level, out);
-    EdifWriteLine(level, closed ? "(polygon" : "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x, m_origin.y), out);
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x + m_vertices[i].x, m_origin.y + m_vertices[i].y),
-                      out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x, m_origin.y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    std::vector<Point32> points = OutlinePoints();
+    points.push_back(m_origin);
+    EdifWritePointList(level, closed ? "(polygon" : "(path", points, out);
 }
 
 } // namespace symbols

@@ -4,7 +4,6 @@
 #include "symbols/gdi_utils.h"
 #include "symbols/shape_line.h"
 
-#include <new>
 
 namespace symbols {
 
@@ -49,17 +48,9 @@ void CShapePolyLn::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
                         bool keepTools)
 {
     std::vector<Point32> placed;
-    try {
-        placed = PlaceVertices(x0, y0, scale, orientation);
-    } catch (const std::bad_alloc&) {
-        ShowShapeMessage("Not enough memory to draw polyline.");
+    if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    }
-    if (!keepTools)
-        SelectDrawTools(dc, scale, false);
-    SafePolygon(dc, placed.data(), placed.size(), false);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, false, keepTools, [&] { SafePolygon(dc, placed.data(), placed.size(), false); });
 }
 
 void CShapePolyLn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)
@@ -106,13 +97,8 @@ bool CShapePolyLn::HitTest(std::int32_t px, std::int32_t py, double scale) const
 
 void CShapePolyLn::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapePolyLn*>(&other);
-    if (!o)
-        return;
-    std::swap(m_origin, o->m_origin);
-    std::swap(m_penWidth, o->m_penWidth);
-    std::swap(m_selected, o->m_selected);
-    std::swap(m_vertices, o->m_vertices);
+    if (auto* o = dynamic_cast<CShapePolyLn*>(&other))
+        SwapVertices(*o);
 }
 
 std::size_t CShapePolyLn::WriteTransferRecord(std::vector<std::uint8_t>* out) const
@@ -121,24 +107,14 @@ std::size_t CShapePolyLn::WriteTransferRecord(std::vector<std::uint8_t>* out) co
         return 0;
     PutTransferHeader(*out, kTransferPolyLine);
     AppendLE32(*out, static_cast<std::int32_t>(m_vertices.size()));
-    for (const Point32& v : m_vertices) {
-        AppendLE32(*out, v.x);
-        AppendLE32(*out, v.y);
-    }
+    AppendVertexRecord(*out);
     return 20 + 8 * m_vertices.size();
 }
 
 void CShapePolyLn::WriteEdif(int level, std::ostream& out, bool) const
 {
     WritePenWidthOverride(level, out);
-    EdifWriteLine(level, "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
-    EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x, m_origin.y), out);
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", m_origin.x + m_vertices[i].x, m_origin.y + m_vertices[i].y),
-                      out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    EdifWritePointList(level, "(path", OutlinePoints(), out);
 }
 
 } // namespace symbols

@@ -31,11 +31,7 @@ std::unique_ptr<CShapeRect> CShapeRect::FromOldRecord(OldRecordCursor& cursor)
 void CShapeRect::serialize(platform::Archive& ar)
 {
     CDravShape::serialize(ar);
-    SerializeSize(ar);
-    if (ar.isStoring())
-        ar << m_fill;
-    else
-        ar >> m_fill;
+    SerializeSizeAndFill(ar);
 }
 
 std::unique_ptr<CDravShape> CShapeRect::Duplicate() const
@@ -53,11 +49,7 @@ void CShapeRect::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
 {
     Point32 a, b;
     PlaceBox(x0, y0, scale, orientation, a, b);
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    SafeRectangle(dc, a.x, a.y, b.x, b.y);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools, [&] { SafeRectangle(dc, a.x, a.y, b.x, b.y); });
 }
 
 std::int32_t CShapeRoundRect::CornerSize(Point32 a, Point32 b)
@@ -72,12 +64,10 @@ void CShapeRoundRect::Draw(DeviceContext& dc, double scale, std::int32_t x0, std
 {
     Point32 a, b;
     PlaceBox(x0, y0, scale, orientation, a, b);
-    if (!keepTools)
-        SelectDrawTools(dc, scale, true);
-    const std::int32_t c = CornerSize(a, b);
-    SafeRoundRect(dc, a.x, a.y, b.x, b.y, c, c);
-    if (!keepTools)
-        RestoreDrawTools(dc);
+    DrawWithTools(dc, scale, true, keepTools, [&] {
+        const std::int32_t c = CornerSize(a, b);
+        SafeRoundRect(dc, a.x, a.y, b.x, b.y, c, c);
+    });
 }
 
 void CShapeRoundRect::DrawDragFigure(DeviceContext& dc, Point32 a, Point32 b, int)
@@ -108,41 +98,27 @@ bool CShapeRoundRect::HitTest(std::int32_t x, std::int32_t y, double) const { re
 
 void CShapeRect::SwapGeometry(CDravShape& other)
 {
-    auto* o = dynamic_cast<CShapeRect*>(&other);
-    if (!o)
-        return;
-    SwapBox(*o);
-    std::swap(m_fill, o->m_fill);
+    if (auto* o = dynamic_cast<CShapeRect*>(&other))
+        SwapFilledBox(*o);
 }
 
 std::size_t CShapeRect::WriteTransferRecord(std::vector<std::uint8_t>* out) const
 {
-    if (!out)
-        return 0;
-    PutTransferHeader(*out, TransferKind());
-    AppendLE32(*out, m_cx);
-    AppendLE32(*out, m_cy);
-    AppendLE32(*out, m_fill);
-    return 28;
+    return out ? WriteFilledBoxRecord(*out, TransferKind()) : 0;
 }
 
 bool CShapeRect::IsEqual(const CDravShape& other) const
 {
     const auto* o = dynamic_cast<const CShapeRect*>(&other);
-    return o && m_origin == o->m_origin && m_cx == o->m_cx && m_cy == o->m_cy && m_fill == o->m_fill;
+    return o && SameFilledBox(*o);
 }
 
 void CShapeRect::WriteEdif(int level, std::ostream& out, bool closed) const
 {
     WritePenWidthOverride(level, out);
     const std::int32_t x = m_origin.x, y = m_origin.y;
-    EdifWriteLine(level, closed ? "(polygon" : "(path", out);
-    EdifWriteLine(level + 1, "(pointList", out);
     const Point32 pts[5] = {{x, y}, {x + m_cx, y}, {x + m_cx, y + m_cy}, {x, y + m_cy}, {x, y}};
-    for (const Point32& p : pts)
-        EdifWriteLine(level + 2, EdifFormat("(pt %d %d)", p.x, p.y), out);
-    EdifWriteLine(level + 1, ")", out);
-    EdifWriteLine(level, ")", out);
+    EdifWritePointList(level, closed ? "(polygon" : "(path", pts, out);
 }
 
 void CShapeRoundRect::WriteEdif(int level, std::ostream& out, bool closed) const

@@ -474,10 +474,9 @@ void CShapeText::FlipVertical(std::int32_t, std::int32_t cy) { m_origin.y = 2 * 
 
 void CShapeText::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const std::int32_t nx = cx + m_origin.y - cy;
-    const std::int32_t ny = cy + cx - m_origin.x;
+    const Point32 n = RotateQuarterAbout(m_origin, cx, cy);
     const std::int32_t w = m_width, h = m_height;
-    m_origin = {std::min(nx, nx + h), std::max(ny, ny - w)};
+    m_origin = {std::min(n.x, n.x + h), std::max(n.y, n.y - w)};
     m_width = std::abs(h);
     m_height = -std::abs(w);
     m_orientation = static_cast<std::int32_t>((static_cast<std::int64_t>(m_orientation) + 1) % 4);

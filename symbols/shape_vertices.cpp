@@ -15,6 +15,16 @@ std::vector<Point32> CVertexShape::AbsoluteVertices() const
     return out;
 }
 
+std::vector<Point32> CVertexShape::OutlinePoints() const
+{
+    std::vector<Point32> out = AbsoluteVertices();
+    if (out.empty())
+        out.push_back(m_origin);
+    else
+        out.front() = m_origin;
+    return out;
+}
+
 std::vector<Point32> CVertexShape::PlaceVertices(std::int32_t x0, std::int32_t y0, double scale, int orientation,
                                                  std::int32_t ox, std::int32_t oy) const
 {
@@ -24,6 +34,34 @@ std::vector<Point32> CVertexShape::PlaceVertices(std::int32_t x0, std::int32_t y
     for (std::size_t i = 0; i < m_vertices.size(); ++i)
         out.push_back(i == 0 ? p0 : PlaceOffset(p0, scale, orientation, m_vertices[i].x, m_vertices[i].y));
     return out;
+}
+
+bool CVertexShape::PlaceForDrawing(std::int32_t x0, std::int32_t y0, double scale, int orientation,
+                                   std::vector<Point32>& placed) const
+{
+    try {
+        placed = PlaceVertices(x0, y0, scale, orientation);
+    } catch (const std::bad_alloc&) {
+        ShowShapeMessage(DrawMemoryMessage());
+        return false;
+    }
+    return true;
+}
+
+void CVertexShape::SwapVertices(CVertexShape& other)
+{
+    std::swap(m_selected, other.m_selected);
+    std::swap(m_origin, other.m_origin);
+    std::swap(m_penWidth, other.m_penWidth);
+    std::swap(m_vertices, other.m_vertices);
+}
+
+void CVertexShape::AppendVertexRecord(std::vector<std::uint8_t>& out) const
+{
+    for (const Point32& v : m_vertices) {
+        AppendLE32(out, v.x);
+        AppendLE32(out, v.y);
+    }
 }
 
 Rect32 CVertexShape::GetBoundingRect() const
@@ -199,8 +237,7 @@ void CVertexShape::FlipVertical(std::int32_t, std::int32_t cy)
 
 void CVertexShape::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
-    const Point32 o = m_origin;
-    m_origin = {cx + o.y - cy, cy - (o.x - cx)};
+    m_origin = RotateQuarterAbout(m_origin, cx, cy);
     for (Point32& v : m_vertices)
         v = {v.y, -v.x};
 }

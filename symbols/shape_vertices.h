@@ -31,6 +31,9 @@ public:
 
     // Absolute positions of the vertices.
     std::vector<Point32> AbsoluteVertices() const;
+    // The origin followed by the absolute positions of the vertices after
+    // the first: the outline as it is written out.
+    std::vector<Point32> OutlinePoints() const;
     // Every vertex placed: P0 = placed origin, the others added to it.
     std::vector<Point32> PlaceVertices(std::int32_t x0, std::int32_t y0, double scale, int orientation,
                                        std::int32_t ox = 0, std::int32_t oy = 0) const;
@@ -51,7 +54,15 @@ protected:
     virtual void DrawScaledOutline(DeviceContext& dc, const std::vector<Point32>& placed) = 0;
     // The message when a drawing buffer cannot be had.
     virtual const char* DrawMemoryMessage() const = 0;
+    // The placed vertices for Draw; false, after DrawMemoryMessage, when
+    // memory runs out.
+    bool PlaceForDrawing(std::int32_t x0, std::int32_t y0, double scale, int orientation,
+                         std::vector<Point32>& placed) const;
     void CommitVertexDrag(int handle, std::int32_t dx, std::int32_t dy);
+    // Swaps origin, pen width, selected and vertices with another shape.
+    void SwapVertices(CVertexShape& other);
+    // Appends x and y of every vertex to a clipboard record.
+    void AppendVertexRecord(std::vector<std::uint8_t>& out) const;
 
     // Working state of the uniform-scaling Shift drag.
     struct ScaleDrag {

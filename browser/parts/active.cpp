@@ -121,12 +121,8 @@ void Active::ParseInstanceLine(const std::string& statement, int count, std::str
         }
         if (value.empty())
             return;
-        const PartPropertyEntry* table = GetInstanceTable();
-        for (int i = 0; i < instanceRowCount; ++i)
-            if (platform::equalsNoCase(RowNameToBlank(table[i].name), keyword)) {
-                SetProperty(i, value);
-                break;
-            }
+        if (const int row = FindRowNamed(GetInstanceTable(), instanceRowCount, keyword); row >= 0)
+            SetProperty(row, value);
     }
 }
 

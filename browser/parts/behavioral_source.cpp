@@ -27,15 +27,6 @@ void TrimBlanksRight(std::string& text)
         text.pop_back();
 }
 
-std::string TrimBlanks(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
-}
-
 } // namespace
 
 Behavioral::Behavioral()
@@ -75,7 +66,7 @@ void Behavioral::serialize(platform::Archive& ar)
 void Behavioral::SetExpression(const std::string& text)
 {
     std::size_t eq = text.find('=');
-    expression = eq == std::string::npos ? text : TrimBlanks(std::string_view(text).substr(eq + 1));
+    expression = eq == std::string::npos ? text : TrimSpace(std::string_view(text).substr(eq + 1));
 }
 
 void Behavioral::SetCommentText(const std::string& comment)
@@ -140,14 +131,9 @@ void Behavioral::GetNetlistText(std::string& out, int run)
 void Behavioral::ParseInstanceLine(const std::string& statement, int count, std::string&)
 {
     const char* cursor = statement.c_str();
+    if (!ReadRefDesAndNodes(cursor, count))
+        return;
     std::string token;
-    for (int i = 0; i < count; ++i) {
-        ReadNetlistToken(cursor, token, 1);
-        if (token.empty())
-            return;
-        if (i == 0)
-            SetRefDesText(token, 1);
-    }
     ReadNetlistToken(cursor, token, 1);
     if (token.empty())
         return;
@@ -160,7 +146,7 @@ void Behavioral::ParseInstanceLine(const std::string& statement, int count, std:
         SetProperty(1, "Current");
         outputPrefix = " I=";
     }
-    expression = TrimBlanks(cursor);
+    expression = TrimSpace(cursor);
 }
 
 } // namespace browser

@@ -8,7 +8,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -29,15 +28,6 @@ EnterDataHandler& EnterData()
 {
     static EnterDataHandler handler;
     return handler;
-}
-
-std::string Trim(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
 }
 
 std::vector<std::string> Words(const std::string& text)
@@ -87,7 +77,7 @@ std::string GetEntryField(const std::string& text, int n)
             pos = semi + 1;
     }
     std::size_t end = text.find_first_of(";\n", pos);
-    return Trim(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    return TrimSpace(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
 }
 
 // ---- ports ----------------------------------------------------------------------------
@@ -290,24 +280,7 @@ void AcodeModel::ReadCodeModelParams(const std::string& entry, std::size_t lengt
         std::string value = def;
         if (words.size() >= 3 && platform::equalsNoCase(words[1], "tol")) {
             const std::string& tolName = words[2];
-            if (libraryText && std::isalpha(static_cast<unsigned char>(tolName[0]))) {
-                std::size_t t = 0;
-                while ((t = FindNoCaseFrom(*libraryText, ".tol", t)) != std::string_view::npos) {
-                    std::size_t end = libraryText->find_first_of("\r\n", t);
-                    std::string tolLine = libraryText->substr(
-                        t, std::min<std::size_t>((end == std::string::npos ? libraryText->size() : end) - t, 255));
-                    const char* c = tolLine.c_str();
-                    std::string w1, w2;
-                    ReadNetlistToken(c, w1, 1);
-                    ReadNetlistToken(c, w2, 1);
-                    if (platform::equalsNoCase(w2, tolName)) {
-                        if (document)
-                            AddNameIfAbsent(document->toleranceLineList(), tolLine);
-                        break;
-                    }
-                    t += 4;
-                }
-            }
+            AddLibraryToleranceLine(libraryText, tolName);
             SetTolerance(row, kNone, tolName);
             value = words[0];
         }

@@ -13,14 +13,6 @@ KORVALEN_IMPLEMENT_SERIAL(CConfig, platform::Object, 0)
 
 namespace {
 
-void SerializeText(platform::Archive& ar, std::string& s)
-{
-    if (ar.isStoring())
-        ar << s;
-    else
-        ar >> s;
-}
-
 // Nodes written after a blank, twelve to a line.
 void AppendWrapped(std::string& text, const std::vector<std::string>& items)
 {
@@ -33,16 +25,13 @@ void AppendWrapped(std::string& text, const std::vector<std::string>& items)
 void CConfig::serialize(platform::Archive& ar)
 {
     platform::serializeObjectArray(ar, partLists);
-    SerializeText(ar, name);
-    if (ar.isStoring())
-        ar << number;
-    else
-        ar >> number;
+    platform::serializeValue(ar, name);
+    platform::serializeValue(ar, number);
     const bool extended = ar.isStoring() ? DrawingFormatLevel() >= 3 : BrowserDataVersion() > 16;
     if (!extended)
         return;
-    SerializeText(ar, subcktName);
-    SerializeText(ar, extraParameterText);
+    platform::serializeValue(ar, subcktName);
+    platform::serializeValue(ar, extraParameterText);
     platform::serializeStringArray(ar, subcktNodes);
     platform::serializeStringArray(ar, parameterNames);
     platform::serializeStringArray(ar, parameterValues);

@@ -3,6 +3,8 @@
 #include "browser/parts/spice_text.h"
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace browser {
 
 const PartPropertyEntry kEmptyModelTable[] = {
@@ -15,10 +17,7 @@ void controlledSource::serialize(platform::Archive& ar) { Part::serialize(ar); }
 
 void controlledSource::InitSource(const char* displayName, char elementLetter, std::int32_t typeCode)
 {
-    letter = elementLetter;
-    referencePrefix.assign(1, elementLetter);
-    InitPart(displayName);
-    partTypeCode = typeCode;
+    InitElement(displayName, elementLetter, typeCode);
     if (elementLetter == 'F' || elementLetter == 'H')
         controllingRow = 4;
 }
@@ -68,16 +67,10 @@ void controlledSource::WritePoly2(std::string& out, int run)
 void controlledSource::ParseInstanceLine(const std::string& statement, int count, std::string& modelText)
 {
     const char* cursor = statement.c_str();
-    std::string token;
-    ReadNetlistToken(cursor, token, 1);
-    if (token.empty())
+    // The designator is read whatever the count.
+    if (!ReadRefDesAndNodes(cursor, std::max(count, 1)))
         return;
-    SetRefDesText(token, 1);
-    for (int i = 1; i < count; ++i) {
-        ReadNetlistToken(cursor, token, 1);
-        if (token.empty())
-            return;
-    }
+    std::string token;
     auto tooMany = [&] { modelText += "*ERROR, " + refDes + " cannot be converted\r\n"; };
     // Takes a model of the part's letter; true when found.
     auto takeModel = [&](const std::string& name, bool storeAlways) {

@@ -163,10 +163,7 @@ MosFet::MosFet()
 void MosFet::serialize(platform::Archive& ar)
 {
     Active::serialize(ar);
-    if (ar.isStoring())
-        ar << modelLevel;
-    else
-        ar >> modelLevel;
+    platform::serializeValue(ar, modelLevel);
 }
 
 int MosFet::GetExtraName(std::string&, int) { return 0; }

@@ -9,10 +9,7 @@ KORVALEN_IMPLEMENT_SERIAL(Package, platform::Object, 0)
 void Package::serialize(platform::Archive& ar)
 {
     platform::serializeStringArray(ar, lines);
-    if (ar.isStoring())
-        ar << reserved;
-    else
-        ar >> reserved;
+    platform::serializeValue(ar, reserved);
 }
 
 } // namespace browser

@@ -17,6 +17,17 @@ PartSheetService* gSheetService = nullptr;
 
 const PartPropertyEntry kEndRow{nullptr, 0, 0, nullptr};
 
+// A row name up to the first of the stop characters (all of it when none
+// is there).
+std::string_view NameBefore(const char* name, std::string_view stops) noexcept
+{
+    if (!name)
+        return {};
+    std::string_view s(name);
+    std::size_t at = s.find_first_of(stops);
+    return at == std::string_view::npos ? s : s.substr(0, at);
+}
+
 } // namespace
 
 // ---- table helpers --------------------------------------------------------
@@ -31,22 +42,16 @@ int CountTableRows(const PartPropertyEntry* table) noexcept
     return n;
 }
 
-std::string_view RowKeyword(const char* name) noexcept
-{
-    if (!name)
-        return {};
-    std::string_view s(name);
-    std::size_t at = s.find_first_of(" \t([{");
-    return at == std::string_view::npos ? s : s.substr(0, at);
-}
+std::string_view RowKeyword(const char* name) noexcept { return NameBefore(name, " \t([{"); }
 
-std::string_view RowNameToBlank(const char* name) noexcept
+std::string_view RowNameToBlank(const char* name) noexcept { return NameBefore(name, " "); }
+
+int FindRowNamed(const PartPropertyEntry* table, int rows, std::string_view keyword) noexcept
 {
-    if (!name)
-        return {};
-    std::string_view s(name);
-    std::size_t at = s.find(' ');
-    return at == std::string_view::npos ? s : s.substr(0, at);
+    for (int i = 0; table && i < rows; ++i)
+        if (platform::equalsNoCase(RowNameToBlank(table[i].name), keyword))
+            return i;
+    return -1;
 }
 
 bool IsUnsetValue(const std::string& text) noexcept
@@ -117,6 +122,14 @@ void Part::InitPart(const std::string& displayName)
                 break;
             }
     }
+}
+
+void Part::InitElement(const char* displayName, char elementLetter, std::int32_t typeCode)
+{
+    letter = elementLetter;
+    referencePrefix.assign(1, elementLetter);
+    InitPart(displayName);
+    partTypeCode = typeCode;
 }
 
 const PartPropertyEntry& Part::InstanceRow(int index) const

@@ -298,6 +298,19 @@ protected:
     void ApplyLibraryEntry(const std::string& libraryText, std::size_t modelLine, std::size_t entryStart,
                            std::size_t entryEnd, const std::string& modelField, bool libraryReader);
     void ApplyPartNumberTolerance(bool libraryForm);
+    // Hands the ".tol" line of libraryText that defines the named tolerance
+    // (its second word, in any case; see FindToleranceLine) to the
+    // document's tolerance lines; a name that does not begin with a letter
+    // refers to none.
+    void AddLibraryToleranceLine(const std::string* libraryText, const std::string& name,
+                                 bool wholeKeyword = false);
+    // The set-up of a part class of one element letter: the letter, the
+    // reference prefix, InitPart with the display name and the type code.
+    void InitElement(const char* displayName, char elementLetter, std::int32_t typeCode);
+    // Reads the first count words of an element line at cursor: the
+    // reference designator, taken into the part, and the nodes. False when
+    // the line ends first.
+    bool ReadRefDesAndNodes(const char*& cursor, int count);
 };
 
 // Value markers.

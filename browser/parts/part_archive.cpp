@@ -16,22 +16,6 @@ void SerializeList(platform::Archive& ar, ValueList& list, std::size_t textsPerK
                                      "part value list with unequal key and text counts");
 }
 
-void SerializeInt(platform::Archive& ar, std::int32_t& v)
-{
-    if (ar.isStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
-void SerializeText(platform::Archive& ar, std::string& s)
-{
-    if (ar.isStoring())
-        ar << s;
-    else
-        ar >> s;
-}
-
 } // namespace
 
 void Part::serialize(platform::Archive& ar)
@@ -60,37 +44,37 @@ void Part::serialize(platform::Archive& ar)
     SerializeList(ar, thirdValues, 1);
     SerializeList(ar, fourthValues, 1);
     platform::serializeStringArray(ar, textList);
-    SerializeText(ar, name);
-    SerializeText(ar, partNumber);
-    SerializeText(ar, label);
-    SerializeText(ar, labelComment);
-    SerializeText(ar, libraryPath);
-    SerializeText(ar, symbolPath);
-    SerializeInt(ar, labelMode);
-    SerializeInt(ar, partTypeCode);
-    SerializeInt(ar, modelIndex);
-    SerializeInt(ar, secondCode);
+    platform::serializeValue(ar, name);
+    platform::serializeValue(ar, partNumber);
+    platform::serializeValue(ar, label);
+    platform::serializeValue(ar, labelComment);
+    platform::serializeValue(ar, libraryPath);
+    platform::serializeValue(ar, symbolPath);
+    platform::serializeValue(ar, labelMode);
+    platform::serializeValue(ar, partTypeCode);
+    platform::serializeValue(ar, modelIndex);
+    platform::serializeValue(ar, secondCode);
     std::int32_t storedLetter = static_cast<std::int32_t>(static_cast<signed char>(letter));
-    SerializeInt(ar, storedLetter);
+    platform::serializeValue(ar, storedLetter);
     if (ar.isLoading())
         letter = static_cast<char>(storedLetter);
-    SerializeInt(ar, symbolVariant);
-    SerializeInt(ar, healthy);
-    SerializeInt(ar, partId);
-    SerializeInt(ar, deletedState);
-    SerializeText(ar, refDes);
-    SerializeInt(ar, refNumber);
-    SerializeInt(ar, storedInteger);
-    SerializeText(ar, sheetTitle);
-    SerializeText(ar, classCaption);
-    SerializeInt(ar, modelNameRow);
+    platform::serializeValue(ar, symbolVariant);
+    platform::serializeValue(ar, healthy);
+    platform::serializeValue(ar, partId);
+    platform::serializeValue(ar, deletedState);
+    platform::serializeValue(ar, refDes);
+    platform::serializeValue(ar, refNumber);
+    platform::serializeValue(ar, storedInteger);
+    platform::serializeValue(ar, sheetTitle);
+    platform::serializeValue(ar, classCaption);
+    platform::serializeValue(ar, modelNameRow);
     if (ar.isStoring()) {
         ar << instanceRowCount;
     } else {
         std::int32_t skipped = 0;
         ar >> skipped;
     }
-    SerializeInt(ar, useCounter);
+    platform::serializeValue(ar, useCounter);
     if (ar.isStoring()) {
         ar << faultsOn;
     } else {
@@ -98,17 +82,17 @@ void Part::serialize(platform::Archive& ar)
         ar >> skipped;
         faultsOn = 1;
     }
-    SerializeInt(ar, tolerancesOn);
-    SerializeInt(ar, sweepsOn);
+    platform::serializeValue(ar, tolerancesOn);
+    platform::serializeValue(ar, sweepsOn);
     if (V > 23) {
-        SerializeInt(ar, optimizeOn);
+        platform::serializeValue(ar, optimizeOn);
         platform::serializeDWordArray(ar, runExemptKeys);
     }
-    SerializeText(ar, modelTypeText);
+    platform::serializeValue(ar, modelTypeText);
     if (V > 1) {
-        SerializeInt(ar, packageIndex);
-        SerializeInt(ar, instanceIndex);
-        SerializeInt(ar, gateIndex);
+        platform::serializeValue(ar, packageIndex);
+        platform::serializeValue(ar, instanceIndex);
+        platform::serializeValue(ar, gateIndex);
     }
     if (ar.isLoading()) {
         libraryPath = ResolveInstallRelativePath(libraryPath);

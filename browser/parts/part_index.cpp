@@ -22,10 +22,12 @@ std::string FirstWord(const std::string& line)
 
 } // namespace
 
-bool ReadStoredFile(const std::string& stored, std::string& text)
+bool ReadStoredFile(const std::string& stored, std::string& text, std::size_t maxBytes)
 {
     try {
         auto bytes = platform::readWholeFile(platform::nativePathFor(stored));
+        if (bytes.size() > maxBytes)
+            return false;
         text.assign(bytes.begin(), bytes.end());
         return true;
     } catch (const std::exception&) {

@@ -5,6 +5,8 @@
 // begin with a backslash are relative to the folder of line 1 or line 2.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 namespace browser {
@@ -22,8 +24,10 @@ struct PartIndexEntry {
 bool LookupPartIndex(const std::string& name, PartIndexEntry& entry);
 // The symbol reference of an entry.
 std::string GetPartSymbolPath(const PartIndexEntry& entry);
-// The whole file at a stored path; false when it cannot be read.
-bool ReadStoredFile(const std::string& stored, std::string& text);
+// The whole file at a stored path; false when it cannot be read or holds
+// more than maxBytes.
+bool ReadStoredFile(const std::string& stored, std::string& text,
+                    std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 // The install directory in stored form with its trailing backslash.
 std::string InstallDirectory();
 

@@ -1,6 +1,7 @@
 // Model lookup in library files, private models and symbol names.
 #include "browser/parts/part.h"
 
+#include "browser/parts/part_index.h"
 #include "browser/parts/spice_text.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
@@ -18,19 +19,6 @@ namespace {
 
 // Library files are read whole; anything larger is no model library.
 constexpr std::size_t kMaxLibrarySize = 256u * 1024u * 1024u;
-
-bool ReadLibraryFile(const std::string& storedPath, std::string& text)
-{
-    try {
-        std::vector<std::uint8_t> bytes = platform::readWholeFile(platform::nativePathFor(storedPath));
-        if (bytes.size() > kMaxLibrarySize)
-            return false;
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 bool IsNameEnd(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '('; }
 
@@ -229,7 +217,7 @@ void Part::LoadModelFromLibrary(int, int modelOnly)
 {
     const std::string path = ExpandInstallPath(libraryPath);
     std::string lib;
-    if (!ReadLibraryFile(path, lib)) {
+    if (!ReadStoredFile(path, lib, kMaxLibrarySize)) {
         if (document)
             document->conversionMessages() += "Failed to open " + path
                 + " to read subcircuit model. The file does not exist or the MARRIKSdir environment "
@@ -276,7 +264,7 @@ int Part::ApplyDatabaseModel(const std::string& newPartNumber, char, const std::
 {
     const std::string path = ExpandInstallPath(entryLibrary);
     std::string lib;
-    if (!ReadLibraryFile(path, lib))
+    if (!ReadStoredFile(path, lib, kMaxLibrarySize))
         return 0;
     std::size_t modelLine = 0, entryEnd = 0;
     std::string modelField;
@@ -329,34 +317,12 @@ void Part::ParseModelText(const std::string& text, const PartPropertyEntry* tabl
             break;
         ReadNetlistToken(cursor, value, 1);
         if (platform::equalsNoCase(token, "tol")) {
-            if (libraryText && !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]))) {
-                std::size_t pos = 0;
-                while ((pos = FindNoCaseFrom(*libraryText, ".tol", pos)) != std::string_view::npos) {
-                    std::size_t end = libraryText->find_first_of("\r\n", pos);
-                    std::string line = libraryText->substr(pos, std::min<std::size_t>(
-                        (end == std::string::npos ? libraryText->size() : end) - pos, 255));
-                    const char* c = line.c_str();
-                    std::string first, second;
-                    ReadNetlistToken(c, first, 1);
-                    ReadNetlistToken(c, second, 1);
-                    if (platform::equalsNoCase(first, ".tol") && platform::equalsNoCase(second, value)) {
-                        if (document)
-                            AddNameIfAbsent(document->toleranceLineList(), line);
-                        break;
-                    }
-                    pos += 4;
-                }
-            }
+            AddLibraryToleranceLine(libraryText, value, true);
             if (lastMatched >= 0)
                 SetModelTolerance(lastMatched, kNone, value);
             continue;
         }
-        int match = -1;
-        for (int k = 0; k < rows; ++k)
-            if (platform::equalsNoCase(RowNameToBlank(table[k].name), token)) {
-                match = k;
-                break;
-            }
+        const int match = FindRowNamed(table, rows, token);
         if (match >= 0 && table[match].type == ptype::YesNo && !platform::equalsNoCase(value, "yes")
             && !platform::equalsNoCase(value, "no")) {
             // A flag stands alone ("LININTERP"): what follows is the next keyword.
@@ -431,6 +397,15 @@ void Part::ChangeModel(int k, const std::string& text)
     if (!(isDefault && !FindText(k, *model)))
         StoreText(k, model->keys, model->values, text);
     OnModelValueChanged(k);
+}
+
+void Part::AddLibraryToleranceLine(const std::string* libraryText, const std::string& name, bool wholeKeyword)
+{
+    if (!libraryText || name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])))
+        return;
+    const std::string line = FindToleranceLine(*libraryText, name, wholeKeyword);
+    if (!line.empty() && document)
+        AddNameIfAbsent(document->toleranceLineList(), line);
 }
 
 } // namespace browser

@@ -30,10 +30,7 @@ void PartArray::TakeReference(const std::string& partRefDes)
 void CPartList::serialize(platform::Archive& ar)
 {
     platform::serializeStringArray(ar, nodeNames);
-    if (ar.isStoring())
-        ar << partId;
-    else
-        ar >> partId;
+    platform::serializeValue(ar, partId);
 }
 
 } // namespace browser

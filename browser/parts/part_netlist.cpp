@@ -5,6 +5,7 @@
 #include "browser/parts/spice_text.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace browser {
@@ -383,19 +384,26 @@ void Part::ParseNetlistEntry(std::string& netlist, std::string& modelText)
     ParseInstanceLine(statement, nodes + 1, modelText);
 }
 
+bool Part::ReadRefDesAndNodes(const char*& cursor, int count)
+{
+    std::string token;
+    for (int i = 0; i < count; ++i) {
+        ReadNetlistToken(cursor, token, 1);
+        if (token.empty())
+            return false;
+        if (i == 0)
+            SetRefDesText(token, 1);
+    }
+    return true;
+}
+
 void Part::ParseInstanceLine(const std::string& statement, int count, std::string&)
 {
     const char* cursor = statement.c_str();
-    std::string token;
-    ReadNetlistToken(cursor, token, 1);
-    if (token.empty())
+    // The designator is read whatever the count.
+    if (!ReadRefDesAndNodes(cursor, std::max(count, 1)))
         return;
-    SetRefDesText(token, 1);
-    for (int i = 1; i < count; ++i) {
-        ReadNetlistToken(cursor, token, 1);
-        if (token.empty())
-            return;
-    }
+    std::string token;
     CModel* models = Models();
     auto takeModel = [&](const std::string& modelName) {
         if (!models)
@@ -444,12 +452,8 @@ void Part::ParseInstanceLine(const std::string& statement, int count, std::strin
         ReadNetlistToken(cursor, value, 1);
         if (value.empty())
             break;
-        const PartPropertyEntry* table = GetInstanceTable();
-        for (int i = 0; i < instanceRowCount; ++i)
-            if (platform::equalsNoCase(RowNameToBlank(table[i].name), token)) {
-                SetProperty(i, value);
-                break;
-            }
+        if (const int row = FindRowNamed(GetInstanceTable(), instanceRowCount, token); row >= 0)
+            SetProperty(row, value);
         ReadNetlistToken(cursor, token, 1);
     }
 }

@@ -79,6 +79,10 @@ std::string_view RowKeyword(const char* name) noexcept;
 // The row name up to its first blank only.
 std::string_view RowNameToBlank(const char* name) noexcept;
 
+// The first of the table's first rows rows whose name up to its first blank
+// is keyword, in any case; -1 when none is.
+int FindRowNamed(const PartPropertyEntry* table, int rows, std::string_view keyword) noexcept;
+
 inline bool IsNodeMode(std::int32_t mode) noexcept
 {
     return mode == pmode::Node || mode == pmode::OptionalNode;

@@ -68,68 +68,43 @@ int ParseSpiceNumber(const char* text, double& value, int& percent, bool percent
     }
 
     bool valid = true;
-    switch (*p) {
-    case 'E':
-    case 'e':
-    case 'D':
-    case 'd': {
-        ++p;
-        bool negative = false;
-        if (*p == '-' || *p == '_') {
-            negative = true;
+    if (const std::optional<int> scale = ScaleLetterPower(p)) {
+        power += *scale;
+    } else {
+        switch (*p) {
+        case 'E':
+        case 'e':
+        case 'D':
+        case 'd':
             ++p;
-        } else if (*p == '+') {
-            ++p;
-        }
-        if (*p != '\0') {
-            if (!isDigit(*p))
+            if (!AddExponentDigits(p, kPowerLimit, power))
                 return 0;
-            int e = 0;
-            for (; isDigit(*p); ++p)
-                if (e < kPowerLimit)
-                    e = e * 10 + (*p - '0');
-            power += negative ? -e : e;
+            break;
+        case '%':
+            if (!percentAllowed)
+                return 0;
+            power -= 2;
+            percent = 1;
+            break;
+        case '\0':
+        case '\r':
+        case '\n':
+        case ' ':
+        case ',':
+        case ')':
+        case '}': break;
+        case 'O':
+        case 'o': valid = false; break;
+        case '-':
+            if (isDigit(p[1]) && isDigit(p[2])) {
+                sign = 0;
+                ++p;
+            } else {
+                return 0;
+            }
+            break;
+        default: ++p; break;
         }
-        break;
-    }
-    case 'F':
-    case 'f': power -= 15; break;
-    case 'P':
-    case 'p': power -= 12; break;
-    case 'N':
-    case 'n': power -= 9; break;
-    case 'U':
-    case 'u': power -= 6; break;
-    case 'K':
-    case 'k': power += 3; break;
-    case 'G':
-    case 'g': power += 9; break;
-    case 'M':
-    case 'm': power += (p[1] == 'E' || p[1] == 'e') ? 6 : -3; break;
-    case '%':
-        if (!percentAllowed)
-            return 0;
-        power -= 2;
-        percent = 1;
-        break;
-    case '\0':
-    case '\r':
-    case '\n':
-    case ' ':
-    case ',':
-    case ')':
-    case '}': break;
-    case 'O':
-    case 'o': valid = false; break;
-    case '-':
-        if (isDigit(p[1]) && isDigit(p[2])) {
-            sign = 0;
-            ++p;
-        } else {
-            return 0;
-        }
-        break;
-    default: ++p; break;
     }
 
     power = std::clamp(power, -kPowerLimit, kPowerLimit);

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace browser {
@@ -170,6 +171,25 @@ std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::si
     return std::string_view::npos;
 }
 
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name, bool wholeKeyword)
+{
+    std::size_t pos = 0;
+    while ((pos = FindNoCaseFrom(libraryText, ".tol", pos)) != std::string_view::npos) {
+        std::size_t end = libraryText.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = libraryText.size();
+        std::string line(libraryText.substr(pos, std::min<std::size_t>(end - pos, 255)));
+        const char* c = line.c_str();
+        std::string first, second;
+        ReadNetlistToken(c, first, 1);
+        ReadNetlistToken(c, second, 1);
+        if ((!wholeKeyword || platform::equalsNoCase(first, ".tol")) && platform::equalsNoCase(second, name))
+            return line;
+        pos += 4;
+    }
+    return {};
+}
+
 int StrEqualNoCase(const char* a, const char* b) noexcept
 {
     if (a == nullptr || b == nullptr)
@@ -201,15 +221,18 @@ std::string QuoteEscapeText(const std::string& text)
     return out;
 }
 
-std::string PopFirstWord(std::string& text)
+std::string TrimSpace(std::string_view text)
 {
     std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) {
-        text.clear();
+    if (b == std::string_view::npos)
         return {};
-    }
     std::size_t e = text.find_last_not_of(" \t\r\n");
-    text = text.substr(b, e - b + 1);
+    return std::string(text.substr(b, e - b + 1));
+}
+
+std::string PopFirstWord(std::string& text)
+{
+    text = TrimSpace(text);
     std::size_t blank = text.find(' ');
     if (blank == std::string::npos) {
         std::string word = std::move(text);

@@ -38,6 +38,13 @@ int FindPattern(const char* buffer, int length, std::string_view pattern);
 // start; std::string_view::npos when none.
 std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start = 0) noexcept;
 
+// The ".tol" line of library text whose second word is name (in any case),
+// cut at 255 characters; empty when there is none. A line is taken from
+// where ".tol" stands; with wholeKeyword its first word must be ".tol"
+// itself, not a longer word that begins so.
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name,
+                              bool wholeKeyword = false);
+
 // 1 when both texts are present and equal ignoring case.
 int StrEqualNoCase(const char* a, const char* b) noexcept;
 // 1 when text begins with prefix ignoring case.
@@ -46,6 +53,9 @@ int IsPrefixNoCase(std::string_view prefix, std::string_view text) noexcept;
 // The text unchanged when it holds no blank and no line break, else in double
 // quotes with CR and LF written as \r and \n.
 std::string QuoteEscapeText(const std::string& text);
+
+// text without the blanks, tabs and line breaks around it.
+std::string TrimSpace(std::string_view text);
 
 // Trims text, removes its first blank-delimited word and returns it.
 std::string PopFirstWord(std::string& text);

@@ -11,7 +11,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace browser {
@@ -132,48 +131,10 @@ const char* const kEntryMissing = "The model couldn't be extracted from the libr
 const char* const kEntryUnterminated = "The model couldn't be extracted from the library\r\nCheck the library for "
                                        "syntax\r\nMake sure entries are delimited by 5 or more asterisks";
 
-void SerializeInt(platform::Archive& ar, std::int32_t& v)
-{
-    if (ar.isStoring())
-        ar << v;
-    else
-        ar >> v;
-}
-
-void SerializeText(platform::Archive& ar, std::string& s)
-{
-    if (ar.isStoring())
-        ar << s;
-    else
-        ar >> s;
-}
-
 void EndWithLineBreak(std::string& text)
 {
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
         text += "\r\n";
-}
-
-std::string Trim(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
-}
-
-bool ReadLibraryBytes(const std::string& storedPath, std::string& text)
-{
-    try {
-        std::vector<std::uint8_t> bytes = platform::readWholeFile(platform::nativePathFor(storedPath));
-        if (bytes.size() > kMaxLibraryBytes)
-            return false;
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 bool AfterLineBreak(const std::string& text, std::size_t pos)
@@ -215,13 +176,13 @@ void SubCkt::serialize(platform::Archive& ar)
     platform::serializeObjectArray(ar, objects);
     if (ar.isLoading() && !objects.empty())
         throw platform::ArchiveError(platform::ArchiveCause::Generic, "subcircuit record with objects");
-    SerializeInt(ar, useCount);
+    platform::serializeValue(ar, useCount);
     if (ar.isStoring())
         EndWithLineBreak(text);
-    SerializeText(ar, text);
+    platform::serializeValue(ar, text);
     if (ar.isLoading())
         EndWithLineBreak(text);
-    SerializeText(ar, name);
+    platform::serializeValue(ar, name);
 }
 
 void CSubCkt::serialize(platform::Archive& ar) { platform::serializeObjectArray(ar, records_); }
@@ -332,11 +293,11 @@ void xSubckt::serialize(platform::Archive& ar)
     platform::serializeDWordArray(ar, rowLabelKeys_);
     platform::serializeStringArray(ar, nodeFamilies);
     std::int32_t count = RowCount() + 1;
-    SerializeInt(ar, count);
-    SerializeInt(ar, currentIndex);
-    SerializeInt(ar, privateIndex);
-    SerializeInt(ar, libraryIndex);
-    SerializeText(ar, privateName);
+    platform::serializeValue(ar, count);
+    platform::serializeValue(ar, currentIndex);
+    platform::serializeValue(ar, privateIndex);
+    platform::serializeValue(ar, libraryIndex);
+    platform::serializeValue(ar, privateName);
     if (ar.isStoring()) {
         for (Row& r : rows_) {
             std::string n = r.hasName ? r.name : std::string();
@@ -363,7 +324,7 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
 {
     const std::string path = ExpandInstallPath(libraryPath);
     std::string lib;
-    if (!ReadLibraryBytes(path, lib)) {
+    if (!ReadStoredFile(path, lib, kMaxLibraryBytes)) {
         if (document)
             document->conversionMessages() += "Failed to open " + path
                 + " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
@@ -387,7 +348,7 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
             std::size_t e = lib.find(';', b);
             if (e == std::string::npos || e > lineEnd)
                 e = lineEnd;
-            if (b < lineEnd && platform::equalsNoCase(Trim(std::string_view(lib).substr(b, e - b)), name)) {
+            if (b < lineEnd && platform::equalsNoCase(TrimSpace(std::string_view(lib).substr(b, e - b)), name)) {
                 field = b;
                 break;
             }
@@ -525,24 +486,7 @@ void xSubckt::ParseSubcktText(const std::string& text, const std::string* librar
                 break;
             ReadNetlistToken(cursor, value, 1);
             if (platform::equalsNoCase(keyword, "tol")) {
-                if (libraryText && !value.empty() && std::isalpha(static_cast<unsigned char>(value[0]))) {
-                    std::size_t pos = 0;
-                    while ((pos = FindNoCaseFrom(*libraryText, ".tol", pos)) != std::string_view::npos) {
-                        std::size_t end = libraryText->find_first_of("\r\n", pos);
-                        std::string line = libraryText->substr(
-                            pos, std::min<std::size_t>((end == std::string::npos ? libraryText->size() : end) - pos, 255));
-                        const char* c = line.c_str();
-                        std::string first, second;
-                        ReadNetlistToken(c, first, 1);
-                        ReadNetlistToken(c, second, 1);
-                        if (platform::equalsNoCase(second, value)) {
-                            if (document)
-                                AddNameIfAbsent(document->toleranceLineList(), line);
-                            break;
-                        }
-                        pos += 4;
-                    }
-                }
+                AddLibraryToleranceLine(libraryText, value);
                 const int last = RowCount() - 1;
                 if (last >= 0) {
                     SetTolerance(last, kNone, value);
@@ -887,9 +831,9 @@ xSubAssy::xSubAssy()
 void xSubAssy::serialize(platform::Archive& ar)
 {
     xSubckt::serialize(ar);
-    SerializeInt(ar, configurationNumber);
-    SerializeText(ar, configurationName);
-    SerializeText(ar, childHeader);
+    platform::serializeValue(ar, configurationNumber);
+    platform::serializeValue(ar, configurationName);
+    platform::serializeValue(ar, childHeader);
 }
 
 void xSubAssy::SetNodeNames(const std::vector<std::string>& enclosing)

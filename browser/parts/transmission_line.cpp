@@ -93,17 +93,9 @@ void tLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar);
 void oLossyLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
 void uRCline::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
 
-void TransmissionLines::InitLine(const char* displayName, char elementLetter, std::int32_t typeCode)
-{
-    letter = elementLetter;
-    referencePrefix.assign(1, elementLetter);
-    InitPart(displayName);
-    partTypeCode = typeCode;
-}
-
-tLine::tLine() { InitLine("Ideal Transmission Line", 'T', 7); }
-oLossyLine::oLossyLine() { InitLine("Lossy Tranmission Line", 'O', 42); }
-uRCline::uRCline() { InitLine("Lumped R-C Transmission line", 'U', 43); }
+tLine::tLine() { InitElement("Ideal Transmission Line", 'T', 7); }
+oLossyLine::oLossyLine() { InitElement("Lossy Tranmission Line", 'O', 42); }
+uRCline::uRCline() { InitElement("Lumped R-C Transmission line", 'U', 43); }
 
 const PartPropertyEntry* tLine::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* tLine::GetModelTable() const { return kEmptyModelTable; }
@@ -154,14 +146,9 @@ void tLine::GetNetlistText(std::string& out, int run)
 void TransmissionLines::ParseInstanceLine(const std::string& statement, int count, std::string&)
 {
     const char* cursor = statement.c_str();
+    if (!ReadRefDesAndNodes(cursor, count))
+        return;
     std::string token;
-    for (int i = 0; i < count; ++i) {
-        ReadNetlistToken(cursor, token, 1);
-        if (token.empty())
-            return;
-        if (i == 0)
-            SetRefDesText(token, 1);
-    }
     const bool ideal = platform::asciiUpper(letter) == 'T';
     if (!ideal) {
         ReadNetlistToken(cursor, token, 1);
@@ -198,12 +185,8 @@ void TransmissionLines::ParseInstanceLine(const std::string& statement, int coun
                 value += ' ';
                 value += more;
             }
-        const PartPropertyEntry* table = GetInstanceTable();
-        for (int i = 0; i < instanceRowCount; ++i)
-            if (platform::equalsNoCase(RowNameToBlank(table[i].name), token)) {
-                SetProperty(i, value);
-                break;
-            }
+        if (const int row = FindRowNamed(GetInstanceTable(), instanceRowCount, token); row >= 0)
+            SetProperty(row, value);
     }
 }
 

@@ -13,9 +13,6 @@ public:
     TransmissionLines() = default;
     void serialize(platform::Archive& ar) override;
     void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
-
-protected:
-    void InitLine(const char* displayName, char elementLetter, std::int32_t typeCode);
 };
 
 class tLine : public TransmissionLines {

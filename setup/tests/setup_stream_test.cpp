@@ -13,14 +13,9 @@
 using namespace setup;
 using setup_test::ByteBuilder;
 using setup_test::Bytes;
+using setup_test::StreamVersion;
 
 namespace {
-
-struct StreamVersion {
-    explicit StreamVersion(int v) : saved(CurrentStreamVersion()) { SetCurrentStreamVersion(v); }
-    ~StreamVersion() { SetCurrentStreamVersion(saved); }
-    int saved;
-};
 
 // Stores a set-up the way the server does: the current stream version
 // follows the archive's version word (-2: a plain archive).

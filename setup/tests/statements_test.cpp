@@ -15,15 +15,9 @@
 using namespace setup;
 using setup_test::ByteBuilder;
 using setup_test::Bytes;
+using setup_test::StreamVersion;
 
 namespace {
-
-// Restores the module-wide stream version after a test changed it.
-struct StreamVersion {
-    explicit StreamVersion(int v) : saved(CurrentStreamVersion()) { SetCurrentStreamVersion(v); }
-    ~StreamVersion() { SetCurrentStreamVersion(saved); }
-    int saved;
-};
 
 TEST(StatementTexts, EachStatementAsTheNetlistTakesIt)
 {

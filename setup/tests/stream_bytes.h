@@ -2,6 +2,8 @@
 // tests; and running an object through a memory archive.
 #pragma once
 
+#include "setup/control_statement.h"
+
 #include "platform/archive.h"
 #include "platform/byte_stream.h"
 #include "symbols/versioned_archive.h"
@@ -13,6 +15,19 @@
 namespace setup_test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Sets the module-wide stream version and restores it when the test leaves
+// the scope.
+struct StreamVersion {
+    explicit StreamVersion(int v) : saved(setup::CurrentStreamVersion())
+    {
+        setup::SetCurrentStreamVersion(v);
+    }
+    ~StreamVersion() { setup::SetCurrentStreamVersion(saved); }
+    StreamVersion(const StreamVersion&) = delete;
+    StreamVersion& operator=(const StreamVersion&) = delete;
+    int saved;
+};
 
 class ByteBuilder {
 public:

@@ -5,37 +5,40 @@
 
 namespace script {
 
+namespace {
+
+// n values (none for a negative n) of Data; a failed allocation is the
+// interpreter's out-of-memory condition.
+template <class Data>
+std::shared_ptr<Data> allocate(int n)
+{
+    const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
+    try {
+        return std::make_shared<Data>(count);
+    } catch (const std::bad_alloc&) {
+        throw ScriptNoMemory{count * sizeof(typename Data::value_type)};
+    } catch (const std::length_error&) {
+        throw ScriptNoMemory{count * sizeof(typename Data::value_type)};
+    }
+}
+
+} // namespace
+
 DataArray make_real(int n)
 {
     DataArray d;
-    if (n < 0)
-        n = 0;
-    try {
-        d.re = std::make_shared<RealData>(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(double)};
-    } catch (const std::length_error&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(double)};
-    }
+    d.re = allocate<RealData>(n);
     d.type = 1;
-    d.length = n;
+    d.length = n < 0 ? 0 : n;
     return d;
 }
 
 DataArray make_complex(int n)
 {
     DataArray d;
-    if (n < 0)
-        n = 0;
-    try {
-        d.cx = std::make_shared<ComplexData>(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(cplx)};
-    } catch (const std::length_error&) {
-        throw ScriptNoMemory{static_cast<std::size_t>(n) * sizeof(cplx)};
-    }
+    d.cx = allocate<ComplexData>(n);
     d.type = 2;
-    d.length = n;
+    d.length = n < 0 ? 0 : n;
     return d;
 }
 
@@ -242,33 +245,36 @@ static inline bool nz(double v)
     return v < 0 || v > 0; // NaN counts as zero
 }
 
+namespace {
+
 // A point is true when any part of it is not zero. (Requiring both the real
 // and the imaginary parts to be non-zero made (1,0) | 0 false and (1,0) & 1
 // false; a complex point is taken as true like a real one.)
-DataArray elem_and(const void* a, const void* b, int ta, int tb, int n)
+inline bool truth(cplx v)
+{
+    return nz(v.real()) || nz(v.imag());
+}
+
+template <typename Op>
+DataArray logical(const void* a, const void* b, int ta, int tb, int n, Op op)
 {
     DataArray d = make_real(n);
     double* out = d.re->data();
-    for (int i = 0; i < n; ++i) {
-        cplx x = cval(a, ta, i), y = cval(b, tb, i);
-        bool tx = nz(x.real()) || nz(x.imag());
-        bool ty = nz(y.real()) || nz(y.imag());
-        out[i] = (tx && ty) ? 1.0 : 0.0;
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = op(truth(cval(a, ta, i)), truth(cval(b, tb, i))) ? 1.0 : 0.0;
     return d;
+}
+
+} // namespace
+
+DataArray elem_and(const void* a, const void* b, int ta, int tb, int n)
+{
+    return logical(a, b, ta, tb, n, [](bool x, bool y) { return x && y; });
 }
 
 DataArray elem_or(const void* a, const void* b, int ta, int tb, int n)
 {
-    DataArray d = make_real(n);
-    double* out = d.re->data();
-    for (int i = 0; i < n; ++i) {
-        cplx x = cval(a, ta, i), y = cval(b, tb, i);
-        bool tx = nz(x.real()) || nz(x.imag());
-        bool ty = nz(y.real()) || nz(y.imag());
-        out[i] = (tx || ty) ? 1.0 : 0.0;
-    }
-    return d;
+    return logical(a, b, ta, tb, n, [](bool x, bool y) { return x || y; });
 }
 
 DataArray elem_negate(const CallArgs& args)
@@ -291,7 +297,7 @@ DataArray elem_not(const CallArgs& args)
     int n = args.length;
     DataArray d = make_real(n);
     for (int i = 0; i < n; ++i) {
-        bool t = args.type == 1 ? nz(args.re[i]) : (nz(args.cx[i].real()) || nz(args.cx[i].imag()));
+        bool t = args.type == 1 ? nz(args.re[i]) : truth(args.cx[i]);
         (*d.re)[static_cast<std::size_t>(i)] = t ? 0.0 : 1.0;
     }
     return d;

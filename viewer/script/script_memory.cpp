@@ -180,6 +180,22 @@ bool next_arg_word(std::string_view text, std::size_t& pos, std::string& word)
 // ---------------------------------------------------------------------------
 // Word lists
 
+namespace {
+
+// Puts node at the end of the list from first to last.
+void link_last(WordList*& first, WordList*& last, WordList* node)
+{
+    node->previous = last;
+    node->next = nullptr;
+    if (last)
+        last->next = node;
+    else
+        first = node;
+    last = node;
+}
+
+} // namespace
+
 void wordlist_free(WordList* list)
 {
     if (!list)
@@ -197,14 +213,8 @@ WordList* wordlist_copy(const WordList* list)
 {
     WordList* first = nullptr;
     WordList* last = nullptr;
-    for (; list; list = list->next) {
-        auto* n = new WordList{list->word, list->has_word, nullptr, last};
-        if (last)
-            last->next = n;
-        else
-            first = n;
-        last = n;
-    }
+    for (; list; list = list->next)
+        link_last(first, last, new WordList{list->word, list->has_word});
     return first;
 }
 
@@ -228,14 +238,8 @@ WordList* wordlist_from_words(const Words& words)
 {
     WordList* first = nullptr;
     WordList* last = nullptr;
-    for (const auto& s : words) {
-        auto* n = new WordList{s, true, nullptr, last};
-        if (last)
-            last->next = n;
-        else
-            first = n;
-        last = n;
-    }
+    for (const auto& s : words)
+        link_last(first, last, new WordList{s, true});
     return first;
 }
 
@@ -326,17 +330,10 @@ WordList* wordlist_range(WordList* list, int from, int to)
     int i = 0;
     while (list) {
         WordList* n = list->next;
-        if (i >= from && i <= to) {
-            list->previous = last;
-            list->next = nullptr;
-            if (last)
-                last->next = list;
-            else
-                first = list;
-            last = list;
-        } else {
+        if (i >= from && i <= to)
+            link_last(first, last, list);
+        else
             delete list;
-        }
         list = n;
         ++i;
     }

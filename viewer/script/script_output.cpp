@@ -1,7 +1,10 @@
 // The interpreter's three streams, its writers and the stop and abort flags.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "viewer/script/script.h"
 
@@ -28,6 +31,18 @@ bool err_is_out_file = false;
 
 int stop_flag = 0;
 bool abort_set = false;
+
+// Formats into buffer, cut to what it holds; nothing when formatting fails.
+std::optional<std::string_view> vformat(std::span<char> buffer, const char* format, va_list ap)
+    __attribute__((format(printf, 2, 0)));
+std::optional<std::string_view> vformat(std::span<char> buffer, const char* format, va_list ap)
+{
+    int n = std::vsnprintf(buffer.data(), buffer.size(), format, ap);
+    if (n < 0)
+        return std::nullopt;
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(n), buffer.size() - 1);
+    return std::string_view(buffer.data(), length);
+}
 
 void send(Stream stream, std::string_view text)
 {
@@ -72,13 +87,12 @@ int script_fprintf(Stream stream, const char* format, ...)
     char buffer[4096];
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+    std::optional<std::string_view> text = vformat(buffer, format, ap);
     va_end(ap);
-    if (n < 0)
+    if (!text)
         return 0;
-    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1);
-    send(stream, std::string_view(buffer, len));
-    return static_cast<int>(len);
+    send(stream, *text);
+    return static_cast<int>(text->size());
 }
 
 int script_fputs(std::string_view text, Stream stream)
@@ -117,12 +131,10 @@ void output_printf(const char* format, ...)
     static std::string buffer(32000, '\0');
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buffer.data(), buffer.size(), format, ap);
+    std::optional<std::string_view> text = vformat(buffer, format, ap);
     va_end(ap);
-    if (n < 0)
-        return;
-    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), buffer.size() - 1);
-    current_sink->output(std::string_view(buffer.data(), len));
+    if (text)
+        current_sink->output(*text);
 }
 
 void console_printf(const char* format, ...)
@@ -130,12 +142,10 @@ void console_printf(const char* format, ...)
     char buffer[4096];
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+    std::optional<std::string_view> text = vformat(buffer, format, ap);
     va_end(ap);
-    if (n < 0)
-        return;
-    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1);
-    current_sink->console(std::string_view(buffer, len));
+    if (text)
+        current_sink->console(*text);
 }
 
 void word_to_upper(std::string& text)

@@ -40,6 +40,23 @@ Words cp_readwords(std::string_view text)
             list.push_back(word);
         word.clear();
     };
+    // Takes the quoted text up to the closing quote q (at most limit
+    // characters), each character or-ed with mark; true when the line or
+    // the text ends first.
+    auto takeQuoted = [&](char q, std::size_t limit, unsigned char mark) {
+        std::size_t quoted = 0;
+        for (;;) {
+            if (i >= text.size() || text[i] == '\n')
+                return true;
+            char d = text[i++];
+            ++linelen;
+            if (d == q)
+                return false;
+            word.push_back(static_cast<char>(static_cast<unsigned char>(d) | mark));
+            if (++quoted >= limit)
+                return false;
+        }
+    };
     for (;;) {
         int c;
         if (i >= text.size())
@@ -121,22 +138,7 @@ Words cp_readwords(std::string_view text)
         if (c == '"' || c == '`') {
             char q = static_cast<char>(c);
             word.push_back(q);
-            bool ended = false;
-            std::size_t quoted = 0;
-            for (;;) {
-                if (i >= text.size() || text[i] == '\n') {
-                    ended = true;
-                    break;
-                }
-                char d = text[i++];
-                ++linelen;
-                if (d == q)
-                    break;
-                word.push_back(d);
-                if (++quoted >= 2046)
-                    break;
-            }
-            if (ended) {
+            if (takeQuoted(q, 2046, 0)) {
                 store();
                 break;
             }
@@ -145,22 +147,7 @@ Words cp_readwords(std::string_view text)
             continue;
         }
         if (c == '\'') {
-            bool ended = false;
-            std::size_t quoted = 0;
-            for (;;) {
-                if (i >= text.size() || text[i] == '\n') {
-                    ended = true;
-                    break;
-                }
-                char d = text[i++];
-                ++linelen;
-                if (d == '\'')
-                    break;
-                word.push_back(static_cast<char>(static_cast<unsigned char>(d) | 0x80));
-                if (++quoted >= kMaxWord)
-                    break;
-            }
-            if (ended) {
+            if (takeQuoted('\'', kMaxWord, 0x80)) {
                 store();
                 break;
             }
