@@ -73,13 +73,11 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
     }
     case 4:
         if (AutosaveInterval() == -1) {
-            m_autosaveMode = 1;
+            SaveToAutoSaveFile(1);
             return;
         }
-        if (m_autosavePending) {
-            m_autosaveMode = 2;
-            SaveToAutoSaveFile(0);
-        }
+        if (m_autosavePending)
+            SaveToAutoSaveFile(2);
         return;
     default:
         return;

@@ -84,12 +84,14 @@ void CDravDrawing::ReleaseClients()
 
 CDravDrawing::~CDravDrawing()
 {
-    // The backup copy goes with the drawing (its own file when it is one).
+    // The backup copy that saving wrote goes with the drawing.
     if (m_launcher) {
         m_launcher->ReleaseDispatch();
         m_launcher.reset();
     }
-    const std::string backup = MakeBackupPath(m_pathName);
+    // A drawing opened from its backup copy keeps that file: it is the
+    // recovered work, not a copy of a saved drawing.
+    const std::string backup = IsBackupPath(m_pathName) ? std::string() : MakeBackupPath(m_pathName);
     if (!backup.empty()) {
         std::error_code ec;
         const std::string native = platform::nativePathFor(backup);

@@ -6,6 +6,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/bus.h"
+#include "schematic/model/deferred_adoption.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
@@ -133,6 +134,11 @@ void CDravDrawing::Serialize(platform::Archive& ar)
     ActiveDrawingScope scope(this);
     ar.mapObject(this);
 
+    struct Guard {
+        platform::Archive& ar;
+        ~Guard() { DeferredAdoption::Forget(ar); }
+    } guard{ar};
+
     std::list<std::unique_ptr<CDravConfig>> configs;
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
         if (auto c = ar.readOwnedObject<CDravConfig>())
@@ -143,37 +149,82 @@ void CDravDrawing::Serialize(platform::Archive& ar)
         c->m_drawing = this;
         m_configs.push_back(std::move(c));
     }
-    if (v < 2)
+    auto readPages = [&] {
         for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
-            if (auto p = ar.readOwnedObject<CDravPage>())
-                InsertPage(std::move(p));
+            if (auto* p = ar.readObjectAs<CDravPage>())
+                DeferredAdoption::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
+                    InsertPage(std::unique_ptr<CDravPage>(static_cast<CDravPage*>(owned.release())));
+                });
+    };
+    if (v < 2)
+        readPages();
+    // Symbols and bus definitions may have come already with items that the
+    // configurations named (the items hold them then): the drawing takes them
+    // over from wherever they are.
+    auto takeSymbol = [&](CDravSymbol* read) -> std::unique_ptr<CDravSymbol> {
+        for (auto it = m_symbolTable.begin(); it != m_symbolTable.end(); ++it)
+            if (it->get() == read) {
+                auto owned = std::move(*it);
+                m_symbolTable.erase(it);
+                return owned;
+            }
+        for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end(); ++it)
+            if (it->second.get() == read)
+                return nullptr; // listed twice: keep the first entry
+        return std::unique_ptr<CDravSymbol>(static_cast<CDravSymbol*>(ar.adopt(read).release()));
+    };
     for (std::uint32_t i = 0, n = ar.readCheckedCount(3); i < n; ++i) {
         const std::string path = ar.readString();
-        auto symbol = ar.readOwnedObject<CDravSymbol>();
+        CDravSymbol* read = ar.readObjectAs<CDravSymbol>();
+        if (!read)
+            continue;
+        auto symbol = takeSymbol(read);
         if (symbol && !m_librarySymbols.count(path))
             m_librarySymbols[path] = std::move(symbol);
         else if (symbol)
-            m_discarded.push_back(std::move(symbol));
-    }
-    for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
-        if (auto symbol = ar.readOwnedObject<CDravSymbol>())
             m_symbolTable.push_back(std::move(symbol));
-    std::vector<std::unique_ptr<CBusData>> buses;
+    }
+    std::vector<std::unique_ptr<CDravSymbol>> table;
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
-        buses.push_back(ar.readOwnedObject<CBusData>());
+        if (CDravSymbol* read = ar.readObjectAs<CDravSymbol>())
+            if (auto symbol = takeSymbol(read))
+                table.push_back(std::move(symbol));
+    for (auto& s : m_symbolTable)
+        table.push_back(std::move(s));
+    m_symbolTable = std::move(table);
+    std::vector<CBusData*> buses;
+    for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
+        buses.push_back(ar.readObjectAs<CBusData>());
     const std::uint32_t useCount = ar.readCheckedCount(4);
     std::vector<std::int32_t> uses(useCount);
     for (std::int32_t& u : uses)
         ar >> u;
-    // Bus items take their uses again as they are read; the stored counts
-    // only tell which slots exist.
-    m_busTable.clear();
-    m_busUses.clear();
-    for (auto& b : buses)
-        if (b) {
-            m_busTable.push_back(std::move(b));
-            m_busUses.push_back(0);
+    // Bus items take their uses as they are read; the stored counts only
+    // tell which slots exist. The table keeps the stored order.
+    {
+        std::vector<std::unique_ptr<CBusData>> held = std::move(m_busTable);
+        std::vector<std::int32_t> heldUses = std::move(m_busUses);
+        m_busTable.clear();
+        m_busUses.clear();
+        for (CBusData* b : buses) {
+            if (!b)
+                continue;
+            auto it = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.get() == b; });
+            if (it != held.end()) {
+                m_busUses.push_back(heldUses[static_cast<std::size_t>(it - held.begin())]);
+                m_busTable.push_back(std::move(*it));
+            } else if (std::find_if(m_busTable.begin(), m_busTable.end(),
+                                    [&](const auto& h) { return h.get() == b; }) == m_busTable.end()) {
+                m_busTable.push_back(std::unique_ptr<CBusData>(static_cast<CBusData*>(ar.adopt(b).release())));
+                m_busUses.push_back(0);
+            }
         }
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (held[i]) {
+                m_busTable.push_back(std::move(held[i]));
+                m_busUses.push_back(heldUses[i]);
+            }
+    }
     m_layerNames.clear();
     for (std::uint32_t i = 0, n = ar.readCheckedCount(1); i < n; ++i)
         m_layerNames.push_back(ar.readString());
@@ -219,9 +270,10 @@ void CDravDrawing::Serialize(platform::Archive& ar)
         m_nodes.SetName(0, "0");
     }
     if (v >= 2)
-        for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
-            if (auto p = ar.readOwnedObject<CDravPage>())
-                InsertPage(std::move(p));
+        readPages();
+    DeferredAdoption::Complete(ar);
+    for (const auto& p : m_pages)
+        p->RepairItemReferences();
 
     // What the rest of the editor relies on: a current configuration among
     // the configurations, one flag per layer slot, at least one page, and a
