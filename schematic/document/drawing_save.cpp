@@ -349,7 +349,11 @@ bool CDravDrawing::OnSaveDocument(const std::string& path)
     std::unique_ptr<platform::CompoundFile> previous;
     bool newFile = false;
     try {
-        newFile = !m_rootStorage || !SamePath(path, m_pathName) || (m_rootStorage->mode() & platform::STGM_ACCESS_MASK) == platform::STGM_READ;
+        // The file this drawing holds open is written in place, whatever
+        // name the document has; a read-only open is replaced by a new file.
+        newFile = !m_rootStorage ||
+                  (!SamePath(path, m_pathName) && !SamePath(path, m_rootStorage->fileName())) ||
+                  (m_rootStorage->mode() & platform::STGM_ACCESS_MASK) == platform::STGM_READ;
         m_sameAsLoaded = !newFile;
         if (newFile) {
             if (m_rootStorage)

@@ -507,7 +507,7 @@ TEST(DrawingFile, ASetupStreamThatFailsToLoadIsKeptAsItWas)
             said = said || m.text == "Vantro failed to load";
         EXPECT_TRUE(said);
         r.drawing->SetModifiedFlag(true);
-        ASSERT_TRUE(r.drawing->DoSave(path, true));
+        ASSERT_TRUE(r.drawing->DoSave(path, true)) << Shown(messages);
     }
     EXPECT_EQ(readVantro(), good);
 }
