@@ -236,10 +236,15 @@ void CDravDrawing::OpenHierarcicalDrawing(const std::string& path, const std::st
         if (platform::Dispatch* own = m_browser.Object())
             own->invoke(67, platform::CallKind::Method, {doc, platform::Variant::fromInt(partId)});
     }
-    const std::string name = stream.size() > 7 && stream.compare(stream.size() - 7, 7, ".SUBDWG") == 0
-        ? stream.substr(0, stream.size() - 7)
-        : stream;
-    child->Browser().SetSubAssyName(name, child->CurrentConfigNumber());
+    // The subdrawing's name: the child configuration's own, else the one the
+    // stream name carries.
+    std::string name = child->CurrentConfig() ? child->CurrentConfig()->m_subdrawingName : std::string();
+    if (name.empty())
+        name = stream.size() > 7 && stream.compare(stream.size() - 7, 7, ".SUBDWG") == 0
+            ? stream.substr(0, stream.size() - 7)
+            : stream;
+    if (!name.empty())
+        child->Browser().SetSubAssyName(name, child->CurrentConfigNumber());
 }
 
 void CDravDrawing::SetInstanceNameMenu(const std::string& names, bool refresh)

@@ -138,6 +138,7 @@ void DrawingBuilder::Connect(CDravDrwgItem& item, const std::vector<std::string>
         page->AddItemWithUndo(std::move(cont), 1, &layer);
         m_drawing.AddSymbolUse(c->m_symbol, 1);
         c->SetPinNode(page, 0, node, true);
+        page->ConnectSinglePinItem(c);
         m_drawing.RenameNode(node, nets[pin]);
     }
 }

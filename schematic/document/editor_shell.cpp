@@ -17,6 +17,33 @@ EditorShell& shell() { return g_shell ? *g_shell : g_defaultShell; }
 
 void setShell(EditorShell* s) { g_shell = s; }
 
+EditorShell::EditorShell() = default;
+
+EditorShell::~EditorShell() { CloseOpenedDrawings(); }
+
+CDravDrawing* EditorShell::OpenDrawingWithRecovery(const std::string& path, bool hierarchical)
+{
+    (void)hierarchical;
+    if (CDravDrawing* open = FindDrawing(path))
+        return open;
+    std::unique_ptr<CDravDrawing> drawing;
+    try {
+        drawing = std::make_unique<CDravDrawing>();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!drawing->OnOpenDocument(path))
+        return nullptr;
+    m_opened.push_back(std::move(drawing));
+    return m_opened.back().get();
+}
+
+void EditorShell::CloseOpenedDrawings()
+{
+    while (!m_opened.empty())
+        m_opened.pop_back();
+}
+
 void EditorShell::AddToRecentFileList(const std::string& path)
 {
     std::erase(m_recent, path);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ struct FileNameChoice {
 
 class EditorShell {
 public:
-    virtual ~EditorShell() = default;
+    EditorShell();
+    virtual ~EditorShell();
+    EditorShell(const EditorShell&) = delete;
+    EditorShell& operator=(const EditorShell&) = delete;
 
     // Timer 10 of the main frame (autosave).
     virtual bool AutosaveTimerRunning() const { return m_timer; }
@@ -53,13 +57,11 @@ public:
     // The open drawing with that path (compared ignoring case), or null.
     virtual CDravDrawing* FindDrawing(const std::string& path) const;
 
-    // Opens a drawing (recovering a newer backup first); null when none
-    // results. The default shell opens nothing.
-    virtual CDravDrawing* OpenDrawingWithRecovery(const std::string& path, bool hierarchical)
-    {
-        (void)path; (void)hierarchical;
-        return nullptr;
-    }
+    // Opens a drawing (an open one is answered as it is); null when none
+    // results. The default shell keeps the drawings it opens until
+    // CloseOpenedDrawings.
+    virtual CDravDrawing* OpenDrawingWithRecovery(const std::string& path, bool hierarchical);
+    void CloseOpenedDrawings();
     // Reads the drawing again from a file (after a save in an older version,
     // or from its backup copy); false when that fails.
     virtual bool ReloadDrawing(CDravDrawing& drawing, const std::string& path);
@@ -162,6 +164,7 @@ protected:
     std::vector<std::string> m_recent;
     std::vector<CDravDrawing*> m_drawings;
     std::vector<std::pair<const CDravDrawing*, ParentLink>> m_parents;
+    std::vector<std::unique_ptr<CDravDrawing>> m_opened;
 };
 
 EditorShell& shell();
