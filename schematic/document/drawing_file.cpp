@@ -395,8 +395,11 @@ void CDravDrawing::SaveToStorage(platform::Object* object)
             stream->write(m_setupStreamBytes.data(), m_setupStreamBytes.size());
             stream->flush();
         } else {
-            WriteStream(root, "Vantro",
-                        [&](symbols::CVersionedArchive& ar) { m_setup.SerializeEditControls(&ar); });
+            // A drawing made without a set-up object (tools) keeps an empty stream.
+            WriteStream(root, "Vantro", [&](symbols::CVersionedArchive& ar) {
+                if (m_setup.IsAttached())
+                    m_setup.SerializeEditControls(&ar);
+            });
         }
     }
     const platform::StgResult r = root.commit(platform::STGC_CONSOLIDATE);
@@ -453,7 +456,7 @@ bool CDravDrawing::LoadFromStorage()
             auto stream = OpenOrCreate(root, "Vantro");
             m_setupStreamFailed = false;
             m_setupStreamBytes.clear();
-            if (stream->length() > 0) {
+            if (stream->length() > 0 && m_setup.IsAttached()) {
                 try {
                     symbols::CVersionedArchive ar(*stream, platform::Archive::Load, 4096);
                     ar.setName("Vantro");

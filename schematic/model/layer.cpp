@@ -519,8 +519,12 @@ void CDravLayer::serialize(platform::Archive& ar)
                 DeferredAdoption::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
                     auto* raw = static_cast<CDravDrwgItem*>(owned.release());
                     raw->m_layer = this;
+                    if (at >= m_items.size()) {
+                        m_items.push_back(std::unique_ptr<CDravDrwgItem>(raw));
+                        return;
+                    }
                     auto pos = m_items.begin();
-                    std::advance(pos, static_cast<std::ptrdiff_t>(std::min(at, m_items.size())));
+                    std::advance(pos, static_cast<std::ptrdiff_t>(at));
                     m_items.insert(pos, std::unique_ptr<CDravDrwgItem>(raw));
                 });
             }
