@@ -145,7 +145,8 @@ void CDravDrawing::CheckSubdrawingPinCounts()
             auto* s = static_cast<CDravSubdrawing*>(i);
             m_subdrawingRefs[RefKey(*s)] = s->GetPinCount();
         }
-    SetRelativePathBase(m_pathName);
+    // While the file is read its name is the override path.
+    SetRelativePathBase(GetDrawingPathName());
     for (auto& [key, pins] : m_subdrawingRefs) {
         const std::size_t tab = key.find('\t');
         const std::string stored = key.substr(0, tab);
@@ -156,7 +157,7 @@ void CDravDrawing::CheckSubdrawingPinCounts()
             const std::int32_t count = ReadSubdrawingPinCount(*file.storage, name + kSubdrawing);
             if (count != pins) {
                 platform::messages().beep(platform::mb::IconWarning);
-                platform::messages().show("Subdrawing '" + name + "' in '" + absolute + "' has " + std::to_string(count) +
+                platform::messages().show("Subdrawing '" + name + "' in '" + platform::toNativePath(absolute) + "' has " + std::to_string(count) +
                                               " pins.\nIts instances in this drawing have " + std::to_string(pins) + ".",
                                           "Dravmont Error", platform::mb::IconWarning);
             }

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/model/part.h"
 
 #include <gtest/gtest.h>
 
@@ -657,6 +658,164 @@ TEST(OpenDrawing, WhichFileIsOpened)
             EXPECT_EQ(r.drawing->Configs().size(), 1u);
         }
     }
+}
+
+// A drawing whose configuration is the subdrawing "DIV" with the ports A
+// and B, saved at path.
+void MakeDefiningDrawing(DrawingFixture& f, const std::string& path)
+{
+    BuildCircuit(f);
+    ASSERT_TRUE(f.drawing->DoSave(path, true));
+    f.drawing->Work().name = "DIV";
+    f.drawing->Work().visible = {"A", "B"};
+    f.drawing->Work().portCount = 2;
+    ASSERT_TRUE(f.drawing->MakeDefaultSubdrawingSymbol({"A", "B"}));
+}
+
+TEST(Subdrawings, MakingRenamingAndRefusals)
+{
+    Folder folder;
+    {
+        DrawingFixture empty;
+        EXPECT_FALSE(empty.drawing->OnMakeSubdrawing());
+        ASSERT_EQ(empty.messages.shown.size(), 1u);
+        EXPECT_EQ(empty.messages.shown[0].text, "An empty drawing cannot be made into a subdrawing.");
+    }
+    DrawingFixture f;
+    const std::string path = folder / "def.DWG";
+    MakeDefiningDrawing(f, path);
+    EXPECT_FALSE(f.drawing->IsModified());
+    EXPECT_EQ(StreamNames(path), (std::vector<std::string>{"Browser", "Contents", "DIV.SUBDWG", "Vantro"}));
+    EXPECT_EQ(f.drawing->CurrentConfig()->m_subdrawingName, "DIV");
+    ASSERT_TRUE(f.browser->Last(69));
+    EXPECT_EQ(f.browser->Last(69)->text[0], "A\nB");
+    EXPECT_EQ(f.browser->Last(72)->text[0], "DIV");
+
+    // No Change with the same ports renames the streams.
+    f.drawing->Work().name = "DIV2";
+    f.drawing->Work().visible = {"A", "B"};
+    EXPECT_TRUE(f.drawing->FinishSubdrawing(nullptr));
+    EXPECT_EQ(StreamNames(path), (std::vector<std::string>{"Browser", "Contents", "DIV2.SUBDWG", "Vantro"}));
+    // With other ports and no symbol the modification is cancelled.
+    f.drawing->Work().name = "DIV3";
+    f.drawing->Work().visible = {"A"};
+    f.drawing->Work().portCount = 2;
+    EXPECT_FALSE(f.drawing->FinishSubdrawing(nullptr));
+    EXPECT_EQ(f.messages.shown.back().text, "Subdrawing modification has been canceled.");
+    EXPECT_EQ(f.drawing->CurrentConfig()->m_subdrawingName, "DIV2");
+
+    // Placing a subdrawing into the drawing that defines it is refused.
+    EXPECT_FALSE(f.drawing->CreateSubdrawingItem(&f.Layer(), path, "DIV2"));
+    EXPECT_EQ(f.messages.shown.back().text, "You can't place a subdrawing into the drawing that defines it!");
+}
+
+TEST(Subdrawings, InstancesShareTheSymbolAndAreCountedInTheDefiningDrawing)
+{
+    Folder folder;
+    DrawingFixture def;
+    const std::string defPath = folder / "def.DWG";
+    MakeDefiningDrawing(def, defPath);
+    const std::string usePath = folder / "use.DWG";
+    {
+        DrawingFixture use;
+        use.drawing->SetPathName(usePath, false);
+        for (int i = 0; i < 2; ++i) {
+            auto item = use.drawing->CreateSubdrawingItem(&use.Layer(), defPath, "DIV");
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->m_fileName, "def.DWG") << "kept relative to the drawing";
+            EXPECT_EQ(item->m_symbol, use.drawing->GetSymbolByName("*" + defPath + "\\DIV"));
+            item->m_x = 40000 + i * 5000;
+            item->m_y = -40000;
+            item->m_rect = item->CalcBoundingRect();
+            use.Page().AddItemWithUndo(std::move(item), 0);
+        }
+        ASSERT_TRUE(use.drawing->DoSave(usePath, true));
+    }
+    EXPECT_TRUE(def.drawing->ReadSubdrawingUsers(*def.drawing->CurrentConfig()).empty())
+        << "counts are taken when a using drawing that was read is saved";
+    {
+        Reopened use;
+        ASSERT_TRUE(use.drawing->OnOpenDocument(usePath));
+        ASSERT_EQ(use.drawing->SubdrawingReferences().size(), 1u);
+        use.drawing->SetModifiedFlag(true);
+        ASSERT_TRUE(use.drawing->DoSave(usePath, true));
+        const auto users = def.drawing->ReadSubdrawingUsers(*def.drawing->CurrentConfig());
+        ASSERT_EQ(users.size(), 1u);
+        EXPECT_EQ(users.begin()->first, usePath);
+        EXPECT_EQ(users.begin()->second, 2);
+        EXPECT_EQ(def.drawing->CountSubdrawingUsers(*def.drawing->CurrentConfig()), 1);
+
+        // The last instances gone, the drawing leaves the defining list.
+        CDravPage& page = *use.drawing->Pages().front();
+        for (CDravDrwgItem* i : page.AllItems(&CDravSubdrawing::kClass))
+            page.RemoveItemWithUndo(i, 1);
+        ASSERT_TRUE(use.drawing->DoSave(usePath, true));
+        EXPECT_TRUE(def.drawing->ReadSubdrawingUsers(*def.drawing->CurrentConfig()).empty());
+    }
+}
+
+TEST(Subdrawings, ReadingReportsChangedPinCountsAndMissingDrawings)
+{
+    Folder folder;
+    const std::string defPath = folder / "def.DWG";
+    const std::string usePath = folder / "use.DWG";
+    {
+        DrawingFixture def;
+        MakeDefiningDrawing(def, defPath);
+        DrawingFixture use;
+        use.drawing->SetPathName(usePath, false);
+        auto item = use.drawing->CreateSubdrawingItem(&use.Layer(), defPath, "DIV");
+        ASSERT_TRUE(item);
+        item->m_fileName = "gone.DWG";
+        use.Page().AddItemWithUndo(std::move(item), 0);
+        auto second = use.drawing->CreateSubdrawingItem(&use.Layer(), defPath, "DIV");
+        ASSERT_TRUE(second);
+        use.Page().AddItemWithUndo(std::move(second), 0);
+        ASSERT_TRUE(use.drawing->DoSave(usePath, true));
+        // The subdrawing gets a third port.
+        def.drawing->Work().name = "DIV";
+        def.drawing->Work().visible = {"A", "B", "C"};
+        def.drawing->Work().portCount = 3;
+        ASSERT_TRUE(def.drawing->MakeDefaultSubdrawingSymbol({"A", "B", "C"}));
+    }
+    platform::ScopedRecordingMessages messages;
+    Reopened use;
+    ASSERT_TRUE(use.drawing->OnOpenDocument(usePath));
+    std::vector<std::string> texts;
+    for (const auto& m : messages.shown)
+        texts.push_back(m.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Subdrawing 'DIV' in '" + defPath + "' has 3 pins.\nIts instances in this drawing have 2."),
+              texts.end())
+        << Shown(messages);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "The drawing 'gone.DWG', and/or\nits subdrawing 'DIV' cannot be found."),
+              texts.end());
+}
+
+TEST(Subdrawings, StreamsOfConfigurationsThatAreGoneAreRemovedOnReading)
+{
+    Folder folder;
+    const std::string path = folder / "def.DWG";
+    {
+        DrawingFixture f;
+        MakeDefiningDrawing(f, path);
+        // A stream left behind by a subdrawing that no configuration names.
+        std::unique_ptr<platform::ByteStream> s;
+        f.drawing->RootStorage()->createStream("OLD.SUBREF", platform::STGM_CREATE | platform::STGM_READWRITE |
+                                                                 platform::STGM_SHARE_EXCLUSIVE,
+                                               s);
+        s.reset();
+        f.drawing->RootStorage()->commit();
+    }
+    EXPECT_EQ(StreamNames(path),
+              (std::vector<std::string>{"Browser", "Contents", "DIV.SUBDWG", "OLD.SUBREF", "Vantro"}));
+    Reopened r;
+    ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+    EXPECT_EQ(r.drawing->CurrentConfig()->m_subdrawingName, "DIV");
+    r.drawing->SetModifiedFlag(true);
+    ASSERT_TRUE(r.drawing->DoSave(path, true));
+    EXPECT_EQ(StreamNames(path), (std::vector<std::string>{"Browser", "Contents", "DIV.SUBDWG", "Vantro"}));
 }
 
 } // namespace
