@@ -129,6 +129,7 @@ void CDravDrawing::Serialize(platform::Archive& ar)
     if (v < 0)
         Damaged("a bad file version");
     VersionInEffect() = v;
+    m_fileVersion = v;
     if (versioned)
         versioned->version = v;
     ActiveDrawingScope scope(this);

@@ -321,7 +321,9 @@ bool CDravDrawing::OnSaveDocument(const std::string& path)
                     platform::id::Yes)
                     return fail();
             }
-            if (!asked && !backup)
+            // Confirmed, the older version becomes the drawing's, so that its
+            // backup copy and the reading again use it too.
+            if (asked || !backup)
                 m_fileVersion = c;
         } else {
             const int answer =

@@ -818,5 +818,139 @@ TEST(Subdrawings, StreamsOfConfigurationsThatAreGoneAreRemovedOnReading)
     EXPECT_EQ(StreamNames(path), (std::vector<std::string>{"Browser", "Contents", "DIV.SUBDWG", "Vantro"}));
 }
 
+// A shell whose file-name dialog answers with a path and a file type.
+struct DialogShell : EditorShell {
+    DialogShell() { setShell(this); }
+    ~DialogShell() override { setShell(nullptr); }
+    bool PromptFileName(const CDravDrawing&, bool, FileNameChoice& choice) override
+    {
+        ++prompts;
+        if (answer.path.empty())
+            return false;
+        choice = answer;
+        return true;
+    }
+    bool ReloadDrawing(CDravDrawing&, const std::string& path) override
+    {
+        reloaded.push_back(path);
+        return true;
+    }
+    FileNameChoice answer;
+    int prompts = 0;
+    std::vector<std::string> reloaded;
+};
+
+std::int32_t StoredVersion(const std::string& path)
+{
+    Reopened r;
+    r.drawing->OnOpenDocument(path);
+    return r.drawing->m_fileVersion;
+}
+
+TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
+{
+    Folder folder;
+    DialogShell dialogs;
+    const std::string path = folder / "v12.DWG";
+    {
+        DrawingFixture f;
+        BuildCircuit(f);
+        VersionInEffect() = 12;
+        f.drawing->m_keepOldVersion = 1;
+        f.drawing->m_fileVersion = 12;
+        ASSERT_TRUE(f.drawing->OnSaveDocument(path));
+        VersionInEffect() = kCurrentFileVersion;
+    }
+    ASSERT_EQ(StoredVersion(path), 12);
+
+    // Read in version 12: the save asks; "Old Version" writes 12 and is kept.
+    {
+        platform::ScopedRecordingMessages messages;
+        Reopened r;
+        ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+        messages.answer(platform::id::No); // the second button, "Old Version"
+        r.drawing->SetModifiedFlag(true);
+        ASSERT_TRUE(r.drawing->OnFileSave());
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text.rfind("The file you are saving was read in with Dravmont 8.x.10, File Vers "
+                                               "12.\r\nThe current version of Dravmont is Dravmont 8.x.x, File Vers 18.",
+                                               0),
+                  0u);
+        EXPECT_EQ(dialogs.reloaded.size(), 1u) << "a drawing saved in an older version is read again";
+        EXPECT_EQ(VersionInEffect(), kCurrentFileVersion);
+        const std::size_t asked = messages.shown.size();
+        r.drawing->SetModifiedFlag(true);
+        ASSERT_TRUE(r.drawing->OnFileSave());
+        EXPECT_EQ(messages.shown.size(), asked) << "no second question";
+        // Cancel ends the save.
+    }
+    EXPECT_EQ(StoredVersion(path), 12);
+    {
+        platform::ScopedRecordingMessages messages;
+        Reopened r;
+        ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+        messages.answer(platform::id::Cancel);
+        r.drawing->SetModifiedFlag(true);
+        EXPECT_FALSE(r.drawing->OnFileSave());
+        messages.answer(platform::id::Yes); // "New Version"
+        ASSERT_TRUE(r.drawing->OnFileSave());
+    }
+    EXPECT_EQ(StoredVersion(path), 18);
+
+    // Save As with "Dravmont 8.x.10, File Type 14" warns, writes 14 and reads it again.
+    {
+        platform::ScopedRecordingMessages messages;
+        Reopened r;
+        ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+        dialogs.answer = {folder / "v14.DWG", 5};
+        messages.answer(platform::id::Yes);
+        dialogs.reloaded.clear();
+        ASSERT_TRUE(r.drawing->OnFileSaveAs());
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].caption, "Warning");
+        EXPECT_EQ(dialogs.reloaded, std::vector<std::string>{folder / "v14.DWG"});
+        EXPECT_EQ(r.drawing->GetPathName(), folder / "v14.DWG");
+    }
+    EXPECT_EQ(StoredVersion(folder / "v14.DWG"), 14);
+}
+
+TEST(SaveVersions, SaveCopyAsKeepsPathTitleAndModifiedFlag)
+{
+    Folder folder;
+    DialogShell dialogs;
+    DrawingFixture f;
+    BuildCircuit(f);
+    const std::string path = folder / "own.DWG";
+    ASSERT_TRUE(f.drawing->DoSave(path, true));
+    f.drawing->SetModifiedFlag(true);
+    dialogs.answer = {folder / "copy.DWG", 1};
+    ASSERT_TRUE(f.drawing->OnFileSaveCopyAs());
+    EXPECT_TRUE(fs::exists(folder / "copy.DWG"));
+    EXPECT_EQ(f.drawing->GetPathName(), path);
+    EXPECT_EQ(f.drawing->GetTitle(), "own.DWG");
+    EXPECT_TRUE(f.drawing->IsModified());
+    EXPECT_FALSE(fs::exists(folder / "copy.CIR")) << "a copy writes no netlist";
+    dialogs.answer = {path, 1};
+    EXPECT_FALSE(f.drawing->OnFileSaveCopyAs());
+    EXPECT_EQ(f.messages.shown.back().text, "You cannot Save a Copy to the same file name!");
+}
+
+TEST(SaveVersions, BadPartsStopTheSave)
+{
+    Folder folder;
+    DrawingFixture f;
+    BuildCircuit(f);
+    f.browser->refDes[3] = "R1";
+    f.browser->invalid[3] = 2;
+    f.drawing->SetPathName(folder / "bad.DWG", false);
+    EXPECT_FALSE(f.drawing->OnFileSave());
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].caption, "Unable to Save");
+    const std::string& text = f.messages.shown[0].text;
+    EXPECT_NE(text.find("Errors have occured in the creation of this drawing."), std::string::npos);
+    EXPECT_NE(text.find("\r\n        Part R1 error: No Such Part."), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "bad.DWG"));
+}
+
 } // namespace
 } // namespace schematic::test
