@@ -1,7 +1,12 @@
-// Saving and opening drawing files of 1,000 and 10,000 parts (three wires
-// per part, a ground on every tenth): the whole save (streams, commit, the
-// netlist file and the backup copy) and the whole open.
+// Saving and opening drawing files of 1,000 and 10,000 parts (resistors of
+// the browser object, three wires per part, a ground on every tenth), with
+// the drawing's browser and set-up objects: the whole save (the drawing's
+// streams and the browser's, commit, the netlist file and the backup copy)
+// and the whole open.
+#include "browser/automation/part_browser.h"
+#include "platform/message_service.h"
 #include "schematic/document/drawing.h"
+#include "setup/edit_controls.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
@@ -10,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 #include <memory>
 
 using namespace schematic;
@@ -26,11 +33,22 @@ std::unique_ptr<symbols::CDravSymbol> PinSymbol(int pins)
     return s;
 }
 
+std::unique_ptr<CDravDrawing> NewDrawing()
+{
+    static const bool registered = [] {
+        browser::RegisterBrowserClass();
+        return setup::RegisterVantroClass();
+    }();
+    (void)registered;
+    return std::make_unique<CDravDrawing>();
+}
+
 std::unique_ptr<CDravDrawing> MakeDrawing(int parts)
 {
     preferences().rubberbanding = 0;
-    auto drawing = std::make_unique<CDravDrawing>(nullptr);
+    auto drawing = NewDrawing();
     drawing->OnNewDocument();
+    drawing->Setup().SetConfiguration("Setup1");
     CDravSymbol* r = drawing->AddLibrarySymbol("lib\\R", PinSymbol(2));
     CDravSymbol* g = drawing->AddLibrarySymbol("lib\\GND", PinSymbol(1));
     CDravLayer& layer = *drawing->Pages().front()->CurrentLayer();
@@ -38,7 +56,11 @@ std::unique_ptr<CDravDrawing> MakeDrawing(int parts)
     for (int i = 0; i < parts; ++i) {
         const std::int32_t x = (i % columns) * 3000, y = -(i / columns) * 3000;
         auto part = std::make_unique<CDravPart>();
-        part->ConstructOnLayer(&layer, r, -1);
+        const std::int32_t id = drawing->Browser().GetNewPartId("R", 0);
+        if (platform::Dispatch* b = drawing->Browser().Object())
+            b->invoke(36, platform::CallKind::Method,
+                      {platform::Variant::fromInt(id), platform::Variant::fromInt(1), platform::Variant::fromString("1k")});
+        part->ConstructOnLayer(&layer, r, id);
         part->m_x = x;
         part->m_y = y;
         part->m_rect = part->CalcBoundingRect();
@@ -61,6 +83,17 @@ std::unique_ptr<CDravDrawing> MakeDrawing(int parts)
     return drawing;
 }
 
+// A user saves or opens a drawing once, not in a loop that keeps its data
+// in the processor's caches: between the timed operations a buffer larger
+// than the caches is walked, so that both sizes start cold.
+void ColdCaches()
+{
+    static std::vector<std::uint8_t> buffer(64u << 20);
+    for (std::size_t i = 0; i < buffer.size(); i += 64)
+        buffer[i] = static_cast<std::uint8_t>(buffer[i] + 1);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
 std::string Folder()
 {
     const std::string folder = std::filesystem::temp_directory_path().string() + "/schematic_file_bench/";
@@ -75,7 +108,10 @@ void SaveDrawing(benchmark::State& state)
     const std::string path = Folder() + "save" + std::to_string(parts) + ".DWG";
     std::filesystem::remove(path);
     for (auto _ : state) {
+        state.PauseTiming();
         drawing->SetModifiedFlag(true);
+        ColdCaches();
+        state.ResumeTiming();
         if (!drawing->DoSave(path, true))
             state.SkipWithError("the save failed");
     }
@@ -92,11 +128,16 @@ void OpenDrawing(benchmark::State& state)
         drawing->DoSave(path, true);
     }
     for (auto _ : state) {
-        CDravDrawing drawing(nullptr);
-        if (!drawing.OnOpenDocument(path))
-            state.SkipWithError("the open failed");
         state.PauseTiming();
-        drawing.SetPathName("", false); // keeps the file
+        ColdCaches();
+        state.ResumeTiming();
+        auto drawing = NewDrawing();
+        if (!drawing->OnOpenDocument(path))
+            state.SkipWithError("the open failed");
+        // Closing is not part of opening.
+        state.PauseTiming();
+        drawing->SetPathName("", false); // keeps the file
+        drawing.reset();
         state.ResumeTiming();
     }
 }
@@ -117,6 +158,25 @@ void WriteContents(benchmark::State& state)
 }
 BENCHMARK(WriteContents)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+void ReadContents(benchmark::State& state)
+{
+    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        drawing->Serialize(ar);
+        ar.close();
+    }
+    for (auto _ : state) {
+        CDravDrawing read(nullptr);
+        read.DeleteContents();
+        platform::MemoryStream in(ms.data());
+        symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        read.Serialize(ar);
+    }
+}
+BENCHMARK(ReadContents)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void PrepareForSave(benchmark::State& state)
 {
     auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
@@ -127,4 +187,13 @@ BENCHMARK(PrepareForSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    platform::RecordingMessageService quiet;
+    platform::setMessageService(&quiet);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::setMessageService(nullptr);
+    return 0;
+}

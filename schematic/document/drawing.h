@@ -232,6 +232,20 @@ public:
     bool ReplaceSymbolOnDrawing(CDravSymbol* oldSymbol, CDravSymbol* replacement, const std::string& name,
                                 bool selectedOnly);
     CDravDrwgItem* FindFirstPart(std::int32_t partId) const;
+    // While the browser object reads, writes or netlists the drawing, its
+    // questions about parts are answered from an index of the part ids
+    // (nothing changes the items meanwhile).
+    class PartIndexScope {
+    public:
+        explicit PartIndexScope(CDravDrawing& drawing);
+        ~PartIndexScope();
+        PartIndexScope(const PartIndexScope&) = delete;
+        PartIndexScope& operator=(const PartIndexScope&) = delete;
+
+    private:
+        CDravDrawing& m_drawing;
+        bool m_owner = false;
+    };
     // The launcher's application object (held without a reference) and the
     // process-wide mailbox.
     std::shared_ptr<platform::Dispatch> LauncherDispatch() const { return m_launcherDispatch.lock(); }
@@ -450,6 +464,7 @@ private:
     SubdrawingWork m_work;
     std::map<std::string, std::int32_t> m_subdrawingRefs;
     std::vector<MenuEntry> m_pplMenu;
+    std::unique_ptr<std::unordered_map<std::int32_t, CDravDrwgItem*>> m_partIndex;
 };
 
 } // namespace schematic

@@ -55,8 +55,31 @@ std::string CDravDrawing::GetProjPathName() const
     return path;
 }
 
+CDravDrawing::PartIndexScope::PartIndexScope(CDravDrawing& drawing) : m_drawing(drawing)
+{
+    if (drawing.m_partIndex)
+        return;
+    m_owner = true;
+    auto index = std::make_unique<std::unordered_map<std::int32_t, CDravDrwgItem*>>();
+    for (const auto& p : drawing.m_pages)
+        for (CDravDrwgItem* item : p->AllItems())
+            if (item->m_partId >= 0)
+                index->emplace(item->m_partId, item);
+    drawing.m_partIndex = std::move(index);
+}
+
+CDravDrawing::PartIndexScope::~PartIndexScope()
+{
+    if (m_owner)
+        m_drawing.m_partIndex.reset();
+}
+
 CDravDrwgItem* CDravDrawing::FindFirstPart(std::int32_t partId) const
 {
+    if (m_partIndex) {
+        auto it = m_partIndex->find(partId);
+        return it == m_partIndex->end() ? nullptr : it->second;
+    }
     for (const auto& p : m_pages)
         if (CDravDrwgItem* i = p->FindPartById(partId, nullptr))
             return i;

@@ -383,6 +383,7 @@ void CDravDrawing::SaveToStorage(platform::Object* object)
     UpdateSubdrawingReferences();
     if (!object) {
         bool usable = true;
+        PartIndexScope index(*this);
         WriteStream(root, "Browser",
                     [&](symbols::CVersionedArchive& ar) { usable = m_browser.SerializeBrowser(&ar); });
         (void)usable;
@@ -450,6 +451,7 @@ bool CDravDrawing::LoadFromStorage()
                 symbols::CVersionedArchive ar(*stream, platform::Archive::Load, 4096);
                 ar.setName("Browser");
                 ar.version = VersionInEffect();
+                PartIndexScope index(*this);
                 result = m_browser.SerializeBrowser(&ar);
             }
         }

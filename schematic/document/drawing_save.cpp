@@ -195,7 +195,11 @@ bool CDravDrawing::WriteNetlistFile(const std::string& savedPath)
         return false;
     const std::string cir = WithoutExtension(savedPath) + ".CIR";
     const std::string native = platform::nativePathFor(cir);
-    const std::string text = m_browser.GetDravmont(m_currentConfig->m_number, 0);
+    std::string text;
+    {
+        PartIndexScope index(*this);
+        text = m_browser.GetDravmont(m_currentConfig->m_number, 0);
+    }
     // An unchanged netlist keeps its file (and its time) as it is.
     std::error_code ec;
     if (std::filesystem::is_regular_file(native, ec)) {
