@@ -144,9 +144,9 @@ std::vector<std::string> StreamNames(const std::string& path)
 // The stream names as python3-olefile lists them; empty when it is missing.
 std::string OlefileListing(const std::string& path)
 {
-    if (std::system("python3 -c 'import olefile' 2>/dev/null") != 0)
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0)
         return {};
-    const std::string command = "python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+    const std::string command = "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
                                 "print(','.join(sorted('/'.join(x) for x in o.listdir())))\" '" +
                                 path + "'";
     std::string out;
