@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -474,6 +475,44 @@ TEST(DrawingFile, AFailedSaveKeepsThePreviousFileAndSaysSo)
     EXPECT_EQ(platform::readWholeFile(path), before);
     Reopened r;
     EXPECT_NE(r.drawing->OpenStorageFile(path), 2);
+}
+
+TEST(DrawingFile, ASaveIntoAReadOnlyFolderKeepsThePreviousFileAndSaysSo)
+{
+    Folder folder;
+    const std::string path = folder / "keep.DWG";
+    {
+        DrawingFixture f;
+        BuildCircuit(f);
+        ASSERT_TRUE(f.drawing->DoSave(path, true));
+    }
+    const auto before = platform::readWholeFile(path);
+    ASSERT_EQ(::chmod(folder.path.c_str(), 0555), 0);
+    // In a child process that (even when the tests run as root) may not
+    // write into the folder.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        int code = 0;
+        {
+            DrawingFixture f;
+            BuildCircuit(f);
+            f.PlacePart(9000, 0, 0, 11);
+            f.drawing->SetPathName(path, false);
+            if (f.drawing->OnSaveDocument(path))
+                code = 1;
+            else if (f.messages.shown.empty() || f.messages.shown.back().text != "Failed to save document.")
+                code = 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(folder.path.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 2: no message, 3: no other user";
+    EXPECT_EQ(platform::readWholeFile(path), before);
 }
 
 TEST(DrawingFile, ASetupStreamThatFailsToLoadIsKeptAsItWas)
