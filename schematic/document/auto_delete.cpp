@@ -3,7 +3,10 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "schematic/document/auto_delete_dialog.h"
 #include "schematic/document/drawing.h"
+
+#include <QApplication>
 
 #include <filesystem>
 
@@ -11,6 +14,16 @@ namespace schematic {
 
 namespace {
 AutoDeleteRunner* g_runner = nullptr;
+
+// Without a runner of its own, a process with a user interface shows the
+// window; one without answers Cancel.
+AutoDeleteRunner* Runner()
+{
+    static QtAutoDeleteRunner window;
+    if (g_runner)
+        return g_runner;
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? &window : nullptr;
+}
 } // namespace
 
 void SetAutoDeleteRunner(AutoDeleteRunner* runner) { g_runner = runner; }
@@ -49,7 +62,8 @@ int CAutoDeleteDlg::Run()
             return 2;
     }
     Initialize();
-    return g_runner ? g_runner->RunModal(*this) : 2;
+    AutoDeleteRunner* runner = Runner();
+    return runner ? runner->RunModal(*this) : 2;
 }
 
 void CAutoDeleteDlg::Initialize()
