@@ -1,9 +1,30 @@
 #include "test_support.h"
 
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace schematic::test {
+
+namespace {
+// Each test program keeps the editor's profile in a user hive of its own:
+// the programs run side by side and write the same settings.
+std::string& UserHiveFile()
+{
+    static std::string path = testing::TempDir() + "schematic_user_" + std::to_string(::getpid()) + ".reg";
+    return path;
+}
+const bool g_ownUserHive = [] {
+    platform::setHiveFile(platform::RegHive::CurrentUser, UserHiveFile());
+    std::atexit([] { std::remove(UserHiveFile().c_str()); });
+    return true;
+}();
+} // namespace
 
 using platform::Variant;
 
