@@ -16,9 +16,14 @@ bool DispatchClient::CreateDispatch(const char* progId)
     } catch (const platform::DispatchError&) {
         m_object.reset();
     }
-    if (!m_object && !platform::localServerProgram(progId).empty()) {
+    // Objects of other programs: the one a running program published, else
+    // a new one from the program registered to serve the class.
+    if (!m_object && platform::sessionBusAvailable()) {
         try {
-            m_object = platform::createLocalServerObject(progId);
+            if (platform::isObjectRunning(progId))
+                m_object = platform::getActiveObject(progId);
+            else if (!platform::localServerProgram(progId).empty())
+                m_object = platform::createLocalServerObject(progId);
         } catch (const platform::DispatchError&) {
             m_object.reset();
         }

@@ -26,8 +26,9 @@ namespace schematic {
 class DispatchClient {
 public:
     // Creates the object by ProgID: a class of this process or of the class
-    // registry, else an object published on the session bus (started when a
-    // server program is registered for it). False when none can be had.
+    // registry, else the object a running program published on the session
+    // bus, else a new one from the program registered to serve the class.
+    // False when none can be had.
     bool CreateDispatch(const char* progId);
     void AttachDispatch(std::shared_ptr<platform::Dispatch> object) { m_object = std::move(object); }
     void ReleaseDispatch() { m_object.reset(); }

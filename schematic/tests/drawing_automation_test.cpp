@@ -6,11 +6,16 @@
 #include "schematic/document/auto_delete.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
+#include "platform/automation_bus.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -382,6 +387,140 @@ TEST(Preferences, NewDrawingsTakeTheSavedOnesAndFilesKeepTheirOwn)
     loaded.drawing->OnRestoreDefaultPreferences();
     EXPECT_FALSE(platform::getProfileBinary(kEditorProfile, kPreferences, "PageSize"));
     platform::deleteProfileSection(kEditorProfile, kPreferences);
+}
+
+// An object that records how it is called and answers every call with a
+// value of the kind asked.
+class RecordingObject : public platform::Dispatch {
+public:
+    struct Call {
+        platform::DispId id;
+        CallKind kind;
+        std::size_t args;
+    };
+    const platform::DispatchTable& dispatchTable() const override
+    {
+        static const platform::DispatchTable table;
+        return table;
+    }
+    Variant invoke(platform::DispId id, CallKind kind, platform::DispatchArgs args) override
+    {
+        calls.push_back({id, kind, args.size()});
+        for (Variant& a : args)
+            if (a.type() == VT::StringRef)
+                *a.stringRef() += "!";
+        return answer;
+    }
+    std::vector<Call> calls;
+    Variant answer = Variant::fromString("answer");
+};
+
+TEST(AutomationClients, WrappersCallTheirMembersByIdAndKind)
+{
+    auto object = std::make_shared<RecordingObject>();
+    struct Case {
+        std::function<void()> run;
+        platform::DispId id;
+        CallKind kind;
+        std::size_t args;
+    };
+    CEditControlsDriver setup;
+    CTrovaProbeDriver probe;
+    CSimSessionDriver session;
+    CLexmoDocDriver editor;
+    CMarriksAppDriver launcher;
+    for (DispatchClient* c : std::initializer_list<DispatchClient*>{&setup, &probe, &session, &editor, &launcher})
+        c->AttachDispatch(object);
+    std::string text = "v(1)";
+    const Case cases[] = {
+        {[&] { setup.GetConfiguration(); }, 2, CallKind::PropertyGet, 0},
+        {[&] { setup.SetConfiguration("Fast"); }, 2, CallKind::PropertyPut, 1},
+        {[&] { setup.GetEditControlsText("Tran"); }, 3, CallKind::Method, 1},
+        {[&] { setup.GetNames(); }, 6, CallKind::Method, 0},
+        {[&] { setup.SetEditControlsText("User", ".op"); }, 7, CallKind::Method, 2},
+        {[&] { setup.SetDispatch(nullptr); }, 12, CallKind::Method, 1},
+        {[&] { probe.SetAnalysisType(2); }, 1, CallKind::Method, 1},
+        {[&] { probe.Plot(text, 1, 0); }, 2, CallKind::Method, 3},
+        {[&] { probe.PlotVB("plot v(1)"); }, 3, CallKind::Method, 1},
+        {[&] { probe.SetAnalysisKind(4); }, 9, CallKind::PropertyPut, 1},
+        {[&] { probe.PlotVector(text, 0, 0); }, 10, CallKind::Method, 3},
+        {[&] { session.SendCommand(text); }, 11, CallKind::Method, 1},
+        {[&] { session.GetErrorText(); }, 10, CallKind::PropertyGet, 0},
+        {[&] { session.GetOutputText(); }, 9, CallKind::PropertyGet, 0},
+        {[&] { session.GetCurrentPlotName(); }, 17, CallKind::PropertyGet, 0},
+        {[&] { session.SetCurrentPlotName(text); }, 17, CallKind::PropertyPut, 1},
+        {[&] { session.GetPlotNames(); }, 18, CallKind::PropertyGet, 0},
+    };
+    for (const Case& c : cases) {
+        c.run();
+        ASSERT_FALSE(object->calls.empty());
+        EXPECT_EQ(object->calls.back().id, c.id);
+        EXPECT_EQ(object->calls.back().kind, c.kind) << c.id;
+        EXPECT_EQ(object->calls.back().args, c.args) << c.id;
+    }
+    EXPECT_EQ(text, "v(1)!!!!") << "strings by reference come back changed";
+    object->answer = Variant::fromInt(0);
+    EXPECT_EQ(editor.openLib("dv/Catalux.log", "Index"), 0);
+    EXPECT_EQ(object->calls.back().id, 1);
+    object->answer = Variant::fromObject(object);
+    EXPECT_EQ(launcher.GetSpiceAdvise(), object);
+    EXPECT_EQ(object->calls.back().id, 30);
+    EXPECT_EQ(launcher.GetTrovaAdvise(), object);
+    EXPECT_EQ(object->calls.back().id, 28);
+    setup.ReleaseDispatch();
+    EXPECT_THROW(setup.GetNames(), platform::DispatchError) << "a client without its object says so";
+}
+
+TEST(AutomationClients, LauncherConnectionNeedsTheMailboxAndTheLauncherObject)
+{
+    DrawingFixture f;
+    CDravDrawing& d = *f.drawing;
+    unsigned char block[1032] = {};
+    browser::IpcMailbox mailbox{block};
+    ProcessMailbox() = nullptr;
+    EXPECT_FALSE(d.ConnectToLauncher());
+    ProcessMailbox() = &mailbox;
+    auto launcher = std::make_shared<RecordingObject>();
+    d.SetMarriksDispatch(launcher);
+    struct Case {
+        unsigned char present, running, busy;
+        bool connects;
+    } cases[] = {{0, 1, 0, false}, {1, 0, 0, false}, {1, 1, 1, false}, {1, 1, 0, true}};
+    for (const Case& c : cases) {
+        block[24] = c.present;
+        block[48] = c.running;
+        block[50] = c.busy;
+        EXPECT_EQ(d.ConnectToLauncher(), c.connects);
+    }
+    ASSERT_TRUE(d.LauncherClient());
+    EXPECT_EQ(d.LauncherClient()->Object(), launcher.get());
+    d.ReleaseLauncherDispatch();
+    EXPECT_FALSE(d.LauncherClient()->IsAttached());
+    d.SetMarriksDispatch(nullptr);
+    EXPECT_FALSE(d.ConnectToLauncher()) << "no launcher object stored";
+    ProcessMailbox() = nullptr;
+}
+
+TEST(AutomationClients, AnObjectPublishedByARunningProgramIsReached)
+{
+    if (!platform::sessionBusAvailable())
+        GTEST_SKIP() << "no session bus";
+    // A program that publishes objects has an event loop.
+    static int argc = 1;
+    static char name[] = "drawing_automation_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    const std::string progId = "Korvalen.TestProbe" + std::to_string(::getpid());
+    auto object = std::make_shared<RecordingObject>();
+    std::string error;
+    ASSERT_TRUE(platform::registerActiveObject(progId, object, &error)) << error;
+    CTrovaProbeDriver probe;
+    ASSERT_TRUE(probe.CreateDispatch(progId.c_str()));
+    probe.SetAnalysisType(3);
+    EXPECT_EQ(object->calls.back().id, 1);
+    platform::revokeActiveObject(progId);
+    CTrovaProbeDriver none;
+    EXPECT_FALSE(none.CreateDispatch(progId.c_str()));
 }
 
 } // namespace
