@@ -9,10 +9,13 @@ build=${1:-build}
 root=$(cd "$build/root" && pwd)
 bin=$(cd "$build/bin" && pwd)
 src=$(cd "$(dirname "$0")/../examples/rc" && pwd)
+drawing=$(cd "$build/examples/rc" && pwd)
 
 work=$(mktemp -d /tmp/korvalen-demo.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cp "$src/rc.cir" "$src/rc.scp" "$work/"
+# The netlist is the one the example drawing rc.DWG wrote when it was saved.
+cp "$drawing/rc.CIR" "$work/rc.cir"
+cp "$src/rc.scp" "$work/"
 
 export Marriksdir="$root"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -22,6 +25,8 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 echo "Korvalen demo: RC step response (R = 1 k, C = 1 u, 1 V step, 5 ms)"
+echo "== Netlist written by saving the example drawing rc.DWG"
+sed 's/\r$//' "$work/rc.cir"
 echo "== Marriks -automode -nographics -runspice rc.cir"
 (cd "$work" && timeout 120 "$root/Marriks" -automode -nographics -runspice "$work/rc.cir")
 if [ ! -f "$work/rc.raw" ]; then

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the archive reader's libFuzzer target with clang in a build folder of
-# its own and runs it for FUZZ_SECONDS (default 60).
+# Builds the libFuzzer targets with clang in a build folder of its own and
+# runs each for FUZZ_SECONDS (default 60): the archive reader, then the
+# drawing file's reader.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
@@ -15,7 +16,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
-cmake --build "$BUILD" --target archive_fuzz
+cmake --build "$BUILD" --target archive_fuzz drawing_fuzz
 
 WORK="$BUILD/fuzz/archive"
 CORPUS="$WORK/corpus"
@@ -43,7 +44,24 @@ printf '\001\000\377\377\000\000\010\000FuzzNode\001\000\377\377\000\000\010\000
 printf '\000\000\377\377\000\000\013\000FuzzDropper\377\377\000\000\010\000FuzzLeaf\001\000\000\000\000\001\004\000' > "$CORPUS/seed-dropper"
 printf '\002\002\002\000\377\377\001\000\015\000FuzzVersioned\000\000\001\200\000\000' > "$CORPUS/seed-versioned"
 
-cd "$WORK/findings"
-exec "$BUILD/bin/archive_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
+(cd "$WORK/findings" && "$BUILD/bin/archive_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
-  -dict="$WORK/archive.dict" "$CORPUS"
+  -dict="$WORK/archive.dict" "$CORPUS")
+
+# The drawing reader: seeded with the "Contents" stream of a small drawing.
+DRAWING="$BUILD/fuzz/drawing"
+mkdir -p "$DRAWING/corpus" "$DRAWING/findings"
+cp "$ROOT/schematic/tests/data/contents_v18.bin" "$DRAWING/corpus/seed-contents"
+cat > "$DRAWING/drawing.dict" <<'DICT'
+header="Drav5Drwg.18"
+old_header="Drav5Drwg.9"
+new_class="\xFF\xFF"
+config="\x00\x00\x0B\x00CDravConfig"
+page="\x02\x80\x09\x00CDravPage"
+layer="\x02\x80\x0A\x00CDravLayer"
+long_count="\xFF\xFF\xFF\xFF"
+DICT
+cd "$DRAWING/findings"
+exec "$BUILD/bin/drawing_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$DRAWING/drawing.dict" "$DRAWING/corpus"

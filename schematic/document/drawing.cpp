@@ -2,12 +2,15 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "schematic/document/drawing_dispatch.h"
+#include "schematic/document/editor_shell.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
 #include "schematic/model/page.h"
 #include "schematic/model/pin_index.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace schematic {
@@ -16,20 +19,33 @@ KORVALEN_IMPLEMENT_DYNAMIC(CDravDrawing, platform::Object)
 
 CDravDrawing::CDravDrawing()
 {
+    // Libraries the objects load find their data from the editor's folder.
+    const std::string& root = platform::installRoot();
+    if (!root.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::path(root) / "dv", ec);
+    }
     if (!m_browser.CreateDispatch(CPartBrowserDriver::kProgId)) {
         platform::messages().show("Unable to locate 'Browser.dll'.", "Dravmont Error", platform::mb::IconError);
         throw std::runtime_error("Unable to locate 'Browser.dll'.");
     }
-    Construct(nullptr);
+    if (!m_setup.CreateDispatch(CEditControlsDriver::kProgId)) {
+        m_browser.ReleaseDispatch();
+        platform::messages().show("Unable to locate 'Vantro.dll'.", "Dravmont Error", platform::mb::IconError);
+        throw std::runtime_error("Unable to locate 'Vantro.dll'.");
+    }
+    Construct(true);
 }
 
-CDravDrawing::CDravDrawing(std::shared_ptr<platform::Dispatch> browser, std::shared_ptr<platform::Dispatch> self)
+CDravDrawing::CDravDrawing(std::shared_ptr<platform::Dispatch> browser, std::shared_ptr<platform::Dispatch> setup,
+                           bool handOver)
     : m_browser(std::move(browser))
 {
-    Construct(std::move(self));
+    m_setup.AttachDispatch(std::move(setup));
+    Construct(handOver);
 }
 
-void CDravDrawing::Construct(std::shared_ptr<platform::Dispatch> self)
+void CDravDrawing::Construct(bool handOver)
 {
     m_defaultChars = std::make_unique<ItemChars>(ItemChars::Defaults());
     m_titleFont.height = -400;
@@ -39,18 +55,59 @@ void CDravDrawing::Construct(std::shared_ptr<platform::Dispatch> self)
     m_labelFont.weight = 400;
     m_labelFont.setFace("Arial");
     m_drawingFont = m_labelFont;
+    m_fileVersion = VersionInEffect();
     m_nodes.Resize(10);
     m_nodes.SetName(0, "0");
-    if (self)
-        m_browser.setDispatch(std::move(self));
+    m_dispatch = std::make_shared<CDravDrawingDispatch>(this);
+    if (handOver) {
+        if (m_browser.IsAttached())
+            m_browser.setDispatch(SharedDispatch());
+        if (m_setup.IsAttached())
+            m_setup.SetDispatch(SharedDispatch());
+    }
+    shell().RegisterDrawing(this);
+}
+
+std::shared_ptr<platform::Dispatch> CDravDrawing::SharedDispatch() const { return m_dispatch; }
+
+void CDravDrawing::ReleaseClients()
+{
+    if (m_launcher) {
+        m_launcher->ReleaseDispatch();
+        m_launcher.reset();
+    }
+    m_browser.ReleaseDispatch();
+    if (shell().CurrentDrawing() == this)
+        shell().SetCurrentDrawing(nullptr);
+    m_setup.ReleaseDispatch();
 }
 
 CDravDrawing::~CDravDrawing()
 {
-    m_browser.ReleaseDispatch();
+    // The backup copy that saving wrote goes with the drawing.
+    if (m_launcher) {
+        m_launcher->ReleaseDispatch();
+        m_launcher.reset();
+    }
+    // A drawing opened from its backup copy keeps that file: it is the
+    // recovered work, not a copy of a saved drawing.
+    const std::string backup = IsBackupPath(m_pathName) ? std::string() : MakeBackupPath(m_pathName);
+    if (!backup.empty()) {
+        std::error_code ec;
+        const std::string native = platform::nativePathFor(backup);
+        if (std::filesystem::exists(native, ec) && !std::filesystem::remove(native, ec))
+            platform::messages().show("Can't Remove the AS file", "", platform::mb::Ok);
+    }
+    ReleaseClients();
+    if (m_dispatch)
+        m_dispatch->Detach();
     // Pages go first: their items point at the symbols and bus definitions.
     m_pages.clear();
     m_configs.clear();
+    if (m_relativeBaseOwner)
+        SetRelativePathBase("");
+    m_rootStorage.reset();
+    shell().UnregisterDrawing(this);
 }
 
 bool CDravDrawing::OnNewDocument()
@@ -65,7 +122,21 @@ bool CDravDrawing::OnNewDocument()
     return true;
 }
 
-void CDravDrawing::SetModifiedFlag(bool modified) { m_modified = modified; }
+void CDravDrawing::SetModifiedFlag(bool modified) { SetModifiedState(modified, false, false); }
+
+void CDravDrawing::SetModifiedState(bool modified, bool stopTimer, bool forcePending)
+{
+    m_modified = modified;
+    if (modified || forcePending) {
+        m_autosavePending = 1;
+        if (!shell().AutosaveTimerRunning() && AutosaveInterval() != -1)
+            shell().StartAutosaveTimer(AutosaveInterval());
+    } else {
+        m_autosavePending = 0;
+        if (stopTimer && shell().AutosaveTimerRunning())
+            shell().KillAutosaveTimer();
+    }
+}
 
 void CDravDrawing::OnEditUndo(CDravView& view)
 {
@@ -74,7 +145,7 @@ void CDravDrawing::OnEditUndo(CDravView& view)
     bool any = false;
     for (const auto& p : m_pages)
         any = any || p->HasUndo();
-    SetModifiedFlag(any);
+    SetModifiedState(any, false, true);
 }
 
 void CDravDrawing::OnEditRedo(CDravView& view)
@@ -84,7 +155,65 @@ void CDravDrawing::OnEditRedo(CDravView& view)
     bool any = false;
     for (const auto& p : m_pages)
         any = any || p->HasUndo();
-    SetModifiedFlag(any);
+    SetModifiedState(any, false, true);
+}
+
+void CDravDrawing::SetPathName(const std::string& path, bool addToRecent)
+{
+    m_pathName = path;
+    const std::size_t sep = path.find_last_of("\\/");
+    m_title = sep == std::string::npos ? path : path.substr(sep + 1);
+    if (addToRecent && !path.empty())
+        shell().AddToRecentFileList(path);
+}
+
+std::string CDravDrawing::GetDrawingPathName() const { return m_overridePath.empty() ? m_pathName : m_overridePath; }
+
+std::string CDravDrawing::GetDrawingName() const
+{
+    if (m_overridePath.empty())
+        return m_title;
+    const std::size_t sep = m_overridePath.find_last_of("\\/");
+    return sep == std::string::npos ? m_overridePath : m_overridePath.substr(sep + 1);
+}
+
+// ---- page history ----
+
+void CDravDrawing::ResetPageHistory()
+{
+    m_pageHistory.assign(static_cast<std::size_t>(GetPageCount()) + 1, 0);
+    m_pageHistory[0] = 1;
+}
+
+std::size_t CDravDrawing::PushPageHistory(std::int32_t number)
+{
+    std::vector<std::int32_t> history;
+    history.reserve(m_pageHistory.size() + 1);
+    history.push_back(number);
+    bool removed = false;
+    for (std::int32_t n : m_pageHistory) {
+        if (n == number && !removed) {
+            removed = true;
+            continue;
+        }
+        history.push_back(n);
+    }
+    m_pageHistory = std::move(history);
+    const std::size_t count = static_cast<std::size_t>(GetPageCount());
+    if (m_pageHistory.size() > count + 1)
+        m_pageHistory.erase(m_pageHistory.begin() + static_cast<std::ptrdiff_t>(count));
+    return m_pageHistory.size();
+}
+
+std::size_t CDravDrawing::OnViewClosed(std::int32_t number)
+{
+    if (!shell().ClosingAllDocuments()) {
+        if (auto it = std::find(m_pageHistory.begin(), m_pageHistory.end(), number); it != m_pageHistory.end())
+            m_pageHistory.erase(it);
+        if (!m_pathName.empty() && m_pathName.find("_AS_.DWG") == std::string::npos)
+            shell().AddToRecentFileList(m_pathName);
+    }
+    return m_pageHistory.size();
 }
 
 // ---- pages ----
@@ -137,6 +266,21 @@ CDravView* CDravDrawing::FindViewOfPage(const CDravPage* page) const
     for (CDravView* v : m_views)
         if (!page || v->GetPage() == page)
             return v;
+    return nullptr;
+}
+
+CDravView* CDravDrawing::FindViewOfPart(std::int32_t partId, bool select)
+{
+    for (CDravView* v : m_views) {
+        CDravPage* page = v->GetPage();
+        if (!page)
+            continue;
+        if (CDravDrwgItem* item = page->FindPartById(partId, m_currentConfig)) {
+            if (select)
+                item->SetSelect(true);
+            return v;
+        }
+    }
     return nullptr;
 }
 

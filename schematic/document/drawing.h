@@ -5,14 +5,17 @@
 // automation interface build on this core.
 #pragma once
 
+#include "platform/compound_file.h"
 #include "platform/records.h"
 #include "platform/runtime_class.h"
+#include "schematic/document/automation_clients.h"
 #include "schematic/document/node_table.h"
 #include "schematic/document/part_browser_driver.h"
 #include "schematic/model/config.h"
 #include "schematic/model/item_chars.h"
 #include "symbols/symbol.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -27,21 +30,67 @@ class CVersionedArchive;
 namespace schematic {
 
 class CDravPage;
+class CDravLayer;
+class CDravDrwgItem;
 class CDravView;
 class CBusData;
+class CDravDrawingDispatch;
+class CDravSubdrawing;
 using symbols::CDravSymbol;
 using platform::Point32;
+
+// ---- program-wide state of the drawings ----
+
+// The editor's registry profile and its settings section.
+inline constexpr const char* kEditorProfile = "Drav5";
+inline constexpr const char* kPreferences = "Preferences";
+
+// The file version in effect: the current version outside loading and
+// saving; the file's version while one is read or written in another.
+std::int32_t& VersionInEffect();
+// The autosave interval in milliseconds, -1 when autosave is off.
+std::int32_t& AutosaveInterval();
+// Autosave suppression (around questions and long operations).
+void EnableAutoSave();
+void DisableAutoSave();
+bool AutoSaveSuppressed();
+// Set while OpenHierarcicalDrawing runs.
+bool& OpeningHierarchicalDrawing();
+// The minimum printing line width (0.01 mm).
+std::int32_t& MinPrintLineWidth();
+
+// Relative paths of stored file names, against the folder of the drawing
+// whose path was given last. Both separators are taken; results use
+// backslashes.
+void SetRelativePathBase(const std::string& path);
+const std::string& RelativePathBase();
+std::string MakePathRelative(const std::string& path);
+std::string MakePathAbsolute(const std::string& path);
+
+// "Dravmont 8.x." followed by the version's text.
+std::string FormatFileVersionName(std::int32_t version);
+// The backup copy of a drawing path ("_AS_.DWG"), empty when it has none.
+std::string MakeBackupPath(const std::string& path);
+// 1 when both files exist and first is newer, -1 when second is, else 0.
+int CompareFileTimes(const std::string& first, const std::string& second);
+bool IsNearPoint(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t tolerance);
+// The text of "_AS_.DWG" found after the first character.
+bool IsBackupPath(const std::string& path);
 
 class CDravDrawing : public platform::Object {
     KORVALEN_DECLARE_DYNAMIC(CDravDrawing)
 public:
-    // Creates the browser object by its ProgID and hands it the drawing's
-    // own dispatch object; when it cannot be created: "Unable to locate
-    // 'Browser.dll'." and std::runtime_error.
+    // Creates the browser object ("QeBrowser") and the set-up object
+    // ("QeVantro") by their ProgIDs and hands both the drawing's own
+    // dispatch object; when one cannot be created: "Unable to locate
+    // 'Browser.dll'." or "Unable to locate 'Vantro.dll'." and
+    // std::runtime_error.
     CDravDrawing();
     // With a browser object given (tools and tests); null runs without one.
+    // A set-up object may be given too; the drawing's own dispatch object is
+    // handed to both when handOver is set.
     explicit CDravDrawing(std::shared_ptr<platform::Dispatch> browser,
-                          std::shared_ptr<platform::Dispatch> self = nullptr);
+                          std::shared_ptr<platform::Dispatch> setup = nullptr, bool handOver = false);
     ~CDravDrawing() override;
     CDravDrawing(const CDravDrawing&) = delete;
     CDravDrawing& operator=(const CDravDrawing&) = delete;
@@ -51,13 +100,168 @@ public:
 
     // ---- modified flag ----
     bool IsModified() const { return m_modified; }
-    // Autosave of the drawing (its file comes with the drawing's storage);
-    // here it only counts the requests.
-    void SaveToAutoSaveFile(int trigger) { (void)trigger; ++m_autosaveRequests; }
-    int AutosaveRequests() const { return m_autosaveRequests; }
     void SetModifiedFlag(bool modified = true);
+    void SetModifiedState(bool modified, bool stopTimer, bool forcePending);
     void OnEditUndo(CDravView& view);
     void OnEditRedo(CDravView& view);
+
+    // ---- the document: path, title, storage ----
+    const std::string& GetPathName() const { return m_pathName; }
+    void SetPathName(const std::string& path, bool addToRecent = true);
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+    platform::CompoundFile* RootStorage() const { return m_rootStorage.get(); }
+    std::string GetDrawingPathName() const;
+    std::string GetDrawingName() const;
+    // The drawing's own automation object (54 members).
+    const std::shared_ptr<CDravDrawingDispatch>& DispatchObject() const { return m_dispatch; }
+    std::shared_ptr<platform::Dispatch> SharedDispatch() const;
+
+    // ---- the file (streams) ----
+    void Serialize(platform::Archive& ar);
+    void SaveToStorage(platform::Object* object = nullptr);
+    bool LoadFromStorage();
+    bool CheckConfigMembership() const;
+    void PrepareForSave();
+    void DeleteNullWires();
+    void DeleteDspPointerLabels();
+    void RestorePartLabelLetters();
+    void DeleteContents();
+    // "Vantro" that failed to load: the stream is kept as it was read.
+    bool SetupStreamFailed() const { return m_setupStreamFailed; }
+
+    // ---- saving ----
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    bool OnFileSaveCopyAs();
+    bool SaveModified();
+    bool DoSave(const std::string& path, bool replace);
+    bool OnSaveDocument(const std::string& path);
+    std::string ValidateParts();
+    void BackUpOldFiles(const std::string& path);
+
+    // ---- opening ----
+    bool OnOpenDocument(const std::string& path);
+    int OpenStorageFile(const std::string& path);
+    bool ConvertOldDrawing(const std::string& path);
+    void OnFileRevert();
+    bool OnUpdateFileRevert() const { return m_modified && !m_pathName.empty(); }
+    void RevertContents();
+
+    // ---- autosave ----
+    void SaveToAutoSaveFile(int mode);
+    void OnAutoSaveTimer(bool report);
+    std::int32_t AutosaveMode() const { return m_autosaveMode; }
+    bool AutosavePending() const { return m_autosavePending != 0; }
+
+    // ---- closing ----
+    void OnCloseDocument();
+    bool CloseOpenSubdrawings();
+    bool IsClosing() const { return m_closing != 0; }
+
+    // ---- preferences ----
+    void OnSavePreferences();
+    void OnRestoreDefaultPreferences();
+    void RestoreWindowState();
+    bool RestorePreferredPartsMenu(struct PreferredPartsMenu* menu);
+
+    // ---- drawing commands ----
+    bool OnCommand(int id);
+    // The check mark of a command (-1 when the drawing has no update rule).
+    int CommandChecked(int id) const;
+    void OnToggleRubberbanding();
+    void OnReNetAll() { RenumberAllNodes(true); }
+    void OnAutoDelete();
+    bool AutoDeleteChecked() const;
+
+    // ---- subdrawings ----
+    bool OnMakeSubdrawing();
+    bool FinishSubdrawing(std::unique_ptr<CDravSymbol> symbol);
+    bool MakeDefaultSubdrawingSymbol(const std::vector<std::string>& names);
+    bool ChooseSubdrawingSymbol(std::int32_t pins);
+    std::unique_ptr<CDravSubdrawing> CreateSubdrawingItem(CDravLayer* layer, const std::string& path,
+                                                          const std::string& name);
+    void CheckSubdrawingPinCounts();
+    std::int32_t ReadSubdrawingPinCount(platform::Storage& storage, const std::string& stream);
+    void UpdateSubdrawingReferences();
+    void RemoveStaleSubdrawingStreams();
+    std::map<std::string, std::int32_t> ReadSubdrawingUsers(const CDravConfig& config);
+    bool WriteSubdrawingUsers(const CDravConfig& config, const std::map<std::string, std::int32_t>& users);
+    std::int32_t CountSubdrawingUsers(const CDravConfig& config);
+    void SetCurrentConfigBySubdrawingStream(const std::string& name);
+    bool OnPushIntoSubdrawing(CDravDrwgItem* item);
+    bool OnReturnToParent();
+    std::vector<std::string> OnUpdateInstanceNames();
+    void OnInstanceName(const std::string& name);
+    const std::map<std::string, std::int32_t>& SubdrawingReferences() const { return m_subdrawingRefs; }
+    // The subdrawing commands' work data.
+    struct SubdrawingWork {
+        std::string name;
+        std::vector<std::string> visible;
+        std::int32_t portCount = 0;
+        std::vector<std::string> hidden;
+        std::string instanceName;
+    };
+    SubdrawingWork& Work() { return m_work; }
+
+    // ---- automation interface (dispatch ids in the table) ----
+    std::string GetProjName() const;
+    std::string GetProjPathName() const;
+    void SelectPart(std::int32_t partId, bool add);
+    std::int32_t GetNextSelecedPart(std::int32_t previous) const;
+    void SetConfig(std::int32_t number);
+    std::int32_t SetConfigByName(const std::string& name);
+    std::int32_t GetNextConfig(std::int32_t n) const;
+    std::string GetconfigName(std::int32_t number) const;
+    void FindAndSelect(std::int32_t partId, CDravConfig* config, bool highlight);
+    std::string GetNetUserList(bool& isNull) const;
+    void InvalidatePart(std::int32_t partId);
+    void OpenHierarcicalDrawing(const std::string& path, const std::string& stream, std::int32_t partId);
+    void SetInstanceNameMenu(const std::string& names, bool refresh);
+    std::int32_t CompareSymbols(std::int32_t partId, const std::string& path);
+    std::int32_t ReplaceSymbol(std::int32_t partId, const std::string& path);
+    std::int32_t OpenSymbolEditor(const std::string& path);
+    void LoadPPLmenu(const std::string& list);
+    void ReorderPins(std::int32_t partId, const std::string& order);
+    bool HasPart(std::int32_t partId, std::int32_t configuration) const;
+    std::string GetDrawingZone(std::int32_t partId) const;
+    void UpdateModifiedPart(std::int32_t partId);
+    std::int32_t GetNumPins(std::int32_t partId) const;
+    void SetHighlight(bool on);
+    CDravSymbol* FindCommonSelectedSymbol() const;
+    bool ReplaceSymbolOnDrawing(CDravSymbol* oldSymbol, CDravSymbol* replacement, const std::string& name,
+                                bool selectedOnly);
+    CDravDrwgItem* FindFirstPart(std::int32_t partId) const;
+    // While the browser object reads, writes or netlists the drawing, its
+    // questions about parts are answered from an index of the part ids
+    // (nothing changes the items meanwhile).
+    class PartIndexScope {
+    public:
+        explicit PartIndexScope(CDravDrawing& drawing);
+        ~PartIndexScope();
+        PartIndexScope(const PartIndexScope&) = delete;
+        PartIndexScope& operator=(const PartIndexScope&) = delete;
+
+    private:
+        CDravDrawing& m_drawing;
+        bool m_owner = false;
+    };
+    // The launcher's application object (held without a reference) and the
+    // process-wide mailbox.
+    std::shared_ptr<platform::Dispatch> LauncherDispatch() const { return m_launcherDispatch.lock(); }
+    void SetMarriksDispatch(std::shared_ptr<platform::Dispatch> launcher) { m_launcherDispatch = launcher; }
+    CMarriksAppDriver* LauncherClient() const { return m_launcher.get(); }
+    bool ConnectToLauncher();
+    void ReleaseLauncherDispatch();
+    // The preferred-parts menu that LoadPPLmenu fills (entries with their
+    // command ids; 0 for a separator).
+    struct MenuEntry {
+        std::string text;
+        int command = 0;
+        std::vector<MenuEntry> popup;
+    };
+    std::vector<MenuEntry>& PPLMenu() { return m_pplMenu; }
+    CEditControlsDriver& Setup() { return m_setup; }
 
     // ---- characteristics, fonts ----
     ItemChars& Characteristics() { return *m_defaultChars; }
@@ -72,6 +276,7 @@ public:
     std::int32_t GetPageCount() const;
     bool IsDrawingEmpty() const;
     CDravView* FindViewOfPage(const CDravPage* page) const;
+    CDravView* FindViewOfPart(std::int32_t partId, bool select);
     // The views showing pages (the editor registers them).
     void AddView(CDravView* view);
     void RemoveView(CDravView* view);
@@ -94,6 +299,8 @@ public:
     CDravConfig* FindConfigWithLayers(std::int32_t a, std::int32_t b) const;
     int SetCurrentConfig(CDravConfig* config);
     void ReplaceConfigs(std::list<std::unique_ptr<CDravConfig>> configs);
+    // Rebuilds the configuration's member map from the pages.
+    void ApplyConfigToPages(CDravConfig* config);
     std::int32_t& ConfigCounter() { return m_configCounter; }
 
     // ---- layers ----
@@ -173,7 +380,28 @@ public:
     bool UdateNet(std::int32_t configuration);
 
     // ---- data ----
+    std::int32_t m_autosavePending = 0;
     std::int32_t m_fileVersion = 18;
+    std::int32_t m_keepOldVersion = 0;
+    std::int32_t m_saveAsUsed = 0;
+    std::int32_t m_normalSave = 0;
+    std::int32_t m_closing = 0;
+    std::int32_t m_loadedFromFile = 0;
+    std::int32_t m_relativeBaseOwner = 0;
+    std::int32_t m_doNotAsk = 0;
+    std::int32_t m_useOverridePath = 0;
+    std::int32_t m_restartStreaming = 0;
+    std::int32_t m_topPage = 1;
+    std::int32_t m_autosaveMode = 1;
+    std::string m_overridePath;
+    std::string m_spareText;
+    // Border: line width, distance from the page edge, shown, zones shown.
+    std::int32_t m_border[4] = {35, 1270, 0, 0};
+    std::vector<std::int32_t> m_pageHistory;
+    // The framework's flags: the path is remembered (cleared for a copy)
+    // and the save goes to the file that was loaded.
+    bool m_rememberPath = true;
+    bool m_sameAsLoaded = false;
     platform::LogFont m_labelFont;
     platform::LogFont m_drawingFont;
     platform::LogFont m_titleFont;
@@ -184,8 +412,19 @@ public:
     std::int32_t m_allLayers = 0;
     std::int32_t m_storedWord = 0;
 
+    // Page history.
+    void ResetPageHistory();
+    std::size_t PushPageHistory(std::int32_t number);
+    std::size_t OnViewClosed(std::int32_t number);
+
 private:
-    void Construct(std::shared_ptr<platform::Dispatch> self);
+    void Construct(bool handOver);
+    void ReleaseClients();
+    bool WriteNetlistFile(const std::string& savedPath);
+    void WriteStream(platform::Storage& root, const char* name, const std::function<void(symbols::CVersionedArchive&)>& body);
+    void ReadStreams(platform::Storage& root);
+    std::unique_ptr<CDravSymbol> ReadSubdrawingStream(platform::Storage& storage, const std::string& stream,
+                                                      std::int32_t* configNumber);
     struct RenetRecord {
         std::int32_t noPins = 0;
         std::int32_t hasContinuation = 0;
@@ -193,7 +432,6 @@ private:
     };
 
     bool m_modified = false;
-    int m_autosaveRequests = 0;
     std::unique_ptr<ItemChars> m_defaultChars;
     std::list<std::unique_ptr<CDravConfig>> m_configs;
     CDravConfig* m_currentConfig = nullptr;
@@ -213,7 +451,20 @@ private:
     std::vector<std::int32_t> m_busUses;
     std::unordered_map<std::int32_t, std::string> m_partStrings;
     CPartBrowserDriver m_browser;
+    CEditControlsDriver m_setup;
+    std::unique_ptr<CMarriksAppDriver> m_launcher;
+    std::weak_ptr<platform::Dispatch> m_launcherDispatch;
+    std::shared_ptr<CDravDrawingDispatch> m_dispatch;
     bool m_updatingOtherPages = false;
+    std::string m_pathName;
+    std::string m_title;
+    std::unique_ptr<platform::CompoundFile> m_rootStorage;
+    bool m_setupStreamFailed = false;
+    std::vector<std::uint8_t> m_setupStreamBytes;
+    SubdrawingWork m_work;
+    std::map<std::string, std::int32_t> m_subdrawingRefs;
+    std::vector<MenuEntry> m_pplMenu;
+    std::unique_ptr<std::unordered_map<std::int32_t, CDravDrwgItem*>> m_partIndex;
 };
 
 } // namespace schematic

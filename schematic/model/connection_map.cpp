@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <unordered_set>
 
 namespace schematic {
 
@@ -342,7 +343,12 @@ void ConnectionMap::SplitOnBreak(CDravWire* wire, CDravWire* newWire)
 void ConnectionMap::Serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
-        const std::vector<CDravDrwgItem*> items = ItemsInOrder();
+        // Each item once: its record is one object, owned once.
+        std::vector<CDravDrwgItem*> items;
+        std::unordered_set<const CDravDrwgItem*> seen;
+        for (CDravDrwgItem* item : ItemsInOrder())
+            if (seen.insert(item).second)
+                items.push_back(item);
         ar.writeCount(items.size());
         for (CDravDrwgItem* item : items) {
             ar.writeObject(item);

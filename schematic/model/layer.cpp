@@ -4,6 +4,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/art_shapes.h"
+#include "schematic/model/deferred_adoption.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
@@ -509,10 +510,23 @@ void CDravLayer::serialize(platform::Archive& ar)
         } else {
             m_items.clear();
             const std::uint32_t n = ar.readCheckedCount(2);
+            std::size_t slot = 0;
             for (std::uint32_t i = 0; i < n; ++i) {
-                std::unique_ptr<CDravDrwgItem> item = ar.readOwnedObject<CDravDrwgItem>();
-                if (item)
-                    m_items.push_back(std::move(item));
+                CDravDrwgItem* item = ar.readObjectAs<CDravDrwgItem>();
+                if (!item)
+                    continue;
+                const std::size_t at = slot++;
+                DeferredAdoption::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
+                    auto* raw = static_cast<CDravDrwgItem*>(owned.release());
+                    raw->m_layer = this;
+                    if (at >= m_items.size()) {
+                        m_items.push_back(std::unique_ptr<CDravDrwgItem>(raw));
+                        return;
+                    }
+                    auto pos = m_items.begin();
+                    std::advance(pos, static_cast<std::ptrdiff_t>(at));
+                    m_items.insert(pos, std::unique_ptr<CDravDrwgItem>(raw));
+                });
             }
         }
     };

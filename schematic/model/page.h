@@ -65,6 +65,9 @@ public:
     // ---- storage ----
     void serialize(platform::Archive& ar) override;
     void SerializeLayers(platform::Archive& ar);
+    // After reading: the current layer among the layers, and references
+    // between items that stay inside the page.
+    void RepairItemReferences();
     // The clipboard archive of the selection (storing or loading).
     bool SerializeSelection(symbols::CVersionedArchive& ar, CDravView& view);
 

@@ -5,6 +5,7 @@
 #include "schematic/model/art.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
+#include "schematic/model/deferred_adoption.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
@@ -80,13 +81,33 @@ void CDravPage::SerializeLayers(platform::Archive& ar)
         return;
     }
     const std::uint32_t n = ar.readCheckedCount(2);
+    std::size_t slot = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        std::unique_ptr<CDravLayer> layer = ar.readOwnedObject<CDravLayer>();
+        CDravLayer* layer = ar.readObjectAs<CDravLayer>();
         if (!layer)
             continue;
-        layer->m_page = this;
-        m_layers.push_back(std::move(layer));
+        const std::size_t at = slot++;
+        DeferredAdoption::AdoptOrDefer(ar, layer, [this, at](std::unique_ptr<platform::Object> owned) {
+            auto* raw = static_cast<CDravLayer*>(owned.release());
+            raw->m_page = this;
+            m_layers.insert(m_layers.begin() + static_cast<std::ptrdiff_t>(std::min(at, m_layers.size())),
+                            std::unique_ptr<CDravLayer>(raw));
+        });
     }
+}
+
+void CDravPage::RepairItemReferences()
+{
+    CDravLayer* current = m_currentLayer;
+    m_currentLayer = nullptr;
+    for (const auto& l : m_layers) {
+        l->m_page = this;
+        if (l.get() == current)
+            m_currentLayer = current;
+    }
+    if (!m_currentLayer && !m_layers.empty())
+        m_currentLayer = m_layers.front().get();
+    RepairReferences(*this);
 }
 
 void CDravPage::serialize(platform::Archive& ar)
@@ -116,15 +137,11 @@ void CDravPage::serialize(platform::Archive& ar)
     m_chars = ReadOwnChars(ar, schema, version);
     if (schema >= 2)
         SerializeLayers(ar);
-    m_currentLayer = nullptr;
-    for (const auto& l : m_layers) {
-        l->m_page = this;
-        if (l.get() == current)
-            m_currentLayer = current;
-    }
-    if (!m_currentLayer && !m_layers.empty())
-        m_currentLayer = m_layers.front().get();
-    RepairReferences(*this);
+    m_currentLayer = current;
+    // With layers or items still to come (see DeferredAdoption) the drawing
+    // repairs the page once its stream is read.
+    if (!DeferredAdoption::Pending(ar))
+        RepairItemReferences();
 }
 
 // ---- the clipboard archive of a selection ----

@@ -1,9 +1,30 @@
 #include "test_support.h"
 
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace schematic::test {
+
+namespace {
+// Each test program keeps the editor's profile in a user hive of its own:
+// the programs run side by side and write the same settings.
+std::string& UserHiveFile()
+{
+    static std::string path = testing::TempDir() + "schematic_user_" + std::to_string(::getpid()) + ".reg";
+    return path;
+}
+const bool g_ownUserHive = [] {
+    platform::setHiveFile(platform::RegHive::CurrentUser, UserHiveFile());
+    std::atexit([] { std::remove(UserHiveFile().c_str()); });
+    return true;
+}();
+} // namespace
 
 using platform::Variant;
 
@@ -43,6 +64,21 @@ platform::Variant FakeBrowser::invoke(platform::DispId id, platform::CallKind, p
         }
         break;
     }
+    case 19: answer = Variant::fromString(netlist); break;
+    case 39: {
+        auto* ar = args[0].toRef<symbols::CVersionedArchive>();
+        if (!ar)
+            break;
+        if (ar->isStoring()) {
+            *ar << streamText;
+        } else {
+            streamRead = ar->readString();
+        }
+        answer = Variant::fromBool(true);
+        break;
+    }
+    case 65: answer = Variant::fromInt(nextSubassemblyId++); break;
+    case 128: answer = Variant::fromInt(invalid.count(intArg(0)) ? invalid[intArg(0)] : 0); break;
     case 43: answer = Variant::fromBool(false); break;
     case 61: answer = Variant::fromBool(attachAnswer); break;
     case 62: answer = Variant::fromInt(keys.count(intArg(0)) ? keys[intArg(0)] : 'R'); break;
@@ -54,6 +90,35 @@ platform::Variant FakeBrowser::invoke(platform::DispId id, platform::CallKind, p
     }
     calls.push_back(std::move(call));
     return answer;
+}
+
+platform::Variant FakeSetup::invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args)
+{
+    calls.push_back(id);
+    switch (id) {
+    case 2:
+        if (kind == platform::CallKind::PropertyPut)
+            configuration = args[0].toString();
+        return Variant::fromString(configuration);
+    case 3: return Variant::fromString(sections[args[0].toString()]);
+    case 4: {
+        auto* ar = args[0].toRef<symbols::CVersionedArchive>();
+        if (!ar)
+            return {};
+        if (ar->isStoring()) {
+            *ar << streamText;
+        } else {
+            if (failLoad)
+                throw platform::DispatchError(platform::DispatchStatus::Exception, "bad set-up data");
+            streamRead = ar->readString();
+        }
+        return {};
+    }
+    case 6: return Variant::fromString(configuration + "\n");
+    case 7: sections[args[0].toString()] = args[1].toString(); return {};
+    case 12: drawing = args[0].toObject(); return {};
+    default: return {};
+    }
 }
 
 int FakeBrowser::Count(platform::DispId id) const
@@ -97,7 +162,8 @@ public:
 } // namespace
 
 DrawingFixture::DrawingFixture()
-    : browser(std::make_shared<FakeBrowser>()), drawing(std::make_unique<CDravDrawing>(browser))
+    : browser(std::make_shared<FakeBrowser>()), setup(std::make_shared<FakeSetup>()),
+      drawing(std::make_unique<CDravDrawing>(browser, setup, true))
 {
     drawing->OnNewDocument();
     two = drawing->AddLibrarySymbol("lib\\R", MakeTwoPinSymbol());

@@ -48,6 +48,31 @@ public:
     std::map<std::int32_t, std::string> refDes;    // GetRefDes
     bool attachAnswer = true;                      // OkToAtachTestpoint
     std::int32_t nextPastedId = 1000;
+    std::string netlist;                           // GetDravmont
+    std::string streamText = "browser data";       // the "Browser" stream
+    std::string streamRead;                        // what the last load read
+    std::map<std::int32_t, std::int32_t> invalid;  // ValidatePart codes
+    std::int32_t nextSubassemblyId = 500;          // GetNewPartIdX
+};
+
+// The set-up object: its stream holds one text; the configuration name and
+// the section texts answer from members.
+class FakeSetup : public platform::Dispatch {
+public:
+    const platform::DispatchTable& dispatchTable() const override
+    {
+        static const platform::DispatchTable table;
+        return table;
+    }
+    platform::Variant invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args) override;
+
+    std::string configuration = "Setup1";
+    std::map<std::string, std::string> sections;
+    std::string streamText = "set-up data";
+    std::string streamRead;
+    bool failLoad = false;
+    std::shared_ptr<platform::Dispatch> drawing;
+    std::vector<platform::DispId> calls;
 };
 
 // A two-pin symbol with pins at (0, 0) and (1000, 0).
@@ -77,6 +102,7 @@ struct DrawingFixture {
     std::vector<std::uint8_t> PageBytes(std::int32_t version = kCurrentFileVersion) const;
 
     std::shared_ptr<FakeBrowser> browser;
+    std::shared_ptr<FakeSetup> setup;
     std::unique_ptr<CDravDrawing> drawing;
     CDravSymbol* two = nullptr;
     CDravSymbol* ground = nullptr;

@@ -1,0 +1,199 @@
+// Saving and opening drawing files of 1,000 and 10,000 parts (resistors of
+// the browser object, three wires per part, a ground on every tenth), with
+// the drawing's browser and set-up objects: the whole save (the drawing's
+// streams and the browser's, commit, the netlist file and the backup copy)
+// and the whole open.
+#include "browser/automation/part_browser.h"
+#include "platform/message_service.h"
+#include "schematic/document/drawing.h"
+#include "setup/edit_controls.h"
+#include "schematic/model/one_pin_items.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
+#include "schematic/model/wire.h"
+#include "symbols/versioned_archive.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+#include <memory>
+
+using namespace schematic;
+
+namespace {
+
+std::unique_ptr<symbols::CDravSymbol> PinSymbol(int pins)
+{
+    auto s = std::make_unique<symbols::CDravSymbol>();
+    for (int i = 0; i < pins; ++i)
+        s->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{i * 1000, 0}));
+    s->m_bounds = {0, 200, 1000, -200};
+    return s;
+}
+
+std::unique_ptr<CDravDrawing> NewDrawing()
+{
+    static const bool registered = [] {
+        browser::RegisterBrowserClass();
+        return setup::RegisterVantroClass();
+    }();
+    (void)registered;
+    return std::make_unique<CDravDrawing>();
+}
+
+std::unique_ptr<CDravDrawing> MakeDrawing(int parts)
+{
+    preferences().rubberbanding = 0;
+    auto drawing = NewDrawing();
+    drawing->OnNewDocument();
+    drawing->Setup().SetConfiguration("Setup1");
+    CDravSymbol* r = drawing->AddLibrarySymbol("lib\\R", PinSymbol(2));
+    CDravSymbol* g = drawing->AddLibrarySymbol("lib\\GND", PinSymbol(1));
+    CDravLayer& layer = *drawing->Pages().front()->CurrentLayer();
+    const int columns = 100;
+    for (int i = 0; i < parts; ++i) {
+        const std::int32_t x = (i % columns) * 3000, y = -(i / columns) * 3000;
+        auto part = std::make_unique<CDravPart>();
+        const std::int32_t id = drawing->Browser().GetNewPartId("R", 0);
+        if (platform::Dispatch* b = drawing->Browser().Object())
+            b->invoke(36, platform::CallKind::Method,
+                      {platform::Variant::fromInt(id), platform::Variant::fromInt(1), platform::Variant::fromString("1k")});
+        part->ConstructOnLayer(&layer, r, id);
+        part->m_x = x;
+        part->m_y = y;
+        part->m_rect = part->CalcBoundingRect();
+        layer.AddItem(std::move(part));
+        layer.AddItem(std::make_unique<CDravWire>(&layer, x + 1000, y, 1000, 0));
+        layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 0, -1000));
+        layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 1000, 0));
+        if (i % 10 == 0) {
+            auto ground = std::make_unique<CDravGround>();
+            ground->ConstructOnLayer(&layer, g);
+            ground->m_x = x + 2000;
+            ground->m_y = y - 1000;
+            ground->m_rect = ground->CalcBoundingRect();
+            layer.AddItem(std::move(ground));
+        }
+    }
+    drawing->RenumberAllNodes(false);
+    for (const auto& c : drawing->Configs())
+        drawing->ApplyConfigToPages(c.get());
+    return drawing;
+}
+
+// A user saves or opens a drawing once, not in a loop that keeps its data
+// in the processor's caches: between the timed operations a buffer larger
+// than the caches is walked, so that both sizes start cold.
+void ColdCaches()
+{
+    static std::vector<std::uint8_t> buffer(64u << 20);
+    for (std::size_t i = 0; i < buffer.size(); i += 64)
+        buffer[i] = static_cast<std::uint8_t>(buffer[i] + 1);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+std::string Folder()
+{
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/schematic_file_bench/";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void SaveDrawing(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    auto drawing = MakeDrawing(parts);
+    const std::string path = Folder() + "save" + std::to_string(parts) + ".DWG";
+    std::filesystem::remove(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        drawing->SetModifiedFlag(true);
+        ColdCaches();
+        state.ResumeTiming();
+        if (!drawing->DoSave(path, true))
+            state.SkipWithError("the save failed");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+BENCHMARK(SaveDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void OpenDrawing(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    const std::string path = Folder() + "open" + std::to_string(parts) + ".DWG";
+    {
+        auto drawing = MakeDrawing(parts);
+        drawing->DoSave(path, true);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ColdCaches();
+        state.ResumeTiming();
+        auto drawing = NewDrawing();
+        if (!drawing->OnOpenDocument(path))
+            state.SkipWithError("the open failed");
+        // Closing is not part of opening.
+        state.PauseTiming();
+        drawing->SetPathName("", false); // keeps the file
+        drawing.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The parts of a save: the drawing's own stream written to memory, and the
+// preparation before it.
+void WriteContents(benchmark::State& state)
+{
+    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        platform::MemoryStream ms;
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        drawing->Serialize(ar);
+        ar.close();
+        benchmark::DoNotOptimize(ms.data().size());
+    }
+}
+BENCHMARK(WriteContents)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ReadContents(benchmark::State& state)
+{
+    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        drawing->Serialize(ar);
+        ar.close();
+    }
+    for (auto _ : state) {
+        CDravDrawing read(nullptr);
+        read.DeleteContents();
+        platform::MemoryStream in(ms.data());
+        symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        read.Serialize(ar);
+    }
+}
+BENCHMARK(ReadContents)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void PrepareForSave(benchmark::State& state)
+{
+    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        drawing->PrepareForSave();
+}
+BENCHMARK(PrepareForSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::RecordingMessageService quiet;
+    platform::setMessageService(&quiet);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::setMessageService(nullptr);
+    return 0;
+}

@@ -1,0 +1,243 @@
+// The commands the drawing handles itself (display switches, saving,
+// revert, re-net, rubber-banding, auto-delete, preferences, subdrawings)
+// and the drawing preferences kept in the editor's profile.
+#include "platform/message_service.h"
+#include "platform/registry.h"
+#include "schematic/document/auto_delete.h"
+#include "schematic/document/drawing.h"
+#include "schematic/document/editor_shell.h"
+#include "schematic/model/page.h"
+
+#include <cstring>
+
+namespace schematic {
+
+namespace {
+
+struct Toggle {
+    int command;
+    ItemChars::Word word;
+    bool marksModified;
+};
+
+constexpr Toggle kToggles[] = {
+    {33088, ItemChars::showCurrentOps, false}, {33089, ItemChars::showPowerOps, false},
+    {33090, ItemChars::showPartLabels, true},  {33091, ItemChars::showNodeNumbers, true},
+    {33092, ItemChars::showVoltageOps, true},  {33094, ItemChars::showObjects, true},
+    {33095, ItemChars::showArt, true},         {33096, ItemChars::showPinNumbers, true},
+};
+
+template <class T>
+bool ReadBlock(const char* entry, T& out, std::size_t size)
+{
+    auto bytes = platform::getProfileBinary(kEditorProfile, kPreferences, entry);
+    if (!bytes || bytes->size() != size)
+        return false;
+    std::memcpy(&out, bytes->data(), size);
+    return true;
+}
+
+} // namespace
+
+bool CDravDrawing::OnCommand(int id)
+{
+    for (const Toggle& t : kToggles)
+        if (t.command == id) {
+            ItemChars& c = *m_defaultChars;
+            c.w[t.word] = c.w[t.word] ? 0 : 1;
+            if (id == 33091)
+                c.w[ItemChars::showNodeLabels] = c.w[ItemChars::showNodeNumbers];
+            for (CDravView* v : m_views)
+                v->InvalidateAll();
+            if (t.marksModified)
+                SetModifiedFlag(true);
+            return true;
+        }
+    switch (id) {
+    case 33093: {
+        ItemChars& c = *m_defaultChars;
+        const std::uint32_t both = (!c.w[ItemChars::showCurrentOps] && !c.w[ItemChars::showPowerOps]) ? 1 : 0;
+        c.w[ItemChars::showCurrentOps] = both;
+        c.w[ItemChars::showPowerOps] = both;
+        for (CDravView* v : m_views)
+            v->InvalidateAll();
+        return true;
+    }
+    case 32779:
+        OnReNetAll();
+        return true;
+    case 57603:
+        OnFileSave();
+        return true;
+    case 57604:
+        OnFileSaveAs();
+        return true;
+    case 57611:
+        OnFileSaveCopyAs();
+        return true;
+    case 32772:
+        OnFileRevert();
+        return true;
+    case 33100:
+    case 33101:
+        OnToggleRubberbanding();
+        return true;
+    case 33117:
+        OnAutoDelete();
+        return true;
+    case 32853:
+        OnSavePreferences();
+        return true;
+    case 32852:
+        OnRestoreDefaultPreferences();
+        return true;
+    case 33075:
+        OnMakeSubdrawing();
+        return true;
+    case 33083:
+        OnReturnToParent();
+        return true;
+    case 33084:
+        m_browser.ShowTree(CurrentConfigNumber());
+        return true;
+    case 33086:
+        m_browser.Export();
+        return true;
+    case 1671:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CDravDrawing::CommandChecked(int id) const
+{
+    const ItemChars& c = *m_defaultChars;
+    for (const Toggle& t : kToggles)
+        if (t.command == id)
+            return c.w[t.word] ? 1 : 0;
+    switch (id) {
+    case 33093:
+        return (c.w[ItemChars::showCurrentOps] || c.w[ItemChars::showPowerOps]) ? 1 : 0;
+    case 33100:
+        return preferences().rubberbanding ? 1 : 0;
+    case 33101:
+        return preferences().rubberbanding ? 0 : 1;
+    case 33117:
+        return AutoDeleteChecked() ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+void CDravDrawing::OnToggleRubberbanding() { preferences().rubberbanding = preferences().rubberbanding ? 0 : 1; }
+
+void CDravDrawing::OnAutoDelete()
+{
+    CAutoDeleteDlg dialog(GetDrawingPathName(), true);
+    dialog.Run();
+}
+
+bool CDravDrawing::AutoDeleteChecked() const
+{
+    return platform::getProfileInt(kEditorProfile, kPreferences, "AutoDelete", 1) > 0;
+}
+
+// ---- preferences ----
+
+void CDravDrawing::OnSavePreferences()
+{
+    const EditorPreferences& prefs = preferences();
+    auto writeInt = [](const char* entry, int value) {
+        platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
+    };
+    const std::int32_t pageSize[2] = {m_pageWidth, m_pageHeight};
+    platform::writeProfileBinary(kEditorProfile, kPreferences, "PageSize", pageSize, sizeof pageSize);
+    std::uint8_t font[platform::LogFont::kSize];
+    m_titleFont.encode(font);
+    platform::writeProfileBinary(kEditorProfile, kPreferences, "Font", font, sizeof font);
+    std::uint8_t chars[ItemChars::kSize];
+    for (std::size_t i = 0; i < ItemChars::kWords; ++i)
+        for (int b = 0; b < 4; ++b)
+            chars[i * 4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(m_defaultChars->w[i] >> (8 * b));
+    platform::writeProfileBinary(kEditorProfile, kPreferences, "ItemChars", chars, sizeof chars);
+    writeInt("TextStyle", prefs.textStyle);
+    writeInt("GridDivSize", static_cast<int>(prefs.gridDivSize * 1000 + 0.5));
+    writeInt("SnapToGrid", prefs.snapToGrid ? 1 : 0);
+    writeInt("Rubberbanding", prefs.rubberbanding);
+    platform::writeProfileBinary(kEditorProfile, kPreferences, "Border Information", m_border, sizeof m_border);
+    writeInt("MinPrintLine", MinPrintLineWidth());
+}
+
+void CDravDrawing::OnRestoreDefaultPreferences()
+{
+    if (platform::messages().show("Are you sure you want to discard all previously saved preferences?", "",
+                                  platform::mb::IconQuestion | platform::mb::YesNo) != platform::id::Yes)
+        return;
+    for (const char* entry : {"MainWindow", "ScaleFactor", "PageSize", "Font", "ItemChars", "Colors", "TextStyle",
+                              "GridDivSize", "GridUnits", "GridDivUnit", "ShowGrid", "SnapToGrid", "ArtSnapToGrid",
+                              "ParamWarn", "ShowRulers", "ShowToolBar", "Rubberbanding", "Border Information",
+                              "PenWidth", "PenUnits", "FillType", "ArrowType", "ArrowStyle"})
+        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
+    for (int n = 0;; ++n) {
+        const std::string entry = "Window" + std::to_string(n);
+        if (!platform::getProfileBinary(kEditorProfile, kPreferences, entry))
+            break;
+        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
+    }
+    EditorPreferences& prefs = preferences();
+    prefs.textStyle = 1139;
+    prefs.gridDivSize = 0.254;
+    prefs.snapToGrid = true;
+    prefs.rubberbanding = 0;
+    m_pageWidth = 21590;
+    m_pageHeight = 27940;
+    m_titleFont = platform::LogFont{};
+    m_titleFont.height = -400;
+    m_titleFont.weight = 700;
+    m_titleFont.setFace("Arial");
+    *m_defaultChars = ItemChars::Defaults();
+    m_border[0] = 35;
+    m_border[1] = 1270;
+    m_border[2] = 0;
+    for (CDravView* v : m_views)
+        v->InvalidateAll();
+}
+
+void CDravDrawing::RestoreWindowState()
+{
+    if (OpeningHierarchicalDrawing() || m_loadedFromFile)
+        return;
+    std::int32_t pageSize[2];
+    if (ReadBlock("PageSize", pageSize, sizeof pageSize)) {
+        m_pageWidth = pageSize[0];
+        m_pageHeight = pageSize[1];
+    }
+    if (auto font = platform::getProfileBinary(kEditorProfile, kPreferences, "Font");
+        font && font->size() == platform::LogFont::kSize)
+        m_titleFont = platform::LogFont::decode(font->data());
+    if (auto chars = platform::getProfileBinary(kEditorProfile, kPreferences, "ItemChars");
+        chars && chars->size() == ItemChars::kSize) {
+        for (std::size_t i = 0; i < ItemChars::kWords; ++i) {
+            std::uint32_t w = 0;
+            for (int b = 0; b < 4; ++b)
+                w |= std::uint32_t((*chars)[i * 4 + static_cast<std::size_t>(b)]) << (8 * b);
+            if ((i == ItemChars::currentOpColor || i == ItemChars::powerOpColor) && w == 1)
+                continue;
+            m_defaultChars->w[i] = w;
+        }
+    }
+    std::int32_t border[4];
+    if (ReadBlock("Border Information", border, sizeof border))
+        std::memcpy(m_border, border, sizeof border);
+}
+
+bool CDravDrawing::RestorePreferredPartsMenu(PreferredPartsMenu* menu)
+{
+    if (!m_browser.IsAttached())
+        return false;
+    m_browser.RestorePPLMenu(menu);
+    return true;
+}
+
+} // namespace schematic

@@ -1,0 +1,251 @@
+// Opening a drawing: which file to read (the drawing, its backup copy or a
+// 7.x drawing to convert), offering a new drawing when none can be read,
+// reading the compound file, and reading it again for Revert.
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "schematic/document/drawing.h"
+#include "schematic/document/editor_shell.h"
+#include "schematic/model/one_pin_items.h"
+#include "schematic/model/page.h"
+#include "schematic/model/wire.h"
+#include "symbols/import_7x.h"
+
+#include <filesystem>
+
+namespace schematic {
+
+namespace {
+
+bool Present(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::nativePathFor(path), ec);
+}
+
+bool ValidStorage(const std::string& path)
+{
+    return Present(path) && platform::CompoundFile::isStorageFile(platform::nativePathFor(path)) == platform::stg::S_OK;
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const std::size_t as = path.find("_AS_.DWG");
+    if (as != std::string::npos && as > 0)
+        return path.substr(0, as);
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        return path.substr(0, dot);
+    return path;
+}
+
+bool IsOldDrawing(const std::string& path)
+{
+    if (path.find(".dwg") != std::string::npos || !Present(path))
+        return false;
+    if (path.find(".d") == std::string::npos && path.find(".D") == std::string::npos)
+        return false;
+    try {
+        platform::FileStream file(platform::nativePathFor(path), platform::FileStream::Mode::Read);
+        return symbols::COldSymbol::FileEndsWith(file, "DWG");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool CDravDrawing::OnOpenDocument(const std::string& path)
+{
+    const bool isD1 = path.find(".D1") != std::string::npos || path.find(".d1") != std::string::npos;
+    const bool isBackup = IsBackupPath(path);
+    const std::string base = BaseOf(path);
+    const std::string drawing = base + ".DWG";
+    const std::string old = base + ".D1";
+    const std::string backup = base + "_AS_.DWG";
+    shell().SetOpening(true);
+    bool ok = false;
+    if (isBackup && ValidStorage(path)) {
+        m_overridePath = backup;
+        ok = OpenStorageFile(path) != 2;
+        if (ok)
+            SetPathName(path, true);
+    } else if (!isD1 && ValidStorage(drawing)) {
+        EnableAutoSave();
+        m_overridePath = drawing;
+        const int result = OpenStorageFile(drawing);
+        ok = result != 2;
+        if (result != 0)
+            DisableAutoSave();
+        if (ok)
+            SetPathName(drawing, true);
+    } else if (IsOldDrawing(old)) {
+        if (platform::messages().show(old + "\r\nis a Dravmont7.x schematic. Do you want to convert it?", "",
+                                      platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes) {
+            ok = ConvertOldDrawing(old);
+            if (ok) {
+                m_overridePath = drawing;
+                SetPathName(drawing, false);
+            }
+        }
+    } else if (Present(old)) {
+        platform::messages().show(old + "\r\nis not a valid drawing file.", "", platform::mb::IconError);
+    } else if (ValidStorage(drawing)) {
+        ok = false;
+    } else {
+        int answer = platform::id::No;
+        if (Present(drawing))
+            answer = platform::messages().show(drawing + " is not a valid drawing file." +
+                                                   "\r\nDo you want to create a new one which will overwrite it if "
+                                                   "you save?",
+                                               "", platform::mb::IconQuestion | platform::mb::YesNo);
+        else
+            answer = platform::messages().show(drawing + " cannot be found." + "\r\nDo you want to create a new one?",
+                                               "", platform::mb::IconQuestion | platform::mb::YesNo);
+        if (answer == platform::id::Yes) {
+            SetPathName(drawing, true);
+            ok = OnNewDocument();
+        }
+    }
+    shell().SetOpening(false);
+    return ok;
+}
+
+int CDravDrawing::OpenStorageFile(const std::string& path)
+{
+    if (!path.empty()) {
+        DeleteContents();
+        m_rootStorage.reset();
+    }
+    SetModifiedState(true, true, false);
+    if (!m_rootStorage) {
+        const std::string native = platform::nativePathFor(path);
+        std::unique_ptr<platform::CompoundFile> file;
+        int osError = 0;
+        platform::StgResult r = platform::CompoundFile::open(
+            native, platform::STGM_TRANSACTED | platform::STGM_SHARE_DENY_NONE | platform::STGM_READWRITE, file,
+            &osError);
+        if (platform::stg::failed(r))
+            r = platform::CompoundFile::open(native, platform::STGM_TRANSACTED | platform::STGM_SHARE_DENY_NONE, file,
+                                             &osError);
+        if (platform::stg::failed(r) || !file) {
+            platform::messages().show("The file '" + path + "'\n" +
+                                          (r == platform::stg::STG_E_LOCKVIOLATION ? "is in use by another application."
+                                                                                   : "cannot be opened."),
+                                      "", platform::mb::IconError);
+            return 2;
+        }
+        m_rootStorage = std::move(file);
+    }
+    try {
+        const bool usable = LoadFromStorage();
+        SetModifiedState(false, true, false);
+        return usable ? 0 : 1;
+    } catch (const std::exception&) {
+        DeleteContents();
+        m_rootStorage.reset();
+        VersionInEffect() = kCurrentFileVersion;
+        platform::messages().show("Failed to open document.", "", platform::mb::IconError);
+        return 2;
+    }
+}
+
+bool CDravDrawing::ConvertOldDrawing(const std::string& path)
+{
+    if (m_configs.empty()) {
+        CDravConfig* c = AddConfig(CDravConfig::ConstructNamed(this, "Config 1"));
+        m_currentConfig = c;
+    }
+    if (m_pages.empty()) {
+        InsertPage(std::make_unique<CDravPage>(this, 1));
+        AddLayer("Layer 1");
+        m_currentLayer = 0;
+        for (const auto& p : m_pages)
+            p->SetCurrentLayerByNumber(0);
+    }
+    symbols::COldSymbol reader;
+    std::map<std::string, std::unique_ptr<symbols::CEditSymbol>> oldSymbols;
+    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, nullptr))
+        return false;
+    CDravPage* page = m_pages.front().get();
+    CDravLayer* layer = page->FindLayer(0);
+    if (!layer)
+        return false;
+    const Point32 offset = m_pageOrigin;
+    // Wires (longer than 4 units) and grounds; parts are created from the
+    // old netlist files by the browser object below.
+    for (std::size_t i = 0; i < reader.GetWireCount(); ++i) {
+        Point32 position{}, vector{};
+        if (!reader.GetWire(i, position, vector))
+            continue;
+        if (std::abs(vector.x) <= 4 && std::abs(vector.y) <= 4)
+            continue;
+        auto wire = std::make_unique<CDravWire>(layer, position.x + offset.x, position.y + offset.y, vector.x, vector.y);
+        CDravWire* raw = wire.get();
+        page->AddItemWithUndo(std::move(wire), 1, layer);
+        page->FinishWire(raw, false);
+    }
+    if (CDravSymbol* groundSymbol = GetSymbolByName(platform::installRoot() + "\\dv\\symlib.sym\\*o"))
+        for (const Point32& g : reader.Grounds()) {
+            auto ground = std::make_unique<CDravGround>();
+            ground->ConstructOnLayer(layer, groundSymbol);
+            ground->m_x = g.x + offset.x;
+            ground->m_y = g.y + offset.y;
+            page->AddItemWithUndo(std::move(ground), 1, layer);
+        }
+    RenumberAllNodes(false);
+    if (m_currentConfig)
+        UdateNet(m_currentConfig->m_number);
+    m_browser.Dravmont4Convert(path);
+    m_defaultChars = std::make_unique<ItemChars>(ItemChars::Defaults());
+    m_useOverridePath = 1;
+    const std::filesystem::path p(platform::nativePathFor(path));
+    m_spareText = p.stem().string();
+    page->DeleteUndoChains();
+    m_overridePath = path.substr(0, path.rfind('.')) + ".DWG";
+    return true;
+}
+
+void CDravDrawing::OnFileRevert()
+{
+    if (m_pathName.empty()) {
+        platform::messages().beep(platform::mb::IconError);
+        return;
+    }
+    if (m_modified &&
+        platform::messages().show("Are you sure you want to revert to the saved version of\n" + m_pathName +
+                                      "\nand lose all changes?",
+                                  "Revert to Saved", platform::mb::IconQuestion | platform::mb::OkCancel) !=
+            platform::id::Ok)
+        return;
+    RevertContents();
+}
+
+void CDravDrawing::RevertContents()
+{
+    std::vector<std::pair<CDravView*, std::int32_t>> shown;
+    for (CDravView* v : m_views) {
+        const CDravPage* page = v->GetPage();
+        shown.emplace_back(v, page ? page->m_number : 0);
+    }
+    DeleteContents();
+    m_pageWidth = 21590;
+    m_pageHeight = 27940;
+    m_browser.InitUnused();
+    m_browser.DeleteUnused();
+    if (m_rootStorage) {
+        m_rootStorage->revert();
+        try {
+            LoadFromStorage();
+        } catch (const std::exception&) {
+            platform::messages().show("Failed to open document.", "", platform::mb::IconError);
+        }
+    }
+    if (m_configs.empty())
+        OnNewDocument();
+    SetModifiedFlag(false);
+    for (const auto& [view, number] : shown)
+        if (!FindPage(number & 0xFFFF, false))
+            RemoveView(view);
+}
+
+} // namespace schematic

@@ -1,0 +1,264 @@
+// Netlists of the small drawings made through the real drawing model, its
+// automation object, the browser object and the set-up object (created by
+// the drawing by ProgID, here served by this process): saving each drawing
+// writes the ".cir" whose body equals the browser library's expected file,
+// and the netlist runs in ngspice.
+#include "browser/automation/part_browser.h"
+#include "browser/parts/subckt.h"
+#include "browser/parts/tests/ngspice_support.h"
+#include "platform/message_service.h"
+#include "schematic/document/drawing_builder.h"
+#include "schematic/document/editor_shell.h"
+#include "schematic/model/page.h"
+#include "setup/edit_controls.h"
+#include "setup/sim_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace schematic;
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    const auto bytes = platform::readWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Expected(const std::string& name) { return ReadText(std::string(BROWSER_TEST_DATA) + "/" + name); }
+
+std::string Body(const std::string& netlist) { return netlist.substr(netlist.find("\r\n") + 2); }
+
+// A drawing as the editor makes one, with the objects it created.
+struct RealDrawing {
+    RealDrawing()
+    {
+        static const bool registered = [] {
+            browser::RegisterBrowserClass();
+            return setup::RegisterVantroClass();
+        }();
+        (void)registered;
+        drawing = std::make_unique<CDravDrawing>();
+        drawing->OnNewDocument();
+        doc = dynamic_cast<browser::PartBrowser*>(drawing->Browser().Object());
+        setupObject = dynamic_cast<setup::CEditControls*>(drawing->Setup().Object());
+        builder = std::make_unique<DrawingBuilder>(*drawing);
+    }
+    std::unique_ptr<CDravDrawing> drawing;
+    browser::PartBrowser* doc = nullptr;
+    setup::CEditControls* setupObject = nullptr;
+    std::unique_ptr<DrawingBuilder> builder;
+    CDravLayer* layer = nullptr; // null: the current one
+
+    int AddPart(const std::string& kind, const std::string& value, std::vector<std::string> nets)
+    {
+        const int id = doc->GetNewPartId(kind, 0);
+        EXPECT_GE(id, 0) << kind;
+        browser::Part* p = doc->partAt(id);
+        p->SetRefDes("");
+        if (!value.empty())
+            p->SetProperty(1, value);
+        EXPECT_TRUE(builder->Place(id, nets, layer)) << kind;
+        return id;
+    }
+
+    void UseModel(int id, const std::string& modelLine)
+    {
+        browser::Part& p = *doc->partAt(id);
+        const std::size_t nameEnd = modelLine.find(' ');
+        const std::string name = modelLine.substr(0, nameEnd);
+        int m = doc->models.FindModel(name, p.letter, -1);
+        if (m < 0) {
+            m = doc->models.FindOrAddModel(name);
+            doc->models.at(m)->letter = p.letter;
+            p.ParseModelText(modelLine.substr(nameEnd + 1), p.GetModelTable(), *doc->models.at(m), nullptr);
+        }
+        p.modelIndex = m;
+        ++doc->models.at(m)->useCount;
+        p.SetModelName(name);
+        p.UpdateModelKind();
+    }
+
+    void AddSubcircuit(const std::string& name, const std::string& library, std::vector<std::string> nets)
+    {
+        auto* x = static_cast<browser::xSubckt*>(doc->CreatePart('X', 0));
+        x->name = name;
+        x->modelName = name;
+        x->libraryPath = std::string(BROWSER_TEST_DATA) + "/" + library;
+        x->LoadModelFromLibrary(0, 0);
+        x->deletedState = 0;
+        x->refNumber = -1;
+        x->SetRefDes("");
+        EXPECT_TRUE(builder->Place(x->partId, nets, layer));
+    }
+
+    // A configuration of its own with a layer that only it shows.
+    void UseNewConfiguration(const std::string& name)
+    {
+        CDravConfig* c = drawing->AddConfig(CDravConfig::ConstructNamed(drawing.get(), name));
+        drawing->SetCurrentConfig(c);
+        const std::int32_t n = drawing->AddLayer(name + " layer");
+        drawing->SetCurrentLayer(n);
+        layer = drawing->Pages().front()->FindLayer(n);
+    }
+};
+
+void BuildRc(RealDrawing& d)
+{
+    d.AddPart("V", "1", {"in", "0"});
+    d.AddPart("R", "1k", {"in", "out"});
+    d.AddPart("C", "1u", {"out", "0"});
+}
+
+void BuildAmplifier(RealDrawing& d)
+{
+    d.AddPart("V", "12", {"vcc", "0"});
+    d.AddPart("V", "0", {"in", "0"});
+    d.AddPart("C", "10u", {"in", "b"});
+    d.AddPart("R", "470k", {"vcc", "b"});
+    d.AddPart("R", "2k", {"vcc", "c"});
+    d.UseModel(d.AddPart("Q", "", {"c", "b", "0"}), "QN NPN BF=150 IS=1e-15 VAF=80");
+    d.AddPart("R", "2k", {"vcc", "c2"});
+    d.AddPart("R", "470k", {"vcc", "b2"});
+    d.UseModel(d.AddPart("Q", "", {"c2", "b2", "0"}), "QN NPN BF=150 IS=1e-15 VAF=80");
+}
+
+struct Case {
+    const char* name;
+    const char* control;
+};
+
+const Case kCases[] = {
+    {"rc", "tran 10u 5m uic\r\nmeas tran vout find v(out) at=1m\r\n"},
+    {"amp", "op\r\nlet vc = v(c)\r\nprint vc\r\n"},
+    {"mixed", "tran 1n 100n\r\nmeas tran vy find v(y) at=90n\r\n"},
+    {"testpoint", "tran 10u 5m uic\r\nmeas tran vout find v(out) at=1m\r\n"},
+    {"hier", "op\r\nlet vmid = v(mid)\r\nprint vmid\r\n"},
+};
+
+class DrawingNetlist : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        folder = testing::TempDir() + "drawing_netlists_" + GetParam().name + "/";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string name = GetParam().name;
+        top.drawing->SetPathName(folder + name + ".DWG", false);
+        if (name == "rc") {
+            BuildRc(top);
+        } else if (name == "amp") {
+            BuildAmplifier(top);
+        } else if (name == "mixed") {
+            top.UseNewConfiguration("Digital");
+            top.AddPart("V", "5", {"in", "0"});
+            top.AddPart("R", "1k", {"in", "a"});
+            top.AddSubcircuit("DBUF", "digital.lib", {"a", "y"});
+            top.AddPart("R", "10k", {"y", "0"});
+        } else if (name == "testpoint") {
+            top.drawing->Setup().SetConfiguration("Transient");
+            ASSERT_TRUE(top.setupObject->SetupObject());
+            setup::CConfiguration* c = top.setupObject->SetupObject()->Active();
+            ASSERT_TRUE(c);
+            c->tran.SetValues("10u", "5m", "", "", 0);
+            c->tran.SetEnabled(true);
+            setupLines = top.drawing->Setup().GetEditControlsText("");
+            BuildRc(top);
+            top.AddPart("Y", "", {"out"});
+        } else if (name == "hier") {
+            child = std::make_unique<RealDrawing>();
+            const std::string childPath = folder + "child.DWG";
+            child->AddPart("R", "1k", {"IN", "OUT"});
+            child->AddPart("R", "1k", {"OUT", "0"});
+            ASSERT_TRUE(child->drawing->DoSave(childPath, true));
+            child->drawing->Work().name = "DIVIDE";
+            child->drawing->Work().visible = {"IN", "OUT"};
+            child->drawing->Work().portCount = 2;
+            ASSERT_TRUE(child->drawing->MakeDefaultSubdrawingSymbol({"IN", "OUT"}));
+            top.AddPart("V", "2", {"in", "0"});
+            ASSERT_TRUE(top.builder->PlaceSubdrawing(childPath, "DIVIDE", {"in", "mid"}));
+            top.AddPart("R", "1meg", {"mid", "0"});
+        }
+    }
+    void TearDown() override { shell().CloseOpenedDrawings(); }
+
+    std::string folder;
+    std::string setupLines;
+    platform::ScopedRecordingMessages messages;
+    RealDrawing top;
+    std::unique_ptr<RealDrawing> child;
+};
+
+// The body less the lines that the set-up object contributed.
+std::string WithoutLines(std::string body, const std::string& lines)
+{
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find("\r\n", start);
+        if (end == std::string::npos)
+            end = lines.size();
+        const std::string line = lines.substr(start, end - start) + "\r\n";
+        if (line.size() > 2)
+            if (const std::size_t at = body.find(line); at != std::string::npos)
+                body.erase(at, line.size());
+        start = end + 2;
+    }
+    return body;
+}
+
+TEST_P(DrawingNetlist, SavingWritesTheExpectedNetlist)
+{
+    const Case& c = GetParam();
+    const std::string path = folder + c.name + ".DWG";
+    ASSERT_TRUE(top.drawing->DoSave(path, true));
+    const std::string written = ReadText(folder + c.name + ".CIR");
+    const std::string config = top.drawing->CurrentConfig()->m_name;
+    EXPECT_EQ(written.substr(0, written.find("\r\n") + 2),
+              folder + c.name + ".cir/" + config + "/" + top.drawing->Setup().GetConfiguration() + "\r\n");
+    EXPECT_EQ(WithoutLines(Body(written), setupLines), Expected(std::string(c.name) + ".cir"));
+    for (const auto& m : messages.shown)
+        ADD_FAILURE() << "message: " << m.text;
+
+    // The drawing opens again and gives the same netlist.
+    top.drawing.reset();
+    shell().CloseOpenedDrawings();
+    RealDrawing again;
+    ASSERT_TRUE(again.drawing->OnOpenDocument(path));
+    EXPECT_EQ(Body(again.drawing->Browser().GetDravmont(again.drawing->CurrentConfigNumber(), 0)), Body(written));
+}
+
+TEST_P(DrawingNetlist, RunsInNgspice)
+{
+    const Case& c = GetParam();
+    browser::SubcktParameterEvaluation() = false;
+    std::string netlist = top.drawing->Browser().GetDravmont(top.drawing->CurrentConfigNumber(), 0);
+    browser::SubcktParameterEvaluation() = true;
+    const std::size_t end = netlist.rfind(".END");
+    ASSERT_NE(end, std::string::npos);
+    netlist.insert(end, std::string(".control\r\n") + c.control + "quit\r\n.endc\r\n");
+    const auto results = partstest::RunNgspice(std::string("drawing_") + c.name, netlist);
+    const std::string name = c.name;
+    if (name == "rc" || name == "testpoint") {
+        ASSERT_TRUE(results.count("vout"));
+        EXPECT_NEAR(results.at("vout"), 1 - std::exp(-1.0), 1e-3);
+    } else if (name == "hier") {
+        ASSERT_TRUE(results.count("vmid"));
+        EXPECT_NEAR(results.at("vmid"), 1.0, 1e-2);
+    } else if (name == "mixed") {
+        ASSERT_TRUE(results.count("vy"));
+        EXPECT_GT(results.at("vy"), 3.0);
+    } else {
+        ASSERT_TRUE(results.count("vc"));
+        EXPECT_GT(results.at("vc"), 0.1);
+        EXPECT_LT(results.at("vc"), 11.9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, DrawingNetlist, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+} // namespace
