@@ -48,7 +48,7 @@ function(korvalen_test name)
     KORVALEN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${name}"
     TIMEOUT 600)
 endfunction()
 

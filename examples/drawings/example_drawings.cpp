@@ -5,6 +5,7 @@
 //   hier/top.DWG    a drawing that places the subdrawing of hier/divide.DWG
 // Usage: example_drawings <output folder>
 #include "browser/automation/part_browser.h"
+#include "browser/launcher/marriks_link.h"
 #include "browser/parts/source.h"
 #include "platform/message_service.h"
 #include "schematic/document/drawing_builder.h"
@@ -17,10 +18,25 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace schematic;
 
 namespace {
+
+// The drawings are made without a launcher: a save that links its drawing to
+// the launcher finds none here and starts none.
+class NoLauncher : public browser::RunningObjectTable {
+public:
+    bool IsRunning(const std::string&) override { return false; }
+    std::shared_ptr<platform::Dispatch> GetActive(const std::string&) override { return nullptr; }
+    std::shared_ptr<platform::Dispatch> Create(const std::string& progId) override
+    {
+        throw platform::DispatchError(platform::DispatchStatus::ObjectNotRunning, progId + " is not started here");
+    }
+};
+constexpr const char* kNoLauncherMessage = "Unable to locate 'marriks.exe'.";
 
 struct Example {
     Example()
@@ -137,6 +153,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = fs::absolute(argv[1]).string();
+    // A mailbox of this program's own: the user's launcher, when one runs,
+    // never sees these drawings.
+    ::setenv("KORVALEN_SESSION", ("example-drawings-" + std::to_string(::getpid())).c_str(), 1);
+    NoLauncher noLauncher;
+    browser::SetRunningObjectTable(&noLauncher);
     browser::RegisterBrowserClass();
     setup::RegisterVantroClass();
     platform::RecordingMessageService quiet;
@@ -150,8 +171,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "example drawings: %s\n", e.what());
         status = 1;
     }
-    for (const auto& m : quiet.shown)
+    bool unexpected = false;
+    for (const auto& m : quiet.shown) {
+        if (m.text == kNoLauncherMessage)
+            continue;
+        unexpected = true;
         std::fprintf(stderr, "example drawings: message: %s\n", m.text.c_str());
+    }
     platform::setMessageService(nullptr);
-    return status == 0 && quiet.shown.empty() ? 0 : 1;
+    browser::SetRunningObjectTable(nullptr);
+    return status == 0 && !unexpected ? 0 : 1;
 }

@@ -98,6 +98,21 @@ bool allZero(const SharedMemory& m)
 
 TEST(SharedMemory, SystemNames)
 {
+    // The names without a session scope (the test runner sets one).
+    const char* saved = std::getenv(kSessionScopeVariable);
+    const std::string restore = saved ? saved : "";
+    const bool hadScope = saved != nullptr;
+    ::unsetenv(kSessionScopeVariable);
+    struct Restore {
+        const std::string& value;
+        bool had;
+        ~Restore()
+        {
+            if (had)
+                ::setenv(kSessionScopeVariable, value.c_str(), 1);
+        }
+    } restoreScope{restore, hadScope};
+
     const std::string prefix = "/korvalen-" + std::to_string(::geteuid()) + "-";
     struct Case {
         std::string name, expected;

@@ -10,6 +10,7 @@
 #include "schematic/model/part.h"
 
 #include "browser/netlist/drawing_driver.h"
+#include "common/ipc_billboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -493,7 +494,11 @@ bool CDravDrawing::ReplaceSymbolOnDrawing(CDravSymbol* oldSymbol, CDravSymbol* r
 bool CDravDrawing::ConnectToLauncher()
 {
     browser::IpcMailbox* mailbox = ProcessMailbox();
-    if (!mailbox || !mailbox->bytes || !mailbox->bytes[24] || !mailbox->bytes[48] || mailbox->bytes[50])
+    if (!mailbox || !mailbox->billboard)
+        return false;
+    const IpcBillboard& b = *mailbox->billboard;
+    if (!b.byte(IpcBillboard::kLauncherPresent) || !b.byte(IpcBillboard::kSimulatorRunning)
+        || b.byte(IpcBillboard::kSimulatorBusy))
         return false;
     auto launcher = LauncherDispatch();
     if (!launcher)

@@ -8,12 +8,15 @@
 #include "schematic/document/editor_shell.h"
 #include "platform/automation_bus.h"
 #include "platform/registry.h"
+#include "common/ipc_billboard.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <array>
 #include <filesystem>
+#include <span>
 #include <functional>
 #include <unistd.h>
 #include <fstream>
@@ -475,8 +478,9 @@ TEST(AutomationClients, LauncherConnectionNeedsTheMailboxAndTheLauncherObject)
 {
     DrawingFixture f;
     CDravDrawing& d = *f.drawing;
-    unsigned char block[1032] = {};
-    browser::IpcMailbox mailbox{block};
+    std::array<std::uint8_t, IpcBillboard::kSize> block{};
+    IpcBillboard billboard{std::span<std::uint8_t, IpcBillboard::kSize>(block)};
+    browser::IpcMailbox mailbox{&billboard};
     ProcessMailbox() = nullptr;
     EXPECT_FALSE(d.ConnectToLauncher());
     ProcessMailbox() = &mailbox;
