@@ -33,7 +33,8 @@ function(korvalen_program name)
 endfunction()
 
 # korvalen_test(name SOURCES ... LIBS ...): one GoogleTest program, run by CTest
-# from the test folder so that tests/data paths resolve, under Qt's offscreen platform.
+# from the test folder so that tests/data paths resolve, under Qt's offscreen platform
+# and on a session bus of its own.
 function(korvalen_test name)
   if(NOT KORVALEN_TESTS)
     return()
@@ -46,7 +47,14 @@ function(korvalen_test name)
     KORVALEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KORVALEN_ROOT_DIR="${KORVALEN_ROOT}"
     KORVALEN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  add_test(NAME ${name} COMMAND ${name})
+  # Each test program gets a session bus of its own, so that the objects its
+  # programs publish never meet those of tests running beside it.
+  find_program(KORVALEN_DBUS_RUN_SESSION dbus-run-session)
+  if(KORVALEN_DBUS_RUN_SESSION)
+    add_test(NAME ${name} COMMAND ${KORVALEN_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${name}"
     TIMEOUT 600)

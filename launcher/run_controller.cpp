@@ -86,8 +86,10 @@ bool CRunController::RequestSaveBeforeSimulation()
 {
     B& b = *bill_;
     if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState)) {
-        b.setByte(B::kSchematicCommand, B::kCommandSaveBeforeRun);
+        // The hold bit goes up before the command: the drawing clears it
+        // when it answers, which may come at once.
         b.setBits(B::kHandshake, B::kHandshakeSchematicSave);
+        b.setByte(B::kSchematicCommand, B::kCommandSaveBeforeRun);
         if (b.byte(B::kSchematicSaveDone)) {
             b.clear(B::kSchematicSaveDone);
             return false;

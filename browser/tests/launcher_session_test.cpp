@@ -137,6 +137,8 @@ protected:
                 onTick();
             if (drawing_)
                 drawing_->doc->call("DoIpc");
+            if (afterIpc)
+                afterIpc();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -153,6 +155,7 @@ protected:
 
     std::unique_ptr<Drawing> drawing_;
     std::function<void()> onTick;
+    std::function<void()> afterIpc;
     platform::Process user_;
     IpcBillboard mailbox_;
     fs::path root_;
@@ -180,11 +183,18 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
 
     // The launcher asks the modified drawing to save ('x' with bit 1 of
     // byte 54), the link answers, five passes later the engine starts; the
-    // notice goes once the engine is busy.
+    // notice goes once the engine is busy. The link may answer within the same pass in which the request came;
+    // its acknowledgement (word 0, which nothing else sets in this run) is
+    // then the sign that it was asked.
     bool askedToSave = false, sawEngineBusy = false;
     onTick = [&] {
         if (mailbox_.byte(B::kSchematicCommand) == 'x' &&
             (mailbox_.byte(B::kHandshake) & B::kHandshakeSchematicSave))
+            askedToSave = true;
+        mailbox_.setBusyWord(0);
+    };
+    afterIpc = [&] {
+        if (mailbox_.busyWord() == 1)
             askedToSave = true;
         if (mailbox_.byte(B::kSimulatorBusy))
             sawEngineBusy = true;
@@ -199,6 +209,7 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0; }))
         << Bytes();
     onTick = nullptr;
+    afterIpc = nullptr;
     EXPECT_EQ(mailbox_.byte(B::kSimulatorStarted), 1);
     EXPECT_EQ(mailbox_.byte(B::kRequestCode), 0);
     EXPECT_EQ(mailbox_.byte(B::kHandshake), 0);

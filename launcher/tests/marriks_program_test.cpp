@@ -5,6 +5,7 @@
 #include "launcher_test_support.h"
 
 #include "launcher/marriks_automation.h"
+#include "platform/tests/private_session_bus.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 
@@ -59,6 +60,11 @@ TEST(MarriksCommandLine, OptionsAndFiles)
 // processes started on a project of it with a private mailbox.
 class MarriksProgram : public ::testing::Test {
 protected:
+    // The launchers of this program publish "Marriks.Application" on a bus of
+    // their own, never on one shared with other tests' launchers.
+    static void SetUpTestSuite() { bus_.Start(); }
+    static void TearDownTestSuite() { bus_.Stop(); }
+
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -122,6 +128,7 @@ protected:
     std::string name_;
     IpcBillboard bill_;
     std::deque<platform::Process> processes_; // references stay valid as it grows
+    static inline platformtest::PrivateSessionBus bus_;
 };
 
 TEST_F(MarriksProgram, SecondLauncherIsRefusedUntilTheFirstIsGone)
@@ -172,8 +179,8 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
     static char* argv[] = {arg0, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
-    if (!platform::sessionBusAvailable())
-        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (!bus_.Running() || !platform::sessionBusAvailable())
+        GTEST_SKIP() << "no session bus of the test's own";
     platform::setBusCallTimeout(10000);
 
     startMarriks({circuit_, "-uniquebill"});
