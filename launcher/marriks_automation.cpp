@@ -356,6 +356,15 @@ void RevokeAutomation()
 
 std::shared_ptr<CMarriksAutoObject> MarriksObject() { return g_object; }
 
+bool CheckAutomationBus()
+{
+    if (!g_published || platform::sessionBusAvailable())
+        return false;
+    g_published = false;
+    LastClientReleased();
+    return true;
+}
+
 void LastClientReleased()
 {
     std::shared_ptr<CMarriksAutoObject> o = g_object;

@@ -64,6 +64,10 @@ bool RegisterAutomation(const std::string& mainWindowCaption);
 void RevokeAutomation();
 // What the last client's release does (also run by the bus layer).
 void LastClientReleased();
+// Run now and then by the program: once the bus the object was published on
+// has gone, no client can reach it or let it go, so that counts as the last
+// release. True when the bus was found gone.
+bool CheckAutomationBus();
 // The registered object (nullptr when none).
 std::shared_ptr<CMarriksAutoObject> MarriksObject();
 

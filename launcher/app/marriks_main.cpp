@@ -136,10 +136,15 @@ int main(int argc, char** argv)
 
     QTimer timer;
     timer.setInterval(10);
+    int busCheck = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (g_stop) {
             QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
             return;
+        }
+        if (++busCheck == 100) {
+            busCheck = 0;
+            CheckAutomationBus();
         }
         ServeBillboardRequests(L.controller.get());
         if (L.notForAutomation && L.billboard.byte(IpcBillboard::kLauncherServing) == 0 &&

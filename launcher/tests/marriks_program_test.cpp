@@ -172,6 +172,22 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
+TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
+{
+    // A bus of this test's own, which goes away under the launcher.
+    const char* suiteBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string restore = suiteBus ? suiteBus : "";
+    platformtest::PrivateSessionBus lost;
+    if (!lost.Start())
+        GTEST_SKIP() << "no dbus-daemon";
+    platform::Process& p = startMarriks({"/Automation"});
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", restore.c_str(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(p.running());
+    lost.Stop();
+    EXPECT_TRUE(p.waitForExit(15000)) << "the launcher outlived its bus";
+}
+
 TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
 {
     static int argc = 1;
