@@ -60,21 +60,33 @@ Archive::~Archive()
     // Objects outlive the archive unlinked; those nobody adopted go, in
     // reading order.
     for (LoadEntry& e : loadMap_)
-        if (e.obj)
+        if (e.obj && e.obj->loadLink_.archive == this)
             e.obj->loadLink_.archive = nullptr;
     for (LoadEntry& e : loadMap_)
-        e.held.reset();
+        if (e.held) {
+            e.held = false;
+            delete e.obj;
+            e.obj = nullptr;
+        }
+}
+
+Archive::LoadEntry* Archive::entryOf(const Object* obj) noexcept
+{
+    if (!obj || obj->loadLink_.archive != this)
+        return nullptr;
+    const std::uint32_t index = obj->loadLink_.index;
+    if (index >= loadMap_.size() || loadMap_[index].obj != obj)
+        return nullptr;
+    return &loadMap_[index];
 }
 
 void Archive::forgetObject(const Object* obj) noexcept
 {
-    auto it = loadIndex_.find(obj);
-    if (it == loadIndex_.end())
+    LoadEntry* e = entryOf(obj);
+    if (!e)
         return;
-    LoadEntry& e = loadMap_[it->second];
-    e.obj = nullptr;
-    e.gone = true;
-    loadIndex_.erase(it);
+    e->obj = nullptr;
+    e->gone = true;
 }
 
 void Archive::setObjectMapGrowth(std::uint32_t entries) noexcept
@@ -383,8 +395,8 @@ void Archive::writeIndexTag(std::uint32_t index, bool isClass)
 void Archive::writeClass(const RuntimeClass& cls)
 {
     requireStoring();
-    if (auto it = storeMap_.find(&cls); it != storeMap_.end()) {
-        writeIndexTag(it->second, true);
+    if (const std::uint32_t* known = storeMap_.find(&cls)) {
+        writeIndexTag(*known, true);
         return;
     }
     std::string_view name = cls.name();
@@ -399,7 +411,7 @@ void Archive::writeClass(const RuntimeClass& cls)
     putLE(cls.schemaNumber());
     putLE(static_cast<std::uint16_t>(name.size()));
     write(name.data(), name.size());
-    storeMap_.emplace(&cls, index);
+    storeMap_[&cls] = index;
 }
 
 void Archive::writeObject(const Object* obj)
@@ -409,13 +421,29 @@ void Archive::writeObject(const Object* obj)
         putLE(kNullTag);
         return;
     }
-    if (auto it = storeMap_.find(obj); it != storeMap_.end()) {
-        writeIndexTag(it->second, false);
+    if (const std::uint32_t* known = storeMap_.find(obj)) {
+        writeIndexTag(*known, false);
         return;
     }
     writeClass(obj->runtimeClass());
-    storeMap_.emplace(obj, nextStoreIndex());
+    storeMap_[obj] = nextStoreIndex();
     // Storing hands the object to its own serialize, which may update it.
+    const_cast<Object*>(obj)->serialize(*this);
+}
+
+void Archive::writeUniqueObject(const Object* obj)
+{
+    requireStoring();
+    if (!obj) {
+        putLE(kNullTag);
+        return;
+    }
+    if (const std::uint32_t* known = storeMap_.find(obj)) {
+        writeIndexTag(*known, false);
+        return;
+    }
+    writeClass(obj->runtimeClass());
+    nextStoreIndex();
     const_cast<Object*>(obj)->serialize(*this);
 }
 
@@ -566,11 +594,12 @@ Object* Archive::readObjectImpl(const RuntimeClass* expected, bool owning)
     LoadEntry e;
     e.cls = cls;
     e.obj = obj;
-    e.held = std::move(created);
+    e.held = true;
     e.reading = true;
     std::uint32_t index = addLoadEntry(std::move(e));
-    loadIndex_[obj] = index;
+    created.release(); // the entry holds it now
     obj->loadLink_.archive = this;
+    obj->loadLink_.index = index;
 
     objectSchema_ = schema;
     obj->serialize(*this);
@@ -585,8 +614,8 @@ void Archive::mapObject(Object* obj)
     if (!obj)
         return;
     if (isStoring()) {
-        if (storeMap_.count(obj) == 0)
-            storeMap_.emplace(obj, nextStoreIndex());
+        if (!storeMap_.contains(obj))
+            storeMap_[obj] = nextStoreIndex();
         return;
     }
     LoadEntry e;
@@ -600,25 +629,30 @@ std::unique_ptr<Object> Archive::adopt(Object* obj)
 {
     if (!obj)
         return nullptr;
-    auto it = loadIndex_.find(obj);
-    if (it == loadIndex_.end())
+    LoadEntry* found = entryOf(obj);
+    if (!found)
         fail(ArchiveCause::Generic, "adopting an object this archive did not read");
-    LoadEntry& e = loadMap_[it->second];
+    LoadEntry& e = *found;
+    const std::uint32_t index = obj->loadLink_.index;
     if (e.reading)
-        fail(ArchiveCause::BadIndex, "object " + std::to_string(it->second) + " is made to contain itself");
+        fail(ArchiveCause::BadIndex, "object " + std::to_string(index) + " is made to contain itself");
     if (e.adopted)
-        fail(ArchiveCause::BadIndex, "object " + std::to_string(it->second) + " has two owners");
+        fail(ArchiveCause::BadIndex, "object " + std::to_string(index) + " has two owners");
     e.adopted = true;
-    return std::move(e.held);
+    if (!e.held)
+        return nullptr;
+    e.held = false;
+    return std::unique_ptr<Object>(e.obj);
 }
 
 std::vector<std::unique_ptr<Object>> Archive::releaseUnownedObjects()
 {
     std::vector<std::unique_ptr<Object>> out;
     for (LoadEntry& e : loadMap_) {
-        if (e.held) {
+        if (e.held && e.obj) {
             e.adopted = true;
-            out.push_back(std::move(e.held));
+            e.held = false;
+            out.push_back(std::unique_ptr<Object>(e.obj));
         }
     }
     return out;

@@ -39,6 +39,7 @@
 
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
+#include "platform/pointer_map.h"
 #include "platform/records.h"
 #include "platform/runtime_class.h"
 
@@ -48,7 +49,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -164,6 +164,12 @@ public:
 
     // Objects.
     void writeObject(const Object* obj);
+    // The same bytes as writeObject for an object that nothing else in the
+    // data refers to (a part that only its owner writes, once): it takes its
+    // index without entering the object map, which saves a map entry per
+    // object on large stores. A later writeObject of the same object would
+    // write it again instead of referring back: use it only for such parts.
+    void writeUniqueObject(const Object* obj);
     // The next object (null for the null tag), checked to be of kind expected.
     Object* readObject(const RuntimeClass* expected = nullptr);
     template <class T>
@@ -209,12 +215,14 @@ private:
     struct LoadEntry {
         const RuntimeClass* cls = nullptr;
         Object* obj = nullptr;           // object entries, while the object lives
-        std::unique_ptr<Object> held;    // set while the archive owns obj
+        // Plain data, so that the map moves as bytes when it grows: the
+        // archive's ownership of obj is the held flag.
         std::uint16_t schema = 0;        // class entries: the schema in the data
         bool isClass = false;
         bool reading = false;            // obj's serialize is running
         bool adopted = false;
         bool gone = false;               // the object was deleted by its owner
+        bool held = false;               // the archive owns obj (deletes it)
     };
     struct Tag;
 
@@ -252,6 +260,9 @@ private:
     std::uint32_t nextStoreIndex();
     void writeIndexTag(std::uint32_t index, bool isClass);
     Object* readObjectImpl(const RuntimeClass* expected, bool owning);
+    // The entry of an object this archive created and still links; null
+    // for any other object.
+    LoadEntry* entryOf(const Object* obj) noexcept;
     const LoadEntry& classEntry(std::uint32_t index) const;
     // Called by an object this archive created when it is destroyed.
     void forgetObject(const Object* obj) noexcept;
@@ -271,10 +282,11 @@ private:
     std::uint32_t objectSchema_ = kNoObjectSchema;
 
     // Loading: entry 0 stands for null; classes and objects from 1.
+    // An object the archive created finds its entry through its own load
+    // link (archive and index), so no map from objects to entries is kept.
     std::vector<LoadEntry> loadMap_;
-    std::unordered_map<const Object*, std::uint32_t> loadIndex_;
     // Storing: index of every class (by RuntimeClass address) and object written.
-    std::unordered_map<const void*, std::uint32_t> storeMap_;
+    PointerMap<std::uint32_t> storeMap_;
     std::uint32_t storeCount_ = 1;
 };
 

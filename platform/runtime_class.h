@@ -59,6 +59,7 @@ private:
     // unlinked.
     struct LoadLink {
         Archive* archive = nullptr;
+        std::uint32_t index = 0; // the object's entry in that archive's map
         LoadLink() = default;
         LoadLink(const LoadLink&) noexcept {}
         LoadLink& operator=(const LoadLink&) noexcept { return *this; }

@@ -163,6 +163,16 @@ std::vector<std::string>& ToleranceDefinitions();
 using ProfileReader = std::function<std::string(const std::string& entry)>;
 void SetProfileReader(ProfileReader reader);
 std::string ReadPreferencesProfile(const std::string& entry);
+// While one lives, ReadPreferencesProfile reads each entry once and answers
+// again from what it read (a load creates a part object per stored part, and
+// the profile does not change in between). Scopes nest.
+class PreferencesReadScope {
+public:
+    PreferencesReadScope();
+    ~PreferencesReadScope();
+    PreferencesReadScope(const PreferencesReadScope&) = delete;
+    PreferencesReadScope& operator=(const PreferencesReadScope&) = delete;
+};
 
 // The install root in stored form with a trailing backslash.
 std::string GetInstallDir();

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <filesystem>
+#include <map>
 
 namespace browser {
 
@@ -42,15 +43,51 @@ ProfileReader& profileReader()
     return reader;
 }
 
-} // namespace
+struct PreferencesCache {
+    int scopes = 0;
+    std::map<std::string, std::string, std::less<>> values;
+};
 
-void SetProfileReader(ProfileReader reader) { profileReader() = std::move(reader); }
+PreferencesCache& preferencesCache()
+{
+    static PreferencesCache cache;
+    return cache;
+}
 
-std::string ReadPreferencesProfile(const std::string& entry)
+std::string ReadPreferencesUncached(const std::string& entry)
 {
     if (profileReader())
         return profileReader()(entry);
     return platform::getProfileString("Drav5", "Preferences", entry);
+}
+
+} // namespace
+
+void SetProfileReader(ProfileReader reader)
+{
+    profileReader() = std::move(reader);
+    preferencesCache().values.clear();
+}
+
+PreferencesReadScope::PreferencesReadScope() { ++preferencesCache().scopes; }
+
+PreferencesReadScope::~PreferencesReadScope()
+{
+    PreferencesCache& cache = preferencesCache();
+    if (--cache.scopes == 0)
+        cache.values.clear();
+}
+
+std::string ReadPreferencesProfile(const std::string& entry)
+{
+    PreferencesCache& cache = preferencesCache();
+    if (cache.scopes == 0)
+        return ReadPreferencesUncached(entry);
+    if (auto it = cache.values.find(entry); it != cache.values.end())
+        return it->second;
+    std::string value = ReadPreferencesUncached(entry);
+    cache.values.emplace(entry, value);
+    return value;
 }
 
 std::string GetInstallDir() { return platform::installRootStored(); }

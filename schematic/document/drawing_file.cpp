@@ -339,6 +339,7 @@ void CDravDrawing::ApplyConfigToPages(CDravConfig* config)
     config->m_map.RemoveAll();
     for (const auto& p : m_pages)
         p->BuildConfigConnections(*config);
+    config->m_map.ReleaseSpare();
 }
 
 // ---- the streams ----

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <set>
-#include <unordered_set>
 
 namespace schematic {
 
@@ -26,7 +25,7 @@ void ConnectNode::serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
         ar << static_cast<const platform::Object*>(item) << pin;
-        ar.writeObject(next.get());
+        ar.writeUniqueObject(next.get()); // owned by this node alone
         return;
     }
     item = ar.readObjectAs<CDravDrwgItem>();
@@ -39,7 +38,7 @@ void PartConnections::serialize(platform::Archive& ar)
     if (ar.isStoring()) {
         ar << PinCount();
         for (const auto& h : heads)
-            ar.writeObject(h.get());
+            ar.writeUniqueObject(h.get()); // owned by this record alone
         return;
     }
     std::int32_t n = 0;
@@ -87,25 +86,69 @@ ConnectionMap::ConnectionMap(const ConnectionMap& other)
 
 PartConnections* ConnectionMap::Record(const CDravDrwgItem* item) const
 {
-    auto it = m_map.find(item);
-    return it == m_map.end() ? nullptr : it->second.get();
+    const std::unique_ptr<PartConnections>* rec = m_map.find(item);
+    return rec ? rec->get() : nullptr;
 }
 
 PartConnections& ConnectionMap::RecordFor(CDravDrwgItem* item, std::int32_t pins)
 {
     auto& slot = m_map[item];
     if (!slot) {
-        slot = std::make_unique<PartConnections>(pins);
-        m_order.push_back(item);
+        if (!m_spareRecords.empty()) {
+            slot = std::move(m_spareRecords.back());
+            m_spareRecords.pop_back();
+            slot->heads.clear();
+            slot->heads.resize(pins > 0 ? static_cast<std::size_t>(pins) : 0);
+        } else {
+            slot = std::make_unique<PartConnections>(pins);
+        }
+        if (m_listed.findOrAdd(item).second)
+            m_order.push_back(item);
     }
     return *slot;
+}
+
+std::unique_ptr<ConnectNode> ConnectionMap::NewNode(CDravDrwgItem* partner, std::int32_t pin)
+{
+    if (!m_spareNodes)
+        return std::make_unique<ConnectNode>(partner, pin);
+    std::unique_ptr<ConnectNode> node = std::move(m_spareNodes);
+    m_spareNodes = std::move(node->next);
+    node->item = partner;
+    node->pin = pin;
+    return node;
+}
+
+void ConnectionMap::RemoveAll()
+{
+    m_map.forEach([&](const void*, std::unique_ptr<PartConnections>& rec) {
+        for (auto& head : rec->heads) {
+            if (!head)
+                continue;
+            ConnectNode* tail = head.get();
+            while (tail->next)
+                tail = tail->next.get();
+            tail->next = std::move(m_spareNodes);
+            m_spareNodes = std::move(head);
+        }
+        m_spareRecords.push_back(std::move(rec));
+    });
+    m_map.clearEntries();
+}
+
+void ConnectionMap::ReleaseSpare()
+{
+    m_spareRecords.clear();
+    m_spareRecords.shrink_to_fit();
+    m_spareNodes.reset(); // the node's destructor frees the chain without recursion
 }
 
 std::vector<CDravDrwgItem*> ConnectionMap::ItemsInOrder() const
 {
     std::vector<CDravDrwgItem*> out;
+    out.reserve(m_map.size());
     for (CDravDrwgItem* i : m_order)
-        if (m_map.count(i))
+        if (m_map.contains(i))
             out.push_back(i);
     return out;
 }
@@ -113,10 +156,11 @@ std::vector<CDravDrwgItem*> ConnectionMap::ItemsInOrder() const
 std::size_t ConnectionMap::ContactCount() const
 {
     std::size_t n = 0;
-    for (const auto& [item, rec] : m_map)
+    m_map.forEach([&](const void*, const std::unique_ptr<PartConnections>& rec) {
         for (const auto& h : rec->heads)
             for (const ConnectNode* c = h.get(); c; c = c->next.get())
                 ++n;
+    });
     return n;
 }
 
@@ -131,7 +175,7 @@ bool ConnectionMap::AddConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* p
     PartConnections& rec = RecordFor(item, std::max(item->GetPinCount(), pin + 1));
     if (pin >= rec.PinCount())
         rec.heads.resize(static_cast<std::size_t>(pin) + 1);
-    auto node = std::make_unique<ConnectNode>(partner, partnerPin);
+    auto node = NewNode(partner, partnerPin);
     node->next = std::move(rec.heads[static_cast<std::size_t>(pin)]);
     rec.heads[static_cast<std::size_t>(pin)] = std::move(node);
     return true;
@@ -204,16 +248,18 @@ std::vector<Contact> ConnectionMap::Contacts(const CDravDrwgItem* item, int pin)
 void ConnectionMap::RemoveItem(const CDravDrwgItem* item)
 {
     m_map.erase(item);
-    std::erase(m_order, item);
+    if (m_listed.erase(item))
+        std::erase(m_order, item);
     if (m_map.empty()) {
-        m_map.rehash(0);
+        m_map.clear();
         m_order.clear();
+        m_listed.clear();
     }
 }
 
 void ConnectionMap::ForgetItem(const CDravDrwgItem* item)
 {
-    for (auto& [owner, rec] : m_map)
+    m_map.forEach([&](const void*, std::unique_ptr<PartConnections>& rec) {
         for (auto& head : rec->heads)
             for (std::unique_ptr<ConnectNode>* link = &head; *link;) {
                 if ((*link)->item == item) {
@@ -223,6 +269,7 @@ void ConnectionMap::ForgetItem(const CDravDrwgItem* item)
                     link = &(*link)->next;
                 }
             }
+    });
 }
 
 void ConnectionMap::DisconnectPin(CDravDrwgItem* item, int pin)
@@ -343,30 +390,35 @@ void ConnectionMap::SplitOnBreak(CDravWire* wire, CDravWire* newWire)
 void ConnectionMap::Serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
-        // Each item once: its record is one object, owned once.
-        std::vector<CDravDrwgItem*> items;
-        std::unordered_set<const CDravDrwgItem*> seen;
-        for (CDravDrwgItem* item : ItemsInOrder())
-            if (seen.insert(item).second)
-                items.push_back(item);
+        // Each item once (the order lists it once): its record is one
+        // object, owned once.
+        const std::vector<CDravDrwgItem*> items = ItemsInOrder();
         ar.writeCount(items.size());
         for (CDravDrwgItem* item : items) {
             ar.writeObject(item);
-            ar.writeObject(Record(item));
+            ar.writeUniqueObject(Record(item)); // owned by this map alone
         }
         return;
     }
     RemoveAll();
+    ReleaseSpare();
+    m_map.clear();
     m_order.clear();
+    m_listed.clear();
     const std::uint32_t n = ar.readCheckedCount(4);
+    m_map.reserve(n);
+    m_listed.reserve(n);
+    m_order.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         CDravDrwgItem* item = ar.readObjectAs<CDravDrwgItem>();
         std::unique_ptr<PartConnections> rec = ar.readOwnedObject<PartConnections>();
         if (!item || !rec)
             throw platform::ArchiveError(platform::ArchiveCause::Generic, "a connection record without its item");
-        if (!m_map.count(item))
+        auto [slot, added] = m_map.findOrAdd(item);
+        if (added)
             m_order.push_back(item);
-        m_map[item] = std::move(rec);
+        m_listed[item] = 1;
+        *slot = std::move(rec);
     }
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "platform/archive.h"
+#include "platform/pointer_map.h"
 #include "platform/runtime_class.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace schematic {
@@ -61,7 +61,11 @@ public:
     std::vector<Contact> Contacts(const CDravDrwgItem* item, int pin) const;
     void RemoveItem(const CDravDrwgItem* item);
     void ForgetItem(const CDravDrwgItem* item);
-    void RemoveAll() { m_map.clear(); }
+    // Removes every record. The records and contacts are kept for the next
+    // ones added, so that rebuilding a map allocates next to nothing;
+    // ReleaseSpare frees what the rebuild did not use again.
+    void RemoveAll();
+    void ReleaseSpare();
     void SortByDistance(const CDravDrwgItem* item, int pin);
     void DissolveWire(CDravWire* wire);
     void TransferOnJoin(CDravWire* absorbed, CDravWire* kept, int keptEnd);
@@ -69,7 +73,7 @@ public:
     // Removes every contact of (item, pin) in both directions.
     void DisconnectPin(CDravDrwgItem* item, int pin);
 
-    bool HasRecord(const CDravDrwgItem* item) const { return m_map.count(item) != 0; }
+    bool HasRecord(const CDravDrwgItem* item) const { return m_map.contains(item); }
     std::size_t Size() const { return m_map.size(); }
     std::size_t ContactCount() const;
     PartConnections* Record(const CDravDrwgItem* item) const;
@@ -86,9 +90,16 @@ public:
 
 private:
     PartConnections& RecordFor(CDravDrwgItem* item, std::int32_t pins);
-    std::unordered_map<const CDravDrwgItem*, std::unique_ptr<PartConnections>> m_map;
-    // Insertion order, for storing in a stable order.
+    std::unique_ptr<ConnectNode> NewNode(CDravDrwgItem* partner, std::int32_t pin);
+    platform::PointerMap<std::unique_ptr<PartConnections>> m_map;
+    // Insertion order, for storing in a stable order. RemoveAll keeps it:
+    // an item that gets a record again keeps its place. Each item is listed
+    // once (m_listed holds the items of m_order).
     std::vector<CDravDrwgItem*> m_order;
+    platform::PointerMap<char> m_listed;
+    // Records and contacts of the last RemoveAll, for reuse.
+    std::vector<std::unique_ptr<PartConnections>> m_spareRecords;
+    std::unique_ptr<ConnectNode> m_spareNodes; // chained through next
 };
 
 } // namespace schematic
