@@ -438,10 +438,6 @@ void Archive::writeUniqueObject(const Object* obj)
         putLE(kNullTag);
         return;
     }
-    if (const std::uint32_t* known = storeMap_.find(obj)) {
-        writeIndexTag(*known, false);
-        return;
-    }
     writeClass(obj->runtimeClass());
     nextStoreIndex();
     const_cast<Object*>(obj)->serialize(*this);

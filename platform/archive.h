@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,10 +166,11 @@ public:
     // Objects.
     void writeObject(const Object* obj);
     // The same bytes as writeObject for an object that nothing else in the
-    // data refers to (a part that only its owner writes, once): it takes its
-    // index without entering the object map, which saves a map entry per
-    // object on large stores. A later writeObject of the same object would
-    // write it again instead of referring back: use it only for such parts.
+    // data refers to (a part that only its owner writes, once, and always
+    // through this call): it takes its index without looking at or entering
+    // the object map, which saves a map entry and a lookup per object on
+    // large stores. Any other reference to the same object would write it
+    // again instead of referring back: use it only for such parts.
     void writeUniqueObject(const Object* obj);
     // The next object (null for the null tag), checked to be of kind expected.
     Object* readObject(const RuntimeClass* expected = nullptr);
@@ -232,6 +234,12 @@ private:
         std::uint8_t b[sizeof(T)];
         for (std::size_t i = 0; i < sizeof(T); ++i)
             b[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
+        if (!(mode_ & Load) && !closed_ && bufSize_ - cur_ >= sizeof b) {
+            // The common case of write(), without the call.
+            std::memcpy(buf_ + cur_, b, sizeof b);
+            cur_ += sizeof b;
+            return *this;
+        }
         write(b, sizeof b);
         return *this;
     }
@@ -239,7 +247,13 @@ private:
     T getLE()
     {
         std::uint8_t b[sizeof(T)];
-        readExact(b, sizeof b);
+        if ((mode_ & Load) && !closed_ && end_ - cur_ >= sizeof b) {
+            // The common case of readExact(), without the call.
+            std::memcpy(b, buf_ + cur_, sizeof b);
+            cur_ += sizeof b;
+        } else {
+            readExact(b, sizeof b);
+        }
         std::uint64_t v = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i)
             v |= static_cast<std::uint64_t>(b[i]) << (8 * i);

@@ -301,6 +301,8 @@ public:
     void ReplaceConfigs(std::list<std::unique_ptr<CDravConfig>> configs);
     // Rebuilds the configuration's member map from the pages.
     void ApplyConfigToPages(CDravConfig* config);
+    // ApplyConfigToPages for every configuration, over one pin index per page.
+    void ApplyAllConfigsToPages();
     std::int32_t& ConfigCounter() { return m_configCounter; }
 
     // ---- layers ----
@@ -464,7 +466,14 @@ private:
     SubdrawingWork m_work;
     std::map<std::string, std::int32_t> m_subdrawingRefs;
     std::vector<MenuEntry> m_pplMenu;
-    std::unique_ptr<std::unordered_map<std::int32_t, CDravDrwgItem*>> m_partIndex;
+    // The first item of each part id, while a PartIndexScope lives: by id
+    // in a vector when the ids are dense enough, else in a map.
+    struct PartIndex {
+        std::vector<CDravDrwgItem*> byId;
+        std::unordered_map<std::int32_t, CDravDrwgItem*> sparse;
+        bool dense = true;
+    };
+    std::unique_ptr<PartIndex> m_partIndex;
 };
 
 } // namespace schematic

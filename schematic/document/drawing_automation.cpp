@@ -61,11 +61,29 @@ CDravDrawing::PartIndexScope::PartIndexScope(CDravDrawing& drawing) : m_drawing(
     if (drawing.m_partIndex)
         return;
     m_owner = true;
-    auto index = std::make_unique<std::unordered_map<std::int32_t, CDravDrwgItem*>>();
+    auto index = std::make_unique<PartIndex>();
+    std::vector<CDravDrwgItem*> items;
+    std::int64_t highest = -1;
     for (const auto& p : drawing.m_pages)
         for (CDravDrwgItem* item : p->AllItems())
-            if (item->m_partId >= 0)
-                index->emplace(item->m_partId, item);
+            if (item->m_partId >= 0) {
+                items.push_back(item);
+                highest = std::max<std::int64_t>(highest, item->m_partId);
+            }
+    // Ids come from the browser's part slots, so they are dense; ids read
+    // from a damaged file may not be, and then a map holds them.
+    index->dense = highest < 4 * static_cast<std::int64_t>(items.size()) + 1024;
+    if (index->dense)
+        index->byId.assign(static_cast<std::size_t>(highest + 1), nullptr);
+    for (CDravDrwgItem* item : items) {
+        if (!index->dense) {
+            index->sparse.emplace(item->m_partId, item);
+            continue;
+        }
+        CDravDrwgItem*& slot = index->byId[static_cast<std::size_t>(item->m_partId)];
+        if (!slot)
+            slot = item; // the first one in scan order
+    }
     drawing.m_partIndex = std::move(index);
 }
 
@@ -78,8 +96,12 @@ CDravDrawing::PartIndexScope::~PartIndexScope()
 CDravDrwgItem* CDravDrawing::FindFirstPart(std::int32_t partId) const
 {
     if (m_partIndex) {
-        auto it = m_partIndex->find(partId);
-        return it == m_partIndex->end() ? nullptr : it->second;
+        if (m_partIndex->dense)
+            return partId >= 0 && static_cast<std::size_t>(partId) < m_partIndex->byId.size()
+                       ? m_partIndex->byId[static_cast<std::size_t>(partId)]
+                       : nullptr;
+        auto it = m_partIndex->sparse.find(partId);
+        return it == m_partIndex->sparse.end() ? nullptr : it->second;
     }
     for (const auto& p : m_pages)
         if (CDravDrwgItem* i = p->FindPartById(partId, nullptr))

@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/pin_index.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/deferred_adoption.h"
@@ -313,8 +314,7 @@ void CDravDrawing::Serialize(platform::Archive& ar)
         p->SetCurrentLayerByNumber(m_currentLayer);
 
     if (v <= 10 || !CheckConfigMembership())
-        for (const auto& c : m_configs)
-            ApplyConfigToPages(c.get());
+        ApplyAllConfigsToPages();
 }
 
 bool CDravDrawing::CheckConfigMembership() const
@@ -340,6 +340,18 @@ void CDravDrawing::ApplyConfigToPages(CDravConfig* config)
     for (const auto& p : m_pages)
         p->BuildConfigConnections(*config);
     config->m_map.ReleaseSpare();
+}
+
+void CDravDrawing::ApplyAllConfigsToPages()
+{
+    // The pin index depends on the geometry only, which the builds leave as
+    // it is: one per page serves every configuration.
+    std::vector<std::unique_ptr<PinIndex>> indexes;
+    if (m_configs.size() > 1)
+        for (const auto& p : m_pages)
+            indexes.push_back(std::make_unique<PinIndex>(*p));
+    for (const auto& c : m_configs)
+        ApplyConfigToPages(c.get());
 }
 
 // ---- the streams ----
@@ -535,8 +547,7 @@ void CDravDrawing::PrepareForSave()
             it = used.count(it->second.get()) ? std::next(it) : m_librarySymbols.erase(it);
         std::erase_if(m_symbolTable, [&](const auto& s) { return !used.count(s.get()); });
     }
-    for (const auto& c : m_configs)
-        ApplyConfigToPages(c.get());
+    ApplyAllConfigsToPages();
 }
 
 void CDravDrawing::DeleteNullWires()

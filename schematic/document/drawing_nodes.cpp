@@ -316,8 +316,10 @@ void CDravDrawing::ResolveNodeNames()
         if (!fresh)
             duplicates.push_back({n, it->second});
     }
+    // Names are only ever added to byName, so the smallest free number
+    // never goes down: the search goes on from where the last one stopped.
+    std::int32_t k = 1;
     for (auto [d, f] : duplicates) {
-        std::int32_t k = 1;
         while (byName.count(std::to_string(k)))
             ++k;
         const std::string name = std::to_string(k);

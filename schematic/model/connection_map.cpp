@@ -92,28 +92,28 @@ PartConnections* ConnectionMap::Record(const CDravDrwgItem* item) const
 
 PartConnections& ConnectionMap::RecordFor(CDravDrwgItem* item, std::int32_t pins)
 {
-    auto& slot = m_map[item];
+    auto [entry, added] = m_map.findOrAdd(item);
+    if (added)
+        m_order.push_back(item);
+    auto& slot = *entry;
     if (!slot) {
-        if (!m_spareRecords.empty()) {
-            slot = std::move(m_spareRecords.back());
-            m_spareRecords.pop_back();
+        ++m_records;
+        if (m_nextSpareRecord < m_spareRecords.size()) {
+            slot = std::move(m_spareRecords[m_nextSpareRecord++]);
             slot->heads.clear();
             slot->heads.resize(pins > 0 ? static_cast<std::size_t>(pins) : 0);
         } else {
             slot = std::make_unique<PartConnections>(pins);
         }
-        if (m_listed.findOrAdd(item).second)
-            m_order.push_back(item);
     }
     return *slot;
 }
 
 std::unique_ptr<ConnectNode> ConnectionMap::NewNode(CDravDrwgItem* partner, std::int32_t pin)
 {
-    if (!m_spareNodes)
+    if (m_nextSpareNode >= m_spareNodes.size())
         return std::make_unique<ConnectNode>(partner, pin);
-    std::unique_ptr<ConnectNode> node = std::move(m_spareNodes);
-    m_spareNodes = std::move(node->next);
+    std::unique_ptr<ConnectNode> node = std::move(m_spareNodes[m_nextSpareNode++]);
     node->item = partner;
     node->pin = pin;
     return node;
@@ -121,35 +121,49 @@ std::unique_ptr<ConnectNode> ConnectionMap::NewNode(CDravDrwgItem* partner, std:
 
 void ConnectionMap::RemoveAll()
 {
-    m_map.forEach([&](const void*, std::unique_ptr<PartConnections>& rec) {
-        for (auto& head : rec->heads) {
-            if (!head)
-                continue;
-            ConnectNode* tail = head.get();
-            while (tail->next)
-                tail = tail->next.get();
-            tail->next = std::move(m_spareNodes);
-            m_spareNodes = std::move(head);
-        }
-        m_spareRecords.push_back(std::move(rec));
-    });
-    m_map.clearEntries();
+    ReleaseSpare();
+    m_spareRecords.reserve(m_records);
+    for (CDravDrwgItem* item : m_order) {
+        std::unique_ptr<PartConnections>* rec = m_map.find(item);
+        if (!rec || !*rec)
+            continue;
+        for (auto& head : (*rec)->heads)
+            for (std::unique_ptr<ConnectNode> n = std::move(head); n;) {
+                std::unique_ptr<ConnectNode> rest = std::move(n->next);
+                m_spareNodes.push_back(std::move(n));
+                n = std::move(rest);
+            }
+        m_spareRecords.push_back(std::move(*rec));
+    }
+    m_records = 0;
 }
 
 void ConnectionMap::ReleaseSpare()
 {
     m_spareRecords.clear();
     m_spareRecords.shrink_to_fit();
-    m_spareNodes.reset(); // the node's destructor frees the chain without recursion
+    m_spareNodes.clear();
+    m_spareNodes.shrink_to_fit();
+    m_nextSpareRecord = m_nextSpareNode = 0;
 }
 
 std::vector<CDravDrwgItem*> ConnectionMap::ItemsInOrder() const
 {
     std::vector<CDravDrwgItem*> out;
-    out.reserve(m_map.size());
+    out.reserve(m_records);
     for (CDravDrwgItem* i : m_order)
-        if (m_map.contains(i))
+        if (Record(i))
             out.push_back(i);
+    return out;
+}
+
+std::vector<std::pair<CDravDrwgItem*, PartConnections*>> ConnectionMap::RecordsInOrder() const
+{
+    std::vector<std::pair<CDravDrwgItem*, PartConnections*>> out;
+    out.reserve(m_records);
+    for (CDravDrwgItem* i : m_order)
+        if (PartConnections* rec = Record(i))
+            out.emplace_back(i, rec);
     return out;
 }
 
@@ -157,6 +171,8 @@ std::size_t ConnectionMap::ContactCount() const
 {
     std::size_t n = 0;
     m_map.forEach([&](const void*, const std::unique_ptr<PartConnections>& rec) {
+        if (!rec)
+            return;
         for (const auto& h : rec->heads)
             for (const ConnectNode* c = h.get(); c; c = c->next.get())
                 ++n;
@@ -168,11 +184,15 @@ bool ConnectionMap::AddConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* p
 {
     if (item == partner && pin == partnerPin)
         return true;
-    if (HasConnection(item, pin, partner, partnerPin))
-        return true;
+    // One lookup of the item serves the check and the addition.
+    PartConnections* found = Record(item);
+    if (found && pin >= 0 && pin < found->PinCount())
+        for (const ConnectNode* c = found->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
+            if (c->item == partner && c->pin == partnerPin)
+                return true;
     if (pin < 0)
         return false;
-    PartConnections& rec = RecordFor(item, std::max(item->GetPinCount(), pin + 1));
+    PartConnections& rec = found ? *found : RecordFor(item, std::max(item->GetPinCount(), pin + 1));
     if (pin >= rec.PinCount())
         rec.heads.resize(static_cast<std::size_t>(pin) + 1);
     auto node = NewNode(partner, partnerPin);
@@ -247,19 +267,23 @@ std::vector<Contact> ConnectionMap::Contacts(const CDravDrwgItem* item, int pin)
 
 void ConnectionMap::RemoveItem(const CDravDrwgItem* item)
 {
-    m_map.erase(item);
-    if (m_listed.erase(item))
+    if (std::unique_ptr<PartConnections>* entry = m_map.find(item)) {
+        if (*entry)
+            --m_records;
+        m_map.erase(item);
         std::erase(m_order, item);
-    if (m_map.empty()) {
+    }
+    if (m_records == 0) {
         m_map.clear();
         m_order.clear();
-        m_listed.clear();
     }
 }
 
 void ConnectionMap::ForgetItem(const CDravDrwgItem* item)
 {
     m_map.forEach([&](const void*, std::unique_ptr<PartConnections>& rec) {
+        if (!rec)
+            return;
         for (auto& head : rec->heads)
             for (std::unique_ptr<ConnectNode>* link = &head; *link;) {
                 if ((*link)->item == item) {
@@ -392,11 +416,11 @@ void ConnectionMap::Serialize(platform::Archive& ar)
     if (ar.isStoring()) {
         // Each item once (the order lists it once): its record is one
         // object, owned once.
-        const std::vector<CDravDrwgItem*> items = ItemsInOrder();
-        ar.writeCount(items.size());
-        for (CDravDrwgItem* item : items) {
+        const auto records = RecordsInOrder();
+        ar.writeCount(records.size());
+        for (const auto& [item, rec] : records) {
             ar.writeObject(item);
-            ar.writeUniqueObject(Record(item)); // owned by this map alone
+            ar.writeUniqueObject(rec); // owned by this map alone
         }
         return;
     }
@@ -404,10 +428,9 @@ void ConnectionMap::Serialize(platform::Archive& ar)
     ReleaseSpare();
     m_map.clear();
     m_order.clear();
-    m_listed.clear();
+    m_records = 0;
     const std::uint32_t n = ar.readCheckedCount(4);
     m_map.reserve(n);
-    m_listed.reserve(n);
     m_order.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         CDravDrwgItem* item = ar.readObjectAs<CDravDrwgItem>();
@@ -417,7 +440,8 @@ void ConnectionMap::Serialize(platform::Archive& ar)
         auto [slot, added] = m_map.findOrAdd(item);
         if (added)
             m_order.push_back(item);
-        m_listed[item] = 1;
+        if (!*slot)
+            ++m_records;
         *slot = std::move(rec);
     }
 }

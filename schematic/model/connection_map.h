@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace schematic {
@@ -73,13 +74,15 @@ public:
     // Removes every contact of (item, pin) in both directions.
     void DisconnectPin(CDravDrwgItem* item, int pin);
 
-    bool HasRecord(const CDravDrwgItem* item) const { return m_map.contains(item); }
-    std::size_t Size() const { return m_map.size(); }
+    bool HasRecord(const CDravDrwgItem* item) const { return Record(item) != nullptr; }
+    std::size_t Size() const { return m_records; }
     std::size_t ContactCount() const;
     PartConnections* Record(const CDravDrwgItem* item) const;
 
     // Items in a fixed order (the order of their first contact record).
     std::vector<CDravDrwgItem*> ItemsInOrder() const;
+    // The same items with their records.
+    std::vector<std::pair<CDravDrwgItem*, PartConnections*>> RecordsInOrder() const;
 
     void Serialize(platform::Archive& ar);
 
@@ -91,15 +94,21 @@ public:
 private:
     PartConnections& RecordFor(CDravDrwgItem* item, std::int32_t pins);
     std::unique_ptr<ConnectNode> NewNode(CDravDrwgItem* partner, std::int32_t pin);
+    // Every item listed in m_order has an entry; its record is null after
+    // RemoveAll until the item gets one again.
     platform::PointerMap<std::unique_ptr<PartConnections>> m_map;
+    std::size_t m_records = 0; // entries with a record
     // Insertion order, for storing in a stable order. RemoveAll keeps it:
     // an item that gets a record again keeps its place. Each item is listed
-    // once (m_listed holds the items of m_order).
+    // once.
     std::vector<CDravDrwgItem*> m_order;
-    platform::PointerMap<char> m_listed;
-    // Records and contacts of the last RemoveAll, for reuse.
+    // Records and contacts of the last RemoveAll, for reuse, in the order of
+    // the items and their contact lists, and handed out in that order: a
+    // rebuild adds them in much the same order, so that what lay together
+    // in memory stays together (storing walks the map in that order).
     std::vector<std::unique_ptr<PartConnections>> m_spareRecords;
-    std::unique_ptr<ConnectNode> m_spareNodes; // chained through next
+    std::vector<std::unique_ptr<ConnectNode>> m_spareNodes;
+    std::size_t m_nextSpareRecord = 0, m_nextSpareNode = 0;
 };
 
 } // namespace schematic

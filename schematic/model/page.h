@@ -286,6 +286,7 @@ public:
     // While set, pin searches of this page use a spatial index built over
     // the current geometry; only for passes that do not move items.
     void SetPinIndex(const PinIndex* index) { m_pinIndex = index; }
+    bool HasPinIndex() const { return m_pinIndex != nullptr; }
 
     // Data.
     CDravDrawing* m_drawing = nullptr;

@@ -5,6 +5,7 @@
 #include "schematic/model/wire.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace schematic {
 
@@ -39,7 +40,11 @@ int CDravPage::BuildItemConnections(CDravDrwgItem* item, CDravConfig& config, bo
 
 void CDravPage::BuildConfigConnections(CDravConfig& config)
 {
-    PinIndex index(*this);
+    // An index that a caller built for several configurations is used as it
+    // stands (it is dropped whenever the geometry changes).
+    std::optional<PinIndex> index;
+    if (!HasPinIndex())
+        index.emplace(*this);
     for (CDravDrwgItem* item : ItemsOf(&config, false))
         if (item->GetPinCount() > 0)
             BuildItemConnections(item, config, false);

@@ -37,6 +37,11 @@ Region PinRegion(const CDravDrwgItem& item)
 PinIndex::PinIndex(CDravPage& page) : m_page(page)
 {
     std::vector<Region> regions;
+    std::size_t itemCount = 0;
+    for (const auto& layer : page.Layers())
+        itemCount += layer->Items().size();
+    regions.reserve(itemCount);
+    m_items.reserve(itemCount);
     for (const auto& layer : page.Layers())
         for (const auto& p : layer->Items())
             if (p->GetPinCount() > 0) {
