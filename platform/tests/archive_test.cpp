@@ -326,6 +326,49 @@ TEST(ArchiveObjects, LargeIndexForms)
     });
 }
 
+TEST(ArchiveObjects, UniqueObjectsWriteTheSameBytesAndNumbering)
+{
+    // Parts written through writeUniqueObject take their index as any new
+    // object does: the bytes equal those of writeObject, and references to
+    // objects written after them still carry the right index, in the short
+    // and the long tag forms.
+    const std::size_t n = 0x7FFE;
+    std::vector<std::unique_ptr<TestLeaf>> leaves;
+    for (std::size_t i = 0; i < n; ++i)
+        leaves.push_back(std::make_unique<TestLeaf>(static_cast<std::int32_t>(i)));
+    TestLeaf shared(-1), last(-2);
+    auto write = [&](bool unique) {
+        return store([&](Archive& ar) {
+            ar << &shared;
+            for (auto& l : leaves) {
+                if (unique)
+                    ar.writeUniqueObject(l.get());
+                else
+                    ar.writeObject(l.get());
+            }
+            ar << &last << &shared << &last;
+            if (unique)
+                ar.writeUniqueObject(nullptr);
+            else
+                ar.writeObject(nullptr);
+        });
+    };
+    const Bytes plain = write(false);
+    EXPECT_EQ(write(true), plain);
+
+    load(plain, [&](Archive& ar) {
+        auto first = ar.readOwnedObject<TestLeaf>();
+        ObjectArray<TestLeaf> read;
+        for (std::size_t i = 0; i < n; ++i)
+            read.push_back(ar.readOwnedObject<TestLeaf>());
+        auto end = ar.readOwnedObject<TestLeaf>();
+        EXPECT_EQ(ar.readObjectAs<TestLeaf>(), first.get());
+        EXPECT_EQ(ar.readObjectAs<TestLeaf>(), end.get());
+        EXPECT_EQ(end->value, -2);
+        EXPECT_EQ(ar.readObject(), nullptr);
+    });
+}
+
 TEST(ArchiveObjects, LongTagFormIsAcceptedForSmallIndices)
 {
     Bytes bytes = B{}.newClass("TestLeaf").u32(1).u16(0x7FFF).u32(0x80000001u).u32(2).u16(0x7FFF).u32(2).b;

@@ -463,6 +463,9 @@ private:
     std::unique_ptr<platform::CompoundFile> m_rootStorage;
     bool m_setupStreamFailed = false;
     std::vector<std::uint8_t> m_setupStreamBytes;
+    // The lengths of the streams as last written: the next save makes room
+    // for as much at once instead of growing a large stream step by step.
+    std::map<std::string, std::uint64_t, std::less<>> m_writtenStreamLengths;
     SubdrawingWork m_work;
     std::map<std::string, std::int32_t> m_subdrawingRefs;
     std::vector<MenuEntry> m_pplMenu;

@@ -356,6 +356,36 @@ void CDravDrawing::ApplyAllConfigsToPages()
 
 // ---- the streams ----
 
+namespace {
+
+// Passes everything to a stream and keeps the end of what was written.
+class WrittenExtent final : public platform::ByteStream {
+public:
+    explicit WrittenExtent(platform::ByteStream& inner) : m_inner(inner) {}
+    std::size_t read(void* buffer, std::size_t n) override { return m_inner.read(buffer, n); }
+    void write(const void* buffer, std::size_t n) override
+    {
+        m_inner.write(buffer, n);
+        end = std::max(end, m_inner.position());
+    }
+    std::uint64_t position() const override { return m_inner.position(); }
+    void seek(std::uint64_t pos) override { m_inner.seek(pos); }
+    std::uint64_t length() const override { return std::min(m_inner.length(), end); }
+    void setLength(std::uint64_t n) override
+    {
+        m_inner.setLength(n);
+        end = n;
+    }
+    void flush() override { m_inner.flush(); }
+
+    std::uint64_t end = 0;
+
+private:
+    platform::ByteStream& m_inner;
+};
+
+} // namespace
+
 void CDravDrawing::WriteStream(platform::Storage& root, const char* name,
                                const std::function<void(symbols::CVersionedArchive&)>& body)
 {
@@ -364,13 +394,23 @@ void CDravDrawing::WriteStream(platform::Storage& root, const char* name,
         name, platform::STGM_CREATE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_READWRITE, stream);
     if (platform::stg::failed(r) || !stream)
         throw platform::fileErrorFromStg(r, root.lastOsError(), name);
-    symbols::CVersionedArchive ar(*stream, platform::Archive::Store, 4096);
+    auto known = m_writtenStreamLengths.find(name);
+    const std::uint64_t expected = known == m_writtenStreamLengths.end() ? 0 : known->second;
+    if (expected > 0)
+        stream->setLength(expected); // room made once; trimmed to what is written below
+    WrittenExtent extent(*stream);
+    symbols::CVersionedArchive ar(extent, platform::Archive::Store, 4096);
     ar.setName(name);
     ar.transfer = 0;
     ar.version = VersionInEffect();
     try {
         body(ar);
         ar.close();
+        // The new stream holds exactly what was written, as it would have
+        // without the room made in advance.
+        if (stream->length() != extent.end)
+            stream->setLength(extent.end);
+        m_writtenStreamLengths[name] = extent.end;
         stream->flush();
     } catch (...) {
         ar.abort();
@@ -529,20 +569,20 @@ void CDravDrawing::PrepareForSave()
     }
     if (m_normalSave && m_rememberPath) {
         m_browser.InitUnused();
-        for (const auto& p : m_pages) {
+        for (const auto& p : m_pages)
             p->DeleteUndoChains();
-            for (CDravDrwgItem* item : p->AllItems())
-                if (item->m_partId >= 0)
-                    m_browser.SetUsed(item->m_partId);
-        }
-        m_browser.DeleteUnused();
         // Symbols that no item uses any more go (counted from the items, so
-        // that a symbol in use is never freed).
+        // that a symbol in use is never freed); one walk over the items
+        // marks the parts in use and collects the symbols.
         std::unordered_set<const CDravSymbol*> used;
         for (const auto& p : m_pages)
-            for (CDravDrwgItem* item : p->AllItems())
+            for (CDravDrwgItem* item : p->AllItems()) {
+                if (item->m_partId >= 0)
+                    m_browser.SetUsed(item->m_partId);
                 if (item->m_symbol)
                     used.insert(item->m_symbol);
+            }
+        m_browser.DeleteUnused();
         for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end();)
             it = used.count(it->second.get()) ? std::next(it) : m_librarySymbols.erase(it);
         std::erase_if(m_symbolTable, [&](const auto& s) { return !used.count(s.get()); });

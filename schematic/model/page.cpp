@@ -693,6 +693,12 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool a
                                               const platform::RuntimeClass* cls) const
 {
     std::vector<CDravDrwgItem*> out;
+    if (!cls) {
+        std::size_t count = 0;
+        for (const auto& l : m_layers)
+            count += l->Items().size();
+        out.reserve(count);
+    }
     for (const auto& l : m_layers) {
         if (!allLayers && !IsIncluded(l.get(), config))
             continue;

@@ -230,6 +230,61 @@ TEST(DrawingFile, SaveWritesTheNetlistWhenItChangedAndTheBackupCopy)
     EXPECT_TRUE(fs::exists(path));
 }
 
+std::vector<std::uint8_t> StreamBytes(const std::string& path, const std::string& name)
+{
+    std::unique_ptr<platform::CompoundFile> file;
+    EXPECT_EQ(platform::CompoundFile::open(path, platform::STGM_READ | platform::STGM_SHARE_DENY_NONE, file),
+              platform::stg::S_OK);
+    std::unique_ptr<platform::ByteStream> stream;
+    if (!file || platform::stg::failed(file->openStream(name, platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE,
+                                                         stream)))
+        return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->length()));
+    bytes.resize(stream->read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+TEST(DrawingFile, EachSaveHoldsExactlyWhatItWrites)
+{
+    // A save after a longer one of the same drawing, and one after it of
+    // the same length: "Contents" holds the drawing's own bytes each time,
+    // nothing of the earlier, longer stream, and the file reads back.
+    Folder folder;
+    DrawingFixture f;
+    BuildCircuit(f);
+    std::vector<CDravWire*> extra;
+    for (int i = 0; i < 40; ++i)
+        extra.push_back(f.DrawWire(20000 + i * 3000, 20000, 21000 + i * 3000, 20000));
+    f.drawing->RenumberAllNodes(false);
+    const std::string path = folder / "shrink.DWG";
+    ASSERT_TRUE(f.drawing->DoSave(path, true)) << Shown(f.messages);
+    const std::vector<std::uint8_t> longer = StreamBytes(path, "Contents");
+
+    CDravPage& page = f.Page();
+    for (CDravWire* w : extra) {
+        CDravLayer* layer = w->m_layer;
+        page.DeleteItem(layer, w, false);
+        ASSERT_NE(layer->RemoveItem(w), nullptr);
+    }
+    auto contentsNow = [&] {
+        platform::MemoryStream ms;
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        f.drawing->Serialize(ar);
+        ar.close();
+        return ms.takeData();
+    };
+    for (int save = 0; save < 2; ++save) {
+        f.drawing->SetModifiedFlag(true);
+        ASSERT_TRUE(f.drawing->DoSave(path, true)) << Shown(f.messages);
+        const std::vector<std::uint8_t> written = StreamBytes(path, "Contents");
+        EXPECT_LT(written.size(), longer.size());
+        EXPECT_EQ(Hex(written), Hex(contentsNow())) << "save " << save;
+    }
+    Reopened r;
+    ASSERT_TRUE(r.drawing->OnOpenDocument(path)) << Shown(f.messages);
+    ExpectSameDrawing(*f.drawing, *r.drawing);
+}
+
 TEST(DrawingFile, ContentsBytesOfASmallDrawing)
 {
     DrawingFixture f;

@@ -34,6 +34,46 @@ TEST(ConnectionMap, ContactsAreKeptOnceAndNeverWithThemselves)
     EXPECT_FALSE(m.RemoveConnection(a, 0, b));
 }
 
+TEST(ConnectionMap, RebuildsKeepEachItemsFirstPlaceAndListItOnce)
+{
+    // Emptied and refilled (as every save rebuilds the maps), a map keeps
+    // the order in which items first got a record, lists each item once and
+    // rebuilds the same contacts from the records it kept for reuse; an
+    // item removed outright goes to the end when it comes back.
+    DrawingFixture f;
+    CDravPart* a = f.PlacePart(0, 0);
+    CDravPart* b = f.PlacePart(5000, 0);
+    CDravPart* c = f.PlacePart(10000, 0);
+    ConnectionMap m;
+    m.AddConnection(b, 0, a, 1);
+    m.AddConnection(a, 1, b, 0);
+    m.AddConnection(c, 0, b, 1);
+    const std::vector<CDravDrwgItem*> first{b, a, c};
+    ASSERT_EQ(m.ItemsInOrder(), first);
+    for (int round = 0; round < 3; ++round) {
+        m.RemoveAll();
+        EXPECT_EQ(m.Size(), 0u);
+        EXPECT_FALSE(m.HasRecord(a));
+        EXPECT_TRUE(m.ItemsInOrder().empty());
+        m.AddConnection(c, 0, b, 1);
+        m.AddConnection(a, 1, b, 0);
+        m.AddConnection(b, 0, a, 1);
+        m.ReleaseSpare();
+        EXPECT_EQ(m.ItemsInOrder(), first) << "round " << round;
+        EXPECT_EQ(m.Size(), 3u);
+        EXPECT_EQ(m.ContactCount(), 3u);
+        EXPECT_EQ(m.Contacts(a, 1), (std::vector<Contact>{{b, 0}}));
+        EXPECT_EQ(m.Contacts(c, 0), (std::vector<Contact>{{b, 1}}));
+    }
+    m.RemoveItem(a);
+    m.AddConnection(a, 0, c, 0);
+    EXPECT_EQ(m.ItemsInOrder(), (std::vector<CDravDrwgItem*>{b, c, a}));
+    // A copy lists the same items in the same order.
+    const ConnectionMap copy(m);
+    EXPECT_EQ(copy.ItemsInOrder(), m.ItemsInOrder());
+    EXPECT_EQ(copy.ContactCount(), m.ContactCount());
+}
+
 TEST(ConnectionMap, ShortWiresTakeNoContacts)
 {
     DrawingFixture f;
