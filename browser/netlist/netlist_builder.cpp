@@ -128,7 +128,10 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
                                 std::vector<std::string>* instancePath, bool subBlock,
                                 std::vector<std::string>& emittedModels, std::map<std::string, int>& subcktNames)
 {
+    // Room for a typical element line per part (and the text the caller puts
+    // before it), so that a large netlist is not copied as it grows.
     std::string body;
+    body.reserve(static_cast<std::size_t>(partCount()) * 64 + 4096);
     std::vector<int> emittedModelIndexes;
     std::vector<int> emittedSubckts;
     const bool tolerance = runKind == runkind::Tolerance || templateTolerance;
@@ -387,7 +390,9 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         std::vector<int> ids(faultParts.begin(), faultParts.end());
         c->MarkFaultNodes(ids, this);
     }
-    body += PartsText(faultParts, runKind, nullptr, false, emittedModels, subcktNames);
+    std::string parts = PartsText(faultParts, runKind, nullptr, false, emittedModels, subcktNames);
+    parts.insert(0, body);
+    body = std::move(parts);
     if (!faultParts.empty())
         body += faultText;
     if (c)
