@@ -3,6 +3,7 @@
 // the drawing's browser and set-up objects: the whole save (the drawing's
 // streams and the browser's, commit, the netlist file and the backup copy)
 // and the whole open.
+#include "drawing_grid.h"
 #include "browser/automation/part_browser.h"
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
@@ -52,30 +53,12 @@ std::unique_ptr<CDravDrawing> MakeDrawing(int parts)
     CDravSymbol* r = drawing->AddLibrarySymbol("lib\\R", PinSymbol(2));
     CDravSymbol* g = drawing->AddLibrarySymbol("lib\\GND", PinSymbol(1));
     CDravLayer& layer = *drawing->Pages().front()->CurrentLayer();
-    const int columns = 100;
     for (int i = 0; i < parts; ++i) {
-        const std::int32_t x = (i % columns) * 3000, y = -(i / columns) * 3000;
-        auto part = std::make_unique<CDravPart>();
         const std::int32_t id = drawing->Browser().GetNewPartId("R", 0);
         if (platform::Dispatch* b = drawing->Browser().Object())
             b->invoke(36, platform::CallKind::Method,
                       {platform::Variant::fromInt(id), platform::Variant::fromInt(1), platform::Variant::fromString("1k")});
-        part->ConstructOnLayer(&layer, r, id);
-        part->m_x = x;
-        part->m_y = y;
-        part->m_rect = part->CalcBoundingRect();
-        layer.AddItem(std::move(part));
-        layer.AddItem(std::make_unique<CDravWire>(&layer, x + 1000, y, 1000, 0));
-        layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 0, -1000));
-        layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 1000, 0));
-        if (i % 10 == 0) {
-            auto ground = std::make_unique<CDravGround>();
-            ground->ConstructOnLayer(&layer, g);
-            ground->m_x = x + 2000;
-            ground->m_y = y - 1000;
-            ground->m_rect = ground->CalcBoundingRect();
-            layer.AddItem(std::move(ground));
-        }
+        benchgrid::AddGridCell(layer, r, g, i, id);
     }
     drawing->RenumberAllNodes(false);
     for (const auto& c : drawing->Configs())

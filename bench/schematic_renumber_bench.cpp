@@ -1,6 +1,7 @@
 // Node numbering of large pages: the full renumbering of pages of 1,000 and
 // 10,000 parts (three wires per part), and the renumbering that follows one
 // edit (a part dragged away and back) on the large page.
+#include "drawing_grid.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
@@ -42,28 +43,10 @@ struct BigPage {
         }());
         CDravPage& page = *drawing->Pages().front();
         CDravLayer& layer = *page.CurrentLayer();
-        const int columns = 100;
         for (int i = 0; i < parts; ++i) {
-            const std::int32_t x = (i % columns) * 3000, y = -(i / columns) * 3000;
-            auto part = std::make_unique<CDravPart>();
-            part->ConstructOnLayer(&layer, r, -1);
-            part->m_x = x;
-            part->m_y = y;
-            part->m_rect = part->CalcBoundingRect();
-            if (i == parts / 2 + columns / 2)
-                middle = part.get();
-            layer.AddItem(std::move(part));
-            layer.AddItem(std::make_unique<CDravWire>(&layer, x + 1000, y, 1000, 0));
-            layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 0, -1000));
-            layer.AddItem(std::make_unique<CDravWire>(&layer, x + 2000, y, 1000, 0));
-            if (i % 10 == 0) {
-                auto ground = std::make_unique<CDravGround>();
-                ground->ConstructOnLayer(&layer, g);
-                ground->m_x = x + 2000;
-                ground->m_y = y - 1000;
-                ground->m_rect = ground->CalcBoundingRect();
-                layer.AddItem(std::move(ground));
-            }
+            CDravPart* part = benchgrid::AddGridCell(layer, r, g, i, -1);
+            if (i == parts / 2 + benchgrid::kColumns / 2)
+                middle = part;
         }
         drawing->RenumberAllNodes(false);
     }
