@@ -431,6 +431,12 @@ void Archive::writeObject(const Object* obj)
     const_cast<Object*>(obj)->serialize(*this);
 }
 
+void Archive::reserveObjects(std::size_t n)
+{
+    if (!(mode_ & Load) && n > storeMap_.size())
+        storeMap_.reserve(std::min<std::size_t>(n, kMaxMapCount));
+}
+
 void Archive::writeUniqueObject(const Object* obj)
 {
     requireStoring();

@@ -165,6 +165,14 @@ public:
 
     // Objects.
     void writeObject(const Object* obj);
+    // Storing: makes room in the object map for that many classes and
+    // objects (a hint: the map still grows past it), and how many it holds.
+    void reserveObjects(std::size_t n);
+    std::size_t mappedObjectCount() const noexcept { return storeMap_.size(); }
+    // Storing: a hint that obj will be written (or referred to) soon, so
+    // that its place in the object map is fetched while other work goes
+    // on. Loops over many objects call it a few objects ahead.
+    void prefetchObject(const Object* obj) const noexcept { storeMap_.prefetch(obj); }
     // The same bytes as writeObject for an object that nothing else in the
     // data refers to (a part that only its owner writes, once, and always
     // through this call): it takes its index without looking at or entering

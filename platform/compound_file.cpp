@@ -783,9 +783,19 @@ public:
         if (pos_ + n > kMaxStreamSize || pos_ + n < pos_)
             throw FileError(FileCause::DiskFull, EFBIG, "the stream " + node_->name + " would exceed 4 GB");
         auto& d = own();
-        if (pos_ + n > d.size())
-            d.resize(static_cast<std::size_t>(pos_ + n));
-        std::memcpy(d.data() + pos_, buffer, n);
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        if (pos_ + n <= d.size()) {
+            std::memcpy(d.data() + pos_, bytes, n);
+        } else {
+            // Past the end: the bytes are appended (a gap before them reads
+            // as zeros), so the new room is not zero-filled first.
+            if (pos_ > d.size())
+                d.resize(static_cast<std::size_t>(pos_));
+            const std::size_t inside = d.size() - static_cast<std::size_t>(pos_);
+            if (inside > 0)
+                std::memcpy(d.data() + pos_, bytes, inside);
+            d.insert(d.end(), bytes + inside, bytes + n);
+        }
         pos_ += n;
         doc_->dirty = true;
     }
@@ -992,7 +1002,7 @@ StgResult Storage::openStream(const std::string& name, std::uint32_t mode, std::
 }
 
 StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen,
-                                     Node*& parent)
+                                     Node*& parent, std::shared_ptr<std::vector<std::uint8_t>>* replacedData)
 {
     Node* n = node();
     if (!n)
@@ -1006,6 +1016,8 @@ StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode
             return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
         if (refuseOpen && (existing->readers > 0 || existing->writers > 0))
             return doc_->fail(stg::STG_E_ACCESSDENIED, EBUSY);
+        if (replacedData && existing->data && existing->data.use_count() == 1)
+            *replacedData = std::move(existing->data);
         n->remove(existing);
     }
     parent = n;
@@ -1014,12 +1026,32 @@ StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode
 
 StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
 {
+    return createStream(name, mode, out, 0);
+}
+
+StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out,
+                                std::uint64_t expectedBytes)
+{
     out.reset();
     Node* n = nullptr;
-    if (StgResult r = prepareNewElement(name, mode, true, n); r != stg::S_OK)
+    std::shared_ptr<std::vector<std::uint8_t>> replaced;
+    if (StgResult r = prepareNewElement(name, mode, true, n, expectedBytes > 0 ? &replaced : nullptr);
+        r != stg::S_OK)
         return r;
     auto child = newNode(name, ElementType::Stream);
-    child->data = std::make_shared<std::vector<std::uint8_t>>();
+    if (replaced) {
+        replaced->clear(); // keeps its memory
+        child->data = std::move(replaced);
+    } else {
+        child->data = std::make_shared<std::vector<std::uint8_t>>();
+    }
+    if (expectedBytes > 0 && expectedBytes <= kMaxStreamSize) {
+        try {
+            child->data->reserve(static_cast<std::size_t>(expectedBytes));
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the stream grows as it is written.
+        }
+    }
     n->add(child);
     doc_->dirty = true;
     // A new stream is open for writing whatever the access bits say.

@@ -114,6 +114,14 @@ public:
         size_ = 0;
     }
 
+    // Asks the processor to bring key's home slot into the cache, ahead of
+    // a lookup a loop will make a little later.
+    void prefetch(const void* key) const noexcept
+    {
+        if (!slots_.empty() && key)
+            __builtin_prefetch(&slots_[slotFor(key)]);
+    }
+
     // Room for n entries without growing.
     void reserve(std::size_t n)
     {

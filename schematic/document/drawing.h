@@ -125,6 +125,9 @@ public:
     void PrepareForSave();
     void DeleteNullWires();
     void DeleteDspPointerLabels();
+    // The two above, in that order, with one walk over the items.
+    void DeleteDspPointerLabelsThenNullWires();
+    void DeleteIfNullWire(CDravPage& page, CDravWire* wire);
     void RestorePartLabelLetters();
     void DeleteContents();
     // "Vantro" that failed to load: the stream is kept as it was read.
@@ -463,9 +466,14 @@ private:
     std::unique_ptr<platform::CompoundFile> m_rootStorage;
     bool m_setupStreamFailed = false;
     std::vector<std::uint8_t> m_setupStreamBytes;
-    // The lengths of the streams as last written: the next save makes room
-    // for as much at once instead of growing a large stream step by step.
-    std::map<std::string, std::uint64_t, std::less<>> m_writtenStreamLengths;
+    // The lengths and object counts of the streams as last written: the
+    // next save makes room for as much at once instead of growing a large
+    // stream and its archive's object map step by step.
+    struct WrittenStream {
+        std::uint64_t bytes = 0;
+        std::size_t objects = 0;
+    };
+    std::map<std::string, WrittenStream, std::less<>> m_writtenStreams;
     SubdrawingWork m_work;
     std::map<std::string, std::int32_t> m_subdrawingRefs;
     std::vector<MenuEntry> m_pplMenu;

@@ -356,61 +356,30 @@ void CDravDrawing::ApplyAllConfigsToPages()
 
 // ---- the streams ----
 
-namespace {
-
-// Passes everything to a stream and keeps the end of what was written.
-class WrittenExtent final : public platform::ByteStream {
-public:
-    explicit WrittenExtent(platform::ByteStream& inner) : m_inner(inner) {}
-    std::size_t read(void* buffer, std::size_t n) override { return m_inner.read(buffer, n); }
-    void write(const void* buffer, std::size_t n) override
-    {
-        m_inner.write(buffer, n);
-        end = std::max(end, m_inner.position());
-    }
-    std::uint64_t position() const override { return m_inner.position(); }
-    void seek(std::uint64_t pos) override { m_inner.seek(pos); }
-    std::uint64_t length() const override { return std::min(m_inner.length(), end); }
-    void setLength(std::uint64_t n) override
-    {
-        m_inner.setLength(n);
-        end = n;
-    }
-    void flush() override { m_inner.flush(); }
-
-    std::uint64_t end = 0;
-
-private:
-    platform::ByteStream& m_inner;
-};
-
-} // namespace
-
 void CDravDrawing::WriteStream(platform::Storage& root, const char* name,
                                const std::function<void(symbols::CVersionedArchive&)>& body)
 {
+    // The stream gets the room it took at the last save of this drawing at
+    // once, and the archive's object map the size it had then, so that
+    // neither regrows step by step while a large drawing is written.
+    auto known = m_writtenStreams.find(name);
+    const WrittenStream last = known == m_writtenStreams.end() ? WrittenStream{} : known->second;
     std::unique_ptr<platform::ByteStream> stream;
     const platform::StgResult r = root.createStream(
-        name, platform::STGM_CREATE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_READWRITE, stream);
+        name, platform::STGM_CREATE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_READWRITE, stream,
+        last.bytes);
     if (platform::stg::failed(r) || !stream)
         throw platform::fileErrorFromStg(r, root.lastOsError(), name);
-    auto known = m_writtenStreamLengths.find(name);
-    const std::uint64_t expected = known == m_writtenStreamLengths.end() ? 0 : known->second;
-    if (expected > 0)
-        stream->setLength(expected); // room made once; trimmed to what is written below
-    WrittenExtent extent(*stream);
-    symbols::CVersionedArchive ar(extent, platform::Archive::Store, 4096);
+    symbols::CVersionedArchive ar(*stream, platform::Archive::Store, 4096);
     ar.setName(name);
     ar.transfer = 0;
     ar.version = VersionInEffect();
+    ar.reserveObjects(last.objects);
     try {
         body(ar);
+        const std::size_t objects = ar.mappedObjectCount();
         ar.close();
-        // The new stream holds exactly what was written, as it would have
-        // without the room made in advance.
-        if (stream->length() != extent.end)
-            stream->setLength(extent.end);
-        m_writtenStreamLengths[name] = extent.end;
+        m_writtenStreams[name] = WrittenStream{stream->length(), objects};
         stream->flush();
     } catch (...) {
         ar.abort();
@@ -556,8 +525,7 @@ bool CDravDrawing::LoadFromStorage()
 
 void CDravDrawing::PrepareForSave()
 {
-    DeleteDspPointerLabels();
-    DeleteNullWires();
+    DeleteDspPointerLabelsThenNullWires();
     ResolveNodeNames();
     if (m_currentConfig) {
         m_browser.InitNet(m_currentConfig->m_number);
@@ -593,15 +561,51 @@ void CDravDrawing::PrepareForSave()
 void CDravDrawing::DeleteNullWires()
 {
     for (const auto& p : m_pages)
-        for (CDravDrwgItem* item : p->IncludedItems(&CDravWire::kClass)) {
-            auto* w = static_cast<CDravWire*>(item);
-            if (!IsNearPoint(w->m_dx, w->m_dy, 0, 0, 15))
-                continue;
-            CDravLayer* layer = w->m_layer;
-            p->DeleteItem(layer, w, false);
-            if (layer)
-                layer->RemoveItem(w);
+        for (CDravDrwgItem* item : p->IncludedItems(&CDravWire::kClass))
+            DeleteIfNullWire(*p, static_cast<CDravWire*>(item));
+}
+
+void CDravDrawing::DeleteDspPointerLabelsThenNullWires()
+{
+    // One walk over the items looks for both kinds. Without pointer labels
+    // (nearly always) the wires it found are those DeleteNullWires would
+    // list, and they are handled as it does; otherwise the two run as they
+    // are, one after the other.
+    bool labels = false;
+    std::vector<std::vector<CDravWire*>> wires(m_pages.size());
+    for (std::size_t p = 0; p < m_pages.size() && !labels; ++p)
+        for (CDravLayer* layer : m_pages[p]->IncludedLayers(nullptr)) {
+            for (const auto& item : layer->Items()) {
+                if (!item)
+                    continue;
+                if (item->isKindOf(CDravDspPointerLabel::kClass)) {
+                    labels = true;
+                    break;
+                }
+                if (item->isKindOf(CDravWire::kClass))
+                    wires[p].push_back(static_cast<CDravWire*>(item.get()));
+            }
+            if (labels)
+                break;
         }
+    if (labels) {
+        DeleteDspPointerLabels();
+        DeleteNullWires();
+        return;
+    }
+    for (std::size_t p = 0; p < m_pages.size(); ++p)
+        for (CDravWire* w : wires[p])
+            DeleteIfNullWire(*m_pages[p], w);
+}
+
+void CDravDrawing::DeleteIfNullWire(CDravPage& page, CDravWire* w)
+{
+    if (!IsNearPoint(w->m_dx, w->m_dy, 0, 0, 15))
+        return;
+    CDravLayer* layer = w->m_layer;
+    page.DeleteItem(layer, w, false);
+    if (layer)
+        layer->RemoveItem(w);
 }
 
 void CDravDrawing::DeleteDspPointerLabels()

@@ -7,6 +7,11 @@
 #include "schematic/model/pin_index.h"
 #include "schematic/model/wire.h"
 
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <vector>
+
 namespace schematic {
 
 std::string CDravDrawing::GetNodeName(std::int32_t node) const
@@ -309,6 +314,18 @@ void CDravDrawing::ResolveNodeNames()
     for (std::int32_t n = 0; n < m_nodes.Size(); ++n)
         if (m_nodes[n].useCount == 0)
             m_nodes.SetName(n, std::to_string(n));
+    // Names are nearly always distinct: a sorted list of them (one block of
+    // memory) shows that without a tree of every name; only a table with
+    // duplicates goes on to the renaming below.
+    {
+        std::vector<std::string_view> names;
+        names.reserve(static_cast<std::size_t>(m_nodes.Size()));
+        for (std::int32_t n = 0; n < m_nodes.Size(); ++n)
+            names.emplace_back(m_nodes[n].name);
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) == names.end())
+            return;
+    }
     std::map<std::string, std::int32_t> byName;
     std::vector<std::pair<std::int32_t, std::int32_t>> duplicates;
     for (std::int32_t n = 0; n < m_nodes.Size(); ++n) {

@@ -86,12 +86,16 @@ void NodeTable::IndexFree(std::int32_t n)
 
 void NodeTable::SetName(std::int32_t n, const std::string& name)
 {
-    IndexName(n, false);
     NodeRecord& r = m_records[static_cast<std::size_t>(n)];
+    // The index holds the name alone: an unchanged name keeps its entry.
+    const bool renamed = r.name != name;
+    if (renamed)
+        IndexName(n, false);
     r.name = name;
     r.named = IsNamed(n, name) ? 1 : 0;
     r.longName = IsLongName(name) ? 1 : 0;
-    IndexName(n, true);
+    if (renamed)
+        IndexName(n, true);
 }
 
 void NodeTable::SetUseCount(std::int32_t n, std::int32_t count)

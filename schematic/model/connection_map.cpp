@@ -161,9 +161,13 @@ std::vector<std::pair<CDravDrwgItem*, PartConnections*>> ConnectionMap::RecordsI
 {
     std::vector<std::pair<CDravDrwgItem*, PartConnections*>> out;
     out.reserve(m_records);
-    for (CDravDrwgItem* i : m_order)
-        if (PartConnections* rec = Record(i))
-            out.emplace_back(i, rec);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t k = 0; k < m_order.size(); ++k) {
+        if (k + kAhead < m_order.size())
+            m_map.prefetch(m_order[k + kAhead]);
+        if (PartConnections* rec = Record(m_order[k]))
+            out.emplace_back(m_order[k], rec);
+    }
     return out;
 }
 
@@ -418,9 +422,32 @@ void ConnectionMap::Serialize(platform::Archive& ar)
         // object, owned once.
         const auto records = RecordsInOrder();
         ar.writeCount(records.size());
-        for (const auto& [item, rec] : records) {
-            ar.writeObject(item);
-            ar.writeUniqueObject(rec); // owned by this map alone
+        // The records, their contact lists and the archive's entries of
+        // the partners lie anywhere in memory: each is fetched some records
+        // ahead, one level of the chain per step, so that writing a record
+        // seldom waits for memory.
+        const std::size_t n = records.size();
+        auto contactsOf = [&](std::size_t k, auto&& each) {
+            for (const auto& head : records[k].second->heads)
+                if (const ConnectNode* c = head.get())
+                    each(c);
+        };
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + 8 < n)
+                __builtin_prefetch(records[k + 8].second);
+            if (k + 4 < n) {
+                __builtin_prefetch(records[k + 4].second->heads.data());
+                ar.prefetchObject(records[k + 4].first);
+            }
+            if (k + 2 < n)
+                contactsOf(k + 2, [](const ConnectNode* c) { __builtin_prefetch(c); });
+            if (k + 1 < n)
+                contactsOf(k + 1, [&](const ConnectNode* c) {
+                    ar.prefetchObject(c->item);
+                    __builtin_prefetch(c->next.get());
+                });
+            ar.writeObject(records[k].first);
+            ar.writeUniqueObject(records[k].second); // owned by this map alone
         }
         return;
     }

@@ -500,13 +500,30 @@ void CDravLayer::serialize(platform::Archive& ar)
     const std::int32_t version = symbols::archiveVersion(ar);
     auto serializeItems = [&](bool storing) {
         if (storing) {
+            // Both walks fetch the items a few places ahead: on large
+            // drawings each item is a cache miss otherwise.
+            constexpr std::size_t kAhead = 8;
             std::vector<const CDravDrwgItem*> keep;
-            for (const auto& p : m_items)
+            keep.reserve(m_items.size());
+            auto ahead = m_items.begin();
+            for (std::size_t i = 0; i < kAhead && ahead != m_items.end(); ++i)
+                ++ahead;
+            for (const auto& p : m_items) {
+                if (ahead != m_items.end()) {
+                    __builtin_prefetch(ahead->get());
+                    ++ahead;
+                }
                 if (p && p->StorableInVersion(version))
                     keep.push_back(p.get());
+            }
             ar.writeCount(keep.size());
-            for (const CDravDrwgItem* i : keep)
-                ar.writeObject(i);
+            for (std::size_t i = 0; i < keep.size(); ++i) {
+                if (i + kAhead < keep.size()) {
+                    __builtin_prefetch(keep[i + kAhead]);
+                    ar.prefetchObject(keep[i + kAhead]);
+                }
+                ar.writeObject(keep[i]);
+            }
         } else {
             m_items.clear();
             const std::uint32_t n = ar.readCheckedCount(2);
