@@ -477,6 +477,46 @@ TEST(CompoundFile, StreamsBehaveLikeFileStreams)
     EXPECT_THROW(r2->read(buf, 1), FileError);
 }
 
+// A stream made with room in advance starts empty, may take over the memory of
+// the stream it replaces, and never the bytes a copy still shares.
+TEST(CompoundFile, StreamsMadeWithRoomStartEmptyAndLeaveCopiesAlone)
+{
+    TempDir dir;
+    auto a = makeFile(dir.file("a.sym"));
+    auto b = makeFile(dir.file("b.sym"));
+    putStream(*a, "S", pattern(1, 5000));
+    ASSERT_EQ(a->copyTo(*b), stg::S_OK); // b's "S" shares a's bytes
+
+    const std::uint32_t mode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    std::unique_ptr<ByteStream> st;
+    ASSERT_EQ(a->createStream("S", mode, st, 10000), stg::S_OK);
+    EXPECT_EQ(st->length(), 0u);
+    const Bytes second = pattern(2, 3000);
+    st->write(second.data(), second.size());
+    EXPECT_EQ(getStream(*b, "S"), pattern(1, 5000));
+
+    // Replaced again (its bytes now unshared): the old handle fails, the new
+    // stream is empty, and writes that overlap the end keep the bytes before.
+    std::unique_ptr<ByteStream> third;
+    st.reset();
+    ASSERT_EQ(a->createStream("S", mode, third, 3000), stg::S_OK);
+    EXPECT_EQ(third->length(), 0u);
+    third->write("abc", 3);
+    third->seek(1);
+    third->write("xyz", 3);
+    third->seek(6);
+    third->write("q", 1);
+    EXPECT_EQ(third->length(), 7u);
+    third.reset();
+    ASSERT_EQ(a->commit(), stg::S_OK);
+    const Bytes expected{'a', 'x', 'y', 'z', 0, 0, 'q'};
+    EXPECT_EQ(getStream(*a, "S"), expected);
+    a.reset();
+    std::unique_ptr<CompoundFile> reopened;
+    ASSERT_EQ(CompoundFile::open(dir.file("a.sym"), kReadShared, reopened), stg::S_OK);
+    EXPECT_EQ(getStream(*reopened, "S"), expected);
+}
+
 TEST(CompoundFile, CreateModes)
 {
     TempDir dir;

@@ -523,6 +523,11 @@ bool CDravDrawing::LoadFromStorage()
 
 // ---- before saving and after loading ----
 
+namespace {
+// How far ahead the walks over all items fetch the next items.
+constexpr std::size_t kItemsAhead = 8;
+} // namespace
+
 void CDravDrawing::PrepareForSave()
 {
     DeleteDspPointerLabelsThenNullWires();
@@ -530,10 +535,15 @@ void CDravDrawing::PrepareForSave()
     if (m_currentConfig) {
         m_browser.InitNet(m_currentConfig->m_number);
         m_browser.SetConfigName(m_currentConfig->m_number, m_currentConfig->m_name);
-        for (const auto& p : m_pages)
-            for (CDravDrwgItem* item : p->IncludedItems())
-                if (item->m_partId >= 0)
-                    item->AddToNetlist(m_currentConfig->m_number);
+        for (const auto& p : m_pages) {
+            const std::vector<CDravDrwgItem*> items = p->IncludedItems();
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i + kItemsAhead < items.size())
+                    __builtin_prefetch(items[i + kItemsAhead]);
+                if (items[i]->m_partId >= 0)
+                    items[i]->AddToNetlist(m_currentConfig->m_number);
+            }
+        }
     }
     if (m_normalSave && m_rememberPath) {
         m_browser.InitUnused();
@@ -543,13 +553,18 @@ void CDravDrawing::PrepareForSave()
         // that a symbol in use is never freed); one walk over the items
         // marks the parts in use and collects the symbols.
         std::unordered_set<const CDravSymbol*> used;
-        for (const auto& p : m_pages)
-            for (CDravDrwgItem* item : p->AllItems()) {
+        for (const auto& p : m_pages) {
+            const std::vector<CDravDrwgItem*> items = p->AllItems();
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i + kItemsAhead < items.size())
+                    __builtin_prefetch(items[i + kItemsAhead]);
+                CDravDrwgItem* item = items[i];
                 if (item->m_partId >= 0)
                     m_browser.SetUsed(item->m_partId);
                 if (item->m_symbol)
                     used.insert(item->m_symbol);
             }
+        }
         m_browser.DeleteUnused();
         for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end();)
             it = used.count(it->second.get()) ? std::next(it) : m_librarySymbols.erase(it);

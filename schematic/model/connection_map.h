@@ -78,6 +78,8 @@ public:
     std::size_t Size() const { return m_records; }
     std::size_t ContactCount() const;
     PartConnections* Record(const CDravDrwgItem* item) const;
+    // A hint that item's record will be looked up soon (see PointerMap::prefetch).
+    void PrefetchRecord(const CDravDrwgItem* item) const noexcept { m_map.prefetch(item); }
 
     // Items in a fixed order (the order of their first contact record).
     std::vector<CDravDrwgItem*> ItemsInOrder() const;

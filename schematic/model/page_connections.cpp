@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace schematic {
 
@@ -45,9 +46,18 @@ void CDravPage::BuildConfigConnections(CDravConfig& config)
     std::optional<PinIndex> index;
     if (!HasPinIndex())
         index.emplace(*this);
-    for (CDravDrwgItem* item : ItemsOf(&config, false))
-        if (item->GetPinCount() > 0)
-            BuildItemConnections(item, config, false);
+    const std::vector<CDravDrwgItem*> items = ItemsOf(&config, false);
+    // The items and their records are fetched a few items ahead: on large
+    // pages each is a cache miss otherwise.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size()) {
+            __builtin_prefetch(items[i + kAhead]);
+            config.m_map.PrefetchRecord(items[i + kAhead]);
+        }
+        if (items[i]->GetPinCount() > 0)
+            BuildItemConnections(items[i], config, false);
+    }
 }
 
 void CDravPage::BuildAllConnections()
