@@ -539,7 +539,7 @@ void CDravDrawing::PrepareForSave()
             const std::vector<CDravDrwgItem*> items = p->IncludedItems();
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i + kItemsAhead < items.size())
-                    __builtin_prefetch(items[i + kItemsAhead]);
+                    PrefetchItem(items[i + kItemsAhead]);
                 if (items[i]->m_partId >= 0)
                     items[i]->AddToNetlist(m_currentConfig->m_number);
             }
@@ -557,7 +557,7 @@ void CDravDrawing::PrepareForSave()
             const std::vector<CDravDrwgItem*> items = p->AllItems();
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i + kItemsAhead < items.size())
-                    __builtin_prefetch(items[i + kItemsAhead]);
+                    PrefetchItem(items[i + kItemsAhead]);
                 CDravDrwgItem* item = items[i];
                 if (item->m_partId >= 0)
                     m_browser.SetUsed(item->m_partId);

@@ -254,4 +254,13 @@ std::unique_ptr<CDravDrwgItem> DuplicateItem(const T& self, const char* message)
     }
 }
 
+// Asks the processor to bring in the lines of an item that walks over many
+// items read first (its class, layer, part id and position), ahead of use.
+inline void PrefetchItem(const CDravDrwgItem* item) noexcept
+{
+    __builtin_prefetch(item);
+    __builtin_prefetch(&item->m_layer);
+    __builtin_prefetch(&item->m_partId);
+}
+
 } // namespace schematic

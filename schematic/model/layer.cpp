@@ -510,7 +510,8 @@ void CDravLayer::serialize(platform::Archive& ar)
                 ++ahead;
             for (const auto& p : m_items) {
                 if (ahead != m_items.end()) {
-                    __builtin_prefetch(ahead->get());
+                    if (*ahead)
+                        PrefetchItem(ahead->get());
                     ++ahead;
                 }
                 if (p && p->StorableInVersion(version))
@@ -519,7 +520,7 @@ void CDravLayer::serialize(platform::Archive& ar)
             ar.writeCount(keep.size());
             for (std::size_t i = 0; i < keep.size(); ++i) {
                 if (i + kAhead < keep.size()) {
-                    __builtin_prefetch(keep[i + kAhead]);
+                    PrefetchItem(keep[i + kAhead]);
                     ar.prefetchObject(keep[i + kAhead]);
                 }
                 ar.writeObject(keep[i]);

@@ -52,7 +52,7 @@ void CDravPage::BuildConfigConnections(CDravConfig& config)
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i + kAhead < items.size()) {
-            __builtin_prefetch(items[i + kAhead]);
+            PrefetchItem(items[i + kAhead]);
             config.m_map.PrefetchRecord(items[i + kAhead]);
         }
         if (items[i]->GetPinCount() > 0)
