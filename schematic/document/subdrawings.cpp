@@ -173,10 +173,13 @@ void CDravDrawing::CheckSubdrawingPinCounts()
 
 void CDravDrawing::UpdateSubdrawingReferences()
 {
+    // The counts serve the references known to this drawing only: without
+    // any (nearly always) the walk over every item is not needed.
     std::map<std::string, std::int32_t> counts;
-    for (const auto& p : m_pages)
-        for (CDravDrwgItem* i : p->IncludedItems(&CDravSubdrawing::kClass))
-            ++counts[RefKey(*static_cast<CDravSubdrawing*>(i))];
+    if (!m_subdrawingRefs.empty())
+        for (const auto& p : m_pages)
+            for (CDravDrwgItem* i : p->IncludedItems(&CDravSubdrawing::kClass))
+                ++counts[RefKey(*static_cast<CDravSubdrawing*>(i))];
     SetRelativePathBase(m_pathName);
     for (auto& [key, count] : m_subdrawingRefs) {
         auto it = counts.find(key);

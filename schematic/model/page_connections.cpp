@@ -47,9 +47,11 @@ void CDravPage::BuildConfigConnections(CDravConfig& config)
     if (!HasPinIndex())
         index.emplace(*this);
     const std::vector<CDravDrwgItem*> items = ItemsOf(&config, false);
-    // The items and their records are fetched a few items ahead: on large
-    // pages each is a cache miss otherwise.
-    constexpr std::size_t kAhead = 4;
+    // The items and their places in the map are fetched a few items ahead:
+    // on large pages each is a cache miss otherwise. (Their records are
+    // handed out as the build reaches them, so there is nothing more to
+    // fetch early.)
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i + kAhead < items.size()) {
             PrefetchItem(items[i + kAhead]);
