@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 #include <memory>
 
@@ -77,9 +79,12 @@ void ColdCaches()
     benchmark::DoNotOptimize(buffer.data());
 }
 
+// A folder of this run's own: several runs at once (other worktrees, A/B
+// comparisons) must not write over each other's files.
 std::string Folder()
 {
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/schematic_file_bench/";
+    static const std::string folder = std::filesystem::temp_directory_path().string() + "/schematic_file_bench." +
+                                      std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -177,6 +182,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
     platform::setMessageService(nullptr);
     return 0;
 }
