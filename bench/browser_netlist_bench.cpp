@@ -3,7 +3,9 @@
 // configuration selection, the node-name feed and the netlist text.
 #include "browser/tests/fake_drawing.h"
 
+#include "platform/byte_stream.h"
 #include "platform/message_service.h"
+#include "symbols/versioned_archive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,8 +64,31 @@ void BM_TextOfDrawing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The drawing's "Browser" stream as a save writes it: the version text, the
+// document's tables and every part of the drawing, into memory.
+void BM_StreamOfDrawing(benchmark::State& state)
+{
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    BuildLadder(d, static_cast<int>(state.range(0)));
+    d.doc->SelectConfig(0);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        platform::MemoryStream ms;
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        ar.version = 17; // the current drawing file format
+        d.doc->SerializeBrowser(ar);
+        ar.close();
+        bytes = ms.data().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 } // namespace
 
+BENCHMARK(BM_StreamOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeedOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -142,9 +142,11 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     platform::serializeObjectArray(ar, spareArrayB);
     if (ar.isStoring()) {
         ar.writeCount(parts.size());
-        for (auto& p : parts) {
-            if (p)
-                WritePartObject(ar, *p);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i + 2 < parts.size() && parts[i + 2])
+                parts[i + 2]->PrefetchObject();
+            if (parts[i])
+                WritePartObject(ar, *parts[i]);
             else
                 ar.writeObject(nullptr);
         }

@@ -103,9 +103,16 @@ void SpiceDoc::RefreshVectorList(int config)
         return;
     list->vectorOption = vectorOption;
     list->MarkAllStale();
-    for (const auto& pl : c->partLists)
-        if (pl)
-            list->AddPartVectors(*this, pl->partId);
+    const auto& lists = c->partLists;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (i + 3 < lists.size())
+            __builtin_prefetch(lists[i + 3].get());
+        if (i + 2 < lists.size() && lists[i + 2])
+            if (const Part* ahead = partAt(lists[i + 2]->partId))
+                ahead->PrefetchFields();
+        if (lists[i])
+            list->AddPartVectors(*this, lists[i]->partId);
+    }
     list->DetachStale(*this);
     c->CollectNodes(*this);
 }

@@ -319,8 +319,12 @@ int SpiceDoc::NextPartInConfig(int start, int config) const
     const std::vector<char>* members = Membership(config);
     for (int i = start < 0 ? 0 : start + 1; i < n; ++i) {
         const Part* p = partAt(i);
-        if (p && p->deletedState == 0 && IsMember(members, i))
+        if (p && p->deletedState == 0 && IsMember(members, i)) {
+            // The walks that call this go on to the following parts.
+            if (i + 4 < n)
+                __builtin_prefetch(parts[static_cast<std::size_t>(i) + 4].get());
             return i;
+        }
     }
     return start;
 }
@@ -435,10 +439,11 @@ void SpiceDoc::ClearConfigParts(int config)
         c = FindConfig(config);
     }
     if (c) {
-        // The records are kept for the feed that follows, which refills them.
-        for (auto& list : c->partLists)
-            if (list)
-                recycledLists_.push_back(std::move(list));
+        // The records are kept for the feed that follows, which refills them
+        // from the back: in reverse, the first part fed gets its old record.
+        for (auto it = c->partLists.rbegin(); it != c->partLists.rend(); ++it)
+            if (*it)
+                recycledLists_.push_back(std::move(*it));
         c->partLists.clear();
     }
     ++membershipEpoch_;
