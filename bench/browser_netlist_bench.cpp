@@ -64,20 +64,25 @@ void BM_TextOfDrawing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The drawing's "Browser" stream as a save writes it: the version text, the
-// document's tables and every part of the drawing, into memory.
+// The body of the drawing's "Browser" stream as a save writes it (the
+// document's tables and every part of the drawing, in the current format),
+// into memory. SerializeBrowser around it adds only a version text and the
+// launcher link's constant work.
 void BM_StreamOfDrawing(benchmark::State& state)
 {
     platform::ScopedRecordingMessages messages;
     Drawing d;
     BuildLadder(d, static_cast<int>(state.range(0)));
     d.doc->SelectConfig(0);
+    const std::int32_t format = 17; // the current drawing file format
+    BrowserDataFlag() = true;
+    BrowserDataVersion() = VersionForFormat(format);
     std::size_t bytes = 0;
     for (auto _ : state) {
         platform::MemoryStream ms;
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
-        ar.version = 17; // the current drawing file format
-        d.doc->SerializeBrowser(ar);
+        ar.version = format;
+        d.doc->Serialize(ar);
         ar.close();
         bytes = ms.data().size();
         benchmark::DoNotOptimize(bytes);

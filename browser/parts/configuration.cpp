@@ -1,6 +1,7 @@
 #include "browser/parts/configuration.h"
 
 #include "browser/parts/bridge.h"
+#include "browser/parts/owned_objects.h"
 #include "browser/parts/part.h"
 #include "platform/errors.h"
 
@@ -25,7 +26,7 @@ void AppendWrapped(std::string& text, const std::vector<std::string>& items)
 
 void CConfig::serialize(platform::Archive& ar)
 {
-    platform::serializeObjectArray(ar, partLists);
+    SerializeOwnedArray(ar, partLists); // each record belongs to this configuration alone
     platform::serializeValue(ar, name);
     platform::serializeValue(ar, number);
     const bool extended = ar.isStoring() ? DrawingFormatLevel() >= 3 : BrowserDataVersion() > 16;

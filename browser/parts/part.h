@@ -241,21 +241,25 @@ public:
     std::int32_t instanceRowCount = 0;
     std::int32_t modelNameRow = 1;
     std::int32_t modelIndex = -1;
+    // The second: the values with what the feed and the node list check.
+    ValueList instanceValues;
+    std::int32_t packageIndex = -1;
+    std::int32_t faultsOn = 0, tolerancesOn = 1, sweepsOn = 1;
+    // The third: what every property text asks (pages, exempt rows).
+    std::vector<std::uint32_t> runExemptKeys;
     PartPreviewPage* labelPage = nullptr;
-    PartPreviewPage* partModelPage = nullptr;
+    PartPreviewPage* activePage = nullptr;
     PartPreviewPage* tolerancePage = nullptr;
     PartPreviewPage* failurePage = nullptr;
-    PartPreviewPage* activePage = nullptr;
-    std::int32_t packageIndex = -1;
-    std::int32_t modelTypeRow = -1;
-    std::int32_t faultsOn = 0, tolerancesOn = 1, sweepsOn = 1, optimizeOn = 1;
+    PartPreviewPage* partModelPage = nullptr;
+    // Then the netlist text's other checks.
+    std::string refDes;
+    std::int32_t optimizeOn = 1;
     std::int32_t privateToleranceModel = 0;
     std::int32_t missingModelWritesRequired = 0;
+    std::int32_t modelTypeRow = -1;
     std::int32_t refNumber = 0;
-    ValueList instanceValues;
-    std::vector<std::uint32_t> runExemptKeys;
     platform::ObjectArray<Failure> failures;
-    std::string refDes;
     ValueList modelTolerances;
     ValueList modelSweeps;
     ValueList modelOptimize;
@@ -315,7 +319,7 @@ public:
         for (std::size_t off = 0; off < sizeof(Part); off += 64)
             __builtin_prefetch(at + off);
     }
-    static constexpr int kHotLines = 5;
+    static constexpr int kHotLines = 4;
 
     // The document's model list, when the part has a document.
     CModel* Models() const { return document ? document->modelList() : nullptr; }
@@ -365,6 +369,8 @@ int NodeCountForLetter(char letter) noexcept;
 // Writes a part of a drawing's part list with its class: the class that
 // Part::GetStaticRow names for the archive's drawing-file version (the
 // document's when the archive carries none) stands in for the part's own.
+// Only the part list writes a part, once, so the part takes no entry in the
+// archive's object map.
 void WritePartObject(platform::Archive& ar, Part& part);
 
 } // namespace browser

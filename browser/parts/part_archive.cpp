@@ -1,5 +1,6 @@
 // The body of a part in the drawing's browser stream.
 #include "browser/parts/part.h"
+#include "browser/parts/owned_objects.h"
 #include "browser/parts/test_point.h"
 #include "symbols/versioned_archive.h"
 
@@ -37,8 +38,8 @@ void Part::serialize(platform::Archive& ar)
     SerializeList(ar, instanceTolerances, 2);
     SerializeList(ar, modelTolerances, 2);
     // Every part owns its failure records, so no record is ever written for
-    // two parts.
-    platform::serializeObjectArray(ar, failures);
+    // two parts (nor entered in the object map).
+    SerializeOwnedArray(ar, failures);
     SerializeList(ar, instanceSweeps, 2);
     SerializeList(ar, modelSweeps, 2);
     SerializeList(ar, thirdValues, 1);
@@ -110,8 +111,9 @@ void WritePartObject(platform::Archive& ar, Part& part)
         version = part.document->drawingFileVersion();
     const platform::RuntimeClass* storedAs = part.GetStaticRow(version);
     auto* probe = dynamic_cast<yixTestPoint*>(&part);
+    // The part list alone writes its parts: no map entry is needed.
     if (!storedAs || !probe) {
-        ar.writeObject(&part);
+        ar.writeUniqueObject(&part);
         return;
     }
     struct Restore {
@@ -119,7 +121,7 @@ void WritePartObject(platform::Archive& ar, Part& part)
         ~Restore() { point.storedAs = nullptr; }
     } restore{*probe};
     probe->storedAs = storedAs;
-    ar.writeObject(&part);
+    ar.writeUniqueObject(&part);
 }
 
 } // namespace browser
