@@ -67,7 +67,10 @@ void BM_TextOfDrawing(benchmark::State& state)
 // The body of the drawing's "Browser" stream as a save writes it (the
 // document's tables and every part of the drawing, in the current format),
 // into memory. SerializeBrowser around it adds only a version text and the
-// launcher link's constant work.
+// launcher link's constant work. As in a save of the drawing file, the
+// stream is given the room of its last write and trimmed to what is written,
+// so that the figure is the browser's and the archive's work rather than
+// the allocator's growing of a fresh buffer.
 void BM_StreamOfDrawing(benchmark::State& state)
 {
     platform::ScopedRecordingMessages messages;
@@ -77,18 +80,17 @@ void BM_StreamOfDrawing(benchmark::State& state)
     const std::int32_t format = 17; // the current drawing file format
     BrowserDataFlag() = true;
     BrowserDataVersion() = VersionForFormat(format);
-    std::size_t bytes = 0;
+    platform::MemoryStream ms;
     for (auto _ : state) {
-        platform::MemoryStream ms;
+        ms.seek(0);
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
         ar.version = format;
         d.doc->Serialize(ar);
         ar.close();
-        bytes = ms.data().size();
-        benchmark::DoNotOptimize(bytes);
+        ms.setLength(ms.position());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes"] = static_cast<double>(ms.length());
 }
 
 } // namespace

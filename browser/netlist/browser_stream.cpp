@@ -143,8 +143,12 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     if (ar.isStoring()) {
         ar.writeCount(parts.size());
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (i + 2 < parts.size() && parts[i + 2])
-                parts[i + 2]->PrefetchObject();
+            // Stage n of the part n + 1 ahead: each stage follows pointers
+            // that the stage before loaded.
+            for (int stage = 0; stage < 4; ++stage)
+                if (const std::size_t ahead = i + 4 - static_cast<std::size_t>(stage); ahead < parts.size()
+                    && parts[ahead])
+                    parts[ahead]->PrefetchForStore(stage);
             if (parts[i])
                 WritePartObject(ar, *parts[i]);
             else

@@ -320,6 +320,12 @@ public:
             __builtin_prefetch(at + off);
     }
     static constexpr int kHotLines = 4;
+    // For a store that writes the parts in turn: hints for the storage that
+    // stage n of this part reaches from stage n - 1 (0: the object; 1: its
+    // value lists, texts and failure list; 2: the failure records and their
+    // item lists; 3: the items). A store asks for stage n a part n steps
+    // before the part it writes, so that each stage reads loaded lines.
+    void PrefetchForStore(int stage) const noexcept;
 
     // The document's model list, when the part has a document.
     CModel* Models() const { return document ? document->modelList() : nullptr; }
