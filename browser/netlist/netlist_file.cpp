@@ -105,10 +105,11 @@ void SpiceDoc::RefreshVectorList(int config)
     list->MarkAllStale();
     const auto& lists = c->partLists;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (i + 3 < lists.size())
-            __builtin_prefetch(lists[i + 3].get());
-        if (i + 2 < lists.size() && lists[i + 2])
-            if (const Part* ahead = partAt(lists[i + 2]->partId))
+        // A short step per part: the records are asked for well ahead.
+        if (i + 12 < lists.size())
+            __builtin_prefetch(lists[i + 12].get());
+        if (i + 8 < lists.size() && lists[i + 8])
+            if (const Part* ahead = partAt(lists[i + 8]->partId))
                 ahead->PrefetchFields();
         if (lists[i])
             list->AddPartVectors(*this, lists[i]->partId);
