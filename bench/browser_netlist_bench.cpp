@@ -3,7 +3,9 @@
 // configuration selection, the node-name feed and the netlist text.
 #include "browser/tests/fake_drawing.h"
 
+#include "platform/byte_stream.h"
 #include "platform/message_service.h"
+#include "symbols/versioned_archive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,8 +64,38 @@ void BM_TextOfDrawing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The body of the drawing's "Browser" stream as a save writes it (the
+// document's tables and every part of the drawing, in the current format),
+// into memory. SerializeBrowser around it adds only a version text and the
+// launcher link's constant work. As in a save of the drawing file, the
+// stream is given the room of its last write and trimmed to what is written,
+// so that the figure is the browser's and the archive's work rather than
+// the allocator's growing of a fresh buffer.
+void BM_StreamOfDrawing(benchmark::State& state)
+{
+    platform::ScopedRecordingMessages messages;
+    Drawing d;
+    BuildLadder(d, static_cast<int>(state.range(0)));
+    d.doc->SelectConfig(0);
+    const std::int32_t format = 17; // the current drawing file format
+    BrowserDataFlag() = true;
+    BrowserDataVersion() = VersionForFormat(format);
+    platform::MemoryStream ms;
+    for (auto _ : state) {
+        ms.seek(0);
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        ar.version = format;
+        d.doc->Serialize(ar);
+        ar.close();
+        ms.setLength(ms.position());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes"] = static_cast<double>(ms.length());
+}
+
 } // namespace
 
+BENCHMARK(BM_StreamOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeedOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -815,6 +815,8 @@ bool PartBrowser::MAkeDravmont(int id, const std::vector<std::string>* nodes, in
     Part* p = InTable(id) ? partAt(id) : nullptr;
     if (!p)
         return false;
+    // The drawing feeds its parts mostly in id order.
+    PrefetchPartsAfter(id);
     static const std::vector<std::string> none;
     const std::vector<std::string>& names = nodes ? *nodes : none;
     const int result = p->SetNodes(names, config);

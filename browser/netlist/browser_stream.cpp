@@ -142,9 +142,15 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     platform::serializeObjectArray(ar, spareArrayB);
     if (ar.isStoring()) {
         ar.writeCount(parts.size());
-        for (auto& p : parts) {
-            if (p)
-                WritePartObject(ar, *p);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            // Stage n of the part n + 1 ahead: each stage follows pointers
+            // that the stage before loaded.
+            for (int stage = 0; stage < 4; ++stage)
+                if (const std::size_t ahead = i + 4 - static_cast<std::size_t>(stage); ahead < parts.size()
+                    && parts[ahead])
+                    parts[ahead]->PrefetchForStore(stage);
+            if (parts[i])
+                WritePartObject(ar, *parts[i]);
             else
                 ar.writeObject(nullptr);
         }

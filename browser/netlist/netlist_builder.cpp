@@ -138,6 +138,7 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
     for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
          prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
         Part* p = partAt(i);
+        PrefetchPartsAfter(i);
         if (!p || p->deletedState != 0 || p->letter == 'Y')
             continue;
         std::string text;

@@ -103,9 +103,17 @@ void SpiceDoc::RefreshVectorList(int config)
         return;
     list->vectorOption = vectorOption;
     list->MarkAllStale();
-    for (const auto& pl : c->partLists)
-        if (pl)
-            list->AddPartVectors(*this, pl->partId);
+    const auto& lists = c->partLists;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        // A short step per part: the records are asked for well ahead.
+        if (i + 12 < lists.size())
+            __builtin_prefetch(lists[i + 12].get());
+        if (i + 8 < lists.size() && lists[i + 8])
+            if (const Part* ahead = partAt(lists[i + 8]->partId))
+                ahead->PrefetchFields();
+        if (lists[i])
+            list->AddPartVectors(*this, lists[i]->partId);
+    }
     list->DetachStale(*this);
     c->CollectNodes(*this);
 }

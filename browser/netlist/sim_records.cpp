@@ -2,7 +2,7 @@
 
 #include "browser/netlist/spice_doc.h"
 
-#include <sstream>
+#include <string_view>
 
 namespace browser {
 
@@ -86,12 +86,26 @@ void VectorList::MarkAllStale()
 void VectorList::AddPartVectors(SpiceDoc& doc, int partId)
 {
     Part* p = doc.partAt(partId);
-    if (!p || p->deletedState != 0)
+    if (!p || p->deletedState != 0 || !p->SaveTextMayNameVectors())
         return;
-    std::istringstream words(p->GetSaveText());
-    std::string word;
-    while (words >> word) {
-        if (word.find('(') == std::string::npos)
+    const std::string text = p->GetSaveText();
+    // Only words with a parenthesis name vectors: most save texts have none.
+    if (text.find('(') == std::string::npos)
+        return;
+    // Words as a stream reads them: runs between white-space characters.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && blank(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            break;
+        std::size_t end = pos;
+        while (end < text.size() && !blank(text[end]))
+            ++end;
+        const std::string_view word(text.data() + pos, end - pos);
+        pos = end;
+        if (word.find('(') == std::string_view::npos)
             continue;
         ScriptVec* found = nullptr;
         for (auto& v : vectors)

@@ -319,8 +319,13 @@ int SpiceDoc::NextPartInConfig(int start, int config) const
     const std::vector<char>* members = Membership(config);
     for (int i = start < 0 ? 0 : start + 1; i < n; ++i) {
         const Part* p = partAt(i);
-        if (p && p->deletedState == 0 && IsMember(members, i))
+        if (p && p->deletedState == 0 && IsMember(members, i)) {
+            // The walks that call this go on to the following parts, most
+            // of them with little work per part.
+            if (i + 8 < n)
+                __builtin_prefetch(parts[static_cast<std::size_t>(i) + 8].get());
             return i;
+        }
     }
     return start;
 }
@@ -435,10 +440,11 @@ void SpiceDoc::ClearConfigParts(int config)
         c = FindConfig(config);
     }
     if (c) {
-        // The records are kept for the feed that follows, which refills them.
-        for (auto& list : c->partLists)
-            if (list)
-                recycledLists_.push_back(std::move(list));
+        // The records are kept for the feed that follows, which refills them
+        // from the back: in reverse, the first part fed gets its old record.
+        for (auto it = c->partLists.rbegin(); it != c->partLists.rend(); ++it)
+            if (*it)
+                recycledLists_.push_back(std::move(*it));
         c->partLists.clear();
     }
     ++membershipEpoch_;
@@ -459,6 +465,13 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     if (!recycledLists_.empty()) {
         list = std::move(recycledLists_.back());
         recycledLists_.pop_back();
+        // The next parts of the feed take the next records: their objects,
+        // then the node names of the one after this.
+        const std::size_t left = recycledLists_.size();
+        if (left >= 3 && recycledLists_[left - 3])
+            __builtin_prefetch(recycledLists_[left - 3].get());
+        if (left >= 2 && recycledLists_[left - 2])
+            __builtin_prefetch(recycledLists_[left - 2]->nodeNames.data());
         list->nodeNames.clear();
     } else {
         list = std::make_unique<CPartList>();

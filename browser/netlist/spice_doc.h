@@ -73,6 +73,18 @@ public:
     int NextPartInConfig(int start, int config) const;
     int PrevPartInConfig(int start, int config) const;
     bool ConfigHasPart(int partId, int config) const;
+    // Hints for a walk over the parts that is at part id: the next parts'
+    // leading fields and the values of the one after it.
+    void PrefetchPartsAfter(int id) const noexcept
+    {
+        if (id < 0)
+            return;
+        const std::size_t i = static_cast<std::size_t>(id);
+        if (i + 2 < parts.size() && parts[i + 2])
+            parts[i + 2]->PrefetchFields();
+        if (i + 1 < parts.size() && parts[i + 1])
+            parts[i + 1]->PrefetchValues();
+    }
     CConfig* FindConfig(int config) const;
     CConfig* FindConfigByName(const std::string& name) const;
     void SwitchConfig(int config);

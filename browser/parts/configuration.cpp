@@ -1,10 +1,12 @@
 #include "browser/parts/configuration.h"
 
 #include "browser/parts/bridge.h"
+#include "browser/parts/owned_objects.h"
 #include "browser/parts/part.h"
 #include "platform/errors.h"
 
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace browser {
@@ -24,7 +26,7 @@ void AppendWrapped(std::string& text, const std::vector<std::string>& items)
 
 void CConfig::serialize(platform::Archive& ar)
 {
-    platform::serializeObjectArray(ar, partLists);
+    SerializeOwnedArray(ar, partLists); // each record belongs to this configuration alone
     platform::serializeValue(ar, name);
     platform::serializeValue(ar, number);
     const bool extended = ar.isStoring() ? DrawingFormatLevel() >= 3 : BrowserDataVersion() > 16;
@@ -94,28 +96,87 @@ void CConfig::BuildNodeList(PartDocument& doc)
     // Records of one net name stay together, in order of the name's first
     // pin; within a name a new record follows the name's last one. The
     // names are grouped in a map so that large drawings build in linear time.
+    //
+    // The records and pins of the last build are refilled in their old order
+    // instead of being freed and allocated again: a drawing's nets change
+    // little between builds, and records that stay put keep a large drawing's
+    // walks over them in step with memory.
+    platform::ObjectArray<Nodes> spare = std::move(nodeRecords);
     ClearNodes();
-    std::vector<std::string> order;
-    std::unordered_map<std::string, platform::ObjectArray<Nodes>> groups;
-    auto connect = [&](int row, const std::string& family, const std::string& node, int part) {
-        auto [it, fresh] = groups.try_emplace(node);
-        if (fresh)
-            order.push_back(node);
-        platform::ObjectArray<Nodes>& same = it->second;
-        for (auto& rec : same) {
-            if (FamiliesCompatible(rec->family, family)) {
-                rec->AddPin(part, row);
-                return;
-            }
-            rec->sharedName = 1;
+    std::size_t spareNext = 0;
+    std::vector<std::unique_ptr<Pins>> sparePins; // taken from the back
+    auto addPin = [&](Nodes& rec, int part, int row) {
+        if (sparePins.empty()) {
+            rec.AddPin(part, row);
+            return;
         }
-        auto rec = std::make_unique<Nodes>();
+        std::unique_ptr<Pins> pin = std::move(sparePins.back());
+        sparePins.pop_back();
+        pin->part = part;
+        pin->row = row;
+        rec.pins.push_back(std::move(pin));
+    };
+    auto newRecord = [&]() {
+        while (spareNext < spare.size()) {
+            std::unique_ptr<Nodes> rec = std::move(spare[spareNext++]);
+            if (!rec)
+                continue;
+            for (auto pin = rec->pins.rbegin(); pin != rec->pins.rend(); ++pin)
+                if (*pin)
+                    sparePins.push_back(std::move(*pin));
+            rec->pins.clear();
+            rec->sharedName = 0;
+            return rec;
+        }
+        return std::make_unique<Nodes>();
+    };
+    // The records in the order they are made, each with its name's group
+    // and the next record of that group; a group lists its first and last.
+    constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+    std::vector<std::unique_ptr<Nodes>> made;
+    std::vector<std::size_t> groupOf, nextInGroup;
+    struct Group {
+        std::size_t first, last, count;
+    };
+    std::vector<Group> groups;
+    // Keys view the names of the groups' first records, which stay put.
+    std::unordered_map<std::string_view, std::size_t> groupByName;
+    made.reserve(spare.size());
+    groupOf.reserve(spare.size());
+    nextInGroup.reserve(spare.size());
+    groupByName.reserve(spare.size());
+    auto connect = [&](int row, const std::string& family, const std::string& node, int part) {
+        auto found = groupByName.find(node);
+        if (found != groupByName.end()) {
+            for (std::size_t r = groups[found->second].first; r != kEnd; r = nextInGroup[r]) {
+                Nodes& rec = *made[r];
+                if (FamiliesCompatible(rec.family, family)) {
+                    addPin(rec, part, row);
+                    return;
+                }
+                rec.sharedName = 1;
+            }
+        }
+        std::unique_ptr<Nodes> rec = newRecord();
         rec->name = node;
         rec->family = family;
-        rec->AddPin(part, row);
-        if (!same.empty())
+        addPin(*rec, part, row);
+        const std::size_t index = made.size();
+        std::size_t group;
+        if (found != groupByName.end()) {
             rec->sharedName = 1;
-        same.push_back(std::move(rec));
+            group = found->second;
+            nextInGroup[groups[group].last] = index;
+            groups[group].last = index;
+            ++groups[group].count;
+        } else {
+            group = groups.size();
+            groups.push_back({index, index, 1});
+            groupByName.emplace(std::string_view(rec->name), group);
+        }
+        made.push_back(std::move(rec));
+        groupOf.push_back(group);
+        nextInGroup.push_back(kEnd);
     };
     connect(0, "ANALOG", "0", -1);
     std::vector<char> members;
@@ -125,8 +186,15 @@ void CConfig::BuildNodeList(PartDocument& doc)
                 members.resize(static_cast<std::size_t>(list->partId) + 1, 0);
             members[static_cast<std::size_t>(list->partId)] = 1;
         }
-    for (int i = 0; i < doc.partCount(); ++i) {
+    const int count = doc.partCount();
+    for (int i = 0; i < count; ++i) {
         Part* p = doc.partAt(i);
+        if (i + 4 < count)
+            if (const Part* ahead = doc.partAt(i + 4))
+                ahead->PrefetchFields();
+        if (i + 2 < count)
+            if (const Part* next = doc.partAt(i + 2))
+                next->PrefetchValues();
         if (!p || p->deletedState != 0 || p->partId < 0 || static_cast<std::size_t>(p->partId) >= members.size()
             || !members[static_cast<std::size_t>(p->partId)])
             continue;
@@ -137,12 +205,22 @@ void CConfig::BuildNodeList(PartDocument& doc)
             connect(row, family, node, i);
         }
     }
-    for (const std::string& name : order)
-        for (auto& rec : groups[name])
-            nodeRecords.push_back(std::move(rec));
+    // Groups in the order of their first pin, each with its records in the
+    // order they were made.
+    std::vector<std::size_t> at(groups.size());
+    std::size_t position = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        at[g] = position;
+        position += groups[g].count;
+    }
+    nodeRecords.resize(made.size());
+    for (std::size_t r = 0; r < made.size(); ++r)
+        nodeRecords[at[groupOf[r]]++] = std::move(made[r]);
+    // Only names shared by records of different families need a bridge; a
+    // name that is not in the map reads as 0 like one stored with 0.
     bridgedNodes.clear();
     for (const auto& rec : nodeRecords)
-        if (rec && !rec->name.empty())
+        if (rec && !rec->name.empty() && rec->sharedName)
             bridgedNodes[rec->name] = rec->sharedName;
 }
 

@@ -1,4 +1,5 @@
 #include "browser/parts/failure.h"
+#include "browser/parts/owned_objects.h"
 
 namespace browser {
 
@@ -50,7 +51,7 @@ Failure::Failure(const Failure& other)
 
 void Failure::serialize(platform::Archive& ar)
 {
-    platform::serializeObjectArray(ar, items);
+    SerializeOwnedArray(ar, items); // each item belongs to this record alone
     if (ar.isStoring())
         ar << shortResistance << openResistance << stuckResistance << stuckSource << name << note
            << weight;

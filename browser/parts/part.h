@@ -111,7 +111,7 @@ public:
 void SetPartSheetService(PartSheetService* service);
 PartSheetService* GetPartSheetService();
 
-class Part : public platform::Object {
+class alignas(64) Part : public platform::Object {
     KORVALEN_DECLARE_SERIAL(Part)
 public:
     Part();
@@ -148,6 +148,10 @@ public:
     void ParseCodeModelEntry(const std::string& statement, std::string& netlist, std::string& modelText);
     virtual void ParseInstanceLine(const std::string& statement, int count, std::string& modelText);
     virtual std::string GetSaveText();
+    // False when GetSaveText cannot hold a parenthesis (no vector name)
+    // and writing it would change nothing, so a caller looking for vector
+    // names may leave it unwritten.
+    bool SaveTextMayNameVectors() const;
     virtual void SetModelName(const std::string& name);
     virtual int SetNodes(const std::vector<std::string>& nodes, int extra);
     virtual void OnModelLevelChanged();
@@ -221,9 +225,45 @@ public:
     // The run kind of a call: the document's flags first, else the run index.
     int CurrentRunKind() const;
 
-    // ---- fields, in declaration order ----
+    // ---- fields ----
+    // The fields that every pass over the parts reads (the node-name feed,
+    // the connectivity list, the netlist text) come first, so that such a
+    // pass touches a few cache lines of each part instead of the whole
+    // object. The stored order is the serializer's, not this one.
+    // The first cache line (the object is aligned to one) holds what the
+    // walks that pick parts read: the class, the letter and the state.
     PartDocument* document = nullptr;
+    char letter = 0;
+    std::int32_t deletedState = 0;
+    std::int32_t partId = 0;
+    std::int32_t healthy = 1;
+    std::int32_t runIndex = runkind::Default;
+    std::int32_t instanceRowCount = 0;
+    std::int32_t modelNameRow = 1;
+    std::int32_t modelIndex = -1;
+    // The second: the values with what the feed and the node list check.
+    ValueList instanceValues;
     std::int32_t packageIndex = -1;
+    std::int32_t faultsOn = 0, tolerancesOn = 1, sweepsOn = 1;
+    // The third: what every property text asks (pages, exempt rows).
+    std::vector<std::uint32_t> runExemptKeys;
+    PartPreviewPage* labelPage = nullptr;
+    PartPreviewPage* activePage = nullptr;
+    PartPreviewPage* tolerancePage = nullptr;
+    PartPreviewPage* failurePage = nullptr;
+    PartPreviewPage* partModelPage = nullptr;
+    // Then the netlist text's other checks.
+    std::string refDes;
+    std::int32_t optimizeOn = 1;
+    std::int32_t privateToleranceModel = 0;
+    std::int32_t missingModelWritesRequired = 0;
+    std::int32_t modelTypeRow = -1;
+    std::int32_t refNumber = 0;
+    platform::ObjectArray<Failure> failures;
+    ValueList modelTolerances;
+    ValueList modelSweeps;
+    ValueList modelOptimize;
+    // The rest: labels, library data, run values and work fields.
     std::int32_t instanceIndex = -1;
     std::int32_t gateIndex = -1;
     std::string name;
@@ -235,51 +275,57 @@ public:
     std::int32_t work1 = 0, work2 = 0;
     std::int32_t labelMode = 0;
     std::int32_t partTypeCode = 0;
-    std::int32_t modelIndex = -1;
     std::int32_t secondCode = 0;
-    char letter = 0;
     std::int32_t symbolVariant = 0;
-    std::int32_t healthy = 1;
-    std::int32_t partId = 0;
-    std::int32_t deletedState = 0;
-    std::string refDes;
     std::string previousRefDes;
-    std::int32_t refNumber = 0;
     std::int32_t work3 = 0, work4 = 0, work5 = 0;
-    PartPreviewPage* labelPage = nullptr;
-    PartPreviewPage* partModelPage = nullptr;
-    PartPreviewPage* tolerancePage = nullptr;
-    PartPreviewPage* failurePage = nullptr;
-    PartPreviewPage* activePage = nullptr;
     std::map<std::int32_t, double> cacheMap;
-    std::int32_t runIndex = runkind::Default;
     std::int32_t storedInteger = 0;
-    std::int32_t modelTypeRow = -1;
     std::string classCaption;
     std::string sheetTitle;
-    std::int32_t missingModelWritesRequired = 0;
-    std::int32_t modelNameRow = 1;
-    std::int32_t instanceRowCount = 0;
     std::vector<std::uint32_t> labelKeys;
-    ValueList instanceValues;
     ValueList secondValues;
     ValueList instanceOptimize;
-    ValueList modelOptimize;
     ValueList instanceTolerances;
-    ValueList modelTolerances;
     std::string toleranceLines;
-    std::int32_t privateToleranceModel = 0;
-    std::vector<std::uint32_t> runExemptKeys;
-    platform::ObjectArray<Failure> failures;
-    std::int32_t faultsOn = 0, tolerancesOn = 1, sweepsOn = 1, optimizeOn = 1;
     ValueList instanceSweeps;
-    ValueList modelSweeps;
     ValueList thirdValues;
     ValueList fourthValues;
     std::vector<std::string> textList;
     std::int32_t useCounter = 0;
     std::string modelTypeText;
     std::string referencePrefix;
+
+    // Hints that a walk over the parts will soon read this part: the
+    // leading fields (PrefetchFields), then the storage of its instance
+    // values, which needs those fields loaded (PrefetchValues).
+    void PrefetchFields() const noexcept
+    {
+        const char* at = reinterpret_cast<const char*>(this);
+        for (int line = 0; line < kHotLines; ++line)
+            __builtin_prefetch(at + 64 * line);
+    }
+    void PrefetchValues() const noexcept
+    {
+        __builtin_prefetch(instanceValues.keys.data());
+        const char* texts = reinterpret_cast<const char*>(instanceValues.texts.data());
+        for (int line = 0; line < 3; ++line)
+            __builtin_prefetch(texts + 64 * line);
+    }
+    // Every line of the object, for a pass that reads all of it (the store).
+    void PrefetchObject() const noexcept
+    {
+        const char* at = reinterpret_cast<const char*>(this);
+        for (std::size_t off = 0; off < sizeof(Part); off += 64)
+            __builtin_prefetch(at + off);
+    }
+    static constexpr int kHotLines = 4;
+    // For a store that writes the parts in turn: hints for the storage that
+    // stage n of this part reaches from stage n - 1 (0: the object; 1: its
+    // value lists, texts and failure list; 2: the failure records and their
+    // item lists; 3: the items). A store asks for stage n a part n steps
+    // before the part it writes, so that each stage reads loaded lines.
+    void PrefetchForStore(int stage) const noexcept;
 
     // The document's model list, when the part has a document.
     CModel* Models() const { return document ? document->modelList() : nullptr; }
@@ -329,6 +375,8 @@ int NodeCountForLetter(char letter) noexcept;
 // Writes a part of a drawing's part list with its class: the class that
 // Part::GetStaticRow names for the archive's drawing-file version (the
 // document's when the archive carries none) stands in for the part's own.
+// Only the part list writes a part, once, so the part takes no entry in the
+// archive's object map.
 void WritePartObject(platform::Archive& ar, Part& part);
 
 } // namespace browser

@@ -1,5 +1,6 @@
 // The body of a part in the drawing's browser stream.
 #include "browser/parts/part.h"
+#include "browser/parts/owned_objects.h"
 #include "browser/parts/test_point.h"
 #include "symbols/versioned_archive.h"
 
@@ -37,8 +38,8 @@ void Part::serialize(platform::Archive& ar)
     SerializeList(ar, instanceTolerances, 2);
     SerializeList(ar, modelTolerances, 2);
     // Every part owns its failure records, so no record is ever written for
-    // two parts.
-    platform::serializeObjectArray(ar, failures);
+    // two parts (nor entered in the object map).
+    SerializeOwnedArray(ar, failures);
     SerializeList(ar, instanceSweeps, 2);
     SerializeList(ar, modelSweeps, 2);
     SerializeList(ar, thirdValues, 1);
@@ -103,6 +104,61 @@ void Part::serialize(platform::Archive& ar)
     }
 }
 
+namespace {
+
+void PrefetchList(const ValueList& list) noexcept
+{
+    __builtin_prefetch(list.keys.data());
+    __builtin_prefetch(list.texts.data());
+}
+
+void PrefetchText(const std::string& text) noexcept { __builtin_prefetch(text.data()); }
+
+} // namespace
+
+void Part::PrefetchForStore(int stage) const noexcept
+{
+    switch (stage) {
+    case 0:
+        PrefetchObject();
+        break;
+    case 1:
+        __builtin_prefetch(labelKeys.data());
+        for (const ValueList* list : {&instanceValues, &secondValues, &instanceTolerances, &modelTolerances,
+                                      &instanceSweeps, &modelSweeps, &thirdValues, &fourthValues})
+            PrefetchList(*list);
+        __builtin_prefetch(failures.data());
+        __builtin_prefetch(textList.data());
+        __builtin_prefetch(runExemptKeys.data());
+        for (const std::string* text : {&name, &partNumber, &label, &labelComment, &libraryPath, &symbolPath,
+                                        &refDes, &sheetTitle, &classCaption, &modelTypeText})
+            PrefetchText(*text);
+        break;
+    case 2:
+        for (const auto& f : failures)
+            if (f) {
+                __builtin_prefetch(f.get());
+                __builtin_prefetch(reinterpret_cast<const char*>(f.get()) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(f.get()) + 128);
+                __builtin_prefetch(reinterpret_cast<const char*>(f.get()) + 192);
+            }
+        break;
+    case 3:
+        for (const auto& f : failures)
+            if (f) {
+                __builtin_prefetch(f->items.data());
+                for (const auto& item : f->items)
+                    if (item) {
+                        __builtin_prefetch(item.get());
+                        __builtin_prefetch(reinterpret_cast<const char*>(item.get()) + 64);
+                    }
+            }
+        break;
+    default:
+        break;
+    }
+}
+
 void WritePartObject(platform::Archive& ar, Part& part)
 {
     std::int32_t version = symbols::archiveVersion(ar);
@@ -110,8 +166,9 @@ void WritePartObject(platform::Archive& ar, Part& part)
         version = part.document->drawingFileVersion();
     const platform::RuntimeClass* storedAs = part.GetStaticRow(version);
     auto* probe = dynamic_cast<yixTestPoint*>(&part);
+    // The part list alone writes its parts: no map entry is needed.
     if (!storedAs || !probe) {
-        ar.writeObject(&part);
+        ar.writeUniqueObject(&part);
         return;
     }
     struct Restore {
@@ -119,7 +176,7 @@ void WritePartObject(platform::Archive& ar, Part& part)
         ~Restore() { point.storedAs = nullptr; }
     } restore{*probe};
     probe->storedAs = storedAs;
-    ar.writeObject(&part);
+    ar.writeUniqueObject(&part);
 }
 
 } // namespace browser

@@ -216,37 +216,50 @@ std::string Part::GetSaveText()
 {
     if (letter == 'Y')
         return {};
-    std::vector<std::string> entries;
+    // A long request becomes several "*#save" lines, never "+" continuation
+    // lines: a simulator joins a continuation line to the element line before
+    // the comment.
+    std::string text;
+    std::string line;
+    std::string entry;
     for (int i = 1; i < instanceRowCount; ++i) {
         const PartPropertyEntry& row = InstanceRow(i);
         if (row.mode != pmode::Output)
             continue;
         if (GetParamText(i, 1, -1) == "no")
             continue;
-        std::string entry = " @";
+        entry = " @";
         entry += PrefixElementLetter(FlattenLineBreaks(refDes));
         entry += '[';
         entry += RowKeyword(row.name);
         entry += ']';
-        entries.push_back(std::move(entry));
-    }
-    // A long request becomes several "*#save" lines, never "+" continuation
-    // lines: a simulator joins a continuation line to the element line before
-    // the comment.
-    std::string text;
-    std::string line;
-    for (const std::string& entry : entries) {
         if (!line.empty() && line.size() + entry.size() > 60) {
-            text += line + "\r\n";
+            text += line;
+            text += "\r\n";
             line.clear();
         }
         if (line.empty())
             line = "*#save ";
         line += entry;
     }
-    if (!line.empty())
-        text += line + "\r\n";
+    if (!line.empty()) {
+        text += line;
+        text += "\r\n";
+    }
     return text;
+}
+
+bool Part::SaveTextMayNameVectors() const
+{
+    if (letter == 'Y')
+        return false;
+    // The texts of the rows go through pages and run substitutions that may
+    // act (a tolerance run records its tolerance lines).
+    if (labelPage || activePage || (tolerancesOn && CurrentRunKind() == runkind::Tolerance))
+        return true;
+    // The words are "*#save" and "@", the element letter, the reference and
+    // "[keyword]", where a row keyword ends before any parenthesis.
+    return letter == '(' || refDes.find('(') != std::string::npos;
 }
 
 int Part::SetNodes(const std::vector<std::string>& nodes, int)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 
 using namespace browser;
@@ -150,6 +151,100 @@ TEST(Configurations, ConnectivityMarksMixedNodes)
     doc.config = &plain;
     b1.GetNetlistText(line, 0);
     EXPECT_EQ(line, "X1 in mid DBUF {  }\r\n");
+}
+
+namespace {
+
+struct NodeRecord {
+    std::string name, family;
+    int shared = 0;
+    std::vector<std::pair<int, int>> pins;
+    bool operator==(const NodeRecord&) const = default;
+};
+
+std::vector<NodeRecord> Records(const CConfig& config)
+{
+    std::vector<NodeRecord> out;
+    for (const auto& rec : config.nodeRecords) {
+        NodeRecord r{rec->name, rec->family, rec->sharedName, {}};
+        for (const auto& pin : rec->pins)
+            r.pins.emplace_back(pin->part, pin->row);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The connectivity list made one connection at a time by the plain search.
+void PlainNodeList(const CConfig& config, BasicPartDocument& doc, CConfig& plain)
+{
+    plain.AddNodeConnection(0, "ANALOG", "0", -1);
+    std::vector<char> members(static_cast<std::size_t>(doc.partCount()), 0);
+    for (const auto& list : config.partLists)
+        members[static_cast<std::size_t>(list->partId)] = 1;
+    for (int i = 0; i < doc.partCount(); ++i) {
+        Part* p = doc.partAt(i);
+        if (!members[static_cast<std::size_t>(i)] || p->deletedState != 0)
+            continue;
+        std::string family, node;
+        for (int row = p->GetNextNode(family, node, -1); row >= 0; row = p->GetNextNode(family, node, row))
+            if (node != kUnknown && node != kRequired)
+                plain.AddNodeConnection(row, family, node, i);
+    }
+}
+
+} // namespace
+
+TEST(Configurations, ConnectivityListMatchesPlainSearchThroughRebuilds)
+{
+    // Random drawings of analog parts and TTL buffers on a few shared nets,
+    // rebuilt after their nodes and members change (the rebuild refills the
+    // records of the last one): the same records, pins and bridge answers
+    // as connections made one at a time.
+    platform::ScopedRecordingMessages messages;
+    SetLogicLevels();
+    std::mt19937 random(7);
+    const std::vector<std::string> nets = {"0", "a", "b", "c", "d", "e", "f", kUnknown};
+    auto net = [&] { return nets[random() % nets.size()]; };
+    for (int drawing = 0; drawing < 4; ++drawing) {
+        BasicPartDocument doc;
+        CConfig config;
+        doc.config = &config;
+        CSubCkt list;
+        for (int i = 0; i < 40; ++i) {
+            if (random() % 3 == 0)
+                AddBuffer(doc, config, list, std::to_string(i), {net(), net()});
+            else
+                Add(doc, config, random() % 2 ? 'R' : 'C', std::to_string(i), {net(), net()}, "1");
+        }
+        for (int build = 0; build < 6; ++build) {
+            for (int change = 0; change < 10; ++change) {
+                Part& p = *doc.parts[random() % doc.parts.size()];
+                switch (random() % 4) {
+                case 0:
+                    config.partLists.erase(config.partLists.begin()
+                                           + static_cast<std::ptrdiff_t>(random() % config.partLists.size()));
+                    break;
+                case 1:
+                    Member(config, p);
+                    break;
+                default:
+                    p.SetNodes({net(), net()}, 0);
+                }
+            }
+            config.BuildNodeList(doc);
+            CConfig plain;
+            PlainNodeList(config, doc, plain);
+            ASSERT_EQ(Records(config), Records(plain)) << "drawing " << drawing << " build " << build;
+            for (const std::string& name : nets) {
+                // The plain list's last record of a name says whether it is shared.
+                int shared = 0;
+                for (const auto& rec : plain.nodeRecords)
+                    if (rec->name == name)
+                        shared = rec->sharedName;
+                EXPECT_EQ(config.NeedsBridge(name), shared) << name;
+            }
+        }
+    }
 }
 
 TEST(Configurations, StoredForm)

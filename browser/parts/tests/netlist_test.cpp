@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 using namespace browser;
 
@@ -255,6 +256,37 @@ TEST(SaveLines, OutputRows)
     EXPECT_EQ(r.GetProbeVectorName(0, "i"), "@R1[i]");
     EXPECT_EQ(r.GetProbeVectorName(0, "p"), "@R1[p]");
     EXPECT_EQ(r.GetProbeVectorName(5, "i"), "");
+}
+
+TEST(SaveLines, NoVectorNameWhereNoneCanBe)
+{
+    // A part that says its save text cannot name a vector (no parenthesis)
+    // is right for every class, with output rows on or off and references
+    // with and without parentheses or line breaks.
+    const std::vector<std::string> references = {"", "1", "Q(1)", "(", "x\r\ny", "LONG" + std::string(70, 'x')};
+    const std::vector<std::string> outputTexts = {"yes", "no", "(", "-"};
+    std::mt19937 random(11);
+    int checked = 0, exempt = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        for (int variant = 0; variant < 4; ++variant)
+            for (const std::string& reference : references) {
+                std::unique_ptr<Part> made = CreatePartForLetter(letter, variant);
+                if (!made)
+                    continue;
+                BasicPartDocument doc;
+                Part& p = doc.Add(std::move(made));
+                p.SetRefDesText(reference, static_cast<int>(random() % 2));
+                for (int i = 1; i < p.instanceRowCount; ++i)
+                    if (p.InstanceRow(i).mode == pmode::Output)
+                        p.SetProperty(i, outputTexts[random() % outputTexts.size()]);
+                ++checked;
+                if (p.SaveTextMayNameVectors())
+                    continue;
+                ++exempt;
+                EXPECT_EQ(p.GetSaveText().find('('), std::string::npos) << letter << variant << " " << reference;
+            }
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(exempt, 50);
 }
 
 TEST(WrapSpiceLine, BreaksAtBlanks)
