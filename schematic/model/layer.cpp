@@ -85,10 +85,39 @@ ItemList::const_iterator CDravLayer::find(const CDravDrwgItem* item) const
     return std::find_if(m_items.begin(), m_items.end(), [&](const auto& p) { return p.get() == item; });
 }
 
+void CDravLayer::CountItem(const CDravDrwgItem* item, int delta)
+{
+    if (!item)
+        return;
+    const platform::RuntimeClass* cls = &item->runtimeClass();
+    for (auto& [c, n] : m_classCounts)
+        if (c == cls) {
+            n = delta > 0 ? n + 1 : (n > 0 ? n - 1 : 0);
+            return;
+        }
+    if (delta > 0)
+        m_classCounts.emplace_back(cls, 1);
+}
+
+bool CDravLayer::MayHoldKindOf(const platform::RuntimeClass& cls) const
+{
+    for (const auto& [c, n] : m_classCounts)
+        if (n > 0 && c->isDerivedFrom(cls))
+            return true;
+    return false;
+}
+
 bool CDravLayer::AddItem(std::unique_ptr<CDravDrwgItem> item)
 {
+    const CDravDrwgItem* raw = item.get();
     try {
-        m_items.push_back(std::move(item));
+        CountItem(raw, +1);
+        try {
+            m_items.push_back(std::move(item));
+        } catch (...) {
+            CountItem(raw, -1);
+            throw;
+        }
     } catch (const std::bad_alloc&) {
         platform::messages().show("Not enough memory to add item.", "", platform::mb::Ok);
         return false;
@@ -103,6 +132,7 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
         return nullptr;
     std::unique_ptr<CDravDrwgItem> p = std::move(*it);
     m_items.erase(it);
+    CountItem(p.get(), -1);
     return p;
 }
 
@@ -124,11 +154,8 @@ int CDravLayer::MoveItemToEnd(CDravDrwgItem* item, bool toTop)
     const int index = IndexOf(item);
     if (index < 0)
         return -1;
-    auto p = RemoveItem(item);
-    if (toTop)
-        m_items.push_back(std::move(p));
-    else
-        m_items.push_front(std::move(p));
+    // The entry itself moves (no new list node, nothing to fail).
+    m_items.splice(toTop ? m_items.end() : m_items.begin(), m_items, find(item));
     return index;
 }
 
@@ -137,11 +164,17 @@ int CDravLayer::MoveItemToPosition(CDravDrwgItem* item, int index)
     const int former = IndexOf(item);
     if (former < 0)
         return -1;
-    auto p = RemoveItem(item);
+    auto from = find(item);
     auto it = m_items.begin();
-    for (int i = 0; i < index && it != m_items.end(); ++i)
+    // The position counts the entries without the moved one.
+    for (int i = 0; i < index && it != m_items.end(); ++it) {
+        if (it == from)
+            continue;
+        ++i;
+    }
+    if (it == from)
         ++it;
-    m_items.insert(it, std::move(p));
+    m_items.splice(it, m_items, from);
     return former;
 }
 
@@ -527,6 +560,7 @@ void CDravLayer::serialize(platform::Archive& ar)
             }
         } else {
             m_items.clear();
+            m_classCounts.clear();
             const std::uint32_t n = ar.readCheckedCount(2);
             std::size_t slot = 0;
             for (std::uint32_t i = 0; i < n; ++i) {
@@ -537,6 +571,7 @@ void CDravLayer::serialize(platform::Archive& ar)
                 DeferredAdoption::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
                     auto* raw = static_cast<CDravDrwgItem*>(owned.release());
                     raw->m_layer = this;
+                    CountItem(raw, +1);
                     if (at >= m_items.size()) {
                         m_items.push_back(std::unique_ptr<CDravDrwgItem>(raw));
                         return;

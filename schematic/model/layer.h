@@ -8,6 +8,8 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace schematic {
 
@@ -64,6 +66,10 @@ public:
     CDravDrwgItem* FindPartById(std::int32_t partId) const;
     const ItemList& Items() const { return m_items; }
     std::size_t Count() const { return m_items.size(); }
+    // Whether the layer may hold an item of cls or a class derived from it:
+    // false means none is listed, so a search by class can pass the layer by
+    // without visiting its items.
+    bool MayHoldKindOf(const platform::RuntimeClass& cls) const;
 
     // Hit tests and pin searches.
     CDravDrwgItem* HitTestItem(std::int32_t x, std::int32_t y, const platform::RuntimeClass* cls = nullptr) const;
@@ -99,7 +105,10 @@ public:
 private:
     ItemList::iterator find(const CDravDrwgItem* item);
     ItemList::const_iterator find(const CDravDrwgItem* item) const;
+    void CountItem(const CDravDrwgItem* item, int delta);
     ItemList m_items;
+    // Listed items per class (a handful of classes per layer).
+    std::vector<std::pair<const platform::RuntimeClass*, std::uint32_t>> m_classCounts;
 };
 
 // Whether an item is visible under its effective characteristics (the

@@ -693,18 +693,31 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool a
                                               const platform::RuntimeClass* cls) const
 {
     std::vector<CDravDrwgItem*> out;
-    if (!cls) {
-        std::size_t count = 0;
-        for (const auto& l : m_layers)
-            count += l->Items().size();
-        out.reserve(count);
-    }
+    std::size_t count = 0;
+    for (const auto& l : m_layers)
+        count += l->Items().size();
+    out.reserve(count);
     for (const auto& l : m_layers) {
         if (!allLayers && !IsIncluded(l.get(), config))
             continue;
+        if (cls && !l->MayHoldKindOf(*cls))
+            continue;
         for (const auto& p : l->Items())
-            if (p && (!cls || p->isKindOf(*cls)))
+            if (p)
                 out.push_back(p.get());
+    }
+    if (cls) {
+        // The class test reads each item: with the addresses gathered first,
+        // the items a few places ahead are fetched while one is tested.
+        constexpr std::size_t kAhead = 8;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i + kAhead < out.size())
+                PrefetchItem(out[i + kAhead]);
+            if (out[i]->isKindOf(*cls))
+                out[kept++] = out[i];
+        }
+        out.resize(kept);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <ranges>
 #include <sstream>
 
@@ -456,6 +457,68 @@ TEST(Pages, LayerQueriesFollowTheCurrentConfiguration)
     one->SetText("parameter r", 0);
     f.Layer().AddItem(std::move(one));
     EXPECT_EQ(f.Page().GetParameterText(), "  .param r=1k");
+}
+
+// Searches by class pass by layers that hold no item of the class; what
+// they find must stay what a walk over every item finds, through additions,
+// removals, moves and a stream round trip.
+TEST(Pages, ClassSearchesMatchAPlainWalkThroughEdits)
+{
+    DrawingFixture f;
+    CDravDrawing& d = *f.drawing;
+    const std::int32_t second = d.AddLayer("Second");
+    std::vector<CDravLayer*> layers{&f.Layer(), f.Page().FindLayer(second)};
+    ASSERT_TRUE(layers[1]);
+    const platform::RuntimeClass* classes[] = {&CDravWire::kClass, &CDravBus::kClass,     &CDravLabel::kClass,
+                                               &CDravCktPath::kClass, &CDravDrwgItem::kClass, &CDravContinue::kClass};
+    auto check = [&](const CDravPage& page, int step) {
+        for (const platform::RuntimeClass* cls : classes) {
+            std::vector<CDravDrwgItem*> walked;
+            for (const auto& l : page.Layers())
+                for (const auto& p : l->Items())
+                    if (p && p->isKindOf(*cls))
+                        walked.push_back(p.get());
+            EXPECT_EQ(page.ItemsOf(nullptr, true, cls), walked) << cls->name() << " after step " << step;
+        }
+    };
+    std::mt19937 random(7);
+    for (int step = 0; step < 600; ++step) {
+        CDravLayer& layer = *layers[random() % 2];
+        const auto at = static_cast<std::int32_t>(random() % 100) * 100;
+        std::vector<CDravDrwgItem*> listed;
+        for (const auto& p : layer.Items())
+            listed.push_back(p.get());
+        CDravDrwgItem* some = listed.empty() ? nullptr : listed[random() % listed.size()];
+        switch (random() % 6) {
+        case 0:
+            layer.AddItem(std::make_unique<CDravWire>(&layer, at, 0, 100, 0));
+            break;
+        case 1:
+            layer.AddItem(std::make_unique<CDravBus>(&layer, at, 500, 100, 0));
+            break;
+        case 2:
+            layer.AddItem(std::make_unique<CDravLabel>(&layer, at, 900, kLabelFree));
+            break;
+        case 3:
+            if (some)
+                layer.RemoveItem(some);
+            break;
+        case 4:
+            if (some)
+                layer.MoveItemToEnd(some, random() % 2 == 0);
+            break;
+        default:
+            if (some)
+                layer.MoveItemToPosition(some, static_cast<int>(random() % (listed.size() + 1)));
+            break;
+        }
+        if (step % 50 == 0)
+            check(f.Page(), step);
+    }
+    check(f.Page(), 600);
+    auto page = LoadObject<CDravPage>(*f.drawing, f.PageBytes(), 18);
+    ASSERT_TRUE(page);
+    check(*page, -1);
 }
 
 TEST(Pages, CopyAndPasteJoinAndRenameContinuationNodes)
