@@ -14,6 +14,7 @@
 #include "browser/parts/part_property_table.h"
 #include "platform/archive.h"
 #include "platform/object_containers.h"
+#include "platform/prefetch.h"
 #include "platform/runtime_class.h"
 
 #include <cstdint>
@@ -299,27 +300,15 @@ public:
     // Hints that a walk over the parts will soon read this part: the
     // leading fields (PrefetchFields), then the storage of its instance
     // values, which needs those fields loaded (PrefetchValues).
-    void PrefetchFields() const noexcept
-    {
-        const char* at = reinterpret_cast<const char*>(this);
-        for (int line = 0; line < kHotLines; ++line)
-            __builtin_prefetch(at + 64 * line);
-    }
+    void PrefetchFields() const noexcept { platform::PrefetchBytes(this, kHotLines * 64); }
     void PrefetchValues() const noexcept
     {
         __builtin_prefetch(instanceValues.keys.data());
-        const char* texts = reinterpret_cast<const char*>(instanceValues.texts.data());
-        for (int line = 0; line < 3; ++line)
-            __builtin_prefetch(texts + 64 * line);
+        platform::PrefetchBytes(instanceValues.texts.data(), 3 * 64);
     }
     // Every line of the object, for a pass that reads all of it (the store).
-    void PrefetchObject() const noexcept
-    {
-        const char* at = reinterpret_cast<const char*>(this);
-        for (std::size_t off = 0; off < sizeof(Part); off += 64)
-            __builtin_prefetch(at + off);
-    }
-    static constexpr int kHotLines = 4;
+    void PrefetchObject() const noexcept { platform::PrefetchBytes(this, sizeof(Part)); }
+    static constexpr std::size_t kHotLines = 4;
     // For a store that writes the parts in turn: hints for the storage that
     // stage n of this part reaches from stage n - 1 (0: the object; 1: its
     // value lists, texts and failure list; 2: the failure records and their

@@ -136,22 +136,16 @@ void Part::PrefetchForStore(int stage) const noexcept
         break;
     case 2:
         for (const auto& f : failures)
-            if (f) {
-                __builtin_prefetch(f.get());
-                __builtin_prefetch(reinterpret_cast<const char*>(f.get()) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(f.get()) + 128);
-                __builtin_prefetch(reinterpret_cast<const char*>(f.get()) + 192);
-            }
+            if (f)
+                platform::PrefetchBytes(f.get(), 4 * 64);
         break;
     case 3:
         for (const auto& f : failures)
             if (f) {
                 __builtin_prefetch(f->items.data());
                 for (const auto& item : f->items)
-                    if (item) {
-                        __builtin_prefetch(item.get());
-                        __builtin_prefetch(reinterpret_cast<const char*>(item.get()) + 64);
-                    }
+                    if (item)
+                        platform::PrefetchBytes(item.get(), 2 * 64);
             }
         break;
     default:

@@ -125,9 +125,6 @@ public:
     void PrepareForSave();
     void DeleteNullWires();
     void DeleteDspPointerLabels();
-    // The two above, in that order, with one walk over the items.
-    void DeleteDspPointerLabelsThenNullWires();
-    void DeleteIfNullWire(CDravPage& page, CDravWire* wire);
     void RestorePartLabelLetters();
     void DeleteContents();
     // "Vantro" that failed to load: the stream is kept as it was read.

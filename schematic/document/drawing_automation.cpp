@@ -65,16 +65,12 @@ CDravDrawing::PartIndexScope::PartIndexScope(CDravDrawing& drawing) : m_drawing(
     std::vector<CDravDrwgItem*> items;
     std::int64_t highest = -1;
     for (const auto& p : drawing.m_pages) {
-        const std::vector<CDravDrwgItem*> all = p->AllItems();
-        constexpr std::size_t kAhead = 8; // items fetched ahead (large drawings)
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i + kAhead < all.size())
-                PrefetchItem(all[i + kAhead]);
-            if (all[i]->m_partId >= 0) {
-                items.push_back(all[i]);
-                highest = std::max<std::int64_t>(highest, all[i]->m_partId);
+        ForEachFetchingAhead(p->AllItems(), [&](CDravDrwgItem* item) {
+            if (item->m_partId >= 0) {
+                items.push_back(item);
+                highest = std::max<std::int64_t>(highest, item->m_partId);
             }
-        }
+        });
     }
     // Ids come from the browser's part slots, so they are dense; ids read
     // from a damaged file may not be, and then a map holds them.

@@ -523,27 +523,19 @@ bool CDravDrawing::LoadFromStorage()
 
 // ---- before saving and after loading ----
 
-namespace {
-// How far ahead the walks over all items fetch the next items.
-constexpr std::size_t kItemsAhead = 8;
-} // namespace
-
 void CDravDrawing::PrepareForSave()
 {
-    DeleteDspPointerLabelsThenNullWires();
+    DeleteDspPointerLabels();
+    DeleteNullWires();
     ResolveNodeNames();
     if (m_currentConfig) {
         m_browser.InitNet(m_currentConfig->m_number);
         m_browser.SetConfigName(m_currentConfig->m_number, m_currentConfig->m_name);
-        for (const auto& p : m_pages) {
-            const std::vector<CDravDrwgItem*> items = p->IncludedItems();
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (i + kItemsAhead < items.size())
-                    PrefetchItem(items[i + kItemsAhead]);
-                if (items[i]->m_partId >= 0)
-                    items[i]->AddToNetlist(m_currentConfig->m_number);
-            }
-        }
+        for (const auto& p : m_pages)
+            ForEachFetchingAhead(p->IncludedItems(), [&](CDravDrwgItem* item) {
+                if (item->m_partId >= 0)
+                    item->AddToNetlist(m_currentConfig->m_number);
+            });
     }
     if (m_normalSave && m_rememberPath) {
         m_browser.InitUnused();
@@ -553,18 +545,13 @@ void CDravDrawing::PrepareForSave()
         // that a symbol in use is never freed); one walk over the items
         // marks the parts in use and collects the symbols.
         std::unordered_set<const CDravSymbol*> used;
-        for (const auto& p : m_pages) {
-            const std::vector<CDravDrwgItem*> items = p->AllItems();
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (i + kItemsAhead < items.size())
-                    PrefetchItem(items[i + kItemsAhead]);
-                CDravDrwgItem* item = items[i];
+        for (const auto& p : m_pages)
+            ForEachFetchingAhead(p->AllItems(), [&](CDravDrwgItem* item) {
                 if (item->m_partId >= 0)
                     m_browser.SetUsed(item->m_partId);
                 if (item->m_symbol)
                     used.insert(item->m_symbol);
-            }
-        }
+            });
         m_browser.DeleteUnused();
         for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end();)
             it = used.count(it->second.get()) ? std::next(it) : m_librarySymbols.erase(it);
@@ -576,51 +563,15 @@ void CDravDrawing::PrepareForSave()
 void CDravDrawing::DeleteNullWires()
 {
     for (const auto& p : m_pages)
-        for (CDravDrwgItem* item : p->IncludedItems(&CDravWire::kClass))
-            DeleteIfNullWire(*p, static_cast<CDravWire*>(item));
-}
-
-void CDravDrawing::DeleteDspPointerLabelsThenNullWires()
-{
-    // One walk over the items looks for both kinds. Without pointer labels
-    // (nearly always) the wires it found are those DeleteNullWires would
-    // list, and they are handled as it does; otherwise the two run as they
-    // are, one after the other.
-    bool labels = false;
-    std::vector<std::vector<CDravWire*>> wires(m_pages.size());
-    for (std::size_t p = 0; p < m_pages.size() && !labels; ++p)
-        for (CDravLayer* layer : m_pages[p]->IncludedLayers(nullptr)) {
-            for (const auto& item : layer->Items()) {
-                if (!item)
-                    continue;
-                if (item->isKindOf(CDravDspPointerLabel::kClass)) {
-                    labels = true;
-                    break;
-                }
-                if (item->isKindOf(CDravWire::kClass))
-                    wires[p].push_back(static_cast<CDravWire*>(item.get()));
-            }
-            if (labels)
-                break;
+        for (CDravDrwgItem* item : p->IncludedItems(&CDravWire::kClass)) {
+            auto* w = static_cast<CDravWire*>(item);
+            if (!IsNearPoint(w->m_dx, w->m_dy, 0, 0, 15))
+                continue;
+            CDravLayer* layer = w->m_layer;
+            p->DeleteItem(layer, w, false);
+            if (layer)
+                layer->RemoveItem(w);
         }
-    if (labels) {
-        DeleteDspPointerLabels();
-        DeleteNullWires();
-        return;
-    }
-    for (std::size_t p = 0; p < m_pages.size(); ++p)
-        for (CDravWire* w : wires[p])
-            DeleteIfNullWire(*m_pages[p], w);
-}
-
-void CDravDrawing::DeleteIfNullWire(CDravPage& page, CDravWire* w)
-{
-    if (!IsNearPoint(w->m_dx, w->m_dy, 0, 0, 15))
-        return;
-    CDravLayer* layer = w->m_layer;
-    page.DeleteItem(layer, w, false);
-    if (layer)
-        layer->RemoveItem(w);
 }
 
 void CDravDrawing::DeleteDspPointerLabels()

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <vector>
 
 namespace schematic {
 
@@ -261,6 +262,20 @@ inline void PrefetchItem(const CDravDrwgItem* item) noexcept
     __builtin_prefetch(item);
     __builtin_prefetch(&item->m_layer);
     __builtin_prefetch(&item->m_partId);
+}
+
+// f(item) for each item in turn, each item fetched some places ahead of its
+// turn: on large drawings a walk waits on memory at every item otherwise.
+// f may overwrite entries up to the one it is given.
+template <class F>
+void ForEachFetchingAhead(const std::vector<CDravDrwgItem*>& items, F&& f)
+{
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size())
+            PrefetchItem(items[i + kAhead]);
+        f(items[i]);
+    }
 }
 
 } // namespace schematic

@@ -693,10 +693,7 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool a
                                               const platform::RuntimeClass* cls) const
 {
     std::vector<CDravDrwgItem*> out;
-    std::size_t count = 0;
-    for (const auto& l : m_layers)
-        count += l->Items().size();
-    out.reserve(count);
+    out.reserve(ItemCount());
     for (const auto& l : m_layers) {
         if (!allLayers && !IsIncluded(l.get(), config))
             continue;
@@ -708,18 +705,23 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool a
     }
     if (cls) {
         // The class test reads each item: with the addresses gathered first,
-        // the items a few places ahead are fetched while one is tested.
-        constexpr std::size_t kAhead = 8;
+        // the items ahead are fetched while one is tested.
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            if (i + kAhead < out.size())
-                PrefetchItem(out[i + kAhead]);
-            if (out[i]->isKindOf(*cls))
-                out[kept++] = out[i];
-        }
+        ForEachFetchingAhead(out, [&](CDravDrwgItem* item) {
+            if (item->isKindOf(*cls))
+                out[kept++] = item;
+        });
         out.resize(kept);
     }
     return out;
+}
+
+std::size_t CDravPage::ItemCount() const
+{
+    std::size_t count = 0;
+    for (const auto& l : m_layers)
+        count += l->Items().size();
+    return count;
 }
 
 std::vector<CDravDrwgItem*> CDravPage::IncludedItems(const platform::RuntimeClass* cls) const

@@ -119,6 +119,8 @@ public:
     void ResetLayerCharacteristics();
 
     // ---- queries and iteration ----
+    // How many items the layers hold together.
+    std::size_t ItemCount() const;
     // Every item of the included layers (or of every layer with a null
     // configuration and allLayers), in layer and list order.
     std::vector<CDravDrwgItem*> ItemsOf(const CDravConfig* config, bool allLayers,

@@ -37,9 +37,7 @@ Region PinRegion(const CDravDrwgItem& item)
 PinIndex::PinIndex(CDravPage& page) : m_page(page)
 {
     std::vector<Region> regions;
-    std::size_t itemCount = 0;
-    for (const auto& layer : page.Layers())
-        itemCount += layer->Items().size();
+    const std::size_t itemCount = page.ItemCount();
     regions.reserve(itemCount);
     m_items.reserve(itemCount);
     for (const auto& layer : page.Layers())
