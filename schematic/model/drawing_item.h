@@ -272,7 +272,7 @@ void ForEachFetchingAhead(const std::vector<CDravDrwgItem*>& items, F&& f)
 {
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size())
+        if (i + kAhead < items.size() && items[i + kAhead])
             PrefetchItem(items[i + kAhead]);
         f(items[i]);
     }

@@ -99,6 +99,18 @@ void CDravLayer::CountItem(const CDravDrwgItem* item, int delta)
         m_classCounts.emplace_back(cls, 1);
 }
 
+const std::vector<CDravDrwgItem*>& CDravLayer::Ordered() const
+{
+    if (!m_orderedValid) {
+        m_ordered.clear();
+        m_ordered.reserve(m_items.size());
+        for (const auto& p : m_items)
+            m_ordered.push_back(p.get());
+        m_orderedValid = true;
+    }
+    return m_ordered;
+}
+
 bool CDravLayer::MayHoldKindOf(const platform::RuntimeClass& cls) const
 {
     for (const auto& [c, n] : m_classCounts)
@@ -114,6 +126,7 @@ bool CDravLayer::AddItem(std::unique_ptr<CDravDrwgItem> item)
         CountItem(raw, +1);
         try {
             m_items.push_back(std::move(item));
+            ListChanged();
         } catch (...) {
             CountItem(raw, -1);
             throw;
@@ -132,6 +145,7 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
         return nullptr;
     std::unique_ptr<CDravDrwgItem> p = std::move(*it);
     m_items.erase(it);
+    ListChanged();
     CountItem(p.get(), -1);
     return p;
 }
@@ -156,6 +170,7 @@ int CDravLayer::MoveItemToEnd(CDravDrwgItem* item, bool toTop)
         return -1;
     // The entry itself moves (no new list node, nothing to fail).
     m_items.splice(toTop ? m_items.end() : m_items.begin(), m_items, find(item));
+    ListChanged();
     return index;
 }
 
@@ -175,6 +190,7 @@ int CDravLayer::MoveItemToPosition(CDravDrwgItem* item, int index)
     if (it == from)
         ++it;
     m_items.splice(it, m_items, from);
+    ListChanged();
     return former;
 }
 
@@ -538,18 +554,10 @@ void CDravLayer::serialize(platform::Archive& ar)
             constexpr std::size_t kAhead = 8;
             std::vector<const CDravDrwgItem*> keep;
             keep.reserve(m_items.size());
-            auto ahead = m_items.begin();
-            for (std::size_t i = 0; i < kAhead && ahead != m_items.end(); ++i)
-                ++ahead;
-            for (const auto& p : m_items) {
-                if (ahead != m_items.end()) {
-                    if (*ahead)
-                        PrefetchItem(ahead->get());
-                    ++ahead;
-                }
+            ForEachFetchingAhead(Ordered(), [&](const CDravDrwgItem* p) {
                 if (p && p->StorableInVersion(version))
-                    keep.push_back(p.get());
-            }
+                    keep.push_back(p);
+            });
             ar.writeCount(keep.size());
             for (std::size_t i = 0; i < keep.size(); ++i) {
                 if (i + kAhead < keep.size()) {
@@ -560,6 +568,7 @@ void CDravLayer::serialize(platform::Archive& ar)
             }
         } else {
             m_items.clear();
+            ListChanged();
             m_classCounts.clear();
             const std::uint32_t n = ar.readCheckedCount(2);
             std::size_t slot = 0;
@@ -572,6 +581,7 @@ void CDravLayer::serialize(platform::Archive& ar)
                     auto* raw = static_cast<CDravDrwgItem*>(owned.release());
                     raw->m_layer = this;
                     CountItem(raw, +1);
+                    ListChanged();
                     if (at >= m_items.size()) {
                         m_items.push_back(std::unique_ptr<CDravDrwgItem>(raw));
                         return;

@@ -66,6 +66,11 @@ public:
     CDravDrwgItem* FindPartById(std::int32_t partId) const;
     const ItemList& Items() const { return m_items; }
     std::size_t Count() const { return m_items.size(); }
+    // The items in list order as an array, for walks over every item: from
+    // contiguous addresses the items ahead can be loaded while one is
+    // handled, where following the list waits on memory at every entry of a
+    // large drawing. Made again after the list changed; valid until then.
+    const std::vector<CDravDrwgItem*>& Ordered() const;
     // Whether the layer may hold an item of cls or a class derived from it:
     // false means none is listed, so a search by class can pass the layer by
     // without visiting its items.
@@ -106,7 +111,10 @@ private:
     ItemList::iterator find(const CDravDrwgItem* item);
     ItemList::const_iterator find(const CDravDrwgItem* item) const;
     void CountItem(const CDravDrwgItem* item, int delta);
+    void ListChanged() noexcept { m_orderedValid = false; }
     ItemList m_items;
+    mutable std::vector<CDravDrwgItem*> m_ordered;
+    mutable bool m_orderedValid = false;
     // Listed items per class (a handful of classes per layer).
     std::vector<std::pair<const platform::RuntimeClass*, std::uint32_t>> m_classCounts;
 };

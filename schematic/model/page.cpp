@@ -699,9 +699,9 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool a
             continue;
         if (cls && !l->MayHoldKindOf(*cls))
             continue;
-        for (const auto& p : l->Items())
+        for (CDravDrwgItem* p : l->Ordered())
             if (p)
-                out.push_back(p.get());
+                out.push_back(p);
     }
     if (cls) {
         // The class test reads each item: with the addresses gathered first,
@@ -740,8 +740,8 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsSharingConfig(std::int32_t layerNumb
     for (const auto& l : m_layers) {
         if (!m_drawing || !m_drawing->FindConfigWithLayers(l->m_number, layerNumber))
             continue;
-        for (const auto& p : l->Items())
-            out.push_back(p.get());
+        const auto& items = l->Ordered();
+        out.insert(out.end(), items.begin(), items.end());
     }
     return out;
 }

@@ -41,11 +41,12 @@ PinIndex::PinIndex(CDravPage& page) : m_page(page)
     regions.reserve(itemCount);
     m_items.reserve(itemCount);
     for (const auto& layer : page.Layers())
-        for (const auto& p : layer->Items())
-            if (p->GetPinCount() > 0) {
-                m_items.push_back(p.get());
+        ForEachFetchingAhead(layer->Ordered(), [&](CDravDrwgItem* p) {
+            if (p && p->GetPinCount() > 0) {
+                m_items.push_back(p);
                 regions.push_back(PinRegion(*p));
             }
+        });
     if (!regions.empty()) {
         Region all = regions[0];
         for (const Region& r : regions) {

@@ -462,7 +462,7 @@ TEST(Pages, LayerQueriesFollowTheCurrentConfiguration)
 // Searches by class pass by layers that hold no item of the class; what
 // they find must stay what a walk over every item finds, through additions,
 // removals, moves and a stream round trip.
-TEST(Pages, ClassSearchesMatchAPlainWalkThroughEdits)
+TEST(Pages, SearchesAndItemArraysMatchAPlainWalkThroughEdits)
 {
     DrawingFixture f;
     CDravDrawing& d = *f.drawing;
@@ -472,6 +472,13 @@ TEST(Pages, ClassSearchesMatchAPlainWalkThroughEdits)
     const platform::RuntimeClass* classes[] = {&CDravWire::kClass, &CDravBus::kClass,     &CDravLabel::kClass,
                                                &CDravCktPath::kClass, &CDravDrwgItem::kClass, &CDravContinue::kClass};
     auto check = [&](const CDravPage& page, int step) {
+        for (const auto& l : page.Layers()) {
+            std::vector<CDravDrwgItem*> listed;
+            for (const auto& p : l->Items())
+                listed.push_back(p.get());
+            EXPECT_EQ(l->Ordered(), listed) << "layer " << l->m_number << " after step " << step;
+        }
+        EXPECT_EQ(page.ItemsOf(nullptr, true).size(), page.ItemCount()) << "after step " << step;
         for (const platform::RuntimeClass* cls : classes) {
             std::vector<CDravDrwgItem*> walked;
             for (const auto& l : page.Layers())
@@ -512,8 +519,9 @@ TEST(Pages, ClassSearchesMatchAPlainWalkThroughEdits)
                 layer.MoveItemToPosition(some, static_cast<int>(random() % (listed.size() + 1)));
             break;
         }
-        if (step % 50 == 0)
-            check(f.Page(), step);
+        // Every step, so that each kind of edit follows a search that made
+        // the layers' item arrays.
+        check(f.Page(), step);
     }
     check(f.Page(), 600);
     auto page = LoadObject<CDravPage>(*f.drawing, f.PageBytes(), 18);
