@@ -9,6 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
 using namespace browser;
 using namespace browsertest;
 
@@ -93,8 +98,51 @@ void BM_StreamOfDrawing(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(ms.length());
 }
 
+// The figure the netlist is held to: the time for a 10,000-part drawing over
+// that for a 1,000-part drawing. On a shared machine whose speed drifts by
+// more than that figure's margin, sizes timed apart say little about it;
+// here the two take turns (five small netlists on each side of a large one),
+// each turn gives a ratio, and the median ratio is reported. As in the
+// benchmarks above, the small drawing is timed with its data in the caches:
+// after the large one it is netlisted once untimed.
+void BM_NetlistScaling(benchmark::State& state)
+{
+    platform::ScopedRecordingMessages messages;
+    Drawing small, large;
+    BuildLadder(small, 1000);
+    BuildLadder(large, 10000);
+    auto timedNetlist = [](Drawing& d) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string text = d.doc->GetDravmont(0);
+        benchmark::DoNotOptimize(text);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios, smalls, larges;
+    for (auto _ : state) {
+        double smallTime = 0;
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedNetlist(small);
+        const double largeTime = timedNetlist(large);
+        timedNetlist(small);
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedNetlist(small);
+        ratios.push_back(largeTime / (smallTime / 10));
+        smalls.push_back(smallTime / 10 * 1e3);
+        larges.push_back(largeTime * 1e3);
+        state.SetIterationTime(largeTime);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["ms_1000"] = median(smalls);
+    state.counters["ms_10000"] = median(larges);
+}
+
 } // namespace
 
+BENCHMARK(BM_NetlistScaling)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeedOfDrawing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

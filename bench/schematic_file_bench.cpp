@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -130,6 +132,86 @@ void OpenDrawing(benchmark::State& state)
     }
 }
 BENCHMARK(OpenDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The figure the save is held to: the time of a 10,000-part save over that
+// of a 1,000-part save. On a shared machine whose speed drifts by more than
+// that figure's margin, sizes timed apart say little about it; here the two
+// take turns (five small saves on each side of a large one), each turn gives
+// a ratio, and the median ratio is reported.
+void SaveScaling(benchmark::State& state)
+{
+    auto small = MakeDrawing(1000);
+    auto large = MakeDrawing(10000);
+    const std::string smallPath = Folder() + "scaling1000.DWG", largePath = Folder() + "scaling10000.DWG";
+    std::filesystem::remove(smallPath);
+    std::filesystem::remove(largePath);
+    auto timedSave = [&](CDravDrawing& drawing, const std::string& path) {
+        drawing.SetModifiedFlag(true);
+        ColdCaches();
+        const auto start = std::chrono::steady_clock::now();
+        if (!drawing.DoSave(path, true))
+            state.SkipWithError("the save failed");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios, smalls, larges;
+    for (auto _ : state) {
+        double smallTime = 0;
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedSave(*small, smallPath);
+        const double largeTime = timedSave(*large, largePath);
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedSave(*small, smallPath);
+        ratios.push_back(largeTime / (smallTime / 10));
+        smalls.push_back(smallTime / 10 * 1e3);
+        larges.push_back(largeTime * 1e3);
+        state.SetIterationTime(largeTime);
+    }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ms_1000"] = Median(smalls);
+    state.counters["ms_10000"] = Median(larges);
+}
+BENCHMARK(SaveScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The same figure for opening, the two sizes taking turns in the same way.
+void OpenScaling(benchmark::State& state)
+{
+    const std::string smallPath = Folder() + "scaling-open1000.DWG", largePath = Folder() + "scaling-open10000.DWG";
+    MakeDrawing(1000)->DoSave(smallPath, true);
+    MakeDrawing(10000)->DoSave(largePath, true);
+    auto timedOpen = [&](const std::string& path) {
+        ColdCaches();
+        auto drawing = NewDrawing();
+        const auto start = std::chrono::steady_clock::now();
+        if (!drawing->OnOpenDocument(path))
+            state.SkipWithError("the open failed");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        drawing->SetPathName("", false); // keeps the file
+        return seconds;
+    };
+    std::vector<double> ratios, smalls, larges;
+    for (auto _ : state) {
+        double smallTime = 0;
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedOpen(smallPath);
+        const double largeTime = timedOpen(largePath);
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedOpen(smallPath);
+        ratios.push_back(largeTime / (smallTime / 10));
+        smalls.push_back(smallTime / 10 * 1e3);
+        larges.push_back(largeTime * 1e3);
+        state.SetIterationTime(largeTime);
+    }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ms_1000"] = Median(smalls);
+    state.counters["ms_10000"] = Median(larges);
+}
+BENCHMARK(OpenScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // The parts of a save: the drawing's own stream written to memory, and the
 // preparation before it.
