@@ -7,7 +7,6 @@
 
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 namespace browser {
 
@@ -101,8 +100,9 @@ void CConfig::BuildNodeList(PartDocument& doc)
     // instead of being freed and allocated again: a drawing's nets change
     // little between builds, and records that stay put keep a large drawing's
     // walks over them in step with memory.
-    platform::ObjectArray<Nodes> spare = std::move(nodeRecords);
-    ClearNodes();
+    platform::ObjectArray<Nodes>& spare = spareWork_;
+    spare.clear();
+    spare.swap(nodeRecords);
     std::size_t spareNext = 0;
     std::vector<std::unique_ptr<Pins>> sparePins; // taken from the back
     auto addPin = [&](Nodes& rec, int part, int row) {
@@ -132,23 +132,58 @@ void CConfig::BuildNodeList(PartDocument& doc)
     };
     // The records in the order they are made, each with its name's group
     // and the next record of that group; a group lists its first and last.
+    // The groups are found by name in an open-addressed table of hashes.
     constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
-    std::vector<std::unique_ptr<Nodes>> made;
-    std::vector<std::size_t> groupOf, nextInGroup;
-    struct Group {
-        std::size_t first, last, count;
-    };
-    std::vector<Group> groups;
-    // Keys view the names of the groups' first records, which stay put.
-    std::unordered_map<std::string_view, std::size_t> groupByName;
+    std::vector<std::unique_ptr<Nodes>>& made = madeWork_;
+    std::vector<std::size_t>& groupOf = groupOfWork_;
+    std::vector<std::size_t>& nextInGroup = nextInGroupWork_;
+    std::vector<NodeGroup>& groups = groupsWork_;
+    made.clear();
+    groupOf.clear();
+    nextInGroup.clear();
+    groups.clear();
     made.reserve(spare.size());
     groupOf.reserve(spare.size());
     nextInGroup.reserve(spare.size());
-    groupByName.reserve(spare.size());
+    std::size_t slotCount = 64;
+    while (slotCount < 2 * (spare.size() + 1))
+        slotCount *= 2;
+    nameSlots_.assign(slotCount, NameSlot{});
+    std::size_t slotMask = slotCount - 1;
+    const std::hash<std::string_view> hasher;
+    // The slot of a name: its group's slot, or the free slot it would take.
+    auto slotOf = [&](std::string_view name, std::size_t hash) -> NameSlot& {
+        for (std::size_t i = hash & slotMask;; i = (i + 1) & slotMask) {
+            NameSlot& slot = nameSlots_[i];
+            if (slot.group == 0
+                || (slot.hash == hash && made[groups[slot.group - 1].first]->name == name))
+                return slot;
+        }
+    };
+    auto addGroup = [&](std::size_t hash, std::size_t index) {
+        if (2 * (groups.size() + 1) > nameSlots_.size()) {
+            std::vector<NameSlot> old(nameSlots_.size() * 2);
+            old.swap(nameSlots_);
+            slotMask = nameSlots_.size() - 1;
+            for (const NameSlot& slot : old)
+                if (slot.group != 0)
+                    for (std::size_t i = slot.hash & slotMask;; i = (i + 1) & slotMask)
+                        if (nameSlots_[i].group == 0) {
+                            nameSlots_[i] = slot;
+                            break;
+                        }
+        }
+        groups.push_back({index, index, 1});
+        NameSlot& slot = slotOf(made[index]->name, hash);
+        slot.hash = hash;
+        slot.group = static_cast<std::uint32_t>(groups.size());
+    };
     auto connect = [&](int row, const std::string& family, const std::string& node, int part) {
-        auto found = groupByName.find(node);
-        if (found != groupByName.end()) {
-            for (std::size_t r = groups[found->second].first; r != kEnd; r = nextInGroup[r]) {
+        const std::size_t hash = hasher(node);
+        const NameSlot& found = slotOf(node, hash);
+        const std::size_t foundGroup = found.group == 0 ? kEnd : found.group - 1;
+        if (foundGroup != kEnd) {
+            for (std::size_t r = groups[foundGroup].first; r != kEnd; r = nextInGroup[r]) {
                 Nodes& rec = *made[r];
                 if (FamiliesCompatible(rec.family, family)) {
                     addPin(rec, part, row);
@@ -162,24 +197,22 @@ void CConfig::BuildNodeList(PartDocument& doc)
         rec->family = family;
         addPin(*rec, part, row);
         const std::size_t index = made.size();
-        std::size_t group;
-        if (found != groupByName.end()) {
-            rec->sharedName = 1;
-            group = found->second;
-            nextInGroup[groups[group].last] = index;
-            groups[group].last = index;
-            ++groups[group].count;
-        } else {
-            group = groups.size();
-            groups.push_back({index, index, 1});
-            groupByName.emplace(std::string_view(rec->name), group);
-        }
         made.push_back(std::move(rec));
-        groupOf.push_back(group);
         nextInGroup.push_back(kEnd);
+        if (foundGroup != kEnd) {
+            made.back()->sharedName = 1;
+            nextInGroup[groups[foundGroup].last] = index;
+            groups[foundGroup].last = index;
+            ++groups[foundGroup].count;
+            groupOf.push_back(foundGroup);
+        } else {
+            groupOf.push_back(groups.size());
+            addGroup(hash, index);
+        }
     };
     connect(0, "ANALOG", "0", -1);
-    std::vector<char> members;
+    std::vector<char>& members = memberWork_;
+    members.assign(members.size(), 0);
     for (const auto& list : partLists)
         if (list && list->partId >= 0) {
             if (static_cast<std::size_t>(list->partId) >= members.size())
@@ -216,6 +249,8 @@ void CConfig::BuildNodeList(PartDocument& doc)
     nodeRecords.resize(made.size());
     for (std::size_t r = 0; r < made.size(); ++r)
         nodeRecords[at[groupOf[r]]++] = std::move(made[r]);
+    made.clear();
+    spare.clear();
     // Only names shared by records of different families need a bridge; a
     // name that is not in the map reads as 0 like one stored with 0.
     bridgedNodes.clear();

@@ -62,6 +62,23 @@ public:
     // project's assembly tree rooted at this configuration (not owned).
     std::vector<std::pair<std::string, std::string>> netlistedPorts;
     AssyTree* assemblyTree = nullptr;
+
+private:
+    // Work arrays of BuildNodeList, kept from one build to the next so that
+    // rebuilding a large drawing's list allocates and frees next to nothing.
+    struct NodeGroup {
+        std::size_t first, last, count;
+    };
+    struct NameSlot {
+        std::size_t hash = 0;
+        std::uint32_t group = 0; // group + 1; 0 marks a free slot
+    };
+    platform::ObjectArray<Nodes> spareWork_;
+    std::vector<std::unique_ptr<Nodes>> madeWork_;
+    std::vector<std::size_t> groupOfWork_, nextInGroupWork_;
+    std::vector<NodeGroup> groupsWork_;
+    std::vector<NameSlot> nameSlots_;
+    std::vector<char> memberWork_;
 };
 
 } // namespace browser
