@@ -213,6 +213,42 @@ void OpenScaling(benchmark::State& state)
 }
 BENCHMARK(OpenScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
+// The netlist of the drawing as a save writes it (the drawing feeding its
+// parts' node names to the browser object, which writes the text), the two
+// sizes taking turns as above. As in the netlist benchmark of the browser,
+// the small drawing is timed with its data in the caches: after the large
+// one it is netlisted once untimed.
+void NetlistScaling(benchmark::State& state)
+{
+    auto small = MakeDrawing(1000);
+    auto large = MakeDrawing(10000);
+    auto timedNetlist = [](CDravDrawing& drawing) {
+        const auto start = std::chrono::steady_clock::now();
+        CDravDrawing::PartIndexScope index(drawing);
+        std::string text = drawing.Browser().GetDravmont(drawing.CurrentConfig()->m_number, 0);
+        benchmark::DoNotOptimize(text);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios, smalls, larges;
+    for (auto _ : state) {
+        double smallTime = 0;
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedNetlist(*small);
+        const double largeTime = timedNetlist(*large);
+        timedNetlist(*small);
+        for (int i = 0; i < 5; ++i)
+            smallTime += timedNetlist(*small);
+        ratios.push_back(largeTime / (smallTime / 10));
+        smalls.push_back(smallTime / 10 * 1e3);
+        larges.push_back(largeTime * 1e3);
+        state.SetIterationTime(largeTime);
+    }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ms_1000"] = Median(smalls);
+    state.counters["ms_10000"] = Median(larges);
+}
+BENCHMARK(NetlistScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
 // The parts of a save: the drawing's own stream written to memory, and the
 // preparation before it.
 void WriteContents(benchmark::State& state)

@@ -105,11 +105,12 @@ void SpiceDoc::RefreshVectorList(int config)
     list->MarkAllStale();
     const auto& lists = c->partLists;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        // A short step per part: the records are asked for well ahead.
-        if (i + 12 < lists.size())
-            __builtin_prefetch(lists[i + 12].get());
-        if (i + 8 < lists.size() && lists[i + 8])
-            if (const Part* ahead = partAt(lists[i + 8]->partId))
+        // A short step per part: the records and then the parts are asked
+        // for well ahead, so that they arrive from memory in time.
+        if (i + 48 < lists.size())
+            __builtin_prefetch(lists[i + 48].get());
+        if (i + 32 < lists.size() && lists[i + 32])
+            if (const Part* ahead = partAt(lists[i + 32]->partId))
                 ahead->PrefetchFields();
         if (lists[i])
             list->AddPartVectors(*this, lists[i]->partId);

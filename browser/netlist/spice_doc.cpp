@@ -321,9 +321,10 @@ int SpiceDoc::NextPartInConfig(int start, int config) const
         const Part* p = partAt(i);
         if (p && p->deletedState == 0 && IsMember(members, i)) {
             // The walks that call this go on to the following parts, most
-            // of them with little work per part.
-            if (i + 8 < n)
-                __builtin_prefetch(parts[static_cast<std::size_t>(i) + 8].get());
+            // of them with little work per part: the part asked for must be
+            // far enough ahead to arrive from memory in time.
+            if (i + 32 < n)
+                __builtin_prefetch(parts[static_cast<std::size_t>(i) + 32].get());
             return i;
         }
     }

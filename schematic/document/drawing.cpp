@@ -708,9 +708,10 @@ bool CDravDrawing::UdateNet(std::int32_t configuration)
     m_browser.InitNet(configuration);
     m_browser.SetConfigName(configuration, config->m_name);
     for (const auto& p : m_pages)
-        for (CDravDrwgItem* item : p->IncludedItems())
+        ForEachFetchingAhead(p->IncludedItems(), [&](CDravDrwgItem* item) {
             if (item->m_partId >= 0 || item->NetlistWithoutPartId())
                 item->AddToNetlist(configuration);
+        });
     return true;
 }
 

@@ -266,11 +266,13 @@ inline void PrefetchItem(const CDravDrwgItem* item) noexcept
 
 // f(item) for each item in turn, each item fetched some places ahead of its
 // turn: on large drawings a walk waits on memory at every item otherwise.
+// Many walks do little with most items (a class or id test), so the items
+// are asked for far enough ahead to arrive from memory in time even then.
 // f may overwrite entries up to the one it is given.
 template <class F>
 void ForEachFetchingAhead(const std::vector<CDravDrwgItem*>& items, F&& f)
 {
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 24;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i + kAhead < items.size() && items[i + kAhead])
             PrefetchItem(items[i + kAhead]);
