@@ -2,6 +2,7 @@
 // tenth stage) fed through the drawing object as the editor feeds it:
 // configuration selection, the node-name feed and the netlist text.
 #include "browser/tests/fake_drawing.h"
+#include "scaling_turns.h"
 
 #include "platform/byte_stream.h"
 #include "platform/message_service.h"
@@ -9,10 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <vector>
 
 using namespace browser;
 using namespace browsertest;
@@ -98,13 +96,8 @@ void BM_StreamOfDrawing(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(ms.length());
 }
 
-// The figure the netlist is held to: the time for a 10,000-part drawing over
-// that for a 1,000-part drawing. On a shared machine whose speed drifts by
-// more than that figure's margin, sizes timed apart say little about it;
-// here the two take turns (five small netlists on each side of a large one),
-// each turn gives a ratio, and the median ratio is reported. As in the
-// benchmarks above, the small drawing is timed with its data in the caches:
-// after the large one it is netlisted once untimed.
+// The scaling figure of the netlist (see scaling_turns.h), the small drawing
+// timed with its data in the caches as in the benchmarks above.
 void BM_NetlistScaling(benchmark::State& state)
 {
     platform::ScopedRecordingMessages messages;
@@ -112,32 +105,13 @@ void BM_NetlistScaling(benchmark::State& state)
     BuildLadder(small, 1000);
     BuildLadder(large, 10000);
     auto timedNetlist = [](Drawing& d) {
-        const auto start = std::chrono::steady_clock::now();
-        std::string text = d.doc->GetDravmont(0);
-        benchmark::DoNotOptimize(text);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return benchscaling::Seconds([&] {
+            std::string text = d.doc->GetDravmont(0);
+            benchmark::DoNotOptimize(text);
+        });
     };
-    std::vector<double> ratios, smalls, larges;
-    for (auto _ : state) {
-        double smallTime = 0;
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedNetlist(small);
-        const double largeTime = timedNetlist(large);
-        timedNetlist(small);
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedNetlist(small);
-        ratios.push_back(largeTime / (smallTime / 10));
-        smalls.push_back(smallTime / 10 * 1e3);
-        larges.push_back(largeTime * 1e3);
-        state.SetIterationTime(largeTime);
-    }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
-    state.counters["ratio"] = median(ratios);
-    state.counters["ms_1000"] = median(smalls);
-    state.counters["ms_10000"] = median(larges);
+    benchscaling::RunTurns(
+        state, [&] { return timedNetlist(small); }, [&] { return timedNetlist(large); }, true);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // streams and the browser's, commit, the netlist file and the backup copy)
 // and the whole open.
 #include "drawing_grid.h"
+#include "scaling_turns.h"
 #include "browser/automation/part_browser.h"
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
@@ -16,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -133,17 +132,8 @@ void OpenDrawing(benchmark::State& state)
 }
 BENCHMARK(OpenDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// The figure the save is held to: the time of a 10,000-part save over that
-// of a 1,000-part save. On a shared machine whose speed drifts by more than
-// that figure's margin, sizes timed apart say little about it; here the two
-// take turns (five small saves on each side of a large one), each turn gives
-// a ratio, and the median ratio is reported.
+// The scaling figure of the save (see scaling_turns.h); each save starts
+// cold, as above.
 void SaveScaling(benchmark::State& state)
 {
     auto small = MakeDrawing(1000);
@@ -154,31 +144,17 @@ void SaveScaling(benchmark::State& state)
     auto timedSave = [&](CDravDrawing& drawing, const std::string& path) {
         drawing.SetModifiedFlag(true);
         ColdCaches();
-        const auto start = std::chrono::steady_clock::now();
-        if (!drawing.DoSave(path, true))
-            state.SkipWithError("the save failed");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return benchscaling::Seconds([&] {
+            if (!drawing.DoSave(path, true))
+                state.SkipWithError("the save failed");
+        });
     };
-    std::vector<double> ratios, smalls, larges;
-    for (auto _ : state) {
-        double smallTime = 0;
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedSave(*small, smallPath);
-        const double largeTime = timedSave(*large, largePath);
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedSave(*small, smallPath);
-        ratios.push_back(largeTime / (smallTime / 10));
-        smalls.push_back(smallTime / 10 * 1e3);
-        larges.push_back(largeTime * 1e3);
-        state.SetIterationTime(largeTime);
-    }
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ms_1000"] = Median(smalls);
-    state.counters["ms_10000"] = Median(larges);
+    benchscaling::RunTurns(
+        state, [&] { return timedSave(*small, smallPath); }, [&] { return timedSave(*large, largePath); }, false);
 }
 BENCHMARK(SaveScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// The same figure for opening, the two sizes taking turns in the same way.
+// The same figure for opening.
 void OpenScaling(benchmark::State& state)
 {
     const std::string smallPath = Folder() + "scaling-open1000.DWG", largePath = Folder() + "scaling-open10000.DWG";
@@ -187,65 +163,35 @@ void OpenScaling(benchmark::State& state)
     auto timedOpen = [&](const std::string& path) {
         ColdCaches();
         auto drawing = NewDrawing();
-        const auto start = std::chrono::steady_clock::now();
-        if (!drawing->OnOpenDocument(path))
-            state.SkipWithError("the open failed");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = benchscaling::Seconds([&] {
+            if (!drawing->OnOpenDocument(path))
+                state.SkipWithError("the open failed");
+        });
         drawing->SetPathName("", false); // keeps the file
         return seconds;
     };
-    std::vector<double> ratios, smalls, larges;
-    for (auto _ : state) {
-        double smallTime = 0;
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedOpen(smallPath);
-        const double largeTime = timedOpen(largePath);
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedOpen(smallPath);
-        ratios.push_back(largeTime / (smallTime / 10));
-        smalls.push_back(smallTime / 10 * 1e3);
-        larges.push_back(largeTime * 1e3);
-        state.SetIterationTime(largeTime);
-    }
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ms_1000"] = Median(smalls);
-    state.counters["ms_10000"] = Median(larges);
+    benchscaling::RunTurns(
+        state, [&] { return timedOpen(smallPath); }, [&] { return timedOpen(largePath); }, false);
 }
 BENCHMARK(OpenScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// The netlist of the drawing as a save writes it (the drawing feeding its
-// parts' node names to the browser object, which writes the text), the two
-// sizes taking turns as above. As in the netlist benchmark of the browser,
-// the small drawing is timed with its data in the caches: after the large
-// one it is netlisted once untimed.
+// The same figure for the netlist of the drawing as a save writes it (the
+// drawing feeding its parts' node names to the browser object, which writes
+// the text). As in the netlist benchmark of the browser, the small drawing is
+// timed with its data in the caches.
 void NetlistScaling(benchmark::State& state)
 {
     auto small = MakeDrawing(1000);
     auto large = MakeDrawing(10000);
     auto timedNetlist = [](CDravDrawing& drawing) {
-        const auto start = std::chrono::steady_clock::now();
-        CDravDrawing::PartIndexScope index(drawing);
-        std::string text = drawing.Browser().GetDravmont(drawing.CurrentConfig()->m_number, 0);
-        benchmark::DoNotOptimize(text);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return benchscaling::Seconds([&] {
+            CDravDrawing::PartIndexScope index(drawing);
+            std::string text = drawing.Browser().GetDravmont(drawing.CurrentConfig()->m_number, 0);
+            benchmark::DoNotOptimize(text);
+        });
     };
-    std::vector<double> ratios, smalls, larges;
-    for (auto _ : state) {
-        double smallTime = 0;
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedNetlist(*small);
-        const double largeTime = timedNetlist(*large);
-        timedNetlist(*small);
-        for (int i = 0; i < 5; ++i)
-            smallTime += timedNetlist(*small);
-        ratios.push_back(largeTime / (smallTime / 10));
-        smalls.push_back(smallTime / 10 * 1e3);
-        larges.push_back(largeTime * 1e3);
-        state.SetIterationTime(largeTime);
-    }
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ms_1000"] = Median(smalls);
-    state.counters["ms_10000"] = Median(larges);
+    benchscaling::RunTurns(
+        state, [&] { return timedNetlist(*small); }, [&] { return timedNetlist(*large); }, true);
 }
 BENCHMARK(NetlistScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
