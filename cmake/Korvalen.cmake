@@ -55,8 +55,13 @@ function(korvalen_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  # Its shared-memory blocks (mailboxes, the launcher lock) get a scope of
+  # their own too. A scope is at most 32 characters; longer test names
+  # would fall back to the shared one, so the scope is made from a hash.
+  string(MD5 scope_hash "${name}")
+  string(SUBSTRING "${scope_hash}" 0 20 scope_hash)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${name}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${scope_hash}"
     TIMEOUT 600)
 endfunction()
 
