@@ -195,6 +195,18 @@ void NetlistScaling(benchmark::State& state)
 }
 BENCHMARK(NetlistScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// Each size alone, for profiling the netlist of the drawing.
+void NetlistOfDrawing(benchmark::State& state)
+{
+    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CDravDrawing::PartIndexScope index(*drawing);
+        std::string text = drawing->Browser().GetDravmont(drawing->CurrentConfig()->m_number, 0);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The parts of a save: the drawing's own stream written to memory, and the
 // preparation before it.
 void WriteContents(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include "browser/parts/part.h"
 #include "browser/parts/part_list.h"
 #include "browser/parts/subckt.h"
+#include "platform/prefetch.h"
 
 #include <array>
 #include <cstdint>
@@ -73,13 +74,19 @@ public:
     int NextPartInConfig(int start, int config) const;
     int PrevPartInConfig(int start, int config) const;
     bool ConfigHasPart(int partId, int config) const;
+    // How far ahead the walks below read a part (measured: further ahead,
+    // the reads wait on memory themselves).
+    static constexpr std::size_t kTouchAhead = 4;
     // Hints for a walk over the parts that is at part id: the next parts'
-    // leading fields and the values of the one after it.
+    // leading fields and the values of the one after it, and a read of the
+    // part further on for its page (see platform::TouchAhead).
     void PrefetchPartsAfter(int id) const noexcept
     {
         if (id < 0)
             return;
         const std::size_t i = static_cast<std::size_t>(id);
+        if (i + kTouchAhead < parts.size() && parts[i + kTouchAhead])
+            platform::TouchAhead(parts[i + kTouchAhead].get());
         if (i + 2 < parts.size() && parts[i + 2])
             parts[i + 2]->PrefetchFields();
         if (i + 1 < parts.size() && parts[i + 1])
