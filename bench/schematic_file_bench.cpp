@@ -175,21 +175,22 @@ void OpenScaling(benchmark::State& state)
 }
 BENCHMARK(OpenScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// The same figure for the netlist of the drawing as a save writes it (the
-// drawing feeding its parts' node names to the browser object, which writes
-// the text). As in the netlist benchmark of the browser, the small drawing is
-// timed with its data in the caches.
+// The netlist of the drawing as a save writes it: the drawing feeds its parts'
+// node names to the browser object, which writes the text.
+void WriteNetlist(CDravDrawing& drawing)
+{
+    CDravDrawing::PartIndexScope index(drawing);
+    std::string text = drawing.Browser().GetDravmont(drawing.CurrentConfig()->m_number, 0);
+    benchmark::DoNotOptimize(text);
+}
+
+// The same figure for the netlist. As in the netlist benchmark of the browser,
+// the small drawing is timed with its data in the caches.
 void NetlistScaling(benchmark::State& state)
 {
     auto small = MakeDrawing(1000);
     auto large = MakeDrawing(10000);
-    auto timedNetlist = [](CDravDrawing& drawing) {
-        return benchscaling::Seconds([&] {
-            CDravDrawing::PartIndexScope index(drawing);
-            std::string text = drawing.Browser().GetDravmont(drawing.CurrentConfig()->m_number, 0);
-            benchmark::DoNotOptimize(text);
-        });
-    };
+    auto timedNetlist = [](CDravDrawing& drawing) { return benchscaling::Seconds([&] { WriteNetlist(drawing); }); };
     benchscaling::RunTurns(
         state, [&] { return timedNetlist(*small); }, [&] { return timedNetlist(*large); }, true);
 }
@@ -199,11 +200,8 @@ BENCHMARK(NetlistScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMil
 void NetlistOfDrawing(benchmark::State& state)
 {
     auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CDravDrawing::PartIndexScope index(*drawing);
-        std::string text = drawing->Browser().GetDravmont(drawing->CurrentConfig()->m_number, 0);
-        benchmark::DoNotOptimize(text);
-    }
+    for (auto _ : state)
+        WriteNetlist(*drawing);
 }
 BENCHMARK(NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -1024,11 +1024,6 @@ StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode
     return stg::S_OK;
 }
 
-StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
-{
-    return createStream(name, mode, out, 0);
-}
-
 StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out,
                                 std::uint64_t expectedBytes)
 {

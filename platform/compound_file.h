@@ -151,13 +151,12 @@ public:
     StgResult openStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out);
     // Creates a stream; an existing element of that name is replaced when mode
     // has STGM_CREATE, else the call fails with STG_E_FILEALREADYEXISTS.
-    StgResult createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out);
-    // The same, with room for expectedBytes made in advance (the stream is
-    // still empty): writing that much then neither regrows nor copies it.
-    // The memory of the stream it replaces is taken over where nothing
-    // else shares it.
+    // With expectedBytes, room for that many bytes is made in advance (the
+    // stream is still empty): writing that much then neither regrows nor
+    // copies it, and the memory of the stream it replaces is taken over
+    // where nothing else shares it.
     StgResult createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out,
-                           std::uint64_t expectedBytes);
+                           std::uint64_t expectedBytes = 0);
     StgResult openStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out);
     StgResult createStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out);
     StgResult destroyElement(const std::string& name);

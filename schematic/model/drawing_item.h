@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 #include <vector>
 
 namespace schematic {
@@ -264,20 +264,29 @@ inline void PrefetchItem(const CDravDrwgItem* item) noexcept
     __builtin_prefetch(&item->m_partId);
 }
 
-// f(item) for each item in turn, each item fetched some places ahead of its
+// f(item) for each item in turn, each item fetched ahead places before its
 // turn: on large drawings a walk waits on memory at every item otherwise.
-// Many walks do little with most items (a class or id test), so the items
-// are asked for far enough ahead to arrive from memory in time even then.
-// f may overwrite entries up to the one it is given.
+// alsoFetch(item) is called with the item fetched, for what else the walk
+// will look up with it. f may overwrite entries up to the one it is given.
+template <class Item, class AlsoFetch, class F>
+void ForEachFetchingAhead(const std::vector<Item*>& items, std::size_t ahead, AlsoFetch&& alsoFetch, F&& f)
+{
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + ahead < items.size() && items[i + ahead]) {
+            PrefetchItem(items[i + ahead]);
+            alsoFetch(items[i + ahead]);
+        }
+        f(items[i]);
+    }
+}
+
+// The same for walks that do little with most items (a class or id test):
+// the items are asked for far enough ahead to arrive from memory in time
+// even then.
 template <class F>
 void ForEachFetchingAhead(const std::vector<CDravDrwgItem*>& items, F&& f)
 {
-    constexpr std::size_t kAhead = 24;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size() && items[i + kAhead])
-            PrefetchItem(items[i + kAhead]);
-        f(items[i]);
-    }
+    ForEachFetchingAhead(items, 24, [](const CDravDrwgItem*) {}, std::forward<F>(f));
 }
 
 } // namespace schematic

@@ -549,9 +549,8 @@ void CDravLayer::serialize(platform::Archive& ar)
     const std::int32_t version = symbols::archiveVersion(ar);
     auto serializeItems = [&](bool storing) {
         if (storing) {
-            // Both walks fetch the items a few places ahead: on large
+            // Both walks fetch the items some places ahead: on large
             // drawings each item is a cache miss otherwise.
-            constexpr std::size_t kAhead = 8;
             std::vector<const CDravDrwgItem*> keep;
             keep.reserve(m_items.size());
             ForEachFetchingAhead(Ordered(), [&](const CDravDrwgItem* p) {
@@ -559,13 +558,9 @@ void CDravLayer::serialize(platform::Archive& ar)
                     keep.push_back(p);
             });
             ar.writeCount(keep.size());
-            for (std::size_t i = 0; i < keep.size(); ++i) {
-                if (i + kAhead < keep.size()) {
-                    PrefetchItem(keep[i + kAhead]);
-                    ar.prefetchObject(keep[i + kAhead]);
-                }
-                ar.writeObject(keep[i]);
-            }
+            ForEachFetchingAhead(
+                keep, 8, [&](const CDravDrwgItem* ahead) { ar.prefetchObject(ahead); },
+                [&](const CDravDrwgItem* item) { ar.writeObject(item); });
         } else {
             m_items.clear();
             ListChanged();

@@ -51,15 +51,12 @@ void CDravPage::BuildConfigConnections(CDravConfig& config)
     // on large pages each is a cache miss otherwise. (Their records are
     // handed out as the build reaches them, so there is nothing more to
     // fetch early.)
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size()) {
-            PrefetchItem(items[i + kAhead]);
-            config.m_map.PrefetchRecord(items[i + kAhead]);
-        }
-        if (items[i]->GetPinCount() > 0)
-            BuildItemConnections(items[i], config, false);
-    }
+    ForEachFetchingAhead(
+        items, 8, [&](const CDravDrwgItem* ahead) { config.m_map.PrefetchRecord(ahead); },
+        [&](CDravDrwgItem* item) {
+            if (item->GetPinCount() > 0)
+                BuildItemConnections(item, config, false);
+        });
 }
 
 void CDravPage::BuildAllConnections()
