@@ -1,6 +1,7 @@
 #include "launcher/launcher_utils.h"
 
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -135,6 +136,26 @@ bool MakeFolder(const std::string& nativePath)
         return true;
     struct stat st {};
     return errno == EEXIST && ::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> StoredArguments(const std::vector<std::string>& utf8Words, std::string& problem)
+{
+    problem.clear();
+    std::vector<std::string> stored;
+    for (const std::string& word : utf8Words) {
+        std::string converted = platform::utf8ToCp1252(word);
+        // A word that does not come back unchanged was not UTF-8 or held a
+        // character the stored form has no byte for.
+        // The message is stored text too: a character it cannot hold shows as '?'.
+        if (problem.empty() && platform::cp1252ToUtf8(converted) != word)
+            problem = "\"" + converted + "\" cannot be used: it is not UTF-8 text or holds characters outside the "
+                      "Windows-1252 set in which netlists and drawings store names.";
+        if (problem.empty() && converted.size() > kMaxPathLength)
+            problem = "\"" + converted + "\" cannot be used: it is " + std::to_string(converted.size()) +
+                      " characters long, and a path may have at most " + std::to_string(kMaxPathLength) + ".";
+        stored.push_back(std::move(converted));
+    }
+    return stored;
 }
 
 void SetEventPump(std::function<bool()> pump) { g_pump = std::move(pump); }

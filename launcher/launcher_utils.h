@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -58,6 +59,21 @@ std::optional<std::string> ReadLine(std::FILE* file);
 std::FILE* OpenShared(const std::string& nativeName, const char* mode);
 // Creates a folder; an existing folder is no error. False on other failures.
 bool MakeFolder(const std::string& nativePath);
+
+// ---- command line -------------------------------------------------------
+// The longest path the launcher takes, in characters: a path buffer of 260
+// with its terminating zero.
+constexpr std::size_t kMaxPathLength = 259;
+
+// The program's arguments in the stored form in which the launcher keeps its
+// names. The system hands them over as UTF-8; a path a user typed must name
+// the same file after it has been turned back into a native path, so a word
+// that is not UTF-8, that holds a character stored names cannot hold (outside
+// Windows-1252), or that is longer than kMaxPathLength is refused: `problem`
+// then says which word and why (the first such word). Every word is returned,
+// converted as far as it can be, so that the options can still be read.
+// `problem` stays empty when every word was taken.
+std::vector<std::string> StoredArguments(const std::vector<std::string>& utf8Words, std::string& problem);
 
 // ---- waiting ------------------------------------------------------------
 // The event pump the program installs: runs pending window events and

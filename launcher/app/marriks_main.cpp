@@ -9,7 +9,9 @@
 #include "launcher/pattern_search.h"
 #include "launcher/run_controller.h"
 #include "launcher/run_options_dialog.h"
+#include "launcher/tool_launch.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +25,10 @@
 
 namespace {
 
+// The exit code of a launcher that refused its command line or found no
+// netlist to run (1 is a second launcher refused).
+constexpr int kExitNoNetlist = 2;
+
 volatile std::sig_atomic_t g_stop = 0;
 
 void onSignal(int) { g_stop = 1; }
@@ -33,12 +39,24 @@ class StandardErrorMessages : public platform::MessageService {
 public:
     int show(const std::string& text, const std::string& caption, std::uint32_t style) override
     {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        // Message texts are stored text; the terminal reads UTF-8.
+        std::fprintf(stderr, "%s: %s\n", platform::cp1252ToUtf8(caption).c_str(), platform::cp1252ToUtf8(text).c_str());
         return platform::defaultAnswer(style);
     }
     void beep(std::uint32_t) override {}
     void tone(unsigned, unsigned) override {}
 };
+
+// Why an automatic run found no netlist: none was named, or the one named
+// (with the extension ".cir", as it is looked up) does not exist.
+std::string MissingNetlistText()
+{
+    const launcher::LauncherState& L = launcher::Launcher();
+    if (L.fileArguments.empty())
+        return "No netlist to run: automatic mode needs a netlist file on the command line.";
+    return "The netlist " + launcher::ReplaceFileExtension(L.fileArguments[0], ".cir") +
+           " does not exist (names are matched without regard to case).";
+}
 
 int shutdown(int code)
 {
@@ -54,11 +72,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
+    // A file grown past the size limit fails its write with an error the
+    // passes report, instead of ending the launcher.
+    std::signal(SIGXFSZ, SIG_IGN);
     using namespace launcher;
     LauncherState& L = Launcher();
     InitPatternSearch();
 
-    std::vector<std::string> words(argv + 1, argv + argc);
+    std::string refusal;
+    std::vector<std::string> words = StoredArguments({argv + 1, argv + argc}, refusal);
     L.notForAutomation = true;
     for (const std::string& w : words)
         if (w == "/Automation")
@@ -73,6 +95,10 @@ int main(int argc, char** argv)
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     if ((L.options & opt::NoGraphics) || (qpa && std::string(qpa) == "offscreen"))
         platform::setMessageService(&quietMessages);
+    if (!refusal.empty()) {
+        ShowLauncherError(refusal);
+        return kExitNoNetlist;
+    }
     L.automationFlag = (L.options & opt::Automation) != 0;
     if (L.automationFlag) {
         L.options = 0;
@@ -114,6 +140,10 @@ int main(int argc, char** argv)
     if (L.notForAutomation)
         L.automationFlag = true;
     if (L.notForAutomation) {
+        if (chosen != 0 && (L.options & opt::AutoMode)) {
+            ShowLauncherError(MissingNetlistText());
+            return shutdown(kExitNoNetlist);
+        }
         if (chosen != 0)
             return shutdown(0);
         L.billboard.setByte(IpcBillboard::kLauncherServing, 1);

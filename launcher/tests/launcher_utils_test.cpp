@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,39 @@ TEST(LauncherUtils, CharacterTestsAndBoxes)
     EXPECT_EQ(launcher::ShowPendingMessage(), 'X');
     launcher::ClearPendingMessage();
     EXPECT_EQ(launcher::ShowPendingMessage(), '\0');
+}
+
+// Command-line words arrive in UTF-8 and are kept in the stored form, from
+// which the native path is made again: a word that would not come back as
+// typed, or is longer than a path may be, is refused with a message.
+TEST(LauncherUtils, StoredArgumentsNameTheSameFiles)
+{
+    struct Case {
+        std::string word;
+        std::string stored;  // "" when refused
+        std::string message; // a part of the message when refused
+    } cases[] = {
+        {"Pr\u00fcfung/\u00fc.cir", "Pr\xFC" "fung/\xFC.cir", ""},
+        {"\u20ac-amp.cir", "\x80-amp.cir", ""},
+        {"-nographics", "-nographics", ""},
+        {std::string(259, 'a'), std::string(259, 'a'), ""},
+        {std::string(260, 'a'), "", "it is 260 characters long, and a path may have at most 259."},
+        {std::string(258, 'a') + "\u00fc", std::string(258, 'a') + "\xFC", ""}, // characters, not bytes
+        {"\u041f\u0440\u043e\u0431\u0430/a.cir", "", "\"?????" "/a.cir\" cannot be used: it is not UTF-8 text or"},
+        {"\xFC.cir", "", "cannot be used: it is not UTF-8 text"}, // a Latin-1 name
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        std::vector<std::string> stored = launcher::StoredArguments({"-automode", c.word, "/n"}, problem);
+        ASSERT_EQ(stored.size(), 3u) << c.word; // the options are still read
+        EXPECT_EQ(stored[2], "/n");
+        if (c.stored.empty()) {
+            EXPECT_NE(problem.find(c.message), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "") << c.word;
+            EXPECT_EQ(stored[1], c.stored);
+        }
+    }
 }
 
 TEST(LauncherUtils, WaitIsBoundedAndStopsOnQuit)

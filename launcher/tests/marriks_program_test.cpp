@@ -8,11 +8,13 @@
 #include "platform/tests/private_session_bus.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -170,6 +172,76 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
     EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log"),
               std::vector<std::string>{"-nographics|-automode|-uniquebill|amp.ckt"});
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+// Standard error of the programs started while it lives goes to a file.
+class StandardErrorToFile {
+public:
+    explicit StandardErrorToFile(const fs::path& file)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardErrorToFile()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    StandardErrorToFile(const StandardErrorToFile&) = delete;
+    StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// Paths as a user types them (UTF-8): the netlist in a folder named with
+// characters outside ASCII is the one simulated, never the folder whose name
+// is the same bytes read as Windows-1252; a path the launcher cannot take and
+// a netlist that is not there end the automatic run with a message on
+// standard error and exit code 2.
+TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
+{
+    const fs::path right = root_ / "Pr\u00fcfung";
+    const fs::path decoy = root_ / "Pr\u00c3\u00bcfung"; // "PrÃ¼fung"
+    const std::string netlist = "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n";
+    writeFile(right / "\u00fc.cir", netlist);
+    writeFile(decoy / "\u00c3\u00bc.cir", netlist);
+    struct Case {
+        std::string path;
+        int exitCode;
+        std::string message; // a part of standard error
+    } cases[] = {
+        {(right / "\u00fc.cir").string(), 0, ""},
+        {(right / "fehlt.cir").string(), 2, "The netlist " + (root_ / "pr\u00fcfung" / "fehlt.cir").string() + " does not exist"},
+        {(root_ / std::string(300, 'x') / "a.cir").string(), 2, "a path may have at most 259"},
+        {(root_ / "\u041f\u0440\u043e\u0431\u0430" / "a.cir").string(), 2, "outside the Windows-1252 set"},
+    };
+    for (const Case& c : cases) {
+        // The mailbox the launcher makes of its first file argument (stored
+        // form, lower-cased), for the fake engine.
+        std::string stored = platform::asciiLower(platform::utf8ToCp1252(c.path));
+        ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(stored).c_str(), 1);
+        const fs::path errors = root_ / "stderr.txt";
+        platform::Process* p = nullptr;
+        {
+            StandardErrorToFile redirect(errors);
+            p = &startMarriks({c.path, "-nographics", "-runspice", "-uniquebill"});
+        }
+        ASSERT_TRUE(p->waitForExit(20000)) << c.path;
+        EXPECT_EQ(p->exitCode(), c.exitCode) << c.path << "\n" << readFile(errors);
+        if (!c.message.empty()) {
+            EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
+        }
+    }
+    EXPECT_EQ(readLines(right / "fake_engine.log"),
+              std::vector<std::string>{"-nographics|-automode|-uniquebill|\u00fc.ckt"});
+    EXPECT_TRUE(fs::exists(right / "\u00fc.ckt"));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(decoy), fs::directory_iterator()),
+              std::vector<fs::path>{decoy / "\u00c3\u00bc.cir"});
 }
 
 TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
