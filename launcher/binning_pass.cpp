@@ -287,19 +287,27 @@ int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
             continue;
         std::string lib = BinningLibraryPath(m.library);
         if (lib.empty()) {
-            warnBox("Unable to open binnig DLL,  " + m.library, "Simtrel Init Error");
+            warnBox("The binning library " + m.library +
+                        " cannot be used: a model may name only BINNING, the install tree's lib/libbinning.so.",
+                    "Simtrel Init Error");
             return 1;
         }
-        if (!exists(lib))
+        if (!exists(lib)) {
+            warnBox("The binning library " + platform::utf8ToCp1252(lib) + " does not exist.", "Simtrel Init Error");
             return 1;
+        }
         void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
         if (!handle) {
-            warnBox("Unable to open binnig DLL,  " + m.library, "Simtrel Init Error");
+            const char* why = ::dlerror();
+            warnBox("The binning library " + platform::utf8ToCp1252(lib) +
+                        " cannot be loaded: " + platform::utf8ToCp1252(why ? why : "unknown reason"),
+                    "Simtrel Init Error");
             return 1;
         }
         auto entry = reinterpret_cast<InitBinningEntry>(::dlsym(handle, "InitBinning"));
         if (!entry) {
-            warnBox("Unable to get init routine from binning DLL, " + m.library + "\n", "Simtrel Init Error");
+            warnBox("The binning library " + platform::utf8ToCp1252(lib) + " has no InitBinning entry.",
+                    "Simtrel Init Error");
             continue;
         }
         // A stale evaluation must never stand in for this one.

@@ -144,6 +144,7 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
     std::vector<Tok> tokens;
     bool afterValue = false;
     bool first = true;
+    bool keepAsWritten = false;
     std::size_t i = 0;
     auto at = [&](std::size_t k) { return k < text.size() ? text[k] : '\0'; };
     try {
@@ -219,13 +220,19 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
                     continue;
                 }
                 BraceName n = resolve(word);
-                if (n.status == -1) {
+                if (n.status == -1 && !n.sweptName.empty()) {
                     result.status = -1;
-                    if (n.sweptName.empty())
-                        result.keepAsWritten = true;
-                    else
-                        result.sweptText = text.substr(0, start) + n.sweptName;
+                    result.sweptText = text.substr(0, start) + n.sweptName;
                     return result;
+                }
+                if (n.status == -1) {
+                    // A swept parameter itself or a name ngspice gives a value:
+                    // the expression stays as written, once every other name
+                    // in it is known.
+                    keepAsWritten = true;
+                    tokens.push_back({Kind::Value, 1.0, 0});
+                    afterValue = true;
+                    continue;
                 }
                 if (n.status != 0)
                     throw Failure{"Parameter not known ->\r"};
@@ -239,6 +246,11 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
         }
         if (tokens.empty())
             throw Failure{"Missing operation ->\r"};
+        if (keepAsWritten) {
+            result.status = -1;
+            result.keepAsWritten = true;
+            return result;
+        }
         result.value = reduce(std::move(tokens));
         result.status = 0;
     } catch (const Failure& f) {

@@ -3,11 +3,13 @@
 #include "launcher/error_file.h"
 #include "launcher/netlist_case.h"
 #include "launcher/pattern_search.h"
+#include "launcher/prep_files.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
@@ -366,20 +368,20 @@ int ExpandDefines(const std::string& inputPath, const std::string& outputPath)
     while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0)
         text.append(buf, n);
     in.reset();
+    RefuseNonAsciiStatements(text, inputPath, true);
     FoldNetlistCase(text);
     PrepFile out = OpenPrepFile(outputPath, "wb");
     if (!out) {
-        AppendErrorText("Can't open " + outputPath + " for output");
-        return 3;
+        const int error = errno; // before the path lookup can change it
+        RaisePassErrorWith(1, FileFailureText("write", PrepNativePath(outputPath), error));
     }
     std::string report;
     int result = ApplyDefinesToText(text, outputPath, &report);
     if (result != 0)
         std::cout << report << std::flush;
     if (!writeText(out.get(), text)) {
-        AppendErrorText("Can't open " + outputPath + " for output");
-        SetPassErrorCode(1);
-        return 3;
+        const int error = errno;
+        RaisePassErrorWith(1, FileFailureText("write", PrepNativePath(outputPath), error));
     }
     return result;
 }

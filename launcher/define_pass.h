@@ -32,8 +32,10 @@ struct DefineRecord {
 
 // Reads `inputPath`, applies the definitions and writes `outputPath` (both
 // stored names in the project folder; they may be the same file). Returns 0,
-// 2 (input cannot be opened), 3 (output cannot be created) or 4 (an error
-// ended the pass; the pass error code is then 1).
+// 2 (input cannot be opened) or 4 (an error ended the pass; the pass error
+// code is then 1). A statement with a byte outside ASCII and an output that
+// cannot be written raise the pass error (PassAbort) with a message naming
+// the file.
 int ExpandDefines(const std::string& inputPath, const std::string& outputPath);
 
 // The pass on text in memory (already case-folded); for tests and for the

@@ -3,6 +3,8 @@
 #include "launcher/prep_files.h"
 #include "platform/message_service.h"
 
+#include <cerrno>
+
 namespace launcher {
 
 namespace {
@@ -13,12 +15,13 @@ constexpr const char* kErrorFile = "korvalen.err";
 
 bool writeErrorFile(char c)
 {
-    PrepFile f(std::fopen(PrepNativePath(kErrorFile, GetPrepFolders().project).c_str(), "w"));
+    const std::string native = PrepNativePath(kErrorFile, GetPrepFolders().project);
+    PrepFile f(std::fopen(native.c_str(), "w"));
     bool ok = f && std::fputc(c, f.get()) != EOF;
     if (f && std::fclose(f.release()) != 0)
         ok = false;
     if (!ok)
-        ShowPassError("Error opening KORVALEN.ERR for writing.");
+        ShowPassError(FileFailureText("write", native, errno));
     return ok;
 }
 
@@ -39,6 +42,15 @@ void RaisePassError(int code)
     g_errors.code = code;
     if (!g_errors.text.empty())
         ShowPassError(g_errors.text);
+    throw PassAbort{};
+}
+
+void RaisePassErrorWith(int code, const std::string& message)
+{
+    std::string shown = g_errors.text + message;
+    AppendErrorText(message);
+    g_errors.code = code;
+    ShowPassError(shown);
     throw PassAbort{};
 }
 

@@ -29,6 +29,10 @@ void AppendErrorText(const std::string& message);
 // Stores the code, shows a non-empty error text in the "Marriks Error Message"
 // box and unwinds to the pass entry.
 [[noreturn]] void RaisePassError(int code);
+// RaisePassError after appending `message`; the box shows the message even
+// when the error text has no room left for it (a message naming a file is
+// never dropped).
+[[noreturn]] void RaisePassErrorWith(int code, const std::string& message);
 int PassErrorCode();
 void SetPassErrorCode(int code);
 

@@ -1,6 +1,7 @@
 #include "launcher/expr_evaluator.h"
 
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -571,6 +572,18 @@ struct Evaluator {
         return 0;
     }
 
+    // Status -1 without a swept name: a value ngspice gives while it simulates.
+    static bool givenByNgspice(int status) { return status == -1 && lastSwept().empty(); }
+
+    // After an operand ngspice gives a value: the other operand has no value
+    // either, but a name in it that nothing defines is still an error.
+    int alsoKnown(const ExprNode* other, ParamContext* current, const ArgumentList* args)
+    {
+        double unused = 0.0;
+        int s = eval(other, current, args, unused);
+        return s == 0 ? -1 : s;
+    }
+
     int evalNode(const ExprNode& n, ParamContext* current, const ArgumentList* args, double& out)
     {
         switch (n.type) {
@@ -584,6 +597,8 @@ struct Evaluator {
             int s;
             if (n.left && n.left->type == TComma) {
                 s = eval(n.left->left.get(), current, args, a);
+                if (givenByNgspice(s))
+                    return alsoKnown(n.left->right.get(), current, args);
                 if (s != 0)
                     return s;
                 s = eval(n.left->right.get(), current, args, b);
@@ -598,6 +613,8 @@ struct Evaluator {
         case TGreater: case TLess: case TAnd: case TOr: case TQuestion: case TColon: {
             double a = 0.0, b = 0.0;
             int s = eval(n.left.get(), current, args, a);
+            if (givenByNgspice(s))
+                return alsoKnown(n.right.get(), current, args);
             if (s != 0)
                 return s;
             if (n.type == TColon && n.right && n.right->type == TQuestion) {
@@ -678,6 +695,10 @@ struct Evaluator {
             lastSwept() = name;
             return -1;
         }
+        if (IsSimulatorName(name)) {
+            lastSwept().clear();
+            return -1;
+        }
         return 1;
     }
 };
@@ -701,6 +722,14 @@ bool IsSweepName(const std::string& name)
 {
     const auto& s = SweepNames();
     return (!s[0].empty() && name == s[0]) || (!s[1].empty() && name == s[1]);
+}
+
+bool IsSimulatorName(const std::string& name)
+{
+    for (const char* known : {"time", "temper", "hertz"})
+        if (platform::equalsNoCase(name, known))
+            return true;
+    return false;
 }
 
 void SetExprMessageSink(std::function<void(const std::string&)> s)

@@ -43,6 +43,7 @@ struct ParamEntry {
     std::string name;
     std::optional<double> value;
     std::unique_ptr<CompiledExpr> expression;
+    std::size_t line = 0; // the netlist line that defines it; 0 when unknown
 };
 
 // The parameters of one owner: "mainckt" or a subcircuit name.
@@ -68,6 +69,12 @@ using ArgumentList = std::vector<PassedParam>;
 // The two swept-parameter names taken from the ".SWEEP" line; empty by default.
 std::array<std::string, 2>& SweepNames();
 bool IsSweepName(const std::string& name);
+// The names ngspice itself gives a value while it simulates (any case): the
+// time of a transient point, the temperature, the frequency of an AC point.
+// An expression that uses one has no value before the simulation and goes to
+// ngspice as written: EvaluateExpression gives -1 for it, with an empty
+// LastSweptName().
+bool IsSimulatorName(const std::string& name);
 // The swept-parameter name that made the last EvaluateExpression give
 // status -1: a name of the ".SWEEP" line, or the one an actual parameter of
 // the argument list depends on (an argument with the swept mark gives -1).

@@ -4,6 +4,7 @@
 #include "launcher/error_file.h"
 #include "launcher/expr_evaluator.h"
 #include "launcher/netlist_buffers.h"
+#include "launcher/netlist_case.h"
 #include "launcher/param_reader.h"
 #include "launcher/part_index.h"
 #include "launcher/prep_files.h"
@@ -12,6 +13,7 @@
 #include "platform/text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -99,6 +101,7 @@ bool copyIncludedFile(const std::string& name, std::string& out)
             ShowPassError(PassErrors().text);
         return false;
     }
+    RefuseNonAsciiStatements(*bytes, unquoted(name), false);
     out += *bytes;
     if (!bytes->empty() && bytes->back() != '\n')
         out += '\n';
@@ -109,12 +112,12 @@ void writeOutputFile(const std::string& path, const std::string& text)
 {
     PrepFile f = OpenPrepFile(path, "wb");
     if (!f) {
-        AppendErrorText("can't open " + path + " for output");
-        RaisePassError(3);
+        const int error = errno; // before the path lookup can change it
+        RaisePassErrorWith(3, FileFailureText("write", PrepNativePath(path), error));
     }
     if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() || std::fflush(f.get()) != 0) {
-        AppendErrorText("Error writing include file to " + path + " file.");
-        RaisePassError(2);
+        const int error = errno;
+        RaisePassErrorWith(2, FileFailureText("write", PrepNativePath(path), error));
     }
 }
 
@@ -330,7 +333,7 @@ private:
         KeepPrepAlive();
         ReportPrepProgress("reading in " + output_.substr(0, 260));
         Segments().Reset();
-        Segments().ReadNetlistText(text, 0);
+        Segments().ReadNetlistText(text, 0, output_);
         main_ = Segments().FileText(0);
     }
 
@@ -732,8 +735,8 @@ int IncludePass::run()
             return 5;
         auto again = ReadPrepFile(output_);
         if (!again) {
-            AppendErrorText("can't open " + output_ + " for output");
-            RaisePassError(3);
+            const int error = errno;
+            RaisePassErrorWith(3, FileFailureText("read back", PrepNativePath(output_), error));
         }
         readMain(*again);
     }

@@ -85,16 +85,17 @@ void SegmentStore::Reset()
     files_.clear();
 }
 
-Segment& SegmentStore::NextSegment(std::size_t n)
+Segment& SegmentStore::NextSegment(std::size_t n, const std::string& name)
 {
     if (n > inUse_) {
         AppendErrorText("Bad Segment Index");
         RaisePassError(1);
     }
-    if (n >= kSegmentCount) {
-        AppendErrorText("Out of memory; included files are too big.");
-        RaisePassError(1);
-    }
+    if (n >= kSegmentCount)
+        RaisePassErrorWith(1, "The netlist and its libraries are too big: " +
+                                  (name.empty() ? std::string("the prepared netlist") : name) +
+                                  " does not fit in the " + std::to_string(kSegmentCount) + " blocks of " +
+                                  std::to_string(kSegmentSize) + " bytes (lines are not split) that a run holds.");
     if (segments_.size() <= n)
         segments_.resize(n + 1);
     segments_[n] = Segment{};
@@ -102,14 +103,16 @@ Segment& SegmentStore::NextSegment(std::size_t n)
     return segments_[n];
 }
 
-void SegmentStore::read(std::string text, std::size_t fileNumber)
+void SegmentStore::read(std::string text, std::size_t fileNumber, const std::string& name)
 {
+    if (!name.empty())
+        RefuseNonAsciiStatements(text, name, fileNumber == 0);
     if (files_.size() <= fileNumber)
         files_.resize(fileNumber + 1);
     FileEntry& file = files_[fileNumber];
     file.firstSegment = fileNumber == 0 ? 0 : inUse_;
     std::size_t n = file.firstSegment;
-    Segment* seg = &NextSegment(n);
+    Segment* seg = &NextSegment(n, name);
     seg->file = fileNumber;
     if (text.empty() && fileNumber == 0) {
         AppendErrorText("file is empty\r ");
@@ -138,7 +141,7 @@ void SegmentStore::read(std::string text, std::size_t fileNumber)
         seg->continues = true;
         pos = lastEnd + 1;
         carried = pos < text.size();
-        seg = &NextSegment(++n);
+        seg = &NextSegment(++n, name);
         seg->file = fileNumber;
         seg->offset = pos;
     }
@@ -161,12 +164,12 @@ void SegmentStore::ReadNetlistFile(std::FILE* file, std::size_t fileNumber, cons
     std::size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, file)) > 0)
         text.append(buf, got);
-    read(std::move(text), fileNumber);
+    read(std::move(text), fileNumber, name);
 }
 
-void SegmentStore::ReadNetlistText(const std::string& bytes, std::size_t fileNumber)
+void SegmentStore::ReadNetlistText(const std::string& bytes, std::size_t fileNumber, const std::string& name)
 {
-    read(bytes, fileNumber);
+    read(bytes, fileNumber, name);
 }
 
 std::string_view SegmentStore::SegmentBytes(std::size_t n) const

@@ -56,8 +56,9 @@ public:
     // "reading in " and the name goes to the progress sink first. Failures
     // append to the pass error text and raise the pass error (PassAbort).
     void ReadNetlistFile(std::FILE* file, std::size_t fileNumber, const std::string& name);
-    // The same from text in memory (no progress text).
-    void ReadNetlistText(const std::string& bytes, std::size_t fileNumber);
+    // The same from text in memory (no progress text); `name`, when given,
+    // names the file the text stands for.
+    void ReadNetlistText(const std::string& bytes, std::size_t fileNumber, const std::string& name = {});
 
     std::size_t SegmentsInUse() const { return inUse_; }
     std::size_t FileCount() const { return files_.size(); }
@@ -122,9 +123,13 @@ private:
     };
 
     bool inUse(std::size_t n) const { return n < inUse_ && n < segments_.size(); }
-    // Makes segment n ready and counts it in use.
-    Segment& NextSegment(std::size_t n);
-    void read(std::string text, std::size_t fileNumber);
+    // Makes segment n ready and counts it in use; `name` names the file being
+    // read when the table is full.
+    Segment& NextSegment(std::size_t n, const std::string& name);
+    // Lays a file's text out; `name` (empty for text in memory) names the file
+    // in messages, and a file with a name is refused when a statement holds a
+    // byte outside ASCII (the first line of file 0 is its title).
+    void read(std::string text, std::size_t fileNumber, const std::string& name);
 
     std::vector<Segment> segments_;
     std::size_t inUse_ = 0;

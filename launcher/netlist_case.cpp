@@ -1,6 +1,9 @@
 #include "launcher/netlist_case.h"
 
+#include "launcher/error_file.h"
+
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 
 namespace launcher {
@@ -18,7 +21,76 @@ bool wordAt(const char* text, std::size_t i, std::size_t length, const char* wor
     return true;
 }
 
+// The line without leading blanks begins with the keyword (any case).
+bool lineBeginsWith(std::string_view line, const char* keyword)
+{
+    std::size_t p = line.find_first_not_of(" \t");
+    return p != std::string_view::npos && wordAt(line.data(), p, line.size(), keyword);
+}
+
+// Whether the statement part of a line (before any comment) holds a byte
+// outside ASCII.
+bool statementHasNonAscii(std::string_view line)
+{
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '*')
+        return false;
+    bool inQuotes = false;
+    for (std::size_t i = first; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && (c == ';' || (c == '$' && (line[i - 1] == ' ' || line[i - 1] == '\t'))))
+            return false;
+        else if (!inQuotes && static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::size_t FirstNonAsciiStatementLine(std::string_view text, bool titleLine)
+{
+    bool inControl = false;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (++number == 1 && titleLine)
+            continue;
+        if (inControl) {
+            inControl = !lineBeginsWith(line, ".ENDC");
+            continue;
+        }
+        if (lineBeginsWith(line, ".CONTROL")) {
+            inControl = true;
+            continue;
+        }
+        if (statementHasNonAscii(line))
+            return number;
+    }
+    return 0;
+}
+
+void RefuseNonAsciiStatements(std::string_view text, const std::string& fileName, bool titleLine)
+{
+    std::size_t number = FirstNonAsciiStatementLine(text, titleLine);
+    if (number == 0)
+        return;
+    std::size_t start = 0;
+    for (std::size_t n = 1; n < number; ++n)
+        start = text.find('\n', start) + 1;
+    std::string line(text.substr(start, std::min<std::size_t>(text.find('\n', start) - start, 80)));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    RaisePassErrorWith(1, "Line " + std::to_string(number) + " of " + fileName +
+                              " holds a character outside ASCII in a netlist statement (such characters may "
+                              "stand only in comments and .control blocks):\r   " + line);
+}
 
 void FoldNetlistCase(char* text, std::size_t length, FoldState& state)
 {
@@ -31,8 +103,12 @@ void FoldNetlistCase(char* text, std::size_t length, FoldState& state)
         }
         if (c == '.' && wordAt(text, i + 1, length, "CONTROL"))
             state.inControl = true;
+        if (c == '\n')
+            state.inQuotes = false;
+        else if (c == '"')
+            state.inQuotes = !state.inQuotes;
         unsigned char u = static_cast<unsigned char>(c);
-        if (c != '\n' && (u < 32 || u > 126))
+        if (c != '\n' && (u < 32 || u > 126) && !(state.inQuotes && u > 127))
             c = ' ';
         else if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -130,12 +131,14 @@ private:
     [[noreturn]] void report(std::size_t place, const std::string& message);
     [[noreturn]] void fail(const std::string& message)
     {
-        AppendErrorText(message);
         writeText();
-        SetPassErrorCode(1);
-        if (!PassErrors().text.empty())
-            ShowPassError(PassErrors().text);
-        throw ParamStop{};
+        RaisePassErrorWith(1, message);
+    }
+    // Fails with the system's reason why `stored` could not be written.
+    [[noreturn]] void failWriting(const std::string& stored)
+    {
+        const int error = errno; // before the path lookup can change it
+        fail(FileFailureText("write", PrepNativePath(stored), error));
     }
     [[noreturn]] void failBox(const std::string& message)
     {
@@ -143,16 +146,18 @@ private:
         SetPassErrorCode(1);
         throw ParamStop{};
     }
-    void writeText()
+    // Writes the text over the output file; false when the writing failed.
+    bool writeText()
     {
         if (!out_)
-            return;
+            return false;
         std::rewind(out_.get());
         for (std::size_t p = 0; p < text_.size(); p += 32000) {
             std::size_t n = std::min<std::size_t>(32000, text_.size() - p);
-            std::fwrite(text_.data() + p, 1, n, out_.get());
+            if (std::fwrite(text_.data() + p, 1, n, out_.get()) != n)
+                return false;
         }
-        std::fflush(out_.get());
+        return std::fflush(out_.get()) == 0;
     }
 
     InstanceGroup& groupFor(const std::string& subckt)
@@ -456,15 +461,23 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
         for (const auto& e : main->entries) {
             if (!platform::equalsNoCase(e.name, name))
                 continue;
-            if (!e.value)
+            if (!e.value) {
+                // A .PARAM that follows a value ngspice gives while it
+                // simulates stays a name for ngspice.
+                double v = 0.0;
+                if (e.expression && EvaluateExpression(params_.chain, main, nullptr, *e.expression, v) == -1 &&
+                    LastSweptName().empty())
+                    result.status = -1;
                 return result;
+            }
             result.status = 0;
             result.value = *e.value;
             return result;
         }
     }
-    if (IsSweepName(name)) {
-        // A swept parameter itself: the expression stays as written.
+    if (IsSweepName(name) || IsSimulatorName(name)) {
+        // A swept parameter itself, or a name ngspice gives a value while it
+        // simulates: the expression stays as written.
         result.status = -1;
         result.sweptName.clear();
     }
@@ -857,7 +870,7 @@ int ParamPass::run()
     std::string parName = ReplaceExtension(input_, ".par");
     par_ = OpenPrepFile(parName, "w");
     if (!par_)
-        fail("can't open " + parName + " for output");
+        failWriting(parName);
     writeParFile(true);
 
     if (params_.nested) {
@@ -875,7 +888,7 @@ int ParamPass::run()
     text_.erase(std::remove(text_.begin(), text_.end(), '\r'), text_.end());
     out_ = OpenPrepFile(output_, "w");
     if (!out_)
-        fail("can't open " + output_ + " for output");
+        failWriting(output_);
 
     instantiateAll();
     removeUnused();
@@ -902,8 +915,11 @@ int ParamPass::run()
         }
         p = nextLine(p);
     }
-    writeText();
+    if (!writeText())
+        failWriting(output_);
     writeParFile(false);
+    if (std::fflush(par_.get()) != 0 || std::ferror(par_.get()))
+        failWriting(parName);
     return 0;
 }
 

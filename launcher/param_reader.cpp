@@ -4,6 +4,7 @@
 #include "launcher/prep_progress.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,19 +60,37 @@ public:
         if (pending_) {
             auto l = std::move(pending_);
             pending_.reset();
+            lastLine_ = pendingLine_;
             return l;
         }
         bool keep = first_;
         first_ = false;
-        return whole_ ? ReadWholeLine(f_, keep) : ReadNetlistLine(f_, keep);
+        std::optional<std::string> line;
+        if (whole_) {
+            line = ReadWholeLine(f_, keep);
+            ++linesRead_;
+        } else {
+            line = ReadNetlistLine(f_, keep, &linesRead_);
+        }
+        lastLine_ = linesRead_;
+        return line;
     }
-    void pushBack(std::string line) { pending_ = std::move(line); }
+    void pushBack(std::string line)
+    {
+        pending_ = std::move(line);
+        pendingLine_ = lastLine_;
+    }
+    // The number of the line next() returned last (1 for the first line).
+    std::size_t lastLine() const { return lastLine_; }
 
 private:
     std::FILE* f_;
     bool whole_;
     bool first_ = true;
     std::optional<std::string> pending_;
+    std::size_t linesRead_ = 0;
+    std::size_t lastLine_ = 0;
+    std::size_t pendingLine_ = 0;
 };
 
 // Appends the following "+" lines to a statement, without their "+".
@@ -149,6 +168,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
             newDefinition = false;
             subckt.clear();
         } else if (StartsWithNoCase(".param", l)) {
+            const std::size_t statementLine = src.lastLine();
             std::string statement = l;
             joinContinuations(src, statement);
             std::string text = statement.substr(6);
@@ -172,6 +192,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
                 }
                 ParamContext& ctx = r.chain[static_cast<std::size_t>(previous)];
                 AppendParamEntry(ctx, name);
+                ctx.entries.back().line = statementLine;
                 std::unique_ptr<CompiledExpr> expr;
                 if (ParseExpression(text, pos, expr) != 0)
                     badSyntax(name);
@@ -246,7 +267,19 @@ void secondReading(std::FILE* f, ParamReadResult& r)
     }
 }
 
-void evaluateAll(ParamReadResult& r)
+// A .PARAM of the main circuit that uses a name nothing defines stops the
+// reading; a parameter of a subcircuit may still get the name from its
+// instances, where the parameter pass evaluates it again.
+[[noreturn]] void undefinedInMain(const ParamEntry& e, const std::string& netlistPath)
+{
+    std::string where = e.line != 0 ? "Line " + std::to_string(e.line) + " of " + netlistPath : netlistPath;
+    ShowPassError("\r*** ERROR *** " + where + ":\r the parameter " + e.name +
+                  " uses a name that no .PARAM defines, so it has no value.");
+    SetPassErrorCode(1);
+    throw ReaderStop{4};
+}
+
+void evaluateAll(ParamReadResult& r, const std::string& netlistPath)
 {
     for (auto& ctx : r.chain)
         for (auto& e : ctx.entries) {
@@ -256,6 +289,10 @@ void evaluateAll(ParamReadResult& r)
             int s = EvaluateExpression(r.chain, &ctx, nullptr, *e.expression, v);
             if (s == 0) {
                 e.value = v;
+            } else if (s == -1 && LastSweptName().empty()) {
+                continue; // follows a value ngspice gives: passed on as written
+            } else if (s != -1 && ctx.name == "mainckt") {
+                undefinedInMain(e, netlistPath);
             } else {
                 e.value = 0.0;
                 ShowPassWarning("\r*** WARNING ***: Parameter \r" + e.name + " may contain undefined parameters");
@@ -387,10 +424,12 @@ void thirdReading(std::FILE* in, std::FILE* out)
 
 } // namespace
 
-std::optional<std::string> ReadNetlistLine(std::FILE* file, bool keepComments)
+std::optional<std::string> ReadNetlistLine(std::FILE* file, bool keepComments, std::size_t* linesRead)
 {
     bool hadEnd = false;
     while (auto line = readRawLine(file, hadEnd)) {
+        if (linesRead)
+            ++*linesRead;
         if (line->empty())
             continue;
         if (!keepComments) {
@@ -506,16 +545,21 @@ int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResul
             std::rewind(in.get());
             secondReading(in.get(), result);
         }
-        evaluateAll(result);
+        evaluateAll(result, netlistPath);
         PrepFile in = OpenPrepFile(netlistPath, "r");
         if (!in)
             return cantOpen();
-        PrepFile out = OpenPrepFile(ReplaceExtension(netlistPath, ".prm"), "w");
-        if (!out)
-            return cantOpen();
-        thirdReading(in.get(), out.get());
-        if (std::fflush(out.get()) != 0)
-            return cantOpen();
+        const std::string prmName = ReplaceExtension(netlistPath, ".prm");
+        PrepFile out = OpenPrepFile(prmName, "w");
+        if (out)
+            thirdReading(in.get(), out.get());
+        if (!out || std::fflush(out.get()) != 0 || std::ferror(out.get())) {
+            const int error = errno; // before the path lookup can change it
+            const std::string message = FileFailureText("write", PrepNativePath(prmName), error);
+            AppendErrorText(message);
+            ShowPassError(message);
+            SetPassErrorCode(1);
+        }
         return 0;
     } catch (const ReaderStop& stop) {
         return stop.result;

@@ -23,8 +23,9 @@ struct ParamReadResult {
 
 // The next non-empty line without its line end (a carriage return before the
 // line end is dropped too), cut at its first ';' unless `keepComments`;
-// nullopt at the end of the file.
-std::optional<std::string> ReadNetlistLine(std::FILE* file, bool keepComments);
+// nullopt at the end of the file. `linesRead`, when given, counts the lines
+// taken from the file (empty ones included).
+std::optional<std::string> ReadNetlistLine(std::FILE* file, bool keepComments, std::size_t* linesRead = nullptr);
 // The next line with its line end ("\n"); empty lines are returned. A ';'
 // comment is cut in front of the line end.
 std::optional<std::string> ReadWholeLine(std::FILE* file, bool keepComments);
@@ -42,8 +43,10 @@ void AppendParamEntry(ParamContext& context, const std::string& name);
 bool ExprMentionsName(const ExprNode* tree, const std::string& name);
 
 // Reads the netlist (a stored path, taken in `folder`), fills `result` and
-// writes the ".prm" file. Returns 0, or 4 when a parameter refers to itself;
-// other failures set the pass error code to 1 and return 0.
+// writes the ".prm" file. Returns 0, or 4 when a parameter refers to itself or
+// a .PARAM of the main circuit uses a name nothing defines (after a message
+// that names the file and the line); other failures set the pass error code
+// to 1 and return 0.
 int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResult& result);
 
 } // namespace launcher

@@ -1,6 +1,11 @@
 #include "launcher/prep_files.h"
 
 #include "platform/paths.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace launcher {
 
@@ -16,9 +21,12 @@ const PrepFolders& GetPrepFolders() { return g_folders; }
 void SelectPrepFolder(PrepFolder folder) { g_selected = folder; }
 PrepFolder SelectedPrepFolder() { return g_selected; }
 
-std::string PrepNativePath(const std::string& stored, const std::string& base)
+namespace {
+
+// A native path taken in `base` (the selected folder when empty), with each
+// missing component matched without regard to case.
+std::string inFolder(std::string p, const std::string& base)
 {
-    std::string p = platform::toNativePath(stored);
     if (p.empty() || p[0] != '/') {
         std::string folder = !base.empty() ? base
                              : g_selected == PrepFolder::Project ? g_folders.project
@@ -27,6 +35,39 @@ std::string PrepNativePath(const std::string& stored, const std::string& base)
             p = folder + (folder.back() == '/' ? "" : "/") + p;
     }
     return platform::resolveNativePath(p);
+}
+
+bool nativeExists(const std::string& native)
+{
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string PrepNativePath(const std::string& stored, const std::string& base)
+{
+    std::string found = inFolder(platform::toNativePath(stored), base);
+    if (nativeExists(found))
+        return found;
+    // A netlist written as UTF-8 names its files in UTF-8 already: its bytes,
+    // taken as Windows-1252, would name other files.
+    std::string asWritten = platform::utf8ToCp1252(stored);
+    if (asWritten == stored)
+        return found;
+    std::string written = inFolder(platform::toNativePath(asWritten), base);
+    return nativeExists(written) ? written : found;
+}
+
+std::string FileFailureText(const std::string& action, const std::string& nativePath, int error)
+{
+    std::string reason = std::error_code(error, std::generic_category()).message();
+    std::size_t slash = nativePath.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : nativePath.substr(0, slash == 0 ? 1 : slash);
+    struct stat st {};
+    if (error == ENOENT && ::stat(folder.c_str(), &st) != 0)
+        reason = "the folder " + folder + " does not exist";
+    return platform::utf8ToCp1252("Cannot " + action + " " + nativePath + ": " + reason + ".");
 }
 
 PrepFile OpenPrepFile(const std::string& stored, const char* mode)

@@ -29,7 +29,9 @@ PrepFolder SelectedPrepFolder();
 
 // The native path of a stored name: backslashes become slashes, a drive prefix
 // is dropped, a relative name is taken in `base` (the selected folder when
-// empty), and a missing component is matched without regard to case.
+// empty), and a missing component is matched without regard to case. A name
+// that is UTF-8 text (a netlist written as UTF-8) and names no file once taken
+// as Windows-1252 is taken as the UTF-8 name it is, when that file exists.
 std::string PrepNativePath(const std::string& stored, const std::string& base = {});
 
 struct FileCloser {
@@ -40,6 +42,13 @@ struct FileCloser {
     }
 };
 using PrepFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Why a file of the passes could not be written (or read: `action` says
+// which, "write"), for a message in stored form: "Cannot <action> <native
+// path>: " and the system's reason for `error` (an errno value), "No space
+// left on device", "Permission denied", "File too large"; a missing folder is
+// named as such (a missing file in a folder that exists is not).
+std::string FileFailureText(const std::string& action, const std::string& nativePath, int error);
 
 // Opens a stored name in the selected folder with a C stream mode.
 PrepFile OpenPrepFile(const std::string& stored, const char* mode);

@@ -70,7 +70,9 @@ TEST(BinningPass, NetlistsWithoutBinsAndFailures)
         {"missing width", "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN P=NMOS.PAR L=BINNING.DLL\nM7 D G 0 0 NCH L=1U\n.END\n", 0,
          "No length or width specified for ,  M7", "Simtrel Init Error"},
         {"library not allowed", "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN P=NMOS.PAR L=..\\EVIL.DLL\nM1 D G 0 0 NCH L=1U W=1U\n.END\n",
-         1, "Unable to open binnig DLL,  ..\\EVIL.DLL", "Simtrel Init Error"},
+         1, "The binning library ..\\EVIL.DLL cannot be used: a model may name only BINNING, the install tree's "
+            "lib/libbinning.so.",
+         "Simtrel Init Error"},
         {"short model", "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN\nM1 D G 0 0 NCH L=1U W=1U\n.END\n", 1, "NCH",
          "Marrike Error in BSIM3 model syntax for"},
     };
@@ -99,11 +101,12 @@ TEST(BinningPass, NetlistsWithoutBinsAndFailures)
                                    " P=NMOS.PAR L=BINNING.DLL\nM1 D G 0 0 NCH L=1U W=1U\n.END\n");
         EXPECT_EQ(RunBinningPass("o.ckt"), 1) << bin;
     }
-    // A library that does not exist stops the run without a message.
+    // A library that does not exist stops the run with its path named.
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
     useFixture(proj);
     SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.root().string(), proj.root().string()});
     EXPECT_EQ(RunBinningPass("mos.ckt"), 1);
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The binning library " + (proj.root() / "libbinning.so").string() + " does not exist.");
 }

@@ -106,8 +106,9 @@ TEST(SegmentStore, ReadingFailures)
     huge.reserve(9'000'000);
     while (huge.size() < 8'700'000)
         huge += line + "\n";
-    EXPECT_THROW(Segments().ReadNetlistText(huge, 0), PassAbort);
-    EXPECT_EQ(PassErrors().text, "Out of memory; included files are too big.");
+    EXPECT_THROW(Segments().ReadNetlistText(huge, 0, "big.tmp"), PassAbort);
+    EXPECT_EQ(PassErrors().text, "The netlist and its libraries are too big: big.tmp does not fit in the 8192 "
+                                 "blocks of 1024 bytes (lines are not split) that a run holds.");
 }
 
 TEST(PartIndex, PrefixAndLibraryLookup)

@@ -207,8 +207,10 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
 {
     const fs::path right = root_ / "Pr\u00fcfung";
     const fs::path decoy = root_ / "Pr\u00c3\u00bcfung"; // "PrÃ¼fung"
-    const std::string netlist = "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n";
+    // The resistor comes from a file the preprocessor includes from the folder.
+    const std::string netlist = "amp\n.include r.inc\nV1 1 0 1\n.end\n";
     writeFile(right / "\u00fc.cir", netlist);
+    writeFile(right / "r.inc", "R1 1 0 2k\n");
     writeFile(decoy / "\u00c3\u00bc.cir", netlist);
     struct Case {
         std::string path;
@@ -239,7 +241,7 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
     }
     EXPECT_EQ(readLines(right / "fake_engine.log"),
               std::vector<std::string>{"-nographics|-automode|-uniquebill|\u00fc.ckt"});
-    EXPECT_TRUE(fs::exists(right / "\u00fc.ckt"));
+    EXPECT_NE(readFile(right / "\u00fc.ckt").find("\nR1 1 0 2K\n"), std::string::npos) << readFile(right / "\u00fc.ckt");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(decoy), fs::directory_iterator()),
               std::vector<fs::path>{decoy / "\u00c3\u00bc.cir"});
 }

@@ -175,3 +175,63 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("RT#2"), std::string::npos) << out;
 }
+
+// Names whose value ngspice gives while it simulates (time, temper, hertz)
+// leave their brace expression as written, and so do parameters that follow
+// them; ngspice then evaluates them at the simulated temperature.
+TEST(ParamPass, NamesNgspiceGivesPassUnchanged)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "t.cir",
+                      "T\nV1 1 0 1\nR1 1 0 {5K+50*TEMPER}\nR2 1 0 R = {1k*(1+hertz)}\n"
+                      ".PARAM RT={5K+50*temper} RB=2K\nR3 1 0 {RT}\nB1 2 0 V={time*RB}\n.OP\n.END\n"),
+              0)
+        << PassErrors().text;
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::string out = proj.read("t.ckt");
+    for (const char* line : {"R1 1 0 {5K+50*TEMPER}\n", "R2 1 0 R = {1k*(1+hertz)}\n", "R3 1 0 {RT}\n",
+                             "B1 2 0 V={time*RB}\n", ".PARAM RT={5K+50*temper} RB=2K\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    if (!fs::exists("/usr/bin/ngspice"))
+        GTEST_SKIP() << "ngspice is not installed";
+    std::string log;
+    EXPECT_EQ(runNgspice(proj.project() / "t.ckt", log), 0) << log;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    // 1 V over 6.35k (5k + 50 * 27), 1k and 6.35k.
+    EXPECT_NE(log.find("-1.31496e-03"), std::string::npos) << log;
+}
+
+// A name nothing defines stops the run with the line that uses it named,
+// also where it reaches a brace expression only through a .PARAM.
+TEST(ParamPass, UndefinedNamesStopTheRun)
+{
+    struct Case {
+        const char* netlist;
+        int readResult;  // of the parameter reader
+        const char* box; // the start of the error box
+    } cases[] = {
+        {"T\n.PARAM X={NOPE*2}\nR1 1 0 {X}\n.END\n", 4,
+         "\r*** ERROR *** Line 2 of e.cir:\r the parameter X uses a name that no .PARAM defines"},
+        {"T\n\n* values\n.PARAM A=1\n+ B={A+NOPE}\nR1 1 0 {B}\n.END\n", 4,
+         "\r*** ERROR *** Line 4 of e.cir:\r the parameter B uses a name that no .PARAM defines"},
+        {"T\n.PARAM C={TEMPER*NOPE}\nR1 1 0 {C}\n.END\n", 4,
+         "\r*** ERROR *** Line 2 of e.cir:\r the parameter C uses a name that no .PARAM defines"},
+        {"T\nR1 1 0 {TEMPER*NOPE}\n.END\n", 0,
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Parameter not known"},
+    };
+    for (const auto& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("e.cir", c.netlist);
+        ParamReadResult params;
+        EXPECT_EQ(ReadParams("e.cir", PrepFolder::Project, params), c.readResult) << c.netlist;
+        if (c.readResult == 0) {
+            EXPECT_EQ(RunParamPass("e.cir", "e.ckt", params), 1) << c.netlist;
+        }
+        EXPECT_EQ(PassErrorCode(), 1) << c.netlist;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
+        EXPECT_EQ(boxes.shown[0].text.rfind(c.box, 0), 0u) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
+    }
+}

@@ -138,8 +138,12 @@ TEST(ParamReader, ErrorsAndWarnings)
     } cases[] = {
         {"t\n.param A=1 B\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r .param A=1 B", "Marriks Error Message"},
         {"t\n.param A=(1\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r A", "Marriks Error Message"},
-        {"t\n.param A=NOPE*2\n.end\n", 0, 0, "\r*** WARNING ***: Parameter \rA may contain undefined parameters",
-         "Marriks Warning Message"},
+        {"t\n.param A=NOPE*2\n.end\n", 4, 1,
+         "\r*** ERROR *** Line 2 of e.cir:\r the parameter A uses a name that no .PARAM defines, so it has no value.",
+         "Marriks Error Message"},
+        // In a subcircuit the name may still come from its instances.
+        {"t\n.subckt S 1 2\n.param A=NOPE*2\n.ends\n.end\n", 0, 0,
+         "\r*** WARNING ***: Parameter \rA may contain undefined parameters", "Marriks Warning Message"},
     };
     for (const auto& c : cases) {
         ScratchProject proj;

@@ -1,0 +1,102 @@
+// Characters outside ASCII in netlists: folding would blank them and shift
+// the fields of a statement, so a statement that holds one stops the run with
+// its file and line named; comments and .control blocks may hold any.
+#include "launcher/include_pass.h"
+#include "launcher/netlist_case.h"
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace launcher;
+using preptest::ScratchProject;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(NetlistCase, FirstNonAsciiStatementLine)
+{
+    struct Case {
+        const char* text;
+        bool title;
+        std::size_t line;
+    } cases[] = {
+        {"T\nR1 \xC3\xA4 0 1k\n.END\n", true, 2},           // UTF-8 "ä" as a node
+        {"T\nR1 \xE4 0 1k\n.END\n", true, 2},               // Windows-1252 "ä"
+        {"T\nR1 1 0 1k\n+ TC=\xB5\n.END\n", true, 3},       // a continuation line
+        {"T\r\nR1 1 0 1k\r\nC1 \xE4 0 1n\r\n", true, 3},  // CR LF lines
+        {"R\xE4 1 0 1k\n", false, 1},                        // a library has no title
+        {"Pr\xFC" "fung\nR1 1 0 1k\n", true, 0},             // the title line
+        {"T\n* Widerst\xE4nde\n  * \xFC\nR1 1 0 1k\n", true, 0}, // comment lines
+        {"T\nR1 1 0 1k ; Last \xE4\nR2 1 0 2k $ \xFC\n", true, 0}, // inline comments
+        {"T\nR1 a$\xE4 0 1k\n", true, 2},                    // '$' inside a name is no comment
+        {"T\n.control\necho \xC3\xA4\n.endc\nR1 1 0 1k\n", true, 0}, // a control block
+        {"T\n  .CONTROL\necho \xE4\n  .ENDC\nR1 \xE4 0 1k\n", true, 5}, // and after it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstNonAsciiStatementLine(c.text, c.title), c.line) << c.text;
+}
+
+// The include pass on a project whose netlist, included file or model library
+// holds "ä" in a node name: the run stops and the box names the file and line.
+TEST(NetlistCase, NonAsciiStatementsStopTheIncludePass)
+{
+    struct Case {
+        const char* netlist;
+        const char* file; // a second file of the project or library tree
+        const char* fileText;
+        const char* named; // the start of the message
+    } cases[] = {
+        {"T\nR1 \xC3\xA4 0 1k\nV1 1 0 1\n.END\n", nullptr, nullptr, "Line 2 of n.cir holds a character outside ASCII"},
+        {"T\nV1 1 0 1\n.INC sub.inc\n.END\n", "proj/sub.inc", "R1 1 0 1k\nR2 1 \xE4 2k\n",
+         "Line 2 of SUB.INC holds a character outside ASCII"},
+        {"T\n*INCLUDE mylib.lib\nD1 1 0 DX\n.END\n", "sm/pr/mylib.lib", ".MODEL DX D(IS=1E-14)\nR9 \xE4 0 1\n",
+         "Line 2 of pr\\mylib.lib holds a character outside ASCII"},
+        {"T\nV1 1 0 1\n.INC Widerst\xC3\xA4nde.inc\n.END\n", "proj/Widerst\xC3\xA4nde.inc", "R1 1 0 1k\n",
+         "Line 3 of n.cir holds a character outside ASCII"}, // a file name outside quotes
+    };
+    for (const Case& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("n.cir", c.netlist);
+        if (c.file)
+            preptest::writeFile(proj.root() / c.file, c.fileText);
+        EXPECT_EQ(RunIncludePass("n.cir", "n.tmp"), 1) << c.netlist;
+        EXPECT_EQ(PassErrorCode(), 1);
+        ASSERT_FALSE(boxes.shown.empty()) << c.netlist;
+        EXPECT_EQ(boxes.shown.back().text.rfind(c.named, 0), 0u) << boxes.shown.back().text;
+        EXPECT_EQ(boxes.shown.back().caption, "Marriks Error Message");
+    }
+}
+
+TEST(NetlistCase, NonAsciiCommentsAndControlBlocksPassTheIncludePass)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("n.cir", "Pr\xFC" "fung\n* Widerst\xE4nde\nR1 1 0 1k ; Last \xE4\nV1 1 0 1\n"
+                        ".control\necho \xE4\n.endc\n.END\n");
+    ASSERT_EQ(RunIncludePass("n.cir", "n.tmp"), 0) << PassErrors().text;
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::string prepared = proj.read("n.tmp");
+    EXPECT_NE(prepared.find("\nR1 1 0 1K"), std::string::npos) << prepared;
+    EXPECT_NE(prepared.find("echo \xE4\n"), std::string::npos) << prepared; // kept byte for byte
+}
+
+// A quoted file name keeps its characters, whether the netlist was written as
+// UTF-8 or as Windows-1252, and names the file in the project folder.
+TEST(NetlistCase, QuotedFileNamesKeepTheirCharacters)
+{
+    for (const char* include : {".INC \"Widerst\xC3\xA4nde.inc\"", ".include \"widerst\xE4nde.INC\""}) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("n.cir", std::string("T\nV1 1 0 1\n") + include + "\n.END\n");
+        proj.write("Widerst\xC3\xA4nde.inc", "R1 1 0 1k\n");
+        ASSERT_EQ(RunIncludePass("n.cir", "n.tmp"), 0) << include << "\n" << PassErrors().text;
+        EXPECT_TRUE(boxes.shown.empty()) << include;
+        EXPECT_NE(proj.read("n.tmp").find("\nR1 1 0 1K\n"), std::string::npos) << proj.read("n.tmp");
+    }
+}
+
+} // namespace

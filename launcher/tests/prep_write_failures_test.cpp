@@ -1,0 +1,115 @@
+// Files the preprocessor cannot write: the run stops and the box says which
+// file (its native path) and why, in the system's words.
+#include "launcher/include_pass.h"
+#include "launcher/param_pass.h"
+#include "launcher/param_reader.h"
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace launcher;
+using preptest::ScratchProject;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kNetlist = "T\nV1 1 0 1\nR1 1 0 {2*3}\nR2 1 0 {4*5}\n.OP\n.END\n";
+
+// Runs the include pass, or the parameter reader and pass, as a run does.
+int includePass(const std::string& output) { return RunIncludePass("n.cir", output); }
+
+int paramPasses(const std::string& output)
+{
+    ParamReadResult params;
+    if (ReadParams("n.cir", PrepFolder::Project, params) != 0 || PassErrorCode() != 0)
+        return 1;
+    return RunParamPass("n.cir", output, params);
+}
+
+TEST(PrepWriteFailures, TheBoxSaysWhichFileAndWhy)
+{
+    struct Case {
+        const char* what;
+        const char* fullFile; // a file of the project made a link to /dev/full
+        std::function<int()> run;
+        const char* failed;   // the native path below the project that failed
+        const char* reason;
+    } cases[] = {
+        {"prepared netlist on a full disk", "n.tmp", [] { return includePass("n.tmp"); }, "n.tmp",
+         "No space left on device"},
+        {"prepared netlist in a missing folder", nullptr, [] { return includePass("gone\\n.tmp"); }, "gone/n.tmp",
+         "the folder {project}/gone does not exist"},
+        {"parameter copy on a full disk", "n.prm", [] { return paramPasses("n.ckt"); }, "n.prm",
+         "No space left on device"},
+        {"parameter listing on a full disk", "n.par", [] { return paramPasses("n.ckt"); }, "n.par",
+         "No space left on device"},
+        {"parameter pass output on a full disk", "n.ckt", [] { return paramPasses("n.ckt"); }, "n.ckt",
+         "No space left on device"},
+        {"parameter pass output in a missing folder", nullptr, [] { return paramPasses("gone\\n.ckt"); },
+         "gone/n.ckt", "the folder {project}/gone does not exist"},
+    };
+    for (const Case& c : cases) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("n.cir", kNetlist);
+        if (c.fullFile)
+            fs::create_symlink("/dev/full", proj.project() / c.fullFile);
+        EXPECT_NE(c.run(), 0) << c.what;
+        EXPECT_EQ(PassErrorCode(), 1) << c.what;
+        std::string reason = c.reason;
+        if (std::size_t at = reason.find("{project}"); at != std::string::npos)
+            reason.replace(at, 9, proj.project().string());
+        const std::string expected = "Cannot write " + (proj.project() / c.failed).string() + ": " + reason + ".";
+        ASSERT_FALSE(boxes.shown.empty()) << c.what;
+        EXPECT_NE(boxes.shown.back().text.find(expected), std::string::npos)
+            << c.what << "\n" << boxes.shown.back().text;
+    }
+}
+
+// A file size limit (RLIMIT_FSIZE) in a child process: the write fails with
+// "File too large" (the signal the limit raises is ignored, as the launcher
+// does) and the box says so.
+TEST(PrepWriteFailures, FileSizeLimitInAChild)
+{
+    ScratchProject proj;
+    proj.write("n.cir", kNetlist);
+    const std::string expected = "Cannot write " + (proj.project() / "n.tmp").string() + ": File too large.";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        platform::ScopedRecordingMessages boxes;
+        int result = includePass("n.tmp");
+        bool named = !boxes.shown.empty() && boxes.shown.back().text.find(expected) != std::string::npos;
+        if (!named)
+            std::fprintf(stderr, "box: %s\n", boxes.shown.empty() ? "(none)" : boxes.shown.back().text.c_str());
+        ::_exit(result != 0 && named ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the box did not say: " << expected;
+}
+
+} // namespace
