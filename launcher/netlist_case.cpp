@@ -40,7 +40,7 @@ bool statementHasNonAscii(std::string_view line)
         char c = line[i];
         if (c == '"')
             inQuotes = !inQuotes;
-        else if (!inQuotes && (c == ';' || (c == '$' && (line[i - 1] == ' ' || line[i - 1] == '\t'))))
+        else if (!inQuotes && (c == ';' || (c == '$' && (i == first || line[i - 1] == ' ' || line[i - 1] == '\t'))))
             return false;
         else if (!inQuotes && static_cast<unsigned char>(c) >= 0x80)
             return true;

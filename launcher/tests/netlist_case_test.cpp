@@ -32,6 +32,7 @@ TEST(NetlistCase, FirstNonAsciiStatementLine)
         {"T\n* Widerst\xE4nde\n  * \xFC\nR1 1 0 1k\n", true, 0}, // comment lines
         {"T\nR1 1 0 1k ; Last \xE4\nR2 1 0 2k $ \xFC\n", true, 0}, // inline comments
         {"T\nR1 a$\xE4 0 1k\n", true, 2},                    // '$' inside a name is no comment
+        {"T\n$\xE4\nR1 1 0 1k\n", true, 0},                   // a line that begins with '$' is one
         {"T\n.control\necho \xC3\xA4\n.endc\nR1 1 0 1k\n", true, 0}, // a control block
         {"T\n  .CONTROL\necho \xE4\n  .ENDC\nR1 \xE4 0 1k\n", true, 5}, // and after it
     };
