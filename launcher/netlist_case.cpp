@@ -1,6 +1,7 @@
 #include "launcher/netlist_case.h"
 
 #include "launcher/error_file.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <algorithm>
@@ -87,6 +88,9 @@ void RefuseNonAsciiStatements(std::string_view text, const std::string& fileName
     std::string line(text.substr(start, std::min<std::size_t>(text.find('\n', start) - start, 80)));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    // A netlist written as UTF-8 shows its line as written.
+    if (std::string stored = platform::utf8ToCp1252(line); platform::cp1252ToUtf8(stored) == line)
+        line = stored;
     RaisePassErrorWith(1, "Line " + std::to_string(number) + " of " + fileName +
                               " holds a character outside ASCII in a netlist statement (such characters may "
                               "stand only in comments and .control blocks):\r   " + line);

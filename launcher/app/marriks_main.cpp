@@ -2,6 +2,7 @@
 // programs' requests, prepares netlists and starts the simulator engine.
 
 #include "launcher/billboard_service.h"
+#include "launcher/error_file.h"
 #include "launcher/launcher_state.h"
 #include "launcher/launcher_utils.h"
 #include "launcher/marriks_automation.h"
@@ -28,6 +29,8 @@ namespace {
 // The exit code of a launcher that refused its command line or found no
 // netlist to run (1 is a second launcher refused).
 constexpr int kExitNoNetlist = 2;
+// The exit code of an automatic run that the preprocessor stopped.
+constexpr int kExitPreparationFailed = 3;
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -39,8 +42,13 @@ class StandardErrorMessages : public platform::MessageService {
 public:
     int show(const std::string& text, const std::string& caption, std::uint32_t style) override
     {
-        // Message texts are stored text; the terminal reads UTF-8.
-        std::fprintf(stderr, "%s: %s\n", platform::cp1252ToUtf8(caption).c_str(), platform::cp1252ToUtf8(text).c_str());
+        // Message texts are stored text with '\r' line breaks; the terminal
+        // reads UTF-8 lines.
+        std::string lines = platform::cp1252ToUtf8(text);
+        for (char& c : lines)
+            if (c == '\r')
+                c = '\n';
+        std::fprintf(stderr, "%s: %s\n", platform::cp1252ToUtf8(caption).c_str(), lines.c_str());
         return platform::defaultAnswer(style);
     }
     void beep(std::uint32_t) override {}
@@ -56,6 +64,15 @@ std::string MissingNetlistText()
         return "No netlist to run: automatic mode needs a netlist file on the command line.";
     return "The netlist " + launcher::ReplaceFileExtension(L.fileArguments[0], ".cir") +
            " does not exist (names are matched without regard to case).";
+}
+
+// An automatic run whose preparation failed: the preprocessor has reported
+// why, and no engine will come.
+bool AutomaticRunStopped()
+{
+    const launcher::LauncherState& L = launcher::Launcher();
+    return (L.options & launcher::opt::AutoMode) && L.controller && L.controller->autoState == 2 &&
+           launcher::PassErrorCode() != 0 && !L.engineProcess.started();
 }
 
 int shutdown(int code)
@@ -170,6 +187,10 @@ int main(int argc, char** argv)
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (g_stop) {
             QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
+            return;
+        }
+        if (AutomaticRunStopped()) {
+            QCoreApplication::exit(kExitPreparationFailed);
             return;
         }
         if (++busCheck == 100) {

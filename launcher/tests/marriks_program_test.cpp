@@ -246,6 +246,37 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
               std::vector<fs::path>{decoy / "\u00c3\u00bc.cir"});
 }
 
+// A netlist the preprocessor refuses ends the automatic run with the
+// preprocessor's message, naming the line, and exit code 3; no engine runs.
+TEST_F(MarriksProgram, AnAutomaticRunTheNetlistStopsEndsWithItsLine)
+{
+    struct Case {
+        const char* netlist;
+        const char* message; // a part of standard error
+    } cases[] = {
+        {"amp\nV1 1 0 1\nR1 \u00e4 0 1k\n.end\n",
+         "Line 3 of bad.cir holds a character outside ASCII in a netlist statement (such characters may stand only "
+         "in comments and .control blocks):\n   R1 \u00e4 0 1k"},
+        {"amp\n.param x={nope*2}\nV1 1 0 1\nR1 1 0 {x}\n.end\n",
+         "Line 2 of bad.tmp:\n the parameter X uses a name that no .PARAM defines"},
+    };
+    for (const Case& c : cases) {
+        writeFile(root_ / "proj" / "bad.cir", c.netlist);
+        const std::string circuit = (root_ / "proj" / "bad.cir").string();
+        ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(circuit).c_str(), 1);
+        const fs::path errors = root_ / "stderr.txt";
+        platform::Process* p = nullptr;
+        {
+            StandardErrorToFile redirect(errors);
+            p = &startMarriks({circuit, "-nographics", "-runspice", "-uniquebill"});
+        }
+        ASSERT_TRUE(p->waitForExit(20000)) << "the stopped run did not end the launcher";
+        EXPECT_EQ(p->exitCode(), 3) << readFile(errors);
+        EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
+        EXPECT_FALSE(fs::exists(root_ / "proj" / "fake_engine.log"));
+    }
+}
+
 TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
 {
     // A bus of this test's own, which goes away under the launcher.
