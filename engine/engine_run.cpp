@@ -359,7 +359,7 @@ bool EngineRun::writeOutputs(ListingInput& listing) const
     for (const std::string* error : {&listingError, &rawError}) {
         if (!error->empty()) {
             std::cerr << "Tessaly4: " << *error << '\n';
-            listing.messages.push_back("Error: " + *error + "; the earlier file is kept");
+            listing.messages.push_back("Error: " + *error + "; an earlier file of that name is left as it was");
         }
     }
     // The listing then says that the raw file was not written.

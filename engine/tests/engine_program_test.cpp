@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -563,6 +564,37 @@ TEST_F(EngineProgramTest, NetlistsThatTryToRunAProgramLeaveNoTrace)
     }
 }
 
+// The same through the launcher, as a user runs a netlist: the launcher
+// prepares it and starts the engine in automatic mode.
+TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
+{
+    const std::string marker = (folder_ / "marker").string();
+    const std::string touch = "touch " + marker;
+    writeDeck(".spiceinit", "shell " + touch + "\n");
+    const std::string deck = writeDeck("hostile.cir", "hostile\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n*#alias run shell " +
+                                                          touch + "\n.op\n.control\nshell " + touch + "\n.endc\n.end\n");
+    platform::StartOptions options;
+    options.workingFolder = folder_.string();
+    options.nullInput = true;
+    std::string error;
+    platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
+                                                          {"-automode", "-nographics", "-runspice", deck}, options, &error);
+    ASSERT_TRUE(launcher.started()) << error;
+    ASSERT_TRUE(launcher.waitForExit(60000)) << "the launcher did not end";
+    EXPECT_EQ(launcher.exitCode(), 0);
+    const std::string out = (folder_ / "hostile.out").string();
+    // The launcher writes statements in capitals and folds long lines.
+    std::string text = listing_test::readWhole(out).value_or(std::string());
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find("warning: command refused: alias run shell touch "), std::string::npos) << text;
+    EXPECT_NE(text.find("warning: command refused: shell touch "), std::string::npos) << text;
+    const auto listing = ListingReader::load(out);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->namedValue("v(out)"), 0.5);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 // An init file is read only when the user names it; its commands are
 // checked by no list, and still cannot start a program.
 TEST_F(EngineProgramTest, AnInitFileIsReadOnlyWhenTheUserNamesItAndStartsNoProgram)
@@ -688,8 +720,10 @@ TEST_F(EngineProgramTest, OutputsThatCannotBeWrittenEndTheRunWithAnError)
     EXPECT_EQ(engine.exitCode(), 1);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
     const std::string text = listing_test::readWhole(out.string()).value_or(std::string());
-    EXPECT_NE(text.find("Error: cannot write " + raw.string() + ": Is a directory; the earlier file is kept"),
-              std::string::npos);
+    EXPECT_NE(text.find("Error: cannot write " + raw.string() +
+                        ": Is a directory; an earlier file of that name is left as it was"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("**** TRANSIENT ANALYSIS"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(raw));
     EXPECT_FALSE(partsLeft());
