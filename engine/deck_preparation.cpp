@@ -44,6 +44,25 @@ bool startsWithWord(std::string_view line, std::string_view word)
     return first == word;
 }
 
+// ngspice takes a statement by the beginning of its line, whatever
+// follows: ".incxyz" is an include, ".libx" a library, ".controls" opens a
+// command block and ".endcx" closes one. The checks here follow the same
+// rule, so that no line ngspice would read as one of these escapes them.
+bool beginsWith(std::string_view body, std::string_view keyword)
+{
+    return body.size() >= keyword.size() && lowered(body.substr(0, keyword.size())) == keyword;
+}
+
+bool opensControl(std::string_view body)
+{
+    return beginsWith(body, ".control");
+}
+
+bool closesControl(std::string_view body)
+{
+    return beginsWith(body, ".endc");
+}
+
 bool isAnalysis(const std::string& word)
 {
     static constexpr std::array<std::string_view, 10> kAnalyses = {
@@ -73,6 +92,19 @@ bool commandAllowed(std::string_view command)
         word.erase(0, slash + 1);
     return std::find(kRefused.begin(), kRefused.end(), word) == kRefused.end();
 }
+
+namespace {
+
+bool aliasAllowed(std::string_view alias)
+{
+    // "alias <name> <words>": the words are what the name would run.
+    std::string_view rest = trimmed(trimmed(alias).substr(std::string_view("alias").size()));
+    const std::size_t blank = rest.find_first_of(" \t");
+    rest = blank == std::string_view::npos ? std::string_view() : trimmed(rest.substr(blank));
+    return commandAllowed(rest);
+}
+
+} // namespace
 
 PreparedDeck prepareDeck(std::string_view text)
 {
@@ -118,13 +150,13 @@ PreparedDeck prepareDeck(std::string_view text)
         const std::string_view body = trimmed(line);
         const std::string word = firstWord(body);
         if (inControl) {
-            if (word == ".endc")
+            if (closesControl(body))
                 inControl = false;
             else if (!body.empty() && body.front() != '*')
                 addCommand(body);
             continue;
         }
-        if (word == ".control") {
+        if (opensControl(body)) {
             inControl = true;
             continue;
         }
@@ -143,7 +175,11 @@ PreparedDeck prepareDeck(std::string_view text)
         }
         if (body.size() >= 2 && body[0] == '*' && body[1] == '#') {
             if (startsWithWord(body.substr(2), "alias")) {
-                deck.circuit.push_back(line);
+                // A name for the output reader (which reads it from the
+                // echo); ngspice would define a command alias from it.
+                deck.circuit.push_back("*" + line);
+                if (!aliasAllowed(body.substr(2)))
+                    deck.refused.emplace_back(trimmed(body.substr(2)));
                 last = Target::Circuit;
             } else {
                 addCommand(body.substr(2));
@@ -202,6 +238,12 @@ std::vector<std::string> splitLines(std::string_view text)
     return lines;
 }
 
+// Where the first word of a statement ends (at a blank or the line's end).
+std::size_t wordEnd(std::string_view body)
+{
+    return std::min(body.size(), body.find_first_of(" \t"));
+}
+
 // The words after a statement's keyword; a quoted word may hold blanks.
 std::vector<std::string> statementWords(std::string_view rest)
 {
@@ -243,26 +285,26 @@ public:
                 continue;
             }
             const std::string_view body = trimmed(line);
-            const std::string word = firstWord(body);
-            if (word == ".control")
+            if (opensControl(body))
                 inControl = true;
-            else if (word == ".endc")
+            else if (closesControl(body))
                 inControl = false;
-            if (inControl || (word != ".include" && word != ".inc" && word != ".lib")) {
+            const bool library = beginsWith(body, ".lib");
+            if (inControl || (!library && !beginsWith(body, ".inc"))) {
                 out.push_back(line);
                 continue;
             }
-            const std::vector<std::string> words = statementWords(body.substr(word.size()));
+            // ngspice takes the file name after the statement's first word.
+            const std::vector<std::string> words = statementWords(body.substr(wordEnd(body)));
+            if (library && (words.empty() || (words.size() == 1 && depth > 0))) {
+                out.push_back(line); // a section start inside a library file: not a reference
+                continue;
+            }
             if (words.empty()) {
-                out.push_back(line); // a section start of a library: not a reference
+                fail(line, "Error: no file named in: " + line, out);
                 continue;
             }
-            if (word == ".lib" && words.size() == 1 && depth > 0) {
-                out.push_back(line); // ".lib <section>" inside a library file
-                continue;
-            }
-            include(line, words[0], word == ".lib" && words.size() > 1 ? words[1] : std::string(), folder, depth,
-                    out);
+            include(line, words[0], library && words.size() > 1 ? words[1] : std::string(), folder, depth, out);
         }
     }
 

@@ -5,11 +5,16 @@
 //    "*#save all", "*#op", "*#print all") become commands of the session;
 //  - ".control" ... ".endc" blocks become commands of the session;
 //  - ".probe" lines (".probe/csdf") and ".monte" lines are kept as comments;
-//  - "*#ALIAS" lines stay comments (they are for the output reader);
+//  - "*#ALIAS" lines become plain comments: they are names for the output
+//    reader, which reads them from the echo; ngspice would define command
+//    aliases from them. One whose words would be a refused command (see
+//    below) is listed in `refused`;
 //  - ".meas"/".measure" statements leave the circuit and are evaluated after
 //    the run by the command "meas" on the latest plot of their analysis, so
 //    that each result is kept in full precision as a value of that plot.
-// "+" continuation lines follow the line they continue.
+// "+" continuation lines follow the line they continue. As ngspice does, a
+// statement is known by the beginning of its line: ".controls" opens a
+// command block, ".endcx" closes one.
 //
 // The netlist is outside input: commands that would start programs, load
 // code, read further commands or rename commands (shell, edit, gnuplot,
@@ -44,9 +49,13 @@ PreparedDeck prepareDeck(std::string_view text);
 // The netlist with its ".include"/".inc" files and ".lib" files or sections
 // copied in (nested ones too, relative names against the including file's
 // folder), so that every statement and every command block ngspice would
-// read from them passes through prepareDeck. A file that cannot be read, a
-// missing section or nesting deeper than kMaxIncludeDepth leaves a comment
-// in place of the line and an "Error: ..." text in errors.
+// read from them passes through prepareDeck. As for ngspice, every
+// statement whose first word begins with ".inc" (".incxyz" too) is an
+// include and every one beginning with ".lib" a library reference. A file
+// that cannot be read, a missing section, an include that names no file or
+// nesting deeper than kMaxIncludeDepth leaves a comment in place of the
+// line and an "Error: ..." text in errors: no such statement reaches
+// ngspice, which would read the file itself.
 inline constexpr int kMaxIncludeDepth = 16;
 std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors);
 

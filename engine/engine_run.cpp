@@ -4,7 +4,10 @@
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
 #include "engine/print_columns.h"
+#include "engine/process_confinement.h"
 #include "platform/paths.h"
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +68,44 @@ std::string plotKindOf(std::string name)
 void appendAll(std::vector<std::string>& to, std::vector<std::string> from)
 {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// A netlist that holds no statement: nothing but blanks, or a title with
+// nothing after it but comments and ".end".
+bool holdsNoStatement(const std::string& text, const PreparedDeck& deck)
+{
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return true;
+    const auto isStatement = [](const std::string& line) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        return first != std::string::npos && line[first] != '*';
+    };
+    return deck.setup.empty() && deck.commands.empty() && deck.measures.empty() && deck.refused.empty() &&
+           std::none_of(deck.circuit.begin() + 1, deck.circuit.end() - 1, isStatement);
+}
+
+// ngspice would have run the commands of a ".spiceinit" beside the netlist;
+// the engine reads none unless the user names one (see NgspiceSession).
+std::string unreadInitFileNote(const std::string& netlistPath)
+{
+    const std::filesystem::path initFile = std::filesystem::path(netlistPath).parent_path() / ".spiceinit";
+    std::error_code ignored;
+    if (std::getenv(NgspiceSession::kUserInitVariable) != nullptr || !std::filesystem::exists(initFile, ignored))
+        return {};
+    return "Note: " + initFile.string() + " is not read: the simulator reads an init file only when " +
+           NgspiceSession::kUserInitVariable + " names it";
+}
+
+// Before ngspice reads any file: the process can no longer start programs
+// (see process_confinement.h), and a file that grows beyond the process's
+// size limit fails to be written (EFBIG) instead of ending the engine.
+bool confineProcess(std::string& error)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (forbidStartingPrograms(error))
+        return true;
+    error = "Error: the engine cannot confine itself (" + error + "); the netlist is not run";
+    return false;
 }
 
 } // namespace
@@ -283,6 +324,10 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
         errors = true;
     appendAll(listing.messages, spice.takeMessages());
+    if (spice.exitRequested()) {
+        errors = true; // ngspice stopped (its message says so) and takes no further command
+        return;
+    }
     spice.clearStops();
     spice.takeMessages();
     measure(deck, listing);
@@ -301,7 +346,29 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     }
 }
 
-void EngineRun::finish(ListingInput& listing, bool errors, const std::vector<std::string>& circuit)
+bool EngineRun::writeOutputs(ListingInput& listing) const
+{
+    const std::string listingPath = siblingPath(netlistPath_, ".out");
+    // The raw file is made and written beside the listing, on a thread of its own.
+    std::string rawError;
+    bool rawWritten = true;
+    std::thread raw([&] { rawWritten = writeRawFile(siblingPath(netlistPath_, ".raw"), listing.plots, rawError); });
+    std::string listingError;
+    const bool listingWritten = writeListing(listingPath, listing, listingError);
+    raw.join();
+    for (const std::string* error : {&listingError, &rawError}) {
+        if (!error->empty()) {
+            std::cerr << "Tessaly4: " << *error << '\n';
+            listing.messages.push_back("Error: " + *error + "; an earlier file of that name is left as it was");
+        }
+    }
+    // The listing then says that the raw file was not written.
+    if (listingWritten && !rawWritten && !writeListing(listingPath, listing, listingError))
+        std::cerr << "Tessaly4: " << listingError << '\n';
+    return listingWritten && rawWritten;
+}
+
+void EngineRun::finish(ListingInput& listing, bool& errors, const std::vector<std::string>& circuit)
 {
     NgspiceSession& spice = NgspiceSession::instance();
     const std::vector<PrintRequest> prints = printRequests(circuit);
@@ -315,17 +382,8 @@ void EngineRun::finish(ListingInput& listing, bool errors, const std::vector<std
         addPrintedColumns(plot, prints);
         listing.plots.push_back(std::move(plot));
     }
-    const std::string& netlist = netlistPath_;
-    // The raw file is made and written beside the listing, on a thread of its own.
-    std::string rawError;
-    bool rawWritten = true;
-    std::thread raw([&] { rawWritten = writeRawFile(siblingPath(netlist, ".raw"), listing.plots, rawError); });
-    std::string error;
-    if (!writeListing(siblingPath(netlist, ".out"), listing, error))
-        std::cerr << "Tessaly4: " << error << '\n';
-    raw.join();
-    if (!rawWritten)
-        std::cerr << "Tessaly4: " << rawError << '\n';
+    if (!writeOutputs(listing))
+        errors = true;
 
     if (const std::optional<double> objective = objectiveValue(listing.plots, listing.printed)) {
         char text[IpcBillboard::kObjectiveValue.size];
@@ -363,12 +421,14 @@ int EngineRun::execute()
     bool errors = false;
     bool quit = false;
 
-    NgspiceSession& spice = NgspiceSession::instance();
-    spice.setStatusHook([this] { onProgress(); });
-
     std::string text;
     std::string error;
     PreparedDeck deck;
+    const bool confined = confineProcess(error);
+    NgspiceSession& spice = NgspiceSession::instance();
+    spice.setStatusHook([this] { onProgress(); });
+    if (confined && !spice.startError().empty())
+        error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
     // The netlist's own folder becomes current, so that its relative
     // ".include" and ".lib" names are found beside it.
     std::error_code ignored;
@@ -376,7 +436,8 @@ int EngineRun::execute()
     if (netlistPath_.empty())
         netlistPath_ = platform::nativePathFor(options_.netlist);
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
-    if (!readNetlist(netlistPath_, text, error)) {
+    if (!error.empty() || !readNetlist(netlistPath_, text, error)) {
+        std::cerr << "Tessaly4: " << error << '\n';
         listing.messages.push_back(error);
         errors = true;
     } else {
@@ -384,10 +445,18 @@ int EngineRun::execute()
         deck = prepareDeck(expandIncludes(text, std::filesystem::path(netlistPath_).parent_path().string(),
                                           includeErrors));
         listing.echo = deck.echo;
+        if (const std::string note = unreadInitFileNote(netlistPath_); !note.empty())
+            listing.messages.push_back(note);
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
         title_ = deck.circuit.front();
         errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
+        if (holdsNoStatement(text, deck)) {
+            error = "Error: the netlist " + netlistPath_ + " holds no statement to run";
+            std::cerr << "Tessaly4: " << error << '\n';
+            listing.messages.push_back(error);
+            errors = true;
+        }
         appendAll(listing.messages, includeErrors);
         appendAll(listing.messages, spice.takeMessages());
     }

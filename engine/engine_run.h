@@ -52,7 +52,8 @@ public:
     explicit EngineRun(EngineOptions options);
     ~EngineRun() override;
     // The whole life; the exit status of the program: 0 after a good run or
-    // a quit, 1 after a run with errors.
+    // a quit, 1 after a run with errors (an empty netlist, outputs that
+    // cannot be written and an engine that cannot confine itself too).
     int execute();
 
     // Polling period of the mailbox while waiting, in milliseconds.
@@ -83,7 +84,14 @@ private:
     [[noreturn]] void quitDuringRun();
     void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);
     void measure(const PreparedDeck& deck, ListingInput& listing);
-    void finish(ListingInput& listing, bool errors, const std::vector<std::string>& circuit);
+    // Writes the outputs and reports the completion status; errors is set
+    // when an output cannot be written.
+    void finish(ListingInput& listing, bool& errors, const std::vector<std::string>& circuit);
+    // The listing and the raw file beside the netlist; false (with the
+    // reasons on the error stream, and in the listing when it is written)
+    // when either cannot be written. A file that is not written keeps its
+    // earlier version.
+    bool writeOutputs(ListingInput& listing) const;
     void withdrawSession();
 
     EngineOptions options_;

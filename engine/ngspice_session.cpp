@@ -2,9 +2,19 @@
 
 #include <ngspice/sharedspice.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -27,6 +37,97 @@ bool reportsError(const std::string& line)
 
 } // namespace
 
+std::string inSuiteWords(std::string line)
+{
+    // The library's messages name it by its Windows file name.
+    static constexpr std::pair<std::string_view, std::string_view> kMessages[] = {
+        {"Error: ngspice.dll cannot recover and awaits to be detached",
+         "Error: the simulator (ngspice) stopped after an unrecoverable error; the run is ended."},
+        {"Note: 'quit' asks for detaching ngspice.dll.",
+         "Note: the simulator (ngspice) was asked to quit; the run is ended."},
+    };
+    for (const auto& [said, meant] : kMessages)
+        if (line.rfind(said, 0) == 0)
+            return std::string(meant);
+    constexpr std::string_view kLibrary = "ngspice.dll";
+    for (std::size_t at = line.find(kLibrary); at != std::string::npos; at = line.find(kLibrary, at))
+        line.replace(at, kLibrary.size(), "the simulator (ngspice)");
+    return line;
+}
+
+namespace {
+
+// When ngspice starts it runs the commands of an init file ".spiceinit":
+// the one in the current folder, or, when there is none, the one in the
+// home folder. A project folder is outside input, and the home folder's
+// file was never asked for by the runs of this suite; so ngspice starts in
+// a private folder of its own that holds the one init file it may read:
+// an empty one, or a link to the file that the user names in the variable
+// kUserInitVariable.
+class InitFolder {
+public:
+    InitFolder()
+    {
+        std::error_code ignored;
+        std::string folder = (std::filesystem::temp_directory_path(ignored) / "tessaly4-init-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) {
+            error_ = "cannot make a folder for the simulator's start in " + folder + ": " + std::strerror(errno);
+            return;
+        }
+        folder_ = folder;
+        if (!placeInitFile())
+            return;
+        previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::chdir(folder_.c_str()) != 0)
+            error_ = "cannot enter " + folder_ + ": " + std::strerror(errno);
+    }
+    ~InitFolder()
+    {
+        if (previous_ >= 0) {
+            [[maybe_unused]] const int ignored = ::fchdir(previous_);
+            ::close(previous_);
+        }
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    InitFolder(const InitFolder&) = delete;
+    InitFolder& operator=(const InitFolder&) = delete;
+
+    // Empty when ngspice may start here.
+    const std::string& error() const { return error_; }
+
+private:
+    bool placeInitFile()
+    {
+        const std::string initFile = folder_ + "/.spiceinit";
+        const char* chosen = std::getenv(NgspiceSession::kUserInitVariable);
+        std::error_code failed;
+        if (chosen != nullptr && *chosen != '\0') {
+            // A name that ngspice could not open would make it look in the
+            // home folder instead.
+            if (!std::ifstream(chosen)) {
+                error_ = std::string("cannot read the init file ") + chosen + " that " +
+                         NgspiceSession::kUserInitVariable + " names";
+                return false;
+            }
+            std::filesystem::create_symlink(std::filesystem::absolute(chosen, failed), initFile, failed);
+        } else if (!std::ofstream(initFile)) {
+            failed = std::make_error_code(std::errc::io_error);
+        }
+        if (failed)
+            error_ = "cannot place the simulator's init file in " + folder_ + ": " + failed.message();
+        return !failed;
+    }
+
+    std::string folder_;
+    int previous_ = -1;
+    std::string error_;
+};
+
+} // namespace
+
 NgspiceSession& NgspiceSession::instance()
 {
     static NgspiceSession session;
@@ -35,6 +136,10 @@ NgspiceSession& NgspiceSession::instance()
 
 NgspiceSession::NgspiceSession()
 {
+    const InitFolder folder;
+    startError_ = folder.error();
+    if (!startError_.empty())
+        return;
     ngSpice_Init(
         [](char* text, int id, void* self) { return onChar(text, id, self); },
         [](char* text, int id, void* self) { return onStat(text, id, self); },
@@ -60,6 +165,7 @@ int NgspiceSession::onChar(char* text, int, void* self)
         line.erase(0, 7);
         fromErrors = true;
     }
+    line = inSuiteWords(std::move(line));
     std::lock_guard lock(session->mutex_);
     if (fromErrors && reportsError(line))
         session->error_ = true;
@@ -91,6 +197,8 @@ int NgspiceSession::onExit(int status, bool, bool onQuit, int, void* self)
 
 bool NgspiceSession::loadCircuit(const std::vector<std::string>& lines)
 {
+    if (!startError_.empty())
+        return false;
     std::vector<std::string> copies(lines);
     std::vector<char*> pointers;
     pointers.reserve(copies.size() + 1);
@@ -103,6 +211,9 @@ bool NgspiceSession::loadCircuit(const std::vector<std::string>& lines)
 
 bool NgspiceSession::command(const std::string& text)
 {
+    // After an unrecoverable error ngspice takes no further command.
+    if (!startError_.empty() || exitRequested())
+        return false;
     std::string copy(text);
     ++depth_;
     const int result = ngSpice_Command(copy.data());
@@ -122,6 +233,8 @@ void NgspiceSession::setStatusHook(std::function<void()> hook)
 
 std::string NgspiceSession::currentPlot() const
 {
+    if (!startError_.empty())
+        return {};
     const char* name = ngSpice_CurPlot();
     return name != nullptr ? std::string(name) : std::string();
 }
@@ -129,6 +242,8 @@ std::string NgspiceSession::currentPlot() const
 std::vector<std::string> NgspiceSession::plots() const
 {
     std::vector<std::string> names;
+    if (!startError_.empty())
+        return names;
     char** all = ngSpice_AllPlots();
     for (std::size_t i = 0; all != nullptr && all[i] != nullptr; ++i) {
         const std::string name(all[i]);

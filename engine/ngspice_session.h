@@ -19,9 +19,22 @@
 
 namespace engine {
 
+// A line that ngspice printed, in the suite's words: the library names
+// itself by its Windows file name ("ngspice.dll").
+std::string inSuiteWords(std::string line);
+
 class NgspiceSession {
 public:
     static NgspiceSession& instance();
+
+    // The environment variable that names the init file ngspice is to read
+    // when it starts (a file of ngspice's commands, like ".spiceinit");
+    // without it ngspice reads none.
+    static constexpr const char* kUserInitVariable = "TESSALY4_SPICEINIT";
+
+    // Why ngspice could not be started; empty when it was. Nothing else
+    // may be asked of a session that was not started.
+    const std::string& startError() const noexcept { return startError_; }
 
     NgspiceSession(const NgspiceSession&) = delete;
     NgspiceSession& operator=(const NgspiceSession&) = delete;
@@ -86,6 +99,7 @@ private:
     static int onStat(char* text, int id, void* self);
     static int onExit(int status, bool immediate, bool onQuit, int id, void* self);
 
+    std::string startError_;
     mutable std::mutex mutex_;
     std::vector<Message> messages_;
     bool stopsSet_ = false;

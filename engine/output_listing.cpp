@@ -606,7 +606,7 @@ bool AtomicFile::open(std::string& error)
 {
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        error = "cannot create " + temporary_ + ": " + std::strerror(errno);
+        error = "cannot write " + path_ + " (its temporary file cannot be made): " + std::strerror(errno);
         return false;
     }
     buffer_.reserve(kBufferSize);
@@ -655,7 +655,7 @@ bool AtomicFile::commit(std::string& error)
     drain(buffer_);
     buffer_.clear();
     if (errno_ != 0) {
-        error = "cannot write " + temporary_ + ": " + std::strerror(errno_);
+        error = "cannot write " + path_ + ": " + std::strerror(errno_);
         return false; // the destructor removes the file
     }
     const int fd = std::exchange(fd_, -1);

@@ -8,6 +8,7 @@ packages=(
   libgsf-1-dev libgsf-bin
   libexpat1-dev
   ngspice libngspice0-dev
+  libseccomp-dev
   dbus dbus-daemon
   fonts-liberation
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,17 +3,28 @@
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/ngspice_session.h"
 #include "engine/output_listing.h"
 #include "engine/plot_image.h"
 #include "engine/print_columns.h"
+#include "engine/process_confinement.h"
 #include "engine/tests/listing_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -91,11 +102,12 @@ TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
         ".end\r\n"
         "after the end\r\n");
     EXPECT_EQ(deck.circuit, (std::vector<std::string>{"My circuit", "V1 in 0 1", "R1 in out", "+ 1k",
-                                                      "*#ALIAS vo v(out)", "*.probe/csdf", "*.Monte Lot=1 Case=2",
+                                                      "**#ALIAS vo v(out)", "*.probe/csdf", "*.Monte Lot=1 Case=2",
                                                       ".tran 1u 1m", ".end"}));
     EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all allcur"}));
     EXPECT_EQ(deck.commands,
               (std::vector<std::string>{"op", "print all", "echo TRAN Analysis Measurements", "print v(out)"}));
+    EXPECT_TRUE(deck.refused.empty()); // a name for the output reader is no command
     ASSERT_EQ(deck.measures.size(), 1u);
     EXPECT_EQ(deck.measures[0].analysis, "tran");
     EXPECT_EQ(deck.measures[0].command, "meas tran vmax MAX v(out) FROM=0 TO=1m");
@@ -114,6 +126,112 @@ TEST(DeckPreparationTest, CommandsThatEscapeToTheSystemAreRefused)
     EXPECT_EQ(deck.refused.size(), 8u);
     for (const char* allowed : {"echo shell", "print shellvar", "let a = 1", "save all"})
         EXPECT_TRUE(commandAllowed(allowed)) << allowed;
+}
+
+// Whether ngspice would take a line of the circuit as commands to run or as
+// a file to read: "*#" lines are commands to it, and a statement counts by
+// the beginning of its line (".incxyz" includes, ".controls" opens a block).
+bool ngspiceWouldActOn(std::string_view line)
+{
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+    std::string start(line.substr(0, 8));
+    for (char& c : start)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* keyword : {"*#", ".inc", ".lib", ".control", ".endc"})
+        if (start.rfind(keyword, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(DeckPreparationTest, HostileStatementsNeverReachNgspice)
+{
+    const std::filesystem::path folder = ::testing::TempDir() + "engine_core_hostile";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "evil.inc") << "R9 9 0 1k\n.control\nshell touch marker\n.endc\n";
+    std::ofstream(folder / "evil.lib") << ".lib sec\n.CONTROLS\nshell touch marker\n.endcx\n.endl\n";
+    const struct {
+        const char* name;
+        const char* statements; // between the title and ".end"
+        const char* refused;    // the refused command, or nullptr
+        const char* error;      // the include error, or nullptr
+    } cases[] = {
+        {"alias of run", "*#alias run shell sh -c \"touch marker\"", "alias run shell sh -c \"touch marker\"", nullptr},
+        {"alias indented", "  *# ALIAS x edit", "ALIAS x edit", nullptr},
+        {"star-hash shell", "*# shell touch marker", "shell touch marker", nullptr},
+        {"include by a longer keyword", ".incxyz evil.inc", "shell touch marker", nullptr},
+        {"include in capitals", "\t.INCLUDE 'evil.inc'", "shell touch marker", nullptr},
+        {"library by a longer keyword", ".library evil.lib sec", "shell touch marker", nullptr},
+        {"include without a blank", ".inc\"evil.inc\"", nullptr, "Error: no file named in: .inc\"evil.inc\""},
+        {"block by longer keywords", ".controlx\nshell touch marker\n.endcx", "shell touch marker", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> errors;
+        const PreparedDeck deck = prepareDeck(expandIncludes(
+            std::string("title\nV1 1 0 1\n") + c.statements + "\n.op\n.end\n", folder.string(), errors));
+        for (const std::string& line : deck.circuit)
+            EXPECT_FALSE(ngspiceWouldActOn(line)) << line;
+        EXPECT_EQ(deck.refused, c.refused != nullptr ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
+        EXPECT_EQ(errors, c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+        EXPECT_TRUE(deck.hasAnalysis); // the statements after the block are still read
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(NgspiceSessionTest, MessagesSpeakOfTheSimulatorNotOfAWindowsLibrary)
+{
+    const struct {
+        const char* said;
+        const char* meant;
+    } cases[] = {
+        {"Error: ngspice.dll cannot recover and awaits to be detached",
+         "Error: the simulator (ngspice) stopped after an unrecoverable error; the run is ended."},
+        {"Note: 'quit' asks for detaching ngspice.dll.",
+         "Note: the simulator (ngspice) was asked to quit; the run is ended."},
+        {"Warning: ngspice.dll and ngspice.dll", "Warning: the simulator (ngspice) and the simulator (ngspice)"},
+        {"Error: unknown subckt: x1 a b nosuch", "Error: unknown subckt: x1 a b nosuch"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inSuiteWords(c.said), c.meant);
+}
+
+// In a child of the test: confined, the child tries to start programs in
+// each way the C library offers. Its exit status tells what happened.
+TEST(ProcessConfinementTest, AConfinedProcessCannotStartAProgram)
+{
+    const std::string marker = ::testing::TempDir() + "engine_core_confined_" + std::to_string(::getpid());
+    std::filesystem::remove(marker);
+    const std::string touch = "touch " + marker;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (!forbidStartingPrograms(error))
+            ::_exit(10);
+        if (::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) != 1)
+            ::_exit(11);
+        char* const argv[] = {const_cast<char*>("touch"), const_cast<char*>(marker.c_str()), nullptr};
+        if (::execv("/usr/bin/touch", argv) != -1 || errno != EPERM)
+            ::_exit(12);
+        if (::syscall(SYS_execveat, AT_FDCWD, "/usr/bin/touch", argv, environ, 0) != -1 || errno != EPERM)
+            ::_exit(13);
+        if (std::system(touch.c_str()) == 0)
+            ::_exit(14);
+        if (FILE* pipe = ::popen(touch.c_str(), "r"); pipe != nullptr && ::pclose(pipe) == 0)
+            ::_exit(15);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not confined, 11: privileges, 12: execv, 13: execveat, "
+                                         "14: system, 15: popen";
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // The test process itself is not confined: the same command works here.
+    ASSERT_EQ(std::system(touch.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    std::filesystem::remove(marker);
 }
 
 TEST(DeckPreparationTest, DeckWithoutEndOrAnalysis)

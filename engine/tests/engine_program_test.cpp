@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -14,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -506,6 +513,220 @@ TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
         mailbox_.release();
     }
+}
+
+// Netlists that try to run a program, each in another way: the marker the
+// program would make never appears, the listing says what was refused, and
+// the rest of the netlist runs. The engine starts in the netlist's folder,
+// which holds a ".spiceinit" of its own that tries the same.
+TEST_F(EngineProgramTest, NetlistsThatTryToRunAProgramLeaveNoTrace)
+{
+    const std::string marker = (folder_ / "marker").string();
+    const std::string touch = "touch " + marker;
+    writeDeck(".spiceinit", "shell " + touch + "\necho ran > " + marker + "\n");
+    writeDeck("evil.inc", ".control\nshell " + touch + "\n.endc\n");
+    const struct {
+        const char* name;
+        std::string statements;
+        std::string listed; // in the listing
+    } cases[] = {
+        {"alias", "*#alias run shell " + touch, "Warning: command refused: alias run shell " + touch},
+        {"incxyz", ".incxyz evil.inc", "Warning: command refused: shell " + touch},
+        {"control", ".control\nshell " + touch + "\n.endc", "Warning: command refused: shell " + touch},
+        {"controlx", ".controlx\nshell " + touch + "\n.endcx", "Warning: command refused: shell " + touch},
+        {"backquote", ".control\necho `" + touch + "`\n.endc", "Warning: command refused: echo `" + touch},
+        {"spiceinit", "* a plain netlist",
+         "Note: " + (folder_ / ".spiceinit").string() + " is not read: the simulator reads an init file only when "
+                                                         "TESSALY4_SPICEINIT names it"},
+    };
+    platform::StartOptions options;
+    options.workingFolder = folder_.string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", "hostile\nV1 in 0 1\nR1 in out 1k\n"
+                                                                          "R2 out 0 1k\n" + c.statements + "\n.op\n.end\n");
+        openMailbox(deck);
+        std::string error;
+        platform::Process engine =
+            platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+        ASSERT_TRUE(engine.started()) << error;
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+        const std::string out = (folder_ / (std::string(c.name) + ".out")).string();
+        const std::string text = listing_test::readWhole(out).value_or(std::string());
+        EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+        const auto listing = ListingReader::load(out);
+        ASSERT_TRUE(listing.has_value());
+        EXPECT_EQ(listing->namedValue("v(out)"), 0.5);
+        EXPECT_FALSE(fs::exists(marker));
+        mailbox_.release();
+    }
+}
+
+// The same through the launcher, as a user runs a netlist: the launcher
+// prepares it and starts the engine in automatic mode.
+TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
+{
+    const std::string marker = (folder_ / "marker").string();
+    const std::string touch = "touch " + marker;
+    writeDeck(".spiceinit", "shell " + touch + "\n");
+    const std::string deck = writeDeck("hostile.cir", "hostile\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n*#alias run shell " +
+                                                          touch + "\n.op\n.control\nshell " + touch + "\n.endc\n.end\n");
+    platform::StartOptions options;
+    options.workingFolder = folder_.string();
+    options.nullInput = true;
+    std::string error;
+    platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
+                                                          {"-automode", "-nographics", "-runspice", deck}, options, &error);
+    ASSERT_TRUE(launcher.started()) << error;
+    ASSERT_TRUE(launcher.waitForExit(60000)) << "the launcher did not end";
+    EXPECT_EQ(launcher.exitCode(), 0);
+    const std::string out = (folder_ / "hostile.out").string();
+    // The launcher writes statements in capitals and folds long lines.
+    std::string text = listing_test::readWhole(out).value_or(std::string());
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find("warning: command refused: alias run shell touch "), std::string::npos) << text;
+    EXPECT_NE(text.find("warning: command refused: shell touch "), std::string::npos) << text;
+    const auto listing = ListingReader::load(out);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->namedValue("v(out)"), 0.5);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// An init file is read only when the user names it; its commands are
+// checked by no list, and still cannot start a program.
+TEST_F(EngineProgramTest, AnInitFileIsReadOnlyWhenTheUserNamesItAndStartsNoProgram)
+{
+    const std::string read = (folder_ / "read").string();
+    const std::string marker = (folder_ / "marker").string();
+    const std::string init = writeDeck("user.init", "echo ran > " + read + "\nshell touch " + marker + "\n");
+    const std::string deck = writeDeck("rc.cir", "rc\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n");
+    const struct {
+        const char* name;
+        std::string initFile;
+        int exitCode;
+        bool read;
+        const char* listed;
+    } cases[] = {
+        {"named", init, 0, true, "**** OPERATING POINT"},
+        {"missing", (folder_ / "nosuch.init").string(), 1, false, "cannot read the init file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMailbox(deck);
+        platform::StartOptions options;
+        options.environment.emplace_back("TESSALY4_SPICEINIT", c.initFile);
+        std::string error;
+        platform::Process engine =
+            platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+        ASSERT_TRUE(engine.started()) << error;
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), c.exitCode);
+        EXPECT_EQ(fs::exists(read), c.read);
+        EXPECT_FALSE(fs::exists(marker));
+        const std::string text = listing_test::readWhole((folder_ / "rc.out").string()).value_or(std::string());
+        EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+        mailbox_.release();
+        fs::remove(read);
+    }
+}
+
+TEST_F(EngineProgramTest, AnEmptyNetlistIsAnError)
+{
+    for (const char* text : {"", "   \n\n", "only a title\n* a comment\n\n.end\n"}) {
+        SCOPED_TRACE(text);
+        const std::string deck = writeDeck("empty.cir", text);
+        openMailbox(deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 1);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
+        const std::string listing = listing_test::readWhole((folder_ / "empty.out").string()).value_or(std::string());
+        EXPECT_NE(listing.find("Error: the netlist " + deck + " holds no statement to run"), std::string::npos)
+            << listing;
+        mailbox_.release();
+    }
+}
+
+// Runs the engine in a child whose files may grow to sizeLimit bytes, its
+// error stream into errorsPath. The exit status; -1 when it ended otherwise.
+int runWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t sizeLimit, const std::string& errorsPath)
+{
+    std::vector<std::string> words{kEngine};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errors, 2);
+        const rlimit limit{sizeLimit, sizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Outputs that cannot be written: the engine says so and ends with status
+// 1; the earlier files are kept and no temporary file is left.
+TEST_F(EngineProgramTest, OutputsThatCannotBeWrittenEndTheRunWithAnError)
+{
+    const std::string deck =
+        writeDeck("big.cir", "rc\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 5m\n.end\n");
+    const fs::path out = folder_ / "big.out";
+    const fs::path raw = folder_ / "big.raw";
+    const std::string errors = (folder_ / "errors.txt").string();
+    const auto partsLeft = [&] {
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (entry.path().extension() == ".part")
+                return true;
+        return false;
+    };
+    openMailbox(deck);
+
+    // Too large for the process's file size limit: neither file can be written.
+    std::ofstream(out, std::ios::binary) << "the earlier listing";
+    std::ofstream(raw, std::ios::binary) << "the earlier raw file";
+    EXPECT_EQ(runWithFileSizeLimit({"-automode", "-uniquebill", "/xa", deck}, 64 * 1024, errors), 1);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
+    EXPECT_EQ(listing_test::readWhole(out.string()), "the earlier listing");
+    EXPECT_EQ(listing_test::readWhole(raw.string()), "the earlier raw file");
+    const std::string said = listing_test::readWhole(errors).value_or(std::string());
+    EXPECT_NE(said.find("Tessaly4: cannot write " + out.string() + ": File too large"), std::string::npos) << said;
+    EXPECT_NE(said.find("Tessaly4: cannot write " + raw.string() + ": File too large"), std::string::npos) << said;
+    EXPECT_FALSE(partsLeft());
+
+    // Only the raw file cannot be written (a folder has its name): the
+    // listing says so.
+    fs::remove(raw);
+    fs::create_directory(raw);
+    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 1);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
+    const std::string text = listing_test::readWhole(out.string()).value_or(std::string());
+    EXPECT_NE(text.find("Error: cannot write " + raw.string() +
+                        ": Is a directory; an earlier file of that name is left as it was"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("**** TRANSIENT ANALYSIS"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(raw));
+    EXPECT_FALSE(partsLeft());
 }
 
 TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
