@@ -1,6 +1,7 @@
 #include "engine/engine_options.h"
 
 #include "common/ipc_billboard.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +63,14 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             return std::nullopt;
         }
     }
-    options.netlist = name;
+    // The command line is UTF-8; the name is kept in the stored form the
+    // launcher derives the mailbox name from and the paths layer turns back
+    // into the native name.
+    options.netlist = platform::utf8ToCp1252(name);
+    if (platform::cp1252ToUtf8(options.netlist) != name) {
+        error = "the netlist name is not UTF-8 text or holds characters outside the Windows-1252 set of stored names";
+        return std::nullopt;
+    }
     return options;
 }
 

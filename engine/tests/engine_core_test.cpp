@@ -54,6 +54,10 @@ TEST(EngineOptionsTest, CommandLinesOfTheLauncher)
         {{"-bogus", "rc.ckt"}, false, false, false, false, false, ""},
         {{"-automode", "/xa"}, false, false, false, false, false, ""},
         {{"bad\nname.ckt"}, false, false, false, false, false, ""},
+        // UTF-8 on the command line, the stored form inside.
+        {{"/tmp/Pr\xC3\xBC" "fung/\xC3\xBC.ckt"}, true, false, false, false, false, "/tmp/Pr\xFC" "fung/\xFC.ckt"},
+        {{"/tmp/\xD0\x96.ckt"}, false, false, false, false, false, ""},
+        {{"/tmp/\xFC.ckt"}, false, false, false, false, false, ""},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -595,6 +595,34 @@ TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// A netlist in a folder whose name holds characters outside ASCII: the
+// launcher and the engine both reach the file the user named, and a folder
+// whose name is the same bytes misread is left alone.
+TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
+{
+    const fs::path folder = folder_ / "Pr\xC3\xBC" "fung";
+    const fs::path decoy = folder_ / "Pr\xC3\x83\xC2\xBC" "fung";
+    fs::create_directories(folder);
+    fs::create_directories(decoy);
+    const std::string deck = (folder / "\xC3\xBC.cir").string();
+    std::ofstream(deck, std::ios::binary) << "umlaut\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n";
+    platform::StartOptions options;
+    options.workingFolder = folder_.string();
+    options.nullInput = true;
+    std::string error;
+    platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
+                                                          {"-automode", "-nographics", "-runspice", deck}, options, &error);
+    ASSERT_TRUE(launcher.started()) << error;
+    ASSERT_TRUE(launcher.waitForExit(60000)) << "the launcher did not end";
+    EXPECT_EQ(launcher.exitCode(), 0);
+    const auto listing = ListingReader::load((folder / "\xC3\xBC.out").string());
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->namedValue("v(out)"), 0.5);
+    EXPECT_TRUE(fs::is_empty(decoy));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind("\xC3\x83", 0), std::string::npos) << entry.path();
+}
+
 // An init file is read only when the user names it; its commands are
 // checked by no list, and still cannot start a program.
 TEST_F(EngineProgramTest, AnInitFileIsReadOnlyWhenTheUserNamesItAndStartsNoProgram)
