@@ -95,6 +95,9 @@ int main(int argc, char** argv)
     std::ostringstream text;
     text << in.rdbuf();
     InterruptWatcher watcher;
+    // Line by line, also into a file or a pipe: what a long script has
+    // printed is there to see while it runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StdoutSink sink;
     script::interp_init(&sink);
     bool ok = script::run_script_text(text.str());

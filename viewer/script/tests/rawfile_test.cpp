@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "viewer/script/script.h"
+#include "viewer/script/tests/resident_memory.h"
 
 using namespace script;
 
@@ -276,15 +277,6 @@ TEST_F(Raw, LoadIntoANamedPlot)
     EXPECT_NE(sink.transcript.find("Error: unable to load "), std::string::npos);
 }
 
-// Resident memory of this process, in bytes.
-std::size_t resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Every vector of every plot holds at least the length it gives.
 void expect_vectors_hold_their_length(const std::string& label)
 {
@@ -324,10 +316,10 @@ TEST_F(Raw, HostileFilesHoldWhatWasRead)
     };
     for (const auto& c : cases) {
         sink.transcript.clear();
-        const std::size_t before = resident_bytes();
+        const std::size_t before = script_test::resident_bytes();
         ASSERT_TRUE(load_raw_file(data_path(std::string("rawfile_regressions/") + c.file))) << c.file << sink.transcript;
         // A huge announced count allocates nothing up front.
-        EXPECT_LT(resident_bytes(), before + (std::size_t(64) << 20)) << c.file;
+        EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(64) << 20)) << c.file;
         EXPECT_NE(sink.transcript.find(c.message), std::string::npos) << c.file << "\n" << sink.transcript;
         ScriptVector* v = vec_find_in_plot(plot_cur(), c.vector);
         ASSERT_NE(v, nullptr) << c.file;

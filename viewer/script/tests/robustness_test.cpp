@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer/script/script.h"
+#include "viewer/script/tests/resident_memory.h"
 
 using namespace script;
 
@@ -83,15 +84,6 @@ TEST_F(Robust, DeepBlockNestingIsRefused)
     EXPECT_EQ(sink.transcript, "deepest\nafter\n");
 }
 
-// Resident memory of this process, in bytes.
-std::size_t resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Counts the turns of the script's loops; interrupts the script after a
 // given number of them, and ends it (as an error would) when an interruption
 // has not stopped it within the deadline.
@@ -119,10 +111,10 @@ TEST_F(Robust, EmptyLoopKeepsNoMemory)
     counter.turns = 0;
     counter.interrupt_after = 200000;
     sink.transcript.clear();
-    const std::size_t before = resident_bytes();
+    const std::size_t before = script_test::resident_bytes();
     EXPECT_FALSE(run_script_text("while i < 1\nend\necho not run\n"));
     EXPECT_EQ(counter.turns, 200000);
-    EXPECT_LT(resident_bytes(), before + (std::size_t(16) << 20));
+    EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(16) << 20));
     EXPECT_EQ(sink.transcript, "Error: the script was interrupted; the rest of it was not run.\n");
     interp_shutdown();
 }
