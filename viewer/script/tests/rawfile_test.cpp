@@ -11,23 +11,17 @@
 #include <unistd.h>
 
 #include "viewer/script/script.h"
-#include "viewer/script/tests/resident_memory.h"
+#include "viewer/script/tests/test_support.h"
 
 using namespace script;
 
 namespace {
 
+using script_test::read_file;
+
 std::string data_path(const std::string& name)
 {
     return std::string(KORVALEN_TEST_DATA) + "/" + name;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Raw : public ::testing::Test {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer/script/script.h"
-#include "viewer/script/tests/resident_memory.h"
+#include "viewer/script/tests/test_support.h"
 
 using namespace script;
 

@@ -16,17 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "viewer/script/tests/test_support.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using script_test::read_file;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace fs = std::filesystem;
 
 class Runner : public ::testing::Test {
 protected:
