@@ -497,7 +497,6 @@ void free_plot_chain(ScriptPlot* last)
 // at most INT_MAX.
 int header_count(const std::string& text)
 {
-    errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (end == text.c_str() || value < 0)
