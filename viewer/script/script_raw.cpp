@@ -65,7 +65,7 @@ int dims_parse(const char* text, int* sizes, int* count)
         switch (state) {
         case SIZE:
             if (n >= MAXDIMS) {
-                std::printf("Error: maximum of %d dimensions allowed.\n", MAXDIMS);
+                script_fprintf(Stream::Err, "Error: maximum of %d dimensions allowed.\n", MAXDIMS);
                 *count = 0;
                 return 1;
             }

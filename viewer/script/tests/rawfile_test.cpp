@@ -175,6 +175,10 @@ TEST_F(Raw, DamagedFilesGiveTheirMessages)
          "Error: bad rawfile\n", true},
         {"negative.raw", "Plotname: T\nFlags: real\nNo. Variables: 1\nNo. Points: -5\nVariables:\n\t0\tx\tvoltage\n",
          "Error: bad rawfile\n", false},
+        {"ninedims.raw",
+         "Plotname: T\nFlags: real\nNo. Variables: 1\nNo. Points: 1\nDimensions: 1,1,1,1,1,1,1,1,1\nVariables:\n"
+         "\t0\tx\tvoltage\nValues:\n 0 1\n",
+         "Error: maximum of 8 dimensions allowed.\n", true},
         {"misplaced.raw", "Command: rm -rf /\nPlotname: T\nVariables:\n", "Error: misplaced Command: line\n", true},
     };
     for (const auto& c : cases) {
