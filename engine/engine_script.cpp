@@ -4,9 +4,13 @@
 #include "engine/ngspice_session.h"
 #include "engine/output_listing.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 
 namespace engine {
 namespace {
@@ -68,10 +72,23 @@ public:
 CaptureSink g_sink;
 
 // The engine has no graph documents; numbers print with the digits that the
-// "numdgt" setting asks for.
+// "numdgt" setting asks for. While a script's loops turn, the session's
+// calls are served a few times a second, so that its Stop reaches a script
+// that does not end by itself.
 class EngineGraphHooks : public script::GraphHooks {
 public:
     int calc_digits() override { return script::settings().numdgt + 3; }
+    void serve_requests() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastServed_ < std::chrono::milliseconds(100) || QCoreApplication::instance() == nullptr)
+            return;
+        lastServed_ = now;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+private:
+    std::chrono::steady_clock::time_point lastServed_{};
 };
 
 EngineGraphHooks g_hooks;

@@ -193,6 +193,9 @@ const platform::DispatchTable& CSimSession::dispatchTable() const
         {"Stop", MemberKind::Method, {}, VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs&) {
              self(d).control().requestStop();
+             // A script of the run (a ".control" block, a SendCommand) ends too.
+             if (self(d).script().busy())
+                 script::interrupt_request();
              return Variant();
          }},
     };

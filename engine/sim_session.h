@@ -20,7 +20,8 @@
 //   22 GetVector(x, y), 23 GetVectorLength(name), 24 GetVectorData(x, y,
 //   start, count): data objects (null: no such data),
 //   25 Run, 26 Pause, 27 Stop (the analysis that runs ends at its next
-//   point, keeping what it has made).
+//   point, keeping what it has made; a script that runs ends at its next
+//   line or loop turn).
 #pragma once
 
 #include "engine/engine_script.h"

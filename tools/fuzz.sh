@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang in a build folder of its own and
-# runs each for FUZZ_SECONDS (default 60): the archive reader, then the
-# drawing file's reader.
+# runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
+# reader, then the drawing file's reader.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
@@ -47,6 +47,36 @@ printf '\002\002\002\000\377\377\001\000\015\000FuzzVersioned\000\000\001\200\00
 (cd "$WORK/findings" && "$BUILD/bin/archive_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$WORK/archive.dict" "$CORPUS")
+
+# The raw-file reader: seeded with the test suite's raw files, ASCII and
+# binary, and the regression inputs kept from earlier runs.
+RAW="$BUILD/fuzz/rawfile"
+mkdir -p "$RAW/corpus" "$RAW/findings"
+cmake --build "$BUILD" --target rawfile_fuzz
+cp "$ROOT"/viewer/script/tests/data/*.raw "$ROOT"/viewer/script/tests/data/rawfile_regressions/* "$RAW/corpus/"
+cat > "$RAW/rawfile.dict" <<'DICT'
+title="Title: "
+date="Date: "
+plotname="Plotname: "
+flags="Flags: "
+real="real"
+complex="complex"
+unpadded="unpadded"
+variables_count="No. Variables: "
+points="No. Points: "
+dimensions="Dimensions: "
+command="Command: "
+option="Option: "
+variables="Variables:"
+values="Values:"
+binary="Binary:"
+dims="dims="
+scale="scale="
+units="Units:"
+DICT
+(cd "$RAW/findings" && UBSAN_OPTIONS=halt_on_error=1 "$BUILD/bin/rawfile_fuzz" -max_total_time="$SECONDS_TO_RUN" \
+  -max_len=32768 -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$RAW/rawfile.dict" "$RAW/corpus")
 
 # The drawing reader: seeded with the "Contents" stream of a small drawing.
 DRAWING="$BUILD/fuzz/drawing"

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -386,6 +387,30 @@ TEST_F(EngineSessionTest, QuitByteDuringAPausedRunEndsTheEngine)
     ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0); // no listing
     EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise == nullptr; }));
+}
+
+// A script of the run that does not end by itself (an endless loop in the
+// netlist's commands) obeys the session's Stop: the run ends, the listing
+// says the script was interrupted, and what follows the loop is not run.
+TEST_F(EngineSessionTest, StopEndsAnEndlessScriptOfTheRun)
+{
+    std::shared_ptr<platform::Dispatch> session =
+        start("endless\nV1 1 0 1\nR1 1 0 1k\n.op\n.control\nrun\necho looping\nwhile 1\nend\necho never\n.endc\n.end\n",
+              {"/xa"});
+    ASSERT_NE(session, nullptr);
+    // Stop until the run ends: a Stop that comes before the loop starts
+    // only ends the analysis.
+    ASSERT_TRUE(waitFor([&] {
+        session->call("Stop");
+        return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0;
+    }));
+    std::ifstream in(netlist_.substr(0, netlist_.size() - 4) + ".out", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string listing = text.str();
+    EXPECT_NE(listing.find("looping"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("the script was interrupted"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("\nnever\n"), std::string::npos) << listing; // the netlist itself says "echo never"
 }
 
 } // namespace

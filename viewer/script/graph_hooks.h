@@ -60,6 +60,9 @@ public:
     virtual bool dsp_value_request() { return false; }
     // Lets the viewer dispatch its pending window messages.
     virtual void pump_messages() {}
+    // Called on every turn of a script's loops: the host may serve the
+    // requests that can interrupt the script (see interrupt_request).
+    virtual void serve_requests() {}
     // The calculation-digits preference.
     virtual int calc_digits() { return 6; }
     // The viewer's mailbox project folder when linked to the launcher (empty: not linked).

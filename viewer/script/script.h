@@ -37,6 +37,13 @@ void mem_copy(const void* source, void* destination, std::size_t count);
 void mem_zero(void* block, long count);
 // Reports a failed allocation of the given size on the error stream.
 void report_no_memory(std::size_t bytes);
+// The most memory that data arrays may take at once, in bytes.
+std::size_t data_memory_limit();
+// Checks a request for count values of value_size bytes each, made before
+// anything is allocated: a count that no vector can hold (past a vector's
+// length limit or the memory that data may take) raises ScriptNoMemory with
+// the bytes the request asked for. The count as a vector length otherwise.
+int checked_length(double count, std::size_t value_size);
 
 bool text_eq_nocase(std::string_view a, std::string_view b);
 bool text_prefix_nocase(std::string_view a, std::string_view b);
@@ -118,6 +125,17 @@ void script_pump_messages();
 void wordlist_print(const Words& words, Stream stream);
 bool abort_flag();
 void abort_flag_set(bool value);
+// Interruption of a running script: a host (a Stop request, a thread that
+// takes Ctrl-C) asks it to end. Loops look at the request on every turn and
+// a run ends at its next line, saying so; the run that ends takes the
+// request back. Safe from any thread and from a signal handler: a request
+// is one lock-free atomic store.
+void interrupt_request() noexcept;
+bool interrupt_pending() noexcept;
+void interrupt_clear() noexcept;
+// What went wrong with a file, in words, from the errno value of the call
+// that failed (for messages such as "can't write x.raw: <text>").
+std::string file_problem_text(int err);
 
 void io_reset();
 // Removes redirection words from a statement; false after an error.

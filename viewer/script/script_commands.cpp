@@ -242,11 +242,9 @@ void let_core(const Words& words)
             script_fprintf(Stream::Err, "Error: negative index for vector %s\n", name.c_str());
             return;
         }
-        if (d > 1e8) {
-            script_fprintf(Stream::Err, "Error: index %s too large for vector %s\n", itext.c_str(), name.c_str());
-            return;
-        }
-        index = static_cast<int>(d);
+        // The vector grows to hold the index: refused before it grows when
+        // memory cannot hold it.
+        index = checked_length(d + 1, sizeof(double)) - 1;
     }
     if (!rhs.empty() && rhs[0] == '[') {
         Words items = cp_readwords(rhs);
@@ -348,6 +346,7 @@ void let_core(const Words& words)
                     d.resize(static_cast<std::size_t>(index) + 1);
                     t->real_data = std::make_shared<RealData>(std::move(d));
                 } else {
+                    checked_length(index + 1.0, sizeof(cplx));
                     ComplexData d(t->cx(), t->cx() + t->length);
                     d.resize(static_cast<std::size_t>(index) + 1);
                     t->complex_data = std::make_shared<ComplexData>(std::move(d));
@@ -795,14 +794,11 @@ void com_compose(const Words& given)
             if (!v->real_data)
                 cx = true;
         }
-        long long block = 1;
+        double block_points = 1;
         for (int k = 0; k < dim; ++k)
-            block *= maxd[k];
-        long long total = block * static_cast<long long>(vs.size());
-        if (total > 100000000LL) {
-            report_no_memory(static_cast<std::size_t>(total) * 16);
-            return;
-        }
+            block_points *= maxd[k];
+        const long long block = checked_length(block_points, sizeof(cplx));
+        const long long total = checked_length(block_points * static_cast<double>(vs.size()), sizeof(cplx));
         ComplexData cdata(static_cast<std::size_t>(total));
         for (std::size_t k = 0; k < vs.size(); ++k) {
             ScriptVector* v = vs[k];
@@ -932,11 +928,11 @@ void com_compose(const Words& given)
         } else {
             n_d = 0; // log, dec, random and gauss make no points
         }
-        if (!(n_d >= 1) || n_d > 100000000.0) {
+        if (!(n_d >= 1)) {
             script_fprintf(Stream::Err, "Error: compose %s makes no points\n", name.c_str());
             return;
         }
-        int n = static_cast<int>(n_d);
+        int n = checked_length(n_d, sizeof(double));
         RealData data(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k)
             data[static_cast<std::size_t>(k)] = descending ? stop - k * step : start + k * step;

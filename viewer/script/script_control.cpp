@@ -36,6 +36,9 @@ struct Status {
 };
 
 constexpr int kLevels = 256;
+// Blocks run by recursion, one level of it per nested block: deeper nesting
+// than this is refused, with its message, before it can use up the stack.
+constexpr int kMaxNesting = 1000;
 
 struct Level {
     ControlBlock* first = nullptr;
@@ -75,6 +78,17 @@ ControlBlock* find_label(const std::string& name, ControlBlock* list)
 
 Status doblock(ControlBlock* b);
 
+// Between two turns of a loop (and before a goto jumps back): the values
+// that the turn made and no statement took are freed (a loop whose body runs
+// no command would otherwise keep every value of its condition), the host
+// may serve its requests, and an interruption ends the loop.
+bool next_turn_allowed()
+{
+    vec_gc();
+    graph().serve_requests();
+    return !interrupt_pending();
+}
+
 // Runs a list of blocks; a loop's body when in_loop.
 Status run_list(ControlBlock* list)
 {
@@ -82,9 +96,11 @@ Status run_list(ControlBlock* list)
     while (b) {
         Status s = doblock(b);
         script_pump_messages();
-        if (abort_flag())
+        if (abort_flag() || interrupt_pending())
             return s;
         if (s.kind == ST_LABEL) {
+            if (!next_turn_allowed())
+                return s;
             ControlBlock* target = find_label(s.label, list);
             if (!target)
                 return s;
@@ -103,7 +119,7 @@ Status run_list(ControlBlock* list)
 bool loop_status(const Status& s, Status& out)
 {
     out = Status{};
-    if (abort_flag())
+    if (abort_flag() || !next_turn_allowed())
         return true;
     switch (s.kind) {
     case ST_BREAK:
@@ -197,8 +213,25 @@ Status doblock(ControlBlock* b)
     }
 }
 
+int nesting_of(const ControlBlock* b)
+{
+    int depth = 0;
+    for (; b && depth <= kMaxNesting; b = b->parent)
+        ++depth;
+    return depth;
+}
+
+// Opens the body of a block; a block nested too deep is refused, and the
+// run that built it stops.
 void open_body(Level& lv, ControlBlock* b)
 {
+    if (nesting_of(b) > kMaxNesting) {
+        script_fprintf(Stream::Err, "Error: blocks are nested more than %d deep; the script is stopped.\n",
+                       kMaxNesting);
+        b->kind = CO_UNFILLED;
+        script_error_flag_set(1);
+        return;
+    }
     auto* child = new ControlBlock();
     child->parent = b;
     b->children = child;
@@ -355,7 +388,7 @@ void control_add_line(const Words& words)
     while (x) {
         Status s = doblock(x);
         script_pump_messages();
-        if (abort_flag() || g_stackp != level_at_start)
+        if (abort_flag() || interrupt_pending() || g_stackp != level_at_start)
             break;
         if (s.kind == ST_BREAK) {
             script_fprintf(Stream::Err, "Error: break not in loop or too many break levels given\n");
@@ -363,7 +396,7 @@ void control_add_line(const Words& words)
             script_fprintf(Stream::Err, "Error: continue not in loop or too many continue levels given\n");
         } else if (s.kind == ST_LABEL) {
             ControlBlock* target = find_label(s.label, g_levels[g_stackp].first);
-            if (!target)
+            if (!target || !next_turn_allowed())
                 break;
             x = target;
         }

@@ -30,11 +30,18 @@ Cache& cache()
     return *c;
 }
 
+std::size_t rounded(std::size_t bytes)
+{
+    return (bytes + kGrain - 1) / kGrain * kGrain;
+}
+
+} // namespace
+
 // Larger requests than half the machine's memory are refused up front: the
 // system would promise them and end the program when they are touched.
-std::size_t largest_block()
+std::size_t data_memory_limit()
 {
-    static std::size_t limit = [] {
+    static const std::size_t limit = [] {
         long pages = sysconf(_SC_PHYS_PAGES);
         long page = sysconf(_SC_PAGESIZE);
         if (pages <= 0 || page <= 0)
@@ -44,13 +51,6 @@ std::size_t largest_block()
     return limit;
 }
 
-std::size_t rounded(std::size_t bytes)
-{
-    return (bytes + kGrain - 1) / kGrain * kGrain;
-}
-
-} // namespace
-
 void* data_block_alloc(std::size_t bytes)
 {
     if (bytes < kBig) {
@@ -59,7 +59,7 @@ void* data_block_alloc(std::size_t bytes)
             throw std::bad_alloc();
         return p;
     }
-    if (bytes > largest_block())
+    if (bytes > data_memory_limit())
         throw std::bad_alloc();
     std::size_t size = rounded(bytes);
     {

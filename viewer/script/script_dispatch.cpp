@@ -488,6 +488,7 @@ void interp_shutdown()
     udf_list_free(nullptr);
     history_reset();
     abort_flag_set(false);
+    interrupt_clear();
     script_error_flag_set(0);
     set_graph_hooks(nullptr);
     set_sink(nullptr);
@@ -504,6 +505,15 @@ bool run_script_text(std::string_view text)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         cp_evloop(line);
+        if (interrupt_pending()) {
+            // The outermost run takes the request back and says so.
+            if (!nested) {
+                interrupt_clear();
+                script_fprintf(Stream::Err, "Error: the script was interrupted; the rest of it was not run.\n");
+            }
+            ok = false;
+            break;
+        }
         if (abort_flag()) {
             abort_flag_set(false);
             ok = false;

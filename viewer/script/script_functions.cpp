@@ -370,20 +370,20 @@ DataArray f_rnd(const CallArgs& a)
     return d;
 }
 
-int count_of(const CallArgs& a)
+// The point count that vector() and unitvec() are given; a count beyond
+// what memory holds is refused before anything is allocated.
+int count_of(const CallArgs& a, std::size_t value_size)
 {
     if (a.length < 1)
         return 1;
-    double m = a.type == 1 ? std::fabs(a.re[0]) : modulus(a.cx[0]);
-    if (!(m < 2147483647.0))
-        m = 2147483647.0;
-    int n = static_cast<int>(m);
+    const double m = a.type == 1 ? std::fabs(a.re[0]) : modulus(a.cx[0]);
+    const int n = checked_length(m, value_size);
     return n == 0 ? 1 : n;
 }
 
 DataArray f_vector(const CallArgs& a)
 {
-    int n = count_of(a);
+    int n = count_of(a, a.type == 1 ? sizeof(double) : sizeof(cplx));
     if (a.type == 1) {
         DataArray d = make_real(n);
         for (int i = 0; i < n; ++i)
@@ -398,7 +398,7 @@ DataArray f_vector(const CallArgs& a)
 
 DataArray f_unitvec(const CallArgs& a)
 {
-    int n = count_of(a);
+    int n = count_of(a, sizeof(double));
     DataArray d = make_real(n);
     std::fill(d.re->begin(), d.re->end(), 1.0);
     return d;

@@ -1,5 +1,8 @@
 // Allocation, string routines and word lists of the interpreter.
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,9 +10,63 @@
 
 namespace script {
 
+namespace {
+
+// A byte count for people: 7.28 TiB, 512 KiB.
+std::string memory_figure(double bytes)
+{
+    static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    int unit = 0;
+    while (bytes >= 1024 && unit < 6) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.3g %s", bytes, kUnits[unit]);
+    return text;
+}
+
+} // namespace
+
 void report_no_memory(std::size_t bytes)
 {
-    script_fprintf(Stream::Err, "Not Enough Memory Available: can't allocate %zu bytes.\n", bytes);
+    const bool beyond_count = bytes == SIZE_MAX;
+    script_fprintf(Stream::Err, "Not Enough Memory Available: can't allocate %s%zu bytes (%s; data may take %s).\n",
+                   beyond_count ? "more than " : "", bytes, memory_figure(static_cast<double>(bytes)).c_str(),
+                   memory_figure(static_cast<double>(data_memory_limit())).c_str());
+}
+
+int checked_length(double count, std::size_t value_size)
+{
+    if (!(count > 0))
+        return 0;
+    const double bytes = std::floor(count) * static_cast<double>(value_size);
+    if (bytes >= 18446744073709551615.0)
+        throw ScriptNoMemory{SIZE_MAX};
+    if (count > INT_MAX || bytes > static_cast<double>(data_memory_limit()))
+        throw ScriptNoMemory{static_cast<std::size_t>(bytes)};
+    return static_cast<int>(count);
+}
+
+std::string file_problem_text(int err)
+{
+    switch (err) {
+    case ENOENT: return "the file or its folder does not exist";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EROFS: return "the disk is read-only";
+    case EISDIR: return "it is a folder";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EFBIG: return "the file is too large";
+    case ENAMETOOLONG: return "the name is too long";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case EBUSY:
+    case ETXTBSY: return "the file is in use";
+    default: return std::strerror(err);
+    }
 }
 
 void* mem_calloc(std::size_t size)

@@ -1,5 +1,6 @@
 // The interpreter's three streams, its writers and the stop and abort flags.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -31,6 +32,10 @@ bool err_is_out_file = false;
 
 int stop_flag = 0;
 bool abort_set = false;
+// Set by a host from any thread (or a signal handler) and taken back by the
+// run it ends.
+std::atomic<bool> interrupt_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "an interruption must be safe from a signal handler");
 
 // Formats into buffer, cut to what it holds; nothing when formatting fails.
 std::optional<std::string_view> vformat(std::span<char> buffer, const char* format, va_list ap)
@@ -124,6 +129,21 @@ bool abort_flag()
 void abort_flag_set(bool value)
 {
     abort_set = value;
+}
+
+void interrupt_request() noexcept
+{
+    interrupt_requested.store(true);
+}
+
+bool interrupt_pending() noexcept
+{
+    return interrupt_requested.load(std::memory_order_relaxed);
+}
+
+void interrupt_clear() noexcept
+{
+    interrupt_requested.store(false);
 }
 
 void output_printf(const char* format, ...)
@@ -222,7 +242,8 @@ bool io_redirect(Words& words)
                 text_clear_quotes(path);
                 std::FILE* f = std::fopen(path.c_str(), "r");
                 if (!f) {
-                    script_fprintf(Stream::Err, "%s: %s\n", path.c_str(), std::strerror(errno));
+                    script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(),
+                                   file_problem_text(errno).c_str());
                     return false;
                 }
                 if (cur_in)
@@ -270,8 +291,9 @@ bool io_redirect(Words& words)
             text_clear_quotes(path);
             std::FILE* f = std::fopen(path.c_str(), append ? "a" : "w+");
             if (!f) {
-                // The system's error text for the name, on the process's standard error.
-                std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));
+                // On the process's standard error: the script's error stream may be
+                // the file that failed.
+                std::fprintf(stderr, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
                 return false;
             }
             if (cur_out)

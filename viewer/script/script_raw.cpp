@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <climits>
 #include <deque>
 #include <cerrno>
 #include <cmath>
@@ -64,7 +65,7 @@ int dims_parse(const char* text, int* sizes, int* count)
         switch (state) {
         case SIZE:
             if (n >= MAXDIMS) {
-                std::printf("Error: maximum of %d dimensions allowed.\n", MAXDIMS);
+                script_fprintf(Stream::Err, "Error: maximum of %d dimensions allowed.\n", MAXDIMS);
                 *count = 0;
                 return 1;
             }
@@ -171,7 +172,7 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
         }
     }
     if (!f) {
-        script_fprintf(Stream::Err, "Error: couldn't open the file\nIt may be read only of in use by another application.\n");
+        script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
         return false;
     }
     // Default scale first.
@@ -306,25 +307,28 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
             std::fputc('\n', f);
         }
     }
-    bool ok = std::ferror(f) == 0;
-    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0)
-        ok = false;
-    if (std::fclose(f) != 0)
-        ok = false;
-    if (ok && !temp.empty()) {
+    // The errno of the first step that failed names the fault in the message.
+    int failure = std::ferror(f) ? (errno ? errno : EIO) : 0;
+    auto note = [&failure](bool failed) {
+        if (failed && failure == 0)
+            failure = errno ? errno : EIO;
+    };
+    note(std::fflush(f) != 0 || fsync(fileno(f)) != 0);
+    note(std::fclose(f) != 0);
+    if (failure == 0 && !temp.empty()) {
         struct stat old_st {};
         // Keep the permissions of a file that is replaced.
         if (::stat(path.c_str(), &old_st) == 0)
             ::chmod(temp.c_str(), old_st.st_mode & 07777);
         else
             ::chmod(temp.c_str(), 0644);
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            ok = false;
+        note(std::rename(temp.c_str(), path.c_str()) != 0);
     }
+    const bool ok = failure == 0;
     if (!ok) {
         if (!temp.empty())
             ::unlink(temp.c_str());
-        script_fprintf(Stream::Err, "Error: couldn't write the file %s\n", path.c_str());
+        script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(failure).c_str());
     }
     return ok;
 }
@@ -489,6 +493,113 @@ void free_plot_chain(ScriptPlot* last)
     }
 }
 
+// A count from a header line: negative for a missing or negative number,
+// at most INT_MAX.
+int header_count(const std::string& text)
+{
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || value < 0)
+        return -1;
+    return static_cast<int>(std::min<long long>(value, INT_MAX));
+}
+
+// The point count of a dimension list; past INT_MAX it stays there.
+long long dims_points(const int* sizes, int count)
+{
+    long long points = count > 0 ? 1 : 0;
+    for (int k = 0; k < count; ++k)
+        points = std::min<long long>(points * std::max(sizes[k], 0), INT_MAX + 1LL);
+    return points;
+}
+
+// A vector keeps the values that were read for it: at most its announced
+// length and the whole points (rows) of its plot that were read. The
+// announced length is only a hint; the arrays never grow here.
+void hold_what_was_read(ScriptVector* v, int rows)
+{
+    const std::size_t held = v->real_data ? v->real_data->size() : v->complex_data ? v->complex_data->size() : 0;
+    const int length =
+        static_cast<int>(std::max(0LL, std::min<long long>({v->length, static_cast<long long>(held), rows})));
+    if (v->real_data)
+        v->real_data->resize(static_cast<std::size_t>(length));
+    if (v->complex_data)
+        v->complex_data->resize(static_cast<std::size_t>(length));
+    if (length != v->length || v->num_dims < 1 || dims_points(v->dims, v->num_dims) != length) {
+        v->num_dims = 1;
+        std::fill(std::begin(v->dims), std::end(v->dims), 0);
+        v->dims[0] = length;
+    }
+    v->length = length;
+}
+
+// One value of a vector from the values block; false at the end of the
+// data or at a value that is not a number.
+bool read_value(RawReader& rd, bool binary, bool real, cplx& value)
+{
+    if (binary) {
+        const std::size_t n = real ? 1 : 2;
+        if (rd.size - rd.pos < n * sizeof(double))
+            return false;
+        double parts[2] = {0, 0};
+        std::memcpy(parts, rd.base + rd.pos, n * sizeof(double));
+        rd.pos += n * sizeof(double);
+        value = cplx(parts[0], parts[1]);
+        return true;
+    }
+    if (real) {
+        double re = 0;
+        if (!rd.number(re))
+            return false;
+        value = cplx(re, 0);
+        return true;
+    }
+    return rd.complex(value);
+}
+
+// Reads the values block point by point, each vector's values appended as
+// they come (so that the announced count never allocates); the number of
+// whole points read.
+int read_value_rows(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool binary, bool padded)
+{
+    for (int i = 0; i < npoints; ++i) {
+        const std::size_t row_start = rd.pos;
+        double index = 0;
+        if (!binary && !rd.number(index))
+            return i; // the end of the values
+        for (ScriptVector* v : vs) {
+            const bool within = i < v->length;
+            if (v->type == SV_STRING && within && !binary) {
+                std::string w;
+                if (!rd.word(w))
+                    return i;
+                cp_vset_string(v->name, w);
+                v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_PERMANENT);
+                continue;
+            }
+            if (!within && !padded)
+                continue;
+            const bool real = v->real_data != nullptr;
+            cplx value;
+            if (!read_value(rd, binary, real, value)) {
+                script_fprintf(Stream::Err, "Error: bad rawfile\n");
+                if (binary)
+                    rd.pos = rd.size; // the rest of a short binary block is not text
+                return i;
+            }
+            if (!within)
+                continue;
+            if (real)
+                v->real_data->push_back(value.real());
+            else
+                v->complex_data->push_back(value);
+        }
+        if (rd.pos == row_start)
+            return i + 1; // a point that holds no values: the points after it hold none either
+    }
+    return npoints;
+}
+
 // The vectors of a plot being read, in variable order.
 std::vector<ScriptVector*> vector_order(ScriptPlot* pl)
 {
@@ -504,7 +615,7 @@ ScriptPlot* raw_read(const std::string& path)
 {
     RawReader rd;
     if (!rd.open(path)) {
-        script_fprintf(Stream::Err, "%s: %s\n", path.c_str(), std::strerror(errno));
+        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
         return nullptr;
     }
     io_reset();
@@ -562,9 +673,9 @@ ScriptPlot* raw_read(const std::string& path)
                     script_fprintf(Stream::Err, "Warning: unknown flag %s\n", w.c_str());
             }
         } else if (keyword(line, "no. variables:", rest)) {
-            nvars = std::atoi(rest.c_str());
+            nvars = header_count(rest);
         } else if (keyword(line, "no. points:", rest)) {
-            npoints = std::atoi(rest.c_str());
+            npoints = header_count(rest);
             have_points = true;
         } else if (keyword(line, "dimensions:", rest)) {
             if (!have_points) {
@@ -576,10 +687,7 @@ ScriptPlot* raw_read(const std::string& path)
                 script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
                 continue;
             }
-            long long prod = n > 0 ? 1 : 0;
-            for (int k = 0; k < n; ++k)
-                prod *= d[k];
-            if (prod != npoints) {
+            if (dims_points(d, n) != npoints) {
                 script_fprintf(Stream::Err, "Warning: dimensions inconsistent with no. of points, ignored.\n");
                 continue;
             }
@@ -628,13 +736,23 @@ ScriptPlot* raw_read(const std::string& path)
             }
             // Counts come from the file: the data arrays grow as values arrive,
             // so a huge announced count does not allocate up front.
-            ScriptVector* last = nullptr;
+            ScriptVector* last = cur->vectors;
+            while (last && last->next)
+                last = last->next;
             for (int k = 0; k < nvars; ++k) {
                 std::string vl;
+                const std::size_t line_start = rd.pos;
                 if (k == 0 && !rest.empty())
                     vl = rest;
                 else if (!rd.getline(vl))
                     break;
+                std::string values_rest;
+                if (keyword(vl, "values:", values_rest) || keyword(vl, "binary:", values_rest)) {
+                    // Fewer variables than announced: the values start here.
+                    script_fprintf(Stream::Err, "Warning: %d variables announced, %d listed.\n", nvars, k);
+                    rd.pos = line_start;
+                    break;
+                }
                 std::istringstream ws(vl);
                 std::string idx, name, type;
                 if (!(ws >> idx >> name >> type)) {
@@ -707,9 +825,7 @@ ScriptPlot* raw_read(const std::string& path)
                             script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
                             continue;
                         }
-                        long long prod = n2 > 0 ? 1 : 0;
-                        for (int q = 0; q < n2; ++q)
-                            prod *= d2[q];
+                        const long long prod = dims_points(d2, n2);
                         if (prod > npoints)
                             continue;
                         v->num_dims = n2;
@@ -753,7 +869,8 @@ ScriptPlot* raw_read(const std::string& path)
                 if (k == 0 && !rest.empty())
                     rest.clear();
             }
-            cur->default_scale = cur->vectors;
+            if (!cur->default_scale)
+                cur->default_scale = cur->vectors;
         } else if (keyword(line, "values:", rest) || keyword(line, "binary:", rest)) {
             if (!cur) {
                 script_fprintf(Stream::Err, "Error: no plot name given\n");
@@ -774,12 +891,12 @@ ScriptPlot* raw_read(const std::string& path)
                     v->scale = s;
                 }
             }
-            bool real = (flags & VEC_REAL) != 0;
-            bool bad = false;
+            const bool real = (flags & VEC_REAL) != 0;
             bool all_full = true;
             for (ScriptVector* v : vs)
-                if (v->length != npoints || v->type == SV_STRING)
+                if (v->length != npoints || v->type == SV_STRING || (v->real_data != nullptr) != real)
                     all_full = false;
+            int rows = npoints;
             if (binary && all_full && !vs.empty() &&
                 (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <= rd.size - rd.pos) {
                 // Fast path: every vector has every point.
@@ -789,8 +906,6 @@ ScriptPlot* raw_read(const std::string& path)
                 std::size_t avail = rd.size - rd.pos;
                 std::size_t full_points = std::min<std::size_t>(static_cast<std::size_t>(npoints),
                                                                 avail / (row * sizeof(double)));
-                if (need > avail)
-                    bad = true;
                 try {
                     for (ScriptVector* v : vs) {
                         if (real)
@@ -827,81 +942,13 @@ ScriptPlot* raw_read(const std::string& path)
                         }
                 }
                 rd.pos += std::min(need, avail);
-            } else {
-                for (int i = 0; i < npoints && !bad; ++i) {
-                    if (!binary) {
-                        double idx;
-                        if (!rd.number(idx)) {
-                            bad = true;
-                            break;
-                        }
-                    }
-                    for (ScriptVector* v : vs) {
-                        bool within = i < v->length;
-                        if (v->type == SV_STRING && within && !binary) {
-                            std::string w;
-                            rd.word(w);
-                            cp_vset_string(v->name, w);
-                            v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_PERMANENT);
-                            continue;
-                        }
-                        if (!within && !padded)
-                            continue;
-                        double re = 0, im = 0;
-                        if (binary) {
-                            std::size_t n = real ? 1 : 2;
-                            if (rd.pos + n * sizeof(double) > rd.size) {
-                                bad = true;
-                                break;
-                            }
-                            std::memcpy(&re, rd.base + rd.pos, sizeof re);
-                            if (!real)
-                                std::memcpy(&im, rd.base + rd.pos + sizeof re, sizeof im);
-                            rd.pos += n * sizeof(double);
-                        } else if (real) {
-                            if (!rd.number(re)) {
-                                script_fprintf(Stream::Err, "Error: bad rawfile\n");
-                                bad = true;
-                                break;
-                            }
-                        } else {
-                            cplx c;
-                            if (!rd.complex(c)) {
-                                script_fprintf(Stream::Err, "Error: bad rawfile\n");
-                                bad = true;
-                                break;
-                            }
-                            re = c.real();
-                            im = c.imag();
-                        }
-                        if (!within)
-                            continue;
-                        if (real)
-                            v->real_data->push_back(re);
-                        else
-                            v->complex_data->push_back(cplx(re, im));
-                    }
-                }
-                if (bad && binary) {
-                    script_fprintf(Stream::Err, "Error: bad rawfile\n");
-                    rd.pos = rd.size; // the rest of a short binary block is not text
-                }
+            } else if (!vs.empty()) {
+                rows = read_value_rows(rd, vs, npoints, binary, padded);
             }
-            // Every vector keeps its announced length: missing points are 0.
-            try {
-                for (ScriptVector* v : vs) {
-                    if (v->real_data)
-                        v->real_data->resize(static_cast<std::size_t>(std::max(v->length, 0)));
-                    if (v->complex_data)
-                        v->complex_data->resize(static_cast<std::size_t>(std::max(v->length, 0)));
-                }
-            } catch (const std::bad_alloc&) {
-                report_no_memory(static_cast<std::size_t>(npoints) * sizeof(double));
-                return fail();
-            } catch (const std::length_error&) {
-                report_no_memory(static_cast<std::size_t>(npoints) * sizeof(double));
-                return fail();
-            }
+            if (rows < npoints && !vs.empty())
+                script_fprintf(Stream::Err, "Warning: %d of the %d points announced were read.\n", rows, npoints);
+            for (ScriptVector* v : vs)
+                hold_what_was_read(v, rows);
             if (!binary) {
                 // The rest of the values line is consumed; header lines may follow.
                 std::string dummy;
@@ -914,6 +961,19 @@ ScriptPlot* raw_read(const std::string& path)
                 return fail();
             }
         }
+    }
+    // A plot whose values never came (a file cut in its header) keeps
+    // vectors without values.
+    for (ScriptPlot* p = cur; p; p = p->next) {
+        bool emptied = false;
+        for (ScriptVector* v = p->vectors; v; v = v->next) {
+            const int announced = v->length;
+            hold_what_was_read(v, INT_MAX);
+            emptied = emptied || v->length < announced;
+        }
+        if (emptied)
+            script_fprintf(Stream::Err, "Warning: the file ends before the values of %s; its vectors hold none.\n",
+                           p->type_name.c_str());
     }
     for (ScriptPlot* p = cur; p; p = p->next)
         for (ScriptVector* v = p->vectors; v; v = v->next)

@@ -1,20 +1,82 @@
 // trova_script: runs a script file through the interpreter and prints the
 // Output text (and the interpreter's standard-output lines) on stdout.
+// It has no prompt: Ctrl-C (SIGINT) stops the script at its next line or
+// loop turn and ends the program with a message and exit status 130; a
+// second Ctrl-C ends it at once. Exit status: 0 the script ran, 1 it was
+// stopped by an error, 2 the command line or the file was wrong.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include <pthread.h>
 
 #include "viewer/script/script.h"
 
 namespace {
+
+constexpr int kExitInterrupted = 130;
 
 class StdoutSink : public script::ScriptSink {
 public:
     void output(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void error(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void console(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+};
+
+// Takes SIGINT in a thread of its own (blocked in every other thread, taken
+// with sigwait), so that no code runs in a signal handler: the first one
+// asks the interpreter to stop, a second ends the program. SIGUSR1 from the
+// program itself ends the watcher.
+class InterruptWatcher {
+public:
+    InterruptWatcher()
+    {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~InterruptWatcher()
+    {
+        finishing_.store(true);
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+    InterruptWatcher(const InterruptWatcher&) = delete;
+    InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+    bool interrupted() const { return interrupted_.load(); }
+
+private:
+    void watch()
+    {
+        int signal = 0;
+        while (sigwait(&signals_, &signal) == 0) {
+            if (signal == SIGUSR1) {
+                if (finishing_.load())
+                    return;
+                continue;
+            }
+            if (interrupted_.exchange(true)) {
+                std::fputs("\ntrova_script: interrupted again; ended at once.\n", stderr);
+                std::_Exit(kExitInterrupted);
+            }
+            script::interrupt_request();
+        }
+    }
+
+    sigset_t signals_;
+    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> finishing_{false};
+    std::thread thread_;
 };
 
 } // namespace
@@ -27,15 +89,23 @@ int main(int argc, char** argv)
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "trova_script: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "trova_script: cannot read %s: %s.\n", argv[1], script::file_problem_text(errno).c_str());
         return 2;
     }
     std::ostringstream text;
     text << in.rdbuf();
+    InterruptWatcher watcher;
+    // Line by line, also into a file or a pipe: what a long script has
+    // printed is there to see while it runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StdoutSink sink;
     script::interp_init(&sink);
     bool ok = script::run_script_text(text.str());
     std::fflush(stdout);
     script::interp_shutdown();
+    if (watcher.interrupted()) {
+        std::fprintf(stderr, "trova_script: interrupted (Ctrl-C); the script %s was stopped.\n", argv[1]);
+        return kExitInterrupted;
+    }
     return ok ? 0 : 1;
 }

@@ -8,24 +8,20 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "viewer/script/script.h"
+#include "viewer/script/tests/test_support.h"
 
 using namespace script;
 
 namespace {
 
+using script_test::read_file;
+
 std::string data_path(const std::string& name)
 {
     return std::string(KORVALEN_TEST_DATA) + "/" + name;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Raw : public ::testing::Test {
@@ -176,7 +172,13 @@ TEST_F(Raw, DamagedFilesGiveTheirMessages)
         {"huge.raw",
          "Plotname: Transient\nFlags: real\nNo. Variables: 2\nNo. Points: 2000000000\nVariables:\n"
          "\t0\ttime\ttime\n\t1\tv\tvoltage\nBinary:\n12345678",
+         "Error: bad rawfile\n", true},
+        {"negative.raw", "Plotname: T\nFlags: real\nNo. Variables: 1\nNo. Points: -5\nVariables:\n\t0\tx\tvoltage\n",
          "Error: bad rawfile\n", false},
+        {"ninedims.raw",
+         "Plotname: T\nFlags: real\nNo. Variables: 1\nNo. Points: 1\nDimensions: 1,1,1,1,1,1,1,1,1\nVariables:\n"
+         "\t0\tx\tvoltage\nValues:\n 0 1\n",
+         "Error: maximum of 8 dimensions allowed.\n", true},
         {"misplaced.raw", "Command: rm -rf /\nPlotname: T\nVariables:\n", "Error: misplaced Command: line\n", true},
     };
     for (const auto& c : cases) {
@@ -198,7 +200,10 @@ TEST_F(Raw, FailedWriteLeavesTheOldFile)
     ASSERT_FALSE(before.empty());
     sink.transcript.clear();
     run("write " + tmp("no/such/folder/x.raw") + " t");
-    EXPECT_NE(sink.transcript.find("Error: couldn't open the file\n"), std::string::npos) << sink.transcript;
+    EXPECT_NE(sink.transcript.find("Error: can't write " + tmp("no/such/folder/x.raw") +
+                                   ": the file or its folder does not exist.\n"),
+              std::string::npos)
+        << sink.transcript;
     // Rewriting replaces the file whole; no temporary file stays behind.
     run("compose t values 3 4 5");
     run("write " + path + " t");
@@ -216,11 +221,23 @@ TEST_F(Raw, TruncatedBinaryFileKeepsWhatItHas)
     std::ofstream(path, std::ios::binary) << full.substr(0, full.size() - 100);
     ASSERT_TRUE(load_raw_file(path));
     EXPECT_NE(sink.transcript.find("Error: bad rawfile\n"), std::string::npos);
-    ScriptVector* v = vec_get("v(out)");
+    EXPECT_NE(sink.transcript.find(" of the 68 points announced were read.\n"), std::string::npos);
+    // Every vector holds the whole points that were read, no made-up zeros.
+    ScriptPlot* cut = plot_cur();
+    ScriptVector* v = vec_find_in_plot(cut, "v(out)");
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->length, 68);
+    EXPECT_GT(v->length, 60);
+    EXPECT_LT(v->length, 68);
+    for (ScriptVector* w = cut->vectors; w; w = w->next) {
+        EXPECT_EQ(w->length, v->length) << w->name;
+        ASSERT_NE(w->real_data, nullptr);
+        EXPECT_EQ(w->real_data->size(), static_cast<std::size_t>(w->length)) << w->name;
+    }
+    ASSERT_TRUE(load_raw_file(data_path("tran_bin.raw")));
+    ScriptVector* whole = vec_find_in_plot(plot_cur(), "v(out)");
+    ASSERT_NE(whole, nullptr);
     EXPECT_DOUBLE_EQ(v->realpart(5), 1.289925203648838e-05);
-    EXPECT_EQ(v->realpart(67), 0.0);
+    EXPECT_EQ(v->realpart(v->length - 1), whole->realpart(v->length - 1));
 }
 
 TEST_F(Raw, CommandLinesAreRecordedNotRun)
@@ -256,6 +273,84 @@ TEST_F(Raw, LoadIntoANamedPlot)
     sink.transcript.clear();
     run("load " + tmp("missing.raw"));
     EXPECT_NE(sink.transcript.find("Error: unable to load "), std::string::npos);
+}
+
+// Every vector of every plot holds at least the length it gives.
+void expect_vectors_hold_their_length(const std::string& label)
+{
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        for (ScriptVector* v = p->vectors; v; v = v->next) {
+            const std::size_t held =
+                v->real_data ? v->real_data->size() : v->complex_data ? v->complex_data->size() : 0;
+            EXPECT_GE(v->length, 0) << label << " " << v->name;
+            EXPECT_LE(static_cast<std::size_t>(v->length), held) << label << " " << v->name;
+        }
+}
+
+struct HostileFile {
+    const char* file; // in tests/data/rawfile_regressions
+    const char* message;
+    const char* vector;
+    int length;
+    double last; // the vector's last value (when it has any)
+};
+
+// Files that announce more than they hold: the vectors hold what was read,
+// with a message, and every value can be used.
+TEST_F(Raw, HostileFilesHoldWhatWasRead)
+{
+    const HostileFile cases[] = {
+        {"cut_before_values_ascii.raw", "Warning: the file ends before the values of transient analysis; its vectors hold none.\n",
+         "v(out)", 0, 0},
+        {"cut_in_variables.raw", "Warning: the file ends before the values of transient analysis; its vectors hold none.\n",
+         "time", 0, 0},
+        {"too_many_variables_ascii.raw", "Warning: 5 variables announced, 2 listed.\n", "v(out)", 3, 3},
+        {"too_many_variables_binary.raw", "Warning: 5 variables announced, 2 listed.\n", "v(out)", 3, 3},
+        {"huge_points_ascii.raw", "Warning: 2 of the 1000000000 points announced were read.\n", "v(out)", 2, 2},
+        {"huge_points_binary.raw", "Warning: 1000 of the 1000000000 points announced were read.\n", "v(out)", 1000, 1999},
+        {"huge_points_unpadded.raw", "Warning: 3 of the 1000000000 points announced were read.\n", "x", 2, 6},
+        {"huge_dimensions.raw", "Warning: dimensions inconsistent with no. of points, ignored.\n", "x", 1, 1},
+        {"flags_after_variables.raw", "", "v(out)", 2, 3},
+    };
+    for (const auto& c : cases) {
+        sink.transcript.clear();
+        const std::size_t before = script_test::resident_bytes();
+        ASSERT_TRUE(load_raw_file(data_path(std::string("rawfile_regressions/") + c.file))) << c.file << sink.transcript;
+        // A huge announced count allocates nothing up front.
+        EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(64) << 20)) << c.file;
+        EXPECT_NE(sink.transcript.find(c.message), std::string::npos) << c.file << "\n" << sink.transcript;
+        ScriptVector* v = vec_find_in_plot(plot_cur(), c.vector);
+        ASSERT_NE(v, nullptr) << c.file;
+        EXPECT_EQ(v->length, c.length) << c.file;
+        if (c.length > 0) {
+            EXPECT_EQ(v->realpart(c.length - 1), c.last) << c.file;
+        }
+        expect_vectors_hold_their_length(c.file);
+        // The vectors can be used whole.
+        if (c.length > 0) {
+            run(std::string("let n = length(") + c.vector + ")");
+            ScriptVector* n = vec_get("n");
+            ASSERT_NE(n, nullptr) << c.file << "\n" << sink.transcript;
+            EXPECT_EQ(n->realpart(0), c.length) << c.file;
+        }
+        run("print all");
+        run("setplot new");
+    }
+}
+
+// The inputs that fuzzing found, and the hostile files above, load without
+// a crash or a vector longer than its values.
+TEST_F(Raw, RegressionInputsLoadWithoutHarm)
+{
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data_path("rawfile_regressions"))) {
+        ++files;
+        load_raw_file(e.path().string());
+        expect_vectors_hold_their_length(e.path().filename().string());
+        run("print all");
+        run("setplot new");
+    }
+    EXPECT_GE(files, 9);
 }
 
 } // namespace

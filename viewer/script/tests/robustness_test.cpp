@@ -1,13 +1,20 @@
 // Hostile input: random lines, strange bytes, huge requests and deep
 // nesting end in messages, never in a crash, and the interpreter goes on.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "viewer/script/script.h"
+#include "viewer/script/tests/test_support.h"
 
 using namespace script;
 
@@ -21,18 +28,119 @@ protected:
     StringSink sink;
 };
 
-TEST_F(Robust, HugeRequestsGiveTheMemoryMessage)
+// Every request sized by the script is refused before anything is
+// allocated, with the bytes it asked for.
+TEST_F(Robust, HugeRequestsAreRefusedWithTheirSize)
 {
+    const struct {
+        const char* line;
+        const char* bytes;
+    } cases[] = {
+        {"let x = vector(1e12)", "can't allocate 8000000000000 bytes (7.28 TiB; data may take "},
+        {"let x = vector(j(1e12))", "can't allocate 16000000000000 bytes (14.6 TiB; data may take "},
+        {"let x = unitvec(3e12)", "can't allocate 24000000000000 bytes (21.8 TiB; data may take "},
+        {"let y[1e12] = 1", "can't allocate 8000000000008 bytes (7.28 TiB; data may take "},
+        {"compose z start=0 stop=1e9 step=1e-3", "can't allocate 8000000000016 bytes (7.28 TiB; data may take "},
+        {"compose z lin=1e12", "can't allocate 8000000000000 bytes (7.28 TiB; data may take "},
+        {"let x = vector(1e300)", "can't allocate more than 18446744073709551615 bytes"},
+    };
     run("setplot new");
-    run("let x = vector(1e12)");
-    EXPECT_NE(sink.transcript.find("Not Enough Memory Available: can't allocate "), std::string::npos)
-        << sink.transcript;
+    for (const auto& c : cases) {
+        sink.transcript.clear();
+        run(c.line);
+        EXPECT_NE(sink.transcript.find(std::string("Not Enough Memory Available: ") + c.bytes), std::string::npos)
+            << c.line << "\n" << sink.transcript;
+        sink.transcript.clear();
+        run("echo still here");
+        EXPECT_EQ(sink.transcript, "still here\n") << c.line;
+    }
+    // A request that fits is served.
+    run("let x = vector(1e5)");
+    ScriptVector* x = vec_get("x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->length, 100000);
+}
+
+// Nesting past the bound ends the run with its message (the blocks would run
+// by recursion, one level per block); nesting within it runs.
+TEST_F(Robust, DeepBlockNestingIsRefused)
+{
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "if 1\n";
+        text += "echo deepest\n";
+        for (int i = 0; i < depth; ++i)
+            text += "end\n";
+        return text + "echo after\n";
+    };
+    EXPECT_FALSE(run_script_text(nested(40000)));
+    EXPECT_NE(sink.transcript.find("Error: blocks are nested more than 1000 deep; the script is stopped.\n"),
+              std::string::npos);
+    EXPECT_EQ(sink.transcript.find("deepest"), std::string::npos);
+    EXPECT_EQ(sink.transcript.find("after"), std::string::npos);
     sink.transcript.clear();
-    run("echo still here");
-    EXPECT_EQ(sink.transcript, "still here\n");
-    run("let y[1e12] = 1");
-    run("compose z start=0 stop=1e12 step=1e-3");
-    run("echo still here");
+    EXPECT_TRUE(run_script_text(nested(1000)));
+    EXPECT_EQ(sink.transcript, "deepest\nafter\n");
+}
+
+// Counts the turns of the script's loops; interrupts the script after a
+// given number of them, and ends it (as an error would) when an interruption
+// has not stopped it within the deadline.
+class TurnCounter : public GraphHooks {
+public:
+    void serve_requests() override
+    {
+        if (++turns == interrupt_after)
+            interrupt_request();
+        if (std::chrono::steady_clock::now() > deadline)
+            abort_flag_set(true);
+    }
+    long turns = 0;
+    long interrupt_after = -1;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+};
+
+// A loop whose body runs no command keeps no value of its condition.
+TEST_F(Robust, EmptyLoopKeepsNoMemory)
+{
+    TurnCounter counter;
+    counter.interrupt_after = 1000;
+    interp_init(&sink, &counter);
+    run_script_text("let i = 0\nwhile 1\nend\n"); // warms up the allocator
+    counter.turns = 0;
+    counter.interrupt_after = 200000;
+    sink.transcript.clear();
+    const std::size_t before = script_test::resident_bytes();
+    EXPECT_FALSE(run_script_text("while i < 1\nend\necho not run\n"));
+    EXPECT_EQ(counter.turns, 200000);
+    EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(16) << 20));
+    EXPECT_EQ(sink.transcript, "Error: the script was interrupted; the rest of it was not run.\n");
+    interp_shutdown();
+}
+
+// A request from another thread stops an endless loop, and the next run
+// runs whole.
+TEST_F(Robust, InterruptFromAnotherThreadStopsAnEndlessLoop)
+{
+    TurnCounter counter; // only its deadline: the interruption comes from the thread
+    interp_init(&sink, &counter);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        interrupt_request();
+    });
+    const bool ok = run_script_text("while 1\nend\necho not run\n");
+    stopper.join();
+    EXPECT_FALSE(ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_GT(counter.turns, 0);
+    EXPECT_EQ(sink.transcript, "Error: the script was interrupted; the rest of it was not run.\n");
+    EXPECT_FALSE(interrupt_pending());
+    sink.transcript.clear();
+    EXPECT_TRUE(run_script_text("repeat 3\necho turn\nend\n"));
+    EXPECT_EQ(sink.transcript, "turn\nturn\nturn\n");
+    interp_shutdown();
 }
 
 TEST_F(Robust, StrangeBytesEndTheLineWithAMessage)

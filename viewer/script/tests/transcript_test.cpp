@@ -10,19 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "viewer/script/tests/test_support.h"
+
 #include "viewer/script/script.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using script_test::read_file;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace fs = std::filesystem;
 
 class Transcript : public ::testing::TestWithParam<const char*> {};
 

@@ -1,0 +1,144 @@
+// trova_script as a program: Ctrl-C stops an endless script with a message
+// and exit status 130, deep nesting ends in its message, and a hostile raw
+// file loads without a crash.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "viewer/script/tests/test_support.h"
+
+namespace {
+
+using script_test::read_file;
+
+namespace fs = std::filesystem;
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("script_runner_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+
+    // Starts trova_script on a script text; its output and errors go to files.
+    void start(const std::string& script)
+    {
+        const fs::path path = dir / "script.txt";
+        std::ofstream(path, std::ios::binary) << script;
+        spawn(path.string());
+    }
+
+    void spawn(const std::string& script_path)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string program = std::string(KORVALEN_BIN_DIR) + "/trova_script";
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(script_path.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits at most the given time for the program to end; its wait status.
+    bool finished_within(std::chrono::seconds limit, int& status)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    std::string out() const { return read_file(dir / "out.txt"); }
+    std::string err() const { return read_file(dir / "err.txt"); }
+
+    fs::path dir;
+    pid_t pid = -1;
+};
+
+TEST_F(Runner, CtrlCStopsAnEndlessScript)
+{
+    start("echo started\nwhile 1\nend\necho never\n");
+    // The loop runs once the first line is out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out().find("started") == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(out().find("started"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status)) << "Ctrl-C did not stop the script";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(out().find("Error: the script was interrupted; the rest of it was not run.\n"), std::string::npos)
+        << out();
+    EXPECT_EQ(out().find("never"), std::string::npos);
+    EXPECT_NE(err().find("trova_script: interrupted (Ctrl-C); the script "), std::string::npos) << err();
+}
+
+TEST_F(Runner, DeepNestingEndsWithItsMessage)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "if 1\n";
+    text += "echo deepest\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "end\n";
+    start(text);
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(60), status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(out().find("Error: blocks are nested more than 1000 deep; the script is stopped.\n"), std::string::npos);
+    EXPECT_EQ(out().find("deepest"), std::string::npos);
+}
+
+TEST_F(Runner, RawFileCutBeforeItsValuesLoads)
+{
+    start("load " + std::string(KORVALEN_TEST_DATA) +
+          "/rawfile_regressions/cut_before_values_ascii.raw\nprint all\nlet n = length(time) + 1\nprint n\n");
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(60), status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_NE(out().find("its vectors hold none."), std::string::npos) << out();
+}
+
+TEST_F(Runner, MissingScriptIsNamed)
+{
+    const std::string missing = (dir / "no" / "such.txt").string();
+    spawn(missing);
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(err(), "trova_script: cannot read " + missing + ": the file or its folder does not exist.\n");
+}
+
+} // namespace
