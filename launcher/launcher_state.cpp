@@ -1,6 +1,7 @@
 #include "launcher/launcher_state.h"
 
 #include "launcher/billboard_service.h"
+#include "launcher/engine_interface.h"
 #include "launcher/launcher_utils.h"
 #include "launcher/prep_files.h"
 #include "launcher/run_controller.h"
@@ -318,7 +319,9 @@ void ReleaseLauncherBillboard()
     L.billboard.clear(IpcBillboard::kLauncherPresent);
     L.billboard.clear(IpcBillboard::kLauncherServing);
     L.billboard.clear(IpcBillboard::kHandshake);
-    L.billboard.clearAtLauncherExit();
+    // The running bytes of an engine that this launcher did not start stay
+    // with it.
+    L.billboard.clearAtLauncherExit(ForeignEngineRunning());
     L.billboard.release();
     L.launcherLock.close();
 }
@@ -331,6 +334,17 @@ void ExitLauncher()
     L.billboard.clear(IpcBillboard::kLauncherServing);
 }
 
+bool EngineIsOurs()
+{
+    LauncherState& L = Launcher();
+    return L.remoteSpice != 0 || (L.engineProcess.started() && L.engineProcess.running());
+}
+
+bool ForeignEngineRunning()
+{
+    return EngineRunning(Launcher().billboard) && !EngineIsOurs();
+}
+
 void QuitAllTools()
 {
     LauncherState& L = Launcher();
@@ -338,7 +352,8 @@ void QuitAllTools()
         L.controller->autoState = 4;
         ServeBillboardRequests(L.controller.get());
     }
-    L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    if (!ForeignEngineRunning())
+        L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     L.billboard.setByte(IpcBillboard::kSchematicCommand, IpcBillboard::kCommandQuit);
     WaitKeepingWindowsAlive(1000);
     if (L.hooks.destroyMainWindow)
