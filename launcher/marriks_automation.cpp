@@ -67,13 +67,13 @@ Variant optionBool(Dispatch&, CallKind kind, DispatchArgs& args)
     return Variant::fromBool(RunOptions().*Field != 0);
 }
 
-// Lots and Cases: held to the dialog's range, as its edits are.
+// Lots and Cases: held to the dialog's limit, as its edits are.
 template <int RunOptionRecord::*Field>
 Variant optionCount(Dispatch&, CallKind kind, DispatchArgs& args)
 {
     FillRunOptionsIfNeeded();
     if (kind == CallKind::PropertyPut) {
-        RunOptions().*Field = std::clamp(args[0].toInt(), 0, kMaxMonteCarloCount);
+        RunOptions().*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
         reloadOptions();
         return {};
     }

@@ -44,7 +44,7 @@ public:
 // The exit status says what happened: 128 plus the number of a signal that
 // ended the launcher; 1 when a batch was cut short (by Quit, a signal or a
 // lost bus) or an automatic run could not be made; else the event loop's.
-int exitStatus(int loopCode)
+int finalExitStatus(int loopCode)
 {
     launcher::LauncherState& L = launcher::Launcher();
     if (L.controller && L.controller->BatchRunning())
@@ -172,5 +172,5 @@ int main(int argc, char** argv)
     int code = app.exec();
     selector.reset();
     tray.reset();
-    return shutdown(exitStatus(code));
+    return shutdown(finalExitStatus(code));
 }

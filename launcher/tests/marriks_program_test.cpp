@@ -314,15 +314,8 @@ TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
         platform::Process& p = startMarriks({circuit_, "-uniquebill"});
         ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
         auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
-        marriks->put("SimPause", Variant::fromBool(false));
-        marriks->put("Include", Variant::fromBool(false));
-        marriks->put("Param", Variant::fromBool(false));
-        marriks->put("Monte", Variant::fromBool(true));
-        marriks->put("Lots", Variant::fromInt(1));
-        marriks->put("Cases", Variant::fromInt(100000));
+        requestMonteCarlo(*marriks, 1, 100000, circuit_);
         EXPECT_EQ(marriks->get("Cases").toInt(), launcher::kMaxMonteCarloCount) << c.stop;
-        marriks->put("CircuitFullName", Variant::fromString(circuit_));
-        marriks->call("Simulate");
         fs::path log = root_ / "proj" / "fake_engine.log";
         ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }, 15000)) << c.stop;
         if (std::string(c.stop) == "Quit")
