@@ -34,7 +34,7 @@ TEST(MarriksBusLoss, AutomationLauncherEndsWithinOneCaseWhenItsBusIsGone)
     writeFile(root / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
     ::setenv("Marriksdir", root.c_str(), 1);
     ::setenv("FAKE_BILLBOARD", std::string(B::kName).c_str(), 1);
-    ::setenv("FAKE_ENGINE_MS", "4000", 1);
+    ::setenv("FAKE_ENGINE_MS", "8000", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     platform::StartOptions so;

@@ -84,6 +84,7 @@ protected:
         name_ = IpcBillboard::uniqueBillboardName(circuit_);
         ::setenv("Marriksdir", root_.c_str(), 1);
         ::setenv("FAKE_BILLBOARD", name_.c_str(), 1);
+        ::unsetenv("FAKE_ENGINE_MS");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_TRUE(bill_.open(name_).ok());
     }
@@ -180,7 +181,7 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
 // the first run finishes with its listing.
 TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
 {
-    ::setenv("FAKE_ENGINE_MS", "5000", 1);
+    ::setenv("FAKE_ENGINE_MS", "8000", 1);
     struct Case {
         const char* first;
         std::function<void()> start;
@@ -300,7 +301,7 @@ TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
     if (!bus_.Running() || !platform::sessionBusAvailable())
         GTEST_SKIP() << "no session bus of the test's own";
     platform::setBusCallTimeout(10000);
-    ::setenv("FAKE_ENGINE_MS", "1500", 1);
+    ::setenv("FAKE_ENGINE_MS", "3000", 1);
     writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
 
     struct Case {
