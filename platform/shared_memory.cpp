@@ -158,8 +158,10 @@ public:
     SharedMemoryResult open()
     {
         const std::string path = SharedMemory::userFolder();
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return folderFailure(SharedMemoryStatus::SystemError, errno, path, "cannot be made: " + errnoText(errno));
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int err = errno;
+            return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be made: " + errnoText(err));
+        }
         fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd_ < 0) {
             const int err = errno;
@@ -168,8 +170,10 @@ public:
             return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be opened: " + errnoText(err));
         }
         struct stat st {};
-        if (::fstat(fd_, &st) != 0)
-            return folderFailure(SharedMemoryStatus::SystemError, errno, path, "cannot be inspected");
+        if (::fstat(fd_, &st) != 0) {
+            const int err = errno;
+            return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be inspected: " + errnoText(err));
+        }
         if (st.st_uid != ::geteuid())
             return folderFailure(SharedMemoryStatus::NotOwned, EPERM, path, "belongs to another user");
         if ((st.st_mode & 077) != 0)
@@ -183,9 +187,11 @@ private:
     static SharedMemoryResult folderFailure(SharedMemoryStatus status, int err, const std::string& path,
                                             const std::string& what)
     {
-        return failure(status, err,
-                       "The folder of this user's shared memory, " + path + ", " + what +
-                           "; remove it or set XDG_RUNTIME_DIR to the user's own runtime folder");
+        std::string text = "The folder of this user's shared memory, " + path + ", " + what;
+        // Something that is not the user's own folder stands in its place.
+        if (status != SharedMemoryStatus::SystemError)
+            text += "; remove it, or set XDG_RUNTIME_DIR to the user's own runtime folder";
+        return failure(status, err, text);
     }
 
     int fd_ = -1;

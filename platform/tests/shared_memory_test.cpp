@@ -488,6 +488,16 @@ TEST_F(PrivateRuntime, BlocksLiveInTheUsersRuntimeFolder)
         ScopedVariable unset("XDG_RUNTIME_DIR", nullptr);
         EXPECT_EQ(SharedMemory::userFolder(), "/dev/shm/korvalen-" + std::to_string(::geteuid()));
     }
+    {
+        // A runtime folder that does not exist: a message that names the place.
+        const std::string missing = runtime_ + "/missing";
+        ScopedVariable gone("XDG_RUNTIME_DIR", missing.c_str());
+        SharedMemory n;
+        const SharedMemoryResult r = n.open(testName("home"), 64);
+        EXPECT_EQ(r.status, SharedMemoryStatus::SystemError);
+        EXPECT_NE(r.message.find(missing + "/korvalen"), std::string::npos) << r.message;
+        EXPECT_FALSE(n.isOpen());
+    }
     SharedMemory m;
     ASSERT_TRUE(m.open(testName("home"), 64).ok());
     struct stat st {};
