@@ -194,7 +194,7 @@ IpcBillboard::ProjectWrite IpcBillboard::setProject(std::string_view circuitFile
     return ProjectWrite::Written;
 }
 
-void IpcBillboard::clearAtLauncherExit(bool keepSimulatorBytes) noexcept
+void IpcBillboard::clearAtLauncherExit(bool keepSimulatorBytes, bool keepLauncherMark) noexcept
 {
     static constexpr std::size_t order[] = {
         kLauncherPresent, kLauncherServing, kHandshake,
@@ -202,7 +202,8 @@ void IpcBillboard::clearAtLauncherExit(bool keepSimulatorBytes) noexcept
         kHandshake,       kRequestCode,     kLauncherPresent,  kLauncherServing,
     };
     for (std::size_t offset : order)
-        if (!keepSimulatorBytes || (offset != kSimulatorRunning && offset != kSimulatorBusy))
+        if (!(keepSimulatorBytes && (offset == kSimulatorRunning || offset == kSimulatorBusy)) &&
+            !(keepLauncherMark && offset == kLauncherPresent))
             clear(offset);
 }
 

@@ -213,6 +213,7 @@ bool CreateLauncherBillboard()
     }
     // A mark left by a launcher that ended without clearing it (its lock is
     // gone) does not keep a new launcher out.
+    L.launcherMarkFound = L.billboard.byte(IpcBillboard::kLauncherPresent);
     L.billboard.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
     L.controller = std::make_unique<CRunController>(L.billboard);
     FillRunOptionsIfNeeded();
@@ -316,12 +317,16 @@ void ReleaseLauncherBillboard()
     LauncherState& L = Launcher();
     if (L.refusedSecond || !L.billboard.isOpen())
         return;
-    L.billboard.clear(IpcBillboard::kLauncherPresent);
+    // An engine that this launcher did not start keeps its running bytes,
+    // and the mark of the killed launcher that it found at its start (it
+    // ends when that mark goes).
+    const bool foreignEngine = ForeignEngineRunning();
+    const bool keepMark = foreignEngine && L.launcherMarkFound != 0;
+    if (!keepMark)
+        L.billboard.clear(IpcBillboard::kLauncherPresent);
     L.billboard.clear(IpcBillboard::kLauncherServing);
     L.billboard.clear(IpcBillboard::kHandshake);
-    // The running bytes of an engine that this launcher did not start stay
-    // with it.
-    L.billboard.clearAtLauncherExit(ForeignEngineRunning());
+    L.billboard.clearAtLauncherExit(foreignEngine, keepMark);
     L.billboard.release();
     L.launcherLock.close();
 }

@@ -54,6 +54,9 @@ struct LauncherState {
     std::string circuitFile;    // "amp.cir", no folder
     std::string installRoot;    // stored form, ends with '\' (may be empty)
     std::string billboardName;  // the mailbox name in use; one set before the mailbox is made is kept
+    // Byte 24 as this launcher found it: the mark of a launcher that was
+    // killed, which an engine of that launcher may still be watching.
+    std::uint8_t launcherMarkFound = 0;
 
     std::int32_t remoteSpice = 0; // automation property RemoteSpice
     // Non-zero when the launcher is to end failed although its event loop

@@ -175,17 +175,24 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
-// Two runs in one mailbox: the first is an engine that a launcher killed
-// meanwhile had started, or one started by hand. A second automatic run
-// neither stops it nor runs beside it: it ends with a failure status, and
-// the first run finishes with its listing.
+// Two runs in one mailbox: the first is an automatic run whose launcher is
+// still there, an engine that a launcher killed meanwhile had started, or
+// one started by hand. A second automatic run neither stops it nor runs
+// beside it: it ends with a failure status, and the first run finishes with
+// its listing (and its launcher, when there is one, with status 0).
 TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
 {
     ::setenv("FAKE_ENGINE_MS", "8000", 1);
+    platform::Process* firstLauncher = nullptr;
     struct Case {
         const char* first;
         std::function<void()> start;
     } cases[] = {
+        {"an automatic run of a launcher",
+         [&] {
+             firstLauncher = &startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
+             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+         }},
         {"an engine whose launcher was killed",
          [&] {
              platform::Process& launcherOne = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
@@ -203,6 +210,7 @@ TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
          }},
     };
     for (const Case& c : cases) {
+        firstLauncher = nullptr;
         fs::remove(root_ / "proj" / "fake_engine.log");
         fs::remove(root_ / "proj" / "amp.out");
         writeFile(root_ / "proj" / "amp.ckt", "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n");
@@ -215,6 +223,10 @@ TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
         ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0; }, 15000)) << c.first;
         EXPECT_TRUE(fs::exists(root_ / "proj" / "amp.out")) << c.first << ": the first run was lost";
         EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 1u) << c.first;
+        if (firstLauncher) {
+            ASSERT_TRUE(firstLauncher->waitForExit(10000)) << c.first;
+            EXPECT_EQ(firstLauncher->exitCode(), 0) << c.first;
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // argument vector, marks itself running in the mailbox, runs for a while,
 // writes a listing with one measurement and an objective value derived from
 // the netlist's first resistor, and ends, clearing its running bytes. A 'q'
-// in byte 49 while it runs ends it at once without a listing, as the engine
+// in byte 49 while it runs, or the launcher that was present at its start
+// leaving (byte 24 cleared), ends it at once without a listing, as the engine
 // does (a 'q' found at its start was meant for an earlier engine).
 //
 // Environment: FAKE_BILLBOARD the mailbox name (default the suite's);
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
         return 2;
     if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit)
         b.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
+    const bool launcherAtStart = b.byte(IpcBillboard::kLauncherPresent) != 0;
     b.setBits(IpcBillboard::kSimulatorRunning, 1);
     b.setByte(IpcBillboard::kSimulatorBusy, 1);
     b.setByte(IpcBillboard::kSimulatorStarted, 1);
@@ -94,7 +96,8 @@ int main(int argc, char** argv)
     const char* ms = std::getenv("FAKE_ENGINE_MS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms ? std::atoi(ms) : 100);
     while (std::chrono::steady_clock::now() < end) {
-        if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit) {
+        if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
+            (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0)) {
             b.clear(IpcBillboard::kSimulatorBusy);
             b.clear(IpcBillboard::kSimulatorRunning);
             return 0;
