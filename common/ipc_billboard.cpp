@@ -194,7 +194,7 @@ IpcBillboard::ProjectWrite IpcBillboard::setProject(std::string_view circuitFile
     return ProjectWrite::Written;
 }
 
-void IpcBillboard::clearAtLauncherExit() noexcept
+void IpcBillboard::clearAtLauncherExit(bool keepSimulatorBytes, bool keepLauncherMark) noexcept
 {
     static constexpr std::size_t order[] = {
         kLauncherPresent, kLauncherServing, kHandshake,
@@ -202,7 +202,9 @@ void IpcBillboard::clearAtLauncherExit() noexcept
         kHandshake,       kRequestCode,     kLauncherPresent,  kLauncherServing,
     };
     for (std::size_t offset : order)
-        clear(offset);
+        if (!(keepSimulatorBytes && (offset == kSimulatorRunning || offset == kSimulatorBusy)) &&
+            !(keepLauncherMark && offset == kLauncherPresent))
+            clear(offset);
 }
 
 std::string IpcBillboard::uniqueBillboardName(std::string_view firstFileArgument)

@@ -220,8 +220,10 @@ public:
     ProjectWrite setProject(std::string_view circuitFileName, std::string_view projectFolder) noexcept;
 
     // The launcher's clearing at its end: bytes 24, 61 and 54, then 8, 14, 34,
-    // 48, 50, 54, 60, 24 and 61, in this order. The caller releases afterwards.
-    void clearAtLauncherExit() noexcept;
+    // 48, 50, 54, 60, 24 and 61, in this order. For an engine that another
+    // launcher started, 48 and 50 can be kept, and 24 (the mark it watches).
+    // The caller releases afterwards.
+    void clearAtLauncherExit(bool keepSimulatorBytes = false, bool keepLauncherMark = false) noexcept;
 
     // ---- Names ------------------------------------------------------------
     // The launcher's private mailbox name for the option uniquebill: the file

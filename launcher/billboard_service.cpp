@@ -40,7 +40,9 @@ void closeSequence(CRunController& c)
     B& b = c.billboard();
     ServiceCounters& k = g_counters;
     bool toolLeft = true;
-    if (b.byte(B::kSimulatorRunning)) {
+    // An engine that this launcher did not start is neither told to quit
+    // nor waited for.
+    if (b.byte(B::kSimulatorRunning) && !ForeignEngineRunning()) {
         if (!k.toldSimulator) {
             k.toldSimulator = true;
             k.markSet = false;

@@ -1,6 +1,7 @@
 #include "launcher/launcher_state.h"
 
 #include "launcher/billboard_service.h"
+#include "launcher/engine_interface.h"
 #include "launcher/launcher_utils.h"
 #include "launcher/prep_files.h"
 #include "launcher/run_controller.h"
@@ -212,6 +213,7 @@ bool CreateLauncherBillboard()
     }
     // A mark left by a launcher that ended without clearing it (its lock is
     // gone) does not keep a new launcher out.
+    L.launcherMarkFound = L.billboard.byte(IpcBillboard::kLauncherPresent);
     L.billboard.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
     L.controller = std::make_unique<CRunController>(L.billboard);
     FillRunOptionsIfNeeded();
@@ -315,10 +317,16 @@ void ReleaseLauncherBillboard()
     LauncherState& L = Launcher();
     if (L.refusedSecond || !L.billboard.isOpen())
         return;
-    L.billboard.clear(IpcBillboard::kLauncherPresent);
+    // An engine that this launcher did not start keeps its running bytes,
+    // and the mark of the killed launcher that it found at its start (it
+    // ends when that mark goes).
+    const bool foreignEngine = ForeignEngineRunning();
+    const bool keepMark = foreignEngine && L.launcherMarkFound != 0;
+    if (!keepMark)
+        L.billboard.clear(IpcBillboard::kLauncherPresent);
     L.billboard.clear(IpcBillboard::kLauncherServing);
     L.billboard.clear(IpcBillboard::kHandshake);
-    L.billboard.clearAtLauncherExit();
+    L.billboard.clearAtLauncherExit(foreignEngine, keepMark);
     L.billboard.release();
     L.launcherLock.close();
 }
@@ -331,6 +339,17 @@ void ExitLauncher()
     L.billboard.clear(IpcBillboard::kLauncherServing);
 }
 
+bool EngineIsOurs()
+{
+    LauncherState& L = Launcher();
+    return L.remoteSpice != 0 || (L.engineProcess.started() && L.engineProcess.running());
+}
+
+bool ForeignEngineRunning()
+{
+    return EngineRunning(Launcher().billboard) && !EngineIsOurs();
+}
+
 void QuitAllTools()
 {
     LauncherState& L = Launcher();
@@ -338,7 +357,8 @@ void QuitAllTools()
         L.controller->autoState = 4;
         ServeBillboardRequests(L.controller.get());
     }
-    L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    if (!ForeignEngineRunning())
+        L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     L.billboard.setByte(IpcBillboard::kSchematicCommand, IpcBillboard::kCommandQuit);
     WaitKeepingWindowsAlive(1000);
     if (L.hooks.destroyMainWindow)

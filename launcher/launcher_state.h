@@ -54,8 +54,14 @@ struct LauncherState {
     std::string circuitFile;    // "amp.cir", no folder
     std::string installRoot;    // stored form, ends with '\' (may be empty)
     std::string billboardName;  // the mailbox name in use; one set before the mailbox is made is kept
+    // Byte 24 as this launcher found it: the mark of a launcher that was
+    // killed, which an engine of that launcher may still be watching.
+    std::uint8_t launcherMarkFound = 0;
 
     std::int32_t remoteSpice = 0; // automation property RemoteSpice
+    // Non-zero when the launcher is to end failed although its event loop
+    // ends normally (an automatic run that could not be made).
+    int exitStatus = 0;
 
     IpcBillboard billboard;
     // Held while this launcher serves its mailbox: a launcher that finds it
@@ -102,6 +108,13 @@ bool SetWorkingFolder(int kind);
 void ReleaseLauncherBillboard();
 // Starts (or cancels) the close sequence that ends the launcher; clears byte 61.
 void ExitLauncher();
+// The engine in the mailbox is one this launcher started (or, for a remote
+// run, asked for) and it has not ended.
+bool EngineIsOurs();
+// An engine runs in the mailbox that this launcher did not start (a
+// killed launcher's, or one started by hand). It is never told to quit: a
+// launcher never stops a run it did not start.
+bool ForeignEngineRunning();
 // Ends the automatic run, tells the engine and the schematic side to quit,
 // waits a second and closes the main window.
 void QuitAllTools();

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -66,12 +67,13 @@ Variant optionBool(Dispatch&, CallKind kind, DispatchArgs& args)
     return Variant::fromBool(RunOptions().*Field != 0);
 }
 
+// Lots and Cases: held to the dialog's limit, as its edits are.
 template <int RunOptionRecord::*Field>
-Variant optionInt(Dispatch&, CallKind kind, DispatchArgs& args)
+Variant optionCount(Dispatch&, CallKind kind, DispatchArgs& args)
 {
     FillRunOptionsIfNeeded();
     if (kind == CallKind::PropertyPut) {
-        RunOptions().*Field = StoredOptionValue(args[0].toInt());
+        RunOptions().*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
         reloadOptions();
         return {};
     }
@@ -173,8 +175,8 @@ const platform::DispatchTable kTable = {
     {"SimPause", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::simPause>},
     {"NomMonte", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::nomMonte>},
     {"Monte", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::monte>},
-    {"Lots", MemberKind::Property, {}, VarType::Int32, optionInt<&RunOptionRecord::lots>},
-    {"Cases", MemberKind::Property, {}, VarType::Int32, optionInt<&RunOptionRecord::cases>},
+    {"Lots", MemberKind::Property, {}, VarType::Int32, optionCount<&RunOptionRecord::lots>},
+    {"Cases", MemberKind::Property, {}, VarType::Int32, optionCount<&RunOptionRecord::cases>},
     {"ParamAfterMonte", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::paramAfterMonte>},
     {"FirstOpt", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::firstOpt>},
     {"Opt", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::opt>},

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 namespace launcher {
 
@@ -380,62 +381,91 @@ bool ApplyValueTolerances(std::string& text)
     }
 }
 
-int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath)
+namespace {
+
+int fatalPassError(const std::string& message)
+{
+    MarkErrorFileFailed();
+    ShowPassError(message);
+    return 1;
+}
+
+} // namespace
+
+int MonteCarloCases::Begin(bool nominal, const std::string& netlistPath)
 {
     MonteCarloState& st = MonteCarlo();
     st.models.clear();
     g_shown.clear();
     st.nominal = nominal;
-    if (nominal)
-        lots = cases = 1;
+    nominal_ = nominal;
     SelectPrepFolder(PrepFolder::Project);
-    auto fatal = [](const std::string& message) {
-        MarkErrorFileFailed();
-        ShowPassError(message);
-        return 1;
-    };
     char buf[600];
     auto original = ReadPrepFile(netlistPath);
     if (!original) {
         std::snprintf(buf, sizeof buf, "Can't read %s\n", netlistPath.substr(0, 500).c_str());
-        return fatal(buf);
+        return fatalPassError(buf);
     }
     if (original->size() >= kMonteCarloTextLimit) {
         std::snprintf(buf, sizeof buf, "File length exceeds capability %d\n", static_cast<int>(kMonteCarloTextLimit));
-        return fatal(buf);
+        return fatalPassError(buf);
     }
     std::size_t sep = netlistPath.find_last_of("\\/");
     std::size_t dot = netlistPath.rfind('.');
     if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return fatal("Filename must have an extension\nJob aborted\n");
-    std::string folder = netlistPath.substr(0, dot);
-    std::string extension = netlistPath.substr(dot);
-    std::string base = folder.substr(sep == std::string::npos ? 0 : sep + 1);
-    std::string nativeFolder = PrepNativePath(folder);
+        return fatalPassError("Filename must have an extension\nJob aborted\n");
+    original_ = std::move(*original);
+    folder_ = netlistPath.substr(0, dot);
+    extension_ = netlistPath.substr(dot);
+    base_ = folder_.substr(sep == std::string::npos ? 0 : sep + 1);
+    std::string nativeFolder = PrepNativePath(folder_);
     if (!fileExists(nativeFolder))
         ::mkdir(nativeFolder.c_str(), 0777);
-    ReadToleranceModels(*original);
-    for (int lot = 1; lot <= lots; ++lot) {
+    ReadToleranceModels(original_);
+    return 0;
+}
+
+std::string MonteCarloCases::CaseName(int lot, int caseNumber) const
+{
+    return nominal_ ? folder_ + "\\" + base_ + extension_
+                    : folder_ + "\\L" + std::to_string(lot) + "C" + std::to_string(caseNumber) + extension_;
+}
+
+int MonteCarloCases::WriteCase(int lot, int caseNumber)
+{
+    MonteCarlo().nominal = nominal_;
+    if (caseNumber == 1)
         DrawLotDeviations();
-        for (int c = 1; c <= cases; ++c) {
-            if (PassErrorCode() != 0) {
-                ResetErrorFile();
-                return 1;
-            }
-            std::string text = *original;
-            ApplyModelTolerances(text);
-            ApplyValueTolerances(text);
-            std::string name = nominal ? folder + "\\" + base + extension
-                                       : folder + "\\L" + std::to_string(lot) + "C" + std::to_string(c) + extension;
-            PrepFile out = OpenPrepFile(name, "w");
-            bool written = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
-                           std::fflush(out.get()) == 0;
-            if (!written) {
-                std::snprintf(buf, sizeof buf, "Unable to open %s to write\nJob terminated\n", name.substr(0, 500).c_str());
-                return fatal(buf);
-            }
-        }
+    if (PassErrorCode() != 0) {
+        ResetErrorFile();
+        return 1;
     }
+    std::string text = original_;
+    ApplyModelTolerances(text);
+    ApplyValueTolerances(text);
+    const std::string name = CaseName(lot, caseNumber);
+    PrepFile out = OpenPrepFile(name, "w");
+    bool written = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+                   std::fflush(out.get()) == 0;
+    if (!written) {
+        char buf[600];
+        std::snprintf(buf, sizeof buf, "Unable to open %s to write\nJob terminated\n", name.substr(0, 500).c_str());
+        return fatalPassError(buf);
+    }
+    return 0;
+}
+
+int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath)
+{
+    if (nominal)
+        lots = cases = 1;
+    MonteCarloCases writer;
+    if (writer.Begin(nominal, netlistPath) != 0)
+        return 1;
+    for (int lot = 1; lot <= lots; ++lot)
+        for (int c = 1; c <= cases; ++c)
+            if (writer.WriteCase(lot, c) != 0)
+                return 1;
     return 0;
 }
 

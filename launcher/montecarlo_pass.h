@@ -30,11 +30,32 @@ MonteCarloState& MonteCarlo();
 constexpr std::size_t kMonteCarloTextLimit = 32000;
 constexpr std::size_t kToleranceModelLimit = 100;
 
-// Writes the case netlists of `netlistPath` (a stored name in the project
-// folder) into the folder named after it: L<lot>C<case><ext>, or for a
-// nominal run one netlist named after the circuit. Draws come from the
-// process-wide C runtime generator. Returns 0, or 1 after a fatal error (the
-// error file then holds '1').
+// The case netlists of one batch, written one at a time as the batch runs
+// them, into the folder named after the netlist: L<lot>C<case><ext>, or for
+// a nominal run one netlist named after the circuit. Draws come from the
+// process-wide C runtime generator, a lot's deviations at its first case, so
+// cases written in order draw what a pass writing them all at once would.
+class MonteCarloCases {
+public:
+    // Reads `netlistPath` (a stored name in the project folder) and its
+    // tolerance models and makes the case folder. 0, or 1 after a fatal
+    // error (the error file then holds '1').
+    int Begin(bool nominal, const std::string& netlistPath);
+    // Writes the netlist of one case; 0, or 1 after a fatal error.
+    int WriteCase(int lot, int caseNumber);
+    // The stored name of a case's netlist.
+    std::string CaseName(int lot, int caseNumber) const;
+
+private:
+    std::string original_;
+    std::string folder_; // the netlist's name without its extension
+    std::string extension_;
+    std::string base_; // the circuit's name without folder and extension
+    bool nominal_ = false;
+};
+
+// Writes every case netlist of `netlistPath` at once (see MonteCarloCases).
+// Returns 0, or 1 after a fatal error (the error file then holds '1').
 int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath);
 
 // Reads a tolerance or component value: an optional '-', digits, an optional

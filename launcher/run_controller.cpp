@@ -13,6 +13,7 @@
 #include "platform/crt_rand.h"
 #include "platform/message_service.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace launcher {
@@ -135,13 +136,15 @@ int CRunController::Simulate()
         b.clear(B::kEditorSaveDone);
         return 0;
     }
+    if (batchState == 5 && refuseBesideForeignEngine())
+        return 2;
     SetWorkingFolder(1);
     if ((options.monte || options.nomMonte) && batchState == 5) {
         platform::crtSrand(12345);
         platform::crtRand();
         toolWait = 0;
-        mcLots = options.lots;
-        mcCases = options.cases;
+        mcLots = std::clamp(options.lots, 0, kMaxMonteCarloCount);
+        mcCases = std::clamp(options.cases, 0, kMaxMonteCarloCount);
         mcLot = mcCase = 1;
         mcPhase = 0;
         batchState = 6;
@@ -182,6 +185,21 @@ int CRunController::Simulate()
     return 0;
 }
 
+bool CRunController::refuseBesideForeignEngine()
+{
+    if (!ForeignEngineRunning())
+        return false;
+    ShowLauncherError("Another simulation is running in this mailbox, which this Marriks did not start.\n"
+                      "It is left to finish; simulate again when it has ended.");
+    ResetRun();
+    // An automatic run ends, failed.
+    if (autoState != 0) {
+        Launcher().exitStatus = 1;
+        autoState = 4;
+    }
+    return true;
+}
+
 void CRunController::startEngine(const std::string& netlist, bool runOn)
 {
     StartTool(*this, ToolKind::Simulator, (runOn ? std::string(kEngineRunOnOption) : std::string()) + netlist);
@@ -191,9 +209,11 @@ void CRunController::Restart()
 {
     B& b = *bill_;
     b.clear(B::kHandshake);
-    // A running engine is stopped first, busy or not, so that two runs never
-    // share the mailbox's engine bytes.
-    if (EngineRunning(b)) {
+    // A running engine of this launcher is stopped first, busy or not, so
+    // that two runs never share the mailbox's engine bytes; one that this
+    // launcher did not start is left to finish (Simulate refuses to run
+    // beside it).
+    if (EngineRunning(b) && !ForeignEngineRunning()) {
         b.setByte(B::kSimulatorCommand, B::kCommandQuit);
         restartPending = 1;
     } else {
@@ -258,8 +278,7 @@ void CRunController::prepareMonteCarlo(bool nominal)
     if (RunPreprocessing(options.paramAfterMonte != 0, prepared) != 0)
         return;
     preparedNetlist = prepared;
-    int r = nominal ? RunMonteCarloPass(true, 1, 1, prepared) : RunMonteCarloPass(false, mcLots, mcCases, prepared);
-    if (r != 0)
+    if (mcCaseFiles.Begin(nominal, prepared) != 0)
         ResetRun();
 }
 
@@ -321,15 +340,14 @@ void CRunController::MonteCarloStep()
             endMonteCarlo(true, true);
             return;
         }
+        // Each case's netlist is written as the case starts, so that a batch
+        // stopped between cases leaves only the cases it ran.
+        if (mcCaseFiles.WriteCase(mcLot, mcCase) != 0) {
+            ResetRun();
+            return;
+        }
         mcPhase = 2;
-        std::string base = ReplaceFileExtension(preparedNetlist, "");
-        std::size_t dot = preparedNetlist.rfind('.');
-        std::string ext = dot == std::string::npos ? std::string() : preparedNetlist.substr(dot);
-        std::size_t sep = base.find_last_of("\\/");
-        std::string leaf = sep == std::string::npos ? base : base.substr(sep + 1);
-        std::string caseNetlist = options.nomMonte
-                                      ? base + "\\" + leaf + ext
-                                      : base + "\\L" + std::to_string(mcLot) + "C" + std::to_string(mcCase) + ext;
+        std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
         caseOutputName = upToFirstDot(caseNetlist) + ".out";
         std::string circuit = upToFirstDot(preparedNetlist);
         monteOutputName = circuit + "\\" + circuit + ".out";

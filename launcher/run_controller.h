@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "launcher/montecarlo_pass.h"
 #include "launcher/run_options.h"
 
 #include <cstdint>
@@ -63,6 +64,12 @@ public:
     int mcPhase = 0;
     bool mcCollect = false; // a Monte Carlo batch has run cases to collect
     bool batchAborted = false;
+    // The running Monte Carlo batch's case netlists, each written just
+    // before its case runs.
+    MonteCarloCases mcCaseFiles;
+
+    // A Monte Carlo or optimizer batch has started and not ended.
+    bool BatchRunning() const { return batchState != 5; }
 
     // Program-wide in the original: the prepared netlist and the last case output.
     std::string preparedNetlist;
@@ -70,6 +77,9 @@ public:
 
 private:
     void startEngine(const std::string& netlist, bool runOn);
+    // True (after a message, with the run reset) when an engine that this
+    // launcher did not start runs in the mailbox.
+    bool refuseBesideForeignEngine();
     bool errorFileFailed();
     void prepareMonteCarlo(bool nominal);
     void prepareOptimizer(bool firstOnly);

@@ -127,8 +127,8 @@ bool SimControlModel::EditChanged(int control, const std::string& text)
         *v = 0;
         return true;
     }
-    if (n > 32000) {
-        *v = 32000;
+    if (n > kMaxMonteCarloCount) {
+        *v = kMaxMonteCarloCount;
         return true;
     }
     *v = static_cast<int>(n);

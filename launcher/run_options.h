@@ -26,6 +26,11 @@ struct RunOptionRecord {
 
 inline constexpr const char* kRunOptionTag = "Marriks7.06211";
 
+// The most lots, and the most cases per lot, of a Monte Carlo batch: the
+// dialog's edits hold at most this, and every other way of setting a count
+// is held to it too.
+inline constexpr int kMaxMonteCarloCount = 32000;
+
 // The one record of the process.
 RunOptionRecord& RunOptions();
 // Fills the record with its initial values when its tag is empty: the tag in
@@ -64,7 +69,7 @@ public:
     // A click on a check box; greyed boxes do not react.
     void Click(int control);
     // An edit change of 106 or 107: the text read as a decimal number (at most
-    // 31 characters); outside 0..32000 the edit is rewritten with the nearest
+    // 31 characters); outside 0..kMaxMonteCarloCount the edit is rewritten with the nearest
     // limit and the result is true (the dialog beeps).
     bool EditChanged(int control, const std::string& text);
     // Writes the variables into the record (Lots and Cases at least 1).

@@ -345,7 +345,10 @@ void QuitTool(CRunController& c, ToolKind tool)
     switch (tool) {
     case ToolKind::Schematic: b.commandSchematic(IpcBillboard::kCommandQuit); break;
     case ToolKind::TextEditor: b.commandTextEditor(IpcBillboard::kCommandQuit); break;
-    case ToolKind::Simulator: b.commandSimulator(IpcBillboard::kCommandQuit); break;
+    case ToolKind::Simulator:
+        if (!ForeignEngineRunning())
+            b.commandSimulator(IpcBillboard::kCommandQuit);
+        break;
     default: break;
     }
 }

@@ -45,9 +45,16 @@ std::string userPrefix()
     return "/korvalen-" + std::to_string(static_cast<unsigned long>(::geteuid())) + sessionScope();
 }
 
-std::string gateName()
+// The gate's file name in the user's folder.
+std::string gateLeaf()
 {
-    return userPrefix() + ".gate";
+    return userPrefix().substr(1) + ".gate";
+}
+
+// An object's file name in the user's folder: its system name without the '/'.
+std::string objectLeaf(const std::string& systemName)
+{
+    return systemName.substr(1);
 }
 
 bool keptAsIs(unsigned char c)
@@ -113,7 +120,7 @@ SharedMemoryResult checkObject(int fd, std::string_view name, struct stat& st)
         return failure(SharedMemoryStatus::NotOwned, EPERM,
                        "Shared memory \"" + std::string(name) + "\" belongs to another user");
     if (!S_ISREG(st.st_mode))
-        return failure(SharedMemoryStatus::SystemError, EINVAL,
+        return failure(SharedMemoryStatus::Unsafe, EINVAL,
                        "Shared memory \"" + std::string(name) + "\" is not a memory object");
     if ((st.st_mode & 077) != 0)
         return failure(SharedMemoryStatus::LooseMode, EPERM,
@@ -121,39 +128,147 @@ SharedMemoryResult checkObject(int fd, std::string_view name, struct stat& st)
     return {};
 }
 
-// Serialises opening and closing of all the user's blocks: held exclusively
-// for the few calls that decide who creates or removes a block.
-class Gate {
+// The failure of opening a file of the user's folder with O_NOFOLLOW.
+SharedMemoryResult openFailure(std::string_view what, std::string_view name, int err)
+{
+    if (err == ELOOP)
+        return failure(SharedMemoryStatus::Unsafe, err,
+                       "Shared memory \"" + std::string(name) + "\" is a symbolic link; it is not used");
+    if (err == EACCES)
+        return failure(SharedMemoryStatus::NotOwned, err,
+                       "Shared memory \"" + std::string(name) + "\" belongs to another user");
+    return systemFailure(what, name, err);
+}
+
+// The user's folder of blocks, open for the calls that name files in it.
+// Only a real folder (no symbolic link) that belongs to the user and is
+// closed to everyone else is used: nobody else can then create, replace or
+// remove a name in it.
+class UserFolder {
 public:
-    Gate() = default;
-    ~Gate()
+    UserFolder() = default;
+    ~UserFolder()
     {
         if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UserFolder(const UserFolder&) = delete;
+    UserFolder& operator=(const UserFolder&) = delete;
+
+    SharedMemoryResult open()
+    {
+        const std::string path = SharedMemory::userFolder();
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int err = errno;
+            return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be made: " + errnoText(err));
+        }
+        fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) {
+            const int err = errno;
+            if (err == ELOOP || err == ENOTDIR)
+                return folderFailure(SharedMemoryStatus::Unsafe, err, path, "is not a folder (a symbolic link or a file)");
+            return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be opened: " + errnoText(err));
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            const int err = errno;
+            return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be inspected: " + errnoText(err));
+        }
+        if (st.st_uid != ::geteuid())
+            return folderFailure(SharedMemoryStatus::NotOwned, EPERM, path, "belongs to another user");
+        if ((st.st_mode & 077) != 0)
+            return folderFailure(SharedMemoryStatus::LooseMode, EPERM, path, "is open to other users");
+        return {};
+    }
+
+    int fd() const { return fd_; }
+
+private:
+    static SharedMemoryResult folderFailure(SharedMemoryStatus status, int err, const std::string& path,
+                                            const std::string& what)
+    {
+        std::string text = "The folder of this user's shared memory, " + path + ", " + what;
+        // Something that is not the user's own folder stands in its place.
+        if (status != SharedMemoryStatus::SystemError)
+            text += "; remove it, or set XDG_RUNTIME_DIR to the user's own runtime folder";
+        return failure(status, err, text);
+    }
+
+    int fd_ = -1;
+};
+
+// Serialises opening and closing of all the user's blocks: held exclusively
+// for the few calls that decide who creates or removes a block. Its holder
+// removes the gate file when it lets go, so no gate is ever left behind; a
+// waiter that then finds it locked a removed file tries again with the new
+// one.
+class Gate {
+public:
+    explicit Gate(const UserFolder& folder) : folder_(folder) {}
+    ~Gate()
+    {
+        if (fd_ >= 0) {
+            ::unlinkat(folder_.fd(), gateLeaf().c_str(), 0);
             ::close(fd_); // also gives up the lock
+        }
     }
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 
     SharedMemoryResult acquire()
     {
-        const std::string name = gateName();
-        fd_ = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return systemFailure("Opening the lock", name, errno);
-        struct stat st {};
-        SharedMemoryResult r = checkObject(fd_, name, st);
-        if (!r.ok())
-            return r;
-        if (flockRetry(fd_, LOCK_EX) != 0)
-            return systemFailure("Locking", name, errno);
-        return {};
+        const std::string leaf = gateLeaf();
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const int fd = ::openat(folder_.fd(), leaf.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return openFailure("Opening the lock", leaf, errno);
+            struct stat st {};
+            SharedMemoryResult r = checkObject(fd, leaf, st);
+            if (r.ok() && flockRetry(fd, LOCK_EX) != 0)
+                r = systemFailure("Locking", leaf, errno);
+            if (!r.ok()) {
+                ::close(fd);
+                return r;
+            }
+            if (isCurrentGate(fd, leaf)) {
+                fd_ = fd;
+                return {};
+            }
+            ::close(fd);
+        }
+        return failure(SharedMemoryStatus::SystemError, EAGAIN,
+                       "Shared memory: the lock \"" + leaf + "\" keeps changing; try again");
     }
 
 private:
+    static constexpr int kAttempts = 1000;
+
+    // The locked file is still the one the name stands for.
+    bool isCurrentGate(int fd, const std::string& leaf) const
+    {
+        struct stat locked {}, named {};
+        return ::fstat(fd, &locked) == 0 && locked.st_nlink > 0 &&
+               ::fstatat(folder_.fd(), leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+    }
+
+    const UserFolder& folder_;
     int fd_ = -1;
 };
 
 } // namespace
+
+std::string SharedMemory::userFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/')
+        return std::string(runtime) + "/korvalen";
+    const std::string leaf = "/korvalen-" + std::to_string(static_cast<unsigned long>(::geteuid()));
+    struct stat st {};
+    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode))
+        return "/dev/shm" + leaf;
+    return "/tmp" + leaf;
+}
 
 std::string SharedMemory::systemName(std::string_view name)
 {
@@ -239,33 +354,25 @@ SharedMemoryResult SharedMemory::open(std::string_view name, std::size_t size, S
                            " is out of range");
     const std::string sys = systemName(name);
 
-    Gate gate;
-    SharedMemoryResult r = gate.acquire();
+    UserFolder folder;
+    SharedMemoryResult r = folder.open();
+    if (!r.ok())
+        return r;
+    Gate gate(folder);
+    r = gate.acquire();
     if (!r.ok())
         return r;
 
-    int fd;
-    if (how == SharedMemoryOpen::ExistingOnly) {
-        fd = ::shm_open(sys.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd < 0) {
-            const int err = errno;
-            if (err == ENOENT)
-                return failure(SharedMemoryStatus::NotFound, err,
-                               "Shared memory \"" + std::string(name) + "\" does not exist");
-            if (err == EACCES)
-                return failure(SharedMemoryStatus::NotOwned, err,
-                               "Shared memory \"" + std::string(name) + "\" belongs to another user");
-            return systemFailure("Opening", name, err);
-        }
-    } else {
-        fd = ::shm_open(sys.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int err = errno;
-            if (err == EACCES)
-                return failure(SharedMemoryStatus::NotOwned, err,
-                               "Shared memory \"" + std::string(name) + "\" belongs to another user");
-            return systemFailure("Creating", name, err);
-        }
+    const std::string leaf = objectLeaf(sys);
+    const bool existingOnly = how == SharedMemoryOpen::ExistingOnly;
+    const int fd = ::openat(folder.fd(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (existingOnly ? 0 : O_CREAT),
+                            0600);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT && existingOnly)
+            return failure(SharedMemoryStatus::NotFound, err,
+                           "Shared memory \"" + std::string(name) + "\" does not exist");
+        return openFailure(existingOnly ? "Opening" : "Creating", name, err);
     }
 
     struct stat st {};
@@ -281,7 +388,7 @@ SharedMemoryResult SharedMemory::open(std::string_view name, std::size_t size, S
         // No program holds the block: whatever it holds was left behind.
         first = true;
         if (how == SharedMemoryOpen::ExistingOnly) {
-            ::shm_unlink(sys.c_str());
+            ::unlinkat(folder.fd(), leaf.c_str(), 0);
             ::close(fd);
             return failure(SharedMemoryStatus::NotFound, ENOENT,
                            "Shared memory \"" + std::string(name) + "\" does not exist");
@@ -289,13 +396,13 @@ SharedMemoryResult SharedMemory::open(std::string_view name, std::size_t size, S
         if (ftruncateRetry(fd, 0) != 0 || ftruncateRetry(fd, static_cast<off_t>(size)) != 0 ||
             ::fchmod(fd, 0600) != 0) {
             const int err = errno;
-            ::shm_unlink(sys.c_str());
+            ::unlinkat(folder.fd(), leaf.c_str(), 0);
             ::close(fd);
             return systemFailure("Sizing", name, err);
         }
         if (flockRetry(fd, LOCK_SH | LOCK_NB) != 0) {
             const int err = errno;
-            ::shm_unlink(sys.c_str());
+            ::unlinkat(folder.fd(), leaf.c_str(), 0);
             ::close(fd);
             return systemFailure("Locking", name, err);
         }
@@ -326,7 +433,7 @@ SharedMemoryResult SharedMemory::open(std::string_view name, std::size_t size, S
     if (p == MAP_FAILED) {
         const int err = errno;
         if (first)
-            ::shm_unlink(sys.c_str());
+            ::unlinkat(folder.fd(), leaf.c_str(), 0);
         ::close(fd);
         return systemFailure("Mapping", name, err);
     }
@@ -346,10 +453,11 @@ void SharedMemory::close() noexcept
 {
     if (data_ == nullptr)
         return;
-    Gate gate;
+    UserFolder folder;
+    Gate gate(folder);
     bool gated = false;
     try {
-        gated = gate.acquire().ok();
+        gated = folder.open().ok() && gate.acquire().ok();
     } catch (...) {
         // Building the names can fail for want of memory; close without
         // removing the object then: the next first opener empties it anyway.
@@ -358,7 +466,7 @@ void SharedMemory::close() noexcept
     // Converting to exclusive succeeds only for the last holder, which
     // removes the object.
     if (gated && flockRetry(fd_, LOCK_EX | LOCK_NB) == 0)
-        ::shm_unlink(systemName_.c_str());
+        ::unlinkat(folder.fd(), objectLeaf(systemName_).c_str(), 0);
     ::close(fd_);
     reset();
 }

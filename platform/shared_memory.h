@@ -1,20 +1,27 @@
 // Named shared memory between the suite's programs.
 //
-// A block is a POSIX shared-memory object private to the user: its system name
-// is "/korvalen-<uid>-<name>" (the name escaped so that it is always one safe
-// path component), it is created with mode 0600, and an object that belongs to
-// another user or is open to group or others is refused. With the environment
-// variable KORVALEN_SESSION set, the names become "/korvalen-<uid>+<session>-
-// <name>": the programs of one session (which inherit the variable) share
-// their blocks apart from every other session of the same user.
+// A block is a file mapped into memory, kept in a folder private to the user
+// (see userFolder): a real folder, not a symbolic link, that belongs to the
+// user and is closed to group and others, so no other user can create,
+// replace or remove a name in it; a folder that fails this is refused with a
+// message that names it. A block's file name is its system name (see
+// systemName, "korvalen-<uid>-<name>" with the name escaped so that it is
+// always one path component); it is opened without following symbolic links,
+// created with mode 0600, and a file that belongs to another user, is not a
+// regular file or is open to group or others is refused. With the
+// environment variable KORVALEN_SESSION set, the names become
+// "korvalen-<uid>+<session>-<name>": the programs of one session (which
+// inherit the variable) share their blocks apart from every other session
+// of the same user.
 //
 // Liveness: every SharedMemory that maps a block holds a shared flock on the
-// object itself. An opener that can take that lock exclusively knows that no
+// file itself. An opener that can take that lock exclusively knows that no
 // program holds the block (a program ended without closing, even by kill -9,
 // has lost its lock), so it is the first one: it empties the block and reports
-// created() == true. All opening and closing of the user's blocks is serialised
-// by one gate lock, so creation, the downgrade to a shared lock and the removal
-// of the object by its last holder are never interleaved.
+// created() == true. All opening and closing of the user's blocks of one
+// session scope is serialised by one gate file in the folder, so creation,
+// the downgrade to a shared lock and the removal of the file by its last
+// holder are never interleaved; the gate's holder removes it when it lets go.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +52,9 @@ enum class SharedMemoryStatus {
     BadName,      // empty name
     BadSize,      // size 0 or above SharedMemory::kMaxSize
     SizeMismatch, // the block held by others has another size
-    NotOwned,     // the object belongs to another user
-    LooseMode,    // the object can be read or written by group or others
+    NotOwned,     // the object (or the user's folder) belongs to another user
+    LooseMode,    // the object (or the user's folder) can be read or written by group or others
+    Unsafe,       // a symbolic link or something other than a file (or folder) stands in its place
     SystemError,  // a system call failed; see osError
 };
 
@@ -89,11 +97,18 @@ public:
     const std::string& name() const noexcept { return name_; }
 
     // The system name of a block for the current user and session scope
-    // ("/korvalen-<uid>-..." or "/korvalen-<uid>+<session>-..."),
+    // ("/korvalen-<uid>-..." or "/korvalen-<uid>+<session>-...", the file
+    // name in the user's folder after the '/'),
     // empty for an empty name. Bytes other than letters, digits, '_', '-' and
     // '.' are written as "%XX"; a long name is shortened and made unique with
     // a hash of the whole name, so the result always fits one path component.
     static std::string systemName(std::string_view name);
+
+    // The native path of the folder that holds the user's blocks:
+    // "$XDG_RUNTIME_DIR/korvalen" when that variable holds an absolute path,
+    // else "/dev/shm/korvalen-<uid>" (or "/tmp/korvalen-<uid>" without
+    // /dev/shm). A block's file is this folder followed by its system name.
+    static std::string userFolder();
 
 private:
     void reset() noexcept;

@@ -242,14 +242,24 @@ TEST(IpcBillboard, CommandsNeedThePresentProgram)
 
 TEST(IpcBillboard, LauncherExitClearsOnlyItsBytes)
 {
-    Block block;
-    block.fill(0x33);
-    IpcBillboard bill(block);
-    bill.clearAtLauncherExit();
-    const std::vector<std::size_t> cleared = {8, 14, 24, 34, 48, 50, 54, 60, 61};
-    for (std::size_t i = 0; i < IpcBillboard::kSize; ++i) {
-        const bool expectCleared = std::find(cleared.begin(), cleared.end(), i) != cleared.end();
-        EXPECT_EQ(block[i], expectCleared ? 0 : 0x33) << i;
+    // Without keeping, and keeping an engine's bytes and the mark it watches.
+    struct Case {
+        bool keepSimulatorBytes, keepLauncherMark;
+        std::vector<std::size_t> cleared;
+    } cases[] = {
+        {false, false, {8, 14, 24, 34, 48, 50, 54, 60, 61}},
+        {true, false, {8, 14, 24, 34, 54, 60, 61}},
+        {true, true, {8, 14, 34, 54, 60, 61}},
+    };
+    for (const Case& c : cases) {
+        Block block;
+        block.fill(0x33);
+        IpcBillboard bill(block);
+        bill.clearAtLauncherExit(c.keepSimulatorBytes, c.keepLauncherMark);
+        for (std::size_t i = 0; i < IpcBillboard::kSize; ++i) {
+            const bool expectCleared = std::find(c.cleared.begin(), c.cleared.end(), i) != c.cleared.end();
+            EXPECT_EQ(block[i], expectCleared ? 0 : 0x33) << i << " " << c.keepSimulatorBytes << c.keepLauncherMark;
+        }
     }
 }
 

@@ -32,9 +32,10 @@ constexpr int kExitNoNetlist = 2;
 // The exit code of an automatic run that the preprocessor stopped.
 constexpr int kExitPreparationFailed = 3;
 
+// The number of the signal (SIGTERM, SIGINT) that asks the launcher to end.
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int) { g_stop = 1; }
+void onSignal(int signalNumber) { g_stop = signalNumber; }
 
 // Message boxes where nobody can answer them (no windows, or the offscreen
 // platform): the text goes to standard error and the default button answers.
@@ -73,6 +74,21 @@ bool AutomaticRunStopped()
     const launcher::LauncherState& L = launcher::Launcher();
     return (L.options & launcher::opt::AutoMode) && L.controller && L.controller->autoState == 2 &&
            launcher::PassErrorCode() != 0 && !L.engineProcess.started();
+}
+
+// The exit status says what happened: 128 plus the number of a signal that
+// ended the launcher; 1 when a batch was cut short (by Quit, a signal or a
+// lost bus) or an automatic run could not be made; else the event loop's.
+int finalExitStatus(int loopCode)
+{
+    launcher::LauncherState& L = launcher::Launcher();
+    if (L.controller && L.controller->BatchRunning())
+        std::fprintf(stderr, "Marriks: the batch was stopped before it ended\n");
+    if (g_stop != 0)
+        return 128 + g_stop;
+    if (L.controller && L.controller->BatchRunning())
+        return 1;
+    return loopCode != 0 ? loopCode : L.exitStatus;
 }
 
 int shutdown(int code)
@@ -207,5 +223,5 @@ int main(int argc, char** argv)
     int code = app.exec();
     selector.reset();
     tray.reset();
-    return shutdown(code);
+    return shutdown(finalExitStatus(code));
 }

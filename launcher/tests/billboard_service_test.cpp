@@ -4,6 +4,8 @@
 // sequence.
 #include "launcher_test_support.h"
 
+#include "platform/process.h"
+
 using namespace launchertest;
 using B = IpcBillboard;
 
@@ -11,7 +13,22 @@ namespace {
 
 const char* const kCircuit = "amp test\nR1 1 0 1k\nV1 1 0 1\n.end\n";
 
-class ServiceTest : public LauncherFixture {};
+class ServiceTest : public LauncherFixture {
+protected:
+    // A running child of the launcher stands for the engine it started; the
+    // test sets the engine's mailbox bytes itself. (An engine that the
+    // launcher did not start is never told to quit.)
+    void startOwnEngine()
+    {
+        launcher::Launcher().engineProcess = platform::Process::start("sleep", {"30"});
+        ASSERT_TRUE(launcher::Launcher().engineProcess.running());
+    }
+    void TearDown() override
+    {
+        launcher::Launcher().engineProcess.terminate();
+        LauncherFixture::TearDown();
+    }
+};
 
 TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
 {
@@ -149,6 +166,7 @@ TEST_F(ServiceTest, LetterRequestsOneAtATime)
 TEST_F(ServiceTest, CloseSequenceTellsToolsInTurnAndEnds)
 {
     setProject("amp.cir", kCircuit);
+    startOwnEngine();
     bill().setByte(B::kSimulatorRunning, 1);
     bill().setByte(B::kSchematicPresent, 1);
     bill().setByte(B::kViewerPresent, 1);
@@ -193,6 +211,7 @@ TEST_F(ServiceTest, CompletionStatusOpensTheEditorOnTheErrors)
 TEST_F(ServiceTest, RestartStopsARunningEngineFirstEvenWhenBusy)
 {
     setProject("amp.cir", kCircuit);
+    startOwnEngine();
     bill().setByte(B::kSimulatorRunning, 1);
     bill().setByte(B::kSimulatorBusy, 1);
     controller().Restart();

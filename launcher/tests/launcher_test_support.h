@@ -9,6 +9,7 @@
 #include "launcher/optimizer_pass.h"
 #include "launcher/run_controller.h"
 #include "launcher/run_options.h"
+#include "platform/automation.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 
@@ -60,6 +61,21 @@ inline std::string uniqueBillboardName()
     static int counter = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return "launcher-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + info->name();
+}
+
+// Asks a launcher through its automation object for a Monte Carlo batch on
+// the circuit (a native path), running on, without the preprocessing passes.
+inline void requestMonteCarlo(platform::Dispatch& marriks, int lots, int cases, const std::string& circuit)
+{
+    using platform::Variant;
+    marriks.put("SimPause", Variant::fromBool(false));
+    marriks.put("Include", Variant::fromBool(false));
+    marriks.put("Param", Variant::fromBool(false));
+    marriks.put("Monte", Variant::fromBool(true));
+    marriks.put("Lots", Variant::fromInt(lots));
+    marriks.put("Cases", Variant::fromInt(cases));
+    marriks.put("CircuitFullName", Variant::fromString(circuit));
+    marriks.call("Simulate");
 }
 
 class LauncherFixture : public ::testing::Test {

@@ -75,6 +75,14 @@ TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
     EXPECT_EQ(object->get("Lots").toInt(), 1);
     object->put("Lots", Variant::fromInt(0));
     EXPECT_EQ(object->get("Lots").toInt(), 0);
+    // Counts beyond the dialog's limit are held to it, as the dialog's edits are.
+    for (const char* count : {"Lots", "Cases"})
+        for (auto [asked, kept] : {std::pair{32000, 32000}, std::pair{32001, 32000}, std::pair{100000, 32000},
+                                   std::pair{1000000, 32000}, std::pair{2147483647, 32000}, std::pair{7, 7}}) {
+            object->put(count, Variant::fromInt(asked));
+            EXPECT_EQ(object->get(count).toInt(), kept) << count << " " << asked;
+        }
+    EXPECT_EQ(launcher::kMaxMonteCarloCount, 32000);
     object->put("SimPause", Variant::fromBool(false));
     EXPECT_FALSE(controller().simPause);
     object->put("CloseOpenedApps", Variant::fromInt(-1));

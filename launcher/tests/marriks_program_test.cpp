@@ -1,7 +1,8 @@
 // The launcher program Marriks as a process: its command line, the single
-// instance rule over the mailbox (also after a launcher was killed), and a
-// client that drives a simulation through "Marriks.Application" on the
-// session bus while the test plays the schematic side.
+// instance rule over the mailbox (also after a launcher was killed), a second
+// run that never stops the first, a client that drives a simulation through
+// "Marriks.Application" on the session bus while the test plays the
+// schematic side, and a Monte Carlo batch stopped within one case.
 #include "launcher_test_support.h"
 
 #include "launcher/marriks_automation.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <functional>
 #include <deque>
 #include <fcntl.h>
 
@@ -84,6 +86,7 @@ protected:
         name_ = IpcBillboard::uniqueBillboardName(circuit_);
         ::setenv("Marriksdir", root_.c_str(), 1);
         ::setenv("FAKE_BILLBOARD", name_.c_str(), 1);
+        ::unsetenv("FAKE_ENGINE_MS");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_TRUE(bill_.open(name_).ok());
     }
@@ -277,6 +280,61 @@ TEST_F(MarriksProgram, AnAutomaticRunTheNetlistStopsEndsWithItsLine)
     }
 }
 
+// Two runs in one mailbox: the first is an automatic run whose launcher is
+// still there, an engine that a launcher killed meanwhile had started, or
+// one started by hand. A second automatic run neither stops it nor runs
+// beside it: it ends with a failure status, and the first run finishes with
+// its listing (and its launcher, when there is one, with status 0).
+TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
+{
+    ::setenv("FAKE_ENGINE_MS", "8000", 1);
+    platform::Process* firstLauncher = nullptr;
+    struct Case {
+        const char* first;
+        std::function<void()> start;
+    } cases[] = {
+        {"an automatic run of a launcher",
+         [&] {
+             firstLauncher = &startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
+             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+         }},
+        {"an engine whose launcher was killed",
+         [&] {
+             platform::Process& launcherOne = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
+             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+             launcherOne.kill();
+             ASSERT_TRUE(launcherOne.waitForExit(5000));
+         }},
+        {"an engine started by hand",
+         [&] {
+             platform::StartOptions so;
+             so.workingFolder = (root_ / "proj").string();
+             processes_.push_back(platform::Process::start((root_ / "sm" / "Tessaly4").string(),
+                                                           {"amp.ckt"}, so));
+             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        firstLauncher = nullptr;
+        fs::remove(root_ / "proj" / "fake_engine.log");
+        fs::remove(root_ / "proj" / "amp.out");
+        writeFile(root_ / "proj" / "amp.ckt", "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n");
+        c.start();
+        ASSERT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 1u) << c.first;
+        platform::Process& second = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
+        ASSERT_TRUE(second.waitForExit(20000)) << c.first;
+        EXPECT_EQ(second.exitCode(), 1) << c.first;
+        EXPECT_NE(bill_.byte(B::kSimulatorCommand), B::kCommandQuit) << c.first;
+        ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0; }, 15000)) << c.first;
+        EXPECT_TRUE(fs::exists(root_ / "proj" / "amp.out")) << c.first << ": the first run was lost";
+        EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 1u) << c.first;
+        if (firstLauncher) {
+            ASSERT_TRUE(firstLauncher->waitForExit(10000)) << c.first;
+            EXPECT_EQ(firstLauncher->exitCode(), 0) << c.first;
+        }
+    }
+}
+
 TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
 {
     // A bus of this test's own, which goes away under the launcher.
@@ -343,6 +401,56 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
         << " " << int(bill_.byte(B::kSchematicPresent)) << " " << int(bill_.byte(B::kHandshake)) << " "
         << int(bill_.byte(B::kRequestCode));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+// A batch of 100,000 cases asked for through automation is held to the
+// dialog's limit, and it is stopped within one case by the client's Quit or
+// by a signal: the launcher ends before the next case starts, having
+// written only the netlists of the cases it ran, with a status that says
+// the batch was cut short.
+TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
+{
+    static int argc = 1;
+    static char arg0[] = "marriks_program_test";
+    static char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    if (!bus_.Running() || !platform::sessionBusAvailable())
+        GTEST_SKIP() << "no session bus of the test's own";
+    platform::setBusCallTimeout(10000);
+    ::setenv("FAKE_ENGINE_MS", "3000", 1);
+    writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
+
+    struct Case {
+        const char* stop;
+        int expectedStatus;
+    } cases[] = {{"Quit", 1}, {"SIGTERM", 128 + SIGTERM}, {"SIGINT", 128 + SIGINT}};
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove_all(root_ / "proj" / "amp", ec);
+        fs::remove(root_ / "proj" / "fake_engine.log", ec);
+        platform::Process& p = startMarriks({circuit_, "-uniquebill"});
+        ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
+        auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
+        requestMonteCarlo(*marriks, 1, 100000, circuit_);
+        EXPECT_EQ(marriks->get("Cases").toInt(), launcher::kMaxMonteCarloCount) << c.stop;
+        fs::path log = root_ / "proj" / "fake_engine.log";
+        ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }, 15000)) << c.stop;
+        if (std::string(c.stop) == "Quit")
+            marriks->call("Quit");
+        else
+            ::kill(p.pid(), std::string(c.stop) == "SIGTERM" ? SIGTERM : SIGINT);
+        marriks.reset();
+        ASSERT_TRUE(p.waitForExit(10000)) << c.stop << ": the batch went on";
+        EXPECT_EQ(p.exitCode(), c.expectedStatus) << c.stop;
+        EXPECT_EQ(readLines(log).size(), 1u) << c.stop;
+        std::vector<std::string> netlists;
+        for (const auto& e : fs::directory_iterator(root_ / "proj" / "amp"))
+            if (e.path().extension() == ".cir")
+                netlists.push_back(e.path().filename().string());
+        EXPECT_EQ(netlists, std::vector<std::string>{"L1C1.cir"}) << c.stop;
+        ASSERT_TRUE(waitFor([&] { return !platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
+    }
 }
 
 } // namespace

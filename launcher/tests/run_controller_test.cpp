@@ -1,9 +1,15 @@
 // The run controller's batches against the fake engine: a Monte Carlo batch
-// runs every case and collects every result; a run that reports a status ends
-// the batch; a failing engine start does not leave the batch waiting.
+// runs every case and collects every result, writing each case as it runs it
+// and holding its counts to the dialog's limit; a run that reports a status
+// ends the batch; a failing engine start does not leave the batch waiting;
+// an engine this launcher did not start is never told to quit.
 #include "launcher_test_support.h"
 
+#include "launcher/engine_interface.h"
 #include "launcher/tool_launch.h"
+#include "platform/process.h"
+
+#include <algorithm>
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -91,6 +97,83 @@ TEST_F(RunControllerTest, ResetRunClearsTheRunBytes)
         EXPECT_EQ(bill().byte(off), 0) << off;
     EXPECT_EQ(bill().byte(B::kSimulatorCommand), 0); // Simulator Pause is on
     EXPECT_EQ(controller().batchState, 5);
+}
+
+// Case netlists are written as their cases start, so a batch stopped between
+// cases leaves only the cases it ran; counts beyond the dialog's limit are
+// held to it.
+TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
+{
+    setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
+    ::setenv("FAKE_ENGINE_MS", "300", 1);
+    monteOptions(100000, 100000);
+    simulateNow();
+    ASSERT_EQ(controller().batchState, 6);
+    EXPECT_EQ(controller().mcLots, launcher::kMaxMonteCarloCount);
+    EXPECT_EQ(controller().mcCases, launcher::kMaxMonteCarloCount);
+    auto caseFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(project() / "amp"))
+            if (e.path().extension() == ".cir")
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_TRUE(caseFiles().empty());
+    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 2; }, 20000));
+    // The batch is stopped while its second case runs.
+    controller().ResetRun();
+    passes(30);
+    EXPECT_EQ(caseFiles(), (std::vector<std::string>{"L1C1.cir", "L1C2.cir"}));
+    EXPECT_EQ(engineRuns().size(), 2u);
+    // Each case drew its own value.
+    EXPECT_NE(readFile(project() / "amp" / "L1C1.cir"), readFile(project() / "amp" / "L1C2.cir"));
+}
+
+// An engine that runs in the mailbox but that this launcher did not start
+// (one started by hand, or by a launcher that was killed) is never told to
+// quit, whatever would stop the launcher's own; a run asked for beside it is
+// refused with a message, and an automatic run ends failed. The other run
+// finishes and writes its listing.
+TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
+{
+    setProject("amp.cir", "amp\nR1 1 0 1k\nV1 1 0 1\n.end\n");
+    writeProject("other.cir", "other\nR1 1 0 2k\n.end\n");
+    platform::StartOptions so;
+    so.workingFolder = project().string();
+    so.environment = {{"FAKE_ENGINE_MS", "4000"}};
+    std::string error;
+    platform::Process other = platform::Process::start(
+        (root_ / "sm" / "Tessaly4").string(), {"other.cir"}, so, &error);
+    ASSERT_TRUE(other.started()) << error;
+    ASSERT_TRUE(passUntil([&] { return launcher::EngineRunning(bill()); }));
+    EXPECT_TRUE(launcher::ForeignEngineRunning());
+
+    launcher::RunOptions().closeOpenedApps = 1;
+    controller().LoadRunOptions();
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"restart and the passes after it", [&] { controller().Restart(); passes(12); }},
+        {"close sequence", [&] { launcher::ExitLauncher(); passes(5); }},
+        {"quit all tools", [&] { launcher::QuitAllTools(); }},
+        {"open the text editor", [&] { launcher::QuitTool(controller(), launcher::ToolKind::Simulator); }},
+    };
+    for (const auto& [what, stop] : stops) {
+        stop();
+        EXPECT_NE(bill().byte(B::kSimulatorCommand), B::kCommandQuit) << what;
+        EXPECT_TRUE(other.running()) << what;
+    }
+    controller().closeRequested = 0;
+    messages.clear();
+    controller().autoState = 1;
+    ASSERT_TRUE(passUntil([&] { return controller().autoState == 0; }));
+    EXPECT_EQ(launcher::Launcher().exitStatus, 1);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_NE(messages.shown[0].text.find("did not start"), std::string::npos) << messages.shown[0].text;
+    EXPECT_TRUE(engineRuns().size() == 1u) << "the launcher started an engine beside the other";
+
+    ASSERT_TRUE(other.waitForExit(15000));
+    EXPECT_TRUE(fs::exists(project() / "other.out")) << "the other run was lost";
+    EXPECT_FALSE(launcher::ForeignEngineRunning());
 }
 
 } // namespace

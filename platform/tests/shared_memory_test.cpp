@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,16 @@ std::string testName(const std::string& tag)
     return "smtest-" + std::to_string(::getpid()) + "-" + tag;
 }
 
+// The file of a block in the user's folder.
+std::string objectPath(const std::string& name)
+{
+    return SharedMemory::userFolder() + SharedMemory::systemName(name);
+}
+
 bool objectExists(const std::string& name)
 {
-    const int fd = ::shm_open(SharedMemory::systemName(name).c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    struct stat st {};
+    return ::lstat(objectPath(name).c_str(), &st) == 0;
 }
 
 // Runs `body` in a child process and returns its exit code (-1 when it did
@@ -203,7 +207,7 @@ TEST(SharedMemory, FirstOpenerEmptiesThePrivateBlockLaterOnesShareIt)
     EXPECT_TRUE(allZero(a));
 
     // The object is the user's, readable and writable by the user alone.
-    const int fd = ::shm_open(SharedMemory::systemName(name).c_str(), O_RDONLY, 0);
+    const int fd = ::open(objectPath(name).c_str(), O_RDONLY | O_NOFOLLOW);
     ASSERT_GE(fd, 0);
     struct stat st {};
     ASSERT_EQ(::fstat(fd, &st), 0);
@@ -390,9 +394,10 @@ TEST(SharedMemory, RefusesBadRequestsAndForeignObjects)
     EXPECT_FALSE(m.isOpen());
 
     // An object that others may read or write is never used.
+    ::mkdir(SharedMemory::userFolder().c_str(), 0700);
     const std::string name = testName("loose");
-    const std::string sys = SharedMemory::systemName(name);
-    const int fd = ::shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const std::string path = objectPath(name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fchmod(fd, 0644), 0);
     ::close(fd);
@@ -401,5 +406,193 @@ TEST(SharedMemory, RefusesBadRequestsAndForeignObjects)
     EXPECT_FALSE(r.message.empty());
     EXPECT_FALSE(m.isOpen());
     EXPECT_EQ(m.open(name, 16, SharedMemoryOpen::ExistingOnly).status, SharedMemoryStatus::LooseMode);
-    ::shm_unlink(sys.c_str());
+    ::unlink(path.c_str());
+}
+
+namespace {
+
+// Sets an environment variable for one scope and restores it after.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// A runtime folder of the test's own, so that what is planted in it never
+// reaches the user's real blocks.
+class PrivateRuntime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korvalen-smtest-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        runtime_ = pattern;
+        variable_ = std::make_unique<ScopedVariable>("XDG_RUNTIME_DIR", runtime_.c_str());
+        folder_ = runtime_ + "/korvalen";
+    }
+    void TearDown() override
+    {
+        variable_.reset();
+        ::chmod(folder_.c_str(), 0700);
+        const std::string command = "rm -rf '" + runtime_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string gatePath() const
+    {
+        const std::string sys = SharedMemory::systemName("x");
+        return folder_ + sys.substr(0, sys.size() - 2) + ".gate";
+    }
+    static bool exists(const std::string& path)
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    std::string runtime_, folder_;
+    std::unique_ptr<ScopedVariable> variable_;
+};
+
+} // namespace
+
+TEST_F(PrivateRuntime, BlocksLiveInTheUsersRuntimeFolder)
+{
+    EXPECT_EQ(SharedMemory::userFolder(), folder_);
+    {
+        ScopedVariable relative("XDG_RUNTIME_DIR", "run/user");
+        EXPECT_EQ(SharedMemory::userFolder(), "/dev/shm/korvalen-" + std::to_string(::geteuid()));
+    }
+    {
+        ScopedVariable unset("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(SharedMemory::userFolder(), "/dev/shm/korvalen-" + std::to_string(::geteuid()));
+    }
+    {
+        // A runtime folder that does not exist: a message that names the place.
+        const std::string missing = runtime_ + "/missing";
+        ScopedVariable gone("XDG_RUNTIME_DIR", missing.c_str());
+        SharedMemory n;
+        const SharedMemoryResult r = n.open(testName("home"), 64);
+        EXPECT_EQ(r.status, SharedMemoryStatus::SystemError);
+        EXPECT_NE(r.message.find(missing + "/korvalen"), std::string::npos) << r.message;
+        EXPECT_FALSE(n.isOpen());
+    }
+    SharedMemory m;
+    ASSERT_TRUE(m.open(testName("home"), 64).ok());
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(exists(folder_ + SharedMemory::systemName(testName("home"))));
+    // Nobody holds the gate between calls: no gate file is left behind.
+    EXPECT_FALSE(exists(gatePath()));
+    m.close();
+    EXPECT_FALSE(exists(gatePath()));
+}
+
+// What another user (or a mistake) can plant in the folder's place, in the
+// gate's place or in a block's place is refused with a message naming it,
+// and what it points to is left alone.
+TEST_F(PrivateRuntime, PlantedFolderGateOrBlockIsRefused)
+{
+    const std::string elsewhere = runtime_ + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string block = testName("planted");
+    struct Case {
+        const char* what;
+        std::function<bool()> plant; // false: cannot be set up here
+        SharedMemoryStatus expected;
+        std::string named;
+    } cases[] = {
+        {"folder is a symbolic link", [&] { return ::symlink(elsewhere.c_str(), folder_.c_str()) == 0; },
+         SharedMemoryStatus::Unsafe, folder_},
+        {"folder open to others",
+         [&] { return ::mkdir(folder_.c_str(), 0700) == 0 && ::chmod(folder_.c_str(), 0755) == 0; },
+         SharedMemoryStatus::LooseMode, folder_},
+        {"folder of another user",
+         [&] { return ::geteuid() == 0 && ::mkdir(folder_.c_str(), 0700) == 0 && ::chown(folder_.c_str(), 4242, 4242) == 0; },
+         SharedMemoryStatus::NotOwned, folder_},
+        {"gate is a symbolic link",
+         [&] {
+             return ::mkdir(folder_.c_str(), 0700) == 0 &&
+                    ::symlink((elsewhere + "/target").c_str(), gatePath().c_str()) == 0;
+         },
+         SharedMemoryStatus::Unsafe, ".gate"},
+        {"gate open to others",
+         [&] {
+             if (::mkdir(folder_.c_str(), 0700) != 0)
+                 return false;
+             const int fd = ::open(gatePath().c_str(), O_CREAT | O_RDWR, 0600);
+             const bool ok = fd >= 0 && ::fchmod(fd, 0666) == 0;
+             ::close(fd);
+             return ok;
+         },
+         SharedMemoryStatus::LooseMode, ".gate"},
+        {"block is a symbolic link",
+         [&] {
+             return ::mkdir(folder_.c_str(), 0700) == 0 &&
+                    ::symlink((elsewhere + "/target").c_str(),
+                              (folder_ + SharedMemory::systemName(block)).c_str()) == 0;
+         },
+         SharedMemoryStatus::Unsafe, block},
+    };
+    for (const Case& c : cases) {
+        ::chmod(folder_.c_str(), 0700);
+        ASSERT_EQ(std::system(("rm -rf '" + folder_ + "'").c_str()), 0);
+        if (!c.plant()) {
+            ASSERT_NE(::geteuid(), 0u) << c.what << " could not be set up";
+            continue; // only root can give a folder to another user
+        }
+        SharedMemory m;
+        const SharedMemoryResult r = m.open(block, 64);
+        EXPECT_EQ(r.status, c.expected) << c.what << ": " << r.message;
+        EXPECT_NE(r.message.find(c.named), std::string::npos) << c.what << ": " << r.message;
+        EXPECT_FALSE(m.isOpen()) << c.what;
+        EXPECT_FALSE(exists(elsewhere + "/target")) << c.what;
+        EXPECT_FALSE(exists(elsewhere + SharedMemory::systemName(block))) << c.what;
+    }
+}
+
+// A gate left by a program killed while it held the gate is used and then
+// removed; a block file of another user is refused.
+TEST_F(PrivateRuntime, StaleGateIsRemovedForeignBlockRefused)
+{
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+    const int fd = ::open(gatePath().c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    SharedMemory m;
+    ASSERT_TRUE(m.open(testName("stale"), 64).ok());
+    EXPECT_FALSE(exists(gatePath()));
+
+    if (::geteuid() != 0)
+        return; // only root can give a file to another user
+    const std::string foreign = folder_ + SharedMemory::systemName(testName("foreign"));
+    const int ffd = ::open(foreign.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(ffd, 0);
+    ASSERT_EQ(::fchown(ffd, 4242, 4242), 0);
+    ::close(ffd);
+    SharedMemory other;
+    EXPECT_EQ(other.open(testName("foreign"), 64).status, SharedMemoryStatus::NotOwned);
 }

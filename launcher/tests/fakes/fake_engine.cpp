@@ -1,7 +1,10 @@
 // A stand-in for the simulator engine in the launcher's tests. It logs its
-// argument vector, marks itself running in the mailbox, writes a listing with
-// one measurement and an objective value derived from the netlist's first
-// resistor, and ends, clearing its running bytes.
+// argument vector, marks itself running in the mailbox, runs for a while,
+// writes a listing with one measurement and an objective value derived from
+// the netlist's first resistor, and ends, clearing its running bytes. A 'q'
+// in byte 49 while it runs, or the launcher that was present at its start
+// leaving (byte 24 cleared), ends it at once without a listing, as the engine
+// does (a 'q' found at its start was meant for an earlier engine).
 //
 // Environment: FAKE_BILLBOARD the mailbox name (default the suite's);
 // FAKE_ENGINE_STATUS a completion letter for byte 52; FAKE_ENGINE_MS the run
@@ -61,6 +64,9 @@ int main(int argc, char** argv)
     IpcBillboard b;
     if (!b.open(name ? name : std::string(IpcBillboard::kName)).ok())
         return 2;
+    if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit)
+        b.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
+    const bool launcherAtStart = b.byte(IpcBillboard::kLauncherPresent) != 0;
     b.setBits(IpcBillboard::kSimulatorRunning, 1);
     b.setByte(IpcBillboard::kSimulatorBusy, 1);
     b.setByte(IpcBillboard::kSimulatorStarted, 1);
@@ -87,13 +93,22 @@ int main(int argc, char** argv)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", objective);
     b.setText(IpcBillboard::kObjectiveValue, buf);
+    const char* ms = std::getenv("FAKE_ENGINE_MS");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms ? std::atoi(ms) : 100);
+    while (std::chrono::steady_clock::now() < end) {
+        if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
+            (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0)) {
+            b.clear(IpcBillboard::kSimulatorBusy);
+            b.clear(IpcBillboard::kSimulatorRunning);
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::string out = netlist.substr(0, netlist.rfind('.')) + ".out";
     {
         std::ofstream listing(out);
         listing << "Fake listing of " << netlist << "\n\nrvalue = " << value << "\n";
     }
-    const char* ms = std::getenv("FAKE_ENGINE_MS");
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atoi(ms) : 100));
     if (const char* status = std::getenv("FAKE_ENGINE_STATUS"))
         b.setByte(IpcBillboard::kCompletionStatus, static_cast<std::uint8_t>(status[0]));
     b.clear(IpcBillboard::kSimulatorBusy);
