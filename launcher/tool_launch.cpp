@@ -95,7 +95,11 @@ const char* programNameOf(ToolKind k)
 
 std::string ReplaceFileExtension(const std::string& file, const std::string& extension)
 {
+    // Only a dot in the last name starts an extension: "a.b\\amp" has none.
+    const std::size_t nameStart = file.find_last_of("\\/");
     std::size_t dot = file.rfind('.');
+    if (nameStart != std::string::npos && dot != std::string::npos && dot < nameStart)
+        dot = std::string::npos;
     return (dot == std::string::npos ? file : file.substr(0, dot)) + extension;
 }
 

@@ -42,6 +42,9 @@ TEST(ToolLaunchText, NthFileName)
     EXPECT_EQ(launcher::NthFileName(2, "my amp.CIR my amp.ckt"), "my amp.ckt");
     EXPECT_EQ(launcher::NthFileName(2, "a.cir\rjunk b.ckt"), "");
     EXPECT_EQ(launcher::ReplaceFileExtension("dir.x\\amp.cir", ".dwg"), "dir.x\\amp.dwg");
+    EXPECT_EQ(launcher::ReplaceFileExtension("dir.x\\amp", ".cir"), "dir.x\\amp.cir");
+    EXPECT_EQ(launcher::ReplaceFileExtension("/a.b/amp", ".cir"), "/a.b/amp.cir");
+    EXPECT_EQ(launcher::ReplaceFileExtension("amp", ".cir"), "amp.cir");
 }
 
 class ToolLaunchTest : public LauncherFixture {};
