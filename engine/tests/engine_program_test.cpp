@@ -51,6 +51,28 @@ protected:
         return path.string();
     }
 
+    // Runs a netlist as a user does: the installed launcher in automatic
+    // mode prepares it and starts the engine. Its exit code, or -1 when it
+    // did not start or did not end within a minute.
+    int runThroughLauncher(const std::string& deck)
+    {
+        platform::StartOptions options;
+        options.workingFolder = folder_.string();
+        options.nullInput = true;
+        std::string error;
+        platform::Process launcher = platform::Process::start(
+            std::string(KORVALEN_ROOT_DIR) + "/Marriks", {"-automode", "-nographics", "-runspice", deck}, options, &error);
+        if (!launcher.started()) {
+            ADD_FAILURE() << "the launcher did not start: " << error;
+            return -1;
+        }
+        if (!launcher.waitForExit(60000)) {
+            ADD_FAILURE() << "the launcher did not end";
+            return -1;
+        }
+        return launcher.exitCode();
+    }
+
     // The mailbox under the engine's private name for this netlist.
     void openMailbox(const std::string& netlist)
     {
@@ -573,15 +595,7 @@ TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
     writeDeck(".spiceinit", "shell " + touch + "\n");
     const std::string deck = writeDeck("hostile.cir", "hostile\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n*#alias run shell " +
                                                           touch + "\n.op\n.control\nshell " + touch + "\n.endc\n.end\n");
-    platform::StartOptions options;
-    options.workingFolder = folder_.string();
-    options.nullInput = true;
-    std::string error;
-    platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
-                                                          {"-automode", "-nographics", "-runspice", deck}, options, &error);
-    ASSERT_TRUE(launcher.started()) << error;
-    ASSERT_TRUE(launcher.waitForExit(60000)) << "the launcher did not end";
-    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_EQ(runThroughLauncher(deck), 0);
     const std::string out = (folder_ / "hostile.out").string();
     // The launcher writes statements in capitals and folds long lines.
     std::string text = listing_test::readWhole(out).value_or(std::string());
@@ -606,15 +620,7 @@ TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
     fs::create_directories(decoy);
     const std::string deck = (folder / "\xC3\xBC.cir").string();
     std::ofstream(deck, std::ios::binary) << "umlaut\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n";
-    platform::StartOptions options;
-    options.workingFolder = folder_.string();
-    options.nullInput = true;
-    std::string error;
-    platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
-                                                          {"-automode", "-nographics", "-runspice", deck}, options, &error);
-    ASSERT_TRUE(launcher.started()) << error;
-    ASSERT_TRUE(launcher.waitForExit(60000)) << "the launcher did not end";
-    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_EQ(runThroughLauncher(deck), 0);
     const auto listing = ListingReader::load((folder / "\xC3\xBC.out").string());
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(listing->namedValue("v(out)"), 0.5);

@@ -91,6 +91,21 @@ protected:
         ASSERT_TRUE(bill_.open(name_).ok());
     }
 
+    // This process as a client of the test's own bus, where the launchers
+    // publish their objects. False when that bus is not there.
+    static bool clientOfOwnBus()
+    {
+        static int argc = 1;
+        static char arg0[] = "marriks_program_test";
+        static char* argv[] = {arg0, nullptr};
+        static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+        (void)app;
+        if (!bus_.Running() || !platform::sessionBusAvailable())
+            return false;
+        platform::setBusCallTimeout(10000);
+        return true;
+    }
+
     void TearDown() override
     {
         for (auto& p : processes_) {
@@ -353,14 +368,7 @@ TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
 
 TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
 {
-    static int argc = 1;
-    static char arg0[] = "marriks_program_test";
-    static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    if (!bus_.Running() || !platform::sessionBusAvailable())
-        GTEST_SKIP() << "no session bus of the test's own";
-    platform::setBusCallTimeout(10000);
+    ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
 
     startMarriks({circuit_, "-uniquebill"});
     ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
@@ -410,14 +418,7 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
 // the batch was cut short.
 TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
 {
-    static int argc = 1;
-    static char arg0[] = "marriks_program_test";
-    static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    if (!bus_.Running() || !platform::sessionBusAvailable())
-        GTEST_SKIP() << "no session bus of the test's own";
-    platform::setBusCallTimeout(10000);
+    ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
     ::setenv("FAKE_ENGINE_MS", "3000", 1);
     writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
 
