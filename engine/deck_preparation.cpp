@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -320,15 +319,13 @@ private:
         if (path.is_relative())
             path = folder / path;
         path = std::filesystem::path(platform::resolveNativePath(path.lexically_normal().string()));
-        std::ifstream in(path, std::ios::binary);
-        std::error_code error;
-        if (!in || std::filesystem::is_directory(path, error)) {
-            fail(line, "Error: cannot open the included file " + name, out);
+        std::string text;
+        std::string error;
+        if (!readDeckFile(path.string(), "included file", name, text, error)) {
+            fail(line, error, out);
             return;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::vector<std::string> lines = splitLines(text.str());
+        std::vector<std::string> lines = splitLines(text);
         if (!section.empty()) {
             // The lines between ".lib <section>" and its ".endl".
             std::vector<std::string> kept;
@@ -377,6 +374,35 @@ private:
 };
 
 } // namespace
+
+bool readDeckFile(const std::string& path, const std::string& what, const std::string& name, std::string& text,
+                  std::string& error)
+{
+    // The kind is looked at before the file is opened: opening a pipe
+    // without a writer would wait for ever.
+    std::error_code status;
+    const std::filesystem::file_status kind = std::filesystem::status(path, status);
+    if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+        error = "Error: the " + what + " " + name + " is not a file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Error: cannot open the " + what + " " + name;
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, status);
+    if (status || size > kMaxDeckFileBytes) {
+        error = "Error: the " + what + " " + name + " is too large";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(text.data(), static_cast<std::streamsize>(size))) {
+        error = "Error: cannot read the " + what + " " + name;
+        return false;
+    }
+    return true;
+}
 
 std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors)
 {

@@ -23,6 +23,7 @@
 // shell command), are refused and listed in `refused`.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,14 @@ struct PreparedDeck {
 };
 
 PreparedDeck prepareDeck(std::string_view text);
+
+// Reads a netlist or a file it includes whole: a regular file (not a
+// folder, a device or a pipe, which could be read without end) of at most
+// kMaxDeckFileBytes. False with "Error: ..." naming `what` ("netlist",
+// "included file") and `name` otherwise.
+inline constexpr std::uintmax_t kMaxDeckFileBytes = std::uintmax_t{256} * 1024 * 1024;
+bool readDeckFile(const std::string& path, const std::string& what, const std::string& name, std::string& text,
+                  std::string& error);
 
 // The netlist with its ".include"/".inc" files and ".lib" files or sections
 // copied in (nested ones too, relative names against the including file's

@@ -22,7 +22,6 @@
 namespace engine {
 namespace {
 
-constexpr std::uintmax_t kMaxNetlistBytes = std::uintmax_t{256} * 1024 * 1024;
 
 void pause(int ms)
 {
@@ -34,28 +33,6 @@ bool equalNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-bool readNetlist(const std::string& path, std::string& text, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Error: cannot open the netlist " + path;
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxNetlistBytes) {
-        error = "Error: the netlist " + path + " is too large";
-        return false;
-    }
-    in.seekg(0, std::ios::beg);
-    text.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(text.data(), size)) {
-        error = "Error: cannot read the netlist " + path;
-        return false;
-    }
-    return true;
 }
 
 std::string plotKindOf(std::string name)
@@ -436,7 +413,7 @@ int EngineRun::execute()
     if (netlistPath_.empty())
         netlistPath_ = platform::nativePathFor(options_.netlist);
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
-    if (!error.empty() || !readNetlist(netlistPath_, text, error)) {
+    if (!error.empty() || !readDeckFile(netlistPath_, "netlist", netlistPath_, text, error)) {
         std::cerr << "Tessaly4: " << error << '\n';
         listing.messages.push_back(error);
         errors = true;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +263,7 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
     writeDeck("lib/parts.inc", "R1 in out 1k\n.control\nshell touch " + (folder_ / "made").string() +
                                    "\necho from the included block\n.endc\n");
     writeDeck("self.inc", ".include self.inc\n");
+    ASSERT_EQ(::mkfifo((folder_ / "pipe.inc").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string deck;
@@ -276,6 +278,12 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
          IpcBillboard::kStatusErrors, "Error: no section typical in the library lib/models.lib"},
         {"loop", "rc loop\nV1 in 0 1\n.include self.inc\n.op\n.end\n", IpcBillboard::kStatusErrors,
          "Error: includes nested too deeply"},
+        {"folder", "rc folder\nV1 in 0 1\n.include lib\n.op\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: the included file lib is not a file"},
+        {"device", "rc device\nV1 in 0 1\n.include /dev/zero\n.op\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: the included file /dev/zero is not a file"},
+        {"pipe", "rc pipe\nV1 in 0 1\n.include pipe.inc\n.op\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: the included file pipe.inc is not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
