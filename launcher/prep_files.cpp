@@ -72,7 +72,15 @@ std::string FileFailureText(const std::string& action, const std::string& native
 
 PrepFile OpenPrepFile(const std::string& stored, const char* mode)
 {
-    return PrepFile(std::fopen(PrepNativePath(stored).c_str(), mode));
+    const std::string native = PrepNativePath(stored);
+    // Only regular files are read: a device would be read without end and
+    // a pipe without a writer would wait for ever.
+    struct stat st {};
+    if (mode[0] == 'r' && ::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        return PrepFile(nullptr);
+    }
+    return PrepFile(std::fopen(native.c_str(), mode));
 }
 
 std::optional<std::string> ReadPrepFile(const std::string& stored)

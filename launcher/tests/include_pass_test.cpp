@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace launcher;
 using preptest::ScratchProject;
 namespace fs = std::filesystem;
@@ -144,6 +146,22 @@ TEST(IncludePass, ExpansionStatements)
     EXPECT_EQ(boxes.shown[0].text, "NONE.INC");
     EXPECT_EQ(boxes.shown[0].caption, "Marriks File Open Error");
     EXPECT_FALSE(ExpandIncludes("T\n*INCLUDE C.LIB\nR1 1 0 1\n", out));
+}
+
+// Files that are not regular files are not read: a pipe without a writer
+// would hold the run for ever, a device would fill the memory.
+TEST(IncludePass, OnlyRegularFilesAreRead)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(::mkfifo((proj.project() / "PIPE.INC").c_str(), 0600), 0);
+    std::filesystem::create_directories(proj.project() / "DIR.INC");
+    std::string out;
+    EXPECT_TRUE(ExpandIncludes("T\n.INC PIPE.INC\n.INC DIR.INC\n.INC /DEV/ZERO\nR1 1 0 1\n.END\n", out));
+    EXPECT_EQ(out, "T\n* .INC PIPE.INC\n* .INC DIR.INC\n* .INC /DEV/ZERO\nR1 1 0 1\n.END\n");
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[0].text, "PIPE.INC");
+    EXPECT_EQ(boxes.shown[2].caption, "Marriks File Open Error");
 }
 
 TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
