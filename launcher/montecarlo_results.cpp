@@ -83,9 +83,16 @@ bool IndexResultListing(const std::string& listingPath, ResultIndex& index)
         ShowPassError("Can't open " + listingPath + " to get data");
         return false;
     }
+    index = IndexResultText(*text);
+    return true;
+}
+
+ResultIndex IndexResultText(const std::string& listingText)
+{
+    ResultIndex index;
     bool first = true;
     bool inBlock = false;
-    for (const auto& line : splitLines(*text)) {
+    for (const auto& line : splitLines(listingText)) {
         if (blank(line)) {
             if (inBlock)
                 first = false;
@@ -104,15 +111,12 @@ bool IndexResultListing(const std::string& listingPath, ResultIndex& index)
         }
         index.runs.back().push_back(firstNumber(line));
     }
-    return true;
+    return index;
 }
 
-bool CollectMonteCarloResults(const std::string& analysisName, const std::string& listingPath,
-                              const std::string& preparedNetlist, bool monteOption)
+std::string FormatResultTables(const std::string& analysisName, const std::string& preparedNetlist,
+                               const ResultIndex& index)
 {
-    ResultIndex index;
-    if (!IndexResultListing(listingPath, index))
-        return false;
     std::string text = analysisName + " Analysis of " + preparedNetlist + "\r\r";
     text += ".PRINT TRAN ";
     for (const auto& l : index.labels)
@@ -126,12 +130,25 @@ bool CollectMonteCarloResults(const std::string& analysisName, const std::string
             text += (q > g ? "\t" : "") + index.labels[q];
         text += " \r\r";
         for (std::size_t k = 0; k < index.runs.size(); ++k) {
+            const std::vector<std::string>& values = index.runs[k];
+            if (values.size() <= g)
+                continue;
             text += " " + std::to_string(k + 1) + "\t\t";
             for (std::size_t q = g; q < end; ++q)
-                text += (q > g ? "\t" : "") + (q < index.runs[k].size() ? index.runs[k][q] : std::string());
+                text += (q > g ? "\t" : "") + (q < values.size() ? values[q] : std::string());
             text += " \r";
         }
     }
+    return text;
+}
+
+bool CollectMonteCarloResults(const std::string& analysisName, const std::string& listingPath,
+                              const std::string& preparedNetlist, bool monteOption)
+{
+    ResultIndex index;
+    if (!IndexResultListing(listingPath, index))
+        return false;
+    const std::string text = FormatResultTables(analysisName, preparedNetlist, index);
     std::vector<std::string> targets;
     if (monteOption) {
         std::string folder = ReplaceExtension(preparedNetlist, "");

@@ -19,6 +19,13 @@ std::string FirstResultPath(const std::string& circuitName, const std::string& o
 
 // Reads the listing; false after "Can't open %s to get data".
 bool IndexResultListing(const std::string& listingPath, ResultIndex& index);
+// The same for the text of a listing.
+ResultIndex IndexResultText(const std::string& listingText);
+// The tables of the ".out" files: five quantities to a table, one row per
+// run that has a value among them. Rows of runs without one are left out,
+// so that the tables grow with the values read, never with labels times runs.
+std::string FormatResultTables(const std::string& analysisName, const std::string& preparedNetlist,
+                               const ResultIndex& index);
 
 // Writes the tables to the prepared netlist's ".out" and, with the Monte
 // option, to "monte.out" in the case folder. False after a message.

@@ -1,23 +1,31 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang in a build folder of its own and
 # runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
-# reader, then the drawing file's reader.
+# reader, the drawing file's reader, then the batch listing's reader.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
+#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing and listing
+#                 (default: all)
+# Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_FUZZ:-$ROOT/build-fuzz}
 SECONDS_TO_RUN=${FUZZ_SECONDS:-60}
 JOBS=${FUZZ_JOBS:-1}
+wants() {
+  [ -z "${FUZZ_TARGETS:-}" ] && return 0
+  case " $FUZZ_TARGETS " in *" $1 "*) return 0 ;; *) return 1 ;; esac
+}
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
-cmake --build "$BUILD" --target archive_fuzz drawing_fuzz
+cmake --build "$BUILD" --target archive_fuzz rawfile_fuzz drawing_fuzz listing_fuzz
 
+if wants archive; then
 WORK="$BUILD/fuzz/archive"
 CORPUS="$WORK/corpus"
 mkdir -p "$CORPUS" "$WORK/findings"
@@ -47,12 +55,13 @@ printf '\002\002\002\000\377\377\001\000\015\000FuzzVersioned\000\000\001\200\00
 (cd "$WORK/findings" && "$BUILD/bin/archive_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$WORK/archive.dict" "$CORPUS")
+fi
 
+if wants rawfile; then
 # The raw-file reader: seeded with the test suite's raw files, ASCII and
 # binary, and the regression inputs kept from earlier runs.
 RAW="$BUILD/fuzz/rawfile"
 mkdir -p "$RAW/corpus" "$RAW/findings"
-cmake --build "$BUILD" --target rawfile_fuzz
 cp "$ROOT"/viewer/script/tests/data/*.raw "$ROOT"/viewer/script/tests/data/rawfile_regressions/* "$RAW/corpus/"
 cat > "$RAW/rawfile.dict" <<'DICT'
 title="Title: "
@@ -77,11 +86,16 @@ DICT
 (cd "$RAW/findings" && UBSAN_OPTIONS=halt_on_error=1 "$BUILD/bin/rawfile_fuzz" -max_total_time="$SECONDS_TO_RUN" \
   -max_len=32768 -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$RAW/rawfile.dict" "$RAW/corpus")
+fi
 
-# The drawing reader: seeded with the "Contents" stream of a small drawing.
+# The drawing reader: seeded with the "Contents" streams of small drawings
+# (one with labels, wires, a bus and a continuation) and the inputs of its
+# earlier findings.
+if wants drawing; then
 DRAWING="$BUILD/fuzz/drawing"
 mkdir -p "$DRAWING/corpus" "$DRAWING/findings"
 cp "$ROOT/schematic/tests/data/contents_v18.bin" "$DRAWING/corpus/seed-contents"
+cp "$ROOT"/schematic/fuzz/seeds/* "$ROOT"/schematic/tests/data/reader_findings/* "$DRAWING/corpus/"
 cat > "$DRAWING/drawing.dict" <<'DICT'
 header="Drav5Drwg.18"
 old_header="Drav5Drwg.9"
@@ -90,8 +104,32 @@ config="\x00\x00\x0B\x00CDravConfig"
 page="\x02\x80\x09\x00CDravPage"
 layer="\x02\x80\x0A\x00CDravLayer"
 long_count="\xFF\xFF\xFF\xFF"
+big_coordinate="\xFF\xFF\xFF\x7F"
+small_coordinate="\x00\x00\x00\x80"
 DICT
-cd "$DRAWING/findings"
-exec "$BUILD/bin/drawing_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+# Every item class as a new class tag (schema, name).
+for entry in 0:CDravLabel 0:CDravRelativeLabel 0:COPLabel 0:CRelOPLabel 0:CDravDspPointerLabel \
+  0:CDravWire 0:CDravBus 0:CBusData 0:CDravBreakout 0:CDravCktPath 0:CDravGround 0:CDravTestPoint \
+  0:CDravCPTestPt 0:CDravContinue 1:CDravPart 1:CDravSubdrawing 0:CDravArt 0:CDravLine 0:CDravRect \
+  0:CDravOval 0:CDravPolyLn 0:CDravPolyGn 0:CDravBezier 0:CDravRoundRect 1:CDravOLEItem \
+  0:CDravSymbol 0:CShapePin 0:CShapeText 0:CShapeLine 0:PartConnections 0:ConnectNode; do
+  name=${entry#*:}
+  printf 'class_%s="\\xFF\\xFF\\x%02X\\x00\\x%02X\\x00%s"\n' "$name" "${entry%%:*}" "${#name}" "$name" \
+    >> "$DRAWING/drawing.dict"
+done
+(cd "$DRAWING/findings" && "$BUILD/bin/drawing_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
-  -dict="$DRAWING/drawing.dict" "$DRAWING/corpus"
+  -dict="$DRAWING/drawing.dict" "$DRAWING/corpus")
+fi
+
+# The batch listing's reader: seeded with a listing of three runs and the
+# inputs of its earlier findings.
+if wants listing; then
+LISTING="$BUILD/fuzz/listing"
+mkdir -p "$LISTING/corpus" "$LISTING/findings"
+printf 'gain = 10.5 dB\nbw = 1.2e6\n\ngain = 10.1\nbw = 1.1e6\n\ngain = 9.9\r\nbw = -1.0e6\r\n' \
+  > "$LISTING/corpus/seed-runs"
+cp "$ROOT"/launcher/tests/data/listing_findings/* "$LISTING/corpus/"
+(cd "$LISTING/findings" && "$BUILD/bin/listing_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LISTING/corpus")
+fi

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace launcher;
 using preptest::ScratchProject;
 
@@ -35,4 +37,40 @@ TEST(MonteCarloResults, ListingBecomesTables)
     EXPECT_FALSE(CollectMonteCarloResults("Monte Carlo", "AMP\\NONE.O1", "AMP.ckt", false));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Can't open AMP\\NONE.O1 to get data");
+}
+
+TEST(MonteCarloResults, RunsWithoutValuesInATableGetNoRowThere)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    // Six quantities make two tables; the second run stopped after two.
+    proj.write("AMP/AMP.O1", "a 1\nb 2\nc 3\nd 4\ne 5\nf 6\n\na 7\nb 8\n\na 9\nb 10\nc 11\nd 12\ne 13\nf 14\n");
+    ASSERT_TRUE(CollectMonteCarloResults("Monte Carlo", "AMP\\AMP.O1", "AMP.ckt", false));
+    const std::string tables = proj.read("AMP.out");
+    const std::string second = "   TRANSIENT ANALYSIS\r\r\rCount\tf \r\r";
+    const std::size_t at = tables.find(second);
+    ASSERT_NE(at, std::string::npos) << tables;
+    EXPECT_EQ(tables.substr(at + second.size()), " 1\t\t6 \r 3\t\t14 \r");
+    EXPECT_NE(tables.find(" 2\t\t7\t8\t\t\t \r"), std::string::npos) << tables;
+}
+
+// Listings that the fuzzing of the reader found troublesome: each is read
+// and written as tables, which stay within a fixed multiple of its size.
+TEST(MonteCarloResults, FuzzFindingsReadWithinBounds)
+{
+    const std::filesystem::path folder = std::filesystem::path(KORVALEN_TEST_DATA) / "listing_findings";
+    std::size_t inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string listing = preptest::readFile(entry.path());
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("CASE/CASE.O1", listing);
+        ASSERT_TRUE(CollectMonteCarloResults("Monte Carlo", "CASE\\CASE.O1", "CASE.ckt", true));
+        EXPECT_LE(proj.read("CASE.out").size(), 64 * listing.size() + 4096);
+        EXPECT_EQ(proj.read("CASE/monte.out"), proj.read("CASE.out"));
+        EXPECT_TRUE(boxes.shown.empty());
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0u);
 }

@@ -121,6 +121,8 @@ public:
     void Serialize(platform::Archive& ar);
     void SaveToStorage(platform::Object* object = nullptr);
     bool LoadFromStorage();
+    // After reading: the connection maps keep only items on the pages.
+    void ForgetItemsOffThePages();
     bool CheckConfigMembership() const;
     void PrepareForSave();
     void DeleteNullWires();

@@ -276,6 +276,7 @@ void CDravDrawing::Serialize(platform::Archive& ar)
     DeferredAdoption::Complete(ar);
     for (const auto& p : m_pages)
         p->RepairItemReferences();
+    ForgetItemsOffThePages();
 
     // What the rest of the editor relies on: a current configuration among
     // the configurations, one flag per layer slot, at least one page, and a
@@ -315,6 +316,19 @@ void CDravDrawing::Serialize(platform::Archive& ar)
 
     if (v <= 10 || !CheckConfigMembership())
         ApplyAllConfigsToPages();
+}
+
+void CDravDrawing::ForgetItemsOffThePages()
+{
+    // A configuration's connection map names items by reference only; a
+    // damaged file can name items that no layer of any page took. Those
+    // stay with the archive and go with it, so no record may keep them.
+    std::unordered_set<const CDravDrwgItem*> onPages;
+    for (const auto& p : m_pages)
+        for (const CDravDrwgItem* item : p->AllItems())
+            onPages.insert(item);
+    for (const auto& c : m_configs)
+        c->m_map.KeepOnly([&](const CDravDrwgItem* item) { return onPages.count(item) != 0; });
 }
 
 bool CDravDrawing::CheckConfigMembership() const

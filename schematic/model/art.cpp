@@ -4,6 +4,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
+#include "symbols/drav_shape.h"
 #include "symbols/gdi_utils.h"
 
 #include <algorithm>
@@ -145,8 +146,14 @@ void CDravCntrItem::serialize(platform::Archive& ar)
         return;
     }
     ar >> m_wordB;
-    if (m_wordB == 0)
-        ar >> m_wordA >> m_position >> m_iconExtent >> m_iconServerExtent >> m_contentExtent >> m_contentServerExtent;
+    if (m_wordB != 0)
+        return;
+    ar >> m_wordA >> m_position >> m_iconExtent >> m_iconServerExtent >> m_contentExtent >> m_contentServerExtent;
+    // The item's place and its far corner, in either view, are drawing
+    // coordinates.
+    const std::int64_t x = m_position.x, y = m_position.y;
+    symbols::CheckStoredCoordinates(
+        {x, y, x + m_iconExtent.cx, y + m_iconExtent.cy, x + m_contentExtent.cx, y + m_contentExtent.cy});
 }
 
 // ---- embedded object item ----

@@ -229,7 +229,7 @@ void CDravCktPath::serialize(platform::Archive& ar)
         ar >> m_labelHidden;
     }
     ar >> m_dx >> m_dy >> m_lineWidth;
-    symbols::CheckStoredCoordinates({m_x, m_y, m_dx, m_dy});
+    symbols::CheckStoredCoordinates({m_dx, m_dy});
     bool straightened = false;
     if (std::abs(m_dx) <= 2) {
         m_dx = 0;

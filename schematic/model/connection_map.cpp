@@ -74,6 +74,22 @@ void PartConnections::serialize(platform::Archive& ar)
 
 // ---- the map ----
 
+namespace {
+// Unlinks the contacts of one list that erased picks, keeping the others' order.
+template <class Pred>
+void EraseContactsIf(std::unique_ptr<ConnectNode>& head, Pred erased)
+{
+    for (std::unique_ptr<ConnectNode>* link = &head; *link;) {
+        if (erased(**link)) {
+            std::unique_ptr<ConnectNode> dead = std::move(*link);
+            *link = std::move(dead->next);
+        } else {
+            link = &(*link)->next;
+        }
+    }
+}
+} // namespace
+
 ConnectionMap::ConnectionMap(const ConnectionMap& other)
 {
     for (CDravDrwgItem* item : other.ItemsInOrder()) {
@@ -289,15 +305,29 @@ void ConnectionMap::ForgetItem(const CDravDrwgItem* item)
         if (!rec)
             return;
         for (auto& head : rec->heads)
-            for (std::unique_ptr<ConnectNode>* link = &head; *link;) {
-                if ((*link)->item == item) {
-                    std::unique_ptr<ConnectNode> dead = std::move(*link);
-                    *link = std::move(dead->next);
-                } else {
-                    link = &(*link)->next;
-                }
-            }
+            EraseContactsIf(head, [&](const ConnectNode& c) { return c.item == item; });
     });
+}
+
+void ConnectionMap::KeepOnly(const std::function<bool(const CDravDrwgItem*)>& kept)
+{
+    std::vector<CDravDrwgItem*> order;
+    order.reserve(m_order.size());
+    for (CDravDrwgItem* item : m_order) {
+        if (!kept(item)) {
+            if (Record(item))
+                --m_records;
+            m_map.erase(item);
+            continue;
+        }
+        order.push_back(item);
+        PartConnections* rec = Record(item);
+        if (!rec)
+            continue;
+        for (auto& head : rec->heads)
+            EraseContactsIf(head, [&](const ConnectNode& c) { return !c.item || !kept(c.item); });
+    }
+    m_order = std::move(order);
 }
 
 void ConnectionMap::DisconnectPin(CDravDrwgItem* item, int pin)
@@ -306,14 +336,8 @@ void ConnectionMap::DisconnectPin(CDravDrwgItem* item, int pin)
         // The partner's contacts toward (item, pin) only.
         PartConnections* rec = Record(c.item);
         if (rec && c.pin >= 0 && c.pin < rec->PinCount())
-            for (std::unique_ptr<ConnectNode>* link = &rec->heads[static_cast<std::size_t>(c.pin)]; *link;) {
-                if ((*link)->item == item && (*link)->pin == pin) {
-                    std::unique_ptr<ConnectNode> dead = std::move(*link);
-                    *link = std::move(dead->next);
-                } else {
-                    link = &(*link)->next;
-                }
-            }
+            EraseContactsIf(rec->heads[static_cast<std::size_t>(c.pin)],
+                            [&](const ConnectNode& n) { return n.item == item && n.pin == pin; });
     }
     RemoveConnection(item, pin, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "platform/runtime_class.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     std::vector<Contact> Contacts(const CDravDrwgItem* item, int pin) const;
     void RemoveItem(const CDravDrwgItem* item);
     void ForgetItem(const CDravDrwgItem* item);
+    // Removes, in one pass, the records of the items that kept refuses and
+    // every contact with one of them (or with no item).
+    void KeepOnly(const std::function<bool(const CDravDrwgItem*)>& kept);
     // Removes every record. The records and contacts are kept for the next
     // ones added, so that rebuilding a map allocates next to nothing;
     // ReleaseSpare frees what the rebuild did not use again.

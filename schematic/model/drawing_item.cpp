@@ -335,6 +335,10 @@ CDravDrwgItem* CDravDrwgItem::ReadItemRef(platform::Archive& ar) { return ar.rea
 
 // ---- storage ----
 
+namespace {
+constexpr std::int64_t kMostRectCoordinate = 2 * std::int64_t{symbols::kMaxCoordinate};
+} // namespace
+
 void CDravDrwgItem::serialize(platform::Archive& ar)
 {
     const std::int32_t version = FileVersion(ar);
@@ -357,6 +361,14 @@ void CDravDrwgItem::serialize(platform::Archive& ar)
     if (!transfer)
         m_layer = ar.readObjectAs<CDravLayer>();
     ar >> m_x >> m_y >> m_orientation >> m_rect;
+    // Positions are shape coordinates, and a bounding rectangle spans a
+    // position and an extent: items add and subtract them (a label's text
+    // offset, a pin's place), which stays within 32 bits only inside these
+    // ranges.
+    symbols::CheckStoredCoordinates({m_x, m_y});
+    for (const std::int32_t edge : {m_rect.left, m_rect.top, m_rect.right, m_rect.bottom})
+        if (std::abs(static_cast<std::int64_t>(edge)) > kMostRectCoordinate)
+            throw platform::ArchiveError(platform::ArchiveCause::Generic, "item rectangle out of range");
     if (!transfer) {
         auto* sym = ar.readObjectAs<CDravSymbol>();
         m_symbol = nullptr;

@@ -4,6 +4,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/circuit_path.h"
 #include "schematic/model/page.h"
+#include "symbols/drav_shape.h"
 #include "symbols/gdi_utils.h"
 #include "symbols/symbol_services.h"
 
@@ -131,6 +132,8 @@ void CDravLabel::serialize(platform::Archive& ar)
     }
     ar >> m_editable >> m_kind >> m_userPlaced;
     FoldOffset();
+    // The text's offset moved into the position, which must still be one.
+    symbols::CheckStoredCoordinates({m_x, m_y});
 }
 
 int CDravLabel::HitTestHandle(std::int32_t x, std::int32_t y, double scale) const

@@ -127,6 +127,8 @@ bool CDravLayer::AddItem(std::unique_ptr<CDravDrwgItem> item)
         try {
             m_items.push_back(std::move(item));
             ListChanged();
+            if (m_page)
+                m_page->NoteItemPut(raw);
         } catch (...) {
             CountItem(raw, -1);
             throw;
@@ -147,6 +149,8 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
     m_items.erase(it);
     ListChanged();
     CountItem(p.get(), -1);
+    if (m_page)
+        m_page->NoteItemTaken(p.get());
     return p;
 }
 

@@ -1050,10 +1050,30 @@ void CDravPage::RecalcAllItems(int cont)
 {
     if (!cont)
         m_group = 0;
-    // Labels that items add or remove on the way are not visited; removed
-    // ones live on in their undo records.
+    // Labels that items add or remove on the way are not visited: added ones
+    // are not in the list, removed ones are noted as they go (with undo off,
+    // as while renumbering, nothing keeps them).
+    std::unordered_set<const CDravDrwgItem*> taken;
+    m_takenDuringWalk = &taken;
+    struct EndWalk {
+        CDravPage& page;
+        ~EndWalk() { page.m_takenDuringWalk = nullptr; }
+    } endWalk{*this};
     for (CDravDrwgItem* i : IncludedItems())
-        i->UpdateNodeLabels();
+        if (!taken.count(i))
+            i->UpdateNodeLabels();
+}
+
+void CDravPage::NoteItemTaken(const CDravDrwgItem* item)
+{
+    if (m_takenDuringWalk)
+        m_takenDuringWalk->insert(item);
+}
+
+void CDravPage::NoteItemPut(const CDravDrwgItem* item)
+{
+    if (m_takenDuringWalk)
+        m_takenDuringWalk->erase(item);
 }
 
 } // namespace schematic

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace schematic {
@@ -289,6 +290,11 @@ public:
     // the current geometry; only for passes that do not move items.
     void SetPinIndex(const PinIndex* index) { m_pinIndex = index; }
     bool HasPinIndex() const { return m_pinIndex != nullptr; }
+    // The layers tell the page of every item they give up or take, so that
+    // a walk over a list of the page's items taken before (RecalcAllItems)
+    // passes by those that went away meanwhile: without undo they are gone.
+    void NoteItemTaken(const CDravDrwgItem* item);
+    void NoteItemPut(const CDravDrwgItem* item);
 
     // Data.
     CDravDrawing* m_drawing = nullptr;
@@ -323,6 +329,8 @@ private:
     const PinIndex* m_pinIndex = nullptr;
     // Off while the page renumbers: that work ends all undo anyway.
     bool m_recording = true;
+    // While RecalcAllItems walks: the items taken off the layers meanwhile.
+    std::unordered_set<const CDravDrwgItem*>* m_takenDuringWalk = nullptr;
 };
 
 } // namespace schematic

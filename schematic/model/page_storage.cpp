@@ -20,7 +20,9 @@
 namespace schematic {
 
 namespace {
-// After reading, references between items must stay inside the page: a
+// After reading, references between items must stay inside the page, and
+// an item's labels must be labels of that item (a label taken away from its
+// owner clears the owner's reference through the label's own link): a
 // damaged file may point them anywhere else.
 void RepairReferences(CDravPage& page)
 {
@@ -28,29 +30,39 @@ void RepairReferences(CDravPage& page)
     for (CDravDrwgItem* i : page.AllItems())
         on.insert(i);
     auto valid = [&](const CDravDrwgItem* p) { return p && on.count(p); };
-    auto fixLabel = [&](CDravRelativeLabel*& l) {
-        if (l && !valid(l))
+    // The reference a label clears when it goes (AttachToOwner): by its
+    // kind, and for a part's node labels by its slot too (any for -1).
+    enum class Ref { Part, Comment, Node };
+    auto fixLabel = [&](CDravRelativeLabel*& l, const CDravDrwgItem* owner, Ref ref, int slot = -1) {
+        if (!l)
+            return;
+        const std::int32_t k = l->m_kind;
+        const bool clearsThis = ref == Ref::Part      ? k == kLabelPart
+                                : ref == Ref::Comment ? k == kLabelComment
+                                                      : k >= kLabelPinNode && k <= kLabelContinuation &&
+                                                            (slot < 0 || std::max(0, l->m_slot) == slot);
+        if (!valid(l) || l->m_owner != owner || !clearsThis)
             l = nullptr;
     };
     for (CDravDrwgItem* i : page.AllItems()) {
         if (auto* part = platform::objectCast<CDravPart>(i)) {
-            fixLabel(part->m_partLabel);
-            fixLabel(part->m_commentLabel);
-            for (auto& l : part->m_nodeLabels)
-                fixLabel(l);
+            fixLabel(part->m_partLabel, part, Ref::Part);
+            fixLabel(part->m_commentLabel, part, Ref::Comment);
+            for (std::size_t pin = 0; pin < part->m_nodeLabels.size(); ++pin)
+                fixLabel(part->m_nodeLabels[pin], part, Ref::Node, static_cast<int>(pin));
             part->m_testPoints.remove_if([&](CDravCPTestPt* tp) { return !valid(tp); });
         } else if (auto* tp = platform::objectCast<CDravTestPoint>(i)) {
-            fixLabel(tp->m_partLabel);
-            fixLabel(tp->m_commentLabel);
+            fixLabel(tp->m_partLabel, tp, Ref::Part);
+            fixLabel(tp->m_commentLabel, tp, Ref::Comment);
         } else if (auto* cp = platform::objectCast<CDravCPTestPt>(i)) {
-            fixLabel(cp->m_partLabel);
-            fixLabel(cp->m_commentLabel);
+            fixLabel(cp->m_partLabel, cp, Ref::Part);
+            fixLabel(cp->m_commentLabel, cp, Ref::Comment);
             if (cp->m_part && !valid(cp->m_part))
                 cp->m_part = nullptr;
         } else if (auto* c = platform::objectCast<CDravContinue>(i)) {
-            fixLabel(c->m_nodeLabel);
+            fixLabel(c->m_nodeLabel, c, Ref::Node);
         } else if (auto* path = platform::objectCast<CDravCktPath>(i)) {
-            fixLabel(path->m_nodeLabel);
+            fixLabel(path->m_nodeLabel, path, Ref::Node);
         } else if (auto* b = platform::objectCast<CDravBreakout>(i)) {
             if (b->m_bus && !valid(b->m_bus))
                 b->m_bus = nullptr;

@@ -8,10 +8,13 @@
 #include "platform/registry.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/fuzz/contents_round_trip.h"
+#include "schematic/model/config.h"
 #include "schematic/model/part.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -490,6 +493,77 @@ TEST(DrawingFile, DamagedFilesGiveTheMessageAndNeverCrash)
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "The file '" + (folder / "text.DWG") + "'\ncannot be opened.");
     (void)good;
+}
+
+// Every item that a configuration's connection map names, as the record's
+// item or as a contact, is on one of the drawing's pages: any other was read
+// by the archive that no one adopted it from and went with it.
+void ExpectMapsNameOnlyItemsOnPages(const CDravDrawing& d)
+{
+    auto onPages = [&](const CDravDrwgItem* item) {
+        return std::any_of(d.Pages().begin(), d.Pages().end(),
+                           [&](const auto& p) { return item && p->ContainsItem(item); });
+    };
+    for (const auto& c : d.Configs())
+        for (const auto& [item, rec] : c->m_map.RecordsInOrder()) {
+            EXPECT_TRUE(onPages(item)) << "a record of an item on no page";
+            for (const auto& head : rec->heads)
+                for (const ConnectNode* n = head.get(); n; n = n->next.get())
+                    EXPECT_TRUE(onPages(n->item)) << "a contact with an item on no page";
+        }
+}
+
+TEST(DrawingFile, ConnectionRecordsOfItemsOnNoPageAreDroppedOnReading)
+{
+    DrawingFixture f;
+    CDravPart* part = f.PlacePart(0, 0, 0, 3);
+    f.PlaceGround(5000, 5000);
+    f.drawing->RenumberAllNodes(false);
+    // A wire that no layer holds, joined to the part in the configuration's
+    // map: "Contents" writes the wire inside the map, and nothing owns it
+    // when it is read. The map lists as many items as the pages hold items
+    // with pins, so the reader keeps it as stored.
+    CDravWire loose(nullptr, 0, 0, 0, 1000);
+    ConnectionMap& map = f.drawing->Configs().front()->m_map;
+    map.AddConnection(part, 0, &loose, 0);
+    map.AddConnection(&loose, 0, part, 0);
+    ASSERT_EQ(map.Size(), 2u);
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        f.drawing->Serialize(ar);
+        ar.close();
+    }
+    map.RemoveItem(&loose);
+    map.ForgetItem(&loose);
+    bool inspected = false;
+    const auto outcome = fuzz::ReadAndRoundTrip(ms.data(), [&](CDravDrawing& read) {
+        ExpectMapsNameOnlyItemsOnPages(read);
+        inspected = true;
+    });
+    EXPECT_TRUE(inspected);
+    EXPECT_EQ(outcome, fuzz::ContentsOutcome::RoundTripped);
+}
+
+// The drawing reader's fuzz findings (tests/data/reader_findings): "Contents"
+// bytes that the reader must refuse (refused-*) or read, save and read back
+// (read-*), through the fuzz target's own entry.
+TEST(DrawingFile, FuzzFindingsAreRefusedOrReadCleanly)
+{
+    const fs::path folder = fs::path(KORVALEN_TEST_DATA) / "reader_findings";
+    std::size_t inputs = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const bool refused = name.rfind("refused-", 0) == 0;
+        ASSERT_TRUE(refused || name.rfind("read-", 0) == 0) << "named refused-* or read-*";
+        platform::ScopedRecordingMessages messages;
+        const auto outcome = fuzz::ReadAndRoundTrip(platform::readWholeFile(entry.path().string()),
+                                                    [](CDravDrawing& read) { ExpectMapsNameOnlyItemsOnPages(read); });
+        EXPECT_EQ(outcome, refused ? fuzz::ContentsOutcome::Refused : fuzz::ContentsOutcome::RoundTripped);
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0u);
 }
 
 TEST(DrawingFile, AFailedSaveKeepsThePreviousFileAndSaysSo)
