@@ -141,4 +141,17 @@ TEST_F(Runner, MissingScriptIsNamed)
     EXPECT_EQ(err(), "trova_script: cannot read " + missing + ": the file or its folder does not exist.\n");
 }
 
+TEST_F(Runner, HelpIsPrintedAndAnswered)
+{
+    for (const char* word : {"--help", "-h"}) {
+        spawn(word);
+        int status = 0;
+        ASSERT_TRUE(finished_within(std::chrono::seconds(20), status)) << word;
+        ASSERT_TRUE(WIFEXITED(status)) << word;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << word;
+        EXPECT_EQ(out().rfind("usage: trova_script <script file>\n", 0), 0u) << word << ": " << out();
+        EXPECT_EQ(err(), "") << word;
+    }
+}
+
 } // namespace
