@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config make
-  qt6-base-dev libqt6svg6-dev
+  qt6-base-dev qt6-svg-dev
   libgsf-1-dev libgsf-bin
   libexpat1-dev
   ngspice libngspice0-dev
