@@ -22,6 +22,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}"
+# A mailbox of the demo's own: a launcher the user has open is left alone.
+export KORVALEN_SESSION="demo-$$"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 echo "Korvalen demo: RC step response (R = 1 k, C = 1 u, 1 V step, 5 ms)"
