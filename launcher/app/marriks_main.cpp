@@ -21,13 +21,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The exit code of a launcher that refused its command line or found no
-// netlist to run (1 is a second launcher refused).
+// The exit code of a launcher that refused its command line, found no
+// netlist to run, or has no display for the windows it would open (1 is a
+// second launcher refused).
 constexpr int kExitNoNetlist = 2;
 // The exit code of an automatic run that the preprocessor stopped.
 constexpr int kExitPreparationFailed = 3;
@@ -91,6 +93,56 @@ int finalExitStatus(int loopCode)
     return loopCode != 0 ? loopCode : L.exitStatus;
 }
 
+// The words of the command line, lower-cased, for the checks made before
+// the application exists.
+std::vector<std::string> LoweredWords(int argc, char** argv)
+{
+    std::vector<std::string> words(argv + 1, argv + argc);
+    for (std::string& word : words)
+        launcher::LowerCaseInPlace(&word);
+    return words;
+}
+
+bool HasWord(const std::vector<std::string>& words, std::initializer_list<const char*> wanted)
+{
+    for (const std::string& word : words)
+        for (const char* w : wanted)
+            if (word == w)
+                return true;
+    return false;
+}
+
+// "-h" and "--help", as on every program of this system: the usage on
+// standard output, no window.
+bool PrintUsageIfAsked(const std::vector<std::string>& words)
+{
+    if (!HasWord(words, {"-h", "--help"}))
+        return false;
+    std::string text = "usage: Marriks [options] [netlist]\n" + launcher::LauncherHelpText();
+    for (char& c : text)
+        if (c == '\t')
+            c = ' ';
+    std::fputs(platform::cp1252ToUtf8(text).c_str(), stdout);
+    return true;
+}
+
+// Without a display, a run that opens no window still runs (on Qt's
+// offscreen platform); one that would open windows is refused with a
+// message instead of Qt's abort.
+bool ChoosePlatformWithoutDisplay(const std::vector<std::string>& words)
+{
+    if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        return true;
+    if (!HasWord(words, {"-nographics", "/n", "/na"})) {
+        std::fputs("Marriks: there is no display for its windows; -nographics runs without them "
+                   "(see Marriks --help).\n",
+                   stderr);
+        return false;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return true;
+}
+
 int shutdown(int code)
 {
     launcher::RevokeAutomation();
@@ -102,6 +154,11 @@ int shutdown(int code)
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> lowered = LoweredWords(argc, argv);
+    if (PrintUsageIfAsked(lowered))
+        return 0;
+    if (!ChoosePlatformWithoutDisplay(lowered))
+        return kExitNoNetlist;
     QApplication app(argc, argv);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);

@@ -192,29 +192,69 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
-// Standard error of the programs started while it lives goes to a file.
-class StandardErrorToFile {
+// Standard error (or output) of the programs started while it lives goes to a file.
+class StandardStreamToFile {
 public:
-    explicit StandardErrorToFile(const fs::path& file)
+    // fd 2 (standard error) unless another is named.
+    explicit StandardStreamToFile(const fs::path& file, int stream = 2) : stream_(stream)
     {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
+        std::fflush(stream == 1 ? stdout : stderr);
+        saved_ = ::dup(stream);
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 2);
+        ::dup2(fd, stream);
         ::close(fd);
     }
-    ~StandardErrorToFile()
+    ~StandardStreamToFile()
     {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
+        std::fflush(stream_ == 1 ? stdout : stderr);
+        ::dup2(saved_, stream_);
         ::close(saved_);
     }
-    StandardErrorToFile(const StandardErrorToFile&) = delete;
-    StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
+    StandardStreamToFile(const StandardStreamToFile&) = delete;
+    StandardStreamToFile& operator=(const StandardStreamToFile&) = delete;
 
 private:
+    int stream_ = 2;
     int saved_ = -1;
 };
+
+// On a terminal: the usage for -h and --help, no window; without a display,
+// a run without windows still runs and one that would open windows is
+// refused with a message.
+TEST_F(MarriksProgram, HelpAndRunsWithoutADisplay)
+{
+    const fs::path output = root_ / "stdout.txt";
+    const fs::path errors = root_ / "stderr.txt";
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* printed; // on standard output
+        const char* message; // on standard error
+        bool engineRan;
+    } cases[] = {
+        {{"--help"}, 0, "usage: Marriks [options] [netlist]", "", false},
+        {{"-h"}, 0, "-automode    Run in automatic mode", "", false},
+        {{circuit_, "-uniquebill"}, 2, "", "there is no display for its windows; -nographics runs without them", false},
+        {{circuit_, "-nographics", "-runspice", "-uniquebill"}, 0, "", "", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(root_ / "proj" / "fake_engine.log");
+        platform::Process* p = nullptr;
+        {
+            StandardStreamToFile toOutput(output, 1);
+            StandardStreamToFile toErrors(errors);
+            p = &startMarriks(c.args);
+        }
+        ASSERT_TRUE(p->waitForExit(20000)) << c.args[0];
+        EXPECT_EQ(p->exitCode(), c.exitCode) << c.args[0] << "\n" << readFile(errors);
+        EXPECT_NE(readFile(output).find(c.printed), std::string::npos) << readFile(output);
+        EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
+        EXPECT_EQ(fs::exists(root_ / "proj" / "fake_engine.log"), c.engineRan) << c.args[0];
+    }
+}
 
 // Paths as a user types them (UTF-8): the netlist in a folder named with
 // characters outside ASCII is the one simulated, never the folder whose name
@@ -248,7 +288,7 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
         const fs::path errors = root_ / "stderr.txt";
         platform::Process* p = nullptr;
         {
-            StandardErrorToFile redirect(errors);
+            StandardStreamToFile redirect(errors);
             p = &startMarriks({c.path, "-nographics", "-runspice", "-uniquebill"});
         }
         ASSERT_TRUE(p->waitForExit(20000)) << c.path;
@@ -285,7 +325,7 @@ TEST_F(MarriksProgram, AnAutomaticRunTheNetlistStopsEndsWithItsLine)
         const fs::path errors = root_ / "stderr.txt";
         platform::Process* p = nullptr;
         {
-            StandardErrorToFile redirect(errors);
+            StandardStreamToFile redirect(errors);
             p = &startMarriks({circuit, "-nographics", "-runspice", "-uniquebill"});
         }
         ASSERT_TRUE(p->waitForExit(20000)) << "the stopped run did not end the launcher";
