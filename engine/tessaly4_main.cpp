@@ -13,6 +13,15 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
+    if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help")) {
+        std::cout << engine::engineUsage() << '\n'
+                  << "Runs a netlist with ngspice; writes <netlist>.out (the listing) and <netlist>.raw.\n"
+                     "  /xa          run at once (without it the engine waits for the launcher's run)\n"
+                     "  -automode    run at once and end when the run is done\n"
+                     "  -uniquebill  use the mailbox named after the netlist\n"
+                     "  -nographics  show no window\n";
+        return 0;
+    }
     std::string error;
     const std::optional<engine::EngineOptions> options = engine::parseEngineArguments(arguments, error);
     if (!options) {

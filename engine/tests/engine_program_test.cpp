@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,23 @@ const DeckCase kDecks[] = {
     {"disto", "diode disto\nV1 in 0 DC 0.7 AC 1 DISTOF1 1 DISTOF2 1\nR1 in b 1k\nD1 b 0 dmod\n.model dmod D\n"
               ".disto dec 2 1k 10k 0.9\n.end\n"},
 };
+
+TEST_F(EngineProgramTest, HelpPrintsTheUsage)
+{
+    for (const char* word : {"--help", "-h"}) {
+        std::FILE* pipe = ::popen((kEngine + " " + word + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string printed;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            printed += buffer;
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << word;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << word << ": " << printed;
+        EXPECT_EQ(printed.rfind("usage: Tessaly4 ", 0), 0u) << printed;
+        EXPECT_NE(printed.find("-automode"), std::string::npos) << printed;
+    }
+}
 
 TEST_F(EngineProgramTest, ListingMatchesNgspiceRawFileForEveryAnalysis)
 {
