@@ -22,7 +22,6 @@
 namespace engine {
 namespace {
 
-
 void pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

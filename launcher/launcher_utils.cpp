@@ -128,8 +128,6 @@ std::optional<std::string> ReadLine(std::FILE* file)
     return line;
 }
 
-std::FILE* OpenShared(const std::string& nativeName, const char* mode) { return std::fopen(nativeName.c_str(), mode); }
-
 bool MakeFolder(const std::string& nativePath)
 {
     if (::mkdir(nativePath.c_str(), 0777) == 0)

@@ -54,9 +54,6 @@ char ShowPendingMessage();
 // One line with its line feed (or up to the end of the file); a line holding
 // ';' is cut there and ends with a line feed. No text at the end of the file.
 std::optional<std::string> ReadLine(std::FILE* file);
-// Opens a file for the passes (the sharing modes of the original have no
-// meaning here: every open is a plain one).
-std::FILE* OpenShared(const std::string& nativeName, const char* mode);
 // Creates a folder; an existing folder is no error. False on other failures.
 bool MakeFolder(const std::string& nativePath);
 

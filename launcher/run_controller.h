@@ -71,7 +71,8 @@ public:
     // A Monte Carlo or optimizer batch has started and not ended.
     bool BatchRunning() const { return batchState != 5; }
 
-    // Program-wide in the original: the prepared netlist and the last case output.
+    // The prepared netlist and the output name of the last case, read by the
+    // passes and the result collection of the run.
     std::string preparedNetlist;
     std::string caseOutputName;
 
