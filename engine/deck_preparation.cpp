@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -105,6 +106,162 @@ bool aliasAllowed(std::string_view alias)
 
 } // namespace
 
+namespace {
+
+// Commands whose lines ngspice's deck reader leaves in their case: they name
+// files or print text.
+bool keepsCase(std::string_view command)
+{
+    static constexpr std::array<std::string_view, 12> kKeepCase = {
+        "write", "wrdata", ".lib", ".inc", "codemodel", "osdi", "echo", "shell", "source", "cd ", "load", "setcs"};
+    return std::any_of(kKeepCase.begin(), kKeepCase.end(),
+                       [command](std::string_view keyword) { return beginsWith(command, keyword); });
+}
+
+// A command as it goes on: the "=" rule of ngspice's reader (echo prints its
+// words as they are).
+std::string finishedCommand(std::string_view command)
+{
+    return firstWord(command) == "echo" ? std::string(command) : equalsJoined(command);
+}
+
+bool isParameterStatement(const std::string& word)
+{
+    return word == ".param";
+}
+
+// The names that the ".param" statements of the circuit define, lower-cased
+// (functions, "name(args)=...", left out).
+std::vector<std::string> parameterNames(const std::vector<std::string>& circuit)
+{
+    std::vector<std::string> names;
+    bool inParam = false;
+    for (const std::string& line : circuit) {
+        std::string_view body = trimmed(line);
+        const std::string word = firstWord(body);
+        if (!body.empty() && body.front() == '+') {
+            if (!inParam)
+                continue;
+            body.remove_prefix(1);
+        } else {
+            inParam = isParameterStatement(word);
+            if (!inParam)
+                continue;
+            body.remove_prefix(word.size());
+        }
+        const std::string assignments = equalsJoined(body);
+        std::size_t at = 0;
+        while (at < assignments.size()) {
+            const std::size_t end = std::min(assignments.size(), assignments.find_first_of(" \t", at));
+            const std::string_view item(assignments.data() + at, end - at);
+            const std::size_t eq = item.find('=');
+            if (eq != std::string_view::npos && eq > 0 && item.substr(0, eq).find('(') == std::string_view::npos)
+                names.push_back(lowered(item.substr(0, eq)));
+            at = end + 1;
+        }
+    }
+    return names;
+}
+
+// Where a parameter value after "=" at `eq` ends, and the expression it
+// stands for; nothing when the value is a number or a vector, as ngspice
+// leaves those.
+struct ParameterValue {
+    std::size_t end = 0;
+    std::string expression;
+};
+
+std::optional<ParameterValue> parameterValueAt(const std::string& text, std::size_t eq,
+                                                const std::vector<std::string>& names)
+{
+    const std::size_t first = eq + 1;
+    if (first >= text.size())
+        return std::nullopt;
+    if (text[first] == '\'' || text[first] == '{') {
+        const char close = text[first] == '\'' ? '\'' : '}';
+        const std::size_t last = text.find(close, first + 1);
+        if (last == std::string::npos)
+            return std::nullopt;
+        return ParameterValue{last + 1, text.substr(first + 1, last - first - 1)};
+    }
+    const std::size_t end = std::min(text.size(), text.find_first_of(" \t", first));
+    const std::string word = text.substr(first, end - first);
+    if (std::find(names.begin(), names.end(), word) == names.end())
+        return std::nullopt;
+    return ParameterValue{end, word};
+}
+
+// The ".meas" statement (without its keyword, as ngspice reads it) as a
+// command: its parameter values become names of constant vectors that
+// ".csparam" lines added to `circuit` define. "param" and "expr"
+// measurements, whose expressions name other measurements, stay as they are.
+PreparedDeck::Measure measureCommand(const std::string& statement, const std::vector<std::string>& names,
+                                     std::vector<std::string>& circuit, int& parameterCount)
+{
+    PreparedDeck::Measure measure;
+    std::string text = equalsJoined(statement);
+    measure.analysis = firstWord(text);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size() && words.size() < 3;) {
+        const std::size_t begin = text.find_first_not_of(" \t", at);
+        if (begin == std::string::npos)
+            break;
+        const std::size_t end = std::min(text.size(), text.find_first_of(" \t", begin));
+        words.push_back(text.substr(begin, end - begin));
+        at = end;
+    }
+    const bool computed = words.size() == 3 && (words[2].rfind("param", 0) == 0 || words[2].rfind("expr", 0) == 0);
+    for (std::size_t eq = text.find('='); !computed && eq != std::string::npos; eq = text.find('=', eq + 1)) {
+        const std::optional<ParameterValue> value = parameterValueAt(text, eq, names);
+        if (!value)
+            continue;
+        const std::string name = "korvalen_meas_" + std::to_string(++parameterCount) + "_value";
+        circuit.push_back(".csparam " + name + "={" + value->expression + "}");
+        text.replace(eq + 1, value->end - eq - 1, name);
+        measure.parameters.push_back(name);
+    }
+    measure.command = "meas " + text;
+    return measure;
+}
+
+} // namespace
+
+std::string ngspiceCommandText(std::string_view line)
+{
+    line = trimmed(line);
+    if (line.empty() || line.front() == '*')
+        return {};
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+        if (line[i] == ';' || (line[i] == '$' && next == ' ') || (line[i] == '/' && next == '/')) {
+            end = i;
+            break;
+        }
+    }
+    const std::string_view text = trimmed(line.substr(0, end));
+    return keepsCase(text) ? std::string(text) : lowered(text);
+}
+
+std::string equalsJoined(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '=') {
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
+                out.pop_back();
+            out += c;
+            while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 PreparedDeck prepareDeck(std::string_view text)
 {
     PreparedDeck deck;
@@ -127,16 +284,18 @@ PreparedDeck prepareDeck(std::string_view text)
     Target last = Target::Circuit;
     bool inControl = false;
     bool ended = false;
-    std::vector<std::string>* lastList = nullptr; // the list that took the last command
-    auto addCommand = [&deck, &lastList](std::string_view command) {
-        const std::string cmd(trimmed(command));
-        if (cmd.empty())
+    std::vector<std::string> measures;                    // the statements after ".meas", as ngspice reads them
+    std::vector<std::string>* lastList = nullptr;         // the list that took the last command
+    auto addCommand = [&deck, &lastList](const std::string& command) {
+        if (command.empty())
             return;
-        const std::string word = firstWord(cmd);
-        if (word == "run")
-            deck.commandsRun = true;
-        lastList = isSetupCommand(word) ? &deck.setup : &deck.commands;
-        lastList->push_back(cmd);
+        lastList = isSetupCommand(firstWord(command)) ? &deck.setup : &deck.commands;
+        lastList->push_back(command);
+    };
+    // A "+" line continues the last command (its blank stands for the "+").
+    auto continueCommand = [&lastList](const std::string& continuation) {
+        if (lastList != nullptr && !lastList->empty())
+            lastList->back() += " " + std::string(trimmed(std::string_view(continuation).substr(1)));
     };
 
     for (std::size_t i = 0; i < lines.size() && !ended; ++i) {
@@ -149,10 +308,18 @@ PreparedDeck prepareDeck(std::string_view text)
         const std::string_view body = trimmed(line);
         const std::string word = firstWord(body);
         if (inControl) {
-            if (closesControl(body))
+            if (closesControl(body)) {
                 inControl = false;
-            else if (!body.empty() && body.front() != '*')
-                addCommand(body);
+                continue;
+            }
+            const std::string command = ngspiceCommandText(body);
+            if (!command.empty() && command.front() == '+') {
+                continueCommand(command);
+            } else if (!command.empty()) {
+                // Block commands keep their place among the others.
+                lastList = &deck.commands;
+                lastList->push_back(command);
+            }
             continue;
         }
         if (opensControl(body)) {
@@ -164,10 +331,10 @@ PreparedDeck prepareDeck(std::string_view text)
             continue;
         }
         if (!body.empty() && body.front() == '+') {
-            if (last == Target::Command && lastList != nullptr && !lastList->empty())
-                lastList->back() += " " + std::string(trimmed(body.substr(1)));
-            else if (last == Target::Measure && !deck.measures.empty())
-                deck.measures.back().command += " " + std::string(trimmed(body.substr(1)));
+            if (last == Target::Command)
+                continueCommand(ngspiceCommandText(body));
+            else if (last == Target::Measure && !measures.empty())
+                measures.back() += " " + std::string(trimmed(std::string_view(ngspiceCommandText(body)).substr(1)));
             else
                 deck.circuit.push_back(line);
             continue;
@@ -181,14 +348,14 @@ PreparedDeck prepareDeck(std::string_view text)
                     deck.refused.emplace_back(trimmed(body.substr(2)));
                 last = Target::Circuit;
             } else {
-                addCommand(body.substr(2));
+                // "*#" lines stand alone: their set-up commands act before the run.
+                addCommand(ngspiceCommandText(body.substr(2)));
                 last = Target::Command;
             }
             continue;
         }
         if (word == ".meas" || word == ".measure") {
-            const std::string_view rest = trimmed(body.substr(word.size()));
-            deck.measures.push_back({firstWord(rest), "meas " + std::string(rest)});
+            measures.emplace_back(trimmed(std::string_view(ngspiceCommandText(body)).substr(word.size())));
             last = Target::Measure;
             continue;
         }
@@ -205,15 +372,26 @@ PreparedDeck prepareDeck(std::string_view text)
     for (std::vector<std::string>* list : {&deck.setup, &deck.commands}) {
         std::vector<std::string> kept;
         for (std::string& command : *list) {
-            if (commandAllowed(command))
-                kept.push_back(std::move(command));
-            else
+            if (!commandAllowed(command))
                 deck.refused.push_back(std::move(command));
+            else
+                kept.push_back(finishedCommand(command));
         }
         *list = std::move(kept);
     }
+    for (const std::vector<std::string>* list : {&deck.setup, &deck.commands})
+        deck.commandsRun = deck.commandsRun || std::any_of(list->begin(), list->end(), [](const std::string& c) {
+                               return firstWord(c) == "run";
+                           });
+    while (deck.commandsBeforeRun < deck.commands.size() &&
+           isSetupCommand(firstWord(deck.commands[deck.commandsBeforeRun])))
+        ++deck.commandsBeforeRun;
     if (deck.circuit.empty())
         deck.circuit.emplace_back("*");
+    const std::vector<std::string> names = parameterNames(deck.circuit);
+    int parameterCount = 0;
+    for (const std::string& statement : measures)
+        deck.measures.push_back(measureCommand(statement, names, deck.circuit, parameterCount));
     deck.circuit.emplace_back(".end");
     return deck;
 }

@@ -34,13 +34,6 @@ bool equalNoCase(std::string_view a, std::string_view b)
            });
 }
 
-std::string plotKindOf(std::string name)
-{
-    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
-        name.pop_back();
-    return name;
-}
-
 void appendAll(std::vector<std::string>& to, std::vector<std::string> from)
 {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
@@ -251,51 +244,42 @@ void EngineRun::withdrawSession()
         services_->withdraw();
 }
 
-void EngineRun::measure(const PreparedDeck& deck, ListingInput& listing)
+void EngineRun::measureNewPlots()
 {
-    NgspiceSession& spice = NgspiceSession::instance();
-    const std::vector<std::string> plots = spice.plots();
-    for (const PreparedDeck::Measure& m : deck.measures) {
-        // The latest plot of the measurement's analysis.
-        std::string target;
-        for (const std::string& plot : plots) {
-            if (plotKindOf(plot) == m.analysis)
-                target = plot;
-        }
-        if (target.empty()) {
-            listing.messages.push_back("Warning: no " + m.analysis + " results for: " + m.command);
-            continue;
-        }
-        spice.command("setplot " + target);
-        spice.command(m.command);
-        appendAll(listing.messages, spice.takeMessages());
+    measures_.measureNewPlots(NgspiceSession::instance());
+}
+
+void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
+                            std::vector<std::string>::const_iterator last, std::vector<std::string>& into,
+                            bool& errors)
+{
+    if (first == last)
+        return;
+    std::string text;
+    for (auto command = first; command != last; ++command)
+        text += *command + "\n";
+    const CommandsDone done = services_->execute(text);
+    std::size_t start = 0;
+    while (start < done.transcript.size()) {
+        std::size_t end = done.transcript.find('\n', start);
+        if (end == std::string::npos)
+            end = done.transcript.size();
+        into.push_back(done.transcript.substr(start, end - start));
+        start = end + 1;
     }
+    errors = errors || done.failed;
 }
 
 void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors)
 {
     NgspiceSession& spice = NgspiceSession::instance();
-    const auto lines = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            out.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
-    };
-    const auto joined = [](const std::vector<std::string>& commands) {
-        std::string text;
-        for (const std::string& c : commands)
-            text += c + "\n";
-        return text;
-    };
-    // Commands that act before the run (save, set, option, alter).
-    if (!deck.setup.empty())
-        appendAll(listing.messages, lines(services_->execute(joined(deck.setup))));
+    // The "*#" commands that set the run up, then the commands in their
+    // order. Without a command "run" the circuit's analyses run after the
+    // set-up commands that the commands begin with (save, set, option...).
+    runCommands(deck.setup.begin(), deck.setup.end(), listing.messages, errors);
+    const auto firstAfterRun = deck.commands.begin() + static_cast<std::ptrdiff_t>(
+                                                           deck.commandsRun ? 0 : deck.commandsBeforeRun);
+    runCommands(deck.commands.begin(), firstAfterRun, listing.messages, errors);
     appendAll(listing.messages, spice.takeMessages());
     if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
         errors = true;
@@ -306,15 +290,17 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     }
     spice.clearStops();
     spice.takeMessages();
-    measure(deck, listing);
+    measureNewPlots();
+    appendAll(listing.messages, spice.takeMessages());
     // The other commands, in the interpreter over the run's plots (which it
     // takes in only when something asks for them).
-    if (!deck.commands.empty()) {
+    if (firstAfterRun != deck.commands.end()) {
         services_->syncPlots();
-        appendAll(listing.printed, lines(services_->execute(joined(deck.commands))));
+        runCommands(firstAfterRun, deck.commands.end(), listing.printed, errors);
     }
     spice.clearStops();
     appendAll(listing.printed, spice.takeMessages());
+    appendAll(listing.messages, measures_.unmeasured());
     errors = errors || spice.errorSeen();
     if (!errors && (deck.hasAnalysis || deck.commandsRun) && spice.plots().empty()) {
         listing.messages.emplace_back("Error: the run made no results");
@@ -426,6 +412,7 @@ int EngineRun::execute()
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
         title_ = deck.circuit.front();
+        measures_ = DeckMeasures(deck.measures);
         errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
         if (holdsNoStatement(text, deck)) {
             error = "Error: the netlist " + netlistPath_ + " holds no statement to run";

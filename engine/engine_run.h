@@ -25,6 +25,7 @@
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "engine/deck_measures.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
 #include "engine/output_listing.h"
@@ -52,8 +53,9 @@ public:
     explicit EngineRun(EngineOptions options);
     ~EngineRun() override;
     // The whole life; the exit status of the program: 0 after a good run or
-    // a quit, 1 after a run with errors (an empty netlist, outputs that
-    // cannot be written and an engine that cannot confine itself too).
+    // a quit, 1 after a run with errors (a command of the netlist that
+    // reported an error, an empty netlist, outputs that cannot be written
+    // and an engine that cannot confine itself too).
     int execute();
 
     // Polling period of the mailbox while waiting, in milliseconds.
@@ -68,6 +70,7 @@ public:
     bool paused() const override { return paused_; }
     std::string netlistPath() const override { return netlistPath_; }
     std::string circuitTitle() const override { return title_; }
+    void measureNewPlots() override;
 
 private:
     enum class Wait { Run, Quit };
@@ -83,7 +86,10 @@ private:
     void onProgress();
     [[noreturn]] void quitDuringRun();
     void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);
-    void measure(const PreparedDeck& deck, ListingInput& listing);
+    // Runs commands in the interpreter; their lines go to `into`, and
+    // errors is set when one of them reported an error.
+    void runCommands(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last,
+                     std::vector<std::string>& into, bool& errors);
     // Writes the outputs and reports the completion status; errors is set
     // when an output cannot be written.
     void finish(ListingInput& listing, bool& errors, const std::vector<std::string>& circuit);
@@ -103,6 +109,7 @@ private:
     bool paused_ = false;
     bool stopRequested_ = false;
     std::unique_ptr<SessionServices> services_;
+    DeckMeasures measures_;
 };
 
 } // namespace engine

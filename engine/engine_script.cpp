@@ -209,6 +209,22 @@ EngineScript::Reply EngineScript::execute(std::string_view text)
     return reply;
 }
 
+bool EngineScript::Reply::failed() const
+{
+    std::size_t start = 0;
+    while (start < errors.size()) {
+        std::size_t end = errors.find('\n', start);
+        if (end == std::string::npos)
+            end = errors.size();
+        const std::string_view line = std::string_view(errors).substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && equalNoCase(line.substr(first, 5), "error"))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool EngineScript::command(Words& st)
 {
     if (st.empty())
@@ -264,8 +280,10 @@ bool EngineScript::forward(const std::string& word, const Words& st)
         script::script_fprintf(script::Stream::Err, "Error: the simulator is busy; %s is refused.\n", word.c_str());
         return true;
     }
-    // "run" takes no file name here: the engine writes its own files.
-    const std::string text = word == "run" ? std::string("run") : script::words_join(st);
+    // "run" takes no file name here: the engine writes its own files. The
+    // words go on as ngspice's reader gives a command on: without blanks
+    // around "=" ("val=0.5"; its "meas" takes no other form).
+    const std::string text = word == "run" ? std::string("run") : equalsJoined(script::words_join(st));
     if (!commandAllowed(text)) {
         script::script_fprintf(script::Stream::Err, "Warning: command refused: %s\n", text.c_str());
         return true;
@@ -280,6 +298,8 @@ bool EngineScript::forward(const std::string& word, const Words& st)
         }
     }
     spice_.command(text);
+    if (isAnalysis(word) && analysisDone)
+        analysisDone();
     relayMessages(spice_);
     if (isAnalysis(word))
         syncPlots();

@@ -35,6 +35,8 @@ public:
         std::string output; // what the commands printed
         std::string errors; // their error and warning messages
         std::string transcript; // both, in the order they came
+        // A command reported an error (a message that begins with "Error").
+        bool failed() const;
     };
     // Runs command lines (ended by CR, LF or CR LF). While a command of an
     // earlier call still runs (an analysis, during which the engine serves
@@ -77,6 +79,9 @@ public:
     // Called before every command given to ngspice; a false answer refuses
     // the command (the engine refuses analyses while one runs).
     std::function<bool()> simulatorFree;
+    // Called after every analysis that a command ran, before its messages
+    // are taken (the engine measures the new plots there).
+    std::function<void()> analysisDone;
 
 private:
     script::ScriptVector* findVector(const std::string& name);

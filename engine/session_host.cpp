@@ -37,6 +37,7 @@ SessionHost::SessionHost(EngineControl& control)
       script_(NgspiceSession::instance())
 {
     script_.simulatorFree = [&control] { return !control.analysisRunning(); };
+    script_.analysisDone = [&control] { control.measureNewPlots(); };
     script_.setSource(control.netlistPath());
     script_.setTitle(control.circuitTitle());
     session_ = std::make_shared<CSimSession>(script_, control);
@@ -47,9 +48,10 @@ SessionHost::~SessionHost()
     withdraw();
 }
 
-std::string SessionHost::execute(const std::string& commands)
+CommandsDone SessionHost::execute(const std::string& commands)
 {
-    return script_.execute(commands).transcript;
+    EngineScript::Reply reply = script_.execute(commands);
+    return {std::move(reply.transcript), reply.failed()};
 }
 
 void SessionHost::syncPlots()

@@ -23,7 +23,7 @@ public:
     SessionHost(const SessionHost&) = delete;
     SessionHost& operator=(const SessionHost&) = delete;
 
-    std::string execute(const std::string& commands) override;
+    CommandsDone execute(const std::string& commands) override;
     void syncPlots() override;
     void handOver() override;
     void withdraw() override;

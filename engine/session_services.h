@@ -25,14 +25,23 @@ public:
     virtual bool paused() const = 0;
     virtual std::string netlistPath() const = 0;
     virtual std::string circuitTitle() const = 0;
+    // After an analysis that a command ran: the netlist's measurements of
+    // the plots it made (see DeckMeasures), their messages left in ngspice.
+    virtual void measureNewPlots() = 0;
+};
+
+// What command lines printed and reported, in the order it came; failed
+// when one of them reported an error.
+struct CommandsDone {
+    std::string transcript;
+    bool failed = false;
 };
 
 class SessionServices {
 public:
     virtual ~SessionServices() = default;
-    // Runs command lines in the interpreter; what they printed and reported,
-    // in the order it came.
-    virtual std::string execute(const std::string& commands) = 0;
+    // Runs command lines in the interpreter.
+    virtual CommandsDone execute(const std::string& commands) = 0;
     // Brings ngspice's plots into the interpreter.
     virtual void syncPlots() = 0;
     // Hands the session to the launcher, when one is on the session bus.

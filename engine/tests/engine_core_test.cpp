@@ -1,5 +1,6 @@
 // The engine's logic without ngspice: the command line, the deck given to
 // ngspice, and the listing read back by the output-listing rules.
+#include "engine/deck_measures.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
@@ -114,7 +115,7 @@ TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
     EXPECT_TRUE(deck.refused.empty()); // a name for the output reader is no command
     ASSERT_EQ(deck.measures.size(), 1u);
     EXPECT_EQ(deck.measures[0].analysis, "tran");
-    EXPECT_EQ(deck.measures[0].command, "meas tran vmax MAX v(out) FROM=0 TO=1m");
+    EXPECT_EQ(deck.measures[0].command, "meas tran vmax max v(out) from=0 to=1m");
     EXPECT_TRUE(deck.hasAnalysis);
     EXPECT_FALSE(deck.commandsRun);
     EXPECT_EQ(deck.echo.size(), 19u);
@@ -130,6 +131,75 @@ TEST(DeckPreparationTest, CommandsThatEscapeToTheSystemAreRefused)
     EXPECT_EQ(deck.refused.size(), 8u);
     for (const char* allowed : {"echo shell", "print shellvar", "let a = 1", "save all"})
         EXPECT_TRUE(commandAllowed(allowed)) << allowed;
+}
+
+// Command lines as ngspice's deck reader gives them on (checked against
+// ngspice -b: what echo printed, which command ran).
+TEST(DeckPreparationTest, CommandLinesReadAsNgspiceReadsThem)
+{
+    const struct {
+        const char* line;
+        const char* command;
+    } cases[] = {
+        {"AC DEC 10 1 1Meg", "ac dec 10 1 1meg"},
+        {"  Let Q = 5", "let q = 5"},
+        {"echo Hello World ; a note", "echo Hello World"},
+        {"  ECHO Indented", "ECHO Indented"},
+        {"write Out2.RAW", "write Out2.RAW"},
+        {"setcs s = \"ABC\"", "setcs s = \"ABC\""},
+        {"set s = \"ABC\"", "set s = \"abc\""},
+        {"echo b $ c", "echo b"},
+        {"let y=4$ a", "let y=4"},
+        {"echo c $myv", "echo c $myv"},
+        {"echo tab$\tx", "echo tab$\tx"},
+        {"echo e$", "echo e$"},
+        {"echo url http://x", "echo url http:"},
+        {"echo e$myv;f", "echo e$myv"},
+        {"* a comment", ""},
+        {"$ a comment", ""},
+        {"; a comment", ""},
+        {"+ More words", "+ more words"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ngspiceCommandText(c.line), c.command) << c.line;
+    EXPECT_EQ(equalsJoined("meas tran t trig v(out) val = 0.2 rise =1 targ v(out) val= 0.5"),
+              "meas tran t trig v(out) val=0.2 rise=1 targ v(out) val=0.5");
+}
+
+// A block runs in its order: nothing is lifted out of it, its "+" lines and
+// comments are read as ngspice reads them, and the circuit's analyses run
+// after the set-up commands it begins with. ".meas" statements name their
+// parameter values, which ".csparam" lines give.
+TEST(DeckPreparationTest, BlocksKeepTheirOrderAndMeasurementsTheirParameters)
+{
+    const PreparedDeck deck = prepareDeck(
+        "t\n.param vp=1 skew_meas=0.5\n+ dfall=2m\nV1 in 0 {vp}\nR1 in out 1k\n.tran 1u 1m\n*#save all\n"
+        ".control\nsave v(out)\nSET temp = 50 ; warm\nforeach myic 0.25 0.75\n  alter c1 ic = $myic\n"
+        "  tran 10u 1m\n+ uic\n  * a comment\nend\necho val = $myic\n.endc\n"
+        ".MEAS TRAN thalf WHEN v(out)=SKEW_MEAS\n.meas tran tq when v(out)='vp/4' rise=last\n"
+        "+ td={dfall}\n.meas tran v1m find v(out) AT = 1m\n.meas tran r param='thalf*2'\n.end\n");
+    EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all"}));
+    EXPECT_EQ(deck.commands,
+              (std::vector<std::string>{"save v(out)", "set temp=50", "foreach myic 0.25 0.75", "alter c1 ic=$myic",
+                                        "tran 10u 1m uic", "end", "echo val = $myic"}));
+    EXPECT_EQ(deck.commandsBeforeRun, 2u);
+    EXPECT_FALSE(deck.commandsRun);
+    ASSERT_EQ(deck.measures.size(), 4u);
+    EXPECT_EQ(deck.measures[0].command, "meas tran thalf when v(out)=korvalen_meas_1_value");
+    EXPECT_EQ(deck.measures[1].command, "meas tran tq when v(out)=korvalen_meas_2_value rise=last td=korvalen_meas_3_value");
+    EXPECT_EQ(deck.measures[1].parameters, (std::vector<std::string>{"korvalen_meas_2_value", "korvalen_meas_3_value"}));
+    EXPECT_EQ(deck.measures[2].command, "meas tran v1m find v(out) at=1m");
+    EXPECT_TRUE(deck.measures[2].parameters.empty());
+    EXPECT_EQ(deck.measures[3].command, "meas tran r param='thalf*2'");
+    const std::vector<std::string> tail(deck.circuit.end() - 4, deck.circuit.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{".csparam korvalen_meas_1_value={skew_meas}",
+                                              ".csparam korvalen_meas_2_value={vp/4}",
+                                              ".csparam korvalen_meas_3_value={dfall}", ".end"}));
+    EXPECT_EQ(DeckMeasures::commandWithValues(deck.measures[1], {{"korvalen_meas_3_value", 2e-3},
+                                                                 {"korvalen_meas_2_value", 0.1}}),
+              "meas tran tq when v(out)=0.10000000000000001 rise=last td=0.002");
+    // A "run" among the commands: the circuit's analyses run only there.
+    EXPECT_TRUE(prepareDeck("t\n.op\n.control\nif 1\nRUN\nend\n.endc\n.end\n").commandsRun);
 }
 
 // Whether ngspice would take a line of the circuit as commands to run or as

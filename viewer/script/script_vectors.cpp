@@ -561,7 +561,7 @@ bool plot_name_match(std::string_view given, std::string_view plot_name)
     return plot_name[given.size()] != '_';
 }
 
-static ScriptVector* lookup_in_list(ScriptPlot* pl, std::string name)
+static ScriptVector* lookup_named(ScriptPlot* pl, std::string name)
 {
     name = alias_expand_word(name);
     if (text_eq_nocase(name, "all")) {
@@ -609,6 +609,36 @@ static ScriptVector* lookup_in_list(ScriptPlot* pl, std::string name)
         }
     }
     return nullptr;
+}
+
+// ngspice names a node's voltage "out" or "v(out)" and a branch current
+// "v1#branch" or "i(v1)"; the other form of a name, or nothing.
+static std::string ngspice_other_name(const std::string& name)
+{
+    constexpr std::string_view kBranch = "#branch";
+    const auto inner = [&name](char function) {
+        const bool call = name.size() > 3 && std::tolower(static_cast<unsigned char>(name[0])) == function &&
+                          name[1] == '(' && name.back() == ')';
+        const std::string args = call ? name.substr(2, name.size() - 3) : std::string();
+        return args.find_first_of("(),") == std::string::npos ? args : std::string();
+    };
+    if (name.size() > kBranch.size() && text_eq_nocase(std::string_view(name).substr(name.size() - kBranch.size()), kBranch))
+        return "i(" + name.substr(0, name.size() - kBranch.size()) + ")";
+    if (const std::string current = inner('i'); !current.empty())
+        return current + std::string(kBranch);
+    if (const std::string node = inner('v'); !node.empty())
+        return node;
+    if (name.find_first_of("()[]@.#") == std::string::npos && !text_eq_nocase(name, "all"))
+        return "v(" + name + ")";
+    return {};
+}
+
+static ScriptVector* lookup_in_list(ScriptPlot* pl, const std::string& name)
+{
+    if (ScriptVector* v = lookup_named(pl, name))
+        return v;
+    const std::string other = ngspice_other_name(alias_expand_word(name));
+    return other.empty() ? nullptr : lookup_named(pl, other);
 }
 
 ScriptVector* vec_find_in_plot(ScriptPlot* plot, const std::string& name)
