@@ -290,6 +290,14 @@ TEST_F(EngineSessionTest, CommandsRunInTheInterpreterAndTheSimulator)
     EXPECT_DOUBLE_EQ(*listing_test::spiceNumber(value.substr(value.find('=') + 1)), 1.0);
     EXPECT_NE(send(*session, "setplot").find("Current op1\t"), std::string::npos);
     EXPECT_NE(send(*session, "show r1").find("resistance"), std::string::npos);
+    // ngspice's names of the same vectors.
+    EXPECT_DOUBLE_EQ(printedValue(send(*session, "print out")), 1.0);
+    EXPECT_DOUBLE_EQ(printedValue(send(*session, "print v1#branch")), 0.0);
+    EXPECT_EQ(session->get("ErrorText").toString(), "");
+    // A measurement as written by hand, blanks around "=" and all.
+    send(*session, "setplot tran1\nmeas tran vout1m find v(out) at = 1m\nsetplot op1");
+    EXPECT_EQ(session->get("ErrorText").toString(), "");
+    EXPECT_NEAR(printedValue(send(*session, "print tran1.vout1m")), 1.0 - std::exp(-1.0), 5e-3);
 
     // The current plot by property.
     session->invoke(17, platform::CallKind::PropertyPut, {Variant::fromString("tran1")});
