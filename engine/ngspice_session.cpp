@@ -35,26 +35,26 @@ bool reportsError(const std::string& line)
            text.find("fatal") != std::string::npos;
 }
 
-// A progress line of a running analysis ("Reference value :  1.5e-03"),
+// A progress line of a running analysis: "Reference value :  1.5e-03",
 // which ngspice ends with a carriage return so that the next one overwrites
-// it on a terminal. Where it falls depends on the machine's speed, so it is
-// no message of the run.
+// it on a terminal, or "tran: 42.5%". Where such lines fall depends on the
+// machine's speed, so they are no messages of the run.
 bool reportsProgress(const std::string& line)
 {
     if (!line.empty() && line.back() == '\r')
         return true;
     const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string::npos && line.compare(first, 15, "Reference value") == 0;
-}
-
-// The first word of a statement, lower-cased.
-std::string firstWordOf(const std::string& line)
-{
-    const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos)
-        return {};
-    const std::size_t end = line.find_first_of(" \t", first);
-    return lowered(line.substr(first, end == std::string::npos ? end : end - first));
+        return false;
+    if (line.compare(first, 15, "Reference value") == 0)
+        return true;
+    // "<analysis>: <number>%" and nothing else.
+    const std::size_t colon = line.find(": ", first);
+    if (colon == std::string::npos || line.back() != '%' ||
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz ", first) != colon)
+        return false;
+    const std::size_t number = line.find_first_not_of(' ', colon + 1);
+    return number < line.size() - 1 && line.find_first_not_of("0123456789.", number) == line.size() - 1;
 }
 
 // The ".four" statements of a circuit, as the arguments of the command
@@ -70,7 +70,7 @@ std::vector<std::string> fourierRequests(const std::vector<std::string>& lines)
             requests.back() += " " + line.substr(first + 1);
             continue;
         }
-        continues = firstWordOf(line) == ".four";
+        continues = statementKeyword(line) == ".four";
         if (continues) {
             const std::size_t afterWord = line.find_first_of(" \t", first);
             requests.push_back(afterWord == std::string::npos ? std::string() : line.substr(afterWord));
@@ -286,7 +286,8 @@ void NgspiceSession::analyseFourier()
     });
     if (transient == all.rend()) {
         std::lock_guard lock(mutex_);
-        messages_.push_back({"Warning: no transient analysis ran; the .four statements give no Fourier analysis", false});
+        messages_.push_back(
+            {"Warning: no transient analysis ran; the .four statements give no Fourier analysis", false});
         return;
     }
     // On the latest transient analysis, as ngspice's batch mode does; the

@@ -133,11 +133,7 @@ bool isPlainNode(const std::string& name)
 // case) is ".end", whatever follows it.
 bool endsDeck(const std::string& line)
 {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return false;
-    const std::size_t end = line.find_first_of(" \t\r", first);
-    return lowered(line.substr(first, end == std::string::npos ? end : end - first)) == ".end";
+    return statementKeyword(line) == ".end";
 }
 
 std::string trimmedRight(std::string text)
@@ -408,6 +404,15 @@ std::string listingName(const SimPlot& plot, const SimVector& vector, bool isSca
             return "v(" + name + ")";
     }
     return name;
+}
+
+std::string statementKeyword(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t end = line.find_first_of(" \t\r", first);
+    return lowered(std::string(line.substr(first, end == std::string_view::npos ? end : end - first)));
 }
 
 std::string rawName(const SimVector& vector)

@@ -134,6 +134,9 @@ PlotLayout layoutPlot(const SimPlot& plot);
 // node voltage, "i(v1)" for a branch current, "onoise" and "inoise" for the
 // noise densities, else ngspice's name.
 std::string listingName(const SimPlot& plot, const SimVector& vector, bool isScale);
+// The first word of a netlist line, lower-cased (".end", ".four"); empty
+// for a blank line.
+std::string statementKeyword(std::string_view line);
 // The name a vector carries in the raw file, by ngspice's rule for its raw
 // files: "v(<name>)" for a voltage, "i(<name>)" for a current (without a
 // "#branch"), else the name as it is ("time", "@m1[gm]"). Names with blanks

@@ -20,10 +20,10 @@ namespace {
 // What the engine leaves in order when a signal ends it: its bytes in the
 // mailbox, and no half-written output under a temporary name.
 struct SignalEnding {
-    IpcBillboard mailbox;       // the engine's mailbox, mapped once more (may be unopened)
-    std::string listingPart;    // the temporary names of the listing and the raw file
+    IpcBillboard mailbox;    // the engine's mailbox, mapped once more (may be unopened)
+    std::string listingPart; // the temporary names of the listing and the raw file
     std::string rawPart;
-    pid_t parent = 0;           // the process that started the engine
+    pid_t parent = 0; // the process that started the engine
 };
 
 // A signal handler has no other way to its data than one place of the
@@ -133,6 +133,12 @@ int main(int argc, char** argv)
         engine::EngineRun run(*options);
         status = run.execute();
     }
+    // The mailbox is let go of last (its last holder removes it), with the
+    // handlers that write into it held off.
+    sigset_t every;
+    sigfillset(&every);
+    ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    ending.mailbox.release();
     // Every file is written and closed, the mailbox released and the session
     // taken back: the process ends here, without taking down ngspice's
     // circuit and plots piece by piece.

@@ -981,7 +981,8 @@ TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote
     for (const char* end : {".end", ".End   ", ".end $ the end", "  .END ; done", ".END", ""}) {
         SCOPED_TRACE(std::string("\"") + end + "\"");
         const std::string deck =
-            writeDeck("ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end + "\n");
+            writeDeck("ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end +
+                                      "\n");
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         const std::vector<std::string> lines =
@@ -1031,7 +1032,8 @@ TEST_F(EngineProgramTest, ANetlistThatCannotBeReadIsReportedOnTheErrorStream)
     for (const fs::path& netlist : {folder_ / "missing.cir", folderNetlist}) {
         SCOPED_TRACE(netlist.string());
         const std::string errors = (folder_ / "errors.txt").string();
-        EXPECT_EQ(runWithFileSizeLimit({"-automode", "-uniquebill", "/xa", netlist.string()}, RLIM_INFINITY, errors), 1);
+        const std::vector<std::string> arguments{"-automode", "-uniquebill", "/xa", netlist.string()};
+        EXPECT_EQ(runWithFileSizeLimit(arguments, RLIM_INFINITY, errors), 1);
         const std::string said = listing_test::readWhole(errors).value_or(std::string());
         const std::string prefix = "Tessaly4: ";
         ASSERT_EQ(said.rfind(prefix + "Error: ", 0), 0u) << said;
@@ -1056,8 +1058,10 @@ TEST_F(EngineProgramTest, TermInterruptAndHangUpEndTheEngineCleanly)
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.running ? " while running" : " while paused"));
         mailbox_.setByte(IpcBillboard::kSimulatorStarted, 0);
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
-        platform::Process engine = startEngine(c.running ? std::vector<std::string>{"-automode", "-uniquebill", "/xa", deck}
-                                                         : std::vector<std::string>{"-uniquebill", deck});
+        std::vector<std::string> arguments{"-uniquebill", deck};
+        if (c.running)
+            arguments.insert(arguments.begin(), {"-automode", "/xa"});
+        platform::Process engine = startEngine(arguments);
         ASSERT_TRUE(waitFor([&] {
             return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
                    mailbox_.byte(IpcBillboard::kSimulatorBusy) == (c.running ? 1 : 0);
