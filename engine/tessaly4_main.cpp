@@ -32,7 +32,7 @@ struct SignalEnding {
 SignalEnding* gEnding = nullptr;
 
 // The signal that comes when the thread that started the engine ends (see
-// endWithLauncher). A realtime signal: no other program sends it.
+// endCleanlyOnSignals). A realtime signal: no other program sends it.
 int launcherGoneSignal()
 {
     return SIGRTMIN;

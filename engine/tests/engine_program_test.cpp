@@ -857,9 +857,11 @@ std::vector<RawTable> readBinaryRaw(const std::string& text)
     return tables;
 }
 
-// Device-internal, saved device and XSPICE vectors beside plain ones.
+// Device-internal, saved device, subcircuit and XSPICE vectors beside plain
+// ones.
 constexpr const char* kDeviceVectorsDeck =
     "device vectors\nv1 in 0 dc 1 pulse(0 5 0 1u 1u 5u 10u)\nr1 in out 1k\n"
+    "x1 out 0 load\n.subckt load a b\nra a c 1k\nvs c d 0\nld d b 1m\n.ends\n"
     "m1 out in 0 0 nch w=1u l=1u\n.model nch nmos level=1 vto=0.7 kp=1e-4\n"
     "m2 out in 0 power\n.model power VDMOS (Rg=3 Vto=4 Rd=10m Rs=5m Rb=17m Kp=25 Cgdmax=2n Cgdmin=50p Cgs=2n "
     "Cjo=1n Is=2p)\n"
@@ -1109,7 +1111,8 @@ TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
         ASSERT_TRUE(launcher.started()) << error;
         pid_t engine = 0;
         ASSERT_TRUE(waitFor([&] {
-            engine = std::atoi(listing_test::readWhole(pidFile.string()).value_or("0").c_str());
+            const std::string written = listing_test::readWhole(pidFile.string()).value_or(std::string());
+            engine = !written.empty() && written.back() == '\n' ? std::atoi(written.c_str()) : 0;
             return engine > 0 && mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1;
         }));
         ASSERT_TRUE(launcher.kill());
