@@ -1,10 +1,13 @@
 #include "engine/engine_options.h"
 
 #include "common/ipc_billboard.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace engine {
 namespace {
@@ -21,6 +24,14 @@ std::string lowered(std::string text)
 std::string EngineOptions::billboardName() const
 {
     return IpcBillboard::launcherBillboardName(netlist, uniqueBill);
+}
+
+std::string EngineOptions::nativeNetlistPath() const
+{
+    const std::string native = platform::nativePathFor(netlist);
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(native, ignored).string();
+    return absolute.empty() ? native : absolute;
 }
 
 const char* engineUsage()

@@ -20,6 +20,8 @@ struct EngineOptions {
     bool startsRunning() const noexcept { return runAtOnce || autoMode; }
     // The mailbox name: the private name for -uniquebill, else the common one.
     std::string billboardName() const;
+    // The netlist's absolute native path (against the current folder).
+    std::string nativeNetlistPath() const;
 };
 
 // Reads the arguments (argv[1..]). Options are matched without regard to

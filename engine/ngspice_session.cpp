@@ -35,6 +35,50 @@ bool reportsError(const std::string& line)
            text.find("fatal") != std::string::npos;
 }
 
+// A progress line of a running analysis: "Reference value :  1.5e-03",
+// which ngspice ends with a carriage return so that the next one overwrites
+// it on a terminal, or "tran: 42.5%". Where such lines fall depends on the
+// machine's speed, so they are no messages of the run.
+bool reportsProgress(const std::string& line)
+{
+    if (!line.empty() && line.back() == '\r')
+        return true;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return false;
+    if (line.compare(first, 15, "Reference value") == 0)
+        return true;
+    // "<analysis>: <number>%" and nothing else.
+    const std::size_t colon = line.find(": ", first);
+    if (colon == std::string::npos || line.back() != '%' ||
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz ", first) != colon)
+        return false;
+    const std::size_t number = line.find_first_not_of(' ', colon + 1);
+    return number < line.size() - 1 && line.find_first_not_of("0123456789.", number) == line.size() - 1;
+}
+
+// The ".four" statements of a circuit, as the arguments of the command
+// "fourier" (the fundamental frequency and the vectors), "+" lines joined.
+std::vector<std::string> fourierRequests(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> requests;
+    bool continues = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) { // the first line is the title
+        const std::string& line = lines[i];
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (continues && first != std::string::npos && line[first] == '+') {
+            requests.back() += " " + line.substr(first + 1);
+            continue;
+        }
+        continues = statementKeyword(line) == ".four";
+        if (continues) {
+            const std::size_t afterWord = line.find_first_of(" \t", first);
+            requests.push_back(afterWord == std::string::npos ? std::string() : line.substr(afterWord));
+        }
+    }
+    return requests;
+}
+
 } // namespace
 
 std::string inSuiteWords(std::string line)
@@ -165,6 +209,8 @@ int NgspiceSession::onChar(char* text, int, void* self)
         line.erase(0, 7);
         fromErrors = true;
     }
+    if (reportsProgress(line))
+        return 0;
     line = inSuiteWords(std::move(line));
     std::lock_guard lock(session->mutex_);
     if (fromErrors && reportsError(line))
@@ -206,6 +252,7 @@ bool NgspiceSession::loadCircuit(const std::vector<std::string>& lines)
         pointers.push_back(line.data());
     pointers.push_back(nullptr);
     const int result = ngSpice_Circ(pointers.data());
+    fourierRequests_ = fourierRequests(lines);
     return result == 0 && !errorSeen();
 }
 
@@ -223,7 +270,34 @@ bool NgspiceSession::command(const std::string& text)
 
 bool NgspiceSession::run()
 {
-    return command("run");
+    if (!command("run"))
+        return false;
+    analyseFourier();
+    return true;
+}
+
+void NgspiceSession::analyseFourier()
+{
+    if (fourierRequests_.empty())
+        return;
+    const std::vector<std::string> all = plots();
+    const auto transient = std::find_if(all.rbegin(), all.rend(), [](const std::string& plot) {
+        return plot.rfind("tran", 0) == 0 && plot.find_first_not_of("0123456789", 4) == std::string::npos;
+    });
+    if (transient == all.rend()) {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(
+            {"Warning: no transient analysis ran; the .four statements give no Fourier analysis", false});
+        return;
+    }
+    // On the latest transient analysis, as ngspice's batch mode does; the
+    // current plot stays what it was.
+    const std::string current = currentPlot();
+    command("setplot " + *transient);
+    for (const std::string& request : fourierRequests_)
+        command("fourier" + request);
+    if (!current.empty())
+        command("setplot " + current);
 }
 
 void NgspiceSession::setStatusHook(std::function<void()> hook)

@@ -48,9 +48,15 @@ public:
     // A command or run is in progress (the status hook runs inside one).
     bool busy() const noexcept { return depth_ > 0; }
 
-    // The circuit's analyses, in the caller's thread; false when ngspice
-    // refused to start them.
+    // The circuit's analyses, in the caller's thread, and then the Fourier
+    // analyses of its ".four" statements (see analyseFourier); false when
+    // ngspice refused to start them.
     bool run();
+    // The ".four" statements of the loaded circuit, on the latest transient
+    // analysis: what ngspice prints for them ("Fourier analysis for v(2):"
+    // and its table) becomes messages of the run. ngspice itself evaluates
+    // them only in its batch mode.
+    void analyseFourier();
     // Called on each progress report of a run, in the running thread.
     void setStatusHook(std::function<void()> hook);
 
@@ -107,6 +113,7 @@ private:
     bool error_ = false;
     bool exit_ = false;
     std::function<void()> statusHook_;
+    std::vector<std::string> fourierRequests_; // arguments of "fourier", one per ".four"
 };
 
 } // namespace engine

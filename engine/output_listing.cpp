@@ -26,6 +26,7 @@ namespace engine {
 namespace {
 
 constexpr int kTypeVoltage = 3;
+constexpr int kTypeCurrent = 4;
 
 // Powers of ten from 1e-300 to 1e300.
 const std::array<double, 601> kPowers = [] {
@@ -126,6 +127,13 @@ bool endsWith(const std::string& text, std::string_view suffix)
 bool isPlainNode(const std::string& name)
 {
     return !name.empty() && name.find_first_of("()@#[] \t=") == std::string::npos;
+}
+
+// The deck's ".end" statement, as ngspice knows it: the first word (in any
+// case) is ".end", whatever follows it.
+bool endsDeck(const std::string& line)
+{
+    return statementKeyword(line) == ".end";
 }
 
 std::string trimmedRight(std::string text)
@@ -398,6 +406,52 @@ std::string listingName(const SimPlot& plot, const SimVector& vector, bool isSca
     return name;
 }
 
+std::string statementKeyword(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t end = line.find_first_of(" \t\r", first);
+    return lowered(std::string(line.substr(first, end == std::string_view::npos ? end : end - first)));
+}
+
+std::string rawName(const SimVector& vector)
+{
+    const std::string& name = vector.name;
+    if (vector.type == kTypeCurrent) {
+        // Up to "#branch": "v1#branch" is "i(v1)".
+        return "i(" + name.substr(0, name.find("#branch")) + ")";
+    }
+    if (vector.type == kTypeVoltage)
+        return "v(" + name + ")";
+    return name;
+}
+
+std::string_view rawTypeName(int type)
+{
+    // ngspice's names of its vector types, by number.
+    static constexpr std::string_view kNames[] = {
+        "notype", "time", "frequency", "voltage", "current", "voltage-density", "current-density",
+        "sqr-voltage-density", "sqr-current-density", "sqr-voltage", "sqr-current", "pole", "zero", "s-param",
+        "temp-sweep", "res-sweep", "impedance", "admittance", "power", "phase", "decibel", "capacitance", "charge"};
+    return type >= 0 && static_cast<std::size_t>(type) < std::size(kNames) ? kNames[type] : kNames[0];
+}
+
+namespace {
+
+// A vector's name in the listing's "*.PRINT" lines, table headers and
+// "name = value" lines, where the output reader splits words at blanks: a
+// blank inside a name ("m2#body diode") becomes '_', so that the columns
+// after it keep their places.
+std::string columnName(const SimPlot& plot, const SimVector& vector, bool isScale)
+{
+    std::string name = listingName(plot, vector, isScale);
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+    return name;
+}
+
+} // namespace
+
 void putListing(OutputSink& out, const ListingInput& input)
 {
     const auto line = [&out](const std::string& text) {
@@ -417,27 +471,19 @@ void putListing(OutputSink& out, const ListingInput& input)
             continue;
         std::string text = "*.PRINT " + layouts[p].keyword;
         for (int c : layouts[p].columns)
-            text += " " + listingName(plot, plot.vectors[static_cast<std::size_t>(c)], false);
+            text += " " + columnName(plot, plot.vectors[static_cast<std::size_t>(c)], false);
         prints.push_back(text);
     }
-    bool endWritten = false;
-    for (const std::string& echoed : input.echo) {
-        std::string body = echoed;
-        body.erase(0, body.find_first_not_of(" \t"));
-        if (lowered(trimmedRight(body)) == ".end") {
-            for (const std::string& p : prints)
-                line(p);
-            line(echoed);
-            endWritten = true;
+    // The echo ends with ".END" as the output reader looks for it (exactly,
+    // once trimmed), whatever case, blanks or comment the deck's own line had.
+    for (std::size_t i = 0; i < input.echo.size(); ++i) {
+        if (i > 0 && endsDeck(input.echo[i])) // the first line is the title
             break;
-        }
-        line(echoed);
+        line(input.echo[i]);
     }
-    if (!endWritten) {
-        for (const std::string& p : prints)
-            line(p);
-        line(".END");
-    }
+    for (const std::string& p : prints)
+        line(p);
+    line(".END");
 
     // 2. Messages.
     if (!input.messages.empty()) {
@@ -457,10 +503,10 @@ void putListing(OutputSink& out, const ListingInput& input)
                 line("");
                 line("**** " + layout.title);
                 line("");
-                std::string header = listingName(plot, scale, true);
+                std::string header = columnName(plot, scale, true);
                 for (std::size_t c = first; c < last; ++c) {
                     const SimVector& v = plot.vectors[static_cast<std::size_t>(layout.columns[c])];
-                    header += " " + listingName(plot, v, false);
+                    header += " " + columnName(plot, v, false);
                     if (v.complex)
                         header += " IMAGINARY";
                 }
@@ -475,7 +521,7 @@ void putListing(OutputSink& out, const ListingInput& input)
             line("");
             for (int s : layout.singles) {
                 const SimVector& v = plot.vectors[static_cast<std::size_t>(s)];
-                std::string text = listingName(plot, v, false) + " = " + formatValue(v.real.front());
+                std::string text = columnName(plot, v, false) + " = " + formatValue(v.real.front());
                 if (v.complex && !v.imag.empty())
                     text += " " + formatValue(v.imag.front());
                 line(text);
@@ -523,10 +569,9 @@ void putRawFile(OutputSink& out, const std::vector<SimPlot>& plots)
         header += "Variables:\n";
         for (std::size_t k = 0; k < order.size(); ++k) {
             const SimVector& v = plot.vectors[static_cast<std::size_t>(order[k])];
-            header += "\t" + std::to_string(k) + "\t" +
-                      listingName(plot, v, static_cast<int>(k) == 0 && layout.scale >= 0) + "\t" +
-                      (v.type == 1 ? "time" : v.type == 2 ? "frequency" : v.type == 3 ? "voltage" :
-                       v.type == 4 ? "current" : "notype") + "\n";
+            header += "\t" + std::to_string(k) + "\t" + rawName(v) + "\t";
+            header += rawTypeName(v.type);
+            header += "\n";
         }
         header += "Binary:\n";
         out.put(header);
@@ -592,7 +637,12 @@ int replaceFile(const std::string& temporary, const std::string& path)
 
 } // namespace
 
-AtomicFile::AtomicFile(std::string nativePath) : path_(std::move(nativePath)), temporary_(path_ + ".part") {}
+AtomicFile::AtomicFile(std::string nativePath) : path_(std::move(nativePath)), temporary_(temporaryPath(path_)) {}
+
+std::string AtomicFile::temporaryPath(const std::string& nativePath)
+{
+    return nativePath + ".part";
+}
 
 AtomicFile::~AtomicFile()
 {

@@ -134,6 +134,17 @@ PlotLayout layoutPlot(const SimPlot& plot);
 // node voltage, "i(v1)" for a branch current, "onoise" and "inoise" for the
 // noise densities, else ngspice's name.
 std::string listingName(const SimPlot& plot, const SimVector& vector, bool isScale);
+// The first word of a netlist line, lower-cased (".end", ".four"); empty
+// for a blank line.
+std::string statementKeyword(std::string_view line);
+// The name a vector carries in the raw file, by ngspice's rule for its raw
+// files: "v(<name>)" for a voltage, "i(<name>)" for a current (without a
+// "#branch"), else the name as it is ("time", "@m1[gm]"). Names with blanks
+// or '#' ("m1#body diode") stay whole.
+std::string rawName(const SimVector& vector);
+// ngspice's name of a vector type ("voltage", "voltage-density", ...), as the
+// raw file gives it; "notype" for a number it does not know.
+std::string_view rawTypeName(int type);
 // A number as the listing writes it (like "%.15e").
 std::string formatValue(double value);
 void appendValue(std::string& out, double value);
@@ -182,6 +193,8 @@ public:
     bool commit(std::string& error);
 
     static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+    // The name the file is written under until it is committed.
+    static std::string temporaryPath(const std::string& nativePath);
 
 private:
     void drain(std::string_view text);

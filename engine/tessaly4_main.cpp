@@ -1,38 +1,144 @@
 // Tessaly4, the simulator engine: see engine_run.h.
+#include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/output_listing.h"
 
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+// What the engine leaves in order when a signal ends it: its bytes in the
+// mailbox, and no half-written output under a temporary name.
+struct SignalEnding {
+    IpcBillboard mailbox;    // the engine's mailbox, mapped once more (may be unopened)
+    std::string listingPart; // the temporary names of the listing and the raw file
+    std::string rawPart;
+    pid_t parent = 0; // the process that started the engine
+};
+
+// A signal handler has no other way to its data than one place of the
+// process: this is set once, before the handlers are installed, and only
+// read after that.
+SignalEnding* gEnding = nullptr;
+
+// The signal that comes when the thread that started the engine ends (see
+// endCleanlyOnSignals). A realtime signal: no other program sends it.
+int launcherGoneSignal()
+{
+    return SIGRTMIN;
+}
+
+// Only what is safe in a signal handler: stores into the mapped mailbox,
+// unlink and the signal's own default action (so that the parent sees what
+// ended the engine; the handler runs with every signal blocked).
+void endOnSignal(int signal)
+{
+    if (gEnding != nullptr) {
+        gEnding->mailbox.setByte(IpcBillboard::kSimulatorBusy, 0);
+        gEnding->mailbox.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
+        ::unlink(gEnding->listingPart.c_str());
+        ::unlink(gEnding->rawPart.c_str());
+    }
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// The launcher's thread that started the engine has ended: the engine ends
+// when that was the launcher itself (its children then belong to another
+// process), not when it was only one of the launcher's threads.
+void endWhenLauncherGone(int)
+{
+    if (gEnding == nullptr || ::getppid() != gEnding->parent)
+        endOnSignal(SIGHUP);
+}
+
+void installHandler(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the engine with its mailbox bytes cleared
+// and no temporary output left. An engine that a launcher started (the
+// launcher is present in the mailbox) also ends when the launcher ends, by
+// kill -9 too, whether it waits paused, runs or writes.
+void endCleanlyOnSignals(SignalEnding& ending)
+{
+    gEnding = &ending;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        installHandler(signal, endOnSignal);
+    if (ending.mailbox.byte(IpcBillboard::kLauncherPresent) == 0)
+        return; // run by hand: the shell's end is no reason to stop
+    installHandler(launcherGoneSignal(), endWhenLauncherGone);
+    ::prctl(PR_SET_PDEATHSIG, launcherGoneSignal());
+    // The launcher may have ended before the signal was asked for.
+    if (::getppid() != ending.parent)
+        endOnSignal(SIGHUP);
+}
+
+int printUsage()
+{
+    std::cout << engine::engineUsage() << '\n'
+              << "Runs a netlist with ngspice; writes <netlist>.out (the listing) and <netlist>.raw.\n"
+                 "  /xa          run at once (without it the engine waits for the launcher's run)\n"
+                 "  -automode    run at once and end when the run is done\n"
+                 "  -uniquebill  use the mailbox named after the netlist\n"
+                 "  -nographics  show no window\n";
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const pid_t parent = ::getppid();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help")) {
-        std::cout << engine::engineUsage() << '\n'
-                  << "Runs a netlist with ngspice; writes <netlist>.out (the listing) and <netlist>.raw.\n"
-                     "  /xa          run at once (without it the engine waits for the launcher's run)\n"
-                     "  -automode    run at once and end when the run is done\n"
-                     "  -uniquebill  use the mailbox named after the netlist\n"
-                     "  -nographics  show no window\n";
-        return 0;
-    }
+    if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help"))
+        return printUsage();
     std::string error;
     const std::optional<engine::EngineOptions> options = engine::parseEngineArguments(arguments, error);
     if (!options) {
         std::cerr << "Tessaly4: " << error << '\n' << engine::engineUsage() << '\n';
         return 2;
     }
+    SignalEnding ending;
+    ending.parent = parent;
+    ending.mailbox.open(options->billboardName()); // the run says so when it cannot be opened
+    const std::string netlist = options->nativeNetlistPath();
+    ending.listingPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".out"));
+    ending.rawPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".raw"));
+    endCleanlyOnSignals(ending);
+
     int status = 0;
     {
         engine::EngineRun run(*options);
         status = run.execute();
     }
+    // The mailbox is let go of last (its last holder removes it), with the
+    // handlers that write into it held off.
+    sigset_t every;
+    sigfillset(&every);
+    ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    ending.mailbox.release();
     // Every file is written and closed, the mailbox released and the session
     // taken back: the process ends here, without taking down ngspice's
     // circuit and plots piece by piece.

@@ -19,9 +19,11 @@
 #include <numbers>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <csignal>
 #include <thread>
 
@@ -100,19 +102,31 @@ protected:
         return condition();
     }
 
+    // Runs "ngspice -b" on the deck: its raw file is reference.raw, what it
+    // printed reference.log (without a raw file it also prints what ".four"
+    // and ".print" ask for). False when it did not run.
+    enum class RawFile { Ascii, Binary, None };
+    bool runNgspice(const std::string& deck, RawFile raw)
+    {
+        platform::StartOptions options;
+        if (raw == RawFile::Ascii)
+            options.environment.emplace_back("SPICE_ASCIIRAWFILE", "1");
+        options.nullInput = true;
+        std::vector<std::string> arguments{"-b", "-o", (folder_ / "reference.log").string()};
+        if (raw != RawFile::None)
+            arguments.insert(arguments.end(), {"-r", (folder_ / "reference.raw").string()});
+        arguments.push_back(deck);
+        std::string error;
+        platform::Process ngspice = platform::Process::start("ngspice", arguments, options, &error);
+        return ngspice.started() && ngspice.waitForExit(kExitWaitMs);
+    }
+
     // ngspice's own raw file for the deck (ASCII), as the reference.
     std::vector<listing_test::RawPlot> reference(const std::string& deck)
     {
-        const std::string raw = (folder_ / "reference.raw").string();
-        platform::StartOptions options;
-        options.environment.emplace_back("SPICE_ASCIIRAWFILE", "1");
-        options.nullInput = true;
-        std::string error;
-        platform::Process ngspice = platform::Process::start("ngspice", {"-b", "-o", (folder_ / "reference.log").string(),
-                                                                         "-r", raw, deck}, options, &error);
-        if (!ngspice.started() || !ngspice.waitForExit(kExitWaitMs))
+        if (!runNgspice(deck, RawFile::Ascii))
             return {};
-        return listing_test::readAsciiRaw(raw);
+        return listing_test::readAsciiRaw((folder_ / "reference.raw").string());
     }
 
     fs::path folder_;
@@ -787,6 +801,333 @@ TEST_F(EngineProgramTest, OutputsThatCannotBeWrittenEndTheRunWithAnError)
     EXPECT_NE(text.find("**** TRANSIENT ANALYSIS"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(raw));
     EXPECT_FALSE(partsLeft());
+}
+
+// A raw file in ngspice's binary form, plot by plot: each variable's name as
+// the header gives it (between tabs, so blanks are kept) and its real values.
+struct RawTable {
+    std::string plot;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> values;
+};
+
+std::vector<RawTable> readBinaryRaw(const std::string& text)
+{
+    std::vector<RawTable> tables;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        RawTable table;
+        std::size_t variables = 0;
+        std::size_t points = 0;
+        bool complex = false;
+        for (bool header = true; header;) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                return tables;
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("Plotname: ", 0) == 0)
+                table.plot = line.substr(10);
+            else if (line.rfind("Flags: ", 0) == 0)
+                complex = line.find("complex") != std::string::npos;
+            else if (line.rfind("No. Variables: ", 0) == 0)
+                variables = std::stoul(line.substr(15));
+            else if (line.rfind("No. Points: ", 0) == 0)
+                points = std::stoul(line.substr(12));
+            else if (line.size() > 1 && line[0] == '\t') { // "\t<index>\t<name>\t<type>"
+                const std::size_t name = line.find('\t', 1) + 1;
+                table.names.push_back(line.substr(name, line.find('\t', name) - name));
+            } else
+                header = line != "Binary:";
+        }
+        const std::size_t width = complex ? 16 : 8;
+        if (text.size() - at < points * variables * width)
+            return tables;
+        table.values.assign(variables, {});
+        for (std::size_t p = 0; p < points; ++p) {
+            for (std::size_t v = 0; v < variables; ++v) {
+                double value = 0;
+                std::memcpy(&value, text.data() + at + (p * variables + v) * width, sizeof value);
+                table.values[v].push_back(value);
+            }
+        }
+        at += points * variables * width;
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+// Device-internal, saved device, subcircuit and XSPICE vectors beside plain
+// ones.
+constexpr const char* kDeviceVectorsDeck =
+    "device vectors\nv1 in 0 dc 1 pulse(0 5 0 1u 1u 5u 10u)\nr1 in out 1k\n"
+    "x1 out 0 load\n.subckt load a b\nra a c 1k\nvs c d 0\nld d b 1m\n.ends\n"
+    "m1 out in 0 0 nch w=1u l=1u\n.model nch nmos level=1 vto=0.7 kp=1e-4\n"
+    "m2 out in 0 power\n.model power VDMOS (Rg=3 Vto=4 Rd=10m Rs=5m Rb=17m Kp=25 Cgdmax=2n Cgdmin=50p Cgs=2n "
+    "Cjo=1n Is=2p)\n"
+    "a1 [in] [dig] adc\n.model adc adc_bridge (in_low=0.5 in_high=1.0)\na2 dig notdig inverter\n"
+    ".model inverter d_inverter\n.save all @m1[id] @m1[gm]\n.tran 1u 20u\n.end\n";
+
+TEST_F(EngineProgramTest, RawFileNamesEveryVectorAsNgspiceDoes)
+{
+    std::vector<DeckCase> decks(std::begin(kDecks), std::end(kDecks));
+    decks.push_back({"devices", kDeviceVectorsDeck});
+    for (const DeckCase& c : decks) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        ASSERT_TRUE(runNgspice(deck, RawFile::Binary));
+        const std::vector<RawTable> expected =
+            readBinaryRaw(listing_test::readWhole((folder_ / "reference.raw").string()).value_or(std::string()));
+        const std::vector<RawTable> written = readBinaryRaw(
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".raw")).string()).value_or(std::string()));
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(written.size(), expected.size());
+        for (std::size_t p = 0; p < expected.size(); ++p) {
+            EXPECT_EQ(written[p].names, expected[p].names) << expected[p].plot;
+            ASSERT_EQ(written[p].values.size(), expected[p].values.size());
+            for (std::size_t v = 0; v < expected[p].values.size(); ++v) {
+                ASSERT_EQ(written[p].values[v].size(), expected[p].values[v].size()) << expected[p].names[v];
+                for (std::size_t k = 0; k < expected[p].values[v].size(); ++k)
+                    expectNear(expected[p].values[v][k], written[p].values[v][k], expected[p].names[v]);
+            }
+        }
+    }
+    // The listing keeps its own forms of the same vectors; a blank inside a
+    // name would move the reader's columns.
+    const auto listing = ListingReader::load((folder_ / "devices.out").string());
+    ASSERT_TRUE(listing.has_value());
+    const std::vector<RawTable> raw =
+        readBinaryRaw(listing_test::readWhole((folder_ / "devices.raw").string()).value_or(std::string()));
+    ASSERT_EQ(raw.size(), 1u);
+    const std::pair<const char*, const char*> listedAs[] = {
+        {"v(out)", "v(out)"}, {"i(v1)", "i(v1)"}, {"m2#body_diode", "v(m2#body diode)"}, {"@m1[id]", "i(@m1[id])"}};
+    for (const auto& [listed, rawName] : listedAs) {
+        const std::optional<Column> column = listing->column("TRAN", "*", listed);
+        ASSERT_TRUE(column.has_value()) << listed;
+        const auto at = std::find(raw[0].names.begin(), raw[0].names.end(), rawName);
+        ASSERT_NE(at, raw[0].names.end()) << rawName;
+        const std::vector<double>& values = raw[0].values[static_cast<std::size_t>(at - raw[0].names.begin())];
+        ASSERT_EQ(column->real.size(), values.size()) << listed;
+        for (std::size_t k = 0; k < values.size(); ++k)
+            expectNear(values[k], column->real[k], listed);
+    }
+}
+
+// The lines of ngspice's Fourier analyses in a text, trimmed: each "Fourier
+// analysis for" line and the lines of its table. (ngspice's library gives
+// its lines without leading blanks and leaves out empty ones.)
+std::vector<std::string> fourierLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        line = listing_test::trim(line);
+        if (line.empty())
+            continue;
+        if (line.rfind("Fourier analysis for", 0) == 0)
+            inTable = true;
+        else if (!std::isdigit(static_cast<unsigned char>(line[0])) && line.rfind("No. Harmonics", 0) != 0 &&
+                 line.rfind("Harmonic Frequency", 0) != 0 && line.rfind("--------", 0) != 0)
+            inTable = false;
+        if (inTable)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
+{
+    const std::string deck = writeDeck("four.cir", "fourier\nv1 1 0 sin(0 1 1k)\nr1 1 2 1k\nc1 2 0 1u\n"
+                                                   "d1 2 0 dmod\n.model dmod d\n.tran 1u 10m\n.four 1k v(2)\n"
+                                                   "+ v(1)\n.op\n.end\n");
+    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    ASSERT_TRUE(runNgspice(deck, RawFile::None));
+    const std::vector<std::string> expected =
+        fourierLines(listing_test::readWhole((folder_ / "reference.log").string()).value_or(std::string()));
+    ASSERT_GE(expected.size(), 2u * 14u) << "two tables of ten harmonics";
+    const std::string listing = listing_test::readWhole((folder_ / "four.out").string()).value_or(std::string());
+    EXPECT_EQ(fourierLines(listing), expected) << listing;
+
+    // Without a transient analysis there is nothing to analyse, and the run
+    // says so.
+    const std::string withoutTran = writeDeck("notran.cir", "no tran\nv1 1 0 1\nr1 1 0 1k\n.op\n.four 1k v(1)\n.end\n");
+    engine = startEngine({"-automode", "-uniquebill", "/xa", withoutTran});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    const std::string said = listing_test::readWhole((folder_ / "notran.out").string()).value_or(std::string());
+    EXPECT_NE(said.find("no transient analysis ran"), std::string::npos) << said;
+}
+
+std::vector<std::string> listingLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote)
+{
+    for (const char* end : {".end", ".End   ", ".end $ the end", "  .END ; done", ".END", ""}) {
+        SCOPED_TRACE(std::string("\"") + end + "\"");
+        const std::string deck =
+            writeDeck("ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end +
+                                      "\n");
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        const std::vector<std::string> lines =
+            listingLines(listing_test::readWhole((folder_ / "ends.out").string()).value_or(std::string()));
+        // The output reader stops at the first line that is ".END" once
+        // trimmed, exactly; the deck's own end line is not echoed before it.
+        const auto readersEnd = std::find_if(lines.begin(), lines.end(),
+                                             [](const std::string& l) { return listing_test::trim(l) == ".END"; });
+        ASSERT_NE(readersEnd, lines.end());
+        ASSERT_NE(readersEnd, lines.begin());
+        EXPECT_EQ((readersEnd - 1)->rfind("*.PRINT TRAN ", 0), 0u) << *(readersEnd - 1);
+        EXPECT_NE(std::find(lines.begin(), readersEnd, ".tran 0.1m 1m"), readersEnd);
+        for (auto l = lines.begin(); l != readersEnd; ++l)
+            EXPECT_NE(listing_test::upper(listing_test::trim(*l)).rfind(".END", 0), 0u) << *l;
+        const auto listing = ListingReader::load((folder_ / "ends.out").string());
+        ASSERT_TRUE(listing.has_value());
+        const std::optional<Column> out = listing->column("TRAN", "*", "v(out)");
+        ASSERT_TRUE(out.has_value());
+        EXPECT_GT(out->real.size(), 10u);
+    }
+}
+
+TEST_F(EngineProgramTest, TwoRunsOfADeckGiveTheSameListing)
+{
+    // Long enough for ngspice to report its progress ("Reference value")
+    // several times; where those reports fall depends on the machine.
+    const std::string deck = writeDeck("again.cir", "again\nv1 1 0 sin(0 1 1k)\nr1 1 2 1k\nc1 2 0 1u\nd1 2 0 dmod\n"
+                                                    ".model dmod d\n.save v(2)\n.tran 10n 4m\n.end\n");
+    std::string listings[2];
+    for (std::string& listing : listings) {
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        listing = listing_test::readWhole((folder_ / "again.out").string()).value_or(std::string());
+    }
+    ASSERT_GT(listings[0].size(), 100000u);
+    EXPECT_EQ(listings[0].find("Reference value"), std::string::npos);
+    for (std::size_t r = listings[0].find('\r'); r != std::string::npos; r = listings[0].find('\r', r + 1))
+        ASSERT_EQ(listings[0][r + 1], '\n') << "a line overwritten by the next: " << listings[0].substr(r - 40, 80);
+    EXPECT_TRUE(listings[0] == listings[1]) << "the listings differ";
+}
+
+TEST_F(EngineProgramTest, ANetlistThatCannotBeReadIsReportedOnTheErrorStream)
+{
+    const fs::path folderNetlist = folder_ / "folder.cir";
+    fs::create_directory(folderNetlist);
+    for (const fs::path& netlist : {folder_ / "missing.cir", folderNetlist}) {
+        SCOPED_TRACE(netlist.string());
+        const std::string errors = (folder_ / "errors.txt").string();
+        const std::vector<std::string> arguments{"-automode", "-uniquebill", "/xa", netlist.string()};
+        EXPECT_EQ(runWithFileSizeLimit(arguments, RLIM_INFINITY, errors), 1);
+        const std::string said = listing_test::readWhole(errors).value_or(std::string());
+        const std::string prefix = "Tessaly4: ";
+        ASSERT_EQ(said.rfind(prefix + "Error: ", 0), 0u) << said;
+        const std::string message = said.substr(prefix.size(), said.find('\n') - prefix.size());
+        EXPECT_NE(message.find(netlist.string()), std::string::npos) << said;
+        // The listing beside the netlist says the same.
+        const fs::path listing = fs::path(netlist).replace_extension(".out");
+        EXPECT_NE(listing_test::readWhole(listing.string()).value_or(std::string()).find(message), std::string::npos);
+    }
+}
+
+TEST_F(EngineProgramTest, TermInterruptAndHangUpEndTheEngineCleanly)
+{
+    const struct {
+        int signal;
+        bool running; // else paused, waiting for the run command
+    } cases[] = {{SIGTERM, false}, {SIGINT, true}, {SIGHUP, false}, {SIGTERM, true}};
+    const std::string deck = writeDeck("signal.cir", "rc\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
+                                                     ".tran 1u 2 0 1u\n.end\n");
+    openMailbox(deck);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.running ? " while running" : " while paused"));
+        mailbox_.setByte(IpcBillboard::kSimulatorStarted, 0);
+        mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
+        std::vector<std::string> arguments{"-uniquebill", deck};
+        if (c.running)
+            arguments.insert(arguments.begin(), {"-automode", "/xa"});
+        platform::Process engine = startEngine(arguments);
+        ASSERT_TRUE(waitFor([&] {
+            return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
+                   mailbox_.byte(IpcBillboard::kSimulatorBusy) == (c.running ? 1 : 0);
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(engine.running());
+        ASSERT_EQ(::kill(engine.pid(), c.signal), 0);
+        ASSERT_TRUE(engine.waitForExit(5000)) << "the engine went on";
+        EXPECT_EQ(engine.terminatingSignal(), c.signal);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
+        for (const auto& entry : fs::directory_iterator(folder_))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
+// Whether a process is gone (ended, or ended and not yet reaped by the
+// process that inherited it).
+bool processGone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const std::string stat = listing_test::readWhole("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
+    const std::size_t state = stat.rfind(')');
+    return state == std::string::npos || stat.compare(state, 3, ") Z") == 0;
+}
+
+TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
+{
+    for (const bool launcherPresent : {true, false}) {
+        SCOPED_TRACE(launcherPresent ? "started by a launcher" : "started by hand");
+        const std::string deck = writeDeck("orphan.cir", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n");
+        const fs::path pidFile = folder_ / "engine.pid";
+        fs::remove(pidFile);
+        openMailbox(deck);
+        mailbox_.setByte(IpcBillboard::kLauncherPresent, launcherPresent ? IpcBillboard::kLauncherMark : 0);
+        mailbox_.setByte(IpcBillboard::kSimulatorStarted, 0);
+        mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
+        // A stand-in for the launcher: a shell that starts the engine paused
+        // and waits for it.
+        std::string error;
+        platform::Process launcher = platform::Process::start(
+            "/bin/sh", {"-c", "\"$0\" -uniquebill \"$1\" & echo $! > \"$2\"; wait", kEngine, deck, pidFile.string()},
+            {}, &error);
+        ASSERT_TRUE(launcher.started()) << error;
+        pid_t engine = 0;
+        ASSERT_TRUE(waitFor([&] {
+            const std::string written = listing_test::readWhole(pidFile.string()).value_or(std::string());
+            engine = !written.empty() && written.back() == '\n' ? std::atoi(written.c_str()) : 0;
+            return engine > 0 && mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1;
+        }));
+        ASSERT_TRUE(launcher.kill());
+        ASSERT_TRUE(launcher.waitForExit(5000));
+        if (launcherPresent) {
+            EXPECT_TRUE(waitFor([&] { return processGone(engine); }, 5000)) << "the engine outlived its launcher";
+            EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_FALSE(processGone(engine)) << "an engine run by hand ended with its shell";
+            mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+            EXPECT_TRUE(waitFor([&] { return processGone(engine); }, 5000));
+        }
+        mailbox_.release();
+    }
 }
 
 TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
