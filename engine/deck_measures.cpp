@@ -54,7 +54,12 @@ std::string DeckMeasures::commandWithValues(const PreparedDeck::Measure& measure
     return command;
 }
 
-void DeckMeasures::measureNewPlots(NgspiceSession& spice)
+std::string DeckMeasures::analysisOf(const std::string& plot)
+{
+    return plotKindOf(plot);
+}
+
+std::vector<std::string> DeckMeasures::measureNewPlots(NgspiceSession& spice)
 {
     std::vector<std::string> fresh;
     for (const std::string& plot : spice.plots())
@@ -66,7 +71,7 @@ void DeckMeasures::measureNewPlots(NgspiceSession& spice)
                            [&](const auto& m) { return m.analysis == plotKindOf(plot); });
     });
     if (!anyToMeasure)
-        return;
+        return fresh;
     const std::string current = spice.currentPlot();
     const std::vector<std::pair<std::string, double>> values = parameterValues(spice, measures_);
     for (const std::string& plot : fresh) {
@@ -82,6 +87,7 @@ void DeckMeasures::measureNewPlots(NgspiceSession& spice)
     }
     if (!current.empty())
         spice.command("setplot " + current);
+    return fresh;
 }
 
 std::vector<std::string> DeckMeasures::unmeasured() const

@@ -24,8 +24,8 @@ public:
 
     // Evaluates the statements on every plot made since the last call,
     // leaving ngspice's messages in the session for the caller to take.
-    // ngspice's current plot stays as it was.
-    void measureNewPlots(NgspiceSession& spice);
+    // ngspice's current plot stays as it was. Gives the plots it found.
+    std::vector<std::string> measureNewPlots(NgspiceSession& spice);
 
     // "Warning: no <analysis> results for: <command>" for each statement
     // whose analysis has made no plot.
@@ -33,6 +33,9 @@ public:
 
     // The command for a statement, with its parameter values filled in from
     // `constants` (name and value); a name without a value stays.
+    // The analysis that made a plot: "tran" for "tran3", ...
+    static std::string analysisOf(const std::string& plot);
+
     static std::string commandWithValues(const PreparedDeck::Measure& measure,
                                          const std::vector<std::pair<std::string, double>>& constants);
 

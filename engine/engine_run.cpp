@@ -246,7 +246,12 @@ void EngineRun::withdrawSession()
 
 void EngineRun::measureNewPlots()
 {
-    measures_.measureNewPlots(NgspiceSession::instance());
+    NgspiceSession& spice = NgspiceSession::instance();
+    // Fourier analyses and measurements follow each analysis, whichever
+    // command ran it.
+    for (const std::string& plot : measures_.measureNewPlots(spice))
+        if (DeckMeasures::analysisOf(plot) == "tran")
+            fourierAnalysed_ = spice.analyseFourier(plot) || fourierAnalysed_;
 }
 
 void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
@@ -301,6 +306,9 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     spice.clearStops();
     appendAll(listing.printed, spice.takeMessages());
     appendAll(listing.messages, measures_.unmeasured());
+    if (!fourierAnalysed_)
+        spice.warnFourierUnanalysed();
+    appendAll(listing.messages, spice.takeMessages());
     errors = errors || spice.errorSeen();
     if (!errors && (deck.hasAnalysis || deck.commandsRun) && spice.plots().empty()) {
         listing.messages.emplace_back("Error: the run made no results");

@@ -110,6 +110,7 @@ private:
     bool stopRequested_ = false;
     std::unique_ptr<SessionServices> services_;
     DeckMeasures measures_;
+    bool fourierAnalysed_ = false; // a transient analysis had the ".four" statements evaluated
 };
 
 } // namespace engine

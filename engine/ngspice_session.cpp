@@ -196,6 +196,25 @@ NgspiceSession::NgspiceSession()
     clearError();
 }
 
+pvector_info NgspiceSession::vectorInfo(std::string& fullName) const
+{
+    // ngspice answers a multidimensional vector (what "fourier" leaves in
+    // its plot) with no data and two lines of error; the engine reads past
+    // such vectors, and the run has no error for it.
+    ++vectorReads_;
+    const pvector_info info = ngGet_Vec_Info(fullName.data());
+    --vectorReads_;
+    return info;
+}
+
+bool NgspiceSession::complainsOfDimensions(const std::string& line)
+{
+    constexpr std::string_view suffix = " is multidimensional!";
+    return (line.rfind("Error: vector ", 0) == 0 && line.size() > suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) ||
+           line == "This is not yet handled";
+}
+
 int NgspiceSession::onChar(char* text, int, void* self)
 {
     if (text == nullptr || self == nullptr)
@@ -210,6 +229,8 @@ int NgspiceSession::onChar(char* text, int, void* self)
         fromErrors = true;
     }
     if (reportsProgress(line))
+        return 0;
+    if (session->vectorReads_ > 0 && complainsOfDimensions(line))
         return 0;
     line = inSuiteWords(std::move(line));
     std::lock_guard lock(session->mutex_);
@@ -270,34 +291,29 @@ bool NgspiceSession::command(const std::string& text)
 
 bool NgspiceSession::run()
 {
-    if (!command("run"))
-        return false;
-    analyseFourier();
-    return true;
+    return command("run");
 }
 
-void NgspiceSession::analyseFourier()
+bool NgspiceSession::analyseFourier(const std::string& transientPlot)
 {
     if (fourierRequests_.empty())
-        return;
-    const std::vector<std::string> all = plots();
-    const auto transient = std::find_if(all.rbegin(), all.rend(), [](const std::string& plot) {
-        return plot.rfind("tran", 0) == 0 && plot.find_first_not_of("0123456789", 4) == std::string::npos;
-    });
-    if (transient == all.rend()) {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(
-            {"Warning: no transient analysis ran; the .four statements give no Fourier analysis", false});
-        return;
-    }
-    // On the latest transient analysis, as ngspice's batch mode does; the
-    // current plot stays what it was.
+        return false;
+    // The current plot stays what it was.
     const std::string current = currentPlot();
-    command("setplot " + *transient);
+    command("setplot " + transientPlot);
     for (const std::string& request : fourierRequests_)
         command("fourier" + request);
     if (!current.empty())
         command("setplot " + current);
+    return true;
+}
+
+void NgspiceSession::warnFourierUnanalysed()
+{
+    if (fourierRequests_.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    messages_.push_back({"Warning: no transient analysis ran; the .four statements give no Fourier analysis", false});
 }
 
 void NgspiceSession::setStatusHook(std::function<void()> hook)
@@ -342,7 +358,7 @@ SimPlot NgspiceSession::plot(const std::string& name) const
     std::reverse(names.begin(), names.end());
     for (const std::string& vectorName : names) {
         std::string full = name + "." + vectorName;
-        const pvector_info info = ngGet_Vec_Info(full.data());
+        const pvector_info info = vectorInfo(full);
         if (info == nullptr || info->v_length <= 0)
             continue;
         SimVector vector;
@@ -428,7 +444,7 @@ bool NgspiceSession::stopRunningAnalysis()
     // The scale is the oldest vector, listed last.
     const std::string scale = vectors[count - 1];
     std::string full = plot + "." + scale;
-    const pvector_info info = ngGet_Vec_Info(full.data());
+    const pvector_info info = vectorInfo(full);
     if (info == nullptr || info->v_length < 1)
         return false;
     const auto last = static_cast<std::size_t>(info->v_length - 1);
@@ -465,7 +481,7 @@ NgspiceSession::Shape NgspiceSession::plotShape(const std::string& plot) const
         ++shape.vectors;
     if (shape.vectors > 0) {
         std::string full = plot + "." + vectors[shape.vectors - 1];
-        const pvector_info info = ngGet_Vec_Info(full.data());
+        const pvector_info info = vectorInfo(full);
         shape.points = info != nullptr ? info->v_length : 0;
     }
     return shape;

@@ -11,11 +11,14 @@
 
 #include "engine/output_listing.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+struct vector_info; // ngspice's description of a vector
 
 namespace engine {
 
@@ -48,15 +51,17 @@ public:
     // A command or run is in progress (the status hook runs inside one).
     bool busy() const noexcept { return depth_ > 0; }
 
-    // The circuit's analyses, in the caller's thread, and then the Fourier
-    // analyses of its ".four" statements (see analyseFourier); false when
-    // ngspice refused to start them.
+    // The circuit's analyses, in the caller's thread; false when ngspice
+    // refused to start them.
     bool run();
-    // The ".four" statements of the loaded circuit, on the latest transient
-    // analysis: what ngspice prints for them ("Fourier analysis for v(2):"
-    // and its table) becomes messages of the run. ngspice itself evaluates
-    // them only in its batch mode.
-    void analyseFourier();
+    // The ".four" statements of the loaded circuit on a transient analysis's
+    // plot: what ngspice prints for them ("Fourier analysis for v(2):" and
+    // its table) becomes messages of the run. ngspice itself evaluates them
+    // only in its batch mode. False when the circuit has none.
+    bool analyseFourier(const std::string& transientPlot);
+    // A warning among the messages when the circuit has ".four" statements
+    // (for a run in which no transient analysis ran).
+    void warnFourierUnanalysed();
     // Called on each progress report of a run, in the running thread.
     void setStatusHook(std::function<void()> hook);
 
@@ -100,6 +105,11 @@ public:
     bool exitRequested() const;
 
 private:
+    // ngGet_Vec_Info, with its complaint about a multidimensional vector
+    // kept out of the messages.
+    ::vector_info* vectorInfo(std::string& fullName) const;
+    static bool complainsOfDimensions(const std::string& line);
+
     NgspiceSession();
     static int onChar(char* text, int id, void* self);
     static int onStat(char* text, int id, void* self);
@@ -107,6 +117,8 @@ private:
 
     std::string startError_;
     mutable std::mutex mutex_;
+    mutable std::atomic<int> vectorReads_ = 0; // depth of vectorInfo calls, in the thread that reads
+
     std::vector<Message> messages_;
     bool stopsSet_ = false;
     int depth_ = 0;

@@ -955,6 +955,17 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
     const std::string listing = listing_test::readWhole((folder_ / "four.out").string()).value_or(std::string());
     EXPECT_EQ(fourierLines(listing), expected) << listing;
 
+    // When a command block runs the analyses, they are analysed after it.
+    const std::string controlled =
+        writeDeck("fourctl.cir", "fourier\nv1 1 0 sin(0 1 1k)\nr1 1 2 1k\nc1 2 0 1u\nd1 2 0 dmod\n.model dmod d\n"
+                                 ".tran 1u 10m\n.four 1k v(2)\n+ v(1)\n.control\nrun\n.endc\n.end\n");
+    engine = startEngine({"-automode", "-uniquebill", "/xa", controlled});
+    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    const std::string afterBlock =
+        listing_test::readWhole((folder_ / "fourctl.out").string()).value_or(std::string());
+    EXPECT_EQ(fourierLines(afterBlock), expected) << afterBlock;
+
     // Without a transient analysis there is nothing to analyse, and the run
     // says so.
     const std::string withoutTran = writeDeck("notran.cir", "no tran\nv1 1 0 1\nr1 1 0 1k\n.op\n.four 1k v(1)\n.end\n");
