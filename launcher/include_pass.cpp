@@ -226,19 +226,23 @@ bool beginsWithAny(const std::string& tok, std::initializer_list<const char*> pr
     return false;
 }
 
-// The model token of a MOSFET: the last of the words from the 5th on that
-// come before its first parameter (a word with "=", OFF or THERMAL). That is
-// the 6th word of a four-terminal device, the 5th of a three-terminal VDMOS
-// and the 7th of one with its two thermal nodes, or later ones for devices
-// with more terminals.
+// The model token of a MOSFET: the last word, from the 5th on, that is no
+// number and comes before the device's first parameter (a word with "=",
+// OFF, THERMAL, or a number after the 6th word). That is the 6th word of a
+// four-terminal device, the 5th of a three-terminal VDMOS and the 7th of one
+// with its two thermal nodes, or a later one for devices with more terminals.
 const Token* mosfetModelToken(const std::vector<Token>& tokens)
 {
     const Token* model = nullptr;
     for (std::size_t k = 4; k < tokens.size(); ++k) {
         const std::string& word = tokens[k].text;
-        if (word.find('=') != std::string::npos || word == "OFF" || word == "THERMAL")
+        const char first = word[0];
+        const bool number = std::isdigit(static_cast<unsigned char>(first)) || first == '.' || first == '+' ||
+                            first == '-' || first == '{';
+        if (word.find('=') != std::string::npos || word == "OFF" || word == "THERMAL" || (number && k >= 6))
             break;
-        model = &tokens[k];
+        if (!number)
+            model = &tokens[k];
     }
     return model;
 }

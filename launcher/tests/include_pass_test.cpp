@@ -221,6 +221,8 @@ TEST(IncludePass, ResolutionRules)
         {"three-terminal VDMOS", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 VD1 M=2\n.END\n", ".MODEL VD1 VDMOS", true},
         {"VDMOS with thermal nodes", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 TJ TC VD1 THERMAL\n.END\n", ".MODEL VD1 VDMOS", true},
         {"four-terminal MOSFET", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 0 NB.1 L=1U W=1U OFF\n.END\n", ".MODEL NB.2", false},
+        {"numeric nodes, then the model", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 5 6 VD1 THERMAL\n.END\n", ".MODEL VD1", true},
+        {"numbers after the model", "T\n*INCLUDE DIODES.LIB\nM1 D G S B VD1 10U 2U\n.END\n", ".MODEL VD1", true},
         {"bare subcircuit parameters", "T\n.SUBCKT F 1 2 R=1\n.ENDS\nX1 1 2 F R = 2 C=3\n.END\n", "X1 1 2 F R = 2", true},
     };
     for (const auto& c : cases) {

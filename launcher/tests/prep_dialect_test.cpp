@@ -128,6 +128,13 @@ const DialectCase kDialectCases[] = {
      ".op\n.end\n",
      {"R1 1 0 {5K + 50*TEMPER}\n", "B1 2 0 V={1+PI+E}\n", "B3 3 0 V={2*V(1)+HERTZ+TIME}\n",
       "B4 4 0 V={V(1)*2+I(V1)}\n", ".SUBCKT S#0 A B\nR1 A B {(5000)+50*TEMPER}\nB1 C 0 V={TEMPER*2}\n"}},
+    {"ngspice's functions, quoted values and blanks in .param",
+     "functions\n"
+     ".param a = 2k\n.param b = {max(a, 1k)} c={pwr(2,3)}\n"
+     ".subckt s p q r=1k\nr1 p q {r}\n.ends\n"
+     "v1 1 0 1\nr1 1 0 {min(a,3k)}\nr2 1 0 {b*c}\nx1 1 0 s r={a*2}\nx2 1 0 s r='a*3'\n"
+     ".op\n.end\n",
+     {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16.0K\nX1 1 0 S#0\n* {       R=(A*2) }\nX2 1 0 S#1\n"}},
     {"three-terminal VDMOS",
      "vdmos\n"
      ".model IRFZ48Z VDMOS (Rg=1.5 Vto=4 Rd=1.5m Rs=1m Rb=3m Kp=50 Lambda=0.01 Cgdmax=2n Cgdmin=0.1n Cgs=2n Cjo=1n\n"
