@@ -63,6 +63,18 @@ bool lineBeginsWith(const std::string& t, std::size_t ls, std::string_view kw)
     return true;
 }
 
+// The last word of a statement: the subcircuit that a call without a
+// parameter list calls.
+std::string lastWord(const std::string& statement)
+{
+    std::size_t end = statement.find_last_not_of(" \t");
+    if (end == std::string::npos)
+        return {};
+    std::size_t start = statement.find_last_of(" \t\n+", end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return statement.substr(start, end + 1 - start);
+}
+
 bool isEndLine(const std::string& t, std::size_t ls)
 {
     return lineBeginsWith(t, ls, ".END") && !lineBeginsWith(t, ls, ".ENDS") && !lineBeginsWith(t, ls, ".ENDC");
@@ -901,10 +913,7 @@ void ParamPass::braceParameterLists()
         const std::size_t e = statementEnd(p);
         std::string statement = text_.substr(p, e - p);
         if (!BraceParameterList(statement)) {
-            std::size_t nameEnd = statement.find_last_not_of(" \t");
-            std::size_t nameStart = statement.find_last_of(" \t\n", nameEnd);
-            if (!call || statement.find('{') != std::string::npos || nameEnd == std::string::npos ||
-                nameStart == std::string::npos || !hasDefaults(statement.substr(nameStart + 1, nameEnd - nameStart)))
+            if (!call || statement.find('{') != std::string::npos || !hasDefaults(lastWord(statement)))
                 continue;
             statement += " {}";
         }

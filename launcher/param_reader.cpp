@@ -2,6 +2,7 @@
 
 #include "launcher/error_file.h"
 #include "launcher/prep_progress.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -592,9 +593,8 @@ std::size_t FirstAssignmentAt(const std::string& statement)
 
 bool MarkBareParameters(std::string& statement)
 {
-    for (std::size_t i = 0; i + 7 <= statement.size(); ++i)
-        if (StartsWithNoCase("params:", statement.substr(i, 7)))
-            return false;
+    if (platform::asciiUpper(statement).find("PARAMS:") != std::string::npos)
+        return false;
     const std::size_t at = FirstAssignmentAt(statement);
     if (at == std::string::npos)
         return false;
