@@ -2,7 +2,9 @@
 
 #include "launcher/expr_evaluator.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,35 @@ bool endsNumber(char c)
 struct Failure {
     std::string message;
 };
+
+// The names ngspice reads as a node voltage or a branch current when a
+// parenthesized node list follows.
+bool isSimulatorQuantity(const std::string& word)
+{
+    return word == "V" || word == "v" || word == "I" || word == "i";
+}
+
+// The offset behind the parenthesis that closes the one at `open`, or the end
+// of the text.
+std::size_t closingParenthesis(const std::string& text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t k = open; k < text.size(); ++k) {
+        if (text[k] == '(')
+            ++depth;
+        else if (text[k] == ')' && --depth == 0)
+            return k + 1;
+    }
+    return text.size();
+}
+
+// A value in the fewest digits that read back as the same number.
+std::string shortestText(double value)
+{
+    char buf[64];
+    auto written = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, written.ptr);
+}
 
 bool apply(int code, double l, double r, double& out)
 {
@@ -145,6 +176,8 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
     bool afterValue = false;
     bool first = true;
     bool keepAsWritten = false;
+    std::string withKnownValues;
+    std::size_t copied = 0; // the text up to here is in withKnownValues
     std::size_t i = 0;
     auto at = [&](std::size_t k) { return k < text.size() ? text[k] : '\0'; };
     try {
@@ -219,6 +252,20 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
                     afterValue = false;
                     continue;
                 }
+                if (at(i) == '(' && isSimulatorQuantity(word)) {
+                    // A node voltage or branch current: its nodes are no names.
+                    i = closingParenthesis(text, i);
+                    keepAsWritten = true;
+                    tokens.push_back({Kind::Value, 1.0, 0});
+                    afterValue = true;
+                    continue;
+                }
+                if (at(i) == '(' && IsSimulatorFunction(word)) {
+                    keepAsWritten = true;
+                    tokens.push_back({Kind::Value, 1.0, 0});
+                    afterValue = false;
+                    continue;
+                }
                 BraceName n = resolve(word);
                 if (n.status == -1 && !n.sweptName.empty()) {
                     result.status = -1;
@@ -240,6 +287,8 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
                     result.tolerance = n.tolerance;
                 tokens.push_back({Kind::Value, n.value, 0});
                 afterValue = true;
+                withKnownValues += text.substr(copied, start - copied) + "(" + shortestText(n.value) + ")";
+                copied = i;
             } else {
                 throw Failure{"Unknown operation ->\r"};
             }
@@ -249,6 +298,7 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
         if (keepAsWritten) {
             result.status = -1;
             result.keepAsWritten = true;
+            result.withKnownValues = withKnownValues + text.substr(std::min(copied, text.size()));
             return result;
         }
         result.value = reduce(std::move(tokens));

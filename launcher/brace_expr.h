@@ -27,9 +27,12 @@ struct BraceResult {
     std::string message;   // on error: the message of the failure
     std::string sweptText; // on -1: the text to write in place of the braces
     bool keepAsWritten = false; // on -1: a swept parameter itself or a name that
-                                // ngspice gives a value was met, and every other
-                                // name is known; the expression stays as
-                                // written, braces included
+                                // ngspice gives a value (a node voltage v(..), a
+                                // branch current i(..), a function only ngspice
+                                // knows) was met, and every other name is known;
+                                // the expression stays as written, braces included
+    std::string withKnownValues; // on keepAsWritten: the expression with each name
+                                 // the resolver knows replaced by its value
 };
 
 // Evaluates the text between the braces (continuation marks "\n+" allowed).

@@ -726,7 +726,17 @@ bool IsSweepName(const std::string& name)
 
 bool IsSimulatorName(const std::string& name)
 {
-    for (const char* known : {"time", "temper", "hertz"})
+    for (const char* known : {"time", "temper", "hertz", "pi", "e"})
+        if (platform::equalsNoCase(name, known))
+            return true;
+    return false;
+}
+
+bool IsSimulatorFunction(const std::string& name)
+{
+    for (const char* known : {"min", "max", "pow", "pwr", "ln", "int", "nint", "sgn", "sqr", "arctan", "ternary_fcn",
+                              "asinh", "acosh", "atanh", "u", "u2", "uramp", "agauss", "gauss", "aunif", "unif",
+                              "limit"})
         if (platform::equalsNoCase(name, known))
             return true;
     return false;

@@ -70,11 +70,17 @@ using ArgumentList = std::vector<PassedParam>;
 std::array<std::string, 2>& SweepNames();
 bool IsSweepName(const std::string& name);
 // The names ngspice itself gives a value while it simulates (any case): the
-// time of a transient point, the temperature, the frequency of an AC point.
+// time of a transient point, the temperature, the frequency of an AC point,
+// and the constants pi and e of its behavioural expressions.
 // An expression that uses one has no value before the simulation and goes to
 // ngspice as written: EvaluateExpression gives -1 for it, with an empty
 // LastSweptName().
 bool IsSimulatorName(const std::string& name);
+// The functions ngspice evaluates in an expression that the preprocessor's
+// own evaluators do not know (any case): min, max, pow, ln, the random
+// functions of its Monte Carlo, the step functions of behavioural sources
+// and their like. An expression that calls one goes to ngspice as written.
+bool IsSimulatorFunction(const std::string& name);
 // The swept-parameter name that made the last EvaluateExpression give
 // status -1: a name of the ".SWEEP" line, or the one an actual parameter of
 // the argument list depends on (an argument with the swept mark gives -1).

@@ -91,21 +91,21 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-// Appends a file's bytes; false when it cannot be opened.
-bool copyIncludedFile(const std::string& name, std::string& out)
+// Appends a file's bytes. A file that cannot be read stops the pass (error
+// code 2) with a message that names it as written and where it was looked
+// for: a netlist without it is not the circuit its user wrote.
+void copyIncludedFile(const std::string& name, std::string& out)
 {
     auto bytes = ReadPrepFile(unquoted(name));
     if (!bytes) {
-        fileOpenBox(name, "Marriks File Open Error");
-        if (!PassErrors().text.empty())
-            ShowPassError(PassErrors().text);
-        return false;
+        const int error = errno; // before the path lookup can change it
+        RaisePassErrorWith(2, "Error, can't include the file " + name + "\r" +
+                                  FileFailureText("read", PrepNativePath(unquoted(name)), error));
     }
     RefuseNonAsciiStatements(*bytes, unquoted(name), false);
     out += *bytes;
     if (!bytes->empty() && bytes->back() != '\n')
         out += '\n';
-    return true;
 }
 
 void writeOutputFile(const std::string& path, const std::string& text)
@@ -226,10 +226,31 @@ bool beginsWithAny(const std::string& tok, std::initializer_list<const char*> pr
     return false;
 }
 
+// The model token of a MOSFET: the last word, from the 5th on, that is no
+// number and comes before the device's first parameter (a word with "=",
+// OFF, THERMAL, or a number after the 6th word). That is the 6th word of a
+// four-terminal device, the 5th of a three-terminal VDMOS and the 7th of one
+// with its two thermal nodes, or a later one for devices with more terminals.
+const Token* mosfetModelToken(const std::vector<Token>& tokens)
+{
+    const Token* model = nullptr;
+    for (std::size_t k = 4; k < tokens.size(); ++k) {
+        const std::string& word = tokens[k].text;
+        const char first = word[0];
+        const bool number = std::isdigit(static_cast<unsigned char>(first)) || first == '.' || first == '+' ||
+                            first == '-' || first == '{';
+        if (word.find('=') != std::string::npos || word == "OFF" || word == "THERMAL" || (number && k >= 6))
+            break;
+        if (!number)
+            model = &tokens[k];
+    }
+    return model;
+}
+
 // The model token of a device statement; false when it is missing.
 bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
 {
-    auto tokens = statementTokens(stmt, 7);
+    auto tokens = statementTokens(stmt, letter == 'M' ? 16 : 7);
     auto at = [&](std::size_t k) -> const Token* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
     std::size_t k = 0;
     switch (letter) {
@@ -237,7 +258,7 @@ bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
     case 'J': case 'Q': case 'U': case 'W': case 'Z': k = 5; break;
     default: k = 6; break;
     }
-    const Token* chosen = at(k);
+    const Token* chosen = letter == 'M' ? mosfetModelToken(tokens) : at(k);
     if (letter == 'Q') {
         const Token* sixth = at(6);
         if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", ".", "{"}) && sixth->text != "M" &&
@@ -260,11 +281,11 @@ bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
     return true;
 }
 
-// The name a subcircuit call uses: the last token before PARAMS:, '{' or the
-// end of the statement.
+// The name a subcircuit call uses: the last token before PARAMS:, '{', the
+// first bare "name=value" parameter or the end of the statement.
 bool subcircuitNameOf(const std::string& stmt, std::string& name)
 {
-    std::size_t limit = std::min<std::size_t>(stmt.size(), 2048);
+    std::size_t limit = std::min({stmt.size(), std::size_t{2048}, FirstAssignmentAt(stmt)});
     std::size_t stop = limit;
     for (std::size_t i = 0; i < limit; ++i) {
         if ((stmt[i] == '\n' && !(i + 1 < stmt.size() && stmt[i + 1] == '+')) || stmt[i] == '{' ||
@@ -287,6 +308,19 @@ bool subcircuitNameOf(const std::string& stmt, std::string& name)
     return true;
 }
 
+// The name a bin of a binned model answers to: "NCH" for "NCH.1"; empty
+// for a name that is no bin (no '.', or anything but digits after the last).
+std::string binnedBaseName(const std::string& model)
+{
+    std::size_t dot = model.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == model.size())
+        return {};
+    for (std::size_t i = dot + 1; i < model.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(model[i])))
+            return {};
+    return model.substr(0, dot);
+}
+
 bool isPrefixOf(const Path& prefix, const Path& path)
 {
     return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
@@ -304,6 +338,8 @@ struct Library {
     std::shared_ptr<const std::string> text = std::make_shared<const std::string>();
     // First top-level definitions by name: offset of their line.
     std::unordered_map<std::string, std::size_t> models, subckts;
+    // The bins of binned models ("NAME.1", "NAME.2", ...) by their base name.
+    std::unordered_map<std::string, std::vector<std::size_t>> bins;
 };
 
 struct LibraryReference {
@@ -458,7 +494,11 @@ void IncludePass::indexLibrary(Library& lib)
             if (path.size() > 1)
                 path.pop_back();
         } else if (startsAt(t, start, ".MODEL") && path.size() == 1) {
-            lib.models.emplace(definitionName(t, start + 6, 64), start);
+            std::string name = definitionName(t, start + 6, 64);
+            std::string base = binnedBaseName(name);
+            if (!base.empty())
+                lib.bins[base].push_back(start);
+            lib.models.emplace(std::move(name), start);
         }
         std::size_t nl = t.find('\n', start);
         if (nl == std::string::npos)
@@ -533,6 +573,9 @@ void IncludePass::registerLocalDefinitions()
         } else if (startsAt(main_, line.start, ".MODEL")) {
             std::string name = firstToken(main_.substr(line.start + 6, 64), 0, end);
             names_.emplace(name, NameEntry{'m', line.path});
+            std::string base = binnedBaseName(name);
+            if (!base.empty())
+                names_.emplace(base, NameEntry{'m', line.path});
         }
     }
 }
@@ -547,9 +590,14 @@ bool IncludePass::searchLibraries(const std::string& name, Path path, bool subck
             const Library& lib = libraries_[ref.library];
             const auto& table = subckt ? lib.subckts : lib.models;
             auto it = table.find(name);
-            if (it == table.end())
+            auto bins = subckt ? lib.bins.end() : lib.bins.find(name);
+            if (it != table.end())
+                found_.push_back({ref.library, it->second, r});
+            else if (bins != lib.bins.end())
+                for (std::size_t offset : bins->second)
+                    found_.push_back({ref.library, offset, r});
+            else
                 continue;
-            found_.push_back({ref.library, it->second, r});
             Path own = path;
             if (subckt)
                 own.push_back(-static_cast<int>(found_.size()));

@@ -17,14 +17,16 @@ struct IncludeOptions {
 
 // Runs the pass from `inputPath` to `outputPath` (stored names in the project
 // folder). Returns 0 on success; 1 on failure (PassErrorCode: 1 general,
-// 2 an included file was not copied whole, 3 output or .CONTROL problem,
+// 2 an included file (.INC, or *INCLUDE of a file that is no library) could
+// not be read or the output was not written whole, 3 output or .CONTROL problem,
 // 20 malformed device line); 2 when the *DEFINE output cannot be read;
 // 3 when it cannot be written; 5 when the *DEFINE pass fails in a later
 // resolution cycle.
 int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options = {});
 
 // One expansion cycle over netlist text (exposed for tests): .LIB, .INC and
-// *INCLUDE statements are rewritten; returns whether anything changed.
+// *INCLUDE statements are rewritten; returns whether anything changed. A file
+// to copy in that cannot be read raises the pass error (PassAbort) with code 2.
 bool ExpandIncludes(const std::string& text, std::string& out);
 
 } // namespace launcher

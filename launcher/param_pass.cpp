@@ -63,6 +63,18 @@ bool lineBeginsWith(const std::string& t, std::size_t ls, std::string_view kw)
     return true;
 }
 
+// The last word of a statement: the subcircuit that a call without a
+// parameter list calls.
+std::string lastWord(const std::string& statement)
+{
+    std::size_t end = statement.find_last_not_of(" \t");
+    if (end == std::string::npos)
+        return {};
+    std::size_t start = statement.find_last_of(" \t\n+", end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return statement.substr(start, end + 1 - start);
+}
+
 bool isEndLine(const std::string& t, std::size_t ls)
 {
     return lineBeginsWith(t, ls, ".END") && !lineBeginsWith(t, ls, ".ENDS") && !lineBeginsWith(t, ls, ".ENDC");
@@ -113,6 +125,8 @@ private:
     }
 
     std::string enclosingCircuitOf(std::size_t place) const;
+    void braceParameterLists();
+    bool hasDefaults(const std::string& subckt) const;
     void instantiateAll();
     void instantiateInCircuit(const std::string& circuit);
     void instantiateInstance(std::size_t brace, std::size_t stmt, const std::string& circuit);
@@ -592,6 +606,14 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             if (r.status == 1)
                 report(b, r.message);
             if (r.status == -1 && r.keepAsWritten) {
+                // In a copy the subcircuit's parameters are gone: their
+                // values take their place in what ngspice evaluates.
+                if (record && r.withKnownValues != expr) {
+                    const std::string written = "{" + r.withKnownValues + "}";
+                    text_.replace(b, q + 1 - b, written);
+                    end = end + written.size() - (q + 1 - b);
+                    q = b + written.size() - 1;
+                }
                 b = text_.find('{', q + 1);
                 continue;
             }
@@ -863,6 +885,42 @@ void ParamPass::report(std::size_t place, const std::string& message)
     throw ParamStop{};
 }
 
+bool ParamPass::hasDefaults(const std::string& subckt) const
+{
+    for (const auto& context : params_.chain)
+        if (platform::equalsNoCase(context.name, subckt))
+            return !context.entries.empty();
+    return false;
+}
+
+// Parameter lists written after PARAMS: or as bare "name=value" pairs on
+// subcircuit definitions and calls take the brace form that the copies are
+// made from; a call without a list to a subcircuit with defaults gets an
+// empty one, so that it is given a copy with those defaults.
+void ParamPass::braceParameterLists()
+{
+    bool control = false;
+    for (std::size_t p = nextLine(0); p < text_.size(); p = nextLine(p)) {
+        if (lineBeginsWith(text_, p, ".CONTROL"))
+            control = true;
+        else if (lineBeginsWith(text_, p, ".ENDC"))
+            control = false;
+        if (isEndLine(text_, p))
+            break;
+        const bool call = platform::asciiUpper(text_[p]) == 'X';
+        if (control || !(call || lineBeginsWith(text_, p, ".SUBCKT")))
+            continue;
+        const std::size_t e = statementEnd(p);
+        std::string statement = text_.substr(p, e - p);
+        if (!BraceParameterList(statement)) {
+            if (!call || statement.find('{') != std::string::npos || !hasDefaults(lastWord(statement)))
+                continue;
+            statement += " {}";
+        }
+        text_.replace(p, e - p, statement);
+    }
+}
+
 int ParamPass::run()
 {
     SelectPrepFolder(PrepFolder::Project);
@@ -890,6 +948,7 @@ int ParamPass::run()
     if (!out_)
         failWriting(output_);
 
+    braceParameterLists();
     instantiateAll();
     removeUnused();
     wrapLines();

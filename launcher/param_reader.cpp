@@ -2,6 +2,7 @@
 
 #include "launcher/error_file.h"
 #include "launcher/prep_progress.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -222,6 +223,7 @@ void secondReading(std::FILE* f, ParamReadResult& r)
             continue;
         std::string statement = *line;
         joinContinuations(src, statement);
+        MarkBareParameters(statement);
         std::size_t p = 7;
         std::string name;
         NextToken(statement, p, name, false);
@@ -235,10 +237,11 @@ void secondReading(std::FILE* f, ParamReadResult& r)
         std::size_t brace = statement.find('{');
         std::size_t params = statement.find("PARAMS:");
         std::string text;
-        if (brace != std::string::npos)
-            text = statement.substr(brace);
-        else if (params != std::string::npos)
+        // Values after PARAMS: may be written in braces themselves.
+        if (params != std::string::npos && (brace == std::string::npos || params < brace))
             text = statement.substr(params + 7);
+        else if (brace != std::string::npos)
+            text = statement.substr(brace);
         else
             continue;
         BlankBracesAndCommas(text);
@@ -300,17 +303,6 @@ void evaluateAll(ParamReadResult& r, const std::string& netlistPath)
         }
 }
 
-// "PARAMS:" becomes "{" and six blanks, the final line end " }" and a line end.
-std::string rewriteParams(std::string s)
-{
-    std::size_t p = s.find("PARAMS:");
-    if (p != std::string::npos)
-        s.replace(p, 7, "{      ");
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return s + " }\n";
-}
-
 bool startsWithChar(const std::string& s, char c) { return !s.empty() && s[0] == c; }
 
 void appendContinuationsWhole(LineSource& src, std::string& s)
@@ -330,6 +322,18 @@ bool writeAll(std::FILE* out, const std::string& s)
     return std::fwrite(s.data(), 1, s.size(), out) == s.size();
 }
 
+// Writes a statement whose parameter list takes the brace form, always with
+// a final line end; false (nothing written) when it has no such list.
+bool writeBraced(std::FILE* out, std::string statement)
+{
+    if (!BraceParameterList(statement))
+        return false;
+    if (statement.back() != '\n')
+        statement += '\n';
+    writeAll(out, statement);
+    return true;
+}
+
 void thirdReading(std::FILE* in, std::FILE* out)
 {
     LineSource src(in, true);
@@ -340,7 +344,8 @@ void thirdReading(std::FILE* in, std::FILE* out)
         if (StartsWithNoCase(".cont", line))
             control = true;
         bool isX = startsWithChar(line, 'x') || startsWithChar(line, 'X');
-        if (isX && line.find('{') == std::string::npos && line.find("PARAMS:") == std::string::npos && !control) {
+        if (isX && line.find("PARAMS:") == std::string::npos && !control &&
+            (line.find('{') == std::string::npos || FirstAssignmentAt(line) != std::string::npos)) {
             bool appended = false;
             while (auto l = src.next()) {
                 if (startsWithChar(*l, '+')) {
@@ -353,6 +358,8 @@ void thirdReading(std::FILE* in, std::FILE* out)
                     break;
                 }
             }
+            if (writeBraced(out, line))
+                continue;
             if (!appended) {
                 if (!line.empty() && line.back() == '\n')
                     line.pop_back();
@@ -379,19 +386,20 @@ void thirdReading(std::FILE* in, std::FILE* out)
             ++depth;
             if (line.find("PARAMS:") != std::string::npos) {
                 appendContinuationsWhole(src, line);
-                writeAll(out, rewriteParams(line));
+                writeBraced(out, line);
             } else {
-                writeAll(out, line);
                 while (auto l = src.next()) {
                     if (*l == "\n" || l->empty())
                         continue;
                     if (startsWithChar(*l, '+')) {
-                        writeAll(out, *l);
+                        line += *l;
                     } else {
                         src.pushBack(std::move(*l));
                         break;
                     }
                 }
+                if (!writeBraced(out, line))
+                    writeAll(out, line);
             }
             continue;
         }
@@ -401,7 +409,7 @@ void thirdReading(std::FILE* in, std::FILE* out)
             control = false;
         if (isX && line.find("PARAMS:") != std::string::npos) {
             appendContinuationsWhole(src, line);
-            writeAll(out, rewriteParams(line));
+            writeBraced(out, line);
             continue;
         }
         // Trailing blanks go; empty lines and comments that mention a
@@ -515,6 +523,127 @@ void AppendParamEntry(ParamContext& context, const std::string& name)
     ParamEntry e;
     e.name = name;
     context.entries.push_back(std::move(e));
+}
+
+namespace {
+
+// Nesting of braces, parentheses and quotes while a statement is scanned.
+struct Grouping {
+    int depth = 0;
+    char quote = 0;
+
+    // Takes one character; true when it stands outside every group.
+    bool outside(char c)
+    {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            return false;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            return false;
+        }
+        if (c == '{' || c == '(')
+            ++depth;
+        else if ((c == '}' || c == ')') && depth > 0)
+            --depth;
+        else
+            return depth == 0;
+        return false;
+    }
+};
+
+bool separatesWords(const std::string& s, std::size_t i)
+{
+    char c = s[i];
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || (c == '+' && i > 0 && s[i - 1] == '\n');
+}
+
+} // namespace
+
+std::size_t FirstAssignmentAt(const std::string& statement)
+{
+    Grouping grouping;
+    std::size_t word = std::string::npos, previousWord = std::string::npos;
+    std::size_t words = 0;
+    bool inWord = false;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        const bool freeChar = grouping.outside(statement[i]);
+        if (freeChar && separatesWords(statement, i)) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            previousWord = word;
+            word = i;
+            ++words;
+        }
+        if (!freeChar || statement[i] != '=' || words < 2)
+            continue;
+        // A word that begins with "=" follows the word that names the
+        // parameter, which is never the statement's first word.
+        if (word == i)
+            return words >= 3 ? previousWord : std::string::npos;
+        return word;
+    }
+    return std::string::npos;
+}
+
+bool MarkBareParameters(std::string& statement)
+{
+    if (platform::asciiUpper(statement).find("PARAMS:") != std::string::npos)
+        return false;
+    const std::size_t at = FirstAssignmentAt(statement);
+    if (at == std::string::npos)
+        return false;
+    std::string pairs;
+    Grouping grouping;
+    for (std::size_t i = at; i < statement.size(); ++i) {
+        const char c = statement[i];
+        if (grouping.outside(c) && c == '=') {
+            while (!pairs.empty() && (pairs.back() == ' ' || pairs.back() == '\t'))
+                pairs.pop_back();
+            pairs += '=';
+            while (i + 1 < statement.size() && (statement[i + 1] == ' ' || statement[i + 1] == '\t'))
+                ++i;
+            continue;
+        }
+        pairs += c;
+    }
+    statement = statement.substr(0, at) + "PARAMS: " + pairs;
+    return true;
+}
+
+bool BraceParameterList(std::string& statement)
+{
+    std::size_t p = statement.find("PARAMS:");
+    if (p == std::string::npos) {
+        if (!MarkBareParameters(statement))
+            return false;
+        p = statement.find("PARAMS:");
+    }
+    // Values in braces or quotes inside the list become parenthesized
+    // expressions, so that the list's own braces stay the only ones.
+    bool inQuotes = false;
+    for (std::size_t i = p + 7; i < statement.size(); ++i) {
+        char& c = statement[i];
+        if (c == '\'') {
+            c = inQuotes ? ')' : '(';
+            inQuotes = !inQuotes;
+        } else if (c == '{') {
+            c = '(';
+        } else if (c == '}') {
+            c = ')';
+        }
+    }
+    statement.replace(p, 7, "{      ");
+    const bool lineEnd = !statement.empty() && statement.back() == '\n';
+    if (lineEnd)
+        statement.pop_back();
+    statement += lineEnd ? " }\n" : " }";
+    return true;
 }
 
 bool ExprMentionsName(const ExprNode* tree, const std::string& name)

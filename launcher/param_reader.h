@@ -40,6 +40,24 @@ int NextAssignedName(const std::string& text, std::size_t& pos, std::string& nam
 // these, then skips blanks and tabs (with `trailing` also "=", ")", ",").
 int NextToken(const std::string& text, std::size_t& pos, std::string& token, bool trailing);
 void AppendParamEntry(ParamContext& context, const std::string& name);
+
+// Where the parameters of a subcircuit call or definition begin when they are
+// written as bare "name=value" pairs, as ngspice reads them: the offset of the
+// first word, after the statement's first word, that is followed by "=" (in
+// it or after blanks) outside braces, parentheses and quotes; npos when there
+// is none. A brace list ("{P=1}") is not such a pair. Continuation marks
+// ("\n+") separate words like blanks.
+std::size_t FirstAssignmentAt(const std::string& statement);
+// Writes bare parameters in the PARAMS: form the passes read: "PARAMS: " is
+// put before the first pair and the blanks around each "=" outside braces,
+// parentheses and quotes are removed. A statement that holds PARAMS: (in any
+// case) or no bare pair is left alone; returns whether it changed.
+bool MarkBareParameters(std::string& statement);
+// The brace form of a statement's parameter list written after PARAMS: or as
+// bare pairs: "PARAMS:" becomes "{" and six blanks, and " }" closes the
+// statement (before its final line end, which is kept). Returns whether the
+// statement had such a list.
+bool BraceParameterList(std::string& statement);
 bool ExprMentionsName(const ExprNode* tree, const std::string& name);
 
 // Reads the netlist (a stored path, taken in `folder`), fills `result` and

@@ -83,6 +83,37 @@ TEST(BraceExpr, Failures)
     EXPECT_TRUE(k.keepAsWritten);
 }
 
+// What ngspice evaluates itself (node voltages, branch currents, its own
+// functions and constants) leaves the expression to ngspice; the names the
+// pass knows can be written as their values for a copy of a subcircuit,
+// whose parameters ngspice never sees. A name nobody knows stays an error.
+TEST(BraceExpr, ExpressionsLeftToNgspice)
+{
+    auto names = table({{"RV", {0, 5000.0, {}, {}}}, {"PI", {-1, 0, {}, {}}}, {"NOPE", {1, 0, {}, {}}}});
+    struct Case {
+        const char* text;
+        const char* withKnownValues;
+    } cases[] = {
+        {"2*V(OUT)", "2*V(OUT)"},
+        {"v(a,b)*RV", "v(a,b)*(5000)"},
+        {"I(V1)+RV/2", "I(V1)+(5000)/2"},
+        {"MAX(RV, 2K)", "MAX((5000), 2K)"},
+        {"agauss(RV,0.1,3)", "agauss((5000),0.1,3)"},
+        {"2*PI*RV", "2*PI*(5000)"},
+    };
+    for (const auto& c : cases) {
+        BraceResult r = EvaluateBraceExpression(c.text, names);
+        EXPECT_EQ(r.status, -1) << c.text << " " << r.message;
+        EXPECT_TRUE(r.keepAsWritten) << c.text;
+        EXPECT_EQ(r.withKnownValues, c.withKnownValues);
+    }
+    for (const char* text : {"V(OUT)*NOPE", "MAX(NOPE,1)", "FOO(1)"}) {
+        BraceResult r = EvaluateBraceExpression(text, names);
+        EXPECT_EQ(r.status, 1) << text;
+        EXPECT_EQ(r.message, "Parameter not known ->\r") << text;
+    }
+}
+
 TEST(BraceExpr, NumberFormat)
 {
     struct Case {

@@ -240,6 +240,16 @@ TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
     EXPECT_EQ(LastSweptName(), "VSW");
     EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *expr, v), 0);
     EXPECT_EQ(LastSweptName(), "");
+
+    // Names ngspice gives a value (in any case) leave the expression to it,
+    // unless a parameter of that name is defined.
+    for (const char* text : {"TEMPER + 1", "2 * pi", "E * A", "Hertz", "TIME*2"}) {
+        EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *parse(text), v), -1) << text;
+        EXPECT_EQ(LastSweptName(), "") << text;
+    }
+    chain[0].entries.push_back({"E", std::nullopt, parse("4")});
+    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *parse("E * A"), v), 0);
+    EXPECT_DOUBLE_EQ(v, 8);
 }
 
 TEST(ExprEvaluator, RecursiveParametersStopAtTheDepthLimit)

@@ -37,19 +37,6 @@ void copyFixture(const ScratchProject& proj, const std::string& fixture)
     SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}});
 }
 
-bool haveNgspice() { return fs::exists("/usr/bin/ngspice"); }
-
-// Runs "ngspice -b" on a prepared netlist; returns its exit status and output.
-int runNgspice(const fs::path& netlist, std::string& output)
-{
-    fs::path log = netlist;
-    log += ".log";
-    std::string cmd = "cd '" + netlist.parent_path().string() + "' && /usr/bin/ngspice -b '" + netlist.string() + "' > '" +
-                      log.string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    output = preptest::readFile(log);
-    return rc;
-}
 
 } // namespace
 
@@ -139,13 +126,33 @@ TEST(IncludePass, ExpansionStatements)
     platform::ScopedRecordingMessages boxes;
     proj.write("x.inc", "R9 1 0 1K");
     std::string out;
-    EXPECT_TRUE(ExpandIncludes("T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.INC\n.END\n", out));
+    proj.write("none.txt", "R8 1 0 1K\n");
+    EXPECT_TRUE(ExpandIncludes("T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n", out));
     EXPECT_EQ(out, "T\n* .LIB A.LIB\n*INCLUDE A.LIB\n* .LIB B.MOD\n* .INC X.INC\nR9 1 0 1K\n*INCLUDE C.LIB\n"
-                   "* *INCLUDE NONE.INC\n.END\n");
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "NONE.INC");
-    EXPECT_EQ(boxes.shown[0].caption, "Marriks File Open Error");
+                   "* *INCLUDE NONE.TXT\nR8 1 0 1K\n.END\n");
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(ExpandIncludes("T\n*INCLUDE C.LIB\nR1 1 0 1\n", out));
+}
+
+// A file that .INC or *INCLUDE copies in and that cannot be read stops the
+// pass with a message naming the file as written and where it was looked for;
+// a netlist without it would simulate another circuit.
+TEST(IncludePass, MissingIncludedFilesStopThePass)
+{
+    for (const char* statement : {".INC NONE.INC", ".INCLUDE \"NONE.INC\"", "*INCLUDE NONE.INC"}) {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("m.cir", std::string("T\n") + statement + "\nR1 1 0 1K\n.END\n");
+        EXPECT_EQ(RunIncludePass("m.cir", "m.ckt"), 1) << statement;
+        EXPECT_EQ(PassErrorCode(), 2) << statement;
+        const std::string native = (proj.project() / "NONE.INC").string();
+        EXPECT_NE(PassErrors().text.find("can't include the file"), std::string::npos) << PassErrors().text;
+        EXPECT_NE(PassErrors().text.find("NONE.INC"), std::string::npos) << PassErrors().text;
+        ASSERT_EQ(boxes.shown.size(), 1u) << statement;
+        EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
+        EXPECT_NE(boxes.shown[0].text.find("Cannot read " + native + ": No such file or directory"), std::string::npos)
+            << boxes.shown[0].text;
+    }
 }
 
 // Files that are not regular files are not read: a pipe without a writer
@@ -156,12 +163,23 @@ TEST(IncludePass, OnlyRegularFilesAreRead)
     platform::ScopedRecordingMessages boxes;
     ASSERT_EQ(::mkfifo((proj.project() / "PIPE.INC").c_str(), 0600), 0);
     std::filesystem::create_directories(proj.project() / "DIR.INC");
-    std::string out;
-    EXPECT_TRUE(ExpandIncludes("T\n.INC PIPE.INC\n.INC DIR.INC\n.INC /DEV/ZERO\nR1 1 0 1\n.END\n", out));
-    EXPECT_EQ(out, "T\n* .INC PIPE.INC\n* .INC DIR.INC\n* .INC /DEV/ZERO\nR1 1 0 1\n.END\n");
-    ASSERT_EQ(boxes.shown.size(), 3u);
-    EXPECT_EQ(boxes.shown[0].text, "PIPE.INC");
-    EXPECT_EQ(boxes.shown[2].caption, "Marriks File Open Error");
+    struct Case {
+        const char* statement;
+        const char* reason;
+    } cases[] = {
+        {".INC PIPE.INC", "No such device"},
+        {".INC DIR.INC", "Is a directory"},
+        {".INC /DEV/ZERO", "No such device"},
+    };
+    for (const auto& c : cases) {
+        ClearPassErrors();
+        boxes.shown.clear();
+        std::string out;
+        EXPECT_THROW(ExpandIncludes(std::string("T\n") + c.statement + "\nR1 1 0 1\n.END\n", out), PassAbort);
+        EXPECT_EQ(PassErrorCode(), 2);
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.statement;
+        EXPECT_NE(boxes.shown[0].text.find(c.reason), std::string::npos) << boxes.shown[0].text;
+    }
 }
 
 TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
@@ -175,10 +193,10 @@ TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
     std::string golden = preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "include" / "amp.ckt.golden");
     EXPECT_EQ(proj.read("amp.ckt"), golden);
     EXPECT_EQ(proj.read("korvalen.err"), "0");
-    if (!haveNgspice())
+    if (!preptest::haveNgspice())
         GTEST_SKIP() << "ngspice is not installed";
     std::string log;
-    EXPECT_EQ(runNgspice(proj.project() / "amp.ckt", log), 0) << log;
+    EXPECT_EQ(preptest::runNgspice(proj.project() / "amp.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }
 
@@ -196,6 +214,16 @@ TEST(IncludePass, ResolutionRules)
         {"AREA after the 5th token", "T\n*INCLUDE DIODES.LIB\nQ1 1 2 0 Q2N3904 AREA=2\n.END\n", ".MODEL Q2N3904 NPN", true},
         {"control block is not looked at", "T\n.CONTROL\nD1 1 0 NOWHERE\n.ENDC\n.END\n", "D1 1 0 NOWHERE", true},
         {"unused library entries are not copied", "T\n*INCLUDE DIODES.LIB\nD1 1 0 D1N4148\n.END\n", "DUNUSED", false},
+        {"every bin of a binned library model", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 0 NB L=2U\n.END\n",
+         ".MODEL NB.1 NMOS (LEVEL=8 LMIN=0.1U LMAX=1U)\n.MODEL NB.2 NMOS (LEVEL=8 LMIN=1U LMAX=10U)\n", true},
+        {"bins in the netlist answer to their base name", "T\n.MODEL NL.1 NMOS\n.MODEL NL.2 NMOS\nM1 1 2 0 0 NL\n.END\n",
+         "M1 1 2 0 0 NL", true},
+        {"three-terminal VDMOS", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 VD1 M=2\n.END\n", ".MODEL VD1 VDMOS", true},
+        {"VDMOS with thermal nodes", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 TJ TC VD1 THERMAL\n.END\n", ".MODEL VD1 VDMOS", true},
+        {"four-terminal MOSFET", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 0 NB.1 L=1U W=1U OFF\n.END\n", ".MODEL NB.2", false},
+        {"numeric nodes, then the model", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 5 6 VD1 THERMAL\n.END\n", ".MODEL VD1", true},
+        {"numbers after the model", "T\n*INCLUDE DIODES.LIB\nM1 D G S B VD1 10U 2U\n.END\n", ".MODEL VD1", true},
+        {"bare subcircuit parameters", "T\n.SUBCKT F 1 2 R=1\n.ENDS\nX1 1 2 F R = 2 C=3\n.END\n", "X1 1 2 F R = 2", true},
     };
     for (const auto& c : cases) {
         ScratchProject proj;
@@ -219,6 +247,11 @@ TEST(IncludePass, Failures)
         {"T\nX1 1 0 NOSUB\n.END\n", 1, "Error, can't find subckt ***NOSUB***\r\rAborted for unresolved subcircuits\r"},
         {"T\n.CONTROL\nOP\n.END\n", 3, ".ENDC must follow .CONTROL"},
         {"T\nM1 1 2 3\n.END\n", 20, "Fatal error, missing parameter(s) in:\rM1 1 2 3\r"},
+        {"T\nM1 1 2 3 L=1U\n.END\n", 20, "Fatal error, missing parameter(s) in:\rM1 1 2 3 L=1U\r"},
+        {"T\n.MODEL NCH.X NMOS\nM1 1 2 0 0 NCH\n.END\n", 1,
+         "Error, can't find model ***NCH***\r\rAborted for unresolved models\r"},
+        {"T\nX1 1 0 NOSUB R = 1 C=2\n.END\n", 1,
+         "Error, can't find subckt ***NOSUB***\r\rAborted for unresolved subcircuits\r"},
         {"T\n.SUBCKT A 1 2\nX1 1 2 B\n.SUBCKT B 1 2\n.ENDS\n.ENDS\nX9 1 2 B\n.END\n", 1,
          "Error, can't find subckt ***B***\r\rAborted for unresolved subcircuits\r"},
     };

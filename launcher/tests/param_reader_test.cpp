@@ -178,3 +178,62 @@ TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)
     EXPECT_TRUE(entry(r, "S", "X"));
     EXPECT_TRUE(entry(r, "mainckt", "Y"));
 }
+
+// Subcircuit parameters written as bare "name=value" pairs, as ngspice reads
+// them: where they begin, and their PARAMS: and brace forms.
+TEST(ParamReader, BareParameterPairs)
+{
+    struct Case {
+        const char* statement;
+        const char* marked; // after MarkBareParameters; nullptr: unchanged
+        const char* braced; // after BraceParameterList; nullptr: unchanged
+    } cases[] = {
+        {"X1 1 2 FILT RVAL=1K CVAL=1N", "X1 1 2 FILT PARAMS: RVAL=1K CVAL=1N", "X1 1 2 FILT {       RVAL=1K CVAL=1N }"},
+        {"XR 2 0 SUBR RINT = 7 RINT1 =9", "XR 2 0 SUBR PARAMS: RINT=7 RINT1=9", "XR 2 0 SUBR {       RINT=7 RINT1=9 }"},
+        {".SUBCKT T A B GAM={2*STIME}\n", ".SUBCKT T A B PARAMS: GAM={2*STIME}\n",
+         ".SUBCKT T A B {       GAM=(2*STIME) }\n"},
+        {"X1 1 2 S\n+ W='A + 1' L = {B}", "X1 1 2 S\n+ PARAMS: W='A + 1' L={B}", "X1 1 2 S\n+ {       W=(A + 1) L=(B) }"},
+        // The suite's own forms and statements without pairs.
+        {"X1 1 2 S {W=1 L=2}", nullptr, nullptr},
+        {".SUBCKT S 1 2 {W=??? L=2}", nullptr, nullptr},
+        {"X1 1 2 S PARAMS: W=1", nullptr, "X1 1 2 S {       W=1 }"},
+        {"X1 1 2 S params: W=1", nullptr, nullptr},
+        {"X1 1 2 S", nullptr, nullptr},
+        {"X1 = 2 S", nullptr, nullptr},
+        {"X1 1 2 S V={A==B}", "X1 1 2 S PARAMS: V={A==B}", "X1 1 2 S {       V=(A==B) }"},
+    };
+    for (const auto& c : cases) {
+        std::string marked = c.statement;
+        EXPECT_EQ(MarkBareParameters(marked), c.marked != nullptr) << c.statement;
+        EXPECT_EQ(marked, c.marked ? c.marked : c.statement);
+        std::string braced = c.statement;
+        EXPECT_EQ(BraceParameterList(braced), c.braced != nullptr) << c.statement;
+        EXPECT_EQ(braced, c.braced ? c.braced : c.statement);
+    }
+    EXPECT_EQ(FirstAssignmentAt("XR 2 0 SUBR RINT = 7"), 12u);
+    EXPECT_EQ(FirstAssignmentAt("X1 1 2 S {W=1}"), std::string::npos);
+}
+
+// The parameter file of a netlist in ngspice's form: the defaults, also ones
+// that use a .PARAM, are read and every call has its list in braces.
+TEST(ParamReader, BareDefaultsAndCalls)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("b.cir", "T\n.PARAM STIME=1U\n.SUBCKT S A B BETA=20E3/STIME\nR1 A B {BETA}\n.ENDS\n"
+                        ".SUBCKT T A B GAM={2*STIME} K = 3\nR1 A B {GAM}\n.ENDS\n"
+                        "X1 1 0 S BETA=1\nX2 1 0 T\n.END\n");
+    ParamReadResult r;
+    ASSERT_EQ(ReadParams("b.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_NE(entry(r, "S", "BETA"), nullptr);
+    EXPECT_DOUBLE_EQ(entry(r, "S", "BETA")->value.value_or(0), 2e10);
+    ASSERT_NE(entry(r, "T", "GAM"), nullptr);
+    EXPECT_DOUBLE_EQ(entry(r, "T", "GAM")->value.value_or(0), 2e-6);
+    ASSERT_NE(entry(r, "T", "K"), nullptr);
+    EXPECT_DOUBLE_EQ(entry(r, "T", "K")->value.value_or(0), 3);
+    EXPECT_EQ(proj.read("b.prm"), "T\n*.PARAM STIME=1U\n.SUBCKT S A B {       BETA=20E3/STIME }\nR1 A B {BETA}\n.ENDS\n"
+                                  ".SUBCKT T A B {       GAM=(2*STIME) K=3 }\nR1 A B {GAM}\n.ENDS\n"
+                                  "X1 1 0 S {       BETA=1 }\nX2 1 0 T {}\n.END\n");
+}

@@ -36,6 +36,16 @@ const char* kSeed = "Robust\n"
                     ".CONTROL\nrun\n.ENDC\n"
                     ".END\n";
 
+// The same in ngspice's forms: bare subcircuit parameters, binned models,
+// VDMOS devices, expressions left to ngspice.
+const char* kNgspiceSeed = "Robust\n"
+                           ".param a = 2k\n"
+                           ".subckt s p q r=1k c={a*2}\nr1 p q {r+50*temper}\nb1 p q i={v(p)*max(c,1)}\n.ends\n"
+                           ".model nb.1 nmos (level=8 lmin=0 lmax=1u)\n.model nb.2 nmos (level=8 lmin=1u lmax=9u)\n"
+                           ".model vd vdmos (vto=4)\n"
+                           "x1 1 0 s r = 2k c='a*3'\nx2 1 0 s\nm1 1 2 0 0 nb l=2u\nm2 1 2 0 vd m=2\n"
+                           ".end\n";
+
 std::string mutate(std::string s, platform::CrtRandom& rng)
 {
     static const char kBytes[] = "{}()=+-*/\n;,.'\"%#?:XRM0123456789 \t\r\x01\xff";
@@ -59,8 +69,9 @@ TEST(PrepRobustness, MutatedNetlistsNeverCrash)
     platform::ScopedRecordingMessages boxes;
     SetExprMessageSink([](const std::string&) {});
     platform::CrtRandom rng(4711);
-    for (int round = 0; round < 300; ++round) {
-        std::string text = round == 0 ? std::string(kSeed) : mutate(kSeed, rng);
+    for (int round = 0; round < 600; ++round) {
+        const char* seed = round < 300 ? kSeed : kNgspiceSeed;
+        std::string text = round % 300 == 0 ? std::string(seed) : mutate(seed, rng);
         proj.write("r.cir", text);
         RunIncludePass("r.cir", "r.tmp");
         ParamReadResult params;

@@ -29,6 +29,21 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text)
     out << text;
 }
 
+inline bool haveNgspice() { return std::filesystem::exists("/usr/bin/ngspice"); }
+
+// Runs "ngspice -b" on a netlist in the netlist's folder; returns its exit
+// status and output.
+inline int runNgspice(const std::filesystem::path& netlist, std::string& output)
+{
+    std::filesystem::path log = netlist;
+    log += ".log";
+    std::string cmd = "cd '" + netlist.parent_path().string() + "' && /usr/bin/ngspice -b '" + netlist.string() +
+                      "' > '" + log.string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    output = readFile(log);
+    return rc;
+}
+
 // A fresh project folder and launcher folder below the test's temporary
 // folder, made the preprocessor's folders.
 class ScratchProject {

@@ -1,0 +1,205 @@
+// Netlists written in ngspice's wider dialect go through the whole preparation
+// chain (include pass, binning pass, parameter reader, parameter pass) as a
+// simulation runs it, and ngspice simulates the prepared netlist exactly as it
+// simulates the user's own: the operating points of both agree.
+#include "launcher/binning_pass.h"
+#include "launcher/error_file.h"
+#include "launcher/include_pass.h"
+#include "launcher/param_pass.h"
+#include "launcher/param_reader.h"
+#include "platform/message_service.h"
+#include "prep_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+#include <sstream>
+
+using namespace launcher;
+using preptest::ScratchProject;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The chain of a simulation with the include and parameter options on:
+// ".cir" to ".tmp", the binning pass on the ".tmp", then ".tmp" to ".ckt".
+// Returns an empty text, or what stopped the preparation.
+std::string prepareNetlist(const std::string& base)
+{
+    const std::string cir = base + ".cir", tmp = base + ".tmp", ckt = base + ".ckt";
+    if (RunIncludePass(cir, tmp) != 0 || PassErrorCode() != 0)
+        return "include pass: " + PassErrors().text;
+    std::string prepared = tmp;
+    if (RunBinningPass(tmp, &prepared) != 0)
+        return "binning pass";
+    if (prepared.empty())
+        prepared = tmp;
+    ParamReadResult params;
+    if (ReadParams(prepared, PrepFolder::Project, params) != 0 || PassErrorCode() != 0)
+        return "parameter reader: " + PassErrors().text;
+    if (RunParamPass(prepared, ckt, params) != 0)
+        return "parameter pass: " + PassErrors().text;
+    return {};
+}
+
+// The node voltages and branch currents of an operating point as ngspice -b
+// prints them, by lower-case name.
+std::map<std::string, double> operatingPoint(const std::string& output)
+{
+    std::map<std::string, double> values;
+    std::istringstream lines(output);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(lines, line)) {
+        if (line.find("Node") != std::string::npos && line.find("Voltage") != std::string::npos)
+            inTable = true;
+        else if (line.find(" models (") != std::string::npos)
+            inTable = false;
+        if (!inTable)
+            continue;
+        std::istringstream fields(line);
+        std::string name, number, extra;
+        if (!(fields >> name >> number) || (fields >> extra))
+            continue;
+        char* end = nullptr;
+        double v = std::strtod(number.c_str(), &end);
+        if (end == number.c_str() || *end != '\0')
+            continue;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        values[name] = v;
+    }
+    return values;
+}
+
+struct DialectCase {
+    const char* construct;
+    const char* netlist;
+    std::vector<std::string> prepared; // texts the prepared netlist holds
+};
+
+const DialectCase kDialectCases[] = {
+    {"binned models used by their base name",
+     "binned models\n"
+     ".model nch.1 nmos (level=8 version=3.3.0 lmin=0.1u lmax=1u wmin=1u wmax=100u vth0=0.4)\n"
+     ".model nch.2 nmos (level=8 version=3.3.0 lmin=1u lmax=10u wmin=1u wmax=100u vth0=0.3)\n"
+     "vd d 0 1.8\nvg g 0 1.2\n"
+     "m1 d g 0 0 nch l=0.5u w=10u\nm2 d g 0 0 nch l=2u w=10u\n"
+     ".op\n.end\n",
+     {"M1 D G 0 0 NCH L=0.5U W=10U\n"}},
+    {"subcircuit parameters without params:",
+     "filter\n"
+     ".subckt myfilter in out rval=100k cval=100nF\nr1 in out {rval}\nc1 out 0 {cval}\nr2 out 0 {rval}\n.ends myfilter\n"
+     "v1 1 0 1\nX1 1 2 myfilter rval=1k cval=1n\nX2 1 3 myfilter\n"
+     ".op\n.end\n",
+     {"X1 1 2 MYFILTER#0\n* {       RVAL=1K CVAL=1N }\nX2 1 3 MYFILTER#1\n"}},
+    {"subcircuit parameters after params:",
+     "params\n"
+     ".subckt amp in out params: gain=2\nr1 in out {gain*1k}\n.ends\n"
+     "v1 1 0 1\nx1 1 0 amp params: gain=5\nx2 1 0 amp\n"
+     ".op\n.end\n",
+     {"X1 1 0 AMP#0\n* {       GAIN=5 }\nX2 1 0 AMP#1\n"}},
+    {"instance parameters with blanks around =",
+     "blanks\n"
+     ".subckt subr a b rint=1 rint1=2\nr1 a b {rint+rint1}\n.ends\n"
+     "v1 2 0 1\nXr 2 0 subr rint = 7 rint1 = 9\n"
+     ".op\n.end\n",
+     {"XR 2 0 SUBR#0\n* {       RINT=7 RINT1=9 }\n"}},
+    {"subcircuit default that uses a .param",
+     "defaults\n"
+     ".param stime=1u\n"
+     ".subckt s a b beta=20e3/stime\nr1 a b {beta/1e6}\n.ends\n"
+     ".subckt t a b gam={2*stime}\nr1 a b {gam*1e9}\n.ends\n"
+     "v1 1 0 1\nx1 1 0 s\nx2 1 0 t\n"
+     ".op\n.end\n",
+     {".SUBCKT S#0 A B\nR1 A B 20.0K\n", ".SUBCKT T#0 A B\nR1 A B 2.0K\n"}},
+    {"ngspice's own names in braces",
+     "builtins\n"
+     "v1 1 0 1\nr1 1 0 {5k + 50*TEMPER}\n"
+     "b1 2 0 v={1+pi+e}\nr2 2 0 1k\n"
+     "b3 3 0 v={2*v(1)+hertz+time}\nr3 3 0 1k\n"
+     "b4 4 0 v={v(1)*2+i(v1)}\nr4 4 0 1k\n"
+     ".subckt s a b rv=1k\nr1 a b {rv+50*temper}\nb1 c 0 v={temper*2}\nr2 c 0 1\n.ends\n"
+     "x1 1 0 s rv=5k\n"
+     ".op\n.end\n",
+     {"R1 1 0 {5K + 50*TEMPER}\n", "B1 2 0 V={1+PI+E}\n", "B3 3 0 V={2*V(1)+HERTZ+TIME}\n",
+      "B4 4 0 V={V(1)*2+I(V1)}\n", ".SUBCKT S#0 A B\nR1 A B {(5000)+50*TEMPER}\nB1 C 0 V={TEMPER*2}\n"}},
+    {"ngspice's functions, quoted values and blanks in .param",
+     "functions\n"
+     ".param a = 2k\n.param b = {max(a, 1k)} c={pwr(2,3)}\n"
+     ".subckt s p q r=1k\nr1 p q {r}\n.ends\n"
+     "v1 1 0 1\nr1 1 0 {min(a,3k)}\nr2 1 0 {b*c}\nx1 1 0 s r={a*2}\nx2 1 0 s r='a*3'\n"
+     ".op\n.end\n",
+     {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16.0K\nX1 1 0 S#0\n* {       R=(A*2) }\nX2 1 0 S#1\n"}},
+    {"three-terminal VDMOS",
+     "vdmos\n"
+     ".model IRFZ48Z VDMOS (Rg=1.5 Vto=4 Rd=1.5m Rs=1m Rb=3m Kp=50 Lambda=0.01 Cgdmax=2n Cgdmin=0.1n Cgs=2n Cjo=1n\n"
+     "+ Is=1p rthjc=0.5 cthj=1m rthca=10)\n"
+     "vd d 0 10\nvg g 0 5\nm1 d g 0 IRFZ48Z m=2\nm2 d g 0 tj tc IRFZ48Z thermal\nrtc tc 0 1\n"
+     ".op\n.end\n",
+     {"M1 D G 0 IRFZ48Z M=2\nM2 D G 0 TJ TC IRFZ48Z THERMAL\n"}},
+};
+
+} // namespace
+
+// Each construct prepares without a message, and ngspice gives the prepared
+// netlist the operating point it gives the user's netlist.
+TEST(PrepDialect, NgspiceConstructsPassThroughTheChain)
+{
+    for (const auto& c : kDialectCases) {
+        SCOPED_TRACE(c.construct);
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        proj.write("d.cir", c.netlist);
+        const std::string stopped = prepareNetlist("d");
+        EXPECT_EQ(stopped, "") << (boxes.shown.empty() ? std::string() : boxes.shown.front().text);
+        if (!stopped.empty())
+            continue;
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+        const std::string prepared = proj.read("d.ckt");
+        for (const auto& text : c.prepared)
+            EXPECT_NE(prepared.find(text), std::string::npos) << text << "\n" << prepared;
+        if (!preptest::haveNgspice())
+            continue;
+        std::string original, simulated;
+        ASSERT_EQ(preptest::runNgspice(proj.project() / "d.cir", original), 0) << original;
+        ASSERT_EQ(preptest::runNgspice(proj.project() / "d.ckt", simulated), 0) << simulated;
+        EXPECT_EQ(simulated.find("rror"), std::string::npos) << simulated;
+        auto expected = operatingPoint(original);
+        auto actual = operatingPoint(simulated);
+        ASSERT_FALSE(expected.empty()) << original;
+        EXPECT_EQ(actual.size(), expected.size()) << simulated;
+        for (const auto& [name, value] : expected) {
+            ASSERT_TRUE(actual.count(name)) << name << "\n" << simulated;
+            EXPECT_NEAR(actual[name], value, 1e-9 * std::fabs(value) + 1e-18) << name;
+        }
+    }
+    if (!preptest::haveNgspice())
+        GTEST_SKIP() << "ngspice is not installed";
+}
+
+// A file that the netlist includes and that does not exist stops the
+// preparation, as it stops ngspice, with the file named; nothing is left for
+// the simulator to run.
+TEST(PrepDialect, MissingIncludeStopsThePreparation)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("m.cir", "missing include\n.include models/absent.lib\nv1 1 0 1\nr1 1 0 1k\n.op\n.end\n");
+    const std::string stopped = prepareNetlist("m");
+    EXPECT_EQ(stopped.rfind("include pass: Error, can't include the file MODELS/ABSENT.LIB\r", 0), 0u) << stopped;
+    EXPECT_EQ(PassErrorCode(), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("Cannot read " + (proj.project() / "MODELS").string() + "/ABSENT.LIB: the folder "),
+              std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_FALSE(fs::exists(proj.project() / "m.ckt"));
+    if (!preptest::haveNgspice())
+        GTEST_SKIP() << "ngspice is not installed";
+    std::string log;
+    EXPECT_NE(preptest::runNgspice(proj.project() / "m.cir", log), 0) << log;
+}
