@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,15 +69,17 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// The lines of a text that report errors or warnings, to show beside a
-// difference (at most a dozen).
+// The lines of a text that report errors, warnings or failed commands, to
+// show beside a difference (at most a dozen).
 std::string problemsIn(const std::string& text)
 {
     std::string found;
     int count = 0;
     for (const std::string& line : linesOf(text)) {
         const std::string low = lowered(line);
-        if ((low.find("error") != std::string::npos || low.find("warning") != std::string::npos) && count++ < 12)
+        const bool problem = low.find("error") != std::string::npos || low.find("warning") != std::string::npos ||
+                             low.find("failed") != std::string::npos;
+        if (problem && count++ < 12)
             found += "\n    | " + line;
     }
     return found.empty() ? " (none)" : found;
@@ -91,14 +94,17 @@ struct RunResult {
 };
 
 // Runs a program in a folder for at most boundMs, its standard output and
-// error in files there (named after `tag`). A shell that executes the
-// program in its own place sets up the two files.
+// error in files there (named after `tag`). A shell sets up the two files
+// and executes the program, through setsid, in its own place: the program
+// leads a process group of its own, which holds whatever it starts (the
+// launcher's engine). That group is ended when the run is over, so that an
+// engine left running (a run that hangs) does not outlive the case.
 RunResult runBounded(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
                      const std::string& tag, int boundMs, const platform::StartOptions& baseOptions = {})
 {
     const fs::path outputFile = folder / (tag + ".stdout");
     const fs::path errorFile = folder / (tag + ".stderr");
-    std::vector<std::string> words{"-c", "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"", "sh",
+    std::vector<std::string> words{"-c", "out=$1; err=$2; shift 2; exec setsid \"$@\" >\"$out\" 2>\"$err\"", "sh",
                                    outputFile.string(), errorFile.string(), program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     platform::StartOptions options = baseOptions;
@@ -112,11 +118,10 @@ RunResult runBounded(const std::string& program, const std::vector<std::string>&
         return result;
     }
     result.ended = process.waitForExit(boundMs);
-    if (!result.ended) {
-        process.kill();
+    ::kill(-process.pid(), SIGKILL);
+    if (!result.ended)
         process.waitForExit(5000);
-    }
-    result.exitCode = process.exitedNormally() ? process.exitCode() : -1;
+    result.exitCode = result.ended && process.exitedNormally() ? process.exitCode() : -1;
     result.output = readText(outputFile);
     result.errors = readText(errorFile);
     return result;
@@ -380,7 +385,7 @@ void compareMeasurements(const std::vector<std::string>& names, const std::strin
             ADD_FAILURE() << "measurement " << name << ": ngspice printed no result (the deck is wrong)";
         } else if (actual.empty()) {
             ADD_FAILURE() << "measurement " << name << ": the listing has no result (ngspice: " << expected[0].text
-                          << "); the listing's errors and warnings:" << problemsIn(listing);
+                          << "); the listing's problems:" << problemsIn(listing);
         } else if (!printedAgree(expected[0], actual[0])) {
             ADD_FAILURE() << "measurement " << name << ": the listing says " << actual[0].text << ", ngspice "
                           << expected[0].text;
@@ -407,7 +412,7 @@ void comparePrinted(const std::vector<std::string>& names, const std::string& ng
                 printed += " " + v.text;
             ADD_FAILURE() << "printed " << name << ": the listing has " << actual.size() << " value(s)" << listed
                           << ", ngspice printed " << expected.size() << ":" << printed
-                          << "\n  the listing's errors and warnings:" << problemsIn(listing);
+                          << "\n  the listing's problems:" << problemsIn(listing);
             continue;
         }
         for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -466,7 +471,7 @@ void compareFourier(const std::vector<std::string>& vectors, const std::string& 
         if (actual.size() != expected.size()) {
             ADD_FAILURE() << "Fourier analysis of " << vector << ": the listing has " << actual.size()
                           << " values under \"Fourier analysis for " << vector << ":\", ngspice printed "
-                          << expected.size() << "; the listing's errors and warnings:" << problemsIn(listing);
+                          << expected.size() << "; the listing's problems:" << problemsIn(listing);
             continue;
         }
         for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -504,7 +509,7 @@ const AgreementCase kAgreementCases[] = {
     {"baseline_printed.cir", kPrinted, {"v(out)[100]", "ratio"}, {}},
     // Control blocks, commands and measurements as ngspice reads them.
     {"loops_alter_temp.cir", kPrinted, {"v(out)[1]", "v(out)[5]", "v(out)[4]"}, {"diodes.lib"}},
-    {"alterparam.cir", kPrinted, {"v(out)[2]"}, {}},
+    {"alterparam.cir", kPrinted, {"vfirst", "vsecond"}, {}},
     {"upper_case_commands.cir", kPrinted, {"gain[10]", "vp(out)[10]", "v(out)[2]"}, {}},
     {"continuation_lines.cir", kPrinted, {"doubled[2]", "v(in)[1]", "v(out)[1]"}, {}},
     {"comments.cir", kPrinted, {"v(out)[2]", "half[1]"}, {}},
@@ -592,7 +597,7 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
         return;
     const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
     EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
-                                 << suite.errors << "\nthe listing's errors and warnings:" << problemsIn(listing);
+                                 << suite.errors << "\nthe listing's problems:" << problemsIn(listing);
 
     if (c.compared & kVectors) {
         const fs::path ngspiceDeck = run.copyDeck(c.deck, "ngspice-raw", c.libraries);
@@ -607,7 +612,7 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
         const auto actual = readRawFile(fs::path(suiteDeck).replace_extension(".raw"), said);
         if (!actual)
             ADD_FAILURE() << "the suite's raw file cannot be read: " << said
-                          << "\nthe listing's errors and warnings:" << problemsIn(listing);
+                          << "\nthe listing's problems:" << problemsIn(listing);
         else
             compareRawFiles(*expected, *actual);
     }
@@ -664,7 +669,7 @@ TEST_P(BrokenNetlist, AutomaticRunEndsWithAFailureAndTheMessage)
                               << " s; its standard error so far:\n" << result.errors;
     EXPECT_NE(result.exitCode, 0) << "the automatic run of a broken netlist ended with status 0; standard error:\n"
                                   << result.errors;
-    EXPECT_NE(lowered(result.errors).find(lowered(c.named)), std::string::npos)
+    EXPECT_TRUE(lowered(result.errors).find(lowered(c.named)) != std::string::npos)
         << "standard error does not name \"" << c.named << "\"; it says:\n" << result.errors;
 }
 
