@@ -6,10 +6,10 @@
 // seconds, with a failure status and the message on standard error.
 //
 // Numbers agree within 1e-9 relative. ngspice prints measurement results and
-// Fourier tables with six or seven digits, so printed numbers also agree
-// within what their printed digits can say (half a unit of the last digit of
-// each); and values within 1e-15 of each other agree whatever their size
-// (round-off around zero).
+// Fourier tables with six or seven significant digits, so printed numbers
+// also agree within what their digits can say (half a unit of the last
+// significant digit of each, counting at least six); and values within 1e-15
+// of each other agree whatever their size (round-off around zero).
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
 #include "viewer/script/script.h"
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -317,19 +318,24 @@ void compareRawFiles(const std::vector<RawPlot>& ngspice, const std::vector<RawP
 
 struct PrintedValue {
     double value = 0;
-    std::string text;        // as printed
-    double lastDigitHalf = 0; // half a unit of its last printed digit
+    std::string text;     // as printed
+    double rounding = 0; // at most how far the printed value is from the exact one
 };
 
-// Half a unit of the last digit of a printed numeral ("6.93649e-04": 5e-10).
-double halfUnitOfLastDigit(const std::string& numeral)
+// Half a unit of the last significant digit of a printed number, taking at
+// least six significant digits: C's "%g" prints six and drops trailing
+// zeros, so that "1" may stand for 1.00000.
+double roundingOf(const std::string& numeral, double value)
 {
-    const std::size_t e = numeral.find_first_of("eE");
-    const std::string mantissa = numeral.substr(0, e);
-    const int exponent = e == std::string::npos ? 0 : std::atoi(numeral.c_str() + e + 1);
-    const std::size_t point = mantissa.find('.');
-    const int decimals = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-    return 0.5 * std::pow(10.0, exponent - decimals);
+    if (value == 0)
+        return 0;
+    int digits = 0;
+    for (char c : numeral.substr(0, numeral.find_first_of("eE"))) {
+        if (std::isdigit(static_cast<unsigned char>(c)) && (digits > 0 || c != '0'))
+            ++digits;
+    }
+    digits = std::max(digits, 6);
+    return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) - digits + 1);
 }
 
 // The number at the start of a text, with a scale suffix or not ("6.9e-04",
@@ -345,9 +351,8 @@ std::optional<PrintedValue> numberAt(const std::string& text)
         return std::nullopt;
     char* end = nullptr;
     std::strtod(word.c_str(), &end);
-    const std::size_t numeral = static_cast<std::size_t>(end - word.c_str());
-    const double scale = listing_test::spiceNumber("1" + word.substr(numeral)).value_or(1);
-    return PrintedValue{*value, word, halfUnitOfLastDigit(word.substr(0, numeral)) * scale};
+    const std::string numeral = word.substr(0, static_cast<std::size_t>(end - word.c_str()));
+    return PrintedValue{*value, word, roundingOf(numeral, *value)};
 }
 
 // Every line "name = number" (the name in any case, any blanks around the
@@ -371,8 +376,8 @@ std::vector<PrintedValue> valuesNamed(const std::string& text, const std::string
 
 bool printedAgree(const PrintedValue& ngspice, const PrintedValue& suite)
 {
-    // Two roundings of one value differ by at most the sum of their half units.
-    return valuesAgree(ngspice.value, suite.value, ngspice.lastDigitHalf + suite.lastDigitHalf);
+    // Two roundings of one value differ by at most the sum of their roundings.
+    return valuesAgree(ngspice.value, suite.value, ngspice.rounding + suite.rounding);
 }
 
 // The first value of each measurement.
@@ -393,28 +398,34 @@ void compareMeasurements(const std::vector<std::string>& names, const std::strin
     }
 }
 
-// Every value the commands printed under each name, in order.
+std::string joinedTexts(const std::vector<PrintedValue>& values)
+{
+    std::string texts;
+    for (const PrintedValue& v : values)
+        texts += " " + v.text;
+    return texts;
+}
+
+// Every value the commands printed under each name, in order. What the
+// commands printed ends the listing; the same name may stand before it (a
+// vector of the operating point's values), so the listing's last values of
+// the name are the printed ones.
 void comparePrinted(const std::vector<std::string>& names, const std::string& ngspice, const std::string& listing)
 {
     for (const std::string& name : names) {
         const std::vector<PrintedValue> expected = valuesNamed(ngspice, name);
-        const std::vector<PrintedValue> actual = valuesNamed(listing, name);
+        std::vector<PrintedValue> actual = valuesNamed(listing, name);
         if (expected.empty()) {
             ADD_FAILURE() << "printed " << name << ": ngspice printed nothing (the deck is wrong)";
             continue;
         }
-        if (actual.size() != expected.size()) {
-            std::string listed;
-            for (const PrintedValue& v : actual)
-                listed += " " + v.text;
-            std::string printed;
-            for (const PrintedValue& v : expected)
-                printed += " " + v.text;
-            ADD_FAILURE() << "printed " << name << ": the listing has " << actual.size() << " value(s)" << listed
-                          << ", ngspice printed " << expected.size() << ":" << printed
-                          << "\n  the listing's problems:" << problemsIn(listing);
+        if (actual.size() < expected.size()) {
+            ADD_FAILURE() << "printed " << name << ": the listing has " << actual.size() << " value(s)"
+                          << joinedTexts(actual) << ", ngspice printed " << expected.size() << ":"
+                          << joinedTexts(expected) << "\n  the listing's problems:" << problemsIn(listing);
             continue;
         }
+        actual.erase(actual.begin(), actual.end() - static_cast<long>(expected.size()));
         for (std::size_t k = 0; k < expected.size(); ++k) {
             if (!printedAgree(expected[k], actual[k]))
                 ADD_FAILURE() << "printed " << name << " (value " << k + 1 << " of " << expected.size()
@@ -675,5 +686,35 @@ TEST_P(BrokenNetlist, AutomaticRunEndsWithAFailureAndTheMessage)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BrokenNetlist, ::testing::ValuesIn(kBrokenCases),
                          [](const ::testing::TestParamInfo<BrokenCase>& test) { return stemOf(test.param.deck); });
+
+// The comparison of printed numbers itself: as far as the digits of both
+// say, and no farther ("1" from a printer that drops trailing zeros is not
+// 1.5; a value with a scale suffix is its scaled value).
+TEST(PrintedNumbers, AgreeAsFarAsTheirDigitsSay)
+{
+    const struct {
+        const char* ngspice;
+        const char* suite;
+        bool agree;
+    } cases[] = {
+        {"tcross              =   6.93649e-04", "TCROSS              =  6.936486e-04", true},
+        {"tcross              =   6.93649e-04", "TCROSS = 6.936486224771932e-04", true},
+        {"tcross              =   6.93649e-04", "TCROSS = 6.936510000000000e-04", false},
+        {"v(out)[5] = 6.395872189055310e-04", "v(out)[5] = 639.587218905531u", true},
+        {"v(out)[5] = 6.395872189055310e-04", "v(out)[5] = 639.587218u", false},
+        {"vsecond = 1.500000000000000e+00", "vsecond = 1", false},
+        {"vfirst = 1.000000000000000e+00", "vfirst = 1", true},
+        {"total = 0.000000000000000e+00", "total = 1e-16", true},
+        {"total = 0.000000000000000e+00", "total = 1e-12", false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.ngspice).substr(0, std::string(c.ngspice).find_first_of(" ="));
+        const std::vector<PrintedValue> expected = valuesNamed(c.ngspice, name);
+        const std::vector<PrintedValue> actual = valuesNamed(c.suite, name);
+        ASSERT_EQ(expected.size(), 1u) << c.ngspice;
+        ASSERT_EQ(actual.size(), 1u) << c.suite;
+        EXPECT_EQ(printedAgree(expected[0], actual[0]), c.agree) << c.ngspice << " | " << c.suite;
+    }
+}
 
 } // namespace
