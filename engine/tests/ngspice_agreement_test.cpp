@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -38,8 +39,9 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = fs::path(KORVALEN_TEST_DATA).parent_path() / "agreement";
 const fs::path kRoot = KORVALEN_ROOT_DIR;
 
-// A deck whose run has not ended by then fails (and is ended).
-constexpr int kRunBoundMs = 30000;
+// A deck whose run has not ended by then fails (and is ended); the whole
+// corpus stays within CTest's limit even when every deck hangs.
+constexpr int kRunBoundMs = 20000;
 // An automatic run of a broken netlist ends within this.
 constexpr int kBrokenRunBoundMs = 5000;
 constexpr double kRelative = 1e-9;
@@ -230,9 +232,10 @@ std::string plotTypes(const std::vector<RawPlot>& plots)
     return types.empty() ? "none" : types;
 }
 
-bool valuesAgree(std::complex<double> expected, std::complex<double> actual, double printedUnit = 0)
+// Within 1e-9 relative, the rounding of printed numbers or the absolute floor.
+bool valuesAgree(std::complex<double> expected, std::complex<double> actual, double rounding = 0)
 {
-    return std::abs(expected - actual) <= std::max({kRelative * std::abs(expected), printedUnit, kAbsoluteFloor});
+    return std::abs(expected - actual) <= std::max({kRelative * std::abs(expected), rounding, kAbsoluteFloor});
 }
 
 std::string number(std::complex<double> value)
@@ -558,7 +561,7 @@ void PrintTo(const AgreementCase& c, std::ostream* out)
 class CorpusRun {
 public:
     explicit CorpusRun(const std::string& name)
-        : folder_(fs::temp_directory_path() / ("ngspice-agreement-" + std::to_string(::getpid())) / name)
+        : folder_(fs::temp_directory_path() / ("ngspice-agreement-" + std::to_string(::getpid()) + "-" + name))
     {
         fs::remove_all(folder_);
     }
