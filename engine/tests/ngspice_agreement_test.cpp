@@ -533,7 +533,7 @@ const AgreementCase kAgreementCases[] = {
     {"meas_spaced_at.cir", kMeasurements, {"vout10k", "ph10k", "fcut"}, {}},
     {"meas_ac_upper_case.cir", kMeasurements, {"gain", "out_re", "out_im", "out_mag", "out_ph", "f3db"}, {}},
     {"fourier.cir", kVectors | kFourier, {"v(out)"}, {"diodes.lib"}},
-    {"branch_print.cir", kPrinted, {"v1#branch", "vsense#branch", "total"}, {}},
+    {"branch_print.cir", kPrinted, {"v1#branch", "vsense#branch", "a1#branch_1_0", "total"}, {}},
     {"xspice_vectors.cir", kVectors, {}, {}},
     // Netlists that ngspice takes and the preprocessor passes on.
     {"netlist_comments.cir", kVectors, {}, {}},
