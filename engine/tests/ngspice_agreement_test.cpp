@@ -80,7 +80,8 @@ std::string problemsIn(const std::string& text)
     int count = 0;
     for (const std::string& line : linesOf(text)) {
         const std::string low = lowered(line);
-        const bool problem = low.find("error") != std::string::npos || low.find("warning") != std::string::npos ||
+        const bool problem = low.find("error") != std::string::npos ||
+                             low.find("warning") != std::string::npos ||
                              low.find("failed") != std::string::npos;
         if (problem && count++ < 12)
             found += "\n    | " + line;
@@ -102,13 +103,18 @@ struct RunResult {
 // leads a process group of its own, which holds whatever it starts (the
 // launcher's engine). That group is ended when the run is over, so that an
 // engine left running (a run that hangs) does not outlive the case.
-RunResult runBounded(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
-                     const std::string& tag, int boundMs, const platform::StartOptions& baseOptions = {})
+RunResult runBounded(const std::string& program, const std::vector<std::string>& arguments,
+                     const fs::path& folder, const std::string& tag, int boundMs,
+                     const platform::StartOptions& baseOptions = {})
 {
     const fs::path outputFile = folder / (tag + ".stdout");
     const fs::path errorFile = folder / (tag + ".stderr");
-    std::vector<std::string> words{"-c", "out=$1; err=$2; shift 2; exec setsid \"$@\" >\"$out\" 2>\"$err\"", "sh",
-                                   outputFile.string(), errorFile.string(), program};
+    std::vector<std::string> words{"-c",
+                                   "out=$1; err=$2; shift 2; exec setsid \"$@\" >\"$out\" 2>\"$err\"",
+                                   "sh",
+                                   outputFile.string(),
+                                   errorFile.string(),
+                                   program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     platform::StartOptions options = baseOptions;
     options.workingFolder = folder.string();
@@ -135,11 +141,11 @@ RunResult runBounded(const std::string& program, const std::vector<std::string>&
 RunResult runLauncher(const fs::path& netlist, const std::string& scope, int boundMs)
 {
     platform::StartOptions options;
-    options.environment = {{"KORVALEN_SESSION", scope},
-                           {"Marriksdir", kRoot.string()},
-                           {"QT_QPA_PLATFORM", "offscreen"}};
-    return runBounded((kRoot / "Marriks").string(), {"-automode", "-nographics", "-runspice", netlist.string()},
-                      netlist.parent_path(), "marriks", boundMs, options);
+    options.environment = {
+        {"KORVALEN_SESSION", scope}, {"Marriksdir", kRoot.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    return runBounded((kRoot / "Marriks").string(),
+                      {"-automode", "-nographics", "-runspice", netlist.string()}, netlist.parent_path(),
+                      "marriks", boundMs, options);
 }
 
 // ngspice in batch mode, with its raw file when one is named. Its
@@ -152,8 +158,8 @@ RunResult runNgspice(const fs::path& netlist, const std::optional<fs::path>& raw
     arguments.push_back(netlist.string());
     platform::StartOptions options;
     options.environment = {{"HOME", netlist.parent_path().string()}};
-    return runBounded("ngspice", arguments, netlist.parent_path(), raw ? "ngspice-raw" : "ngspice", kRunBoundMs,
-                      options);
+    return runBounded("ngspice", arguments, netlist.parent_path(), raw ? "ngspice-raw" : "ngspice",
+                      kRunBoundMs, options);
 }
 
 // A run that did not start or end is a failure that says which.
@@ -165,9 +171,10 @@ bool ranToTheEnd(const RunResult& run, const std::string& who)
     }
     if (run.exitCode == 127) {
         ADD_FAILURE() << who << " could not be started: " << run.errors
-                      << (who == "ngspice" ? "\n  ngspice is not installed: tools/install-deps.sh installs it "
-                                             "(the Debian package ngspice)"
-                                           : "");
+                      << (who == "ngspice"
+                              ? "\n  ngspice is not installed: tools/install-deps.sh installs it "
+                                "(the Debian package ngspice)"
+                              : "");
         return false;
     }
     return true;
@@ -200,7 +207,8 @@ std::optional<std::vector<RawPlot>> readRawFile(const fs::path& path, std::strin
             if (p == script::plot_constants())
                 continue;
             const char* kind = script::plot_type_prefix(p->type_name);
-            RawPlot plot{p->type_name, kind ? kind : p->type_name, p->default_scale ? p->default_scale->name : "", {}};
+            RawPlot plot{
+                p->type_name, kind ? kind : p->type_name, p->default_scale ? p->default_scale->name : "", {}};
             for (script::ScriptVector* v = p->vectors; v != nullptr; v = v->next) {
                 RawVector vector{v->name, {}};
                 for (int k = 0; k < v->length; ++k)
@@ -235,7 +243,8 @@ std::string plotTypes(const std::vector<RawPlot>& plots)
 // Within 1e-9 relative, the rounding of printed numbers or the absolute floor.
 bool valuesAgree(std::complex<double> expected, std::complex<double> actual, double rounding = 0)
 {
-    return std::abs(expected - actual) <= std::max({kRelative * std::abs(expected), rounding, kAbsoluteFloor});
+    return std::abs(expected - actual) <=
+           std::max({kRelative * std::abs(expected), rounding, kAbsoluteFloor});
 }
 
 std::string number(std::complex<double> value)
@@ -268,13 +277,14 @@ void compareVector(const RawVector& expected, const RawPlot& ngspicePlot, const 
     if (found == nullptr && isScale)
         found = vectorNamed(suitePlot, suitePlot.scale);
     if (found == nullptr) {
-        ADD_FAILURE() << where << ": ngspice's vector \"" << expected.name << "\" is not in the suite's raw file"
+        ADD_FAILURE() << where << ": ngspice's vector \"" << expected.name
+                      << "\" is not in the suite's raw file"
                       << " (its vectors: " << vectorNames(suitePlot) << ")";
         return;
     }
     if (found->values.size() != expected.values.size()) {
-        ADD_FAILURE() << where << ", " << expected.name << ": " << found->values.size() << " points in the suite's raw file, "
-                      << expected.values.size() << " in ngspice's";
+        ADD_FAILURE() << where << ", " << expected.name << ": " << found->values.size()
+                      << " points in the suite's raw file, " << expected.values.size() << " in ngspice's";
         return;
     }
     std::size_t differing = 0, first = 0;
@@ -287,9 +297,10 @@ void compareVector(const RawVector& expected, const RawPlot& ngspicePlot, const 
         }
     }
     if (differing > 0)
-        ADD_FAILURE() << where << ", " << expected.name << ": " << differing << " of " << expected.values.size()
-                      << " points differ; the first is point " << first << ": suite "
-                      << number(found->values[first]) << ", ngspice " << number(expected.values[first]);
+        ADD_FAILURE() << where << ", " << expected.name << ": " << differing << " of "
+                      << expected.values.size() << " points differ; the first is point " << first
+                      << ": suite " << number(found->values[first]) << ", ngspice "
+                      << number(expected.values[first]);
 }
 
 // Every vector of every plot of ngspice's raw file is in the suite's raw
@@ -307,7 +318,8 @@ void compareRawFiles(const std::vector<RawPlot>& ngspice, const std::vector<RawP
         });
         const std::string where = "plot \"" + expected.type + "\" #" + std::to_string(sameKindBefore + 1);
         if (found == suite.end()) {
-            ADD_FAILURE() << where << " of ngspice's raw file is not in the suite's (its plots: " << plotTypes(suite)
+            ADD_FAILURE() << where
+                          << " of ngspice's raw file is not in the suite's (its plots: " << plotTypes(suite)
                           << ")";
             continue;
         }
@@ -321,7 +333,7 @@ void compareRawFiles(const std::vector<RawPlot>& ngspice, const std::vector<RawP
 
 struct PrintedValue {
     double value = 0;
-    std::string text;     // as printed
+    std::string text;    // as printed
     double rounding = 0; // at most how far the printed value is from the exact one
 };
 
@@ -384,7 +396,8 @@ bool printedAgree(const PrintedValue& ngspice, const PrintedValue& suite)
 }
 
 // The first value of each measurement.
-void compareMeasurements(const std::vector<std::string>& names, const std::string& ngspice, const std::string& listing)
+void compareMeasurements(const std::vector<std::string>& names, const std::string& ngspice,
+                         const std::string& listing)
 {
     for (const std::string& name : names) {
         const std::vector<PrintedValue> expected = valuesNamed(ngspice, name);
@@ -392,7 +405,8 @@ void compareMeasurements(const std::vector<std::string>& names, const std::strin
         if (expected.empty()) {
             ADD_FAILURE() << "measurement " << name << ": ngspice printed no result (the deck is wrong)";
         } else if (actual.empty()) {
-            ADD_FAILURE() << "measurement " << name << ": the listing has no result (ngspice: " << expected[0].text
+            ADD_FAILURE() << "measurement " << name
+                          << ": the listing has no result (ngspice: " << expected[0].text
                           << "); the listing's problems:" << problemsIn(listing);
         } else if (!printedAgree(expected[0], actual[0])) {
             ADD_FAILURE() << "measurement " << name << ": the listing says " << actual[0].text << ", ngspice "
@@ -413,7 +427,8 @@ std::string joinedTexts(const std::vector<PrintedValue>& values)
 // commands printed ends the listing; the same name may stand before it (a
 // vector of the operating point's values), so the listing's last values of
 // the name are the printed ones.
-void comparePrinted(const std::vector<std::string>& names, const std::string& ngspice, const std::string& listing)
+void comparePrinted(const std::vector<std::string>& names, const std::string& ngspice,
+                    const std::string& listing)
 {
     for (const std::string& name : names) {
         const std::vector<PrintedValue> expected = valuesNamed(ngspice, name);
@@ -439,7 +454,8 @@ void comparePrinted(const std::vector<std::string>& names, const std::string& ng
 
 // ngspice's Fourier table of a vector: "THD" and each harmonic's frequency,
 // magnitude, phase, normalized magnitude and normalized phase, labelled.
-std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string& text, const std::string& vector)
+std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string& text,
+                                                               const std::string& vector)
 {
     static const char* const kColumns[] = {"frequency", "magnitude", "phase", "normalized magnitude",
                                            "normalized phase"};
@@ -473,7 +489,8 @@ std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string
     return table;
 }
 
-void compareFourier(const std::vector<std::string>& vectors, const std::string& ngspice, const std::string& listing)
+void compareFourier(const std::vector<std::string>& vectors, const std::string& ngspice,
+                    const std::string& listing)
 {
     for (const std::string& vector : vectors) {
         const auto expected = fourierTable(ngspice, vector);
@@ -490,9 +507,9 @@ void compareFourier(const std::vector<std::string>& vectors, const std::string& 
         }
         for (std::size_t k = 0; k < expected.size(); ++k) {
             if (expected[k].first != actual[k].first || !printedAgree(expected[k].second, actual[k].second))
-                ADD_FAILURE() << "Fourier analysis of " << vector << ", " << expected[k].first << ": the listing says "
-                              << actual[k].first << " = " << actual[k].second.text << ", ngspice "
-                              << expected[k].second.text;
+                ADD_FAILURE() << "Fourier analysis of " << vector << ", " << expected[k].first
+                              << ": the listing says " << actual[k].first << " = " << actual[k].second.text
+                              << ", ngspice " << expected[k].second.text;
         }
     }
 }
@@ -559,9 +576,10 @@ void PrintTo(const AgreementCase& c, std::ostream* out)
 // A scratch folder per test, with a fresh copy of the deck in each of the
 // named subfolders (and of the bundled libraries it includes).
 class CorpusRun {
-public:
+  public:
     explicit CorpusRun(const std::string& name)
-        : folder_(fs::temp_directory_path() / ("ngspice-agreement-" + std::to_string(::getpid()) + "-" + name))
+        : folder_(fs::temp_directory_path() /
+                  ("ngspice-agreement-" + std::to_string(::getpid()) + "-" + name))
     {
         fs::remove_all(folder_);
     }
@@ -573,7 +591,8 @@ public:
     CorpusRun(const CorpusRun&) = delete;
     CorpusRun& operator=(const CorpusRun&) = delete;
 
-    fs::path copyDeck(const char* deck, const std::string& subfolder, const std::vector<std::string>& libraries = {})
+    fs::path copyDeck(const char* deck, const std::string& subfolder,
+                      const std::vector<std::string>& libraries = {})
     {
         const fs::path target = folder_ / subfolder;
         fs::create_directories(target);
@@ -585,8 +604,7 @@ public:
 
     // A mailbox scope of the launcher's own for a case of a table (at most
     // 32 characters).
-    template <class Case, std::size_t N>
-    static std::string scope(const Case (&table)[N], const Case& c)
+    template <class Case, std::size_t N> static std::string scope(const Case (&table)[N], const Case& c)
     {
         const auto found = std::find_if(std::begin(table), std::end(table),
                                         [&](const Case& t) { return std::string(t.deck) == c.deck; });
@@ -594,9 +612,50 @@ public:
                (std::is_same_v<Case, AgreementCase> ? "a" : "b");
     }
 
-private:
+  private:
     fs::path folder_;
 };
+
+// The vectors of ngspice's raw file for the deck against the suite's.
+void compareWithNgspiceRawFile(const AgreementCase& c, CorpusRun& run, const fs::path& suiteDeck,
+                               const std::string& listing)
+{
+    const fs::path ngspiceDeck = run.copyDeck(c.deck, "ngspice-raw", c.libraries);
+    const fs::path ngspiceRaw = ngspiceDeck.parent_path() / "ngspice.raw";
+    const RunResult reference = runNgspice(ngspiceDeck, ngspiceRaw);
+    if (!ranToTheEnd(reference, "ngspice"))
+        return;
+    std::string said;
+    const auto expected = readRawFile(ngspiceRaw, said);
+    ASSERT_TRUE(expected && !expected->empty())
+        << "ngspice wrote no raw file (the deck is wrong): " << said << reference.output << reference.errors;
+    const auto actual = readRawFile(fs::path(suiteDeck).replace_extension(".raw"), said);
+    if (!actual)
+        ADD_FAILURE() << "the suite's raw file cannot be read: " << said
+                      << "\nthe listing's problems:" << problemsIn(listing);
+    else
+        compareRawFiles(*expected, *actual);
+}
+
+// What ngspice prints for the deck against the suite's listing. With a raw
+// file named, ngspice in batch mode measures nothing and makes no Fourier
+// analysis: these come from a run without one.
+void compareWithNgspiceOutput(const AgreementCase& c, CorpusRun& run, const std::string& listing)
+{
+    const fs::path ngspiceDeck = run.copyDeck(c.deck, "ngspice", c.libraries);
+    const RunResult reference = runNgspice(ngspiceDeck, std::nullopt);
+    if (!ranToTheEnd(reference, "ngspice"))
+        return;
+    const std::string said = reference.output + reference.errors;
+    EXPECT_EQ(lowered(said).find("error"), std::string::npos)
+        << "ngspice reported an error on this deck (the deck is wrong):" << problemsIn(said);
+    if (c.compared & kMeasurements)
+        compareMeasurements(c.names, reference.output, listing);
+    if (c.compared & kPrinted)
+        comparePrinted(c.names, reference.output, listing);
+    if (c.compared & kFourier)
+        compareFourier(c.names, reference.output, listing);
+}
 
 class NgspiceAgreement : public ::testing::TestWithParam<AgreementCase> {};
 
@@ -604,7 +663,6 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
 {
     const AgreementCase& c = GetParam();
     CorpusRun run(stemOf(c.deck));
-
     const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
     const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c), kRunBoundMs);
     if (!ranToTheEnd(suite, "the launcher (Marriks -automode)"))
@@ -612,51 +670,23 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
     const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
     EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
                                  << suite.errors << "\nthe listing's problems:" << problemsIn(listing);
-
-    if (c.compared & kVectors) {
-        const fs::path ngspiceDeck = run.copyDeck(c.deck, "ngspice-raw", c.libraries);
-        const fs::path ngspiceRaw = ngspiceDeck.parent_path() / "ngspice.raw";
-        const RunResult reference = runNgspice(ngspiceDeck, ngspiceRaw);
-        if (!ranToTheEnd(reference, "ngspice"))
-            return;
-        std::string said;
-        const auto expected = readRawFile(ngspiceRaw, said);
-        ASSERT_TRUE(expected && !expected->empty()) << "ngspice wrote no raw file (the deck is wrong): " << said
-                                                    << reference.output << reference.errors;
-        const auto actual = readRawFile(fs::path(suiteDeck).replace_extension(".raw"), said);
-        if (!actual)
-            ADD_FAILURE() << "the suite's raw file cannot be read: " << said
-                          << "\nthe listing's problems:" << problemsIn(listing);
-        else
-            compareRawFiles(*expected, *actual);
-    }
-    if (c.compared & (kMeasurements | kPrinted | kFourier)) {
-        // With a raw file named, ngspice in batch mode measures nothing and
-        // makes no Fourier analysis: its printed values come from a run without.
-        const fs::path ngspiceDeck = run.copyDeck(c.deck, "ngspice", c.libraries);
-        const RunResult reference = runNgspice(ngspiceDeck, std::nullopt);
-        if (!ranToTheEnd(reference, "ngspice"))
-            return;
-        EXPECT_EQ(lowered(reference.output + reference.errors).find("error"), std::string::npos)
-            << "ngspice reported an error on this deck (the deck is wrong):" << problemsIn(reference.output + reference.errors);
-        if (c.compared & kMeasurements)
-            compareMeasurements(c.names, reference.output, listing);
-        if (c.compared & kPrinted)
-            comparePrinted(c.names, reference.output, listing);
-        if (c.compared & kFourier)
-            compareFourier(c.names, reference.output, listing);
-    }
+    if (c.compared & kVectors)
+        compareWithNgspiceRawFile(c, run, suiteDeck, listing);
+    if (c.compared & (kMeasurements | kPrinted | kFourier))
+        compareWithNgspiceOutput(c, run, listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NgspiceAgreement, ::testing::ValuesIn(kAgreementCases),
-                         [](const ::testing::TestParamInfo<AgreementCase>& test) { return stemOf(test.param.deck); });
+                         [](const ::testing::TestParamInfo<AgreementCase>& test) {
+                             return stemOf(test.param.deck);
+                         });
 
 // ---------------------------------------------------------------------------
 // Broken netlists.
 
 struct BrokenCase {
-    const char* deck;      // in tests/agreement
-    const char* named;     // what standard error names (any case)
+    const char* deck;  // in tests/agreement
+    const char* named; // what standard error names (any case)
 };
 
 const BrokenCase kBrokenCases[] = {
@@ -680,15 +710,20 @@ TEST_P(BrokenNetlist, AutomaticRunEndsWithAFailureAndTheMessage)
     const fs::path deck = run.copyDeck(c.deck, "suite");
     const RunResult result = runLauncher(deck, CorpusRun::scope(kBrokenCases, c), kBrokenRunBoundMs);
     ASSERT_TRUE(result.ended) << "the automatic run did not end within " << kBrokenRunBoundMs / 1000
-                              << " s; its standard error so far:\n" << result.errors;
-    EXPECT_NE(result.exitCode, 0) << "the automatic run of a broken netlist ended with status 0; standard error:\n"
-                                  << result.errors;
+                              << " s; its standard error so far:\n"
+                              << result.errors;
+    EXPECT_NE(result.exitCode, 0)
+        << "the automatic run of a broken netlist ended with status 0; standard error:\n"
+        << result.errors;
     EXPECT_TRUE(lowered(result.errors).find(lowered(c.named)) != std::string::npos)
-        << "standard error does not name \"" << c.named << "\"; it says:\n" << result.errors;
+        << "standard error does not name \"" << c.named << "\"; it says:\n"
+        << result.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BrokenNetlist, ::testing::ValuesIn(kBrokenCases),
-                         [](const ::testing::TestParamInfo<BrokenCase>& test) { return stemOf(test.param.deck); });
+                         [](const ::testing::TestParamInfo<BrokenCase>& test) {
+                             return stemOf(test.param.deck);
+                         });
 
 // The comparison of printed numbers itself: as far as the digits of both
 // say, and no farther ("1" from a printer that drops trailing zeros is not
