@@ -545,6 +545,7 @@ const AgreementCase kAgreementCases[] = {
     {"continuation_lines.cir", kPrinted, {"doubled[2]", "v(in)[1]", "v(out)[1]"}, {}},
     {"comments.cir", kPrinted, {"v(out)[2]", "half[1]"}, {}},
     {"meas_after_control_run.cir", kMeasurements, {"tcross", "vmax", "vavg", "tfall"}, {}},
+    {"meas_command.cir", kMeasurements, {"tdelay", "vpeak", "vat"}, {}},
     {"meas_param.cir", kMeasurements, {"tskew", "vlate"}, {}},
     {"meas_quoted.cir", kMeasurements, {"trise", "vlate", "vmin", "tdelay"}, {}},
     {"meas_spaced_at.cir", kMeasurements, {"vout10k", "ph10k", "fcut"}, {}},
