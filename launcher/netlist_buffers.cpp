@@ -7,14 +7,51 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace launcher {
 
 namespace {
 
-// Removes ';' comments up to their line end; the first line (the title)
-// keeps its ';'.
+bool startsWithNoCase(const std::string& text, std::size_t at, std::size_t to, std::string_view word)
+{
+    if (to - at < word.size())
+        return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(text[at + k])) != word[k])
+            return false;
+    return true;
+}
+
+// Where an end-of-line comment begins in the line text[from, to): at ';'
+// (the netlist's own form), and in statements at ngspice's forms too, "$"
+// after a blank and "//". Comment lines and the lines of command blocks
+// keep those (a command's "$name" is a variable). `to` when none.
+std::size_t commentStart(const std::string& text, std::size_t from, std::size_t to, bool& inCommands)
+{
+    const std::size_t first = std::min(text.find_first_not_of(" \t", from), to);
+    if (startsWithNoCase(text, first, to, ".CONTROL"))
+        inCommands = true;
+    else if (startsWithNoCase(text, first, to, ".ENDC"))
+        inCommands = false;
+    const bool onlySemicolon = inCommands || (first < to && text[first] == '*');
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        if (c == ';')
+            return i;
+        if (onlySemicolon)
+            continue;
+        if (c == '$' && i > from && (text[i - 1] == ' ' || text[i - 1] == '\t'))
+            return i;
+        if (c == '/' && i + 1 < to && text[i + 1] == '/')
+            return i;
+    }
+    return to;
+}
+
+// Removes end-of-line comments (see commentStart) up to their line end;
+// the first line (the title) keeps them.
 void removeComments(std::string& text)
 {
     std::size_t nl = text.find('\n');
@@ -22,15 +59,16 @@ void removeComments(std::string& text)
         return;
     std::size_t w = nl;
     std::size_t i = nl;
+    bool inCommands = false;
     while (i < text.size()) {
-        if (text[i] == ';') {
-            std::size_t end = text.find('\n', i);
-            if (end == std::string::npos)
-                end = text.size();
-            i = end;
-            continue;
-        }
-        text[w++] = text[i++];
+        std::size_t end = text.find('\n', i + 1);
+        if (end == std::string::npos)
+            end = text.size();
+        // text[i] is the previous line's end; the line runs to `end`.
+        const std::size_t cut = commentStart(text, i + 1, end, inCommands);
+        for (std::size_t k = i; k < cut; ++k)
+            text[w++] = text[k];
+        i = end;
     }
     text.resize(w);
 }

@@ -232,3 +232,33 @@ TEST(TokenScanning, SeparatorsTokensAndContinuations)
         EXPECT_EQ(token, c.token) << c.text;
     }
 }
+
+TEST(SegmentComments, EndOfLineCommentsLeaveOnlyTheStatement)
+{
+    struct Case {
+        const char* line;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"R1 1 2 1K ; load", "R1 1 2 1K "},
+        {"R1 1 2 1K $ load", "R1 1 2 1K "},
+        {"R1 1 2 1K\t$load", "R1 1 2 1K "}, // tabs read as blanks
+        {"R1 1 2 1K // load", "R1 1 2 1K "},
+        {"R1 1 2 1K//load", "R1 1 2 1K"},
+        // A '$' inside a word is not a comment (ngspice reads "3K$" as a value).
+        {"R1 1 2 3K$ Y", "R1 1 2 3K$ Y"},
+        // Comment lines keep their '$' and "//" (the netlist's "*$" lines).
+        {"*$ SEPARATOR // TEXT", "*$ SEPARATOR // TEXT"},
+        {"* NOTE ; GONE", "* NOTE "},
+        // Commands keep their variables and ngspice reads their comments.
+        {".control\nalter r1 = $rv // x\n.endc\nR1 1 2 1K $ load",
+         ".CONTROL\nalter r1 = $rv // x\n.ENDC\nR1 1 2 1K "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ClearPassErrors();
+        Segments().Reset();
+        Segments().ReadNetlistText(std::string("TITLE $ KEPT // KEPT\n") + c.line + "\n.END\n", 0);
+        EXPECT_EQ(Segments().FileText(0), std::string("TITLE $ KEPT // KEPT\n") + c.kept + "\n.END\n");
+    }
+}
