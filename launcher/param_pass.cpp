@@ -80,6 +80,38 @@ bool isEndLine(const std::string& t, std::size_t ls)
     return lineBeginsWith(t, ls, ".END") && !lineBeginsWith(t, ls, ".ENDS") && !lineBeginsWith(t, ls, ".ENDC");
 }
 
+// The parameters that the command blocks change while the simulator runs
+// ("alterparam rl=3k", "alterparam sub rl = 3k"), in upper case: an
+// expression that names one stays for ngspice to evaluate, so that each
+// analysis sees the value of its time.
+std::set<std::string> parametersAlteredByCommands(const std::string& t)
+{
+    std::set<std::string> names;
+    bool inCommands = false;
+    for (std::size_t p = 0; p < t.size();) {
+        std::size_t end = t.find('\n', p);
+        if (end == std::string::npos)
+            end = t.size();
+        const std::size_t first = std::min(t.find_first_not_of(" \t", p), end);
+        if (lineBeginsWith(t, first, ".CONTROL"))
+            inCommands = true;
+        else if (lineBeginsWith(t, first, ".ENDC"))
+            inCommands = false;
+        else if (inCommands && lineBeginsWith(t, first, "ALTERPARAM")) {
+            const std::string line = t.substr(first, end - first);
+            const std::size_t eq = line.find('=');
+            if (eq != std::string::npos) {
+                const std::size_t nameEnd = line.find_last_not_of(" \t", eq - 1);
+                const std::size_t nameStart = nameEnd == std::string::npos ? 0 : line.find_last_of(" \t", nameEnd);
+                if (nameEnd != std::string::npos && nameStart != std::string::npos && nameStart >= 10)
+                    names.insert(platform::asciiUpper(line.substr(nameStart + 1, nameEnd - nameStart)));
+            }
+        }
+        p = end + 1;
+    }
+    return names;
+}
+
 class ParamPass {
 public:
     ParamPass(const std::string& input, const std::string& output, ParamReadResult& params)
@@ -204,6 +236,7 @@ private:
     const std::string& output_;
     ParamReadResult& params_;
     std::string text_;
+    std::set<std::string> alteredByCommands_; // see parametersAlteredByCommands
     PrepFile out_;
     PrepFile par_;
     std::vector<InstanceGroup> groups_;
@@ -417,6 +450,10 @@ void ParamPass::createCopy(InstanceGroup& group, InstanceRecord record, std::siz
 BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, const std::string& subckt)
 {
     BraceName result;
+    if (alteredByCommands_.count(platform::asciiUpper(name)) != 0) {
+        result.status = -1; // ngspice gives its value as the commands change it
+        return result;
+    }
     auto tolerance = [&](const ArgumentList& list, std::size_t i) {
         if (i + 1 >= list.size())
             return std::string();
@@ -948,6 +985,7 @@ int ParamPass::run()
     if (!out_)
         failWriting(output_);
 
+    alteredByCommands_ = parametersAlteredByCommands(text_);
     braceParameterLists();
     instantiateAll();
     removeUnused();

@@ -179,7 +179,22 @@ TEST(PrepDialect, NgspiceConstructsPassThroughTheChain)
         }
     }
     if (!preptest::haveNgspice())
-        GTEST_SKIP() << "ngspice is not installed";
+        FAIL() << "ngspice is not installed: tools/install-deps.sh installs it";
+}
+
+// A parameter that the commands change with alterparam stays a name for
+// ngspice wherever an expression uses it; the others are still evaluated.
+TEST(PrepDialect, ParametersTheCommandsAlterStayForNgspice)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("a.cir", "altered\n.param rl=1k rs=2k\nv1 in 0 2\nr1 in out {rs}\nr2 out 0 {rl*2}\n.op\n"
+                        ".control\nop\nalterparam rl = 3k\nreset\nop\n.endc\n.end\n");
+    ASSERT_EQ(prepareNetlist("a"), "");
+    const std::string prepared = proj.read("a.ckt");
+    EXPECT_NE(prepared.find("R2 OUT 0 {RL*2}\n"), std::string::npos) << prepared;
+    EXPECT_NE(prepared.find("R1 IN OUT 2.0K\n"), std::string::npos) << prepared;
+    EXPECT_NE(prepared.find(".PARAM RL=1K"), std::string::npos) << prepared;
 }
 
 // A file that the netlist includes and that does not exist stops the
