@@ -166,6 +166,9 @@ EngineScript::EngineScript(NgspiceSession& spice) : spice_(spice)
 {
     script::interp_init(&g_sink, &g_hooks);
     script::set_simulator_hooks(this);
+    // The netlists' commands are ngspice's: angles in radians unless the
+    // variable "units" says degrees.
+    script::settings().degrees = false;
 }
 
 EngineScript::~EngineScript()

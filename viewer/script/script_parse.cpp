@@ -515,6 +515,20 @@ static ScriptVector* single_value_vector(const char* name, double value)
     return v;
 }
 
+// ngspice's forms of a voltage's magnitude, phase, parts and decibels
+// ("vdb(out)"): the function they stand for, or nullptr.
+static const FunctionRecord* voltage_form_function(const std::string& name)
+{
+    static const struct {
+        const char* form;
+        const char* function;
+    } kForms[] = {{"vm", "mag"}, {"vp", "ph"}, {"vi", "imag"}, {"vr", "real"}, {"vdb", "db"}};
+    for (const auto& f : kForms)
+        if (text_eq_nocase(name, f.form))
+            return function_lookup(f.function);
+    return nullptr;
+}
+
 static ParseNode* make_call_node(Token& fn, Token& arg)
 {
     std::string calltext;
@@ -568,6 +582,12 @@ static ParseNode* make_call_node(Token& fn, Token& arg)
                 if (ex) {
                     delete sub;
                     return ex;
+                }
+                if (const FunctionRecord* row = voltage_form_function(f)) {
+                    auto* n = new ParseNode();
+                    n->function = row;
+                    n->left = sub;
+                    return n;
                 }
             }
             delete sub;
