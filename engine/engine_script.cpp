@@ -167,8 +167,9 @@ EngineScript::EngineScript(NgspiceSession& spice) : spice_(spice)
     script::interp_init(&g_sink, &g_hooks);
     script::set_simulator_hooks(this);
     // The netlists' commands are ngspice's: angles in radians unless the
-    // variable "units" says degrees.
+    // variable "units" says degrees, and assignments as ngspice makes them.
     script::settings().degrees = false;
+    script::settings().ngspice_let = true;
 }
 
 EngineScript::~EngineScript()
@@ -277,8 +278,43 @@ bool EngineScript::command(Words& st)
     return forward(word, st);
 }
 
-bool EngineScript::forward(const std::string& word, const Words& st)
+namespace {
+
+// The value an alter command gives, as ngspice reads it: a number, or an
+// expression over the commands' vectors ("alter r1 = r_act", "alter r1
+// r_act*2"), whose value the engine writes in its place since ngspice does
+// not see the interpreter's vectors. The words stay as they are when the
+// value is a number, a vector in brackets or cannot be evaluated.
+Words withAlterValue(Words words)
 {
+    const auto equals = std::find(words.begin(), words.end(), "=");
+    // "alter dev = value", "alter dev param = value", "alter dev value".
+    std::size_t first = equals != words.end() ? static_cast<std::size_t>(equals - words.begin()) + 1 : words.size() - 1;
+    if (words.size() < 3 || first >= words.size() || first < 2)
+        return words;
+    const Words value(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+    double number = 0;
+    if (value.size() == 1 && script::numparse_word(value.front(), number))
+        return words;
+    if (value.front().front() == '[' || value.front().front() == '"')
+        return words;
+    script::ParseNode* tree = script::parse_expression_list(value, 1);
+    script::TreeGuard guard{tree};
+    ScriptVector* result = tree && !tree->next ? script::ft_evaluate(tree) : nullptr;
+    if (result == nullptr || result->length < 1 || !result->is_real())
+        return words;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", result->realpart(0));
+    words.resize(first);
+    words.push_back(text);
+    return words;
+}
+
+} // namespace
+
+bool EngineScript::forward(const std::string& word, const Words& given)
+{
+    const Words st = word == "alter" || word == "altermod" ? withAlterValue(given) : given;
     if (simulatorFree && !simulatorFree()) {
         script::script_fprintf(script::Stream::Err, "Error: the simulator is busy; %s is refused.\n", word.c_str());
         return true;

@@ -542,6 +542,7 @@ const AgreementCase kAgreementCases[] = {
     {"loops_alter_temp.cir", kPrinted, {"v(out)[1]", "v(out)[5]", "v(out)[4]"}, {"diodes.lib"}},
     {"alterparam.cir", kPrinted, {"vfirst", "vsecond"}, {}},
     {"upper_case_commands.cir", kPrinted, {"gain[10]", "phase[10]", "v(out)[2]"}, {}},
+    {"counter_loop.cir", kPrinted, {"v(2)"}, {}},
     {"continuation_lines.cir", kPrinted, {"doubled[2]", "v(in)[1]", "v(out)[1]"}, {}},
     {"comments.cir", kPrinted, {"v(out)[2]", "half[1]"}, {}},
     {"meas_after_control_run.cir", kMeasurements, {"tcross", "vmax", "vavg", "tfall"}, {}},

@@ -490,6 +490,12 @@ struct UserSettings {
     int numdgt = 6;
     bool unixcom = false;
     bool degrees = true;
+    // Assignments as ngspice makes them (the engine's commands): "let a = b"
+    // copies b rather than naming it, vectors made while no analysis has
+    // run live in the constants plot, where every later plot finds them, and
+    // an assignment to a name that only the constants plot holds changes it
+    // there.
+    bool ngspice_let = false;
     bool noglob = false, nonomatch = false, noclobber = false, ignoreeof = false, cpdebug = false;
     int history_size = 1000;
     std::string prompt, distribution;

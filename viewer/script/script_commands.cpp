@@ -225,6 +225,9 @@ void let_core(const Words& words)
     }
     if (!recv)
         return;
+    if (settings().ngspice_let && recv != plot_constants() && !find_permanent(recv, name) &&
+        find_permanent(plot_constants(), name.substr(0, name.find('['))))
+        recv = plot_constants();
     // Indexed assignment.
     int index = -1;
     std::size_t br = name.find('[');
@@ -281,7 +284,7 @@ void let_core(const Words& words)
         return;
     TreeGuard guard{tree};
     // Whole assignment of a permanent vector named plainly: an alias.
-    if (index < 0 && !tree->next && tree->value && !tree->own_value && !tree->value->next_match) {
+    if (index < 0 && !settings().ngspice_let && !tree->next && tree->value && !tree->own_value && !tree->value->next_match) {
         std::string vname = words_join(expr);
         ScriptVector* found = vec_get(vname);
         if (found && (found->flags & VEC_PERMANENT) && !found->next_match && found->plot == recv &&
@@ -569,7 +572,7 @@ void com_let(const Words& given)
     if (nplots == 1) {
         graph().new_plot("");
         // Results never land in the constants plot alone: make a plot for them.
-        if (plot_cur() == plot_constants()) {
+        if (plot_cur() == plot_constants() && !settings().ngspice_let) {
             setplot("new");
         }
     }
