@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,6 +349,50 @@ bool EngineIsOurs()
 bool ForeignEngineRunning()
 {
     return EngineRunning(Launcher().billboard) && !EngineIsOurs();
+}
+
+void EndAutomaticRun(AutomaticRunEnd end)
+{
+    LauncherState& L = Launcher();
+    if (L.automaticRun.ended)
+        return;
+    end.ended = true;
+    L.exitStatus = end.exitStatus;
+    L.automaticRun = std::move(end);
+}
+
+std::string AutomaticRunLine()
+{
+    const LauncherState& L = Launcher();
+    const AutomaticRunEnd& run = L.automaticRun;
+    const bool failed = run.exitStatus != exitcode::Finished;
+    std::string line = "Marriks: " + platform::nativePathFor(L.projectFolder + L.circuitFile) +
+                       (failed ? " failed" : " finished");
+    if (!run.note.empty())
+        line += " (" + run.note + ")";
+    line += ", " + std::to_string(run.errors) + (run.errors == 1 ? " error" : " errors");
+    line += run.listing.empty() ? "; no listing was written" : "; the listing is " + run.listing;
+    return line;
+}
+
+std::vector<std::string> ListingErrorLines(const std::string& nativePath)
+{
+    std::ifstream listing(nativePath, std::ios::binary);
+    std::vector<std::string> errors;
+    std::string line;
+    while (std::getline(listing, line)) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line.size() - first < 5)
+            continue;
+        std::string word = line.substr(first, 5);
+        LowerCaseInPlace(&word);
+        if (word == "error") {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            errors.push_back(line.substr(first));
+        }
+    }
+    return errors;
 }
 
 void QuitAllTools()

@@ -22,13 +22,19 @@ struct ToolEntry {
     const char* program; // below the launcher folder, ends with a blank
     std::size_t presence;
     std::uint8_t requestCode;
+    const char* role; // what the program is, for messages
+    const char* name; // the program's name, for messages
 };
 
 constexpr ToolEntry kTools[] = {
-    {kToolSimulator, "sm\\Tessaly4.exe ", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate},
-    {kToolTextEditor, "pr\\Lexmo5.exe ", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor},
-    {kToolViewer, "pv\\Trova5.exe ", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer},
-    {kToolSchematic, "dv\\Drav5.exe ", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic},
+    {kToolSimulator, "sm\\Tessaly4.exe ", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate,
+     "simulator engine", "Tessaly4"},
+    {kToolTextEditor, "pr\\Lexmo5.exe ", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor, "text editor",
+     "Lexmo5"},
+    {kToolViewer, "pv\\Trova5.exe ", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer, "waveform viewer",
+     "Trova5"},
+    {kToolSchematic, "dv\\Drav5.exe ", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic,
+     "schematic editor", "Drav5"},
 };
 
 const ToolEntry* findTool(std::uint32_t id)
@@ -89,6 +95,16 @@ const char* programNameOf(ToolKind k)
     case ToolKind::Param: return "param";
     }
     return "";
+}
+
+// Why a tool did not start, with its native path: a program that is not
+// there is named as not installed.
+std::string LaunchFailureText(const ToolEntry& tool, const std::string& nativeProgram, const std::string& error)
+{
+    const std::string what = std::string("The ") + tool.role + " " + tool.name;
+    if (!fileExists(nativeProgram))
+        return what + " is not installed: there is no program " + nativeProgram + ".";
+    return what + " could not be started: " + error;
 }
 
 } // namespace
@@ -223,7 +239,8 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
     std::string error;
     platform::Process started = platform::Process::start(program, argv, so, &error);
     if (!started.started()) {
-        platform::messages().show("Launch Failed", commandLine.substr(1), platform::mb::IconError | platform::mb::SystemModal);
+        platform::messages().show(LaunchFailureText(*tool, program, error), "Launch Failed",
+                                  platform::mb::IconError | platform::mb::SystemModal);
         if (toolId == kToolSimulator)
             b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
         return false;

@@ -81,9 +81,9 @@ TEST_F(RunControllerTest, MissingEngineDoesNotHangTheBatch)
     simulateNow();
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }));
     ASSERT_FALSE(messages.shown.empty());
-    EXPECT_EQ(messages.shown[0].text, "Launch Failed");
-    EXPECT_EQ(messages.shown[0].caption.rfind(launcher::Launcher().launcherFolder + "sm\\Tessaly4.exe \" ", 0), 0u)
-        << messages.shown[0].caption;
+    EXPECT_EQ(messages.shown[0].caption, "Launch Failed");
+    EXPECT_EQ(messages.shown[0].text, "The simulator engine Tessaly4 is not installed: there is no program " +
+                                          (root_ / "sm" / "Tessaly4").string() + ".");
 }
 
 TEST_F(RunControllerTest, ResetRunClearsTheRunBytes)
