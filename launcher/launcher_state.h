@@ -130,6 +130,10 @@ std::string ResolveProjectPath(std::string& name, bool create);
 bool SetWorkingFolder(int kind);
 // Clears the launcher's mailbox bytes and releases the block.
 void ReleaseLauncherBillboard();
+// Ends the engine this launcher started, when it still runs (a launcher
+// ended by a signal): told to quit through the mailbox and asked by SIGTERM,
+// then killed when it has not ended within `graceMs`.
+void StopOwnEngine(int graceMs);
 // Starts (or cancels) the close sequence that ends the launcher; clears byte 61.
 void ExitLauncher();
 // The engine in the mailbox is one this launcher started (or, for a remote

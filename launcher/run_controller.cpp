@@ -61,6 +61,32 @@ void appendToListing(const std::string& listing, const std::string& block)
 
 void removeFile(const std::string& stored) { std::remove(PrepNativePath(stored).c_str()); }
 
+// Counts the error boxes shown while it lives, passing every box on: a pass
+// that reports an error (a file it cannot open) and goes on has still found
+// an error, which ends an automatic run.
+class ErrorBoxCount : public platform::MessageService {
+public:
+    ErrorBoxCount() : inner_(platform::messages()) { platform::setMessageService(this); }
+    ~ErrorBoxCount() override { platform::setMessageService(&inner_); }
+    ErrorBoxCount(const ErrorBoxCount&) = delete;
+    ErrorBoxCount& operator=(const ErrorBoxCount&) = delete;
+
+    int show(const std::string& text, const std::string& caption, std::uint32_t style) override
+    {
+        constexpr std::uint32_t kIconBits = 0xF0;
+        if ((style & kIconBits) == platform::mb::IconError)
+            ++count;
+        return inner_.show(text, caption, style);
+    }
+    void beep(std::uint32_t kind) override { inner_.beep(kind); }
+    void tone(unsigned frequencyHz, unsigned milliseconds) override { inner_.tone(frequencyHz, milliseconds); }
+
+    int count = 0;
+
+private:
+    platform::MessageService& inner_;
+};
+
 } // namespace
 
 CRunController::CRunController(IpcBillboard& billboard) : bill_(&billboard) { LoadRunOptions(); }
@@ -319,6 +345,7 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     const std::string& n = netlistName;
     std::string base = ReplaceFileExtension(n, "");
     int failed = 0;
+    ErrorBoxCount errorBoxes;
     auto pass = [&](ToolKind k, const char* from, const char* to) {
         if (failed)
             return;
@@ -349,11 +376,14 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     }
     if (L.hooks.waitCursor)
         L.hooks.waitCursor(false);
-    if (failed || errorFileFailed()) {
+    // An automatic run has nobody to decide whether a netlist with errors
+    // should run all the same: it ends.
+    const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
+    if (failed || errorFileFailed() || errorsShown) {
         if (autoState != 0) {
             AutomaticRunEnd stopped;
             stopped.exitStatus = exitcode::PreparationFailed;
-            stopped.errors = 1;
+            stopped.errors = std::max(errorBoxes.count, 1);
             stopped.note = "the preprocessor stopped it";
             EndAutomaticRun(stopped);
         }

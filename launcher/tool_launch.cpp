@@ -298,12 +298,16 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
     ToShortText(c.programName);
     std::string args;
     if (tool == ToolKind::Simulator) {
-        if (L.options & opt::AutoMode) {
-            static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
-            for (std::size_t i = 0; i < 3; ++i)
-                if (L.options & bits[i])
-                    args += std::string("-") + kEngineOptionNames[i] + " ";
-        }
+        static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
+        // The engine of a batch case ends after its run, as one of an
+        // automatic run does; an engine always meets the launcher in the
+        // launcher's own mailbox.
+        std::uint32_t passed = L.options & opt::AutoMode ? L.options : L.options & opt::UniqueBill;
+        if (c.batchState == 6 || c.batchState == 7)
+            passed |= opt::AutoMode;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (passed & bits[i])
+                args += std::string("-") + kEngineOptionNames[i] + " ";
         args += fileName;
     } else if (tool == ToolKind::TextEditor) {
         args = fileName;

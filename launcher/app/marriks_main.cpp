@@ -196,6 +196,9 @@ bool ChoosePlatformWithoutDisplay(const std::vector<std::string>& words)
 
 int shutdown(int code)
 {
+    // No engine outlives the launcher that started it.
+    constexpr int kEngineGraceMs = 2000;
+    launcher::StopOwnEngine(kEngineGraceMs);
     launcher::RevokeAutomation();
     launcher::ReleaseLauncherBillboard();
     return code;
