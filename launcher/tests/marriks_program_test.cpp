@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <deque>
@@ -686,6 +687,41 @@ TEST_F(AutomaticRuns, AKilledLauncherDoesNotBlockTheNextRun)
     ASSERT_TRUE(next.ended);
     EXPECT_EQ(next.exitCode, 0) << next.errors;
     EXPECT_NE(next.printed.find("finished, 0 errors"), std::string::npos) << next.printed;
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A launcher whose modal dialog is open (Simulation Control, opened by a
+// client setting Visible) still ends at once on SIGTERM.
+TEST_F(MarriksProgram, ASignalEndsALauncherWhoseDialogIsOpen)
+{
+    ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
+    platform::Process& p = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
+    // The call returns only when the dialog closes (or the launcher ends).
+    std::atomic<bool> answered{false};
+    std::thread client([&] {
+        try {
+            marriks->put("Visible", Variant::fromBool(true));
+        } catch (...) {
+        }
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(p.running());
+    EXPECT_FALSE(answered) << "no dialog was open";
+    ::kill(p.pid(), SIGTERM);
+    const bool ended = p.waitForExit(10000);
+    if (!ended)
+        p.kill();
+    client.join();
+    marriks.reset();
+    ASSERT_TRUE(ended) << "the dialog kept the launcher from ending";
+    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
