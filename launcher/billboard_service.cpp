@@ -220,13 +220,11 @@ void ServeBillboardRequests(CRunController* controller)
         c.autoState = 2;
         break;
     case 2:
-        if (b.byte(B::kSimulatorRunning) || b.byte(B::kSimulatorBusy))
+        if (b.byte(B::kSimulatorRunning) || b.byte(B::kSimulatorBusy) || c.EngineCameAndWent())
             c.autoState = 3;
-        else if (L.engineProcess.started() && !L.engineProcess.running())
-            c.autoState = 3; // the engine came and went between two passes
         break;
     case 3:
-        if (!b.byte(B::kSimulatorRunning) && !b.byte(B::kSimulatorBusy))
+        if (c.AutomaticRunOver())
             c.autoState = 4;
         break;
     case 4:
@@ -332,7 +330,8 @@ void ServeBillboardRequests(CRunController* controller)
     if (b.byte(B::kSimulatorRunning)) {
         if (!b.byte(B::kSchematicSimRequest) && b.byte(B::kCompletionStatus))
             b.clear(B::kCompletionStatus);
-    } else {
+    } else if (!(L.options & opt::AutoMode)) {
+        // An automatic run names its listing in its closing line instead.
         std::uint8_t s = b.byte(B::kCompletionStatus);
         if ((!b.byte(B::kNoEditorOnErrors) && s == 'e') || (b.byte(B::kEditorOnOutput) && s == 'a')) {
             b.setByte(B::kEditorFile, B::kFileErrors);

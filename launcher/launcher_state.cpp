@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -331,6 +332,23 @@ void ReleaseLauncherBillboard()
     L.launcherLock.close();
 }
 
+void StopOwnEngine(int graceMs)
+{
+    LauncherState& L = Launcher();
+    platform::Process& engine = L.engineProcess;
+    if (!engine.started() || !engine.running())
+        return;
+    L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    engine.terminate();
+    if (!engine.waitForExit(graceMs)) {
+        engine.kill();
+        engine.waitForExit(graceMs);
+    }
+    // An engine that was killed leaves its running bytes behind.
+    L.billboard.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
+    L.billboard.clear(IpcBillboard::kSimulatorBusy);
+}
+
 void ExitLauncher()
 {
     LauncherState& L = Launcher();
@@ -348,6 +366,73 @@ bool EngineIsOurs()
 bool ForeignEngineRunning()
 {
     return EngineRunning(Launcher().billboard) && !EngineIsOurs();
+}
+
+void EndAutomaticRun(AutomaticRunEnd end)
+{
+    LauncherState& L = Launcher();
+    if (L.automaticRun.ended)
+        return;
+    end.ended = true;
+    L.exitStatus = end.exitStatus;
+    L.automaticRun = std::move(end);
+}
+
+std::string AutomaticRunLine()
+{
+    const LauncherState& L = Launcher();
+    const AutomaticRunEnd& run = L.automaticRun;
+    const bool failed = run.exitStatus != exitcode::Finished;
+    std::string line = "Marriks: " + platform::nativePathFor(L.projectFolder + L.circuitFile) +
+                       (failed ? " failed" : " finished");
+    if (!run.note.empty())
+        line += " (" + run.note + ")";
+    line += ", " + std::to_string(run.errors) + (run.errors == 1 ? " error" : " errors");
+    line += run.listing.empty() ? "; no listing was written" : "; the listing is " + run.listing;
+    return line;
+}
+
+namespace {
+
+std::string trimmedLine(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+bool beginsAnError(const std::string& line)
+{
+    std::string word = line.substr(0, 5);
+    LowerCaseInPlace(&word);
+    return word == "error";
+}
+
+} // namespace
+
+std::vector<std::string> ListingErrorLines(const std::string& nativePath)
+{
+    // An error line that ends with ':' is followed by its details ("Error on
+    // line 4 or its substitute:", the line, the reason), which stay with it.
+    constexpr int kDetailLines = 3;
+    std::ifstream listing(nativePath, std::ios::binary);
+    std::vector<std::string> errors;
+    int detailsLeft = 0;
+    std::string raw;
+    while (std::getline(listing, raw)) {
+        const std::string line = trimmedLine(raw);
+        if (beginsAnError(line)) {
+            errors.push_back(line);
+            detailsLeft = line.back() == ':' ? kDetailLines : 0;
+        } else if (detailsLeft > 0 && !line.empty()) {
+            errors.back() += "\n" + line;
+            --detailsLeft;
+        } else {
+            detailsLeft = 0;
+        }
+    }
+    return errors;
 }
 
 void QuitAllTools()

@@ -30,6 +30,28 @@ constexpr std::uint32_t UniqueBill = 256;
 constexpr std::uint32_t NoModalMess = 512;
 } // namespace opt
 
+// The launcher's exit statuses ("Marriks --help" lists them); a launcher
+// ended by a signal exits with 128 plus the signal's number.
+namespace exitcode {
+constexpr int Finished = 0;          // the run finished without errors (or there was no run)
+constexpr int Refused = 1;           // another launcher or another run holds the mailbox; a batch was stopped
+constexpr int CommandLine = 2;       // a refused command line, no netlist, or no display for the windows
+constexpr int PreparationFailed = 3; // the preprocessor stopped the run
+constexpr int RunErrors = 4;         // the simulation ran and reported errors
+constexpr int EngineFailed = 5;      // the engine could not be started, or ended before it finished
+constexpr int SignalBase = 128;
+} // namespace exitcode
+
+// How an automatic run ended, for its closing line and the exit status.
+struct AutomaticRunEnd {
+    bool ended = false;
+    int exitStatus = exitcode::Finished;
+    int errors = 0;
+    std::string listing; // native path of the listing; empty when none was written
+    std::string note;    // why the run failed, or what it made instead of a listing
+    std::vector<std::string> errorLines; // the listing's error lines
+};
+
 // What the logic asks of the program's windows; every hook may be empty.
 struct LauncherHooks {
     std::function<void()> raiseSelector;
@@ -62,6 +84,8 @@ struct LauncherState {
     // Non-zero when the launcher is to end failed although its event loop
     // ends normally (an automatic run that could not be made).
     int exitStatus = 0;
+    // Filled once, when an automatic run ends (see EndAutomaticRun).
+    AutomaticRunEnd automaticRun;
 
     IpcBillboard billboard;
     // Held while this launcher serves its mailbox: a launcher that finds it
@@ -106,6 +130,10 @@ std::string ResolveProjectPath(std::string& name, bool create);
 bool SetWorkingFolder(int kind);
 // Clears the launcher's mailbox bytes and releases the block.
 void ReleaseLauncherBillboard();
+// Ends the engine this launcher started, when it still runs (a launcher
+// ended by a signal): told to quit through the mailbox and asked by SIGTERM,
+// then killed when it has not ended within `graceMs`.
+void StopOwnEngine(int graceMs);
 // Starts (or cancels) the close sequence that ends the launcher; clears byte 61.
 void ExitLauncher();
 // The engine in the mailbox is one this launcher started (or, for a remote
@@ -115,6 +143,16 @@ bool EngineIsOurs();
 // killed launcher's, or one started by hand). It is never told to quit: a
 // launcher never stops a run it did not start.
 bool ForeignEngineRunning();
+// Records how the automatic run ended (the first end counts) and sets the
+// launcher's exit status; a failure's text goes to the user as an error.
+void EndAutomaticRun(AutomaticRunEnd end);
+// The closing line of an automatic run: the netlist, finished or failed, the
+// number of errors and where the listing is.
+std::string AutomaticRunLine();
+// The error lines of an engine listing: lines that begin with "error", in
+// any case, after leading blanks (none when it cannot be read).
+std::vector<std::string> ListingErrorLines(const std::string& nativePath);
+
 // Ends the automatic run, tells the engine and the schematic side to quit,
 // waits a second and closes the main window.
 void QuitAllTools();

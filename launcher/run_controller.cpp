@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace launcher {
 
@@ -59,6 +60,32 @@ void appendToListing(const std::string& listing, const std::string& block)
 }
 
 void removeFile(const std::string& stored) { std::remove(PrepNativePath(stored).c_str()); }
+
+// Counts the error boxes shown while it lives, passing every box on: a pass
+// that reports an error (a file it cannot open) and goes on has still found
+// an error, which ends an automatic run.
+class ErrorBoxCount : public platform::MessageService {
+public:
+    ErrorBoxCount() : inner_(platform::messages()) { platform::setMessageService(this); }
+    ~ErrorBoxCount() override { platform::setMessageService(&inner_); }
+    ErrorBoxCount(const ErrorBoxCount&) = delete;
+    ErrorBoxCount& operator=(const ErrorBoxCount&) = delete;
+
+    int show(const std::string& text, const std::string& caption, std::uint32_t style) override
+    {
+        constexpr std::uint32_t kIconBits = 0xF0;
+        if ((style & kIconBits) == platform::mb::IconError)
+            ++count;
+        return inner_.show(text, caption, style);
+    }
+    void beep(std::uint32_t kind) override { inner_.beep(kind); }
+    void tone(unsigned frequencyHz, unsigned milliseconds) override { inner_.tone(frequencyHz, milliseconds); }
+
+    int count = 0;
+
+private:
+    platform::MessageService& inner_;
+};
 
 } // namespace
 
@@ -176,6 +203,9 @@ int CRunController::Simulate()
         return 2;
     }
     if (autoState != 0 && !(Launcher().options & opt::RunSpice)) {
+        AutomaticRunEnd prepared_only;
+        prepared_only.note = "prepared " + PrepNativePath(prepared) + " without simulating it; -runspice also runs it";
+        EndAutomaticRun(prepared_only);
         autoState = 4;
         toolWait = 2;
         return 0;
@@ -191,18 +221,99 @@ bool CRunController::refuseBesideForeignEngine()
         return false;
     ShowLauncherError("Another simulation is running in this mailbox, which this Marriks did not start.\n"
                       "It is left to finish; simulate again when it has ended.");
-    ResetRun();
     // An automatic run ends, failed.
     if (autoState != 0) {
-        Launcher().exitStatus = 1;
+        AutomaticRunEnd refused;
+        refused.exitStatus = exitcode::Refused;
+        refused.errors = 1;
+        refused.note = "another simulation runs in its mailbox";
+        EndAutomaticRun(refused);
         autoState = 4;
     }
+    ResetRun();
     return true;
 }
 
 void CRunController::startEngine(const std::string& netlist, bool runOn)
 {
     StartTool(*this, ToolKind::Simulator, (runOn ? std::string(kEngineRunOnOption) : std::string()) + netlist);
+    LauncherState& L = Launcher();
+    if (autoState == 0 || L.remoteSpice != 0 || L.engineProcess.started())
+        return;
+    // The start failed (its message is out): nothing will end the run but this.
+    AutomaticRunEnd failed;
+    failed.exitStatus = exitcode::EngineFailed;
+    failed.errors = 1;
+    failed.note = "the simulator engine could not be started";
+    EndAutomaticRun(failed);
+    ResetRun();
+}
+
+bool CRunController::EngineCameAndWent()
+{
+    LauncherState& L = Launcher();
+    return L.engineProcess.started() && !L.engineProcess.running();
+}
+
+bool CRunController::AutomaticRunOver()
+{
+    LauncherState& L = Launcher();
+    if (BatchRunning())
+        return false;
+    if (L.engineProcess.started() ? L.engineProcess.running() : EngineRunning(*bill_) || EngineBusy(*bill_))
+        return false;
+    recordEngineEnd();
+    return true;
+}
+
+void CRunController::recordEngineEnd()
+{
+    LauncherState& L = Launcher();
+    B& b = *bill_;
+    AutomaticRunEnd end;
+    end.listing = PrepNativePath(ReplaceFileExtension(preparedNetlist, ".out"));
+    platform::Process& engine = L.engineProcess;
+    const bool finished = !engine.started() || (engine.exitedNormally() && (EngineCompletion(b) != 0 || engine.exitCode() == 0));
+    if (!finished) {
+        // An engine that died keeps its running bytes; nobody else clears them.
+        b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
+        b.clear(B::kSimulatorBusy);
+        end.exitStatus = exitcode::EngineFailed;
+        end.note = engine.exitedNormally()
+                       ? "the simulator engine ended with status " + std::to_string(engine.exitCode()) +
+                             " before it finished"
+                       : "the simulator engine was ended by signal " + std::to_string(engine.terminatingSignal()) +
+                             " before it finished";
+        ShowLauncherError("The simulator engine Tessaly4 ended before it finished the run of " +
+                          PrepNativePath(preparedNetlist) + " (" +
+                          (engine.exitedNormally() ? "exit status " + std::to_string(engine.exitCode())
+                                                   : "signal " + std::to_string(engine.terminatingSignal())) +
+                          ").");
+    }
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(end.listing, missing))
+        end.listing.clear();
+    if (!end.listing.empty())
+        end.errorLines = ListingErrorLines(end.listing);
+    end.errors = static_cast<int>(end.errorLines.size());
+    const bool reportedErrors = EngineCompletion(b) == B::kStatusErrors || (engine.started() && engine.exitCode() > 0);
+    if (finished && reportedErrors)
+        end.exitStatus = exitcode::RunErrors;
+    if (end.exitStatus != exitcode::Finished && end.errors == 0)
+        end.errors = 1;
+    EndAutomaticRun(end);
+}
+
+bool CRunController::NextPassProceeds()
+{
+    const B& b = *bill_;
+    LauncherState& L = Launcher();
+    if (b.byte(B::kEditorPresent) || b.byte(B::kSchematicPresent) || b.byte(B::kViewerPresent) ||
+        b.byte(B::kHandshake) || EngineRunning(b) || EngineBusy(b))
+        return false;
+    if (L.engineProcess.started() && L.engineProcess.running())
+        return false;
+    return autoState != 0 || saveWait != 0 || restartPending != 0 || closeRequested != 0 || BatchRunning();
 }
 
 void CRunController::Restart()
@@ -234,6 +345,7 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     const std::string& n = netlistName;
     std::string base = ReplaceFileExtension(n, "");
     int failed = 0;
+    ErrorBoxCount errorBoxes;
     auto pass = [&](ToolKind k, const char* from, const char* to) {
         if (failed)
             return;
@@ -264,7 +376,17 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     }
     if (L.hooks.waitCursor)
         L.hooks.waitCursor(false);
-    if (failed || errorFileFailed()) {
+    // An automatic run has nobody to decide whether a netlist with errors
+    // should run all the same: it ends.
+    const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
+    if (failed || errorFileFailed() || errorsShown) {
+        if (autoState != 0) {
+            AutomaticRunEnd stopped;
+            stopped.exitStatus = exitcode::PreparationFailed;
+            stopped.errors = std::max(errorBoxes.count, 1);
+            stopped.note = "the preprocessor stopped it";
+            EndAutomaticRun(stopped);
+        }
         ResetRun();
         return 1;
     }
@@ -467,6 +589,15 @@ void CRunController::OptimizerStep()
 void CRunController::ResetRun()
 {
     B& b = *bill_;
+    // An automatic run that is reset before its end ends failed.
+    if (autoState == 2 || autoState == 3) {
+        AutomaticRunEnd reset;
+        reset.exitStatus = exitcode::EngineFailed;
+        reset.errors = 1;
+        reset.note = "the run was reset before it ended";
+        EndAutomaticRun(reset);
+        autoState = 4;
+    }
     toolWait = 0;
     batchState = 5;
     DisarmBatchAbort();

@@ -71,6 +71,17 @@ public:
     // A Monte Carlo or optimizer batch has started and not ended.
     bool BatchRunning() const { return batchState != 5; }
 
+    // The engine of an automatic run came and went between two passes.
+    bool EngineCameAndWent();
+    // The last wait of an automatic run: true once its batch has ended and
+    // its engine has ended, having recorded how the run ended (an engine
+    // that died leaves its running bytes behind; they are cleared).
+    bool AutomaticRunOver();
+    // The next service pass would move this launcher's work on by itself:
+    // no other program is present to answer, no engine runs, and a run, a
+    // countdown or a close sequence is under way.
+    bool NextPassProceeds();
+
     // The prepared netlist and the output name of the last case, read by the
     // passes and the result collection of the run.
     std::string preparedNetlist;
@@ -88,6 +99,8 @@ private:
     void endOptimizer(bool summary, bool clearStatus);
     bool waitForEngine();
     void armAbort();
+    // Records the end of an automatic run from how its engine ended.
+    void recordEngineEnd();
 
     IpcBillboard* bill_;
 };

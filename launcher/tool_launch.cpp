@@ -22,13 +22,19 @@ struct ToolEntry {
     const char* program; // below the launcher folder, ends with a blank
     std::size_t presence;
     std::uint8_t requestCode;
+    const char* role; // what the program is, for messages
+    const char* name; // the program's name, for messages
 };
 
 constexpr ToolEntry kTools[] = {
-    {kToolSimulator, "sm\\Tessaly4.exe ", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate},
-    {kToolTextEditor, "pr\\Lexmo5.exe ", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor},
-    {kToolViewer, "pv\\Trova5.exe ", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer},
-    {kToolSchematic, "dv\\Drav5.exe ", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic},
+    {kToolSimulator, "sm\\Tessaly4.exe ", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate,
+     "simulator engine", "Tessaly4"},
+    {kToolTextEditor, "pr\\Lexmo5.exe ", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor, "text editor",
+     "Lexmo5"},
+    {kToolViewer, "pv\\Trova5.exe ", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer, "waveform viewer",
+     "Trova5"},
+    {kToolSchematic, "dv\\Drav5.exe ", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic,
+     "schematic editor", "Drav5"},
 };
 
 const ToolEntry* findTool(std::uint32_t id)
@@ -89,6 +95,16 @@ const char* programNameOf(ToolKind k)
     case ToolKind::Param: return "param";
     }
     return "";
+}
+
+// Why a tool did not start, with its native path: a program that is not
+// there is named as not installed.
+std::string LaunchFailureText(const ToolEntry& tool, const std::string& nativeProgram, const std::string& error)
+{
+    const std::string what = std::string("The ") + tool.role + " " + tool.name;
+    if (!fileExists(nativeProgram))
+        return what + " is not installed: there is no program " + nativeProgram + ".";
+    return what + " could not be started: " + error;
 }
 
 } // namespace
@@ -223,7 +239,8 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
     std::string error;
     platform::Process started = platform::Process::start(program, argv, so, &error);
     if (!started.started()) {
-        platform::messages().show("Launch Failed", commandLine.substr(1), platform::mb::IconError | platform::mb::SystemModal);
+        platform::messages().show(LaunchFailureText(*tool, program, error), "Launch Failed",
+                                  platform::mb::IconError | platform::mb::SystemModal);
         if (toolId == kToolSimulator)
             b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
         return false;
@@ -281,12 +298,16 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
     ToShortText(c.programName);
     std::string args;
     if (tool == ToolKind::Simulator) {
-        if (L.options & opt::AutoMode) {
-            static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
-            for (std::size_t i = 0; i < 3; ++i)
-                if (L.options & bits[i])
-                    args += std::string("-") + kEngineOptionNames[i] + " ";
-        }
+        static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
+        // The engine of a batch case ends after its run, as one of an
+        // automatic run does; an engine always meets the launcher in the
+        // launcher's own mailbox.
+        std::uint32_t passed = L.options & opt::AutoMode ? L.options : L.options & opt::UniqueBill;
+        if (c.batchState == 6 || c.batchState == 7)
+            passed |= opt::AutoMode;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (passed & bits[i])
+                args += std::string("-") + kEngineOptionNames[i] + " ";
         args += fileName;
     } else if (tool == ToolKind::TextEditor) {
         args = fileName;

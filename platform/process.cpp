@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <system_error>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -292,6 +293,20 @@ void Process::detach()
         reapInBackground(pid_);
     pid_ = -1;
     reaped_ = false;
+}
+
+int Process::openExitDescriptor() const
+{
+    // Only a child that has not been reaped: its pid cannot have been reused.
+    if (!started() || reaped_)
+        return -1;
+#ifdef SYS_pidfd_open
+    // The descriptor is made close-on-exec.
+    const long fd = ::syscall(SYS_pidfd_open, pid_, 0);
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    return -1;
+#endif
 }
 
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,

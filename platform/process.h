@@ -61,6 +61,11 @@ public:
     // Lets the child run on its own; it is reaped in the background.
     void detach();
 
+    // A new descriptor that becomes readable when the child ends (for an
+    // event loop to wait on; the caller closes it), or -1 when the child was
+    // never started, has been reaped, or the system offers none.
+    int openExitDescriptor() const;
+
 private:
     bool collect(int options);
 

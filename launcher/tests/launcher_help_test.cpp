@@ -66,3 +66,26 @@ TEST_F(LauncherHelpTest, AMissingPageIsReportedOnceAndHelpStaysOff)
 }
 
 } // namespace
+
+namespace {
+
+// The help shipped in the install root: the launcher's page holds the
+// anchors that Help > Contents, the first topic and the start open, and
+// every page it links to is there with its own contents anchor.
+TEST(ShippedHelp, TheLauncherPageAndThePagesItLinksExist)
+{
+    const fs::path help = fs::path(KORVALEN_ROOT_DIR) / "Help";
+    const std::string page = readFile(help / "Marriks.html");
+    ASSERT_FALSE(page.empty()) << "no " << (help / "Marriks.html");
+    for (const char* anchor : {"contents", "context-1", "context-99"})
+        EXPECT_NE(page.find(std::string("id=\"") + anchor + "\""), std::string::npos) << anchor;
+    for (const char* program : {"Tessaly4", "trova_script"}) {
+        const std::string leaf = std::string(program) + ".html";
+        EXPECT_NE(page.find("href=\"" + leaf + "\""), std::string::npos) << leaf;
+        const std::string linked = readFile(help / leaf);
+        EXPECT_NE(linked.find("id=\"contents\""), std::string::npos) << leaf;
+        EXPECT_NE(linked.find(program), std::string::npos) << leaf;
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <deque>
@@ -437,7 +438,7 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
     bill_.setByte(B::kRequestCode, 3);
     fs::path log = root_ / "proj" / "fake_engine.log";
     ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }));
-    EXPECT_EQ(readLines(log), std::vector<std::string>{"/xa|amp.ckt"});
+    EXPECT_EQ(readLines(log), std::vector<std::string>{"-uniquebill|/xa|amp.ckt"});
     ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
     EXPECT_EQ(marriks->get("SpiceStartStatus").toInt(), 1);
     EXPECT_EQ(bill_.byte(B::kSchematicDocState), 0);
@@ -492,6 +493,236 @@ TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
         EXPECT_EQ(netlists, std::vector<std::string>{"L1C1.cir"}) << c.stop;
         ASSERT_TRUE(waitFor([&] { return !platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
     }
+}
+
+} // namespace
+
+namespace {
+
+// An automatic run as a user starts it from a terminal: its exit status,
+// what it wrote on its two streams and how long it took.
+struct AutomaticRun {
+    bool ended = false;
+    int exitCode = -1;
+    std::string printed; // standard output
+    std::string errors;  // standard error
+    double seconds = 0;
+};
+
+class AutomaticRuns : public MarriksProgram {
+protected:
+    AutomaticRun run(const std::string& circuit, std::vector<std::string> options = {"-nographics", "-runspice"},
+                     int timeoutMs = 10000)
+    {
+        ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(circuit).c_str(), 1);
+        options.insert(options.begin(), circuit);
+        if (uniqueMailbox_)
+            options.push_back("-uniquebill");
+        const fs::path output = root_ / "stdout.txt";
+        const fs::path errors = root_ / "stderr.txt";
+        const auto start = std::chrono::steady_clock::now();
+        platform::Process* p = nullptr;
+        {
+            StandardStreamToFile toOutput(output, 1);
+            StandardStreamToFile toErrors(errors);
+            p = &startMarriks(options);
+        }
+        AutomaticRun result;
+        result.ended = p->waitForExit(timeoutMs);
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.exitCode = p->exitedNormally() ? p->exitCode() : -1;
+        result.printed = readFile(output);
+        result.errors = readFile(errors);
+        return result;
+    }
+
+    // The staged engine in place of the fake one. It names a private
+    // mailbox after the netlist it is given, which is not the launcher's
+    // first file argument; the runs use the mailbox of the test program's
+    // own session scope instead.
+    void useTheRealEngine()
+    {
+        uniqueMailbox_ = false;
+        fs::remove(root_ / "sm" / "Tessaly4");
+        fs::create_symlink(fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4", root_ / "sm" / "Tessaly4");
+    }
+
+    std::string project(const char* leaf) const { return (root_ / "proj" / leaf).string(); }
+
+    bool uniqueMailbox_ = true;
+};
+
+// Netlists that the preprocessor or ngspice refuses, run through the real
+// engine: each run ends at once with a failure status, the message on
+// standard error and a closing line that says it failed.
+TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
+{
+    useTheRealEngine();
+    struct Case {
+        const char* what;
+        const char* netlist;
+        int exitCode;
+        const char* message; // a part of standard error
+        const char* closing; // a part of the closing line
+    } cases[] = {
+        {"an unresolved model", "m\nV1 1 0 1\nD1 1 0 nosuchdiode\n.op\n.end\n", 3,
+         "can't find model ***NOSUCHDIODE***", "failed (the preprocessor stopped it), 1 error; no listing was written"},
+        {"a missing parameter", "p\nV1 1 0 1\nD1 1 0\n.op\n.end\n", 3, "missing parameter(s) in:\nD1 1 0",
+         "failed (the preprocessor stopped it), 1 error; no listing was written"},
+        {"a missing include file", "f\n.include nothere.lib\nV1 1 0 1\nR1 1 0 1k\n.op\n.end\n", 3, "NOTHERE.LIB",
+         "failed (the preprocessor stopped it), 1 error; no listing was written"},
+        {"a statement ngspice refuses", "s\nV1 1 0 1\nR1 1 0 1k\n.tran 1u\n.end\n", 4,
+         "Error on line 4 or its substitute:\n.tran 1u\nTSTOP is invalid", "failed, 1 error; the listing is "},
+    };
+    IpcBillboard mailbox;
+    ASSERT_TRUE(mailbox.open(std::string(IpcBillboard::kName)).ok());
+    for (const Case& c : cases) {
+        writeFile(root_ / "proj" / "bad.cir", c.netlist);
+        const AutomaticRun r = run(project("bad.cir"));
+        ASSERT_TRUE(r.ended) << c.what << ": the run did not end";
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << "\n" << r.errors;
+        EXPECT_NE(r.errors.find("Marriks: " + project("bad.cir") + " " + c.closing), std::string::npos)
+            << c.what << "\n" << r.errors;
+        EXPECT_EQ(r.printed, "") << c.what;
+        EXPECT_EQ(mailbox.byte(B::kLauncherPresent), 0) << c.what;
+    }
+    // A good netlist afterwards: the mailbox was left for it.
+    writeFile(root_ / "proj" / "good.cir", "g\nV1 1 0 1\nR1 1 0 1k\n.op\n.end\n");
+    const AutomaticRun good = run(project("good.cir"));
+    ASSERT_TRUE(good.ended);
+    EXPECT_EQ(good.exitCode, 0) << good.errors;
+    EXPECT_EQ(good.printed, "Marriks: " + project("good.cir") + " finished, 0 errors; the listing is " +
+                                project("good.out") + "\n");
+}
+
+// How the run ended is in the exit status and the closing line: finished,
+// the engine reporting errors, the engine dying (its running bytes are
+// cleared), the engine not installed, and a run that only prepares.
+TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> environment;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string line;    // the closing line
+        std::string message; // a part of standard error before it
+    } cases[] = {
+        {"finished", {}, {"-nographics", "-runspice"}, 0,
+         "finished, 0 errors; the listing is " + project("amp.out"), ""},
+        {"errors reported", {{"FAKE_ENGINE_STATUS", "e"}}, {"-nographics", "-runspice"}, 4,
+         "failed, 1 error; the listing is " + project("amp.out"), ""},
+        {"the engine killed", {{"FAKE_ENGINE_DIES", "9"}}, {"-nographics", "-runspice"}, 5,
+         "failed (the simulator engine was ended by signal 9 before it finished), 1 error; no listing was written",
+         "The simulator engine Tessaly4 ended before it finished the run of " + project("amp.ckt") + " (signal 9)."},
+        {"the engine crashed", {{"FAKE_ENGINE_DIES", "11"}}, {"-nographics", "-runspice"}, 5,
+         "failed (the simulator engine was ended by signal 11 before it finished), 1 error; no listing was written",
+         "(signal 11)."},
+        {"prepared only", {}, {"-nographics"}, 0,
+         "finished (prepared " + project("amp.ckt") + " without simulating it; -runspice also runs it), 0 errors; "
+         "no listing was written", ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(root_ / "proj" / "amp.out");
+        for (const auto& [name, value] : c.environment)
+            ::setenv(name, value, 1);
+        const AutomaticRun r = run(circuit_, c.options);
+        for (const auto& [name, value] : c.environment)
+            ::unsetenv(name);
+        ASSERT_TRUE(r.ended) << c.what << ": the run did not end";
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.errors;
+        const std::string line = "Marriks: " + circuit_ + " " + c.line + "\n";
+        EXPECT_NE((c.exitCode == 0 ? r.printed : r.errors).find(line), std::string::npos)
+            << c.what << "\n" << r.printed << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << "\n" << r.errors;
+        EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0) << c.what;
+        EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0) << c.what;
+    }
+
+    fs::remove(root_ / "sm" / "Tessaly4");
+    const AutomaticRun missing = run(circuit_);
+    ASSERT_TRUE(missing.ended);
+    EXPECT_EQ(missing.exitCode, 5);
+    EXPECT_NE(missing.errors.find("The simulator engine Tessaly4 is not installed: there is no program " +
+                                  (root_ / "sm" / "Tessaly4").string() + "."),
+              std::string::npos)
+        << missing.errors;
+}
+
+// SIGTERM and SIGINT end an automatic run at once, with the signal's status;
+// its engine ends with it, even one that ignores every request to quit.
+TEST_F(AutomaticRuns, ASignalEndsTheRunAndItsEngine)
+{
+    ::setenv("FAKE_ENGINE_MS", "60000", 1);
+    ::setenv("FAKE_ENGINE_STUBBORN", "1", 1);
+    for (int signal : {SIGTERM, SIGINT}) {
+        fs::remove(root_ / "proj" / "fake_engine.pid");
+        platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
+        ASSERT_TRUE(waitFor([&] { return fs::exists(root_ / "proj" / "fake_engine.pid") && (bill_.byte(B::kSimulatorRunning) & 1); }));
+        std::string pidText = readFile(root_ / "proj" / "fake_engine.pid");
+        const pid_t engine = std::atoi(pidText.c_str());
+        ASSERT_GT(engine, 0);
+        ::kill(p.pid(), signal);
+        ASSERT_TRUE(p.waitForExit(15000)) << signal;
+        EXPECT_EQ(p.exitCode(), 128 + signal);
+        EXPECT_TRUE(waitFor([&] { return ::kill(engine, 0) != 0; }, 5000)) << "the engine outlived its launcher";
+        EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+        EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0);
+    }
+    ::unsetenv("FAKE_ENGINE_STUBBORN");
+    ::unsetenv("FAKE_ENGINE_MS");
+}
+
+// A launcher that was killed leaves its mark in the mailbox; the next
+// automatic run takes the mailbox all the same and finishes.
+TEST_F(AutomaticRuns, AKilledLauncherDoesNotBlockTheNextRun)
+{
+    platform::Process& first = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kLauncherServing) == 1; }));
+    first.kill();
+    ASSERT_TRUE(first.waitForExit(5000));
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G');
+    const AutomaticRun next = run(circuit_);
+    ASSERT_TRUE(next.ended);
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    EXPECT_NE(next.printed.find("finished, 0 errors"), std::string::npos) << next.printed;
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A launcher whose modal dialog is open (Simulation Control, opened by a
+// client setting Visible) still ends at once on SIGTERM.
+TEST_F(MarriksProgram, ASignalEndsALauncherWhoseDialogIsOpen)
+{
+    ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
+    platform::Process& p = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
+    // The call returns only when the dialog closes (or the launcher ends).
+    std::atomic<bool> answered{false};
+    std::thread client([&] {
+        try {
+            marriks->put("Visible", Variant::fromBool(true));
+        } catch (...) {
+        }
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(p.running());
+    EXPECT_FALSE(answered) << "no dialog was open";
+    ::kill(p.pid(), SIGTERM);
+    const bool ended = p.waitForExit(10000);
+    if (!ended)
+        p.kill();
+    client.join();
+    marriks.reset();
+    ASSERT_TRUE(ended) << "the dialog kept the launcher from ending";
+    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
 } // namespace

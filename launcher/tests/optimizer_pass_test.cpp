@@ -191,7 +191,7 @@ TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark | B::kLauncherBatchBit);
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
     std::vector<std::string> runs = engineRuns();
-    EXPECT_EQ(runs, std::vector<std::string>(4, "opt.opt"));
+    EXPECT_EQ(runs, std::vector<std::string>(4, "-automode|opt.opt")); // each step's engine ends after its run
     EXPECT_EQ(controller().optRuns, 5); // the fifth step finds the search over
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
     // The summary lists every step.

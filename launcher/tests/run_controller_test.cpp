@@ -42,7 +42,9 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     ASSERT_EQ(controller().batchState, 6);
     EXPECT_EQ(bill().byte(B::kSimulatorCommand), 1);
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
-    EXPECT_EQ(engineRuns(), (std::vector<std::string>{"amp/L1C1.cir", "amp/L1C2.cir", "amp/L2C1.cir", "amp/L2C2.cir"}));
+    // Each case's engine ends after its run.
+    EXPECT_EQ(engineRuns(), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
+                                                      "-automode|amp/L2C1.cir", "-automode|amp/L2C2.cir"}));
     std::string listing = readFile(project() / "amp" / "amp.O1");
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '='), 4) << listing;
     std::string monte = readFile(project() / "amp" / "monte.out");
@@ -81,9 +83,9 @@ TEST_F(RunControllerTest, MissingEngineDoesNotHangTheBatch)
     simulateNow();
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }));
     ASSERT_FALSE(messages.shown.empty());
-    EXPECT_EQ(messages.shown[0].text, "Launch Failed");
-    EXPECT_EQ(messages.shown[0].caption.rfind(launcher::Launcher().launcherFolder + "sm\\Tessaly4.exe \" ", 0), 0u)
-        << messages.shown[0].caption;
+    EXPECT_EQ(messages.shown[0].caption, "Launch Failed");
+    EXPECT_EQ(messages.shown[0].text, "The simulator engine Tessaly4 is not installed: there is no program " +
+                                          (root_ / "sm" / "Tessaly4").string() + ".");
 }
 
 TEST_F(RunControllerTest, ResetRunClearsTheRunBytes)

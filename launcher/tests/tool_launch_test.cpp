@@ -83,15 +83,32 @@ TEST_F(ToolLaunchTest, RunningToolsGetTheirRequestCode)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A tool that does not start is named in the message with its native path:
+// one that is not there as not installed, one that is there but cannot run
+// with the system's reason.
 TEST_F(ToolLaunchTest, StartingAToolClearsAPendingCodeAndReportsFailure)
 {
-    bill().setByte(B::kRequestCode, 4);
-    EXPECT_FALSE(launcher::LaunchTool(launcher::kToolTextEditor, "amp.cir")); // no editor in this tree
-    EXPECT_EQ(bill().byte(B::kRequestCode), 0);
+    const std::string editor = (root_ / "pr" / "Lexmo5").string();
+    const std::string viewer = (root_ / "pv" / "Trova5").string();
+    writeFile(viewer, "not a program\n"); // there, but not executable
+    struct Case {
+        std::uint32_t tool;
+        std::string text;
+    } cases[] = {
+        {launcher::kToolTextEditor, "The text editor Lexmo5 is not installed: there is no program " + editor + "."},
+        {launcher::kToolViewer, "The waveform viewer Trova5 could not be started: cannot start " + viewer + ": "},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        bill().setByte(B::kRequestCode, 4);
+        EXPECT_FALSE(launcher::LaunchTool(c.tool, "amp.cir"));
+        EXPECT_EQ(bill().byte(B::kRequestCode), 0);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, "Launch Failed");
+        EXPECT_EQ(messages.shown[0].text.rfind(c.text, 0), 0u) << messages.shown[0].text;
+        EXPECT_EQ(messages.shown[0].text.find('\\'), std::string::npos) << messages.shown[0].text;
+    }
     EXPECT_EQ(bill().byte(B::kEditorCommand), 'i');
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Launch Failed");
-    EXPECT_EQ(messages.shown[0].caption, launcher::Launcher().launcherFolder + "pr\\Lexmo5.exe \" amp.cir");
 }
 
 TEST_F(ToolLaunchTest, RemoteSimulationStartsNothing)

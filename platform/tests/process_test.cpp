@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -187,6 +188,25 @@ TEST_F(ProcessTest, ExitStatusWaitTimeoutAndKill)
     EXPECT_TRUE(polite.terminate());
     EXPECT_TRUE(polite.waitForExit(10000));
     EXPECT_EQ(polite.terminatingSignal(), SIGTERM);
+}
+
+// The exit descriptor stays unreadable while the child runs and becomes
+// readable when it ends; a reaped child or one never started has none.
+TEST_F(ProcessTest, ExitDescriptorBecomesReadableAtTheEnd)
+{
+    Process sleeper = Process::start(self_, {"--child-sleep", "30000"});
+    ASSERT_TRUE(sleeper.started());
+    const int fd = sleeper.openExitDescriptor();
+    ASSERT_GE(fd, 0);
+    pollfd watch{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&watch, 1, 100), 0);
+    EXPECT_TRUE(sleeper.kill());
+    EXPECT_EQ(::poll(&watch, 1, 10000), 1);
+    EXPECT_NE(watch.revents & POLLIN, 0);
+    ::close(fd);
+    EXPECT_TRUE(sleeper.waitForExit(10000));
+    EXPECT_EQ(sleeper.openExitDescriptor(), -1);
+    EXPECT_EQ(Process{}.openExitDescriptor(), -1);
 }
 
 TEST_F(ProcessTest, StartFailuresAreReported)

@@ -6,12 +6,18 @@
 // leaving (byte 24 cleared), ends it at once without a listing, as the engine
 // does (a 'q' found at its start was meant for an earlier engine).
 //
+// Its process id goes into "fake_engine.pid" beside the log.
+//
 // Environment: FAKE_BILLBOARD the mailbox name (default the suite's);
 // FAKE_ENGINE_STATUS a completion letter for byte 52; FAKE_ENGINE_MS the run
-// time in milliseconds (default 100).
+// time in milliseconds (default 100); FAKE_ENGINE_DIES a signal number that
+// ends the engine once it has marked itself running (a crash, leaving its
+// running bytes set); FAKE_ENGINE_STUBBORN set: neither 'q', the launcher
+// leaving nor SIGTERM ends it before its time.
 #include "common/ipc_billboard.h"
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -59,7 +66,11 @@ int main(int argc, char** argv)
     {
         std::ofstream log("fake_engine.log", std::ios::app);
         log << line << "\n";
+        std::ofstream("fake_engine.pid") << ::getpid() << "\n";
     }
+    const bool stubborn = std::getenv("FAKE_ENGINE_STUBBORN") != nullptr;
+    if (stubborn)
+        std::signal(SIGTERM, SIG_IGN);
     const char* name = std::getenv("FAKE_BILLBOARD");
     IpcBillboard b;
     if (!b.open(name ? name : std::string(IpcBillboard::kName)).ok())
@@ -70,6 +81,8 @@ int main(int argc, char** argv)
     b.setBits(IpcBillboard::kSimulatorRunning, 1);
     b.setByte(IpcBillboard::kSimulatorBusy, 1);
     b.setByte(IpcBillboard::kSimulatorStarted, 1);
+    if (const char* dies = std::getenv("FAKE_ENGINE_DIES"))
+        std::raise(std::atoi(dies));
 
     double value = 0;
     std::ifstream in(netlist);
@@ -96,8 +109,8 @@ int main(int argc, char** argv)
     const char* ms = std::getenv("FAKE_ENGINE_MS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms ? std::atoi(ms) : 100);
     while (std::chrono::steady_clock::now() < end) {
-        if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
-            (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0)) {
+        if (!stubborn && (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
+                          (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0))) {
             b.clear(IpcBillboard::kSimulatorBusy);
             b.clear(IpcBillboard::kSimulatorRunning);
             return 0;
