@@ -1,11 +1,14 @@
-# The suite's two everyday commands:
-#   make demo   install what is missing, build, stage build/root, run the main job
-#   make test   install what is missing, build, stage build/root, run every test
+# The suite's everyday commands:
+#   make demo   install what is missing, build the programs, stage build/root,
+#               run the main job (no test or benchmark program is built)
+#   make test   install what is missing, build everything, stage build/root,
+#               run every test
+#   make bench  build the programs and the benchmarks, run the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test bench fuzz clean
+.PHONY: all deps configure build programs demo test bench fuzz clean
 
 all: build
 
@@ -20,13 +23,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: programs
 	@bash tools/demo.sh $(BUILD)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs benchmarks
 	@bash tools/bench.sh $(BUILD)
 
 fuzz: deps

@@ -41,6 +41,7 @@ function(korvalen_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
   korvalen_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -62,7 +63,7 @@ function(korvalen_test name)
   string(SUBSTRING "${scope_hash}" 0 20 scope_hash)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${scope_hash}"
-    TIMEOUT 600)
+    TIMEOUT 300)
 endfunction()
 
 # korvalen_bench(name SOURCES ... LIBS ...)
@@ -72,6 +73,8 @@ function(korvalen_bench name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
+  set_property(GLOBAL APPEND PROPERTY KORVALEN_BENCH_PROGRAMS ${name})
   korvalen_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE KORVALEN_ROOT_DIR="${KORVALEN_ROOT}")
@@ -97,4 +100,62 @@ function(korvalen_register_server target)
     COMMAND ${CMAKE_COMMAND} -E env Marriksdir=${KORVALEN_ROOT}
             $<TARGET_FILE:korvalen_regserver> $<TARGET_FILE_NAME:${target}>
     COMMENT "Registering ${target} in the install root's classes")
+endfunction()
+
+# The targets that a directory and the directories below it define.
+function(korvalen_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    korvalen_targets_below(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Whether a target is built only for checking the suite: a test or benchmark
+# program, or a program made of a folder's tests/ or fuzz/ sources (the
+# stand-ins that tests start).
+function(korvalen_is_check_target target out)
+  get_property(checks GLOBAL PROPERTY KORVALEN_CHECK_PROGRAMS)
+  set(${out} TRUE PARENT_SCOPE)
+  if(target IN_LIST checks)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  if(sources)
+    set(check_only TRUE)
+    foreach(src ${sources})
+      if(NOT src MATCHES "(^|/)(tests|fuzz)/")
+        set(check_only FALSE)
+      endif()
+    endforeach()
+    if(check_only)
+      return()
+    endif()
+  endif()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Two targets beside "all", made once every folder is added:
+#  - programs: the suite's programs and libraries, the staged root and the
+#    example drawings, without the test and benchmark programs (what
+#    "make demo" builds);
+#  - benchmarks: the benchmark programs.
+function(korvalen_program_targets)
+  korvalen_targets_below(${PROJECT_SOURCE_DIR} targets)
+  add_custom_target(programs)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(excluded ${t} EXCLUDE_FROM_ALL)
+    korvalen_is_check_target(${t} check)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT excluded AND NOT check)
+      add_dependencies(programs ${t})
+    endif()
+  endforeach()
+  get_property(benches GLOBAL PROPERTY KORVALEN_BENCH_PROGRAMS)
+  add_custom_target(benchmarks)
+  if(benches)
+    add_dependencies(benchmarks ${benches})
+  endif()
 endfunction()

@@ -8,6 +8,8 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
@@ -687,6 +689,42 @@ DispatchStatus knownStatus(std::uint32_t code)
     return DispatchStatus::Exception;
 }
 
+// How long a wait for an answer goes on past the call's time limit, for the
+// bus's own "no reply" answer, before it ends by itself.
+constexpr int kAnswerGraceMs = 250;
+// How often a waiting call looks whether its answer has come, in case the
+// notice of its arrival is missed.
+constexpr int kAnswerCheckMs = 20;
+
+// Sends a call and waits at most timeout (plus the grace) for its answer; an
+// invalid message when none came. The wait is ours, with its own deadline:
+// the bus library's blocking call with an event loop can miss an answer
+// that arrives just after the call is sent and then wait without end. On the
+// event-loop thread the program keeps serving while it waits.
+QDBusMessage sendAndWait(const QDBusMessage& msg, int timeout)
+{
+    QDBusPendingCall pending = bus().asyncCall(msg, timeout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout + kAnswerGraceMs);
+    auto waiting = [&] { return !pending.isFinished() && std::chrono::steady_clock::now() < deadline; };
+    if (onEventLoopThread()) {
+        QEventLoop loop;
+        QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!waiting())
+                loop.quit();
+        });
+        check.start(kAnswerCheckMs);
+        if (waiting())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        while (waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pending.isFinished() ? pending.reply() : QDBusMessage();
+}
+
 // Sends a call and waits, bounded, for its answer; failures become DispatchErrors.
 QDBusMessage callBus(const std::string& service, const std::string& path, const char* interface, const char* member,
                      const QList<QVariant>& arguments, int timeout)
@@ -696,9 +734,15 @@ QDBusMessage callBus(const std::string& service, const std::string& path, const 
                                                       QString::fromLatin1(member));
     msg.setArguments(arguments);
     auto start = std::chrono::steady_clock::now();
-    QDBusMessage reply = bus().call(msg, onEventLoopThread() ? QDBus::BlockWithGui : QDBus::Block, timeout);
+    QDBusMessage reply = sendAndWait(msg, timeout);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply;
+    auto timedOut = [&] {
+        return DispatchError(DispatchStatus::CallTimedOut, "no answer from " + service + " within " +
+                                                               std::to_string(timeout) + " ms (" + member + ")");
+    };
+    if (reply.type() == QDBusMessage::InvalidMessage)
+        throw timedOut();
     std::string name = ss(reply.errorName());
     std::string text = ss(reply.errorMessage());
     if (name.rfind(kErrorPrefix, 0) == 0) {
@@ -721,8 +765,7 @@ QDBusMessage callBus(const std::string& service, const std::string& path, const 
         throw DispatchError(DispatchStatus::ServerUnavailable,
                             service + " left the session bus without answering (" + member + ")");
     if (name == "org.freedesktop.DBus.Error.NoReply" || name == "org.freedesktop.DBus.Error.Timeout")
-        throw DispatchError(DispatchStatus::CallTimedOut, "no answer from " + service + " within " +
-                                                              std::to_string(timeout) + " ms (" + member + ")");
+        throw timedOut();
     if (reply.type() != QDBusMessage::ErrorMessage)
         throw DispatchError(DispatchStatus::ServerUnavailable, "no answer from " + service);
     throw DispatchError(DispatchStatus::ServerUnavailable,

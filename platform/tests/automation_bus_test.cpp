@@ -420,6 +420,19 @@ TEST_F(AutomationBus, BadReferencesAndTimeouts)
     EXPECT_EQ(a->get("Name").toString(), "Korvalen.TestA"); // answers again once it is free
 }
 
+// Quick calls from the thread of the event loop, one after another: each
+// ends with its answer. An answer that comes back while the call is still
+// being set up must not leave the caller waiting for ever.
+TEST_F(AutomationBus, ManyQuickCallsAllReturnTheirAnswers)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int answered = 0;
+    for (int i = 0; i < 2000; ++i)
+        answered += isObjectRunning("Korvalen.TestA") ? 1 : 0;
+    EXPECT_EQ(answered, 2000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
 // Raw calls that no proxy would send: the server refuses each with a clear
 // error and keeps serving.
 TEST_F(AutomationBus, MalformedCallsAreRefused)

@@ -117,6 +117,10 @@ int script_fputs(std::string_view text, Stream stream);
 void script_fputc(char c, Stream stream);
 int script_error_flag();
 void script_error_flag_set(int value);
+// Whether a text of the error stream reports a failure (an error, a refused
+// command or request) rather than a warning, a progress note or a user's own
+// message.
+bool is_failure_report(std::string_view text);
 void output_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Text for the process's standard output.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

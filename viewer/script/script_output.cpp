@@ -121,6 +121,26 @@ void script_error_flag_set(int value)
     stop_flag = value;
 }
 
+bool is_failure_report(std::string_view text)
+{
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return false;
+    text.remove_prefix(start);
+    if (text_prefix_nocase("warning", text))
+        return false;
+    // The interpreter's other reports of a refused statement; they do not
+    // all say "error".
+    static constexpr std::string_view kFailureMarks[] = {
+        "error", "not enough memory", "too few args", "too many args", "not found", "bad substitute",
+        "bad pattern", "only in spice", "excuse me",
+    };
+    std::string lower(text);
+    text_lower(lower);
+    return std::any_of(std::begin(kFailureMarks), std::end(kFailureMarks),
+                       [&](std::string_view mark) { return lower.find(mark) != std::string::npos; });
+}
+
 bool abort_flag()
 {
     return abort_set;

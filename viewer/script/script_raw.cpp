@@ -1098,23 +1098,25 @@ void com_write(const Words& words)
     Words exprs(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
     if (exprs.empty())
         exprs.push_back("all");
+    // A file that lacks a vector asked for would be taken for the whole
+    // answer (and one with a variable but no values is no valid raw file),
+    // so a name that gives no vector writes nothing at all.
     std::vector<ScriptVector*> collected;
+    bool missing = false;
     for (const auto& e : exprs) {
         ParseNode* t = parse_expression_list(Words{e}, 0);
         TreeGuard guard{t};
         ScriptVector* v = t ? ft_evaluate(t) : nullptr;
         if (!v) {
-            ScriptVector* s = vec_alloc();
-            s->name = e;
-            s->type = SV_STRING;
-            s->flags = VEC_REAL;
-            s->real_data = std::make_shared<RealData>();
-            vec_new(s, nullptr);
-            collected.push_back(s);
-            continue;
+            script_fprintf(Stream::Err, "Error: no such vector %s\n", e.c_str());
+            missing = true;
         }
         for (; v; v = v->next_match)
             collected.push_back(v);
+    }
+    if (missing) {
+        script_fprintf(Stream::Err, "Error: nothing written to %s.\n", file.c_str());
+        return;
     }
     std::vector<ScriptPlot*> plots;
     for (ScriptVector* v : collected) {

@@ -2,8 +2,7 @@
 // Output text (and the interpreter's standard-output lines) on stdout.
 // It has no prompt: Ctrl-C (SIGINT) stops the script at its next line or
 // loop turn and ends the program with a message and exit status 130; a
-// second Ctrl-C ends it at once. Exit status: 0 the script ran, 1 it was
-// stopped by an error, 2 the command line or the file was wrong.
+// second Ctrl-C ends it at once. The exit statuses are listed in kUsage.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,13 +21,39 @@
 
 namespace {
 
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
+constexpr char kUsage[] =
+    "usage: trova_script <script file>\n"
+    "Runs a script of the waveform viewer's command language and prints its output.\n"
+    "Exit status:\n"
+    "  0    the script ran and no statement reported an error\n"
+    "  1    a statement reported an error (a refused command, a file that did not\n"
+    "       load, a request too large) or an error stopped the script\n"
+    "  2    the command line was wrong or the script file could not be read\n"
+    "  130  the script was interrupted (Ctrl-C)\n";
+
+// Everything goes to stdout, in order; the reports of failed statements are
+// counted for the exit status.
 class StdoutSink : public script::ScriptSink {
 public:
-    void output(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
-    void error(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
-    void console(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+    void output(std::string_view text) override { write(text); }
+    void error(std::string_view text) override
+    {
+        if (script::is_failure_report(text))
+            ++failures_;
+        write(text);
+    }
+    void console(std::string_view text) override { write(text); }
+
+    int failures() const { return failures_; }
+
+private:
+    static void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+    int failures_ = 0;
 };
 
 // Takes SIGINT in a thread of its own (blocked in every other thread, taken
@@ -84,20 +109,18 @@ private:
 
 int main(int argc, char** argv)
 {
-    static const char kUsage[] = "usage: trova_script <script file>\n"
-                                 "Runs a script of the waveform viewer's command language and prints its output.\n";
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     if (argc != 2) {
         std::fputs(kUsage, stderr);
-        return 2;
+        return kExitUsage;
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "trova_script: cannot read %s: %s.\n", argv[1], script::file_problem_text(errno).c_str());
-        return 2;
+        return kExitUsage;
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -114,5 +137,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "trova_script: interrupted (Ctrl-C); the script %s was stopped.\n", argv[1]);
         return kExitInterrupted;
     }
-    return ok ? 0 : 1;
+    if (sink.failures() > 0) {
+        std::fprintf(stderr, "trova_script: the script %s reported %d error%s.\n", argv[1], sink.failures(),
+                     sink.failures() == 1 ? "" : "s");
+        return kExitFailed;
+    }
+    return ok ? 0 : kExitFailed;
 }

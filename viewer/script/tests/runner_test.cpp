@@ -1,6 +1,8 @@
 // trova_script as a program: Ctrl-C stops an endless script with a message
-// and exit status 130, deep nesting ends in its message, and a hostile raw
-// file loads without a crash.
+// and exit status 130, deep nesting ends in its message, a hostile raw file
+// loads without a crash, the exit status says whether a statement failed, a
+// write of a missing vector writes nothing, and print of vectors of
+// different lengths.
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -74,6 +76,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    // Runs a script to its end (at most 60 s); its exit status, or -1.
+    int run_to_end(const std::string& script)
+    {
+        start(script);
+        int status = 0;
+        if (!finished_within(std::chrono::seconds(60), status) || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
     }
 
     std::string out() const { return read_file(dir / "out.txt"); }
@@ -151,6 +163,80 @@ TEST_F(Runner, HelpIsPrintedAndAnswered)
         EXPECT_EQ(WEXITSTATUS(status), 0) << word;
         EXPECT_EQ(out().rfind("usage: trova_script <script file>\n", 0), 0u) << word << ": " << out();
         EXPECT_EQ(err(), "") << word;
+    }
+}
+
+// A failed statement does not stop the script, but the exit status and a
+// line on stderr say that one failed; warnings and a script's own messages
+// on the error output are no failure.
+TEST_F(Runner, ExitStatusSaysWhetherAStatementFailed)
+{
+    struct Case {
+        const char* name;
+        std::string statement;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vectors made", "let s = vector(3)", 0, ""},
+        {"a warning", "set filetype = weird\nlet s = vector(2)\nwrite " + (dir / "w.raw").string() + " s", 0,
+         "Warning: strange file type weird"},
+        {"the script's own message", "print \"note\"", 0, "\"note\""},
+        {"a request too large", "let big = vector(1e12)", 1, "Not Enough Memory Available"},
+        {"a file that does not load", "load " + (dir / "missing.raw").string(), 1, "Error: unable to load"},
+        {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector."},
+        {"a command with too few words", "compose", 1, "compose: too few args."},
+        {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement."},
+    };
+    for (const Case& c : cases) {
+        const int status = run_to_end(c.statement + "\necho after\n");
+        EXPECT_EQ(status, c.status) << c.name << ": " << out();
+        EXPECT_NE(out().find(c.message), std::string::npos) << c.name << ": " << out();
+        EXPECT_NE(out().find("after\n"), std::string::npos) << c.name << ": the script stopped";
+        if (c.status == 0)
+            EXPECT_EQ(err(), "") << c.name;
+        else
+            EXPECT_NE(err().find("trova_script: the script "), std::string::npos) << c.name << ": " << err();
+    }
+}
+
+TEST_F(Runner, WriteOfAMissingVectorWritesNoFile)
+{
+    const std::string raw = (dir / "w.raw").string();
+    EXPECT_EQ(run_to_end("let s = vector(3)\nwrite " + raw + " s nosuch\n"), 1);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_NE(out().find("Error: no such vector nosuch\nError: nothing written to " + raw + ".\n"), std::string::npos)
+        << out();
+    // A file of that name is left as it was.
+    std::ofstream(raw, std::ios::binary) << "kept";
+    EXPECT_EQ(run_to_end("write " + raw + " nosuch\n"), 1);
+    EXPECT_EQ(read_file(raw), "kept");
+    EXPECT_EQ(run_to_end("let s = vector(3)\nwrite " + raw + " s\n"), 0) << out();
+    EXPECT_NE(read_file(raw).find("No. Points: 3\n"), std::string::npos);
+}
+
+// print lists the points of a vector up to the length of the current plot's
+// default scale, against its values; a one-point vector is one line.
+TEST_F(Runner, PrintOfVectorsOfDifferentLengths)
+{
+    const std::string header = "\n********* un-interpolated values for s in  *********\nIndex \t X-Value \t\t Y-Value\n";
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"a one-point default scale", "let r = 5\nlet s = vector(3)\nprint s r\n",
+         header + "0 \t 5.000000e+00 \t 0.000000e+00\nr = 5 \n"},
+        {"a three-point default scale", "let t = vector(3)\nlet s = t * 2\nlet r = 5\nprint s r\n",
+         header + "0 \t 0.000000e+00 \t 0.000000e+00\n1 \t 1.000000e+00 \t 2.000000e+00\n"
+                  "2 \t 2.000000e+00 \t 4.000000e+00\nr = 5 \n"},
+        {"a longer default scale", "let t = vector(5)\nlet s = vector(2)\nprint s\n",
+         header + "0 \t 0.000000e+00 \t 0.000000e+00\n1 \t 1.000000e+00 \t 1.000000e+00\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_to_end(c.script), 0) << c.name;
+        EXPECT_EQ(out(), c.printed) << c.name;
     }
 }
 
