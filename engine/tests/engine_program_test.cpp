@@ -976,19 +976,6 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
     EXPECT_NE(said.find("no transient analysis ran"), std::string::npos) << said;
 }
 
-std::vector<std::string> listingLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote)
 {
     for (const char* end : {".end", ".End   ", ".end $ the end", "  .END ; done", ".END", ""}) {
@@ -999,7 +986,7 @@ TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         const std::vector<std::string> lines =
-            listingLines(listing_test::readWhole((folder_ / "ends.out").string()).value_or(std::string()));
+            listing_test::lines(listing_test::readWhole((folder_ / "ends.out").string()).value_or(std::string()));
         // The output reader stops at the first line that is ".END" once
         // trimmed, exactly; the deck's own end line is not echoed before it.
         const auto readersEnd = std::find_if(lines.begin(), lines.end(),

@@ -49,6 +49,20 @@ inline std::string upper(std::string s)
     return s;
 }
 
+// The lines of a text, without their line ends ("\r\n" too).
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
 inline std::vector<std::string> words(const std::string& s)
 {
     std::vector<std::string> out;

@@ -59,26 +59,13 @@ std::string readText(const fs::path& path)
     return listing_test::readWhole(path.string()).value_or(std::string());
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The lines of a text that report errors, warnings or failed commands, to
 // show beside a difference (at most a dozen).
 std::string problemsIn(const std::string& text)
 {
     std::string found;
     int count = 0;
-    for (const std::string& line : linesOf(text)) {
+    for (const std::string& line : listing_test::lines(text)) {
         const std::string low = lowered(line);
         const bool problem = low.find("error") != std::string::npos ||
                              low.find("warning") != std::string::npos ||
@@ -376,7 +363,7 @@ std::vector<PrintedValue> valuesNamed(const std::string& text, const std::string
 {
     std::vector<PrintedValue> values;
     const std::string wanted = lowered(name);
-    for (const std::string& line : linesOf(text)) {
+    for (const std::string& line : listing_test::lines(text)) {
         const std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || lowered(line.substr(start, wanted.size())) != wanted)
             continue;
@@ -460,7 +447,7 @@ std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string
     static const char* const kColumns[] = {"frequency", "magnitude", "phase", "normalized magnitude",
                                            "normalized phase"};
     std::vector<std::pair<std::string, PrintedValue>> table;
-    const std::vector<std::string> lines = linesOf(text);
+    const std::vector<std::string> lines = listing_test::lines(text);
     const std::string heading = "fourier analysis for " + lowered(vector) + ":";
     std::size_t i = 0;
     while (i < lines.size() && lowered(lines[i]).find(heading) == std::string::npos)
