@@ -6,6 +6,7 @@
 #include "engine/print_columns.h"
 #include "engine/process_confinement.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <csignal>
 
@@ -66,10 +67,7 @@ bool needsCodeModels(const PreparedDeck& deck, bool servesSession)
         const std::size_t first = line.find_first_not_of(" \t");
         if (first != std::string::npos && (line[first] == 'a' || line[first] == 'A'))
             return true;
-        std::string lower(line);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return lower.find("poly") != std::string::npos;
+        return platform::asciiLower(line).find("poly") != std::string::npos;
     };
     return deck.circuit.size() > 1 && std::any_of(deck.circuit.begin() + 1, deck.circuit.end(), xspice);
 }
