@@ -187,7 +187,6 @@ private:
         codeModelCommands_ = std::move(codeModels);
     }
 
-
     bool placeInitFile()
     {
         const std::string initFile = folder_ + "/.spiceinit";
