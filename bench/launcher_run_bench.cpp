@@ -4,6 +4,7 @@
 // and their ratio. BM_MonteCarloBatch asks a launcher, through its
 // automation object on a session bus of the benchmark's own, for a batch of
 // 1,000 Monte Carlo cases of a small circuit and gives the cases per second.
+// KORVALEN_BENCH_ROOT names another install tree to measure.
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
@@ -30,6 +31,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMonteCarloCases = 1000;
 
+// The install tree whose programs are measured: the build's own, or the one
+// that KORVALEN_BENCH_ROOT names (to measure an earlier build beside it).
+fs::path installRoot()
+{
+    const char* chosen = std::getenv("KORVALEN_BENCH_ROOT");
+    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(KORVALEN_ROOT_DIR);
+}
+
 // The decks, in a folder removed at the end; the programs use the common
 // mailbox of a session scope of their own (the engine names a private
 // mailbox after the netlist it runs, which is not the launcher's).
@@ -40,7 +49,7 @@ struct BenchFolder {
         fs::create_directories(path);
         std::ofstream(path / "rc.cir") << "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.end\n";
         std::ofstream(path / "mc.cir") << "mc\nV1 in 0 1\nR1 in out 1k TOL=5%\nR2 out 0 1k TOL=5%\n.op\n.end\n";
-        ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
+        ::setenv("Marriksdir", installRoot().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("KORVALEN_SESSION", ("bench-" + std::to_string(::getpid())).c_str(), 1);
     }
@@ -57,7 +66,7 @@ const fs::path& folder()
     return bench.path;
 }
 
-std::string rootProgram(const char* relative) { return (fs::path(KORVALEN_ROOT_DIR) / relative).string(); }
+std::string rootProgram(const char* relative) { return (installRoot() / relative).string(); }
 
 // Runs a program to its end; false when it failed or took a minute.
 bool runOnce(const std::string& program, const std::vector<std::string>& args)

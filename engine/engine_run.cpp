@@ -6,6 +6,7 @@
 #include "engine/print_columns.h"
 #include "engine/process_confinement.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <csignal>
 
@@ -51,6 +52,24 @@ bool holdsNoStatement(const std::string& text, const PreparedDeck& deck)
     };
     return deck.setup.empty() && deck.commands.empty() && deck.measures.empty() && deck.refused.empty() &&
            std::none_of(deck.circuit.begin() + 1, deck.circuit.end() - 1, isStatement);
+}
+
+// ngspice starts without XSPICE's code models (see NgspiceSession): they
+// are loaded for a circuit with an XSPICE device ("a" line) or a POLY source
+// (ngspice makes those of a code model), for commands and a session (which
+// may load further circuits), and for a user's init file.
+bool needsCodeModels(const PreparedDeck& deck, bool servesSession)
+{
+    if (servesSession || !deck.setup.empty() || !deck.commands.empty() ||
+        std::getenv(NgspiceSession::kUserInitVariable) != nullptr)
+        return true;
+    const auto xspice = [](const std::string& line) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && (line[first] == 'a' || line[first] == 'A'))
+            return true;
+        return platform::asciiLower(line).find("poly") != std::string::npos;
+    };
+    return deck.circuit.size() > 1 && std::any_of(deck.circuit.begin() + 1, deck.circuit.end(), xspice);
 }
 
 // ngspice would have run the commands of a ".spiceinit" beside the netlist;
@@ -120,6 +139,14 @@ EngineRun::~EngineRun()
 {
     NgspiceSession::instance().setStatusHook({});
     services_.reset();
+}
+
+bool EngineRun::servesLauncher() const
+{
+    // An automatic engine (an automatic launcher's run, a case of a batch)
+    // runs at once and ends: nobody controls it through a session, and the
+    // mailbox still pauses and quits it.
+    return launcherAtStart_ && !options_.autoMode;
 }
 
 bool EngineRun::launcherLeft() const
@@ -421,6 +448,8 @@ int EngineRun::execute()
             listing.messages.push_back("Warning: command refused: " + refused);
         title_ = deck.circuit.front();
         measures_ = DeckMeasures(deck.measures);
+        if (needsCodeModels(deck, servesLauncher()))
+            spice.loadCodeModels();
         errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
         if (holdsNoStatement(text, deck)) {
             error = "Error: the netlist " + netlistPath_ + " holds no statement to run";
@@ -433,7 +462,7 @@ int EngineRun::execute()
     }
     // The session (for a launcher) and the interpreter (for the netlist's
     // commands) only when something needs them.
-    if ((launcherAtStart_ || !deck.setup.empty() || !deck.commands.empty()) && !startServices(deck, listing))
+    if ((servesLauncher() || !deck.setup.empty() || !deck.commands.empty()) && !startServices(deck, listing))
         errors = true;
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     if (services_)

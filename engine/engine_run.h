@@ -20,8 +20,9 @@
 // The session object is served on the session bus while the engine waits
 // and, between ngspice's progress reports, while it runs. The session, its
 // event loop and the interpreter come from the session library (see
-// session_services.h), loaded when a launcher is present at the start or
-// the netlist has commands; without them the engine polls the mailbox.
+// session_services.h), loaded when the netlist has commands or a launcher
+// is present at the start of an engine not started with -automode; without
+// them the engine polls the mailbox.
 #pragma once
 
 #include "common/ipc_billboard.h"
@@ -75,6 +76,9 @@ public:
 private:
     enum class Wait { Run, Quit };
     Wait waitForRunCommand();
+    // The launcher is handed the session: one that was present at the
+    // start, of an engine not started with -automode.
+    bool servesLauncher() const;
     bool launcherLeft() const;
     std::uint8_t commandByte() const;
     void setCommandByte(std::uint8_t value);

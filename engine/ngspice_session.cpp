@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -108,6 +109,11 @@ namespace {
 // a private folder of its own that holds the one init file it may read:
 // an empty one, or a link to the file that the user names in the variable
 // kUserInitVariable.
+//
+// The folder also holds ngspice's start script "spinit": the system's own,
+// less its "codemodel" lines. Loading XSPICE's code models takes about half
+// of ngspice's start; a circuit that has no XSPICE device does without
+// them, and NgspiceSession::loadCodeModels runs the lines for one that has.
 class InitFolder {
 public:
     InitFolder()
@@ -121,6 +127,7 @@ public:
         folder_ = folder;
         if (!placeInitFile())
             return;
+        placeStartScript();
         previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (::chdir(folder_.c_str()) != 0)
             error_ = "cannot enter " + folder_ + ": " + std::strerror(errno);
@@ -141,8 +148,45 @@ public:
 
     // Empty when ngspice may start here.
     const std::string& error() const { return error_; }
+    // The folder of the start script that ngspice is to read; empty when
+    // it reads the system's own.
+    const std::string& scriptsFolder() const { return scriptsFolder_; }
+    // The start script's "codemodel" lines left out of it.
+    const std::vector<std::string>& codeModelCommands() const { return codeModelCommands_; }
 
 private:
+    // Where ngspice finds its start script, by its own rule.
+    static std::string systemScriptsFolder()
+    {
+        if (const char* scripts = std::getenv("SPICE_SCRIPTS"); scripts != nullptr && *scripts != '\0')
+            return scripts;
+        const char* library = std::getenv("SPICE_LIB_DIR");
+        return std::string(library != nullptr && *library != '\0' ? library : "/usr/share/ngspice") + "/scripts";
+    }
+
+    // A script that cannot be read or copied leaves ngspice to read the
+    // system's own, code models and all.
+    void placeStartScript()
+    {
+        std::ifstream system(systemScriptsFolder() + "/spinit");
+        if (!system)
+            return;
+        std::string script;
+        std::vector<std::string> codeModels;
+        for (std::string line; std::getline(system, line);) {
+            const std::size_t first = line.find_first_not_of(" \t");
+            if (first != std::string::npos && lowered(line.substr(first, 10)) == "codemodel ")
+                codeModels.push_back(line.substr(first));
+            else
+                script += line + "\n";
+        }
+        std::ofstream copy(folder_ + "/spinit", std::ios::binary);
+        if (!(copy << script) || !copy.flush())
+            return;
+        scriptsFolder_ = folder_;
+        codeModelCommands_ = std::move(codeModels);
+    }
+
     bool placeInitFile()
     {
         const std::string initFile = folder_ + "/.spiceinit";
@@ -168,6 +212,39 @@ private:
     std::string folder_;
     int previous_ = -1;
     std::string error_;
+    std::string scriptsFolder_;
+    std::vector<std::string> codeModelCommands_;
+};
+
+// Names ngspice's start-script folder in the environment while it lives,
+// where ngspice looks for it as it starts; the earlier value comes back.
+class ScriptsFolderNamed {
+public:
+    explicit ScriptsFolderNamed(const std::string& folder)
+    {
+        if (folder.empty())
+            return;
+        named_ = true;
+        if (const char* earlier = std::getenv(kVariable); earlier != nullptr)
+            earlier_ = earlier;
+        ::setenv(kVariable, folder.c_str(), 1);
+    }
+    ~ScriptsFolderNamed()
+    {
+        if (!named_)
+            return;
+        if (earlier_)
+            ::setenv(kVariable, earlier_->c_str(), 1);
+        else
+            ::unsetenv(kVariable);
+    }
+    ScriptsFolderNamed(const ScriptsFolderNamed&) = delete;
+    ScriptsFolderNamed& operator=(const ScriptsFolderNamed&) = delete;
+
+private:
+    static constexpr const char* kVariable = "SPICE_SCRIPTS";
+    bool named_ = false;
+    std::optional<std::string> earlier_;
 };
 
 } // namespace
@@ -184,6 +261,8 @@ NgspiceSession::NgspiceSession()
     startError_ = folder.error();
     if (!startError_.empty())
         return;
+    codeModelCommands_ = folder.codeModelCommands();
+    const ScriptsFolderNamed scripts(folder.scriptsFolder());
     ngSpice_Init(
         [](char* text, int id, void* self) { return onChar(text, id, self); },
         [](char* text, int id, void* self) { return onStat(text, id, self); },
@@ -260,6 +339,19 @@ int NgspiceSession::onExit(int status, bool, bool onQuit, int, void* self)
     if (status != 0 && !onQuit)
         session->error_ = true;
     return 0;
+}
+
+void NgspiceSession::loadCodeModels()
+{
+    std::vector<std::string> commands;
+    commands.swap(codeModelCommands_);
+    const bool earlierError = errorSeen();
+    for (const std::string& line : commands)
+        command(line);
+    // As at ngspice's start: what loading prints is no part of any run.
+    takeMessages();
+    if (!earlierError)
+        clearError();
 }
 
 bool NgspiceSession::loadCircuit(const std::vector<std::string>& lines)

@@ -42,6 +42,10 @@ public:
     NgspiceSession(const NgspiceSession&) = delete;
     NgspiceSession& operator=(const NgspiceSession&) = delete;
 
+    // Loads XSPICE's code models, which ngspice starts without: a circuit
+    // with XSPICE devices ("a" lines, POLY sources) or commands needs them
+    // before it is loaded. Once; later calls do nothing.
+    void loadCodeModels();
     // Loads a circuit (title first, ".end" last). False when ngspice refused
     // it or reported an error while reading it.
     bool loadCircuit(const std::vector<std::string>& lines);
@@ -126,6 +130,7 @@ private:
     bool exit_ = false;
     std::function<void()> statusHook_;
     std::vector<std::string> fourierRequests_; // arguments of "fourier", one per ".four"
+    std::vector<std::string> codeModelCommands_; // the start script's "codemodel" lines, until run
 };
 
 } // namespace engine

@@ -3,9 +3,10 @@
 // the event loop that serves it, and the interpreter that runs the
 // netlist's and the session's commands. They live in a library of their own
 // beside the program (lib/libtessaly4_session.so), loaded only when a run
-// needs them: when a launcher is present in the mailbox at the start, or
-// when the netlist has commands. An automatic run of a plain netlist starts
-// without loading Qt and its libraries at all.
+// needs them: when a launcher is present in the mailbox at the start of an
+// engine not started with -automode, or when the netlist has commands. An
+// automatic run of a plain netlist starts without loading Qt and its
+// libraries at all, whether a launcher started it or not.
 #pragma once
 
 #include <memory>

@@ -422,14 +422,18 @@ void CRunController::prepareOptimizer(bool firstOnly)
 
 // Step 1 of both batch steps: true while the engine runs or a tool is waited
 // for. An engine that this launcher started and that has ended without
-// clearing its running byte is taken as stopped.
+// clearing its running byte is taken as stopped; one that still runs is
+// waited for whatever its byte says (a batch's engine serves no session,
+// and a drawing that connects clears the running byte of an engine it
+// does not find on the session bus).
 bool CRunController::waitForEngine()
 {
     B& b = *bill_;
     LauncherState& L = Launcher();
-    if (EngineRunning(b) && L.engineProcess.started() && !L.engineProcess.running())
+    const bool ownEngineRuns = L.engineProcess.started() && L.engineProcess.running();
+    if (EngineRunning(b) && L.engineProcess.started() && !ownEngineRuns)
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
-    if (EngineRunning(b)) {
+    if (EngineRunning(b) || ownEngineRuns) {
         toolWait = 2;
         return true;
     }

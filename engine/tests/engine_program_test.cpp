@@ -543,6 +543,75 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
     EXPECT_NE(text.find("\r\nhello\r\n"), std::string::npos) << text;
 }
 
+// An automatic engine (an automatic launcher's run, a case of a batch) runs
+// at once and ends: it loads the session library for the netlist's commands
+// only, whoever is present in the mailbox. The dynamic loader's trace of
+// the run names every library the engine loaded.
+TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
+{
+    const struct {
+        const char* name;
+        const char* deck;
+        std::uint8_t launcher; // byte 24
+        bool loaded;
+    } cases[] = {
+        {"alone", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", 0, false},
+        {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", IpcBillboard::kLauncherMark, false},
+        {"batch", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n",
+         IpcBillboard::kLauncherMark | IpcBillboard::kLauncherBatchBit, false},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\nrun\necho hello\n.endc\n.end\n",
+         IpcBillboard::kLauncherMark, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        openMailbox(deck);
+        mailbox_.setByte(IpcBillboard::kLauncherPresent, c.launcher);
+        const fs::path trace = folder_ / (std::string(c.name) + "-loader");
+        platform::StartOptions options;
+        options.environment = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", trace.string()}};
+        std::string error;
+        platform::Process engine = platform::Process::start(kEngine, {"-automode", "-uniquebill", deck}, options, &error);
+        ASSERT_TRUE(engine.started()) << error;
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
+        const std::string loaded =
+            listing_test::readWhole(trace.string() + "." + std::to_string(engine.pid())).value_or(std::string());
+        ASSERT_NE(loaded.find("libngspice"), std::string::npos) << "no trace of the loader: " << loaded;
+        EXPECT_EQ(loaded.find("libtessaly4_session.so") != std::string::npos, c.loaded);
+        EXPECT_EQ(loaded.find("libQt6DBus") != std::string::npos, c.loaded);
+        mailbox_.setByte(IpcBillboard::kLauncherPresent, 0);
+        mailbox_.release();
+    }
+}
+
+// ngspice starts without XSPICE's code models; a plain netlist with an
+// XSPICE device or a POLY source (which ngspice makes of a code model) has
+// them loaded before its circuit, and runs as it would with them from the start.
+TEST_F(EngineProgramTest, XSpiceDevicesAndPolySourcesRunInAPlainNetlist)
+{
+    const struct {
+        const char* name;
+        const char* deck;
+        const char* value; // in the listing
+    } cases[] = {
+        {"xspice", "xs\nV1 in 0 1\na1 in out amp\n.model amp gain(gain=2 out_offset=0.1)\nR1 out 0 1k\n.op\n.end\n",
+         "v(out) = 2.100000000000000e+00"},
+        {"poly", "ps\nV1 in 0 1\nE1 e 0 POLY(1) in 0 0 3\nR2 e 0 1k\n.op\n.end\n", "v(e) = 3.000000000000000e+00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", deck});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        EXPECT_NE(text.find(c.value), std::string::npos) << text;
+    }
+}
+
 TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
 {
     // The program alone in an install tree of its own, without lib/.

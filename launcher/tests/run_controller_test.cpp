@@ -132,6 +132,26 @@ TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
     EXPECT_NE(readFile(project() / "amp" / "L1C1.cir"), readFile(project() / "amp" / "L1C2.cir"));
 }
 
+// A batch's engine serves no session, and a drawing that connects clears
+// the running byte of an engine it does not find on the session bus: the
+// next case still waits for the engine process that runs.
+TEST_F(RunControllerTest, TheNextCaseWaitsForTheRunningEngineWhateverItsByteSays)
+{
+    setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
+    ::setenv("FAKE_ENGINE_MS", "2000", 1);
+    monteOptions(1, 2);
+    simulateNow();
+    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 1 && (bill().byte(B::kSimulatorRunning) & 1); }, 20000));
+    bill().clearBits(B::kSimulatorRunning, 1);
+    for (int i = 0; i < 20; ++i) {
+        pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(engineRuns().size(), 1u) << "the next case started beside the running engine";
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    EXPECT_EQ(engineRuns().size(), 2u);
+}
+
 // An engine that runs in the mailbox but that this launcher did not start
 // (one started by hand, or by a launcher that was killed) is never told to
 // quit, whatever would stop the launcher's own; a run asked for beside it is
