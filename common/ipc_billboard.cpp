@@ -1,5 +1,9 @@
 #include "common/ipc_billboard.h"
 
+#include "platform/paths.h"
+
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -207,23 +211,27 @@ void IpcBillboard::clearAtLauncherExit(bool keepSimulatorBytes, bool keepLaunche
             clear(offset);
 }
 
-std::string IpcBillboard::uniqueBillboardName(std::string_view firstFileArgument)
+std::string IpcBillboard::uniqueBillboardName(std::string_view circuitNativePath)
 {
-    std::string name(firstFileArgument.substr(0, extensionStart(firstFileArgument)));
-    name += ".ckt";
-    if (name.size() > 254)
-        name.resize(254);
-    name += '1';
-    for (char& c : name) {
-        if (c == ':' || c == '\\')
-            c = '_';
-    }
-    return name;
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    fs::path absolute = fs::absolute(fs::path(std::string(circuitNativePath)), failed);
+    if (failed)
+        absolute = fs::path(std::string(circuitNativePath));
+    const fs::path file(platform::resolveNativePath(absolute.string()));
+    fs::path folder = fs::weakly_canonical(file.parent_path(), failed);
+    if (failed)
+        folder = file.parent_path().lexically_normal();
+    const std::string leaf = file.filename().string();
+    std::string name = folder.string();
+    if (name.empty() || name.back() != '/')
+        name += '/';
+    return name + leaf.substr(0, extensionStart(leaf));
 }
 
-std::string IpcBillboard::launcherBillboardName(std::string_view firstFileArgument, bool uniquebill)
+std::string IpcBillboard::launcherBillboardName(std::string_view circuitNativePath, bool uniquebill)
 {
-    if (uniquebill && !firstFileArgument.empty())
-        return uniqueBillboardName(firstFileArgument);
+    if (uniquebill && !circuitNativePath.empty())
+        return uniqueBillboardName(circuitNativePath);
     return std::string(kName);
 }

@@ -226,13 +226,20 @@ public:
     void clearAtLauncherExit(bool keepSimulatorBytes = false, bool keepLauncherMark = false) noexcept;
 
     // ---- Names ------------------------------------------------------------
-    // The launcher's private mailbox name for the option uniquebill: the file
-    // argument with its extension replaced by ".ckt", cut to 254 characters,
-    // '1' appended, every ':' and '\' replaced by '_'.
-    static std::string uniqueBillboardName(std::string_view firstFileArgument);
-    // The launcher's mailbox name: the unique name when the option is set and
-    // there is a file argument, else kName.
-    static std::string launcherBillboardName(std::string_view firstFileArgument, bool uniquebill);
+    // The private mailbox of a circuit, which the launcher and the engine use
+    // with their option -uniquebill: the circuit file's absolute native path
+    // without its extension, its folder with symbolic links, "." and ".."
+    // resolved. So the launcher of "/w/amp.cir" and an engine on its
+    // prepared "/w/amp.ckt" (or on "amp.ckt" in the folder /w) meet in one
+    // mailbox, and circuits in different files or folders never do. A
+    // relative path is taken from the current folder; a component that does
+    // not exist as written is matched as nativePathFor matches it (an entry of
+    // that name in another case), so that the name follows the file the
+    // programs open.
+    static std::string uniqueBillboardName(std::string_view circuitNativePath);
+    // The launcher's mailbox name: the circuit's private name when the option
+    // is set and there is a circuit, else kName.
+    static std::string launcherBillboardName(std::string_view circuitNativePath, bool uniquebill);
 
 private:
     bool inBlock(std::size_t offset, std::size_t length) const noexcept

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace engine {
 namespace {
+
+// "-uniquebill=NAME": the private mailbox of that name.
+constexpr std::string_view kMailboxOption = "-uniquebill=";
 
 std::string lowered(std::string text)
 {
@@ -23,7 +27,9 @@ std::string lowered(std::string text)
 
 std::string EngineOptions::billboardName() const
 {
-    return IpcBillboard::launcherBillboardName(netlist, uniqueBill);
+    if (!uniqueBill)
+        return std::string(IpcBillboard::kName);
+    return mailbox.empty() ? IpcBillboard::uniqueBillboardName(nativeNetlistPath()) : mailbox;
 }
 
 std::string EngineOptions::nativeNetlistPath() const
@@ -36,7 +42,7 @@ std::string EngineOptions::nativeNetlistPath() const
 
 const char* engineUsage()
 {
-    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill] [/xa] netlist";
+    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill[=mailbox]] [/xa] netlist";
 }
 
 std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments, std::string& error)
@@ -51,6 +57,13 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             options.autoMode = true;
         } else if (key == "-uniquebill") {
             options.uniqueBill = true;
+        } else if (key.starts_with(kMailboxOption)) {
+            options.uniqueBill = true;
+            options.mailbox = word.substr(kMailboxOption.size());
+            if (options.mailbox.empty()) {
+                error = "the option -uniquebill= names no mailbox";
+                return std::nullopt;
+            }
         } else if (key == "/xa") {
             options.runAtOnce = true;
         } else if (!word.empty() && word[0] == '-') {

@@ -99,7 +99,9 @@ int printUsage()
               << "Runs a netlist with ngspice; writes <netlist>.out (the listing) and <netlist>.raw.\n"
                  "  /xa          run at once (without it the engine waits for the launcher's run)\n"
                  "  -automode    run at once and end when the run is done\n"
-                 "  -uniquebill  use the mailbox named after the netlist\n"
+                 "  -uniquebill  use the private mailbox of the netlist's circuit, named after its\n"
+                 "               absolute path without the extension (as Marriks -uniquebill names it)\n"
+                 "  -uniquebill=NAME  use the private mailbox NAME (a launcher gives its own)\n"
                  "  -nographics  show no window\n";
     return 0;
 }

@@ -15,6 +15,9 @@ inline constexpr const char* kEngineProgram = "sm\\Tessaly4.exe";
 
 // Option names passed on to the engine in automatic runs, in this order.
 inline constexpr const char* kEngineOptionNames[] = {"nographics", "automode", "uniquebill"};
+// The private mailbox's name follows this word ("-uniquebill=NAME"): an
+// engine is told the name of its launcher's mailbox.
+inline constexpr const char* kEngineMailboxOption = "-uniquebill";
 // Placed before the netlist name unless Simulator Pause is on.
 inline constexpr const char* kEngineRunOnOption = "/xa ";
 

@@ -9,6 +9,7 @@
 #include "launcher/tool_launch.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -117,7 +118,7 @@ int ParseLauncherArguments(const std::vector<std::string>& words)
         bool option = w[0] == '-' || (w[0] == '/' && w.find('/', 1) == std::string::npos);
         if (!option) {
             if (L.fileArguments.size() < 2)
-                L.fileArguments.push_back(lower(w.substr(0, 259)));
+                L.fileArguments.push_back(w.substr(0, 259));
             continue;
         }
         char lead = w[0];
@@ -147,6 +148,12 @@ int ParseLauncherArguments(const std::vector<std::string>& words)
         }
     }
     return 1;
+}
+
+std::string CircuitArgument()
+{
+    const LauncherState& L = Launcher();
+    return L.fileArguments.empty() ? std::string() : ReplaceFileExtension(L.fileArguments[0], ".cir");
 }
 
 int ParseLauncherCommandLine(const std::string& text)
@@ -189,12 +196,13 @@ bool CreateLauncherBillboard()
     }
     if (L.installRoot.empty())
         L.installRoot = ReadInstallRoot();
-    std::string first = L.fileArguments.empty() ? std::string() : L.fileArguments[0];
     if (L.billboardName.empty())
-        L.billboardName = IpcBillboard::launcherBillboardName(first, (L.options & opt::UniqueBill) != 0);
+        L.billboardName = IpcBillboard::launcherBillboardName(platform::toNativePath(CircuitArgument()),
+                                                              (L.options & opt::UniqueBill) != 0);
     platform::SharedMemoryResult r = L.billboard.open(L.billboardName);
     if (!r.ok()) {
-        ShowLauncherError("Marriks cannot open its mailbox " + L.billboardName + "\n" + r.message);
+        ShowLauncherError("Marriks cannot open its mailbox " + platform::utf8ToCp1252(L.billboardName) + "\n" +
+                          r.message);
         return false;
     }
     // The launcher lock tells a live launcher from a mark left by a killed
@@ -271,7 +279,7 @@ int SelectProject(const std::function<bool()>& chooser)
     if (!CreateLauncherBillboard())
         return 1;
     if (!L.fileArguments.empty()) {
-        std::string name = ReplaceFileExtension(L.fileArguments[0], ".cir");
+        std::string name = CircuitArgument();
         bool automatic = (L.options & opt::AutoMode) != 0;
         std::string folder = ResolveProjectPath(name, !automatic);
         if (!folder.empty()) {

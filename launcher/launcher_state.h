@@ -65,7 +65,7 @@ struct LauncherHooks {
 
 struct LauncherState {
     std::uint32_t options = 0;
-    std::vector<std::string> fileArguments; // at most two, lower-cased
+    std::vector<std::string> fileArguments; // at most two, stored form, as given
     bool automationFlag = false;
     bool notForAutomation = true;
     bool refusedSecond = false;
@@ -75,7 +75,10 @@ struct LauncherState {
     std::string projectFolder;  // stored form, ends with '\'
     std::string circuitFile;    // "amp.cir", no folder
     std::string installRoot;    // stored form, ends with '\' (may be empty)
-    std::string billboardName;  // the mailbox name in use; one set before the mailbox is made is kept
+    // The mailbox name in use; one set before the mailbox is made is kept. With
+    // -uniquebill the circuit's private name (see IpcBillboard::uniqueBillboardName),
+    // in native form, which the engine is given.
+    std::string billboardName;
     // Byte 24 as this launcher found it: the mark of a launcher that was
     // killed, which an engine of that launcher may still be watching.
     std::uint8_t launcherMarkFound = 0;
@@ -109,6 +112,9 @@ void ResetLauncherState();
 // Command line: 1 parsed, 0 when the option list was shown (the launcher ends).
 int ParseLauncherCommandLine(const std::string& text);
 int ParseLauncherArguments(const std::vector<std::string>& words);
+// The circuit the first file argument names (stored form): the argument with
+// the extension ".cir"; empty when there is none.
+std::string CircuitArgument();
 // The help text of "-help".
 std::string LauncherHelpText();
 

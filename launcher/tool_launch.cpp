@@ -107,6 +107,16 @@ std::string LaunchFailureText(const ToolEntry& tool, const std::string& nativePr
     return what + " could not be started: " + error;
 }
 
+// The engine is given the name of this launcher's private mailbox with the
+// option, so that it meets the launcher whatever netlist it runs (a batch's
+// case netlists lie in a folder of their own).
+void nameTheEngineMailbox(std::vector<std::string>& argv)
+{
+    for (std::string& word : argv)
+        if (word == kEngineMailboxOption)
+            word += "=" + Launcher().billboardName;
+}
+
 } // namespace
 
 std::string ReplaceFileExtension(const std::string& file, const std::string& extension)
@@ -229,6 +239,8 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
     for (std::string& word : argv)
         if (!word.empty() && word[0] != '-' && word[0] != '/')
             word = platform::toNativePath(word);
+    if (toolId == kToolSimulator)
+        nameTheEngineMailbox(argv);
     platform::StartOptions so;
     if (!L.projectFolder.empty())
         so.workingFolder = platform::nativePathFor(L.projectFolder);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,28 +159,48 @@ TEST(IpcBillboard, OutputPathIsLengthPrefixed)
     EXPECT_EQ(bill.outputPath().size(), 255u);
 }
 
+// A circuit's private mailbox is named after its file: the launcher's
+// circuit and the engine's prepared netlist beside it give one name however
+// each reaches the folder (relative, through a link, "." and ".."); files in
+// other folders or with other names, a lower-case twin among them, give
+// others. A name that does not exist as written follows the entry that the
+// programs open in its place.
 TEST(IpcBillboard, UniqueBillboardNames)
 {
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::path(::testing::TempDir()) / testName("names");
+    fs::remove_all(scratch);
+    for (const char* folder : {"Work", "MySim", "mysim", "my.dir"})
+        fs::create_directories(scratch / folder);
+    for (const char* file : {"Work/amp.cir", "MySim/Rect.cir", "mysim/rect.cir", "my.dir/amp"})
+        std::ofstream(scratch / file) << "x\n";
+    fs::create_directory_symlink(scratch / "Work", scratch / "link");
+    const std::string d = fs::canonical(scratch).string() + "/";
+    const std::string relative = fs::relative(scratch / "Work" / "amp.cir", fs::current_path()).string();
     struct Case {
-        std::string argument, expected;
+        std::string path, expected;
     } cases[] = {
-        {"c:\\work\\amp.cir", "c__work_amp.ckt1"},
-        {"amp.net", "amp.ckt1"},
-        {"amp", "amp.ckt1"},
-        {"d:\\my.dir\\amp", "d__my.dir_amp.ckt1"},
-        {"a.b.c", "a.b.ckt1"},
-        {".cir", ".ckt1"},
-        {"/home/u/amp.cir", "/home/u/amp.ckt1"},
-        {std::string(300, 'x') + ".cir", std::string(254, 'x') + "1"},
-        {std::string(250, 'x') + ".cir", std::string(250, 'x') + ".ckt1"},
-        {std::string(251, 'x') + ".cir", std::string(251, 'x') + ".ck1"},
+        {d + "Work/amp.cir", d + "Work/amp"},
+        {d + "Work/amp.ckt", d + "Work/amp"}, // the prepared netlist, before it is written
+        {d + "link/amp.ckt", d + "Work/amp"},
+        {d + "Work/../Work/./amp.tmp", d + "Work/amp"},
+        {relative, d + "Work/amp"},
+        {d + "Work/amp2.cir", d + "Work/amp2"},
+        {d + "MySim/Rect.cir", d + "MySim/Rect"},
+        {d + "mysim/rect.cir", d + "mysim/rect"},
+        {d + "MYSIM/RECT.cir", d + "MySim/Rect"}, // the first of the twins in byte order, as it is opened
+        {d + "Work/AMP.CIR", d + "Work/amp"},
+        {d + "my.dir/amp", d + "my.dir/amp"},
+        {d + "Work/a.b.c", d + "Work/a.b"},
+        {d + "none/x.cir", d + "none/x"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IpcBillboard::uniqueBillboardName(c.argument), c.expected) << c.argument;
+    for (const Case& c : cases)
+        EXPECT_EQ(IpcBillboard::uniqueBillboardName(c.path), c.expected) << c.path;
 
-    EXPECT_EQ(IpcBillboard::launcherBillboardName("c:\\amp.cir", true), "c__amp.ckt1");
-    EXPECT_EQ(IpcBillboard::launcherBillboardName("c:\\amp.cir", false), "marrik_shared_memory");
+    EXPECT_EQ(IpcBillboard::launcherBillboardName(d + "Work/amp.cir", true), d + "Work/amp");
+    EXPECT_EQ(IpcBillboard::launcherBillboardName(d + "Work/amp.cir", false), "marrik_shared_memory");
     EXPECT_EQ(IpcBillboard::launcherBillboardName("", true), "marrik_shared_memory");
+    fs::remove_all(scratch);
 }
 
 TEST(IpcBillboard, SetProjectWritesNameFolderAndOpenCommand)

@@ -1,5 +1,6 @@
 // The engine's logic without ngspice: the command line, the deck given to
 // ngspice, and the listing read back by the output-listing rules.
+#include "common/ipc_billboard.h"
 #include "engine/deck_measures.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
@@ -76,11 +77,33 @@ TEST(EngineOptionsTest, CommandLinesOfTheLauncher)
     }
 }
 
+// The engine's mailbox: the common one; with -uniquebill the private one of
+// its netlist's circuit, the one a launcher on that circuit makes; with
+// -uniquebill=NAME the one a launcher names for it (its batch case netlists
+// lie elsewhere), as written.
 TEST(EngineOptionsTest, MailboxNameFollowsUniquebill)
 {
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        std::vector<std::string> args;
+        std::string mailbox;
+    } cases[] = {
+        {{"/xa", "C:\\p\\rc.tmp"}, "marrik_shared_memory"},
+        {{"-uniquebill", "C:\\p\\rc.tmp"}, IpcBillboard::uniqueBillboardName("/p/rc.cir")},
+        {{"-uniquebill", "C:\\p\\rc.tmp"}, "/p/rc"},
+        {{"-uniquebill", "rc.ckt"}, IpcBillboard::uniqueBillboardName(here + "/rc.cir")},
+        {{"-UniqueBill=/w/My Amp", "-automode", "amp\\L1C1.cir"}, "/w/My Amp"},
+        {{"/xa", "-uniquebill=x", "amp.ckt"}, "x"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<EngineOptions> options = parseEngineArguments(c.args, error);
+        ASSERT_TRUE(options.has_value()) << c.args.front() << ": " << error;
+        EXPECT_EQ(options->billboardName(), c.mailbox) << c.args.front();
+    }
     std::string error;
-    EXPECT_EQ(parseEngineArguments({"/xa", "C:\\p\\rc.tmp"}, error)->billboardName(), "marrik_shared_memory");
-    EXPECT_EQ(parseEngineArguments({"-uniquebill", "C:\\p\\rc.tmp"}, error)->billboardName(), "C__p_rc.ckt1");
+    EXPECT_FALSE(parseEngineArguments({"-uniquebill=", "rc.ckt"}, error).has_value());
+    EXPECT_EQ(error, "the option -uniquebill= names no mailbox");
 }
 
 TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)

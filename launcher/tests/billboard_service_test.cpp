@@ -80,12 +80,13 @@ TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
     struct Case {
         std::uint32_t options;
         int simPause;
-        const char* argv;
+        std::string argv;
     };
+    // With -uniquebill the engine is told the launcher's mailbox.
     const Case cases[] = {
         {launcher::opt::AutoMode | launcher::opt::RunSpice, 1, "-automode|amp.ckt"},
         {launcher::opt::AutoMode | launcher::opt::NoGraphics | launcher::opt::UniqueBill | launcher::opt::RunSpice, 0,
-         "-nographics|-automode|-uniquebill|/xa|amp.ckt"},
+         "-nographics|-automode|-uniquebill=" + name_ + "|/xa|amp.ckt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv);

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <csignal>
 #include <functional>
 #include <deque>
@@ -34,7 +36,7 @@ TEST(MarriksCommandLine, OptionsAndFiles)
     };
     using namespace launcher::opt;
     const Case cases[] = {
-        {"-AutoMode Board.NET", AutoMode, {"board.net"}},
+        {"-AutoMode Board.NET", AutoMode, {"Board.NET"}},
         {"/na", NoGraphics | AutoMode, {}},
         {"/n", NoGraphics, {}},
         {"/xa /1", AutoMode | NoPlotMemory, {}},
@@ -42,7 +44,7 @@ TEST(MarriksCommandLine, OptionsAndFiles)
         {"a.cir b.cir c.cir", 0, {"a.cir", "b.cir"}},
         {"\"my amp.cir\" -uniquebill /help /?x", UniqueBill, {"my amp.cir"}},
         {"-runspice -d -t -nomodalmess -unknown", RunSpice | D | T | NoModalMess, {}},
-        {"/tmp/Work/Amp.cir /n", NoGraphics, {"/tmp/work/amp.cir"}},
+        {"/tmp/Work/Amp.cir /n", NoGraphics, {"/tmp/Work/Amp.cir"}},
     };
     for (const Case& c : cases) {
         launcher::ResetLauncherState();
@@ -188,8 +190,9 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
     platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
     ASSERT_TRUE(p.waitForExit(20000)) << "the automatic run did not end";
     EXPECT_EQ(p.exitCode(), 0);
+    // The engine is told the launcher's private mailbox.
     EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log"),
-              std::vector<std::string>{"-nographics|-automode|-uniquebill|amp.ckt"});
+              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + name_ + "|amp.ckt"});
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
@@ -277,15 +280,14 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
         std::string message; // a part of standard error
     } cases[] = {
         {(right / "\u00fc.cir").string(), 0, ""},
-        {(right / "fehlt.cir").string(), 2, "The netlist " + (root_ / "pr\u00fcfung" / "fehlt.cir").string() + " does not exist"},
+        {(right / "fehlt.cir").string(), 2, "The netlist " + (right / "fehlt.cir").string() + " does not exist"},
         {(root_ / std::string(300, 'x') / "a.cir").string(), 2, "a path may have at most 259"},
         {(root_ / "\u041f\u0440\u043e\u0431\u0430" / "a.cir").string(), 2, "outside the Windows-1252 set"},
     };
     for (const Case& c : cases) {
-        // The mailbox the launcher makes of its first file argument (stored
-        // form, lower-cased), for the fake engine.
-        std::string stored = platform::asciiLower(platform::utf8ToCp1252(c.path));
-        ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(stored).c_str(), 1);
+        // The mailbox the launcher makes of its first file argument, for the
+        // fake engine.
+        ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(c.path).c_str(), 1);
         const fs::path errors = root_ / "stderr.txt";
         platform::Process* p = nullptr;
         {
@@ -299,7 +301,7 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
         }
     }
     EXPECT_EQ(readLines(right / "fake_engine.log"),
-              std::vector<std::string>{"-nographics|-automode|-uniquebill|\u00fc.ckt"});
+              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() + "|\u00fc.ckt"});
     EXPECT_NE(readFile(right / "\u00fc.ckt").find("\nR1 1 0 2K\n"), std::string::npos) << readFile(right / "\u00fc.ckt");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(decoy), fs::directory_iterator()),
               std::vector<fs::path>{decoy / "\u00c3\u00bc.cir"});
@@ -438,7 +440,7 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
     bill_.setByte(B::kRequestCode, 3);
     fs::path log = root_ / "proj" / "fake_engine.log";
     ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }));
-    EXPECT_EQ(readLines(log), std::vector<std::string>{"-uniquebill|/xa|amp.ckt"});
+    EXPECT_EQ(readLines(log), std::vector<std::string>{"-uniquebill=" + name_ + "|/xa|amp.ckt"});
     ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
     EXPECT_EQ(marriks->get("SpiceStartStatus").toInt(), 1);
     EXPECT_EQ(bill_.byte(B::kSchematicDocState), 0);
@@ -516,8 +518,7 @@ protected:
     {
         ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(circuit).c_str(), 1);
         options.insert(options.begin(), circuit);
-        if (uniqueMailbox_)
-            options.push_back("-uniquebill");
+        options.push_back("-uniquebill");
         const fs::path output = root_ / "stdout.txt";
         const fs::path errors = root_ / "stderr.txt";
         const auto start = std::chrono::steady_clock::now();
@@ -536,20 +537,14 @@ protected:
         return result;
     }
 
-    // The staged engine in place of the fake one. It names a private
-    // mailbox after the netlist it is given, which is not the launcher's
-    // first file argument; the runs use the mailbox of the test program's
-    // own session scope instead.
+    // The staged engine in place of the fake one.
     void useTheRealEngine()
     {
-        uniqueMailbox_ = false;
         fs::remove(root_ / "sm" / "Tessaly4");
         fs::create_symlink(fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4", root_ / "sm" / "Tessaly4");
     }
 
     std::string project(const char* leaf) const { return (root_ / "proj" / leaf).string(); }
-
-    bool uniqueMailbox_ = true;
 };
 
 // Netlists that the preprocessor or ngspice refuses, run through the real
@@ -575,7 +570,7 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
          "Error on line 4 or its substitute:\n.tran 1u\nTSTOP is invalid", "failed, 1 error; the listing is "},
     };
     IpcBillboard mailbox;
-    ASSERT_TRUE(mailbox.open(std::string(IpcBillboard::kName)).ok());
+    ASSERT_TRUE(mailbox.open(IpcBillboard::uniqueBillboardName(project("bad.cir"))).ok());
     for (const Case& c : cases) {
         writeFile(root_ / "proj" / "bad.cir", c.netlist);
         const AutomaticRun r = run(project("bad.cir"));
@@ -594,6 +589,107 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
     EXPECT_EQ(good.exitCode, 0) << good.errors;
     EXPECT_EQ(good.printed, "Marriks: " + project("good.cir") + " finished, 0 errors; the listing is " +
                                 project("good.out") + "\n");
+}
+
+// A netlist in a mixed-case folder beside a lower-case twin: the launcher
+// runs the file the user named, and every file of the run (prepared netlist,
+// listing, raw file) is made beside it under its name; the twin is left
+// alone. A path that does not exist as typed still finds its file in
+// another case, as stored paths do.
+TEST_F(AutomaticRuns, TheNetlistNamedIsRunWhateverTheCaseOfItsPath)
+{
+    useTheRealEngine();
+    const fs::path mixed = root_ / "proj" / "MySim";
+    const fs::path twin = root_ / "proj" / "mysim";
+    fs::create_directories(mixed);
+    fs::create_directories(twin);
+    writeFile(mixed / "Rect.cir", "mixed\nV1 1 0 2\nR1 1 0 1k\n.op\n.end\n");
+    writeFile(twin / "rect.cir", "twin\nV1 1 0 5\nR1 1 0 1k\n.op\n.end\n");
+    const struct {
+        fs::path typed;
+        fs::path folder; // where the run's files go
+        std::string name;
+        const char* volts;
+    } cases[] = {
+        {mixed / "Rect.cir", mixed, "Rect", "2"},
+        {twin / "rect.cir", twin, "rect", "5"},
+        {root_ / "proj" / "MYSIM" / "RECT.cir", mixed, "Rect", "2"}, // the first twin in byte order
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.string());
+        for (const fs::path& folder : {mixed, twin})
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() != ".cir")
+                    fs::remove(entry.path());
+        const AutomaticRun r = run(c.typed.string());
+        ASSERT_TRUE(r.ended) << "the run did not end";
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        const fs::path circuit = c.folder / (c.name + ".cir");
+        EXPECT_EQ(r.printed, "Marriks: " + circuit.string() + " finished, 0 errors; the listing is " +
+                                 (c.folder / (c.name + ".out")).string() + "\n");
+        for (const char* made : {".ckt", ".out", ".raw"})
+            EXPECT_TRUE(fs::exists(c.folder / (c.name + made))) << made;
+        EXPECT_NE(readFile(c.folder / (c.name + ".out")).find(std::string("V(1) = ") + c.volts + ".000000000000000e+00"),
+                  std::string::npos)
+            << readFile(c.folder / (c.name + ".out"));
+        const fs::path other = c.folder == mixed ? twin : mixed;
+        EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1) << other;
+    }
+}
+
+// Lifts the session scope that the test program runs in while it lives, so
+// that programs meet only through the names of their mailboxes.
+class WithoutSessionScope {
+public:
+    WithoutSessionScope()
+    {
+        if (const char* scope = std::getenv(platform::kSessionScopeVariable))
+            saved_ = scope;
+        ::unsetenv(platform::kSessionScopeVariable);
+    }
+    ~WithoutSessionScope()
+    {
+        if (saved_)
+            ::setenv(platform::kSessionScopeVariable, saved_->c_str(), 1);
+    }
+    WithoutSessionScope(const WithoutSessionScope&) = delete;
+    WithoutSessionScope& operator=(const WithoutSessionScope&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// Launchers with -uniquebill on netlists of one name in two folders, with
+// the real engine: each engine reports in its own launcher's private
+// mailbox (that it started, and its objective value) and never in the
+// other's, and each run ends with its results.
+TEST_F(AutomaticRuns, PrivateMailboxesMeetTheirRealEngines)
+{
+    useTheRealEngine();
+    const WithoutSessionScope unscoped;
+    const fs::path folders[] = {root_ / "proj" / "one", root_ / "proj" / "two"};
+    const std::string volts[] = {"1", "2"};
+    IpcBillboard mailboxes[2];
+    for (int i = 0; i < 2; ++i) {
+        fs::create_directories(folders[i]);
+        writeFile(folders[i] / "amp.cir", "amp\nV1 1 0 " + volts[i] +
+                                              "\nR1 1 0 1k\n.tran 1u 10u\n.meas tran objective FIND v(1) AT=5u\n.end\n");
+        ASSERT_TRUE(mailboxes[i].open(IpcBillboard::uniqueBillboardName((folders[i] / "amp.cir").string())).ok());
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(folders[i].string());
+        platform::Process& launcher =
+            startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", (folders[i] / "amp.cir").string()});
+        ASSERT_TRUE(launcher.waitForExit(30000)) << "the run did not end";
+        EXPECT_EQ(launcher.exitCode(), 0);
+        EXPECT_EQ(mailboxes[i].byte(B::kSimulatorStarted), 1);
+        EXPECT_EQ(mailboxes[i].text(B::kObjectiveValue), volts[i]);
+        EXPECT_EQ(mailboxes[i].byte(B::kLauncherPresent), 0);
+        EXPECT_EQ(mailboxes[1 - i].text(B::kObjectiveValue), i == 0 ? "" : volts[0]);
+        EXPECT_NE(readFile(folders[i] / "amp.out").find("objective"), std::string::npos)
+            << readFile(folders[i] / "amp.out");
+        EXPECT_TRUE(fs::exists(folders[i] / "amp.raw"));
+    }
 }
 
 // How the run ended is in the exit status and the closing line: finished,

@@ -54,6 +54,20 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
 }
 
+// A launcher with a private mailbox tells every case's engine its name: the
+// case netlists lie in a folder of their own, after which an engine would
+// otherwise name its mailbox.
+TEST_F(RunControllerTest, MonteCarloCasesAreToldThePrivateMailbox)
+{
+    setProject("amp.cir", "amp\nR1 1 0 1k\nV1 1 0 1\n.end\n");
+    launcher::Launcher().options = launcher::opt::UniqueBill;
+    monteOptions(1, 2);
+    simulateNow();
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    const std::string option = "-automode|-uniquebill=" + name_ + "|";
+    EXPECT_EQ(engineRuns(), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir"}));
+}
+
 TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
