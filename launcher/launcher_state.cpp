@@ -201,8 +201,8 @@ bool CreateLauncherBillboard()
                                                               (L.options & opt::UniqueBill) != 0);
     platform::SharedMemoryResult r = L.billboard.open(L.billboardName);
     if (!r.ok()) {
-        ShowLauncherError("Marriks cannot open its mailbox " + platform::utf8ToCp1252(L.billboardName) + "\n" +
-                          r.message);
+        ShowLauncherError("Marriks cannot open its mailbox " + platform::utf8ToCp1252(L.billboardName) +
+                          "\n" + r.message);
         return false;
     }
     // The launcher lock tells a live launcher from a mark left by a killed

@@ -72,7 +72,13 @@ std::string FileFailureText(const std::string& action, const std::string& native
 
 PrepFile OpenPrepFile(const std::string& stored, const char* mode)
 {
-    const std::string native = PrepNativePath(stored);
+    // A file that is written keeps the name it is given, in its folder as
+    // found: a name that differs only in case is another file (a twin
+    // netlist's), which writing must not replace.
+    const std::string found = PrepNativePath(stored);
+    const std::string given = platform::toNativePath(stored);
+    const std::string native =
+        mode[0] == 'r' ? found : found.substr(0, found.rfind('/') + 1) + given.substr(given.rfind('/') + 1);
     // Only regular files are read: a device would be read without end and
     // a pipe without a writer would wait for ever.
     struct stat st {};

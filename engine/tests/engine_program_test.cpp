@@ -1199,7 +1199,8 @@ TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
 
 TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
 {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}}) {
         platform::Process engine = startEngine(args);
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 2);

@@ -14,12 +14,12 @@
 #include <QCoreApplication>
 
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <deque>
 #include <fcntl.h>
+#include <optional>
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -280,7 +280,8 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
         std::string message; // a part of standard error
     } cases[] = {
         {(right / "\u00fc.cir").string(), 0, ""},
-        {(right / "fehlt.cir").string(), 2, "The netlist " + (right / "fehlt.cir").string() + " does not exist"},
+        {(right / "fehlt.cir").string(), 2,
+         "The netlist " + (right / "fehlt.cir").string() + " does not exist"},
         {(root_ / std::string(300, 'x') / "a.cir").string(), 2, "a path may have at most 259"},
         {(root_ / "\u041f\u0440\u043e\u0431\u0430" / "a.cir").string(), 2, "outside the Windows-1252 set"},
     };
@@ -301,7 +302,8 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
         }
     }
     EXPECT_EQ(readLines(right / "fake_engine.log"),
-              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() + "|\u00fc.ckt"});
+              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() +
+                                       "|\u00fc.ckt"});
     EXPECT_NE(readFile(right / "\u00fc.ckt").find("\nR1 1 0 2K\n"), std::string::npos) << readFile(right / "\u00fc.ckt");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(decoy), fs::directory_iterator()),
               std::vector<fs::path>{decoy / "\u00c3\u00bc.cir"});
@@ -591,49 +593,52 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
                                 project("good.out") + "\n");
 }
 
-// A netlist in a mixed-case folder beside a lower-case twin: the launcher
-// runs the file the user named, and every file of the run (prepared netlist,
-// listing, raw file) is made beside it under its name; the twin is left
-// alone. A path that does not exist as typed still finds its file in
-// another case, as stored paths do.
+// Netlists whose paths differ only in case: a mixed-case folder beside a
+// lower-case twin, and in it a netlist beside a lower-case twin. The launcher
+// runs the file the user named, and the files of the run (prepared netlist,
+// listing, raw file) are made beside it under its name, never over a twin's.
+// A path that does not exist as typed still finds its file in another case,
+// as stored paths do.
 TEST_F(AutomaticRuns, TheNetlistNamedIsRunWhateverTheCaseOfItsPath)
 {
     useTheRealEngine();
     const fs::path mixed = root_ / "proj" / "MySim";
     const fs::path twin = root_ / "proj" / "mysim";
-    fs::create_directories(mixed);
-    fs::create_directories(twin);
-    writeFile(mixed / "Rect.cir", "mixed\nV1 1 0 2\nR1 1 0 1k\n.op\n.end\n");
-    writeFile(twin / "rect.cir", "twin\nV1 1 0 5\nR1 1 0 1k\n.op\n.end\n");
+    const struct {
+        fs::path circuit; // without the extension
+        const char* volts;
+    } netlists[] = {{mixed / "Rect", "2"}, {mixed / "rect", "7"}, {twin / "rect", "5"}};
+    for (const auto& n : netlists) {
+        fs::create_directories(n.circuit.parent_path());
+        writeFile(n.circuit.string() + ".cir", std::string("c\nV1 1 0 ") + n.volts + "\nR1 1 0 1k\n.op\n.end\n");
+    }
+    const auto listingHolds = [](const fs::path& circuit, const char* volts) {
+        return readFile(circuit.string() + ".out").find(std::string("V(1) = ") + volts + ".000000000000000e+00") !=
+               std::string::npos;
+    };
     const struct {
         fs::path typed;
-        fs::path folder; // where the run's files go
-        std::string name;
-        const char* volts;
+        int netlist; // the one that runs
     } cases[] = {
-        {mixed / "Rect.cir", mixed, "Rect", "2"},
-        {twin / "rect.cir", twin, "rect", "5"},
-        {root_ / "proj" / "MYSIM" / "RECT.cir", mixed, "Rect", "2"}, // the first twin in byte order
+        {twin / "rect.cir", 2},
+        {mixed / "rect.cir", 1},
+        {mixed / "Rect.cir", 0},                         // beside the results of its twin
+        {root_ / "proj" / "MYSIM" / "RECT.cir", 0},      // the first match in byte order
     };
+    std::vector<int> ran;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.string());
-        for (const fs::path& folder : {mixed, twin})
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().extension() != ".cir")
-                    fs::remove(entry.path());
+        const fs::path& circuit = netlists[c.netlist].circuit;
         const AutomaticRun r = run(c.typed.string());
         ASSERT_TRUE(r.ended) << "the run did not end";
         EXPECT_EQ(r.exitCode, 0) << r.errors;
-        const fs::path circuit = c.folder / (c.name + ".cir");
-        EXPECT_EQ(r.printed, "Marriks: " + circuit.string() + " finished, 0 errors; the listing is " +
-                                 (c.folder / (c.name + ".out")).string() + "\n");
+        EXPECT_EQ(r.printed, "Marriks: " + circuit.string() + ".cir finished, 0 errors; the listing is " +
+                                 circuit.string() + ".out\n");
         for (const char* made : {".ckt", ".out", ".raw"})
-            EXPECT_TRUE(fs::exists(c.folder / (c.name + made))) << made;
-        EXPECT_NE(readFile(c.folder / (c.name + ".out")).find(std::string("V(1) = ") + c.volts + ".000000000000000e+00"),
-                  std::string::npos)
-            << readFile(c.folder / (c.name + ".out"));
-        const fs::path other = c.folder == mixed ? twin : mixed;
-        EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1) << other;
+            EXPECT_TRUE(fs::exists(circuit.string() + made)) << made;
+        ran.push_back(c.netlist);
+        for (int n : ran)
+            EXPECT_TRUE(listingHolds(netlists[n].circuit, netlists[n].volts)) << netlists[n].circuit;
     }
 }
 
@@ -672,14 +677,16 @@ TEST_F(AutomaticRuns, PrivateMailboxesMeetTheirRealEngines)
     IpcBillboard mailboxes[2];
     for (int i = 0; i < 2; ++i) {
         fs::create_directories(folders[i]);
-        writeFile(folders[i] / "amp.cir", "amp\nV1 1 0 " + volts[i] +
-                                              "\nR1 1 0 1k\n.tran 1u 10u\n.meas tran objective FIND v(1) AT=5u\n.end\n");
-        ASSERT_TRUE(mailboxes[i].open(IpcBillboard::uniqueBillboardName((folders[i] / "amp.cir").string())).ok());
+        const fs::path circuit = folders[i] / "amp.cir";
+        writeFile(circuit, "amp\nV1 1 0 " + volts[i] +
+                               "\nR1 1 0 1k\n.tran 1u 10u\n.meas tran objective FIND v(1) AT=5u\n.end\n");
+        ASSERT_TRUE(mailboxes[i].open(IpcBillboard::uniqueBillboardName(circuit.string())).ok());
     }
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(folders[i].string());
+        const std::string circuit = (folders[i] / "amp.cir").string();
         platform::Process& launcher =
-            startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", (folders[i] / "amp.cir").string()});
+            startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", circuit});
         ASSERT_TRUE(launcher.waitForExit(30000)) << "the run did not end";
         EXPECT_EQ(launcher.exitCode(), 0);
         EXPECT_EQ(mailboxes[i].byte(B::kSimulatorStarted), 1);
