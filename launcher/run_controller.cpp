@@ -273,7 +273,12 @@ void CRunController::recordEngineEnd()
     AutomaticRunEnd end;
     end.listing = PrepNativePath(ReplaceFileExtension(preparedNetlist, ".out"));
     platform::Process& engine = L.engineProcess;
-    const bool finished = !engine.started() || (engine.exitedNormally() && (EngineCompletion(b) != 0 || engine.exitCode() == 0));
+    // The engine ends with 0 after a good run and 1 after a run with errors;
+    // its status byte may have been cleared by the service pass before then.
+    constexpr int kEngineRunWithErrors = 1;
+    const bool finished =
+        !engine.started() || (engine.exitedNormally() && (EngineCompletion(b) != 0 || engine.exitCode() == 0 ||
+                                                          engine.exitCode() == kEngineRunWithErrors));
     if (!finished) {
         // An engine that died keeps its running bytes; nobody else clears them.
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);

@@ -716,6 +716,15 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
          "finished, 0 errors; the listing is " + project("amp.out"), ""},
         {"errors reported", {{"FAKE_ENGINE_STATUS", "e"}}, {"-nographics", "-runspice"}, 4,
          "failed, 1 error; the listing is " + project("amp.out"), ""},
+        // The engine's exit status tells the errors when its status byte
+        // was cleared before the run ended (the service pass clears it while
+        // the engine runs).
+        {"errors told by the exit status", {{"FAKE_ENGINE_EXIT", "1"}}, {"-nographics", "-runspice"}, 4,
+         "failed, 1 error; the listing is " + project("amp.out"), ""},
+        {"the engine ended with a failure", {{"FAKE_ENGINE_EXIT", "2"}}, {"-nographics", "-runspice"}, 5,
+         "failed (the simulator engine ended with status 2 before it finished), 1 error; the listing is " +
+             project("amp.out"),
+         "(exit status 2)."},
         {"the engine killed", {{"FAKE_ENGINE_DIES", "9"}}, {"-nographics", "-runspice"}, 5,
          "failed (the simulator engine was ended by signal 9 before it finished), 1 error; no listing was written",
          "The simulator engine Tessaly4 ended before it finished the run of " + project("amp.ckt") + " (signal 9)."},

@@ -13,7 +13,8 @@
 // time in milliseconds (default 100); FAKE_ENGINE_DIES a signal number that
 // ends the engine once it has marked itself running (a crash, leaving its
 // running bytes set); FAKE_ENGINE_STUBBORN set: neither 'q', the launcher
-// leaving nor SIGTERM ends it before its time.
+// leaving nor SIGTERM ends it before its time; FAKE_ENGINE_EXIT the exit
+// status of a run that ends (the engine's 1 for a run with errors).
 #include "common/ipc_billboard.h"
 
 #include <chrono>
@@ -127,5 +128,6 @@ int main(int argc, char** argv)
     b.clear(IpcBillboard::kSimulatorBusy);
     b.clear(IpcBillboard::kSimulatorRunning);
     b.release();
-    return 0;
+    const char* exitStatus = std::getenv("FAKE_ENGINE_EXIT");
+    return exitStatus ? std::atoi(exitStatus) : 0;
 }
