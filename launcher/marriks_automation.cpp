@@ -303,7 +303,7 @@ bool CMarriksAutoObject::HelpForDevice(const std::string& device)
     return true;
 }
 
-bool RegisterAutomation(const std::string& mainWindowCaption)
+bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOptional)
 {
     if (g_registered)
         return true;
@@ -330,6 +330,10 @@ bool RegisterAutomation(const std::string& mainWindowCaption)
     if (QCoreApplication::instance() && platform::sessionBusAvailable()) {
         std::string error;
         if (!platform::registerActiveObject(kMarriksProgId, g_object, &error)) {
+            if (busNameOptional) {
+                g_registered = true;
+                return true;
+            }
             std::fprintf(stderr, "Marriks: %s\n", error.c_str());
             platform::unregisterInProcessClass(kMarriksProgId);
             g_object.reset();

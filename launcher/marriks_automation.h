@@ -59,8 +59,11 @@ int HelpContextForDevice(const std::string& device);
 // Creates the object and registers it under "Marriks.Application". True when
 // registered (or already registered). When the last client of another
 // program lets the object go, a launcher without a reference of its own ends
-// (its main window is destroyed), unless Quit already ends it.
-bool RegisterAutomation(const std::string& mainWindowCaption);
+// (its main window is destroyed), unless Quit already ends it. With
+// `busNameOptional` (an automatic run in a mailbox of its own, which no other
+// program calls) a name that another launcher holds on the session bus leaves
+// the object unpublished instead of failing.
+bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOptional = false);
 void RevokeAutomation();
 // What the last client's release does (also run by the bus layer).
 void LastClientReleased();

@@ -433,7 +433,8 @@ int main(int argc, char** argv)
     }
     if (L.options & opt::AutoMode)
         L.controller->autoState = 1;
-    if (L.automationFlag && !RegisterAutomation("Marriks")) {
+    const bool ownAutomaticRun = (L.options & opt::AutoMode) && (L.options & opt::UniqueBill);
+    if (L.automationFlag && !RegisterAutomation("Marriks", ownAutomaticRun)) {
         ShowLauncherError("OLE Automation Failed");
         return shutdown(1);
     }

@@ -699,6 +699,33 @@ TEST_F(AutomaticRuns, PrivateMailboxesMeetTheirRealEngines)
     }
 }
 
+// Automatic runs in mailboxes of their own run side by side, although only
+// one launcher can hold the automation object's name on the session bus.
+TEST_F(AutomaticRuns, AutomaticRunsInTheirOwnMailboxesRunSideBySide)
+{
+    useTheRealEngine();
+    const WithoutSessionScope unscoped;
+    const fs::path slow = root_ / "proj" / "slow" / "amp.cir";
+    const fs::path quick = root_ / "proj" / "quick" / "amp.cir";
+    fs::create_directories(slow.parent_path());
+    fs::create_directories(quick.parent_path());
+    writeFile(slow, "amp\nV1 1 0 SIN(0 1 1k)\nR1 1 2 1k\nC1 2 0 1u\n.tran 0.1u 200m\n.end\n");
+    writeFile(quick, "amp\nV1 1 0 1\nR1 1 0 1k\n.op\n.end\n");
+    platform::Process& first = startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", slow.string()});
+    IpcBillboard slowMailbox;
+    ASSERT_TRUE(slowMailbox.open(IpcBillboard::uniqueBillboardName(slow.string())).ok());
+    ASSERT_TRUE(waitFor([&] { return slowMailbox.byte(B::kSimulatorStarted) == 1; }));
+    platform::Process& second =
+        startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", quick.string()});
+    ASSERT_TRUE(second.waitForExit(30000)) << "the second run did not end";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(first.running()) << "the first run should still be running";
+    EXPECT_TRUE(fs::exists(quick.parent_path() / "amp.out"));
+    ASSERT_TRUE(first.waitForExit(60000)) << "the first run did not end";
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(fs::exists(slow.parent_path() / "amp.raw"));
+}
+
 // How the run ended is in the exit status and the closing line: finished,
 // the engine reporting errors, the engine dying (its running bytes are
 // cleared), the engine not installed, and a run that only prepares.
