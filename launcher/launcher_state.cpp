@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -384,6 +385,15 @@ void EndAutomaticRun(AutomaticRunEnd end)
     end.ended = true;
     L.exitStatus = end.exitStatus;
     L.automaticRun = std::move(end);
+}
+
+void EndFailedAutomaticRun(int exitStatus, const std::string& note, int errors)
+{
+    AutomaticRunEnd end;
+    end.exitStatus = exitStatus;
+    end.errors = std::max(errors, 1);
+    end.note = note;
+    EndAutomaticRun(std::move(end));
 }
 
 std::string AutomaticRunLine()

@@ -152,6 +152,9 @@ bool ForeignEngineRunning();
 // Records how the automatic run ended (the first end counts) and sets the
 // launcher's exit status; a failure's text goes to the user as an error.
 void EndAutomaticRun(AutomaticRunEnd end);
+// Ends an automatic run that failed with `errors` errors (at least one) before
+// an engine's listing could say more; `note` says why.
+void EndFailedAutomaticRun(int exitStatus, const std::string& note, int errors = 1);
 // The closing line of an automatic run: the netlist, finished or failed, the
 // number of errors and where the listing is.
 std::string AutomaticRunLine();

@@ -223,11 +223,7 @@ bool CRunController::refuseBesideForeignEngine()
                       "It is left to finish; simulate again when it has ended.");
     // An automatic run ends, failed.
     if (autoState != 0) {
-        AutomaticRunEnd refused;
-        refused.exitStatus = exitcode::Refused;
-        refused.errors = 1;
-        refused.note = "another simulation runs in its mailbox";
-        EndAutomaticRun(refused);
+        EndFailedAutomaticRun(exitcode::Refused, "another simulation runs in its mailbox");
         autoState = 4;
     }
     ResetRun();
@@ -241,11 +237,7 @@ void CRunController::startEngine(const std::string& netlist, bool runOn)
     if (autoState == 0 || L.remoteSpice != 0 || L.engineProcess.started())
         return;
     // The start failed (its message is out): nothing will end the run but this.
-    AutomaticRunEnd failed;
-    failed.exitStatus = exitcode::EngineFailed;
-    failed.errors = 1;
-    failed.note = "the simulator engine could not be started";
-    EndAutomaticRun(failed);
+    EndFailedAutomaticRun(exitcode::EngineFailed, "the simulator engine could not be started");
     ResetRun();
 }
 
@@ -386,11 +378,7 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
     if (failed || errorFileFailed() || errorsShown) {
         if (autoState != 0) {
-            AutomaticRunEnd stopped;
-            stopped.exitStatus = exitcode::PreparationFailed;
-            stopped.errors = std::max(errorBoxes.count, 1);
-            stopped.note = "the preprocessor stopped it";
-            EndAutomaticRun(stopped);
+            EndFailedAutomaticRun(exitcode::PreparationFailed, "the preprocessor stopped it", errorBoxes.count);
         }
         ResetRun();
         return 1;
@@ -600,11 +588,7 @@ void CRunController::ResetRun()
     B& b = *bill_;
     // An automatic run that is reset before its end ends failed.
     if (autoState == 2 || autoState == 3) {
-        AutomaticRunEnd reset;
-        reset.exitStatus = exitcode::EngineFailed;
-        reset.errors = 1;
-        reset.note = "the run was reset before it ended";
-        EndAutomaticRun(reset);
+        EndFailedAutomaticRun(exitcode::EngineFailed, "the run was reset before it ended");
         autoState = 4;
     }
     toolWait = 0;
