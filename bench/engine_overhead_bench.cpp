@@ -4,6 +4,7 @@
 // program five times in a row; BM_BothInTurn runs them in turn, so that both
 // meet the same load of a shared machine, and gives the median of each and
 // the overhead of the medians.
+#include "bench/scratch_folder.h"
 #include "platform/process.h"
 
 #include <benchmark/benchmark.h>
@@ -21,18 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The deck and the outputs (some 15 MB), in a folder removed at the end.
-struct BenchFolder {
-    fs::path path;
-    BenchFolder() : path(fs::temp_directory_path() / ("engine-bench-" + std::to_string(::getpid())))
+struct BenchFolder : ScratchFolder {
+    BenchFolder() : ScratchFolder("engine-bench-")
     {
-        fs::create_directories(path);
-        std::ofstream(path / "bench.cir") << "bench\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n"
-                                             ".tran 1u 100m 0 1u\n.end\n";
-    }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
+        write("bench.cir", "bench\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 100m 0 1u\n.end\n");
     }
 };
 

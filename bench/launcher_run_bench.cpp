@@ -5,6 +5,7 @@
 // automation object on a session bus of the benchmark's own, for a batch of
 // 1,000 Monte Carlo cases of a small circuit and gives the cases per second.
 // KORVALEN_BENCH_ROOT names another install tree to measure.
+#include "bench/scratch_folder.h"
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
@@ -42,21 +43,14 @@ fs::path installRoot()
 // The decks, in a folder removed at the end; the programs use the common
 // mailbox of a session scope of their own (the engine names a private
 // mailbox after the netlist it runs, which is not the launcher's).
-struct BenchFolder {
-    fs::path path;
-    BenchFolder() : path(fs::temp_directory_path() / ("launcher-bench-" + std::to_string(::getpid())))
+struct BenchFolder : ScratchFolder {
+    BenchFolder() : ScratchFolder("launcher-bench-")
     {
-        fs::create_directories(path);
-        std::ofstream(path / "rc.cir") << "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.end\n";
-        std::ofstream(path / "mc.cir") << "mc\nV1 in 0 1\nR1 in out 1k TOL=5%\nR2 out 0 1k TOL=5%\n.op\n.end\n";
+        write("rc.cir", "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.end\n");
+        write("mc.cir", "mc\nV1 in 0 1\nR1 in out 1k TOL=5%\nR2 out 0 1k TOL=5%\n.op\n.end\n");
         ::setenv("Marriksdir", installRoot().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("KORVALEN_SESSION", ("bench-" + std::to_string(::getpid())).c_str(), 1);
-    }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
     }
 };
 
