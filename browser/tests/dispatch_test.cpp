@@ -168,9 +168,6 @@ TEST(BrowserInterface, ResultConventions)
     EXPECT_EQ(call("GetReturnCode").toInt(), 0); // beyond the table: 0
     EXPECT_FALSE(call("CanEditComment", {Variant::fromInt(-1)}).toBool());
     EXPECT_TRUE(call("CanEditComment", {Variant::fromInt(9)}).toBool());
-    // Stubs.
-    EXPECT_TRUE(call("MakeSpiceModels", {Variant::fromInt(0)}).toBool());
-    EXPECT_EQ(call("GetNextUnusedPart", {Variant::fromInt(0)}).toInt(), -1);
     call("SetRadioSaveState", {Variant::fromInt(42)});
     EXPECT_EQ(call("GetRadioSaveState").toInt(), 42);
     // One address per object, another for another drawing.

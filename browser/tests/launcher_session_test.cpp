@@ -64,8 +64,8 @@ protected:
 
     void SetUp() override
     {
-        if (!bus_.Running() || !platform::sessionBusAvailable())
-            GTEST_SKIP() << "no private session bus";
+        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable())
+            << "the test's own session bus did not start";
         ResetLinkState();
         SetRunningObjectTable(nullptr); // the session bus
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

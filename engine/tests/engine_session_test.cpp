@@ -101,8 +101,8 @@ protected:
 
     void SetUp() override
     {
-        if (!platform::sessionBusAvailable())
-            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        ASSERT_TRUE(platform::sessionBusAvailable())
+            << "no session bus; run the test under dbus-run-session, as ctest does";
         ASSERT_NE(launcher::MarriksObject(), nullptr);
         launcher::MarriksObject()->spiceAdvise.reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -36,8 +36,8 @@ TEST(BinningPass, MosfetsGetTheirBins)
     EXPECT_EQ(prepared, "mos.ckt");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(proj.read("mos.ckt"), preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "binning" / "mos.ckt.golden"));
-    if (!fs::exists("/usr/bin/ngspice"))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     fs::path log = proj.project() / "ngspice.log";
     std::string cmd = "/usr/bin/ngspice -b '" + (proj.project() / "mos.ckt").string() + "' > '" + log.string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << preptest::readFile(log);

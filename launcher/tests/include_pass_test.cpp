@@ -193,8 +193,7 @@ TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
     std::string golden = preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "include" / "amp.ckt.golden");
     EXPECT_EQ(proj.read("amp.ckt"), golden);
     EXPECT_EQ(proj.read("korvalen.err"), "0");
-    if (!preptest::haveNgspice())
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(preptest::haveNgspice()) << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(preptest::runNgspice(proj.project() / "amp.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;

@@ -401,8 +401,7 @@ TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
     const char* suiteBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string restore = suiteBus ? suiteBus : "";
     platformtest::PrivateSessionBus lost;
-    if (!lost.Start())
-        GTEST_SKIP() << "no dbus-daemon";
+    ASSERT_TRUE(lost.Start()) << "the test's own session bus did not start";
     platform::Process& p = startMarriks({"/Automation"});
     ::setenv("DBUS_SESSION_BUS_ADDRESS", restore.c_str(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -59,8 +59,8 @@ TEST(ParamPass, ParameterSetsGiveCopiesAndListings)
     expectGolden(proj, "filter.prm");
     expectGolden(proj, "filter.ckt");
     expectGolden(proj, "filter.par");
-    if (!fs::exists("/usr/bin/ngspice"))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(runNgspice(proj.project() / "filter.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
@@ -73,8 +73,8 @@ TEST(ParamPass, NestedDefinitionsAreTakenOut)
     ASSERT_EQ(prepare(proj, "nested.cir"), 0) << PassErrors().text;
     EXPECT_EQ(proj.read("nested.cir"), preptest::readFile(data("nested.cir"))); // the user's netlist stays
     expectGolden(proj, "nested.ckt");
-    if (!fs::exists("/usr/bin/ngspice"))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(runNgspice(proj.project() / "nested.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
@@ -193,8 +193,8 @@ TEST(ParamPass, NamesNgspiceGivesPassUnchanged)
     for (const char* line : {"R1 1 0 {5K+50*TEMPER}\n", "R2 1 0 R = {1k*(1+hertz)}\n", "R3 1 0 {RT}\n",
                              "B1 2 0 V={time*RB}\n", ".PARAM RT={5K+50*temper} RB=2K\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    if (!fs::exists("/usr/bin/ngspice"))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(runNgspice(proj.project() / "t.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;

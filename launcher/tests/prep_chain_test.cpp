@@ -48,8 +48,8 @@ TEST(PrepChain, FixtureProjectThroughEveryPass)
     EXPECT_EQ(nominal.find("TOL="), std::string::npos);
     EXPECT_NE(nominal.find("RL OUT 0 10.00000K"), std::string::npos) << nominal;
 
-    if (!fs::exists("/usr/bin/ngspice"))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     fs::path log = proj.project() / "ngspice.log";
     std::string cmd = "/usr/bin/ngspice -b '" + (proj.project() / "chain" / "chain.ckt").string() + "' > '" +
                       log.string() + "' 2>&1";

@@ -213,8 +213,7 @@ TEST(PrepDialect, MissingIncludeStopsThePreparation)
               std::string::npos)
         << boxes.shown[0].text;
     EXPECT_FALSE(fs::exists(proj.project() / "m.ckt"));
-    if (!preptest::haveNgspice())
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(preptest::haveNgspice()) << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_NE(preptest::runNgspice(proj.project() / "m.cir", log), 0) << log;
 }

@@ -235,8 +235,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!sessionBusAvailable())
-            GTEST_SKIP() << "no session bus";
+        ASSERT_TRUE(sessionBusAvailable())
+            << "no session bus; run the test under dbus-run-session, as ctest does";
         ASSERT_TRUE(okA_ && okB_) << "test servers did not start";
         setBusCallTimeout(10000);
     }

@@ -236,8 +236,7 @@ TEST(CompoundFile, WrittenFileReadsBackAndOpensInOlefile)
     EXPECT_EQ(getStream(*deeper, "Leaf"), streams["Sub/Deeper/Leaf"]);
     f.reset();
 
-    if (!haveOlefile())
-        GTEST_SKIP() << "python3-olefile is not installed";
+    ASSERT_TRUE(haveOlefile()) << "python3-olefile is not installed; tools/install-deps.sh installs it";
     EXPECT_EQ(checkWithOlefile(dir, path, streams), "OK\n");
 }
 
@@ -259,9 +258,9 @@ TEST(CompoundFile, ReadsFilesOfOtherWriters)
     EXPECT_EQ(getStream(*sub, "Inner"), pattern(3, 300));
     EXPECT_EQ(getStream(*sub, "R\xC9SUM\xC9"), (Bytes{'h', 'e', 'l', 'l', 'o'}));  // case-blind beyond ASCII
 
-    // And one from libgsf's own command-line tool, when it is there.
-    if (::access("/usr/bin/gsf", X_OK) != 0)
-        GTEST_SKIP() << "libgsf-bin is not installed";
+    // And one from libgsf's own command-line tool.
+    ASSERT_TRUE(::access("/usr/bin/gsf", X_OK) == 0)
+        << "libgsf-bin is not installed; tools/install-deps.sh installs it";
     TempDir dir;
     writeFileBytes(dir.file("one.txt"), "first file\n");
     writeFileBytes(dir.file("two.txt"), std::string(9000, 'x'));
@@ -296,8 +295,8 @@ TEST(CompoundFile, ReadsFilesOfOtherWriters)
 
 TEST(CompoundFile, GsfToolListsWhatWeWrite)
 {
-    if (::access("/usr/bin/gsf", X_OK) != 0)
-        GTEST_SKIP() << "libgsf-bin is not installed";
+    ASSERT_TRUE(::access("/usr/bin/gsf", X_OK) == 0)
+        << "libgsf-bin is not installed; tools/install-deps.sh installs it";
     TempDir dir;
     std::string path = dir.file("lib.sym");
     {

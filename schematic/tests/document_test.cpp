@@ -3,10 +3,12 @@
 #include "test_support.h"
 
 #include "platform/compound_file.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace schematic::test {
 namespace {
@@ -249,13 +251,30 @@ TEST(BrowserDriver, NetlistFeedSendsPinNodeNamesInPinOrder)
     (void)r;
 }
 
+// An install root of its own whose class registry names no library, so that
+// no object is created by ProgID; the root found at start-up comes back after.
+struct RootWithoutRegistrations {
+    std::string folder = testing::TempDir() + "schematic_root_without_registrations";
+    RootWithoutRegistrations()
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/etc");
+        std::filesystem::create_directories(folder + "/lib");
+        platform::setInstallRoot(folder);
+    }
+    ~RootWithoutRegistrations()
+    {
+        platform::setInstallRoot("");
+        std::filesystem::remove_all(folder);
+    }
+    RootWithoutRegistrations(const RootWithoutRegistrations&) = delete;
+    RootWithoutRegistrations& operator=(const RootWithoutRegistrations&) = delete;
+};
+
 TEST(BrowserDriver, ADrawingWithoutItsBrowserLibraryIsNotMade)
 {
-    try {
-        platform::createObject(CPartBrowserDriver::kProgId);
-        GTEST_SKIP() << "the browser library is installed here";
-    } catch (const platform::DispatchError&) {
-    }
+    RootWithoutRegistrations root;
+    ASSERT_THROW(platform::createObject(CPartBrowserDriver::kProgId), platform::DispatchError);
     platform::ScopedRecordingMessages messages;
     EXPECT_THROW(CDravDrawing d, std::runtime_error);
     ASSERT_EQ(messages.shown.size(), 1u);

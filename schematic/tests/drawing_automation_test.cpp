@@ -507,8 +507,8 @@ TEST(AutomationClients, LauncherConnectionNeedsTheMailboxAndTheLauncherObject)
 
 TEST(AutomationClients, AnObjectPublishedByARunningProgramIsReached)
 {
-    if (!platform::sessionBusAvailable())
-        GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(platform::sessionBusAvailable())
+        << "no session bus; run the test under dbus-run-session, as ctest does";
     // A program that publishes objects has an event loop.
     static int argc = 1;
     static char name[] = "drawing_automation_test";

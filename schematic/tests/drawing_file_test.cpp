@@ -668,8 +668,8 @@ TEST(DrawingFile, ASetupStreamThatFailsToLoadIsKeptAsItWas)
         platform::ScopedRecordingMessages messages;
         Reopened r;
         r.setup->failLoad = true;
-        if (r.drawing->OpenStorageFile(path) == 2)
-            GTEST_SKIP() << "no set-up library to replace the failed object";
+        ASSERT_NE(r.drawing->OpenStorageFile(path), 2)
+            << "no set-up library in the install root to replace the failed object";
         EXPECT_TRUE(r.drawing->SetupStreamFailed());
         bool said = false;
         for (const auto& m : messages.shown)

@@ -197,8 +197,7 @@ TEST(Router, BothAttemptsBlockedFallBackToContinuations)
 {
     DrawingFixture f;
     const std::string root = platform::installRootStored();
-    if (root.empty())
-        GTEST_SKIP() << "no install root";
+    ASSERT_FALSE(root.empty()) << "no install root: set Marriksdir, as ctest does, or stage build/root";
     f.drawing->AddLibrarySymbol(root + "\\dv\\symlib.sym\\Z", MakeOnePinSymbol());
     CDravPart* a = f.PlacePart(0, 0);
     CDravPart* b = f.PlacePart(20000, 0);
@@ -212,9 +211,7 @@ TEST(Router, BothAttemptsBlockedFallBackToContinuations)
         f.PlacePart(x, -6500);
     }
     f.messages.clear();
-    const bool routed = f.Page().RouteConnection(a, 1, b, 0, 0, 0);
-    if (routed)
-        GTEST_SKIP() << "the router found a way through";
+    EXPECT_FALSE(f.Page().RouteConnection(a, 1, b, 0, 0, 0)) << "the wall leaves the router no way through";
     ASSERT_FALSE(f.messages.shown.empty());
     EXPECT_EQ(f.messages.shown.back().caption, "Warning");
     EXPECT_NE(f.messages.shown.back().text.find("Using continuation symbols to relink\r\n"), std::string::npos);

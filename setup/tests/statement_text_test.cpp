@@ -140,8 +140,8 @@ std::string withoutOwnDirectives(const std::string& text)
 
 TEST(StatementAssembly, SimulatorRunsEveryAnalysis)
 {
-    if (!fs::exists("/usr/bin/ngspice"))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
 

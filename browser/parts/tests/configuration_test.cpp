@@ -296,8 +296,8 @@ TEST(Configurations, StoredForm)
 TEST(Configurations, MixedSignalBridgeRunsInNgspice)
 {
     const char* ngspice = "/usr/bin/ngspice";
-    if (!std::filesystem::exists(ngspice))
-        GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(std::filesystem::exists(ngspice))
+        << "ngspice is not installed; tools/install-deps.sh installs it";
     platform::ScopedRecordingMessages messages;
     SetLogicLevels();
     BasicPartDocument doc;

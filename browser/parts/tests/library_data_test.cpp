@@ -125,8 +125,8 @@ class LibrariesInNgspice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists("/usr/bin/ngspice"))
-            GTEST_SKIP() << "ngspice is not installed";
+        ASSERT_TRUE(std::filesystem::exists("/usr/bin/ngspice"))
+            << "ngspice is not installed; tools/install-deps.sh installs it";
     }
     static std::string Include(const char* lib) { return ".include " + kLibraries + "/" + lib + "\n"; }
 };

@@ -65,8 +65,8 @@ class NgspiceElements : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kNgspice))
-            GTEST_SKIP() << "ngspice is not installed";
+        ASSERT_TRUE(std::filesystem::exists(kNgspice))
+            << "ngspice is not installed; tools/install-deps.sh installs it";
     }
 };
 
