@@ -95,8 +95,8 @@ std::string PrintExponentNumber(double value, int precision, bool upperCase)
     if (r.ec != std::errc())
         return {};
     s.assign(buf, r.ptr);
-    // The run-time library of the original platform prints at least three
-    // exponent digits.
+    // Exponents have at least three digits, the width the listings and the
+    // stored texts hold.
     std::size_t e = s.find('e');
     if (e != std::string::npos && e + 1 < s.size()) {
         std::size_t digits = s.size() - (e + 2);

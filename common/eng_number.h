@@ -96,5 +96,5 @@ void DDV_ComplexNumber(platform::DataExchange& dx, const std::string& text);
 // width.
 std::string PrintFixedNumber(double value, int width, int precision);
 // "%1.<precision>e" (or "E" when upperCase) with at least three exponent
-// digits, as the Windows run-time prints it: 1.23E+012, 1.00e-016.
+// digits, as listings and stored texts hold it: 1.23E+012, 1.00e-016.
 std::string PrintExponentNumber(double value, int precision, bool upperCase);

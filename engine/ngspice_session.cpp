@@ -84,7 +84,7 @@ std::vector<std::string> fourierRequests(const std::vector<std::string>& lines)
 
 std::string inSuiteWords(std::string line)
 {
-    // The library's messages name it by its Windows file name.
+    // ngspice names itself "ngspice.dll" in these messages on every system.
     static constexpr std::pair<std::string_view, std::string_view> kMessages[] = {
         {"Error: ngspice.dll cannot recover and awaits to be detached",
          "Error: the simulator (ngspice) stopped after an unrecoverable error; the run is ended."},

@@ -22,8 +22,8 @@ struct vector_info; // ngspice's description of a vector
 
 namespace engine {
 
-// A line that ngspice printed, in the suite's words: the library names
-// itself by its Windows file name ("ngspice.dll").
+// A line that ngspice printed, in the suite's words: some of its messages
+// name the library "ngspice.dll", whatever the system.
 std::string inSuiteWords(std::string line);
 
 class NgspiceSession {

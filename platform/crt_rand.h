@@ -1,6 +1,6 @@
-// The C run-time's 15-bit pseudo-random generator, reproduced exactly, for
-// results (Monte Carlo cases, test patterns) that must come out as they did
-// with the original run-time: a linear congruential generator
+// The 15-bit pseudo-random generator that Monte Carlo cases and test patterns
+// are drawn from, computed here rather than taken from the C library so that
+// a seed gives the same results on every system: a linear congruential generator
 //     state = state * 214013 + 2531011 (mod 2^32)
 //     value = (state >> 16) & 0x7FFF
 // starting from seed 1.

@@ -408,7 +408,7 @@ void Marriks::BindProject(const std::string& projectName, const std::string& dra
         launcher = nullptr;
     }
     if (!launcher) {
-        platform::messages().show("Unable to locate 'marriks.exe'.", "", platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show("Unable to locate 'Marriks'.", "", platform::mb::Ok | platform::mb::IconError);
         return;
     }
     L.launcherDriver->AttachDispatch(launcher);
@@ -437,7 +437,7 @@ int Marriks::AttachLauncher()
         }
     } catch (const DispatchError&) {
         billboard = nullptr;
-        platform::messages().show("Unable to connect to 'marriks.exe'.", "", platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show("Unable to connect to 'Marriks'.", "", platform::mb::Ok | platform::mb::IconError);
         return 0;
     }
     const std::string folder = billboard->text(B::kProjectFolder);

@@ -228,7 +228,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
         {"launcher gone, this circuit in the mailbox", Before::StaleMarkThisCircuit, 1, 1, 0, {"SetIpcPtr"}, {}, 0},
         {"claimed by a schematic, stale launcher mark", Before::ClaimedAndStale, 2, 1, 1,
          {"SetMarriksDispatch", "SetIpcPtr"}, {}, 0},
-        {"launcher cannot be started", Before::CannotCreate, 0, 1, 1, {"SetIpcPtr"}, {"Unable to locate 'marriks.exe'."},
+        {"launcher cannot be started", Before::CannotCreate, 0, 1, 1, {"SetIpcPtr"}, {"Unable to locate 'Marriks'."},
          0},
     };
     for (const Case& c : cases) {

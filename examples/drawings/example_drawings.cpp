@@ -36,7 +36,7 @@ public:
         throw platform::DispatchError(platform::DispatchStatus::ObjectNotRunning, progId + " is not started here");
     }
 };
-constexpr const char* kNoLauncherMessage = "Unable to locate 'marriks.exe'.";
+constexpr const char* kNoLauncherMessage = "Unable to locate 'Marriks'.";
 
 struct Example {
     Example()

@@ -26,13 +26,13 @@ CDravDrawing::CDravDrawing()
         std::filesystem::current_path(std::filesystem::path(root) / "dv", ec);
     }
     if (!m_browser.CreateDispatch(CPartBrowserDriver::kProgId)) {
-        platform::messages().show("Unable to locate 'Browser.dll'.", "Dravmont Error", platform::mb::IconError);
-        throw std::runtime_error("Unable to locate 'Browser.dll'.");
+        platform::messages().show("Unable to locate 'lib/libbrowser.so'.", "Dravmont Error", platform::mb::IconError);
+        throw std::runtime_error("Unable to locate 'lib/libbrowser.so'.");
     }
     if (!m_setup.CreateDispatch(CEditControlsDriver::kProgId)) {
         m_browser.ReleaseDispatch();
-        platform::messages().show("Unable to locate 'Vantro.dll'.", "Dravmont Error", platform::mb::IconError);
-        throw std::runtime_error("Unable to locate 'Vantro.dll'.");
+        platform::messages().show("Unable to locate 'lib/libVantro.so'.", "Dravmont Error", platform::mb::IconError);
+        throw std::runtime_error("Unable to locate 'lib/libVantro.so'.");
     }
     Construct(true);
 }

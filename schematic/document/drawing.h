@@ -83,7 +83,7 @@ public:
     // Creates the browser object ("QeBrowser") and the set-up object
     // ("QeVantro") by their ProgIDs and hands both the drawing's own
     // dispatch object; when one cannot be created: "Unable to locate
-    // 'Browser.dll'." or "Unable to locate 'Vantro.dll'." and
+    // 'lib/libbrowser.so'." or "Unable to locate 'lib/libVantro.so'." and
     // std::runtime_error.
     CDravDrawing();
     // With a browser object given (tools and tests); null runs without one.

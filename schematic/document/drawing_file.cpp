@@ -504,7 +504,7 @@ bool CDravDrawing::LoadFromStorage()
                 } catch (const std::exception&) {
                     CEditControlsDriver fresh;
                     if (!fresh.CreateDispatch(CEditControlsDriver::kProgId)) {
-                        platform::messages().show("Unable to locate 'Vantro.dll'.", "Dravmont Error",
+                        platform::messages().show("Unable to locate 'lib/libVantro.so'.", "Dravmont Error",
                                                   platform::mb::IconError);
                         throw;
                     }

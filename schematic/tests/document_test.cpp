@@ -278,7 +278,7 @@ TEST(BrowserDriver, ADrawingWithoutItsBrowserLibraryIsNotMade)
     platform::ScopedRecordingMessages messages;
     EXPECT_THROW(CDravDrawing d, std::runtime_error);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Unable to locate 'Browser.dll'.");
+    EXPECT_EQ(messages.shown[0].text, "Unable to locate 'lib/libbrowser.so'.");
     EXPECT_EQ(messages.shown[0].caption, "Dravmont Error");
 }
 
