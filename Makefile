@@ -17,7 +17,7 @@ deps:
 
 configure: deps
 	@if [ ! -f $(BUILD)/build.ninja ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); \
+	  cmake -S . -B $(BUILD) -G Ninja -DKORVALEN_WERROR=ON $(CMAKE_FLAGS); \
 	fi
 
 build: configure

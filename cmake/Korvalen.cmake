@@ -3,6 +3,13 @@
 set(KORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
     -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
 
+# GCC 12 at -O3 reports overlapping copies inside std::string's own
+# concatenation (its -Wrestrict misreads the inlined library code; GCC 13 no
+# longer does), which would stop a Release build at every `"text" + string`.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KORVALEN_WARNINGS -Wno-restrict)
+endif()
+
 function(korvalen_warnings target)
   target_compile_options(${target} PRIVATE ${KORVALEN_WARNINGS})
   if(KORVALEN_WERROR)

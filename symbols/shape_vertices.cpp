@@ -173,7 +173,9 @@ void CVertexShape::DragConstrained(DeviceContext& dc, double scale, std::int32_t
         std::vector<Point32> abs;
         for (const Point32& o : s.outline)
             abs.push_back({s.anchor.x + o.x, s.anchor.y + o.y});
-        m_origin = abs[0];
+        if (abs.empty())
+            return;
+        m_origin = abs.front();
         for (std::size_t i = 0; i < abs.size(); ++i)
             m_vertices[i] = {abs[i].x - m_origin.x, abs[i].y - m_origin.y};
         s = ScaleDrag{};

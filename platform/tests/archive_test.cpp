@@ -607,7 +607,9 @@ TEST(ArchiveObjects, UnownedObjectsGoWithTheArchiveUnlessReleased)
         EXPECT_THROW(ar.adopt(&stranger), ArchiveError);
     });
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(objectCast<TestLeaf>(left[0].get())->value, 1);
+    const TestLeaf* leaf = objectCast<TestLeaf>(left[0].get());
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->value, 1);
     left.clear();
     EXPECT_EQ(g_alive, before);
 }
