@@ -14,14 +14,33 @@ namespace launcher {
 
 namespace {
 
-bool startsWithNoCase(const std::string& text, std::size_t at, std::size_t to, std::string_view word)
+unsigned char upper(char c)
 {
-    if (to - at < word.size())
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+bool equalNoCase(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (at > text.size() || text.size() - at < word.size())
         return false;
     for (std::size_t k = 0; k < word.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(text[at + k])) != word[k])
+        if (upper(text[at + k]) != upper(word[k]))
             return false;
     return true;
+}
+
+// The first place in text[from, to) where `pattern` begins, or npos; the
+// whole match lies before `to`.
+std::size_t findNoCase(std::string_view text, std::size_t from, std::size_t to, std::string_view pattern)
+{
+    if (pattern.empty() || to > text.size() || from >= to || to - from < pattern.size())
+        return std::string_view::npos;
+    unsigned char first = upper(pattern[0]);
+    for (std::size_t p = from; p + pattern.size() <= to; ++p)
+        if (upper(text[p]) == first && equalNoCase(text, p, pattern))
+            return p;
+    return std::string_view::npos;
 }
 
 // Where an end-of-line comment begins in the line text[from, to): at ';'
@@ -31,9 +50,10 @@ bool startsWithNoCase(const std::string& text, std::size_t at, std::size_t to, s
 std::size_t commentStart(const std::string& text, std::size_t from, std::size_t to, bool& inCommands)
 {
     const std::size_t first = std::min(text.find_first_not_of(" \t", from), to);
-    if (startsWithNoCase(text, first, to, ".CONTROL"))
+    const std::string_view line(text.data(), to);
+    if (equalNoCase(line, first, ".CONTROL"))
         inCommands = true;
-    else if (startsWithNoCase(text, first, to, ".ENDC"))
+    else if (equalNoCase(line, first, ".ENDC"))
         inCommands = false;
     const bool onlySemicolon = inCommands || (first < to && text[first] == '*');
     for (std::size_t i = from; i < to; ++i) {
@@ -71,35 +91,6 @@ void removeComments(std::string& text)
         i = end;
     }
     text.resize(w);
-}
-
-unsigned char upper(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
-bool equalNoCase(std::string_view text, std::size_t at, std::string_view word)
-{
-    if (at > text.size() || text.size() - at < word.size())
-        return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-        if (upper(text[at + k]) != upper(word[k]))
-            return false;
-    return true;
-}
-
-// The first place in text[from, to) where `pattern` begins, or npos; the
-// whole match lies before `to`.
-std::size_t findNoCase(std::string_view text, std::size_t from, std::size_t to, std::string_view pattern)
-{
-    if (pattern.empty() || to > text.size() || from >= to || to - from < pattern.size())
-        return std::string_view::npos;
-    unsigned char first = upper(pattern[0]);
-    for (std::size_t p = from; p + pattern.size() <= to; ++p)
-        if (upper(text[p]) == first && equalNoCase(text, p, pattern))
-            return p;
-    return std::string_view::npos;
 }
 
 char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
