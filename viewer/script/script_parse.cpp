@@ -516,14 +516,17 @@ static ScriptVector* single_value_vector(const char* name, double value)
 }
 
 // ngspice's forms of a voltage's magnitude, phase, parts and decibels
-// ("vdb(out)"): the function they stand for, or nullptr.
+// ("vdb(out)") and the functions they stand for.
+struct VoltageForm {
+    const char* form;
+    const char* function;
+};
+constexpr VoltageForm kVoltageForms[] = {{"vm", "mag"}, {"vp", "ph"}, {"vi", "imag"}, {"vr", "real"}, {"vdb", "db"}};
+
+// The function a voltage form stands for, or nullptr.
 static const FunctionRecord* voltage_form_function(const std::string& name)
 {
-    static const struct {
-        const char* form;
-        const char* function;
-    } kForms[] = {{"vm", "mag"}, {"vp", "ph"}, {"vi", "imag"}, {"vr", "real"}, {"vdb", "db"}};
-    for (const auto& f : kForms)
+    for (const VoltageForm& f : kVoltageForms)
         if (text_eq_nocase(name, f.form))
             return function_lookup(f.function);
     return nullptr;
@@ -915,14 +918,11 @@ static std::string rewrite_piece(const std::string& word, bool ac)
             return "mag(v(" + in + "))" + rest(1);
         return word;
     }
-    static const struct {
-        const char* prefix;
-        const char* fn;
-    } kForms[] = {{"vm(", "mag"}, {"vp(", "ph"}, {"vi(", "imag"}, {"vr(", "real"}, {"vdb(", "db"}};
-    for (const auto& f : kForms) {
-        if (text_prefix_nocase(f.prefix, word)) {
-            std::size_t open = std::strlen(f.prefix) - 1;
-            return std::string(f.fn) + "(v(" + inside(open) + "))" + rest(open);
+    for (const VoltageForm& f : kVoltageForms) {
+        const std::string prefix = std::string(f.form) + "(";
+        if (text_prefix_nocase(prefix, word)) {
+            std::size_t open = prefix.size() - 1;
+            return std::string(f.function) + "(v(" + inside(open) + "))" + rest(open);
         }
     }
     return word;
