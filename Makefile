@@ -4,11 +4,19 @@
 #   make test   install what is missing, build everything, stage build/root,
 #               run every test
 #   make bench  build the programs and the benchmarks, run the benchmarks
+#   make test-sanitize
+#               build the tests of the readers of outside input and the fuzz
+#               corpora replays with AddressSanitizer and UBSan (a Debug build
+#               of its own) and run them
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+# Left out under the sanitizers: a test that measures resident memory (the
+# address sanitizer keeps freed blocks in quarantine).
+SANITIZE_LEAVE_OUT = -Robust.EmptyLoopKeepsNoMemory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build programs demo test bench fuzz clean
+.PHONY: all deps configure build programs demo test test-sanitize bench fuzz clean
 
 all: build
 
@@ -29,6 +37,17 @@ programs: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+test-sanitize: deps
+	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVALEN_SANITIZE=ON \
+	    -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=ON $(CMAKE_FLAGS); \
+	fi
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target robustness_checks
+	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  GTEST_FILTER=$(SANITIZE_LEAVE_OUT) ctest -L robustness --output-on-failure -j $(JOBS)
+
 demo: programs
 	@bash tools/demo.sh $(BUILD)
 
@@ -40,4 +59,4 @@ fuzz: deps
 	@bash tools/fuzz.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -71,6 +71,40 @@ function(korvalen_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${scope_hash}"
     TIMEOUT 300)
+  # Tests of the readers of outside input also run in the sanitizer build.
+  if(name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
+    set_tests_properties(${name} PROPERTIES LABELS robustness)
+    set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${name})
+  endif()
+endfunction()
+
+# korvalen_fuzz_replay(name SOURCES ... LIBS ... [INPUTS files-or-folders...]
+#                      [CORPUS archive]): a test program that runs a fuzz
+# target's sources over its stored inputs without libFuzzer (see
+# tools/fuzz_replay_main.cpp). CORPUS is a compressed tar of the minimised
+# corpus a fuzzing run kept; it is unpacked into the build folder.
+function(korvalen_fuzz_replay name)
+  if(NOT KORVALEN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;INPUTS" ${ARGN})
+  set(inputs ${ARG_INPUTS})
+  if(ARG_CORPUS)
+    set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(REMOVE_RECURSE ${unpacked})
+    file(ARCHIVE_EXTRACT INPUT ${ARG_CORPUS} DESTINATION ${unpacked})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_CORPUS})
+    list(APPEND inputs ${unpacked})
+  endif()
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz_replay_main.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  korvalen_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
+  set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${name})
+  add_test(NAME ${name} COMMAND ${name} ${inputs})
+  set_tests_properties(${name} PROPERTIES LABELS robustness TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()
 
 # korvalen_bench(name SOURCES ... LIBS ...)
@@ -144,10 +178,12 @@ function(korvalen_is_check_target target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# Two targets beside "all", made once every folder is added:
+# Three targets beside "all", made once every folder is added:
 #  - programs: the suite's programs and libraries, the staged root and the
 #    example drawings, without the test and benchmark programs (what
 #    "make demo" builds);
+#  - robustness_checks: the tests of the readers of outside input and the
+#    fuzz corpora replays (what "make test-sanitize" builds and runs);
 #  - benchmarks: the benchmark programs.
 function(korvalen_program_targets)
   korvalen_targets_below(${PROJECT_SOURCE_DIR} targets)
@@ -160,6 +196,11 @@ function(korvalen_program_targets)
       add_dependencies(programs ${t})
     endif()
   endforeach()
+  get_property(robustness GLOBAL PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS)
+  add_custom_target(robustness_checks)
+  if(robustness)
+    add_dependencies(robustness_checks ${robustness})
+  endif()
   get_property(benches GLOBAL PROPERTY KORVALEN_BENCH_PROGRAMS)
   add_custom_target(benchmarks)
   if(benches)

@@ -8,6 +8,9 @@
 #   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing and listing
 #                 (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
+# Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
+# minimised with -merge=1; the tests replay it). After a run worth keeping,
+# minimise the grown corpus into an empty folder and pack it there again.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,6 +54,7 @@ printf '\000\000\377\377\000\000\010\000FuzzLeaf\007\000\000\000\002hi' > "$CORP
 printf '\001\000\377\377\000\000\010\000FuzzNode\001\000\377\377\000\000\010\000FuzzLeaf\001\000\000\000\000\000\000\000\000\000\000\000\002\000' > "$CORPUS/seed-node"
 printf '\000\000\377\377\000\000\013\000FuzzDropper\377\377\000\000\010\000FuzzLeaf\001\000\000\000\000\001\004\000' > "$CORPUS/seed-dropper"
 printf '\002\002\002\000\377\377\001\000\015\000FuzzVersioned\000\000\001\200\000\000' > "$CORPUS/seed-versioned"
+tar xJf "$ROOT/platform/fuzz/corpus.tar.xz" -C "$CORPUS"
 
 (cd "$WORK/findings" && "$BUILD/bin/archive_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
@@ -63,6 +67,7 @@ if wants rawfile; then
 RAW="$BUILD/fuzz/rawfile"
 mkdir -p "$RAW/corpus" "$RAW/findings"
 cp "$ROOT"/viewer/script/tests/data/*.raw "$ROOT"/viewer/script/tests/data/rawfile_regressions/* "$RAW/corpus/"
+tar xJf "$ROOT/viewer/script/fuzz/corpus.tar.xz" -C "$RAW/corpus"
 cat > "$RAW/rawfile.dict" <<'DICT'
 title="Title: "
 date="Date: "
@@ -96,6 +101,7 @@ DRAWING="$BUILD/fuzz/drawing"
 mkdir -p "$DRAWING/corpus" "$DRAWING/findings"
 cp "$ROOT/schematic/tests/data/contents_v18.bin" "$DRAWING/corpus/seed-contents"
 cp "$ROOT"/schematic/fuzz/seeds/* "$ROOT"/schematic/tests/data/reader_findings/* "$DRAWING/corpus/"
+tar xJf "$ROOT/schematic/fuzz/corpus.tar.xz" -C "$DRAWING/corpus"
 cat > "$DRAWING/drawing.dict" <<'DICT'
 header="Drav5Drwg.18"
 old_header="Drav5Drwg.9"
@@ -130,6 +136,7 @@ mkdir -p "$LISTING/corpus" "$LISTING/findings"
 printf 'gain = 10.5 dB\nbw = 1.2e6\n\ngain = 10.1\nbw = 1.1e6\n\ngain = 9.9\r\nbw = -1.0e6\r\n' \
   > "$LISTING/corpus/seed-runs"
 cp "$ROOT"/launcher/tests/data/listing_findings/* "$LISTING/corpus/"
+tar xJf "$ROOT/launcher/fuzz/corpus.tar.xz" -C "$LISTING/corpus"
 (cd "$LISTING/findings" && "$BUILD/bin/listing_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LISTING/corpus")
 fi

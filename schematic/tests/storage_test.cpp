@@ -200,9 +200,11 @@ TEST(Storage, PartTestPointsByVersion)
     power.ConstructOnLayer(nullptr, f.cont, 7, 4, part, -1);
     current.ConstructOnLayer(nullptr, f.cont, 8, 3, part, -1);
     ASSERT_EQ(part->TestPoints().size(), 2u);
-    auto back = LoadObject<CDravPart>(*f.drawing, StoreObject(*f.drawing, part, 12), 12);
+    std::vector<std::unique_ptr<platform::Object>> readTestPoints;
+    auto back = LoadObject<CDravPart>(*f.drawing, StoreObject(*f.drawing, part, 12), 12, false, &readTestPoints);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->TestPoints().size(), 2u);
+    ASSERT_EQ(readTestPoints.size(), 2u);
     EXPECT_EQ(back->TestPoints().front()->m_kind, 2) << "the current probe is written first";
     EXPECT_EQ(back->TestPoints().back()->m_kind, 1);
     // A subcircuit-pin probe does not go into files before version 13.

@@ -117,7 +117,8 @@ std::vector<std::uint8_t> StoreObject(CDravDrawing& drawing, const platform::Obj
 // Reads it back; the archive's leftovers go with the archive.
 template <class T>
 std::unique_ptr<T> LoadObject(CDravDrawing& drawing, const std::vector<std::uint8_t>& bytes, std::int32_t version,
-                              bool transfer = false)
+                              bool transfer = false,
+                              std::vector<std::unique_ptr<platform::Object>>* unowned = nullptr)
 {
     platform::MemoryStream ms(bytes);
     symbols::CVersionedArchive ar(ms, platform::Archive::Load);
@@ -125,7 +126,12 @@ std::unique_ptr<T> LoadObject(CDravDrawing& drawing, const std::vector<std::uint
     ar.transfer = transfer ? 1 : 0;
     ActiveDrawingScope scope(&drawing);
     ar.mapObject(&drawing);
-    return ar.readOwnedObject<T>();
+    auto object = ar.readOwnedObject<T>();
+    // Objects a layer would own in a whole drawing (a part's test points)
+    // go with the archive unless the caller keeps them.
+    if (unowned)
+        *unowned = ar.releaseUnownedObjects();
+    return object;
 }
 
 std::string Hex(const std::vector<std::uint8_t>& bytes);
