@@ -591,6 +591,107 @@ void syncDirectory(const std::string& dir)
     }
 }
 
+// The file a write replaces: a symbolic link stays a link, and the file it
+// points to is replaced.
+std::string replacedFile(const std::string& path)
+{
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::error_code ec;
+        auto real = std::filesystem::canonical(path, ec);
+        if (!ec)
+            return real.string();
+    }
+    return path;
+}
+
+// The template of a hidden temporary name beside target in dir.
+std::string tempNameBeside(const std::string& target, const std::string& dir)
+{
+    std::string base = std::filesystem::path(target).filename().string();
+    if (base.size() > 200)
+        base.resize(200);
+    return dir + "/." + base + ".XXXXXX";
+}
+
+// The new file takes the old one's owner (where we may) and permissions; a
+// file that replaces none gets those the umask leaves.
+void takeOwnerAndMode(int outFd, const Fd& old)
+{
+    struct stat st {};
+    if (old && ::fstat(old.get(), &st) == 0) {
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(outFd, st.st_uid, st.st_gid) != 0) {
+            // Not allowed: the file becomes ours, as any rewrite by us would.
+        }
+        ::fchmod(outFd, st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(outFd, 0666 & ~mask);
+    }
+}
+
+// Writes the tree as a compound file through a duplicate of outFd; false
+// with osError set when any step fails.
+bool writeTreeTo(int outFd, const std::string& tmp, const Node& root, int& osError)
+{
+    int wfd = ::fcntl(outFd, F_DUPFD_CLOEXEC, 0);
+    FILE* f = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;
+    if (!f) {
+        osError = errno;
+        if (wfd >= 0)
+            ::close(wfd);
+        return false;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    bool ok = true;
+    {
+        GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), f, TRUE));
+        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
+        if (!ole) {
+            osError = EIO;
+            ok = false;
+        } else {
+            static const std::array<std::uint8_t, 16> none{};
+            if (root.clsid != none)
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), root.clsid.data());
+            ok = writeChildren(ole.get(), root, osError);
+            errno = 0;
+            if (!gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
+                osError = errno ? errno : EIO;
+                ok = false;
+            }
+        }
+    }
+    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
+        osError = errno ? errno : EIO;
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        osError = errno ? errno : EIO;
+        ok = false;
+    }
+    return ok;
+}
+
+// Renames tmp to target (never over an existing file when noReplace); 0 on
+// success, else -1 with errno set.
+int renameIntoPlace(const std::string& tmp, const std::string& target, bool noReplace)
+{
+    if (!noReplace)
+        return ::rename(tmp.c_str(), target.c_str());
+    int rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link also
+        // refuses to replace an existing name.
+        rc = ::link(tmp.c_str(), target.c_str());
+        if (rc == 0)
+            ::unlink(tmp.c_str());
+    }
+    return rc;
+}
+
 } // namespace
 
 StgResult Document::loadTree(int fileFd, int& osError)
@@ -618,20 +719,9 @@ StgResult Document::loadTree(int fileFd, int& osError)
 // the lock on it and renames it into place. On success fd is the new file.
 StgResult Document::writeFile(bool noReplace, int& osError)
 {
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        std::error_code ec;
-        auto real = std::filesystem::canonical(path, ec);
-        if (!ec)
-            target = real.string();
-    }
-    std::string dir = parentDir(target);
-    std::string base = std::filesystem::path(target).filename().string();
-    if (base.size() > 200)
-        base.resize(200);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
+    const std::string target = replacedFile(path);
+    const std::string dir = parentDir(target);
+    std::string tmp = tempNameBeside(target, dir);
     Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
     if (!out) {
         osError = errno;
@@ -642,56 +732,8 @@ StgResult Document::writeFile(bool noReplace, int& osError)
         ::unlink(tmp.c_str());
         return r;
     };
-    struct stat old {};
-    if (fd && ::fstat(fd.get(), &old) == 0) {
-        // The new file takes the old one's owner (where we may) and permissions.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
-            // Not allowed: the file becomes ours, as any rewrite by us would.
-        }
-        ::fchmod(out.get(), old.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(out.get(), 0666 & ~mask);
-    }
-
-    int wfd = ::fcntl(out.get(), F_DUPFD_CLOEXEC, 0);
-    FILE* f = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;
-    if (!f) {
-        osError = errno;
-        if (wfd >= 0)
-            ::close(wfd);
-        return cleanup(stgFromErrno(osError, true));
-    }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    bool ok = true;
-    {
-        GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), f, TRUE));
-        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
-        if (!ole) {
-            osError = EIO;
-            ok = false;
-        } else {
-            static const std::array<std::uint8_t, 16> none{};
-            if (root->clsid != none)
-                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), root->clsid.data());
-            ok = writeChildren(ole.get(), *root, osError);
-            errno = 0;
-            if (!gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
-                osError = errno ? errno : EIO;
-                ok = false;
-            }
-        }
-    }
-    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
-        osError = errno ? errno : EIO;
-        ok = false;
-    }
-    if (std::fclose(f) != 0 && ok) {
-        osError = errno ? errno : EIO;
-        ok = false;
-    }
-    if (!ok)
+    takeOwnerAndMode(out.get(), fd);
+    if (!writeTreeTo(out.get(), tmp, *root, osError))
         return cleanup(stgFromErrno(osError, true));
     if (::fsync(out.get()) != 0) {
         osError = errno;
@@ -701,20 +743,7 @@ StgResult Document::writeFile(bool noReplace, int& osError)
         osError = errno;
         return cleanup(stg::STG_E_SHAREVIOLATION);
     }
-    int rc;
-    if (noReplace) {
-        rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: a hard link also
-            // refuses to replace an existing name.
-            rc = ::link(tmp.c_str(), target.c_str());
-            if (rc == 0)
-                ::unlink(tmp.c_str());
-        }
-    } else {
-        rc = ::rename(tmp.c_str(), target.c_str());
-    }
-    if (rc != 0) {
+    if (renameIntoPlace(tmp, target, noReplace) != 0) {
         osError = errno;
         return cleanup(stgFromErrno(osError, true));
     }
