@@ -777,6 +777,104 @@ using compound_detail::newNode;
 
 namespace {
 
+// A temporary file: a generated name is reserved, then an empty compound
+// file is written over the reservation.
+StgResult createTemporary(Document& doc, int& err)
+{
+    const char* env = std::getenv("TMPDIR");
+    std::string dir = env && *env ? env : "/tmp";
+    std::string name = dir + "/~cf" + "XXXXXX" + ".tmp";
+    int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return stgFromErrno(err, true);
+    }
+    doc.fd.reset(fd);
+    doc.path = name;
+    StgResult r = doc.writeFile(false, err);
+    if (stg::failed(r)) {
+        doc.fd.reset();
+        ::unlink(name.c_str());
+    }
+    return r;
+}
+
+// The whole of an open file's bytes.
+StgResult readAllBytes(int fd, std::vector<std::uint8_t>& bytes, int& err)
+{
+    try {
+        struct stat fst {};
+        if (::fstat(fd, &fst) != 0) {
+            err = errno;
+            return stgFromErrno(err);
+        }
+        if (static_cast<std::uint64_t>(fst.st_size) > kMaxStreamSize) {
+            err = EFBIG;
+            return stg::STG_E_MEDIUMFULL;
+        }
+        bytes.resize(static_cast<std::size_t>(fst.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                err = n < 0 ? errno : EIO;
+                return stg::STG_E_READFAULT;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+        return stg::STG_E_INSUFFICIENTMEMORY;
+    }
+    return stg::S_OK;
+}
+
+// Creation over an existing file, which the mode must allow: with
+// STGM_CREATE the old file stays until the first commit (or close)
+// replaces it; with STGM_CONVERT its bytes become the stream "CONTENTS".
+StgResult createOverExisting(Document& doc, std::uint32_t mode, int& err)
+{
+    if (!(mode & (STGM_CREATE | STGM_CONVERT))) {
+        err = EEXIST;
+        return stg::STG_E_FILEALREADYEXISTS;
+    }
+    if (::access(parentDir(doc.path).c_str(), W_OK) != 0 || ::access(doc.path.c_str(), W_OK) != 0) {
+        err = errno;
+        return err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED;
+    }
+    StgResult r = openLocked(doc.path, doc.lock, doc.fd, err);
+    if (stg::failed(r))
+        return r;
+    if (mode & STGM_CREATE) {
+        doc.dirty = true;
+        doc.pendingReplace = true;
+        return stg::S_OK;
+    }
+    std::vector<std::uint8_t> bytes;
+    r = readAllBytes(doc.fd.get(), bytes, err);
+    if (stg::failed(r))
+        return r;
+    auto contents = newNode("CONTENTS", ElementType::Stream);
+    contents->data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+    doc.root->add(std::move(contents));
+    r = doc.writeFile(false, err);
+    if (stg::failed(r))
+        return r;
+    return stg::STG_S_CONVERTED;
+}
+
+// A new file (STGM_CONVERT has nothing to convert and creates one too);
+// never over a file that appeared meanwhile.
+StgResult createNewFile(Document& doc, int& err)
+{
+    StgResult w = doc.writeFile(true, err);
+    if (stg::failed(w) && err == ENOENT)
+        w = stg::STG_E_PATHNOTFOUND;
+    return w;
+}
+
 // A stream of an open compound file. Its bytes are those of the element's
 // node, loaded when the stream was opened.
 class CompoundStream final : public ByteStream {
@@ -1291,103 +1389,21 @@ StgResult CompoundFile::create(const std::string& path, std::uint32_t mode, std:
     doc->mode = mode;
     doc->lock = lockForMode(mode);
     doc->root = newNode({}, ElementType::Storage);
-    StgResult result = stg::S_OK;
-
+    StgResult result;
     if (path.empty()) {
-        // A temporary file: reserve a generated name, then write an empty
-        // compound file over the reservation.
-        const char* env = std::getenv("TMPDIR");
-        std::string dir = env && *env ? env : "/tmp";
-        std::string name = dir + "/~cf" + "XXXXXX" + ".tmp";
-        int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-        if (fd < 0) {
-            err = errno;
-            return done(stgFromErrno(err, true));
-        }
-        doc->fd.reset(fd);
-        doc->path = name;
-        StgResult r = doc->writeFile(false, err);
-        if (stg::failed(r)) {
-            doc->fd.reset();
-            ::unlink(name.c_str());
-            return done(r);
-        }
-        out.reset(new CompoundFile(doc));
-        return done(stg::S_OK);
-    }
-
-    doc->path = absolutePath(path);
-    struct stat st {};
-    bool exists = ::stat(doc->path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        err = errno;
-        return done(stgFromErrno(err));
-    }
-    if (exists) {
-        if (!(mode & (STGM_CREATE | STGM_CONVERT))) {
-            err = EEXIST;
-            return done(stg::STG_E_FILEALREADYEXISTS);
-        }
-        if (::access(parentDir(doc->path).c_str(), W_OK) != 0 || ::access(doc->path.c_str(), W_OK) != 0) {
-            err = errno;
-            return done(err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED);
-        }
-        StgResult r = openLocked(doc->path, doc->lock, doc->fd, err);
-        if (stg::failed(r))
-            return done(r);
-        if (mode & STGM_CREATE) {
-            // The old file stays until the first commit (or close) replaces it.
-            doc->dirty = true;
-            doc->pendingReplace = true;
-            out.reset(new CompoundFile(doc));
-            return done(stg::S_OK);
-        }
-        // STGM_CONVERT: the old bytes become the stream "CONTENTS".
-        std::vector<std::uint8_t> bytes;
-        try {
-            struct stat fst {};
-            if (::fstat(doc->fd.get(), &fst) != 0) {
-                err = errno;
-                return done(stgFromErrno(err));
-            }
-            if (static_cast<std::uint64_t>(fst.st_size) > kMaxStreamSize) {
-                err = EFBIG;
-                return done(stg::STG_E_MEDIUMFULL);
-            }
-            bytes.resize(static_cast<std::size_t>(fst.st_size));
-            std::size_t got = 0;
-            while (got < bytes.size()) {
-                ssize_t n = ::pread(doc->fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    err = n < 0 ? errno : EIO;
-                    return done(stg::STG_E_READFAULT);
-                }
-                got += static_cast<std::size_t>(n);
-            }
-        } catch (const std::bad_alloc&) {
-            err = ENOMEM;
-            return done(stg::STG_E_INSUFFICIENTMEMORY);
-        }
-        auto contents = newNode("CONTENTS", ElementType::Stream);
-        contents->data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
-        doc->root->add(std::move(contents));
-        StgResult w = doc->writeFile(false, err);
-        if (stg::failed(w))
-            return done(w);
-        result = stg::STG_S_CONVERTED;
+        result = createTemporary(*doc, err);
     } else {
-        if (mode & STGM_CONVERT) {
-            // Nothing to convert: a new file as with STGM_CREATE.
+        doc->path = absolutePath(path);
+        struct stat st {};
+        bool exists = ::stat(doc->path.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT) {
+            err = errno;
+            return done(stgFromErrno(err));
         }
-        StgResult w = doc->writeFile(true, err);
-        if (stg::failed(w)) {
-            if (err == ENOENT)
-                w = stg::STG_E_PATHNOTFOUND;
-            return done(w);
-        }
+        result = exists ? createOverExisting(*doc, mode, err) : createNewFile(*doc, err);
     }
+    if (stg::failed(result))
+        return done(result);
     out.reset(new CompoundFile(doc));
     return done(result);
 }
