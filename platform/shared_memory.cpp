@@ -450,8 +450,9 @@ SharedMemoryResult SharedMemory::open(std::string_view name, std::size_t size, S
     }
     std::size_t mapSize = size;
     const bool first = flockRetry(fd, LOCK_EX | LOCK_NB) == 0;
+    const int lockErr = first ? 0 : errno;
     r = first ? startFresh(folder.fd(), leaf, fd, name, size, existingOnly)
-              : joinHeld(fd, errno, name, size, rule, st, mapSize);
+              : joinHeld(fd, lockErr, name, size, rule, st, mapSize);
     if (!r.ok())
         return r;
 
