@@ -591,6 +591,107 @@ void syncDirectory(const std::string& dir)
     }
 }
 
+// The file a write replaces: a symbolic link stays a link, and the file it
+// points to is replaced.
+std::string replacedFile(const std::string& path)
+{
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::error_code ec;
+        auto real = std::filesystem::canonical(path, ec);
+        if (!ec)
+            return real.string();
+    }
+    return path;
+}
+
+// The template of a hidden temporary name beside target in dir.
+std::string tempNameBeside(const std::string& target, const std::string& dir)
+{
+    std::string base = std::filesystem::path(target).filename().string();
+    if (base.size() > 200)
+        base.resize(200);
+    return dir + "/." + base + ".XXXXXX";
+}
+
+// The new file takes the old one's owner (where we may) and permissions; a
+// file that replaces none gets those the umask leaves.
+void takeOwnerAndMode(int outFd, const Fd& old)
+{
+    struct stat st {};
+    if (old && ::fstat(old.get(), &st) == 0) {
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(outFd, st.st_uid, st.st_gid) != 0) {
+            // Not allowed: the file becomes ours, as any rewrite by us would.
+        }
+        ::fchmod(outFd, st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(outFd, 0666 & ~mask);
+    }
+}
+
+// Writes the tree as a compound file through a duplicate of outFd; false
+// with osError set when any step fails.
+bool writeTreeTo(int outFd, const std::string& tmp, const Node& root, int& osError)
+{
+    int wfd = ::fcntl(outFd, F_DUPFD_CLOEXEC, 0);
+    FILE* f = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;
+    if (!f) {
+        osError = errno;
+        if (wfd >= 0)
+            ::close(wfd);
+        return false;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    bool ok = true;
+    {
+        GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), f, TRUE));
+        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
+        if (!ole) {
+            osError = EIO;
+            ok = false;
+        } else {
+            static const std::array<std::uint8_t, 16> none{};
+            if (root.clsid != none)
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), root.clsid.data());
+            ok = writeChildren(ole.get(), root, osError);
+            errno = 0;
+            if (!gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
+                osError = errno ? errno : EIO;
+                ok = false;
+            }
+        }
+    }
+    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
+        osError = errno ? errno : EIO;
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        osError = errno ? errno : EIO;
+        ok = false;
+    }
+    return ok;
+}
+
+// Renames tmp to target (never over an existing file when noReplace); 0 on
+// success, else -1 with errno set.
+int renameIntoPlace(const std::string& tmp, const std::string& target, bool noReplace)
+{
+    if (!noReplace)
+        return ::rename(tmp.c_str(), target.c_str());
+    int rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link also
+        // refuses to replace an existing name.
+        rc = ::link(tmp.c_str(), target.c_str());
+        if (rc == 0)
+            ::unlink(tmp.c_str());
+    }
+    return rc;
+}
+
 } // namespace
 
 StgResult Document::loadTree(int fileFd, int& osError)
@@ -618,20 +719,9 @@ StgResult Document::loadTree(int fileFd, int& osError)
 // the lock on it and renames it into place. On success fd is the new file.
 StgResult Document::writeFile(bool noReplace, int& osError)
 {
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        std::error_code ec;
-        auto real = std::filesystem::canonical(path, ec);
-        if (!ec)
-            target = real.string();
-    }
-    std::string dir = parentDir(target);
-    std::string base = std::filesystem::path(target).filename().string();
-    if (base.size() > 200)
-        base.resize(200);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
+    const std::string target = replacedFile(path);
+    const std::string dir = parentDir(target);
+    std::string tmp = tempNameBeside(target, dir);
     Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
     if (!out) {
         osError = errno;
@@ -642,56 +732,8 @@ StgResult Document::writeFile(bool noReplace, int& osError)
         ::unlink(tmp.c_str());
         return r;
     };
-    struct stat old {};
-    if (fd && ::fstat(fd.get(), &old) == 0) {
-        // The new file takes the old one's owner (where we may) and permissions.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
-            // Not allowed: the file becomes ours, as any rewrite by us would.
-        }
-        ::fchmod(out.get(), old.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(out.get(), 0666 & ~mask);
-    }
-
-    int wfd = ::fcntl(out.get(), F_DUPFD_CLOEXEC, 0);
-    FILE* f = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;
-    if (!f) {
-        osError = errno;
-        if (wfd >= 0)
-            ::close(wfd);
-        return cleanup(stgFromErrno(osError, true));
-    }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    bool ok = true;
-    {
-        GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), f, TRUE));
-        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
-        if (!ole) {
-            osError = EIO;
-            ok = false;
-        } else {
-            static const std::array<std::uint8_t, 16> none{};
-            if (root->clsid != none)
-                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), root->clsid.data());
-            ok = writeChildren(ole.get(), *root, osError);
-            errno = 0;
-            if (!gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
-                osError = errno ? errno : EIO;
-                ok = false;
-            }
-        }
-    }
-    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
-        osError = errno ? errno : EIO;
-        ok = false;
-    }
-    if (std::fclose(f) != 0 && ok) {
-        osError = errno ? errno : EIO;
-        ok = false;
-    }
-    if (!ok)
+    takeOwnerAndMode(out.get(), fd);
+    if (!writeTreeTo(out.get(), tmp, *root, osError))
         return cleanup(stgFromErrno(osError, true));
     if (::fsync(out.get()) != 0) {
         osError = errno;
@@ -701,20 +743,7 @@ StgResult Document::writeFile(bool noReplace, int& osError)
         osError = errno;
         return cleanup(stg::STG_E_SHAREVIOLATION);
     }
-    int rc;
-    if (noReplace) {
-        rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: a hard link also
-            // refuses to replace an existing name.
-            rc = ::link(tmp.c_str(), target.c_str());
-            if (rc == 0)
-                ::unlink(tmp.c_str());
-        }
-    } else {
-        rc = ::rename(tmp.c_str(), target.c_str());
-    }
-    if (rc != 0) {
+    if (renameIntoPlace(tmp, target, noReplace) != 0) {
         osError = errno;
         return cleanup(stgFromErrno(osError, true));
     }
@@ -747,6 +776,104 @@ using compound_detail::loadStream;
 using compound_detail::newNode;
 
 namespace {
+
+// A temporary file: a generated name is reserved, then an empty compound
+// file is written over the reservation.
+StgResult createTemporary(Document& doc, int& err)
+{
+    const char* env = std::getenv("TMPDIR");
+    std::string dir = env && *env ? env : "/tmp";
+    std::string name = dir + "/~cf" + "XXXXXX" + ".tmp";
+    int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return stgFromErrno(err, true);
+    }
+    doc.fd.reset(fd);
+    doc.path = name;
+    StgResult r = doc.writeFile(false, err);
+    if (stg::failed(r)) {
+        doc.fd.reset();
+        ::unlink(name.c_str());
+    }
+    return r;
+}
+
+// The whole of an open file's bytes.
+StgResult readAllBytes(int fd, std::vector<std::uint8_t>& bytes, int& err)
+{
+    try {
+        struct stat fst {};
+        if (::fstat(fd, &fst) != 0) {
+            err = errno;
+            return stgFromErrno(err);
+        }
+        if (static_cast<std::uint64_t>(fst.st_size) > kMaxStreamSize) {
+            err = EFBIG;
+            return stg::STG_E_MEDIUMFULL;
+        }
+        bytes.resize(static_cast<std::size_t>(fst.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                err = n < 0 ? errno : EIO;
+                return stg::STG_E_READFAULT;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+        return stg::STG_E_INSUFFICIENTMEMORY;
+    }
+    return stg::S_OK;
+}
+
+// Creation over an existing file, which the mode must allow: with
+// STGM_CREATE the old file stays until the first commit (or close)
+// replaces it; with STGM_CONVERT its bytes become the stream "CONTENTS".
+StgResult createOverExisting(Document& doc, std::uint32_t mode, int& err)
+{
+    if (!(mode & (STGM_CREATE | STGM_CONVERT))) {
+        err = EEXIST;
+        return stg::STG_E_FILEALREADYEXISTS;
+    }
+    if (::access(parentDir(doc.path).c_str(), W_OK) != 0 || ::access(doc.path.c_str(), W_OK) != 0) {
+        err = errno;
+        return err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED;
+    }
+    StgResult r = openLocked(doc.path, doc.lock, doc.fd, err);
+    if (stg::failed(r))
+        return r;
+    if (mode & STGM_CREATE) {
+        doc.dirty = true;
+        doc.pendingReplace = true;
+        return stg::S_OK;
+    }
+    std::vector<std::uint8_t> bytes;
+    r = readAllBytes(doc.fd.get(), bytes, err);
+    if (stg::failed(r))
+        return r;
+    auto contents = newNode("CONTENTS", ElementType::Stream);
+    contents->data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+    doc.root->add(std::move(contents));
+    r = doc.writeFile(false, err);
+    if (stg::failed(r))
+        return r;
+    return stg::STG_S_CONVERTED;
+}
+
+// A new file (STGM_CONVERT has nothing to convert and creates one too);
+// never over a file that appeared meanwhile.
+StgResult createNewFile(Document& doc, int& err)
+{
+    StgResult w = doc.writeFile(true, err);
+    if (stg::failed(w) && err == ENOENT)
+        w = stg::STG_E_PATHNOTFOUND;
+    return w;
+}
 
 // A stream of an open compound file. Its bytes are those of the element's
 // node, loaded when the stream was opened.
@@ -1262,103 +1389,21 @@ StgResult CompoundFile::create(const std::string& path, std::uint32_t mode, std:
     doc->mode = mode;
     doc->lock = lockForMode(mode);
     doc->root = newNode({}, ElementType::Storage);
-    StgResult result = stg::S_OK;
-
+    StgResult result;
     if (path.empty()) {
-        // A temporary file: reserve a generated name, then write an empty
-        // compound file over the reservation.
-        const char* env = std::getenv("TMPDIR");
-        std::string dir = env && *env ? env : "/tmp";
-        std::string name = dir + "/~cf" + "XXXXXX" + ".tmp";
-        int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-        if (fd < 0) {
-            err = errno;
-            return done(stgFromErrno(err, true));
-        }
-        doc->fd.reset(fd);
-        doc->path = name;
-        StgResult r = doc->writeFile(false, err);
-        if (stg::failed(r)) {
-            doc->fd.reset();
-            ::unlink(name.c_str());
-            return done(r);
-        }
-        out.reset(new CompoundFile(doc));
-        return done(stg::S_OK);
-    }
-
-    doc->path = absolutePath(path);
-    struct stat st {};
-    bool exists = ::stat(doc->path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        err = errno;
-        return done(stgFromErrno(err));
-    }
-    if (exists) {
-        if (!(mode & (STGM_CREATE | STGM_CONVERT))) {
-            err = EEXIST;
-            return done(stg::STG_E_FILEALREADYEXISTS);
-        }
-        if (::access(parentDir(doc->path).c_str(), W_OK) != 0 || ::access(doc->path.c_str(), W_OK) != 0) {
-            err = errno;
-            return done(err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED);
-        }
-        StgResult r = openLocked(doc->path, doc->lock, doc->fd, err);
-        if (stg::failed(r))
-            return done(r);
-        if (mode & STGM_CREATE) {
-            // The old file stays until the first commit (or close) replaces it.
-            doc->dirty = true;
-            doc->pendingReplace = true;
-            out.reset(new CompoundFile(doc));
-            return done(stg::S_OK);
-        }
-        // STGM_CONVERT: the old bytes become the stream "CONTENTS".
-        std::vector<std::uint8_t> bytes;
-        try {
-            struct stat fst {};
-            if (::fstat(doc->fd.get(), &fst) != 0) {
-                err = errno;
-                return done(stgFromErrno(err));
-            }
-            if (static_cast<std::uint64_t>(fst.st_size) > kMaxStreamSize) {
-                err = EFBIG;
-                return done(stg::STG_E_MEDIUMFULL);
-            }
-            bytes.resize(static_cast<std::size_t>(fst.st_size));
-            std::size_t got = 0;
-            while (got < bytes.size()) {
-                ssize_t n = ::pread(doc->fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    err = n < 0 ? errno : EIO;
-                    return done(stg::STG_E_READFAULT);
-                }
-                got += static_cast<std::size_t>(n);
-            }
-        } catch (const std::bad_alloc&) {
-            err = ENOMEM;
-            return done(stg::STG_E_INSUFFICIENTMEMORY);
-        }
-        auto contents = newNode("CONTENTS", ElementType::Stream);
-        contents->data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
-        doc->root->add(std::move(contents));
-        StgResult w = doc->writeFile(false, err);
-        if (stg::failed(w))
-            return done(w);
-        result = stg::STG_S_CONVERTED;
+        result = createTemporary(*doc, err);
     } else {
-        if (mode & STGM_CONVERT) {
-            // Nothing to convert: a new file as with STGM_CREATE.
+        doc->path = absolutePath(path);
+        struct stat st {};
+        bool exists = ::stat(doc->path.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT) {
+            err = errno;
+            return done(stgFromErrno(err));
         }
-        StgResult w = doc->writeFile(true, err);
-        if (stg::failed(w)) {
-            if (err == ENOENT)
-                w = stg::STG_E_PATHNOTFOUND;
-            return done(w);
-        }
+        result = exists ? createOverExisting(*doc, mode, err) : createNewFile(*doc, err);
     }
+    if (stg::failed(result))
+        return done(result);
     out.reset(new CompoundFile(doc));
     return done(result);
 }

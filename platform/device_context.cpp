@@ -218,119 +218,164 @@ QFont qfontFromLogFont(const LogFont& lf, double deviceHeight, double deviceWidt
 // ---------------------------------------------------------------------------
 // Bitmaps
 
-QImage imageFromDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits)
+namespace {
+
+// The fields of a bitmap-info header this reader uses.
+struct DibHeader {
+    std::uint32_t headerSize = 0;
+    std::int32_t width = 0;
+    std::int64_t rows = 0;
+    bool bottomUp = false;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t clrUsed = 0;
+};
+
+// False for a header that is short or describes no bitmap, or one too big
+// to be made.
+bool readDibHeader(std::span<const std::uint8_t> info, DibHeader& hdr)
 {
     if (info.size() < 40)
-        return {};
+        return false;
     const std::uint8_t* h = info.data();
-    const std::uint32_t headerSize = getLE32(h);
-    const std::int32_t width = static_cast<std::int32_t>(getLE32(h + 4));
+    hdr.headerSize = getLE32(h);
+    hdr.width = static_cast<std::int32_t>(getLE32(h + 4));
     const std::int32_t height = static_cast<std::int32_t>(getLE32(h + 8));
-    const std::uint16_t bitCount = getLE16(h + 14);
-    const std::uint32_t compression = getLE32(h + 16);
-    const std::uint32_t clrUsed = getLE32(h + 32);
-    if (headerSize < 40 || headerSize > info.size())
-        return {};
-    if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
-        return {};
-    const std::int64_t rows = std::abs(static_cast<std::int64_t>(height));
-    if (width > 32768 || rows > 32768 || width * rows > (std::int64_t(1) << 26))
-        return {};
-    const bool bottomUp = height > 0;
+    hdr.bitCount = getLE16(h + 14);
+    hdr.compression = getLE32(h + 16);
+    hdr.clrUsed = getLE32(h + 32);
+    if (hdr.headerSize < 40 || hdr.headerSize > info.size())
+        return false;
+    if (hdr.width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
+        return false;
+    hdr.rows = std::abs(static_cast<std::int64_t>(height));
+    if (hdr.width > 32768 || hdr.rows > 32768 || hdr.width * hdr.rows > (std::int64_t(1) << 26))
+        return false;
+    hdr.bottomUp = height > 0;
+    return true;
+}
 
-    std::uint32_t masks[3] = {0, 0, 0};
-    std::size_t tableOffset = headerSize;
-    if (compression == 3) { // bit fields
-        if (bitCount != 16 && bitCount != 32)
-            return {};
-        if (headerSize >= 52) {
+// The red, green and blue masks of 16- and 32-bit pixels (given after the
+// header for bit fields) and where the colour table starts; false for a
+// compression that is not read.
+bool readColorMasks(std::span<const std::uint8_t> info, const DibHeader& hdr, std::uint32_t (&masks)[3],
+                    std::size_t& tableOffset)
+{
+    const std::uint8_t* h = info.data();
+    tableOffset = hdr.headerSize;
+    if (hdr.compression == 3) { // bit fields
+        if (hdr.bitCount != 16 && hdr.bitCount != 32)
+            return false;
+        if (hdr.headerSize >= 52) {
             for (int i = 0; i < 3; ++i)
                 masks[i] = getLE32(h + 40 + 4 * i);
         } else {
-            if (info.size() < headerSize + 12)
-                return {};
+            if (info.size() < hdr.headerSize + 12)
+                return false;
             for (int i = 0; i < 3; ++i)
-                masks[i] = getLE32(h + headerSize + 4 * i);
+                masks[i] = getLE32(h + hdr.headerSize + 4 * i);
             tableOffset += 12;
         }
-    } else if (compression != 0) {
-        return {};
-    } else if (bitCount == 16) {
+    } else if (hdr.compression != 0) {
+        return false;
+    } else if (hdr.bitCount == 16) {
         masks[0] = 0x7C00;
         masks[1] = 0x03E0;
         masks[2] = 0x001F;
-    } else if (bitCount == 32) {
+    } else if (hdr.bitCount == 32) {
         masks[0] = 0x00FF0000;
         masks[1] = 0x0000FF00;
         masks[2] = 0x000000FF;
     }
+    return true;
+}
 
-    std::vector<QRgb> palette;
-    if (bitCount == 1 || bitCount == 4 || bitCount == 8) {
-        const std::uint32_t maxColors = 1u << bitCount;
-        const std::uint32_t n = clrUsed == 0 ? maxColors : std::min(clrUsed, maxColors);
-        if (info.size() < tableOffset + 4ull * n)
-            return {};
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint8_t* q = h + tableOffset + 4 * i;
-            palette.push_back(qRgb(q[2], q[1], q[0]));
-        }
-    } else if (bitCount != 16 && bitCount != 24 && bitCount != 32) {
-        return {};
+// The colour table of 1-, 4- and 8-bit pixels; false for a short table or
+// a pixel size that is not read.
+bool readPalette(std::span<const std::uint8_t> info, const DibHeader& hdr, std::size_t tableOffset,
+                 std::vector<QRgb>& palette)
+{
+    const std::uint16_t bitCount = hdr.bitCount;
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8)
+        return bitCount == 16 || bitCount == 24 || bitCount == 32;
+    const std::uint32_t maxColors = 1u << bitCount;
+    const std::uint32_t n = hdr.clrUsed == 0 ? maxColors : std::min(hdr.clrUsed, maxColors);
+    if (info.size() < tableOffset + 4ull * n)
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* q = info.data() + tableOffset + 4 * i;
+        palette.push_back(qRgb(q[2], q[1], q[0]));
     }
+    return true;
+}
 
-    const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
+// The value of the masked bits scaled to 0..255.
+int maskChannel(std::uint32_t v, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const std::uint32_t m = mask >> shift;
+    const std::uint32_t x = (v >> shift) & m;
+    return static_cast<int>((x * 255u + m / 2) / m);
+}
+
+QRgb dibPixel(const std::uint8_t* row, std::int32_t x, std::uint16_t bitCount,
+              const std::vector<QRgb>& palette, const std::uint32_t (&masks)[3])
+{
+    switch (bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        const std::uint32_t bitPos = static_cast<std::uint32_t>(x) * bitCount;
+        const std::uint8_t byte = row[bitPos / 8];
+        const std::uint32_t idx = (byte >> (8 - bitCount - bitPos % 8)) & ((1u << bitCount) - 1);
+        return idx < palette.size() ? palette[idx] : qRgb(0, 0, 0);
+    }
+    case 16: {
+        const std::uint32_t v = getLE16(row + 2 * x);
+        return qRgb(maskChannel(v, masks[0]), maskChannel(v, masks[1]), maskChannel(v, masks[2]));
+    }
+    case 24:
+        return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32: {
+        const std::uint32_t v = getLE32(row + 4 * x);
+        return qRgb(maskChannel(v, masks[0]), maskChannel(v, masks[1]), maskChannel(v, masks[2]));
+    }
+    default:
+        return qRgb(0, 0, 0);
+    }
+}
+
+} // namespace
+
+QImage imageFromDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits)
+{
+    DibHeader hdr;
+    if (!readDibHeader(info, hdr))
+        return {};
+    std::uint32_t masks[3] = {0, 0, 0};
+    std::size_t tableOffset = 0;
+    if (!readColorMasks(info, hdr, masks, tableOffset))
+        return {};
+    std::vector<QRgb> palette;
+    if (!readPalette(info, hdr, tableOffset, palette))
+        return {};
+    const std::int64_t rows = hdr.rows;
+    const std::uint64_t stride = ((static_cast<std::uint64_t>(hdr.width) * hdr.bitCount + 31) / 32) * 4;
     if (bits.size() < stride * static_cast<std::uint64_t>(rows))
         return {};
-
-    auto channel = [](std::uint32_t v, std::uint32_t mask) -> int {
-        if (mask == 0)
-            return 0;
-        int shift = 0;
-        while (((mask >> shift) & 1u) == 0)
-            ++shift;
-        const std::uint32_t m = mask >> shift;
-        const std::uint32_t x = (v >> shift) & m;
-        return static_cast<int>((x * 255u + m / 2) / m);
-    };
-
-    QImage img(width, static_cast<int>(rows), QImage::Format_RGB32);
+    QImage img(hdr.width, static_cast<int>(rows), QImage::Format_RGB32);
     if (img.isNull())
         return {};
     for (std::int64_t y = 0; y < rows; ++y) {
-        const std::int64_t srcRow = bottomUp ? rows - 1 - y : y;
+        const std::int64_t srcRow = hdr.bottomUp ? rows - 1 - y : y;
         const std::uint8_t* row = bits.data() + srcRow * stride;
         auto* out = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
-        for (std::int32_t x = 0; x < width; ++x) {
-            QRgb c = qRgb(0, 0, 0);
-            switch (bitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                const std::uint32_t bitPos = static_cast<std::uint32_t>(x) * bitCount;
-                const std::uint8_t byte = row[bitPos / 8];
-                const std::uint32_t idx = (byte >> (8 - bitCount - bitPos % 8)) & ((1u << bitCount) - 1);
-                if (idx < palette.size())
-                    c = palette[idx];
-                break;
-            }
-            case 16: {
-                const std::uint32_t v = getLE16(row + 2 * x);
-                c = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-                break;
-            }
-            case 24:
-                c = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                break;
-            case 32: {
-                const std::uint32_t v = getLE32(row + 4 * x);
-                c = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-                break;
-            }
-            default: break;
-            }
-            out[x] = c;
-        }
+        for (std::int32_t x = 0; x < hdr.width; ++x)
+            out[x] = dibPixel(row, x, hdr.bitCount, palette, masks);
     }
     return img;
 }
@@ -844,6 +889,126 @@ Size32 DeviceContext::tabbedTextOut(std::int32_t x, std::int32_t y, std::string_
     return Size32{toCoord(total / sx), cellHeight()};
 }
 
+namespace {
+
+using MeasureText = std::function<double(std::string_view)>;
+
+// Prefix characters: "&&" is one ampersand, "&x" shows x.
+std::string withoutPrefixes(std::string_view text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == '&')
+            continue;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// Lines: CR LF, LF and CR each end a line; one line without them when
+// singleLine.
+std::vector<std::string> textLines(const std::string& plain, bool singleLine)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const char c = plain[i];
+        if (c != '\r' && c != '\n') {
+            cur += c;
+        } else if (!singleLine) {
+            lines.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n')
+                ++i;
+        }
+    }
+    lines.push_back(cur);
+    return lines;
+}
+
+// The lines broken at blanks to the width.
+std::vector<std::string> wrapAtBlanks(const std::vector<std::string>& lines, double avail,
+                                      const MeasureText& measure)
+{
+    std::vector<std::string> wrapped;
+    for (const std::string& line : lines) {
+        std::string cur;
+        std::size_t i = 0;
+        bool any = false;
+        while (i < line.size()) {
+            std::size_t j = line.find(' ', i);
+            if (j == std::string::npos)
+                j = line.size();
+            const std::string word = line.substr(i, j - i);
+            const std::string candidate = cur.empty() ? word : cur + " " + word;
+            if (!cur.empty() && measure(candidate) > avail) {
+                wrapped.push_back(cur);
+                cur = word;
+            } else {
+                cur = candidate;
+            }
+            any = true;
+            i = j + 1;
+        }
+        if (any || line.empty())
+            wrapped.push_back(cur);
+    }
+    return wrapped;
+}
+
+// The width of a line, its tabs expanded at the interval when asked.
+double lineWidth(std::string_view s, bool expandTabs, double interval, const MeasureText& width)
+{
+    if (expandTabs && s.find('\t') != s.npos) {
+        double total = 0;
+        layoutTabs(s, {}, interval, 0, width, &total);
+        return total;
+    }
+    return width(s);
+}
+
+// A run of text placed in device pixels: the top-left corner of its cell
+// and its width.
+struct PlacedRun {
+    double x = 0, y = 0, width = 0;
+    std::string_view text;
+};
+
+// The runs of the lines from y down, one line height apart, aligned in
+// left..right by the format; a line with tabs expanded gives a run for
+// each piece between them.
+std::vector<PlacedRun> placeLines(const std::vector<std::string>& lines, double left, double right, double y,
+                                  double lineHeight, std::uint32_t flags, double interval,
+                                  const MeasureText& width)
+{
+    std::vector<PlacedRun> runs;
+    const bool expandTabs = (flags & DT_EXPANDTABS) != 0;
+    for (const std::string& line : lines) {
+        const double w = lineWidth(line, expandTabs, interval, width);
+        double x = left;
+        if (flags & DT_CENTER)
+            x = left + (right - left - w) / 2;
+        else if (flags & DT_RIGHT)
+            x = right - w;
+        if (!line.empty()) {
+            if (expandTabs && line.find('\t') != std::string::npos) {
+                double total = 0;
+                for (const TabPiece& piece : layoutTabs(line, {}, interval, 0, width, &total))
+                    if (!piece.text.empty())
+                        runs.push_back(PlacedRun{x + piece.offset, y, width(piece.text), piece.text});
+            } else {
+                runs.push_back(PlacedRun{x, y, w, line});
+            }
+        }
+        y += lineHeight;
+    }
+    return runs;
+}
+
+} // namespace
+
 std::int32_t DeviceContext::drawText(std::string_view text, Rect32& rect, std::uint32_t format)
 {
     std::uint32_t flags = format;
@@ -852,87 +1017,20 @@ std::int32_t DeviceContext::drawText(std::string_view text, Rect32& rect, std::u
         tabChars = static_cast<int>((format >> 8) & 0xFF);
         flags &= ~0xFF00u;
     }
-    // Prefix characters: "&&" is one ampersand, "&x" shows x.
-    std::string plain;
-    if (flags & DT_NOPREFIX) {
-        plain.assign(text);
-    } else {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '&' && i + 1 < text.size())
-                ++i;
-            else if (text[i] == '&')
-                continue;
-            plain += text[i];
-        }
-    }
-    // Lines: CR LF, LF and CR each end a line; one line when DT_SINGLELINE.
-    std::vector<std::string> lines;
-    if (flags & DT_SINGLELINE) {
-        std::string one;
-        for (char c : plain)
-            if (c != '\r' && c != '\n')
-                one += c;
-        lines.push_back(one);
-    } else {
-        std::string cur;
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            const char c = plain[i];
-            if (c == '\r' || c == '\n') {
-                lines.push_back(cur);
-                cur.clear();
-                if (c == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n')
-                    ++i;
-            } else {
-                cur += c;
-            }
-        }
-        lines.push_back(cur);
-    }
-
+    std::vector<std::string> lines = textLines(
+        (flags & DT_NOPREFIX) ? std::string(text) : withoutPrefixes(text), (flags & DT_SINGLELINE) != 0);
     const DeviceFontMetrics m = fontMetricsDevice();
     const double interval = std::max(1, tabChars) * m.aveCharWidth;
-    auto measure = [&](std::string_view s) {
-        if ((flags & DT_EXPANDTABS) && s.find('\t') != s.npos) {
-            double total = 0;
-            layoutTabs(s, {}, interval, 0, [this](std::string_view p) { return textWidthDevice(p); }, &total);
-            return total;
-        }
-        return textWidthDevice(s);
+    const MeasureText width = [this](std::string_view s) { return textWidthDevice(s); };
+    const MeasureText measure = [&](std::string_view s) {
+        return lineWidth(s, (flags & DT_EXPANDTABS) != 0, interval, width);
     };
-
     const DevPoint a = toDevice(rect.left, rect.top);
     const DevPoint b = toDevice(rect.right, rect.bottom);
     const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     const double top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
-
-    // Word breaking at blanks to the rectangle's width.
-    if ((flags & DT_WORDBREAK) && !(flags & DT_SINGLELINE)) {
-        std::vector<std::string> wrapped;
-        const double avail = right - left;
-        for (const std::string& line : lines) {
-            std::string cur;
-            std::size_t i = 0;
-            bool any = false;
-            while (i < line.size()) {
-                std::size_t j = line.find(' ', i);
-                if (j == std::string::npos)
-                    j = line.size();
-                const std::string word = line.substr(i, j - i);
-                const std::string candidate = cur.empty() ? word : cur + " " + word;
-                if (!cur.empty() && measure(candidate) > avail) {
-                    wrapped.push_back(cur);
-                    cur = word;
-                } else {
-                    cur = candidate;
-                }
-                any = true;
-                i = j + 1;
-            }
-            if (any || line.empty())
-                wrapped.push_back(cur);
-        }
-        lines = std::move(wrapped);
-    }
+    if ((flags & DT_WORDBREAK) && !(flags & DT_SINGLELINE))
+        lines = wrapAtBlanks(lines, right - left, measure);
 
     double lineHeight = m.ascent + m.descent;
     if (flags & DT_EXTERNALLEADING)
@@ -960,30 +1058,9 @@ std::int32_t DeviceContext::drawText(std::string_view text, Rect32& rect, std::u
     Rect32 clipRect{static_cast<std::int32_t>(std::floor(left)), static_cast<std::int32_t>(std::floor(top)),
                     static_cast<std::int32_t>(std::ceil(right)), static_cast<std::int32_t>(std::ceil(bottom))};
     const Rect32* clip = (flags & DT_NOCLIP) ? nullptr : &clipRect;
-    for (const std::string& line : lines) {
-        const double w = measure(line);
-        double x = left;
-        if (flags & DT_CENTER)
-            x = left + (right - left - w) / 2;
-        else if (flags & DT_RIGHT)
-            x = right - w;
-        if (!line.empty()) {
-            if ((flags & DT_EXPANDTABS) && line.find('\t') != std::string::npos) {
-                double total = 0;
-                const auto pieces = layoutTabs(
-                    line, {}, interval, 0, [this](std::string_view p) { return textWidthDevice(p); }, &total);
-                for (const TabPiece& piece : pieces)
-                    if (!piece.text.empty()) {
-                        TextPlace p{DevPoint{x + piece.offset, y}, DevPoint{1, 0}, textWidthDevice(piece.text),
-                                    m.ascent, m.descent};
-                        drawTextRun(p, piece.text, clip, state_.bkMode == OPAQUE);
-                    }
-            } else {
-                TextPlace p{DevPoint{x, y}, DevPoint{1, 0}, w, m.ascent, m.descent};
-                drawTextRun(p, line, clip, state_.bkMode == OPAQUE);
-            }
-        }
-        y += lineHeight;
+    for (const PlacedRun& run : placeLines(lines, left, right, y, lineHeight, flags, interval, width)) {
+        const TextPlace place{DevPoint{run.x, run.y}, DevPoint{1, 0}, run.width, m.ascent, m.descent};
+        drawTextRun(place, run.text, clip, state_.bkMode == OPAQUE);
     }
     return result;
 }

@@ -256,6 +256,79 @@ private:
     int fd_ = -1;
 };
 
+// The block's file in the user folder, created unless only an existing one
+// is wanted.
+SharedMemoryResult openObjectFile(int dirFd, const std::string& leaf, std::string_view name,
+                                  bool existingOnly, int& fd)
+{
+    fd = ::openat(dirFd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (existingOnly ? 0 : O_CREAT), 0600);
+    if (fd >= 0)
+        return {};
+    const int err = errno;
+    if (err == ENOENT && existingOnly)
+        return failure(SharedMemoryStatus::NotFound, err,
+                       "Shared memory \"" + std::string(name) + "\" does not exist");
+    return openFailure(existingOnly ? "Opening" : "Creating", name, err);
+}
+
+// The first holder of a block (the exclusive lock was had) gives it its
+// size and then shares the lock; whatever the file held was left behind.
+// On failure the file is removed and closed.
+SharedMemoryResult startFresh(int dirFd, const std::string& leaf, int fd, std::string_view name,
+                              std::size_t size, bool existingOnly)
+{
+    auto drop = [&]() {
+        ::unlinkat(dirFd, leaf.c_str(), 0);
+        ::close(fd);
+    };
+    if (existingOnly) {
+        drop();
+        return failure(SharedMemoryStatus::NotFound, ENOENT,
+                       "Shared memory \"" + std::string(name) + "\" does not exist");
+    }
+    if (ftruncateRetry(fd, 0) != 0 || ftruncateRetry(fd, static_cast<off_t>(size)) != 0 ||
+        ::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        drop();
+        return systemFailure("Sizing", name, err);
+    }
+    if (flockRetry(fd, LOCK_SH | LOCK_NB) != 0) {
+        const int err = errno;
+        drop();
+        return systemFailure("Locking", name, err);
+    }
+    return {};
+}
+
+// Joins a block that others hold (lockErr is why the exclusive lock was
+// refused): shares its lock and checks its size by the rule; mapSize is
+// the size it has. On failure the file is closed.
+SharedMemoryResult joinHeld(int fd, int lockErr, std::string_view name, std::size_t size,
+                            SharedMemorySize rule, const struct stat& st, std::size_t& mapSize)
+{
+    if (lockErr != EWOULDBLOCK) {
+        ::close(fd);
+        return systemFailure("Locking", name, lockErr);
+    }
+    // Exclusive locks are only taken under the gate, which we hold.
+    if (flockRetry(fd, LOCK_SH | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return systemFailure("Locking", name, err);
+    }
+    const auto have = static_cast<std::uint64_t>(st.st_size);
+    const bool fits =
+        rule == SharedMemorySize::Exact ? have == size : (have >= size && have <= SharedMemory::kMaxSize);
+    if (!fits) {
+        ::close(fd);
+        return failure(SharedMemoryStatus::SizeMismatch, EINVAL,
+                       "Shared memory \"" + std::string(name) + "\" has " + std::to_string(have) +
+                           " bytes, expected " + std::to_string(size));
+    }
+    mapSize = static_cast<std::size_t>(have);
+    return {};
+}
+
 } // namespace
 
 std::string SharedMemory::userFolder()
@@ -365,69 +438,23 @@ SharedMemoryResult SharedMemory::open(std::string_view name, std::size_t size, S
 
     const std::string leaf = objectLeaf(sys);
     const bool existingOnly = how == SharedMemoryOpen::ExistingOnly;
-    const int fd = ::openat(folder.fd(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (existingOnly ? 0 : O_CREAT),
-                            0600);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT && existingOnly)
-            return failure(SharedMemoryStatus::NotFound, err,
-                           "Shared memory \"" + std::string(name) + "\" does not exist");
-        return openFailure(existingOnly ? "Opening" : "Creating", name, err);
-    }
-
+    int fd = -1;
+    r = openObjectFile(folder.fd(), leaf, name, existingOnly, fd);
+    if (!r.ok())
+        return r;
     struct stat st {};
     r = checkObject(fd, name, st);
     if (!r.ok()) {
         ::close(fd);
         return r;
     }
-
-    bool first = false;
     std::size_t mapSize = size;
-    if (flockRetry(fd, LOCK_EX | LOCK_NB) == 0) {
-        // No program holds the block: whatever it holds was left behind.
-        first = true;
-        if (how == SharedMemoryOpen::ExistingOnly) {
-            ::unlinkat(folder.fd(), leaf.c_str(), 0);
-            ::close(fd);
-            return failure(SharedMemoryStatus::NotFound, ENOENT,
-                           "Shared memory \"" + std::string(name) + "\" does not exist");
-        }
-        if (ftruncateRetry(fd, 0) != 0 || ftruncateRetry(fd, static_cast<off_t>(size)) != 0 ||
-            ::fchmod(fd, 0600) != 0) {
-            const int err = errno;
-            ::unlinkat(folder.fd(), leaf.c_str(), 0);
-            ::close(fd);
-            return systemFailure("Sizing", name, err);
-        }
-        if (flockRetry(fd, LOCK_SH | LOCK_NB) != 0) {
-            const int err = errno;
-            ::unlinkat(folder.fd(), leaf.c_str(), 0);
-            ::close(fd);
-            return systemFailure("Locking", name, err);
-        }
-    } else {
-        const int err = errno;
-        if (err != EWOULDBLOCK) {
-            ::close(fd);
-            return systemFailure("Locking", name, err);
-        }
-        // Exclusive locks are only taken under the gate, which we hold.
-        if (flockRetry(fd, LOCK_SH | LOCK_NB) != 0) {
-            const int err2 = errno;
-            ::close(fd);
-            return systemFailure("Locking", name, err2);
-        }
-        const auto have = static_cast<std::uint64_t>(st.st_size);
-        const bool fits = rule == SharedMemorySize::Exact ? have == size : (have >= size && have <= kMaxSize);
-        if (!fits) {
-            ::close(fd);
-            return failure(SharedMemoryStatus::SizeMismatch, EINVAL,
-                           "Shared memory \"" + std::string(name) + "\" has " + std::to_string(have) +
-                               " bytes, expected " + std::to_string(size));
-        }
-        mapSize = static_cast<std::size_t>(have);
-    }
+    const bool first = flockRetry(fd, LOCK_EX | LOCK_NB) == 0;
+    const int lockErr = first ? 0 : errno;
+    r = first ? startFresh(folder.fd(), leaf, fd, name, size, existingOnly)
+              : joinHeld(fd, lockErr, name, size, rule, st, mapSize);
+    if (!r.ok())
+        return r;
 
     void* p = ::mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) {

@@ -227,6 +227,20 @@ CControlStatement* ApplyAnalysisWizard(const AnalysisWizardAnswers& a, CConfigur
 
 CCntrlWizard::CCntrlWizard(QWidget* parent) : WizardSheet("Analysis Wizard", parent)
 {
+    // The pages in the order their numbers give.
+    AddAnalysisTypePage();
+    AddFrequencySweepPages();
+    AddOperatingPointPage();
+    AddDcSweepPages();
+    AddTransientPages();
+    AddTemperaturePage();
+    AddNoisePages();
+    AddTransferFunctionPages();
+}
+
+// The first page: the kind of analysis.
+void CCntrlWizard::AddAnalysisTypePage()
+{
     int p = AddPage("Select An Analysis Type");
     const std::pair<int, const char*> analyses[] = {
         {kAnalysisAC, "AC - Frequency Sweep (Bode Plot) Small Signal Analysis"},
@@ -250,8 +264,13 @@ CCntrlWizard::CCntrlWizard(QWidget* parent) : WizardSheet("Analysis Wizard", par
             radio->hide(); // below the page's visible area
         }
     }
+}
 
-    p = AddPage("What is the lower frequency limit?");
+// The pages of an AC sweep: its limits, how it collects data, its points and
+// a reminder of the AC stimulus.
+void CCntrlWizard::AddFrequencySweepPages()
+{
+    int p = AddPage("What is the lower frequency limit?");
     AddText(p, "Enter the starting frequency (lower frequency limit), in Hz.");
     AddEdit(p, 1006, "Lower Frequency Limit:", "Hz");
 
@@ -277,15 +296,23 @@ CCntrlWizard::CCntrlWizard(QWidget* parent) : WizardSheet("Analysis Wizard", par
     p = AddPage("Is your source stimulus set?");
     AddText(p, "Please make sure that at least 1 of your voltage or current sources has the 'AC 1' stimulus keyword.");
     AddText(p, "A frequency analysis can not be run without it!");
+}
 
-    p = AddPage("What operating point data would you like to see?");
+// The operating point page: what it shows.
+void CCntrlWizard::AddOperatingPointPage()
+{
+    int p = AddPage("What operating point data would you like to see?");
     AddText(p, "What operating point information would you like to see? The default set includes all node voltages "
                "and voltage source currents.");
     AddCheckBox(p, 1058, "Show node voltages and voltage source currents.");
     AddCheckBox(p, 1059, "Show ALL device operating point information");
     AddCheckBox(p, 1060, "Show  ALL model operating point information");
+}
 
-    p = AddPage("What type of sweep do you want to perform?");
+// The pages of a DC sweep: single or nested, the sources and their values.
+void CCntrlWizard::AddDcSweepPages()
+{
+    int p = AddPage("What type of sweep do you want to perform?");
     AddText(p, "You can perform a sweep of a single voltage or current source of sweep two sources in a nested loop.");
     AddRadio(p, 1031, "Single Sweep (One source)");
     AddRadio(p, 1008, "Nested Sweep (Two sources)");
@@ -317,8 +344,13 @@ CCntrlWizard::CCntrlWizard(QWidget* parent) : WizardSheet("Analysis Wizard", par
     AddEdit(p, 1085, "Starting Value:");
     AddEdit(p, 1086, "Ending Value:");
     AddEdit(p, 1087, "Step Value:");
+}
 
-    p = AddPage("What is the fastest frequency component in the circuit?");
+// The pages of a transient analysis: its step, its stop time and its largest
+// timestep.
+void CCntrlWizard::AddTransientPages()
+{
+    int p = AddPage("What is the fastest frequency component in the circuit?");
     AddText(p, "Enter the time for the fastest event (2 times the Nyquist frequency) that you would like to see.");
     AddEdit(p, 1008, "Data Printout Step (Tstep):", "Seconds");
 
@@ -334,12 +366,21 @@ CCntrlWizard::CCntrlWizard(QWidget* parent) : WizardSheet("Analysis Wizard", par
     AddText(p, "Please enter the maximum timestep you would like. (Tmax):", 1169);
     AddEdit(p, 1011, nullptr, nullptr);
     AddText(p, "Seconds", 1170);
+}
 
-    p = AddPage("What is the global circuit temperature?");
+// The temperature page.
+void CCntrlWizard::AddTemperaturePage()
+{
+    int p = AddPage("What is the global circuit temperature?");
     AddText(p, "What temperature should the circuit be set at for this simulation?");
     AddEdit(p, 1164, "Global Circuit Temperature:", "degrees C");
+}
 
-    p = AddPage("Choose the total output noise node");
+// The pages of a noise analysis: its output node, its input source, whether
+// each element's noise is stored and a reminder of the AC stimulus.
+void CCntrlWizard::AddNoisePages()
+{
+    int p = AddPage("Choose the total output noise node");
     AddText(p, "For what node should the \"Total Output Noise\" be calculated?");
     AddEdit(p, 1165, "Output node number or name: (i.e. V(8))");
 
@@ -356,8 +397,12 @@ CCntrlWizard::CCntrlWizard(QWidget* parent) : WizardSheet("Analysis Wizard", par
     p = AddPage("Is your source stimulus set?");
     AddText(p, "Please make sure that at least 1 of your voltage or current sources has the 'AC 1' stimulus keyword.");
     AddText(p, "A frequency analysis can not be run without it!");
+}
 
-    p = AddPage("What is the output variable?");
+// The pages of a transfer function: its output and its input.
+void CCntrlWizard::AddTransferFunctionPages()
+{
+    int p = AddPage("What is the output variable?");
     AddText(p, "In order to calculate the small signal transfer function the an output node must be specified. Enter "
                "the value of the desired output node using the syntax v(#), or v(name) in the field below.");
     AddEdit(p, 1171, "Output node: (i.e. V(8))");

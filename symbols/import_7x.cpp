@@ -199,172 +199,229 @@ bool COldSymbol::Keeps(const std::string& code) const
     return code.size() >= 2 && code.compare(0, 2, m_prefix, 0, 2) == 0;
 }
 
-bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, bool drawing,
-                             Entry& entry)
-{
-    OldRecordCursor c{body.data(), body.size(), 0};
-    // The first shape starts the import, each shape ends it until a pin has
-    // been taken; a drawing's entries each count on their own.
-    bool entryAnyShape = false, entryPinRetained = false;
-    bool& anyShape = drawing ? entryAnyShape : in.anyShape;
-    bool& pinRetained = drawing ? entryPinRetained : in.pinRetained;
-    // Adds a shape made from the record at the cursor position `at`.
-    auto addShape = [&](std::unique_ptr<CDravShape> shape, const OldRecordCursor& at) {
-        if (!shape)
-            return;
-        shape->m_penWidth = 0;
-        if (!entry.keep)
-            return;
-        GrowBounds(symbol.m_bounds, shape->GetBoundingRect());
-        if (!anyShape && (drawing || !pinRetained))
-            symbol.m_startPos = FirstPoint(at);
-        if (drawing || !pinRetained)
-            symbol.m_endPos = SecondPoint(at);
-        anyShape = true;
-        symbol.AddShape(std::move(shape), false, nullptr);
-    };
-    while (c.pos < c.size) {
-        const std::uint8_t type = c.data[c.pos];
+// Makes the shapes of one entry's records in the symbol.
+class COldSymbol::RecordImport {
+  public:
+    RecordImport(Reader& in, CEditSymbol& symbol, bool drawing, Entry& entry)
+        : in_(in), symbol_(symbol), drawing_(drawing), entry_(entry),
+          anyShape_(drawing ? entryAnyShape_ : in.anyShape),
+          pinRetained_(drawing ? entryPinRetained_ : in.pinRetained)
+    {
+    }
+
+    // False when a record type above 12 ends the file.
+    bool Read(const std::vector<std::uint8_t>& body)
+    {
+        OldRecordCursor c{body.data(), body.size(), 0};
+        while (c.pos < c.size) {
+            const std::uint8_t type = c.data[c.pos];
+            if (type != 3)
+                entry_.lineBefore = false;
+            switch (TakeRecord(type, c)) {
+            case Step::Next:
+                break;
+            case Step::EntryEnds:
+                return true;
+            case Step::FileEnds:
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    // After a record: the next one, the end of the entry (a short record
+    // ends it too) or the end of the file.
+    enum class Step { Next, EntryEnds, FileEnds };
+
+    Step TakeRecord(std::uint8_t type, OldRecordCursor& c)
+    {
         const OldRecordCursor at = c;
-        if (type != 3)
-            entry.lineBefore = false;
         switch (type) {
-        case 1: {
-            auto s = CShapeHalfEllipse::FromOldRecord(c);
-            if (!s)
-                return true;
-            addShape(std::move(s), at);
-            break;
-        }
-        case 2: {
-            auto s = CShapeOval::FromOldRecord(c);
-            if (!s)
-                return true;
-            addShape(std::move(s), at);
-            break;
-        }
-        case 6: {
-            auto s = CShapeRect::FromOldRecord(c);
-            if (!s)
-                return true;
-            addShape(std::move(s), at);
-            break;
-        }
-        case 3: {
-            auto line = CShapeLine::FromOldRecord(c);
-            if (!line)
-                return true;
-            const Point32 start = line->m_origin;
-            const Point32 end{AddClamped(start.x, line->m_dx), AddClamped(start.y, line->m_dy)};
-            bool merged = false;
-            if (entry.lineBefore && start == entry.lineEnd && entry.keep && !symbol.m_shapes.empty()) {
-                if (auto* last = platform::objectCast<CShapeLine>(symbol.m_shapes.back().get())) {
-                    auto poly = std::make_unique<CShapePolyLn>(last->m_origin, Point32{last->m_dx, last->m_dy});
-                    poly->m_penWidth = 0;
-                    symbol.ReplaceLastShape(std::move(poly));
-                }
-                if (auto* poly = platform::objectCast<CShapePolyLn>(symbol.m_shapes.back().get())) {
-                    poly->AppendVertex(end.x - poly->m_origin.x, end.y - poly->m_origin.y);
-                    GrowBounds(symbol.m_bounds, poly->GetBoundingRect());
-                    if (drawing || !pinRetained)
-                        symbol.m_endPos = end;
-                    merged = true;
-                }
-            }
-            if (!merged)
-                addShape(std::move(line), at);
-            entry.lineBefore = true;
-            entry.lineEnd = end;
-            break;
-        }
-        case 5: {
-            if (!c.Has(12))
-                return true;
-            const Point32 p = FirstPoint(c);
-            if (drawing) {
-                if (entry.nodes.size() >= kMaxNodes)
-                    return true; // beyond the node table: the entry ends here
-                entry.nodes.push_back(c.Int16At(9));
-                auto pin = std::make_unique<CShapePin>(p);
-                pin->m_kind = 0;
-                pin->m_nameState = CShapePin::kNameStateUnset;
-                const Point32 label = CShapePin::DefaultLabelOffset();
-                pin->SetLabelOffset(label.x, label.y);
-                symbol.AddShape(std::move(pin), true, nullptr);
-            } else if (entry.keep) {
-                auto pin = std::make_unique<CEditPin>();
-                const Point32 label = CShapePin::DefaultLabelOffset();
-                pin->SetLabelOffset(label.x, label.y);
-                pin->SetOrigin(p.x, p.y);
-                if (!pinRetained)
-                    symbol.m_startPos = p;
-                symbol.m_endPos = p;
-                pinRetained = true;
-                symbol.AddShape(std::move(pin), true, nullptr);
-            }
-            c.Advance(12);
-            break;
-        }
-        case 9: {
-            if (!c.Has(14))
-                return true;
-            // The text block follows the body, one per text record in order.
-            std::string text;
-            std::uint8_t size = 0;
-            if (in.has(1)) {
-                const std::size_t n = in.data[in.pos];
-                const std::size_t len = std::max<std::size_t>(n, 1);
-                const std::size_t avail = std::min(len, in.data.size() - in.pos);
-                const std::uint8_t* block = in.take(avail);
-                if (avail >= 2) {
-                    size = block[1];
-                    text = TextAt(block + 2, avail - 2);
-                }
-            }
-            platform::LogFont f;
-            f.height = size == 1 ? -150 : size == 3 ? -300 : -220;
-            f.weight = 400;
-            f.setFace("Arial");
-            const Point32 p = FirstPoint(c);
-            auto shape = std::make_unique<CShapeText>(p.x, p.y, &f, kJustifyLeft);
-            shape->m_orientation = 0;
-            shape->UpdateExtent(text);
-            addShape(std::move(shape), at);
-            c.Advance(14);
-            break;
-        }
+        case 1:
+            return TakeShape(CShapeHalfEllipse::FromOldRecord(c), at);
+        case 2:
+            return TakeShape(CShapeOval::FromOldRecord(c), at);
+        case 6:
+            return TakeShape(CShapeRect::FromOldRecord(c), at);
+        case 3:
+            return TakeLine(c, at);
+        case 5:
+            return TakePin(c);
+        case 9:
+            return TakeText(c, at);
         case 7:
-            if (drawing) {
-                entry.placement = FirstPoint(c);
-                entry.hasPlacement = true;
+            if (drawing_) {
+                entry_.placement = FirstPoint(c);
+                entry_.hasPlacement = true;
             }
             c.Advance(10);
-            break;
+            return Step::Next;
         case 8:
-            if (drawing)
+            if (drawing_)
                 ShowMessage(" Fin ");
             c.Advance(10);
-            break;
+            return Step::Next;
         case 4:
             c.Advance(10);
-            break;
+            return Step::Next;
         case 0:
         case 10:
             c.Advance(12);
-            break;
+            return Step::Next;
         case 11:
         case 12:
-            if (drawing) {
-                entry.endEntry = true;
-                return true;
+            if (drawing_) {
+                entry_.endEntry = true;
+                return Step::EntryEnds;
             }
             c.Advance(type == 11 ? 14 : 18);
-            break;
+            return Step::Next;
         default:
-            return false; // above 12: the file ends here
+            return Step::FileEnds;
         }
     }
-    return true;
+
+    // Adds a shape made from the record at the cursor position `at`. The
+    // first shape starts the import, each shape ends it until a pin has been
+    // taken; a drawing's entries each count on their own.
+    void AddShape(std::unique_ptr<CDravShape> shape, const OldRecordCursor& at)
+    {
+        if (!shape)
+            return;
+        shape->m_penWidth = 0;
+        if (!entry_.keep)
+            return;
+        GrowBounds(symbol_.m_bounds, shape->GetBoundingRect());
+        if (!anyShape_ && (drawing_ || !pinRetained_))
+            symbol_.m_startPos = FirstPoint(at);
+        if (drawing_ || !pinRetained_)
+            symbol_.m_endPos = SecondPoint(at);
+        anyShape_ = true;
+        symbol_.AddShape(std::move(shape), false, nullptr);
+    }
+
+    Step TakeShape(std::unique_ptr<CDravShape> shape, const OldRecordCursor& at)
+    {
+        if (!shape)
+            return Step::EntryEnds;
+        AddShape(std::move(shape), at);
+        return Step::Next;
+    }
+
+    // A line that starts where the kept line before it ended continues it
+    // as a polyline.
+    Step TakeLine(OldRecordCursor& c, const OldRecordCursor& at)
+    {
+        auto line = CShapeLine::FromOldRecord(c);
+        if (!line)
+            return Step::EntryEnds;
+        const Point32 start = line->m_origin;
+        const Point32 end{AddClamped(start.x, line->m_dx), AddClamped(start.y, line->m_dy)};
+        const bool continues =
+            entry_.lineBefore && start == entry_.lineEnd && entry_.keep && !symbol_.m_shapes.empty();
+        if (!continues || !ContinueLine(end))
+            AddShape(std::move(line), at);
+        entry_.lineBefore = true;
+        entry_.lineEnd = end;
+        return Step::Next;
+    }
+
+    // Extends the last shape (a line becomes a polyline first) to end;
+    // false when it is no line.
+    bool ContinueLine(const Point32& end)
+    {
+        if (auto* last = platform::objectCast<CShapeLine>(symbol_.m_shapes.back().get())) {
+            auto poly = std::make_unique<CShapePolyLn>(last->m_origin, Point32{last->m_dx, last->m_dy});
+            poly->m_penWidth = 0;
+            symbol_.ReplaceLastShape(std::move(poly));
+        }
+        auto* poly = platform::objectCast<CShapePolyLn>(symbol_.m_shapes.back().get());
+        if (!poly)
+            return false;
+        poly->AppendVertex(end.x - poly->m_origin.x, end.y - poly->m_origin.y);
+        GrowBounds(symbol_.m_bounds, poly->GetBoundingRect());
+        if (drawing_ || !pinRetained_)
+            symbol_.m_endPos = end;
+        return true;
+    }
+
+    // A pin: in a drawing a node of the entry, in a symbol an edited pin
+    // that ends the import (the first also starts it).
+    Step TakePin(OldRecordCursor& c)
+    {
+        if (!c.Has(12))
+            return Step::EntryEnds;
+        const Point32 p = FirstPoint(c);
+        const Point32 label = CShapePin::DefaultLabelOffset();
+        if (drawing_) {
+            if (entry_.nodes.size() >= kMaxNodes)
+                return Step::EntryEnds; // beyond the node table: the entry ends here
+            entry_.nodes.push_back(c.Int16At(9));
+            auto pin = std::make_unique<CShapePin>(p);
+            pin->m_kind = 0;
+            pin->m_nameState = CShapePin::kNameStateUnset;
+            pin->SetLabelOffset(label.x, label.y);
+            symbol_.AddShape(std::move(pin), true, nullptr);
+        } else if (entry_.keep) {
+            auto pin = std::make_unique<CEditPin>();
+            pin->SetLabelOffset(label.x, label.y);
+            pin->SetOrigin(p.x, p.y);
+            if (!pinRetained_)
+                symbol_.m_startPos = p;
+            symbol_.m_endPos = p;
+            pinRetained_ = true;
+            symbol_.AddShape(std::move(pin), true, nullptr);
+        }
+        c.Advance(12);
+        return Step::Next;
+    }
+
+    // A text: its characters and size come from the text block after the
+    // body, one per text record in order.
+    Step TakeText(OldRecordCursor& c, const OldRecordCursor& at)
+    {
+        if (!c.Has(14))
+            return Step::EntryEnds;
+        std::string text;
+        std::uint8_t size = 0;
+        if (in_.has(1)) {
+            const std::size_t n = in_.data[in_.pos];
+            const std::size_t len = std::max<std::size_t>(n, 1);
+            const std::size_t avail = std::min(len, in_.data.size() - in_.pos);
+            const std::uint8_t* block = in_.take(avail);
+            if (avail >= 2) {
+                size = block[1];
+                text = TextAt(block + 2, avail - 2);
+            }
+        }
+        platform::LogFont f;
+        f.height = size == 1 ? -150 : size == 3 ? -300 : -220;
+        f.weight = 400;
+        f.setFace("Arial");
+        const Point32 p = FirstPoint(c);
+        auto shape = std::make_unique<CShapeText>(p.x, p.y, &f, kJustifyLeft);
+        shape->m_orientation = 0;
+        shape->UpdateExtent(text);
+        AddShape(std::move(shape), at);
+        c.Advance(14);
+        return Step::Next;
+    }
+
+    Reader& in_;
+    CEditSymbol& symbol_;
+    const bool drawing_;
+    Entry& entry_;
+    bool entryAnyShape_ = false;
+    bool entryPinRetained_ = false;
+    bool& anyShape_;
+    bool& pinRetained_;
+};
+
+bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol,
+                             bool drawing, Entry& entry)
+{
+    return RecordImport(in, symbol, drawing, entry).Read(body);
 }
 
 bool COldSymbol::ReadLibrarySymbol(const std::string& path, CEditSymbol& symbol)

@@ -98,6 +98,7 @@ public:
 private:
     struct Entry;
     struct Reader;
+    class RecordImport;
     // Reads one entry's records into the symbol; false when a record type
     // above 12 ends the file.
     bool ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, bool drawing,

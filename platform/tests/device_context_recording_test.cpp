@@ -192,6 +192,12 @@ TEST(RecordingDC, CurrentPositionTabsAndDrawText)
         {"&File", 0, {"TextRun 0 0 \"File\""}, 20},
         {"&File", DT_NOPREFIX, {"TextRun 0 0 \"&File\""}, 20},
         {"aaaa bbbb cccc", DT_WORDBREAK, {"TextRun 0 0 \"aaaa bbbb\"", "TextRun 0 20 \"cccc\""}, 40},
+        {"A\r\nB", DT_SINGLELINE, {"TextRun 0 0 \"AB\""}, 20},
+        // Expanded tabs: a run per piece, at stops of eight characters or
+        // of the count given; a line aligns by its expanded width.
+        {"A\tB", DT_EXPANDTABS, {"TextRun 0 0 \"A\"", "TextRun 80 0 \"B\""}, 20},
+        {"A\tB", DT_EXPANDTABS | DT_TABSTOP | (3 << 8), {"TextRun 0 0 \"A\"", "TextRun 30 0 \"B\""}, 20},
+        {"A\tB", DT_EXPANDTABS | DT_RIGHT, {"TextRun 10 0 \"A\"", "TextRun 90 0 \"B\""}, 20},
     };
     for (const DrawCase& c : drawCases) {
         dc.clear();

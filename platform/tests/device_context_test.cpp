@@ -457,6 +457,46 @@ TEST(DeviceContextFigures, BadArgumentsAreRefused)
     EXPECT_TRUE(dc.rectangle(5, 5, 5, 9)); // empty: nothing drawn
 }
 
+// One pixel of each format a bitmap may hold: colour tables, the default
+// 16- and 32-bit layouts and masks given as bit fields.
+TEST(DeviceContextImages, DibPixelFormats)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+        std::vector<std::uint8_t> afterHeader; // colour table or masks
+        std::vector<std::uint8_t> pixelRow;    // padded to 4 bytes
+        QRgb expected;
+    } cases[] = {
+        {"1-bit", 1, 0, {0, 0, 255, 0, 0, 255, 0, 0}, {0x80, 0, 0, 0}, qRgb(0, 255, 0)},
+        {"4-bit", 4, 0, {0, 0, 255, 0, 255, 0, 0, 0}, {0x10, 0, 0, 0}, qRgb(0, 0, 255)},
+        {"16-bit 5-5-5", 16, 0, {}, {0x00, 0x7C, 0, 0}, qRgb(255, 0, 0)},
+        {"32-bit", 32, 0, {}, {0x10, 0x20, 0x30, 0}, qRgb(0x30, 0x20, 0x10)},
+        {"16-bit fields 5-6-5",
+         16,
+         3,
+         {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+         {0xE0, 0x07, 0, 0},
+         qRgb(0, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> info(40, 0);
+        putLE32(info.data(), 40);
+        putLE32(info.data() + 4, 1);
+        putLE32(info.data() + 8, 1);
+        putLE16(info.data() + 12, 1);
+        putLE16(info.data() + 14, c.bitCount);
+        putLE32(info.data() + 16, c.compression);
+        if (c.bitCount <= 8)
+            putLE32(info.data() + 32, 2); // two colours
+        info.insert(info.end(), c.afterHeader.begin(), c.afterHeader.end());
+        const QImage img = imageFromDib(info, c.pixelRow);
+        ASSERT_FALSE(img.isNull()) << c.what;
+        EXPECT_EQ(img.pixel(0, 0), c.expected) << c.what;
+    }
+}
+
 TEST(DeviceContextImages, DibsDecodeAndStretch)
 {
     // A 2 x 2, 24-bit bottom-up bitmap: bottom row blue, red; top row green, white.

@@ -81,15 +81,11 @@ platform::LogFont textFont(std::int32_t height)
     return f;
 }
 
-} // namespace
-
-std::unique_ptr<CDravSymbol> ParseSymbolSource(const std::string& text)
+// Reads lines up to the next that holds a statement (comments after '#'
+// go); false at the end of the text.
+bool nextStatement(std::istream& in, LineReader& r)
 {
-    auto symbol = std::make_unique<CDravSymbol>();
-    std::optional<Point32> end;
-    std::istringstream in(text);
     std::string raw;
-    LineReader r;
     while (std::getline(in, raw)) {
         ++r.lineNo;
         if (!raw.empty() && raw.back() == '\r')
@@ -100,91 +96,154 @@ std::unique_ptr<CDravSymbol> ParseSymbolSource(const std::string& text)
         r.words.clear();
         for (std::string w; words >> w;)
             r.words.push_back(w);
-        if (r.words.empty())
-            continue;
-        const std::string& op = r.words[0];
-        if (op == "end") {
-            r.count(3);
-            end = Point32{r.number(1), r.number(2)};
-        } else if (op == "line") {
-            r.count(5);
-            symbol->m_shapes.push_back(
-                std::make_unique<CShapeLine>(Point32{r.number(1), r.number(2)}, Point32{r.number(3), r.number(4)}));
-        } else if (op == "polyline") {
-            const auto pts = r.points(1, 2);
-            auto s = std::make_unique<CShapePolyLn>(pts[0], Point32{pts[1].x - pts[0].x, pts[1].y - pts[0].y});
-            for (std::size_t i = 2; i < pts.size(); ++i)
-                s->AppendVertex(pts[i].x - pts[0].x, pts[i].y - pts[0].y);
-            symbol->m_shapes.push_back(std::move(s));
-        } else if (op == "polygon") {
-            const std::int32_t fill = r.fill(1);
-            const auto pts = r.points(2, 3);
-            std::vector<Point32> rel;
-            for (const Point32& p : pts)
-                rel.push_back({p.x - pts[0].x, p.y - pts[0].y});
-            auto s = std::make_unique<CShapePolyGn>(pts[0], rel, true);
-            s->m_fill = fill;
-            symbol->m_shapes.push_back(std::move(s));
-        } else if (op == "rect" || op == "oval") {
-            r.count(6);
-            const std::int32_t fill = r.fill(1);
-            const Point32 a{r.number(2), r.number(3)}, b{r.number(4), r.number(5)};
-            std::unique_ptr<CDravShape> s;
-            if (op == "rect")
-                s = std::make_unique<CShapeRect>(a.x, a.y, b.x, b.y);
-            else
-                s = std::make_unique<CShapeOval>(a, b);
-            s->m_fill = fill;
-            symbol->m_shapes.push_back(std::move(s));
-        } else if (op == "bezier") {
-            const auto pts = r.points(1, 4);
-            if (pts.size() != 4)
-                r.fail("a curve has 4 points");
-            auto s = std::make_unique<CShapeBezier>(pts[0], pts[3]);
-            for (std::size_t i = 0; i < 4; ++i)
-                s->m_vertices.at(i) = {pts[i].x - pts[0].x, pts[i].y - pts[0].y};
-            symbol->m_shapes.push_back(std::move(s));
-        } else if (op == "text") {
-            if (r.words.size() < 5)
-                r.fail("text needs x, y, height and a text");
-            const std::int32_t height = r.number(3);
-            if (height <= 0)
-                r.fail("text height must be positive");
-            std::string t;
-            for (std::size_t i = 4; i < r.words.size(); ++i)
-                t += (i > 4 ? " " : "") + r.words[i];
-            const platform::LogFont f = textFont(height);
-            auto s = std::make_unique<CShapeText>(r.number(1), r.number(2), &f, kJustifyLeft);
-            s->UpdateExtent(t);
-            symbol->m_shapes.push_back(std::move(s));
-        } else if (op == "pin") {
-            if (r.words.size() != 3 && r.words.size() != 5)
-                r.fail("pin takes x, y and optionally a label offset");
-            auto pin = std::make_unique<CShapePin>(Point32{r.number(1), r.number(2)});
-            if (r.words.size() == 5)
-                pin->SetLabelOffset(r.number(3), r.number(4));
-            symbol->m_pins.push_back(std::move(pin));
-        } else {
-            r.fail("unknown statement \"" + op + "\"");
-        }
+        if (!r.words.empty())
+            return true;
     }
-    // Points and straight lines have empty rectangles: take every corner.
+    return false;
+}
+
+std::unique_ptr<CDravShape> lineShape(const LineReader& r)
+{
+    r.count(5);
+    return std::make_unique<CShapeLine>(Point32{r.number(1), r.number(2)}, Point32{r.number(3), r.number(4)});
+}
+
+std::unique_ptr<CDravShape> polylineShape(const LineReader& r)
+{
+    const auto pts = r.points(1, 2);
+    auto s = std::make_unique<CShapePolyLn>(pts[0], Point32{pts[1].x - pts[0].x, pts[1].y - pts[0].y});
+    for (std::size_t i = 2; i < pts.size(); ++i)
+        s->AppendVertex(pts[i].x - pts[0].x, pts[i].y - pts[0].y);
+    return s;
+}
+
+std::unique_ptr<CDravShape> polygonShape(const LineReader& r)
+{
+    const std::int32_t fill = r.fill(1);
+    const auto pts = r.points(2, 3);
+    std::vector<Point32> rel;
+    for (const Point32& p : pts)
+        rel.push_back({p.x - pts[0].x, p.y - pts[0].y});
+    auto s = std::make_unique<CShapePolyGn>(pts[0], rel, true);
+    s->m_fill = fill;
+    return s;
+}
+
+// rect and oval: a fill and two corners.
+std::unique_ptr<CDravShape> boxShape(const LineReader& r)
+{
+    r.count(6);
+    const std::int32_t fill = r.fill(1);
+    const Point32 a{r.number(2), r.number(3)}, b{r.number(4), r.number(5)};
+    std::unique_ptr<CDravShape> s;
+    if (r.words[0] == "rect")
+        s = std::make_unique<CShapeRect>(a.x, a.y, b.x, b.y);
+    else
+        s = std::make_unique<CShapeOval>(a, b);
+    s->m_fill = fill;
+    return s;
+}
+
+std::unique_ptr<CDravShape> bezierShape(const LineReader& r)
+{
+    const auto pts = r.points(1, 4);
+    if (pts.size() != 4)
+        r.fail("a curve has 4 points");
+    auto s = std::make_unique<CShapeBezier>(pts[0], pts[3]);
+    for (std::size_t i = 0; i < 4; ++i)
+        s->m_vertices.at(i) = {pts[i].x - pts[0].x, pts[i].y - pts[0].y};
+    return s;
+}
+
+std::unique_ptr<CDravShape> textShape(const LineReader& r)
+{
+    if (r.words.size() < 5)
+        r.fail("text needs x, y, height and a text");
+    const std::int32_t height = r.number(3);
+    if (height <= 0)
+        r.fail("text height must be positive");
+    std::string t;
+    for (std::size_t i = 4; i < r.words.size(); ++i)
+        t += (i > 4 ? " " : "") + r.words[i];
+    const platform::LogFont f = textFont(height);
+    auto s = std::make_unique<CShapeText>(r.number(1), r.number(2), &f, kJustifyLeft);
+    s->UpdateExtent(t);
+    return s;
+}
+
+std::unique_ptr<CShapePin> pinShape(const LineReader& r)
+{
+    if (r.words.size() != 3 && r.words.size() != 5)
+        r.fail("pin takes x, y and optionally a label offset");
+    auto pin = std::make_unique<CShapePin>(Point32{r.number(1), r.number(2)});
+    if (r.words.size() == 5)
+        pin->SetLabelOffset(r.number(3), r.number(4));
+    return pin;
+}
+
+// The statements that add a shape, each with its reader.
+struct ShapeStatement {
+    const char* name;
+    std::unique_ptr<CDravShape> (*make)(const LineReader&);
+};
+constexpr ShapeStatement kShapeStatements[] = {
+    {"line", lineShape}, {"polyline", polylineShape}, {"polygon", polygonShape}, {"rect", boxShape},
+    {"oval", boxShape},  {"bezier", bezierShape},     {"text", textShape},
+};
+
+// One statement into the symbol.
+void addStatement(const LineReader& r, CDravSymbol& symbol, std::optional<Point32>& end)
+{
+    const std::string& op = r.words[0];
+    if (op == "end") {
+        r.count(3);
+        end = Point32{r.number(1), r.number(2)};
+        return;
+    }
+    if (op == "pin") {
+        symbol.m_pins.push_back(pinShape(r));
+        return;
+    }
+    for (const ShapeStatement& s : kShapeStatements)
+        if (op == s.name) {
+            symbol.m_shapes.push_back(s.make(r));
+            return;
+        }
+    r.fail("unknown statement \"" + op + "\"");
+}
+
+// The bounds take every corner (points and straight lines have empty
+// rectangles); the end point is the one given, else the last pin.
+void finishSymbol(CDravSymbol& symbol, const std::optional<Point32>& end)
+{
     std::vector<Point32> corners;
-    for (const auto& s : symbol->m_shapes) {
+    for (const auto& s : symbol.m_shapes) {
         const Rect32 b = s->GetBoundingRect();
         corners.push_back({b.left, b.top});
         corners.push_back({b.right, b.bottom});
     }
-    for (const auto& p : symbol->m_pins)
+    for (const auto& p : symbol.m_pins)
         corners.push_back(p->m_origin);
-    const Rect32 bounds = corners.empty() ? Rect32{} : BoundsOf(corners.data(), corners.size());
-    symbol->m_bounds = bounds;
+    symbol.m_bounds = corners.empty() ? Rect32{} : BoundsOf(corners.data(), corners.size());
     if (end)
-        symbol->m_endPoint = *end;
-    else if (!symbol->m_pins.empty())
-        symbol->m_endPoint = symbol->m_pins.back()->m_origin;
-    symbol->m_flagWord = 1;
-    symbol->m_loaded = true;
+        symbol.m_endPoint = *end;
+    else if (!symbol.m_pins.empty())
+        symbol.m_endPoint = symbol.m_pins.back()->m_origin;
+    symbol.m_flagWord = 1;
+    symbol.m_loaded = true;
+}
+
+} // namespace
+
+std::unique_ptr<CDravSymbol> ParseSymbolSource(const std::string& text)
+{
+    auto symbol = std::make_unique<CDravSymbol>();
+    std::optional<Point32> end;
+    std::istringstream in(text);
+    LineReader r;
+    while (nextStatement(in, r))
+        addStatement(r, *symbol, end);
+    finishSymbol(*symbol, end);
     return symbol;
 }
 

@@ -188,201 +188,268 @@ void unlet_in(ScriptPlot* pl, const std::string& name)
     }
 }
 
-void let_core(const Words& words)
+// The target and the expression of an assignment; false (with a message)
+// when the words are no assignment.
+bool split_let(const Words& words, std::string& name, std::string& rhs)
 {
     std::string joined = words_join(words);
     std::size_t eq = joined.find('=');
     if (eq == std::string::npos) {
         script_fprintf(Stream::Err, "Error: bad let syntax\n");
-        return;
+        return false;
     }
-    std::string name = joined.substr(0, eq);
+    name = joined.substr(0, eq);
     text_remove_blanks(name);
-    std::string rhs = joined.substr(eq + 1);
+    rhs = joined.substr(eq + 1);
     while (!rhs.empty() && (rhs.front() == ' ' || rhs.front() == '\t'))
         rhs.erase(rhs.begin());
     if (name.empty() || rhs.empty()) {
         script_fprintf(Stream::Err, "Error: bad let syntax\n");
-        return;
+        return false;
     }
     if (text_eq_nocase(name, "all")) {
         script_fprintf(Stream::Err, "Error: bad variable name %s\n", name.c_str());
-        return;
+        return false;
     }
+    return true;
+}
+
+// The plot an assignment goes to: the one its target names before a dot
+// (taken off the name), else the current one; with ngspice's rules a
+// constant that the current plot does not hold is assigned where it is.
+ScriptPlot* let_receiver(std::string& name)
+{
     ScriptPlot* recv = plot_cur();
-    {
-        std::size_t dot = name.find('.');
-        std::size_t br = name.find('[');
-        if (dot != std::string::npos && (br == std::string::npos || dot < br)) {
-            std::string head = name.substr(0, dot);
-            for (ScriptPlot* p = plot_list(); p; p = p->next)
-                if (plot_name_match(head, p->name)) {
-                    recv = p;
-                    name = name.substr(dot + 1);
-                    break;
-                }
-        }
+    std::size_t dot = name.find('.');
+    std::size_t br = name.find('[');
+    if (dot != std::string::npos && (br == std::string::npos || dot < br)) {
+        std::string head = name.substr(0, dot);
+        for (ScriptPlot* p = plot_list(); p; p = p->next)
+            if (plot_name_match(head, p->name)) {
+                recv = p;
+                name = name.substr(dot + 1);
+                break;
+            }
     }
     if (!recv)
-        return;
+        return nullptr;
     if (settings().ngspice_let && recv != plot_constants() && !find_permanent(recv, name) &&
         find_permanent(plot_constants(), name.substr(0, name.find('['))))
         recv = plot_constants();
-    // Indexed assignment.
-    int index = -1;
+    return recv;
+}
+
+// The index of an indexed target (taken off the name), -1 for none; false
+// when the index gives no value or one that cannot be.
+bool let_index(std::string& name, int& index)
+{
+    index = -1;
     std::size_t br = name.find('[');
-    if (br != std::string::npos) {
-        std::size_t close = name.find(']', br);
-        std::string itext = name.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
-        name = name.substr(0, br);
-        ParseNode* it = parse_expression_list(Words{itext}, 1);
-        TreeGuard iguard{it};
-        ScriptVector* iv = it ? ft_evaluate(it) : nullptr;
-        if (!iv)
-            return;
-        double d = iv->realpart(0);
-        if (d < 0) {
-            script_fprintf(Stream::Err, "Error: negative index for vector %s\n", name.c_str());
-            return;
-        }
-        // The vector grows to hold the index: refused before it grows when
-        // memory cannot hold it.
-        index = checked_length(d + 1, sizeof(double)) - 1;
+    if (br == std::string::npos)
+        return true;
+    std::size_t close = name.find(']', br);
+    std::string itext = name.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
+    name = name.substr(0, br);
+    ParseNode* it = parse_expression_list(Words{itext}, 1);
+    TreeGuard iguard{it};
+    ScriptVector* iv = it ? ft_evaluate(it) : nullptr;
+    if (!iv)
+        return false;
+    double d = iv->realpart(0);
+    if (d < 0) {
+        script_fprintf(Stream::Err, "Error: negative index for vector %s\n", name.c_str());
+        return false;
     }
-    if (!rhs.empty() && rhs[0] == '[') {
-        Words items = cp_readwords(rhs);
-        unlet_in(plot_cur(), name);
-        RealData data;
-        for (const auto& w : items) {
-            std::string t = w;
-            if (!t.empty() && t[0] == '[')
-                t.erase(0, 1);
-            if (t == "]")
-                break;
-            bool last = !t.empty() && t.back() == ']';
-            if (last)
-                t.pop_back();
-            double d;
-            std::size_t pos = 0;
-            if (!t.empty() && numparse(t, pos, d, false))
-                data.push_back(d);
-            if (last)
-                break;
-        }
-        ScriptVector* v = vec_alloc();
-        v->name = name;
-        v->flags = VEC_REAL | VEC_PERMANENT;
-        vec_set_real(v, std::move(data));
-        v->plot = plot_cur();
-        vec_new(v, nullptr);
-        cp_addkword(14, name);
+    // The vector grows to hold the index: refused before it grows when
+    // memory cannot hold it.
+    index = checked_length(d + 1, sizeof(double)) - 1;
+    return true;
+}
+
+// A bracketed list of numbers assigned to a new vector of the current plot.
+void let_number_list(const std::string& name, const std::string& rhs)
+{
+    Words items = cp_readwords(rhs);
+    unlet_in(plot_cur(), name);
+    RealData data;
+    for (const auto& w : items) {
+        std::string t = w;
+        if (!t.empty() && t[0] == '[')
+            t.erase(0, 1);
+        if (t == "]")
+            break;
+        bool last = !t.empty() && t.back() == ']';
+        if (last)
+            t.pop_back();
+        double d;
+        std::size_t pos = 0;
+        if (!t.empty() && numparse(t, pos, d, false))
+            data.push_back(d);
+        if (last)
+            break;
+    }
+    ScriptVector* v = vec_alloc();
+    v->name = name;
+    v->flags = VEC_REAL | VEC_PERMANENT;
+    vec_set_real(v, std::move(data));
+    v->plot = plot_cur();
+    vec_new(v, nullptr);
+    cp_addkword(14, name);
+}
+
+// A whole assignment of a permanent vector named plainly becomes an alias;
+// true when it did.
+bool let_as_alias(const ParseNode* tree, const Words& expr, const std::string& name, const ScriptPlot* recv)
+{
+    if (settings().ngspice_let || tree->next || !tree->value || tree->own_value || tree->value->next_match)
+        return false;
+    std::string vname = words_join(expr);
+    ScriptVector* found = vec_get(vname);
+    if (!found || !(found->flags & VEC_PERMANENT) || found->next_match || found->plot != recv ||
+        text_eq_nocase(found->name, name))
+        return false;
+    alias_define_vector(name, found->name);
+    return true;
+}
+
+// The graph side asked for the next plot under a name of its own: the
+// result goes to a new plot of that name with a copy of its scale; true
+// when it did.
+bool let_into_pending_plot(ScriptVector* r, const std::string& name)
+{
+    std::string pending = graph().doc_title();
+    if (pending.empty() || r->length <= 2)
+        return false;
+    graph().clear_pending_name();
+    ScriptPlot* src = r->plot ? r->plot : plot_cur();
+    ScriptPlot* np = plot_alloc(src ? src->type_name : std::string());
+    np->name = pending;
+    if (src) {
+        np->title = src->title;
+        np->type_name = src->type_name;
+        np->date = src->date;
+        np->cursors = src->cursors;
+        np->x_low = src->x_low;
+        np->x_high = src->x_high;
+    }
+    ScriptVector* scale_src = (src && src->default_scale) ? src->default_scale : r;
+    ScriptPlot* save = plot_cur();
+    plot_cur_set(np);
+    ScriptVector* sc = vec_copy(scale_src);
+    sc->flags |= VEC_PERMANENT;
+    sc->plot = np;
+    vec_new(sc, scale_src);
+    np->default_scale = sc;
+    ScriptVector* copy = vec_copy(r);
+    copy->name = name;
+    copy->flags |= VEC_PERMANENT;
+    copy->plot = np;
+    vec_new(copy, r);
+    plot_cur_set(save);
+    plot_link(np);
+    plot_cur_set(np);
+    graph().make_plot(np->name, np);
+    return true;
+}
+
+// Lengthens t (zeros after its values) to hold the index.
+void grow_to_index(ScriptVector* t, int index)
+{
+    if (index < t->length)
         return;
+    if (t->real_data) {
+        RealData d(t->re(), t->re() + t->length);
+        d.resize(static_cast<std::size_t>(index) + 1);
+        t->real_data = std::make_shared<RealData>(std::move(d));
+    } else {
+        checked_length(index + 1.0, sizeof(cplx));
+        ComplexData d(t->cx(), t->cx() + t->length);
+        d.resize(static_cast<std::size_t>(index) + 1);
+        t->complex_data = std::make_shared<ComplexData>(std::move(d));
     }
-    Words expr = cp_readwords(rhs);
-    ParseNode* tree = parse_expression_list(expr, 1);
-    if (!tree)
-        return;
-    TreeGuard guard{tree};
-    // Whole assignment of a permanent vector named plainly: an alias.
-    if (index < 0 && !settings().ngspice_let && !tree->next && tree->value && !tree->own_value && !tree->value->next_match) {
-        std::string vname = words_join(expr);
-        ScriptVector* found = vec_get(vname);
-        if (found && (found->flags & VEC_PERMANENT) && !found->next_match && found->plot == recv &&
-            !text_eq_nocase(found->name, name)) {
-            alias_define_vector(name, found->name);
-            return;
-        }
+    t->length = index + 1;
+    if (t->num_dims <= 1) {
+        t->num_dims = 1;
+        t->dims[0] = t->length;
     }
-    ScriptVector* r = ft_evaluate(tree);
-    if (!r)
-        return;
-    r->flags = static_cast<std::uint16_t>(r->flags & ~VEC_DSP_VALUE);
-    {
-        // The graph side asked for the next plot under a name of its own.
-        std::string pending = graph().doc_title();
-        if (!pending.empty() && r->length > 2) {
-            graph().clear_pending_name();
-            ScriptPlot* src = r->plot ? r->plot : plot_cur();
-            ScriptPlot* np = plot_alloc(src ? src->type_name : std::string());
-            np->name = pending;
-            if (src) {
-                np->title = src->title;
-                np->type_name = src->type_name;
-                np->date = src->date;
-                np->cursors = src->cursors;
-                np->x_low = src->x_low;
-                np->x_high = src->x_high;
-            }
-            ScriptVector* scale_src = (src && src->default_scale) ? src->default_scale : r;
-            ScriptPlot* save = plot_cur();
-            plot_cur_set(np);
-            ScriptVector* sc = vec_copy(scale_src);
-            sc->flags |= VEC_PERMANENT;
-            sc->plot = np;
-            vec_new(sc, scale_src);
-            np->default_scale = sc;
-            ScriptVector* copy = vec_copy(r);
-            copy->name = name;
-            copy->flags |= VEC_PERMANENT;
-            copy->plot = np;
-            vec_new(copy, r);
-            plot_cur_set(save);
-            plot_link(np);
-            plot_cur_set(np);
-            graph().make_plot(np->name, np);
-            return;
-        }
-    }
-    if (r->next_match)
-        script_fprintf(Stream::Err, "Warning: extra wildcard values ignored\n");
-    if (index >= 0) {
-        ScriptPlot* save = plot_cur();
-        plot_cur_set(recv);
-        ScriptVector* t = find_permanent(recv, name);
-        plot_cur_set(save);
-        if (t) {
-            if (t->graph_link > 1)
-                graph().vector_replaced(t);
-            if (index >= t->length) {
-                if (t->real_data) {
-                    RealData d(t->re(), t->re() + t->length);
-                    d.resize(static_cast<std::size_t>(index) + 1);
-                    t->real_data = std::make_shared<RealData>(std::move(d));
-                } else {
-                    checked_length(index + 1.0, sizeof(cplx));
-                    ComplexData d(t->cx(), t->cx() + t->length);
-                    d.resize(static_cast<std::size_t>(index) + 1);
-                    t->complex_data = std::make_shared<ComplexData>(std::move(d));
-                }
-                t->length = index + 1;
-                if (t->num_dims <= 1) {
-                    t->num_dims = 1;
-                    t->dims[0] = t->length;
-                }
-            }
-            if (double* tre = t->re_mut()) {
-                tre[index] = r->realpart(0);
-            } else if (cplx* tcx = t->cx_mut()) {
-                const cplx* rc = r->cx();
-                tcx[index] = rc ? rc[0] : cplx(r->realpart(0), 0);
-            }
-        } else {
-            RealData d(static_cast<std::size_t>(index) + 1, 0.0);
-            d[static_cast<std::size_t>(index)] = r->realpart(0);
-            ScriptVector* v = vec_alloc();
-            v->name = name;
-            v->type = SV_TIME;
-            v->flags = VEC_REAL | VEC_PERMANENT;
-            vec_set_real(v, std::move(d));
-            v->plot = recv;
-            ScriptPlot* save2 = plot_cur();
-            plot_cur_set(recv);
-            vec_new(v, r);
-            plot_cur_set(save2);
-            cp_addkword(14, name);
+}
+
+// An indexed assignment: the element of the vector (made, zeros before the
+// element, when the plot has none of that name) takes r's first value.
+void let_element(ScriptPlot* recv, const std::string& name, int index, ScriptVector* r)
+{
+    ScriptPlot* save = plot_cur();
+    plot_cur_set(recv);
+    ScriptVector* t = find_permanent(recv, name);
+    plot_cur_set(save);
+    if (t) {
+        if (t->graph_link > 1)
+            graph().vector_replaced(t);
+        grow_to_index(t, index);
+        if (double* tre = t->re_mut()) {
+            tre[index] = r->realpart(0);
+        } else if (cplx* tcx = t->cx_mut()) {
+            const cplx* rc = r->cx();
+            tcx[index] = rc ? rc[0] : cplx(r->realpart(0), 0);
         }
         return;
     }
+    RealData d(static_cast<std::size_t>(index) + 1, 0.0);
+    d[static_cast<std::size_t>(index)] = r->realpart(0);
+    ScriptVector* v = vec_alloc();
+    v->name = name;
+    v->type = SV_TIME;
+    v->flags = VEC_REAL | VEC_PERMANENT;
+    vec_set_real(v, std::move(d));
+    v->plot = recv;
+    plot_cur_set(recv);
+    vec_new(v, r);
+    plot_cur_set(save);
+    cp_addkword(14, name);
+}
+
+// A permanent vector takes r's values, kind, dimensions and units.
+void take_values(ScriptVector* t, const ScriptVector* r)
+{
+    std::unique_ptr<ScriptVector> old(vec_copy(t));
+    t->real_data = r->real_data;
+    t->complex_data = r->complex_data;
+    t->length = r->length;
+    t->flags = static_cast<std::uint16_t>((t->flags & ~(VEC_REAL | VEC_COMPLEX)) |
+                                          (r->flags & (VEC_REAL | VEC_COMPLEX)));
+    t->num_dims = r->num_dims;
+    std::memcpy(t->dims, r->dims, sizeof t->dims);
+    if (r->units)
+        t->units = std::make_unique<ScriptUnits>(*r->units);
+    graph().vector_updated(old.get(), t);
+}
+
+// A new permanent vector of the plot holding r's values.
+void add_permanent(ScriptPlot* recv, const std::string& name, ScriptVector* r)
+{
+    ScriptVector* v = vec_alloc();
+    v->name = name;
+    v->type = r->type;
+    v->length = r->length;
+    v->scale = r->scale;
+    v->real_data = r->real_data;
+    v->complex_data = r->complex_data;
+    v->flags = static_cast<std::uint16_t>(r->flags | VEC_PERMANENT);
+    v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_SINGLE_VALUE);
+    v->num_dims = r->num_dims;
+    std::memcpy(v->dims, r->dims, sizeof v->dims);
+    v->plot = recv;
+    ScriptPlot* save = plot_cur();
+    plot_cur_set(recv);
+    vec_new(v, r);
+    plot_cur_set(save);
+    graph().vector_scaled(recv, v);
+}
+
+// A whole assignment: the plot's vector of that name takes r's values (a
+// plotted one only at the same length), or a new one is made.
+void let_whole_vector(ScriptPlot* recv, const std::string& name, ScriptVector* r)
+{
     ScriptVector* t = find_permanent(recv, name);
     if (t && t->graph_link > 1) {
         if (t->length != r->length) {
@@ -393,42 +460,51 @@ void let_core(const Words& words)
         }
         graph().vector_replaced(t);
     }
-    if (t) {
-        std::unique_ptr<ScriptVector> old(vec_copy(t));
-        t->real_data = r->real_data;
-        t->complex_data = r->complex_data;
-        t->length = r->length;
-        t->flags = static_cast<std::uint16_t>((t->flags & ~(VEC_REAL | VEC_COMPLEX)) |
-                                              (r->flags & (VEC_REAL | VEC_COMPLEX)));
-        t->num_dims = r->num_dims;
-        std::memcpy(t->dims, r->dims, sizeof t->dims);
-        if (r->units)
-            t->units = std::make_unique<ScriptUnits>(*r->units);
-        graph().vector_updated(old.get(), t);
-    } else {
-        ScriptVector* v = vec_alloc();
-        v->name = name;
-        v->type = r->type;
-        v->length = r->length;
-        v->scale = r->scale;
-        v->real_data = r->real_data;
-        v->complex_data = r->complex_data;
-        v->flags = static_cast<std::uint16_t>(r->flags | VEC_PERMANENT);
-        v->flags = static_cast<std::uint16_t>(v->flags & ~VEC_SINGLE_VALUE);
-        v->num_dims = r->num_dims;
-        std::memcpy(v->dims, r->dims, sizeof v->dims);
-        v->plot = recv;
-        ScriptPlot* save = plot_cur();
-        plot_cur_set(recv);
-        vec_new(v, r);
-        plot_cur_set(save);
-        graph().vector_scaled(recv, v);
-    }
+    if (t)
+        take_values(t, r);
+    else
+        add_permanent(recv, name, r);
     if (recv != plot_cur()) {
         plot_cur_set(recv);
         graph().rename_plot();
     }
     cp_addkword(14, name);
+}
+
+void let_core(const Words& words)
+{
+    std::string name, rhs;
+    if (!split_let(words, name, rhs))
+        return;
+    ScriptPlot* recv = let_receiver(name);
+    if (!recv)
+        return;
+    int index = -1;
+    if (!let_index(name, index))
+        return;
+    if (rhs[0] == '[') {
+        let_number_list(name, rhs);
+        return;
+    }
+    Words expr = cp_readwords(rhs);
+    ParseNode* tree = parse_expression_list(expr, 1);
+    if (!tree)
+        return;
+    TreeGuard guard{tree};
+    if (index < 0 && let_as_alias(tree, expr, name, recv))
+        return;
+    ScriptVector* r = ft_evaluate(tree);
+    if (!r)
+        return;
+    r->flags = static_cast<std::uint16_t>(r->flags & ~VEC_DSP_VALUE);
+    if (let_into_pending_plot(r, name))
+        return;
+    if (r->next_match)
+        script_fprintf(Stream::Err, "Warning: extra wildcard values ignored\n");
+    if (index >= 0)
+        let_element(recv, name, index, r);
+    else
+        let_whole_vector(recv, name, r);
 }
 
 // Rewrites deriv(...) and integrate(...) shorthands; false after an error.
@@ -496,6 +572,149 @@ bool let_rewrite_derivatives(Words& words)
     return true;
 }
 
+// A target that touches its '=' is split off first; blanks after the
+// target go.
+void split_let_target(Words& words)
+{
+    while (!words[0].empty() && (words[0].back() == ' ' || words[0].back() == '\t'))
+        words[0].pop_back();
+    std::size_t eq = words[0].find('=');
+    if (eq != std::string::npos && words[0] != "=") {
+        std::string rest = words[0].substr(eq + 1);
+        words[0].resize(eq);
+        words.insert(words.begin() + 1, "=");
+        if (!rest.empty())
+            words.insert(words.begin() + 2, rest);
+    }
+}
+
+// False (with a message) for a target that cannot be assigned or a
+// statement too short to be one.
+bool let_statement_allowed(const Words& words)
+{
+    if (text_eq_nocase(words[0], "current")) {
+        script_fprintf(Stream::Err, "Error: Assignment to 'current' is not allowed.\n");
+        return false;
+    }
+    if (text_eq_nocase(words[0], "prior")) {
+        script_fprintf(Stream::Err, "Error: Assignment to 'prior' is not allowed.\n");
+        return false;
+    }
+    if (words.size() < 3) {
+        script_fprintf(Stream::Err, "Error: Invalid 'let' statement.\n");
+        return false;
+    }
+    return true;
+}
+
+// A target that names a plot before a dot makes that plot the current one
+// and loses the plot name (the constants plot keeps its name).
+void select_target_plot(std::string& target)
+{
+    if (text_prefix_nocase("constants", target))
+        return;
+    std::size_t dot = target.find('.');
+    std::size_t br = target.find('[');
+    if (dot == std::string::npos || (br != std::string::npos && dot > br))
+        return;
+    std::string head = target.substr(0, dot);
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        if (text_eq_nocase(p->name, head)) {
+            if (p != plot_cur()) {
+                plot_cur_set(p);
+                graph().rename_plot();
+            }
+            target = target.substr(dot + 1);
+            break;
+        }
+}
+
+// With only the constants plot there, the graph side gets a plot; results
+// never land in the constants plot alone.
+void make_result_plot()
+{
+    int nplots = 0;
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        ++nplots;
+    if (nplots != 1)
+        return;
+    graph().new_plot("");
+    if (plot_cur() == plot_constants() && !settings().ngspice_let)
+        setplot("new");
+}
+
+// The source text of a vector that indexes the target by name (an integral
+// one-value vector of the current plot); the index goes from tname.
+std::string index_vector_source(std::string& tname)
+{
+    std::string index_script;
+    std::size_t br = tname.find('[');
+    if (br == std::string::npos)
+        return index_script;
+    std::size_t close = tname.find(']', br);
+    std::string inner = tname.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
+    if (inner.empty() || !std::isdigit(static_cast<unsigned char>(inner[0]))) {
+        for (ScriptVector* v = plot_cur() ? plot_cur()->vectors : nullptr; v; v = v->next)
+            if (v->name == inner && v->length == 1 && v->realpart(0) == std::floor(v->realpart(0))) {
+                index_script = v->source_text;
+                break;
+            }
+    }
+    tname.resize(br);
+    return index_script;
+}
+
+// The statement and what it was made of, added to the source lines of a
+// vector of more than one value.
+void add_let_source(ScriptVector* dest, const std::string& index_script, const std::string& stmt,
+                    const Words& words)
+{
+    if (dest->length <= 1)
+        return;
+    if (!index_script.empty()) {
+        if (!dest->source_text.empty())
+            dest->source_text += "\r\n";
+        dest->source_text += index_script;
+    }
+    std::string text = stmt;
+    collect_source_texts(text, Words(words.begin() + 2, words.end()));
+    if (!dest->source_text.empty() && text.find(dest->source_text) != std::string::npos)
+        dest->source_text.clear();
+    if (!dest->source_text.empty())
+        dest->source_text += "\r\n";
+    dest->source_text += text;
+}
+
+// The statement becomes a source line of the target vector (and of the
+// permanent vector of its name when the target is not one).
+void record_let_source(const Words& words)
+{
+    Words fresh = words;
+    for (auto& w : fresh)
+        replace_vector_aliases(w);
+    std::string stmt = words_join(fresh);
+    std::size_t fdot = stmt.find('.'), feq = stmt.find('=');
+    if (plot_cur() && (fdot == std::string::npos || feq < fdot))
+        stmt = plot_cur()->name + "." + stmt;
+    std::string tname = words[0];
+    const std::string index_script = index_vector_source(tname);
+    if (tname == "null")
+        return;
+    ScriptVector* t = vec_find_qualified(tname);
+    if (!t) {
+        script_fprintf(Stream::Err, "Error: Invalid statement: %s\n", words_join(words).c_str());
+        return;
+    }
+    add_let_source(t, index_script, stmt, words);
+    if (!(t->flags & VEC_PERMANENT)) {
+        for (ScriptVector* v = t; v; v = v->next)
+            if (v->name == t->name && (v->flags & VEC_PERMANENT)) {
+                add_let_source(v, index_script, stmt, words);
+                break;
+            }
+    }
+}
+
 } // namespace
 
 void com_let(const Words& given)
@@ -505,32 +724,11 @@ void com_let(const Words& given)
         return;
     }
     Words words = given;
-    while (!words[0].empty() && (words[0].back() == ' ' || words[0].back() == '\t'))
-        words[0].pop_back();
-    // A target that touches its '=' is split off first.
-    if (words.size() >= 1) {
-        std::size_t eq = words[0].find('=');
-        if (eq != std::string::npos && words[0] != "=") {
-            std::string rest = words[0].substr(eq + 1);
-            words[0].resize(eq);
-            words.insert(words.begin() + 1, "=");
-            if (!rest.empty())
-                words.insert(words.begin() + 2, rest);
-        }
-    }
-    if (text_eq_nocase(words[0], "current")) {
-        script_fprintf(Stream::Err, "Error: Assignment to 'current' is not allowed.\n");
+    split_let_target(words);
+    if (!let_statement_allowed(words))
         return;
-    }
-    if (text_eq_nocase(words[0], "prior")) {
-        script_fprintf(Stream::Err, "Error: Assignment to 'prior' is not allowed.\n");
-        return;
-    }
-    if (words.size() < 3) {
-        script_fprintf(Stream::Err, "Error: Invalid 'let' statement.\n");
-        return;
-    }
-    if (words[2].find("nextvector") != std::string::npos || words[2].find("nextyvector") != std::string::npos) {
+    if (words[2].find("nextvector") != std::string::npos ||
+        words[2].find("nextyvector") != std::string::npos) {
         let_core(words);
         return;
     }
@@ -544,98 +742,15 @@ void com_let(const Words& given)
     }
     for (std::size_t i = 2; i < words.size(); ++i)
         words[i] = node_pair_rewrite(words[i]);
-    std::string target = alias_expand_word(words[0]);
-    if (target != words[0]) {
-        words.push_back(words[0]);
-        words[0] = target;
-        words.pop_back();
-    }
-    if (!text_prefix_nocase("constants", words[0])) {
-        std::size_t dot = words[0].find('.');
-        std::size_t br = words[0].find('[');
-        if (dot != std::string::npos && (br == std::string::npos || dot < br)) {
-            std::string head = words[0].substr(0, dot);
-            for (ScriptPlot* p = plot_list(); p; p = p->next)
-                if (text_eq_nocase(p->name, head)) {
-                    if (p != plot_cur()) {
-                        plot_cur_set(p);
-                        graph().rename_plot();
-                    }
-                    words[0] = words[0].substr(dot + 1);
-                    break;
-                }
-        }
-    }
-    int nplots = 0;
-    for (ScriptPlot* p = plot_list(); p; p = p->next)
-        ++nplots;
-    if (nplots == 1) {
-        graph().new_plot("");
-        // Results never land in the constants plot alone: make a plot for them.
-        if (plot_cur() == plot_constants() && !settings().ngspice_let) {
-            setplot("new");
-        }
-    }
+    words[0] = alias_expand_word(words[0]);
+    select_target_plot(words[0]);
+    make_result_plot();
     if (text_eq_nocase(words[0], "default") && plot_cur() && plot_cur()->default_scale)
         words[0] = plot_cur()->default_scale->name;
     warn_vector_function(words);
     let_core(words);
-    if (settings().useminmem)
-        return;
-    // The statement as a source line of the target vector.
-    Words fresh = words;
-    for (auto& w : fresh)
-        replace_vector_aliases(w);
-    std::string stmt = words_join(fresh);
-    std::size_t fdot = stmt.find('.'), feq = stmt.find('=');
-    if (plot_cur() && (fdot == std::string::npos || feq < fdot))
-        stmt = plot_cur()->name + "." + stmt;
-    std::string tname = words[0];
-    std::string index_script;
-    std::size_t br = tname.find('[');
-    if (br != std::string::npos) {
-        std::size_t close = tname.find(']', br);
-        std::string inner = tname.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
-        if (inner.empty() || !std::isdigit(static_cast<unsigned char>(inner[0]))) {
-            for (ScriptVector* v = plot_cur() ? plot_cur()->vectors : nullptr; v; v = v->next)
-                if (v->name == inner && v->length == 1 && v->realpart(0) == std::floor(v->realpart(0))) {
-                    index_script = v->source_text;
-                    break;
-                }
-        }
-        tname.resize(br);
-    }
-    if (tname == "null")
-        return;
-    ScriptVector* t = vec_find_qualified(tname);
-    if (!t) {
-        script_fprintf(Stream::Err, "Error: Invalid statement: %s\n", words_join(words).c_str());
-        return;
-    }
-    auto record = [&](ScriptVector* dest) {
-        if (dest->length <= 1)
-            return;
-        if (!index_script.empty()) {
-            if (!dest->source_text.empty())
-                dest->source_text += "\r\n";
-            dest->source_text += index_script;
-        }
-        std::string text = stmt;
-        collect_source_texts(text, Words(words.begin() + 2, words.end()));
-        if (!dest->source_text.empty() && text.find(dest->source_text) != std::string::npos)
-            dest->source_text.clear();
-        if (!dest->source_text.empty())
-            dest->source_text += "\r\n";
-        dest->source_text += text;
-    };
-    record(t);
-    if (!(t->flags & VEC_PERMANENT)) {
-        for (ScriptVector* v = t; v; v = v->next)
-            if (v->name == t->name && (v->flags & VEC_PERMANENT)) {
-                record(v);
-                break;
-            }
-    }
+    if (!settings().useminmem)
+        record_let_source(words);
 }
 
 std::string param_ref_rewrite(const std::string& text)
@@ -744,12 +859,263 @@ void com_setplot(const Words& words)
 // ---------------------------------------------------------------------------
 // compose
 
+namespace {
+
+// The shape of the values composed: the common dimensionality of the
+// vectors, the largest size in each dimension and whether any is complex.
+struct ComposeShape {
+    int dim = -1;
+    int maxd[MAXDIMS] = {};
+    bool cx = false;
+};
+
+// False (with a message) when the vectors cannot be put side by side.
+bool compose_shape(const std::vector<ScriptVector*>& vs, ComposeShape& shape)
+{
+    for (ScriptVector* v : vs) {
+        int d = v->num_dims >= 2 ? v->num_dims : (v->length > 1 ? 1 : 0);
+        if (d >= MAXDIMS) {
+            script_fprintf(Stream::Err, "Error: max dimensionality is %d\n", MAXDIMS);
+            return false;
+        }
+        if (shape.dim >= 0 && d != shape.dim) {
+            script_fprintf(Stream::Err, "Error: all vectors must be of the same dimensionality\n");
+            return false;
+        }
+        shape.dim = d;
+        if (d == 1)
+            shape.maxd[0] = std::max(shape.maxd[0], v->length);
+        else
+            for (int k = 0; k < d; ++k)
+                shape.maxd[k] = std::max(shape.maxd[k], v->dims[k]);
+        if (!v->real_data)
+            shape.cx = true;
+    }
+    return true;
+}
+
+// The vectors become the blocks of one more dimension of the result.
+void fill_composed(ScriptVector* result, const std::vector<ScriptVector*>& vs, const ComposeShape& shape)
+{
+    double block_points = 1;
+    for (int k = 0; k < shape.dim; ++k)
+        block_points *= shape.maxd[k];
+    const long long block = checked_length(block_points, sizeof(cplx));
+    const long long total = checked_length(block_points * static_cast<double>(vs.size()), sizeof(cplx));
+    ComplexData cdata(static_cast<std::size_t>(total));
+    for (std::size_t k = 0; k < vs.size(); ++k) {
+        ScriptVector* v = vs[k];
+        int n = std::min<long long>(v->length, block);
+        for (int i = 0; i < n; ++i)
+            cdata[k * static_cast<std::size_t>(block) + static_cast<std::size_t>(i)] =
+                v->real_data ? cplx(v->re()[i], 0) : v->cx()[i];
+    }
+    if (shape.cx) {
+        vec_set_complex(result, std::move(cdata));
+    } else {
+        RealData r(cdata.size());
+        for (std::size_t i = 0; i < cdata.size(); ++i)
+            r[i] = cdata[i].real();
+        vec_set_real(result, std::move(r));
+    }
+    result->num_dims = shape.dim + 1;
+    for (int k = 0; k < shape.dim; ++k)
+        result->dims[k] = shape.maxd[k];
+    result->dims[shape.dim] = static_cast<int>(vs.size());
+    if (result->num_dims == 1)
+        result->dims[0] = result->length;
+}
+
+// compose NAME values EXPR...: the values of the expressions side by side;
+// false when they give none.
+bool compose_values(const Words& words, ScriptVector* result)
+{
+    Words vals;
+    for (std::size_t i = 2; i < words.size(); ++i)
+        vals.push_back("(" + words[i] + ")");
+    ParseNode* trees = vals.empty() ? nullptr : parse_expression_list(vals, 1);
+    if (!trees)
+        return false;
+    TreeGuard guard{trees};
+    std::vector<ScriptVector*> vs;
+    for (ParseNode* t = trees; t; t = t->next) {
+        ScriptVector* v = ft_evaluate(t);
+        if (!v)
+            return false;
+        for (; v; v = v->next_match)
+            vs.push_back(v);
+    }
+    ComposeShape shape;
+    if (!compose_shape(vs, shape))
+        return false;
+    fill_composed(result, vs, shape);
+    return true;
+}
+
+// The parameters of a composed range as given.
+struct ComposeRange {
+    double start = 0, stop = 0, step = 0, lin = 0;
+    bool has_start = false, has_stop = false, has_step = false;
+    int modes = 0;
+    bool linmode = false;
+    bool descending = false;
+};
+
+// The parameter at words[i] in any of the forms name=value, name= value,
+// name =value and name = value; i moves past it. False for none of them.
+bool next_compose_param(const Words& words, std::size_t& i, std::string& pname, std::string& pval)
+{
+    const std::string& w = words[i];
+    std::size_t e = w.find('=');
+    if (e != std::string::npos && e > 0 && e + 1 < w.size()) {
+        pname = w.substr(0, e);
+        pval = w.substr(e + 1);
+        i += 1;
+    } else if (e != std::string::npos && e > 0 && i + 1 < words.size()) {
+        pname = w.substr(0, e);
+        pval = words[i + 1];
+        i += 2;
+    } else if (e == std::string::npos && i + 1 < words.size() && words[i + 1].size() > 1 &&
+               words[i + 1][0] == '=') {
+        pname = w;
+        pval = words[i + 1].substr(1);
+        i += 2;
+    } else if (e == std::string::npos && i + 2 < words.size() && words[i + 1] == "=") {
+        pname = w;
+        pval = words[i + 2];
+        i += 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One parameter of a range; false (with a message) for a number that is
+// none.
+bool take_compose_param(const std::string& pname, const std::string& pval, ComposeRange& range)
+{
+    std::string lp = pname;
+    text_lower(lp);
+    double v = 0;
+    if (lp == "start" || lp == "stop" || lp == "step" || lp == "lin" || lp == "log" || lp == "dec" ||
+        lp == "random" || lp == "gauss" || lp == "center" || lp == "span" || lp == "mean" || lp == "sd") {
+        std::size_t pos = 0;
+        if (!numparse(pval, pos, v, false)) {
+            script_fprintf(Stream::Err, "Error: bad parm %s = %s\n", pname.c_str(), pval.c_str());
+            return false;
+        }
+    }
+    if (lp == "start")
+        range.start = v, range.has_start = true;
+    else if (lp == "stop")
+        range.stop = v, range.has_stop = true;
+    else if (lp == "step")
+        range.step = v, range.has_step = true;
+    else if (lp == "lin")
+        range.lin = v, range.linmode = true, ++range.modes;
+    else if (lp == "log" || lp == "dec" || lp == "random" || lp == "gauss")
+        ++range.modes;
+    return true;
+}
+
+// Fills in the start, stop and step a lin range leaves out.
+void complete_lin_range(ComposeRange& r)
+{
+    if (r.has_start && r.has_stop) {
+        double s = (r.stop - r.start) / r.lin;
+        if (r.has_step && r.step != s)
+            script_fprintf(Stream::Err, "Warning: bad step -- should be %lg\n", r.descending ? -s : s);
+        r.step = s;
+    } else if (!r.has_start) {
+        if (r.has_stop) {
+            r.start = r.has_step ? r.stop - r.lin * r.step : r.stop - r.lin;
+        } else {
+            r.start = 0;
+            r.stop = r.has_step ? r.start + r.lin * r.step : r.start + r.lin;
+        }
+    } else {
+        r.stop = r.has_step ? r.start + r.lin * r.step : r.start + r.lin;
+    }
+    if (!r.has_step && !(r.has_start && r.has_stop))
+        r.step = (r.stop - r.start) / r.lin;
+}
+
+// The number of points of the range (start before stop from here on);
+// false (with a message) for a range that is not one.
+bool compose_point_count(ComposeRange& r, double& n_d)
+{
+    if (r.has_step && r.step == 0) {
+        script_fprintf(Stream::Err, "Error: step cannot = 0.0\n");
+        return false;
+    }
+    if (r.has_start && r.has_stop && r.start > r.stop) {
+        std::swap(r.start, r.stop);
+        r.descending = true;
+    }
+    if (r.modes > 1) {
+        script_fprintf(Stream::Err, "Error: can have at most one of (lin, log, dec, random, gauss)\n");
+        return false;
+    }
+    n_d = 0; // log, dec, random and gauss make no points
+    if (r.modes == 0) {
+        if (!(r.has_start && r.has_stop && r.has_step)) {
+            script_fprintf(Stream::Err,
+                           "Error: either one of (lin, log, dec, random, gauss) must be given, or all\n");
+            script_fprintf(Stream::Err, "\tof (start, stop, and step) must be given.\n");
+            return false;
+        }
+        // The points run from start with the given step as far as stop
+        // (the step is kept: dividing the range by the number of points
+        // would lose the last point and change the spacing).
+        r.step = std::fabs(r.step);
+        double m = (r.stop - r.start) / r.step + 1;
+        n_d = std::floor(m * (1 + 1e-12));
+    } else if (r.linmode) {
+        n_d = std::floor(r.lin);
+        complete_lin_range(r);
+    }
+    return true;
+}
+
+// compose NAME PARAM=VALUE...: evenly spaced values; false after an error.
+bool compose_range(const Words& words, const std::string& name, ScriptVector* result)
+{
+    ComposeRange range;
+    std::size_t i = 1;
+    while (i < words.size()) {
+        std::string pname, pval;
+        if (!next_compose_param(words, i, pname, pval)) {
+            script_fprintf(Stream::Err, "Error: bad syntax: %s\n", ("compose " + words_join(words)).c_str());
+            return false;
+        }
+        if (!take_compose_param(pname, pval, range))
+            return false;
+    }
+    double n_d = 0;
+    if (!compose_point_count(range, n_d))
+        return false;
+    if (!(n_d >= 1)) {
+        script_fprintf(Stream::Err, "Error: compose %s makes no points\n", name.c_str());
+        return false;
+    }
+    int n = checked_length(n_d, sizeof(double));
+    RealData data(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        data[static_cast<std::size_t>(k)] =
+            range.descending ? range.stop - k * range.step : range.start + k * range.step;
+    vec_set_real(result, std::move(data));
+    result->num_dims = 1;
+    result->dims[0] = result->length;
+    return true;
+}
+
+} // namespace
+
 void com_compose(const Words& given)
 {
     Words words;
     for (const auto& w : given)
         words.push_back(device_param_rewrite(w));
-    std::string cmdtext = "compose " + words_join(words);
     std::string name = text_unquote(words[0]);
     std::size_t dot = name.find('.');
     if (dot != std::string::npos)
@@ -757,192 +1123,10 @@ void com_compose(const Words& given)
     std::unique_ptr<ScriptVector> owner(vec_alloc());
     ScriptVector* result = owner.get();
     result->name = name;
-    if (words.size() > 1 && words[1] == "values") {
-        Words vals;
-        for (std::size_t i = 2; i < words.size(); ++i)
-            vals.push_back("(" + words[i] + ")");
-        ParseNode* trees = vals.empty() ? nullptr : parse_expression_list(vals, 1);
-        if (!trees) {
-            return;
-        }
-        TreeGuard guard{trees};
-        std::vector<ScriptVector*> vs;
-        for (ParseNode* t = trees; t; t = t->next) {
-            ScriptVector* v = ft_evaluate(t);
-            if (!v) {
-                return;
-            }
-            for (; v; v = v->next_match)
-                vs.push_back(v);
-        }
-        int dim = -1;
-        int maxd[MAXDIMS] = {};
-        bool cx = false;
-        for (ScriptVector* v : vs) {
-            int d = v->num_dims >= 2 ? v->num_dims : (v->length > 1 ? 1 : 0);
-            if (d >= MAXDIMS) {
-                script_fprintf(Stream::Err, "Error: max dimensionality is %d\n", MAXDIMS);
-                return;
-            }
-            if (dim >= 0 && d != dim) {
-                script_fprintf(Stream::Err, "Error: all vectors must be of the same dimensionality\n");
-                return;
-            }
-            dim = d;
-            if (d == 1)
-                maxd[0] = std::max(maxd[0], v->length);
-            else
-                for (int k = 0; k < d; ++k)
-                    maxd[k] = std::max(maxd[k], v->dims[k]);
-            if (!v->real_data)
-                cx = true;
-        }
-        double block_points = 1;
-        for (int k = 0; k < dim; ++k)
-            block_points *= maxd[k];
-        const long long block = checked_length(block_points, sizeof(cplx));
-        const long long total = checked_length(block_points * static_cast<double>(vs.size()), sizeof(cplx));
-        ComplexData cdata(static_cast<std::size_t>(total));
-        for (std::size_t k = 0; k < vs.size(); ++k) {
-            ScriptVector* v = vs[k];
-            int n = std::min<long long>(v->length, block);
-            for (int i = 0; i < n; ++i)
-                cdata[k * static_cast<std::size_t>(block) + static_cast<std::size_t>(i)] =
-                    v->real_data ? cplx(v->re()[i], 0) : v->cx()[i];
-        }
-        if (cx) {
-            vec_set_complex(result, std::move(cdata));
-        } else {
-            RealData r(cdata.size());
-            for (std::size_t i = 0; i < cdata.size(); ++i)
-                r[i] = cdata[i].real();
-            vec_set_real(result, std::move(r));
-        }
-        result->num_dims = dim + 1;
-        for (int k = 0; k < dim; ++k)
-            result->dims[k] = maxd[k];
-        result->dims[dim] = static_cast<int>(vs.size());
-        if (result->num_dims == 1)
-            result->dims[0] = result->length;
-    } else {
-        double start = 0, stop = 0, step = 0, lin = 0;
-        bool has_start = false, has_stop = false, has_step = false;
-        int modes = 0;
-        bool linmode = false;
-        std::size_t i = 1;
-        while (i < words.size()) {
-            std::string pname, pval;
-            const std::string& w = words[i];
-            std::size_t e = w.find('=');
-            if (e != std::string::npos && e > 0 && e + 1 < w.size()) {
-                pname = w.substr(0, e);
-                pval = w.substr(e + 1);
-                i += 1;
-            } else if (e != std::string::npos && e > 0 && i + 1 < words.size()) {
-                pname = w.substr(0, e);
-                pval = words[i + 1];
-                i += 2;
-            } else if (e == std::string::npos && i + 1 < words.size() && words[i + 1].size() > 1 &&
-                       words[i + 1][0] == '=') {
-                pname = w;
-                pval = words[i + 1].substr(1);
-                i += 2;
-            } else if (e == std::string::npos && i + 2 < words.size() && words[i + 1] == "=") {
-                pname = w;
-                pval = words[i + 2];
-                i += 3;
-            } else {
-                script_fprintf(Stream::Err, "Error: bad syntax: %s\n", cmdtext.c_str());
-                return;
-            }
-            double v = 0;
-            auto number = [&]() {
-                std::size_t pos = 0;
-                if (!numparse(pval, pos, v, false)) {
-                    script_fprintf(Stream::Err, "Error: bad parm %s = %s\n", pname.c_str(), pval.c_str());
-                    return false;
-                }
-                return true;
-            };
-            std::string lp = pname;
-            text_lower(lp);
-            if (lp == "start" || lp == "stop" || lp == "step" || lp == "lin" || lp == "log" || lp == "dec" ||
-                lp == "random" || lp == "gauss" || lp == "center" || lp == "span" || lp == "mean" || lp == "sd") {
-                if (!number()) {
-                        return;
-                }
-            }
-            if (lp == "start")
-                start = v, has_start = true;
-            else if (lp == "stop")
-                stop = v, has_stop = true;
-            else if (lp == "step")
-                step = v, has_step = true;
-            else if (lp == "lin")
-                lin = v, linmode = true, ++modes;
-            else if (lp == "log" || lp == "dec" || lp == "random" || lp == "gauss")
-                ++modes;
-        }
-        if (has_step && step == 0) {
-            script_fprintf(Stream::Err, "Error: step cannot = 0.0\n");
-            return;
-        }
-        bool descending = false;
-        if (has_start && has_stop && start > stop) {
-            std::swap(start, stop);
-            descending = true;
-        }
-        if (modes > 1) {
-            script_fprintf(Stream::Err, "Error: can have at most one of (lin, log, dec, random, gauss)\n");
-            return;
-        }
-        double n_d = 0;
-        if (modes == 0) {
-            if (!(has_start && has_stop && has_step)) {
-                script_fprintf(Stream::Err, "Error: either one of (lin, log, dec, random, gauss) must be given, or all\n");
-                script_fprintf(Stream::Err, "\tof (start, stop, and step) must be given.\n");
-                return;
-            }
-            // The points run from start with the given step as far as stop
-            // (the step is kept: dividing the range by the number of points
-            // would lose the last point and change the spacing).
-            step = std::fabs(step);
-            double m = (stop - start) / step + 1;
-            n_d = std::floor(m * (1 + 1e-12));
-        } else if (linmode) {
-            n_d = std::floor(lin);
-            if (has_start && has_stop) {
-                double s = (stop - start) / lin;
-                if (has_step && step != s)
-                    script_fprintf(Stream::Err, "Warning: bad step -- should be %lg\n", descending ? -s : s);
-                step = s;
-            } else if (!has_start) {
-                if (has_stop) {
-                    start = has_step ? stop - lin * step : stop - lin;
-                } else {
-                    start = 0;
-                    stop = has_step ? start + lin * step : start + lin;
-                }
-            } else {
-                stop = has_step ? start + lin * step : start + lin;
-            }
-            if (!has_step && !(has_start && has_stop))
-                step = (stop - start) / lin;
-        } else {
-            n_d = 0; // log, dec, random and gauss make no points
-        }
-        if (!(n_d >= 1)) {
-            script_fprintf(Stream::Err, "Error: compose %s makes no points\n", name.c_str());
-            return;
-        }
-        int n = checked_length(n_d, sizeof(double));
-        RealData data(static_cast<std::size_t>(n));
-        for (int k = 0; k < n; ++k)
-            data[static_cast<std::size_t>(k)] = descending ? stop - k * step : start + k * step;
-        vec_set_real(result, std::move(data));
-        result->num_dims = 1;
-        result->dims[0] = result->length;
-    }
+    const bool made = words.size() > 1 && words[1] == "values" ? compose_values(words, result)
+                                                               : compose_range(words, name, result);
+    if (!made)
+        return;
     result->flags |= VEC_PERMANENT;
     result->type = 0;
     result->source_text = "compose " + name + " values " + words_join(words, 2);

@@ -253,133 +253,154 @@ void unlink_block(ControlBlock* b)
     b->next = b->previous = nullptr;
 }
 
-} // namespace
-
-int control_depth()
+// The block a new line fills: the current level's unfilled block, else a
+// new one after the current block.
+ControlBlock* block_for_line(Level& lv)
 {
-    return g_stackp;
+    if (!lv.current) {
+        auto* b = new ControlBlock();
+        lv.first = lv.current = b;
+        return b;
+    }
+    if (lv.current->kind == CO_UNFILLED)
+        return lv.current;
+    auto* b = new ControlBlock();
+    b->parent = lv.current->parent;
+    b->previous = lv.current;
+    lv.current->next = b;
+    lv.current = b;
+    return b;
 }
 
-// Builds the line's block on the current level and runs what is complete.
-void control_add_line(const Words& words)
+// while, dowhile and if: a condition and a body that follows.
+void fill_conditional(Level& lv, ControlBlock* b, std::int32_t kind, const Words& rest, const char* keyword)
 {
-    Level& lv = g_levels[g_stackp];
-    ControlBlock* b;
-    if (!lv.current) {
-        b = new ControlBlock();
-        lv.first = lv.current = b;
-    } else if (lv.current->kind == CO_UNFILLED) {
-        b = lv.current;
-    } else {
-        b = new ControlBlock();
-        b->parent = lv.current->parent;
-        b->previous = lv.current;
-        lv.current->next = b;
-        lv.current = b;
+    b->kind = kind;
+    b->condition = rest;
+    if (rest.empty())
+        script_fprintf(Stream::Err, "Error: missing %s condition.\n", keyword);
+    open_body(lv, b);
+}
+
+// The count of a repeat line: -1 (for ever) without one, 0 after a message
+// for one that is no count.
+std::int32_t repeat_count(const Words& words)
+{
+    if (words.size() < 2)
+        return -1;
+    Words c = substituted(words);
+    double d = 0;
+    std::size_t pos = 0;
+    const std::string arg = c.size() > 1 ? c[1] : std::string();
+    if (c.size() < 2 || !numparse(arg, pos, d, false)) {
+        script_fprintf(Stream::Err, "Error: bad repeat argument %s\n", arg.c_str());
+        return 0;
     }
+    if (d < 0) {
+        script_fprintf(Stream::Err, "Error: can't repeat a negative number of times\n");
+        return 0;
+    }
+    return d > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(d);
+}
+
+void fill_foreach(Level& lv, ControlBlock* b, const Words& rest)
+{
+    b->kind = CO_FOREACH;
+    if (rest.empty()) {
+        script_fprintf(Stream::Err, "Error: missing foreach variable.\n");
+    } else {
+        b->loop_variable = rest[0];
+        Words vals(rest.begin() + 1, rest.end());
+        glob_words(vals);
+        b->text = vals;
+    }
+    open_body(lv, b);
+}
+
+// label and goto: one label word.
+void fill_label_line(ControlBlock* b, const std::string& w0, const Words& rest)
+{
+    b->kind = w0 == "label" ? CO_LABEL : CO_GOTO;
+    b->text = rest;
+    if (w0 == "label" && !rest.empty())
+        cp_addkword(15, rest[0]);
+    if (rest.size() > 1)
+        script_fprintf(Stream::Err, "Warning: ignored extra junk after %s.\n", w0.c_str());
+    else if (rest.empty())
+        script_fprintf(Stream::Err, "Error: missing label.\n");
+}
+
+// continue and break: the number of loops they leave (1 when not given).
+void fill_loop_exit(ControlBlock* b, const std::string& w0, const Words& rest)
+{
+    b->kind = w0 == "break" ? CO_BREAK : CO_CONTINUE;
+    b->count = rest.empty() ? 1 : static_cast<int>(text_leading_number(rest[0]));
+    if (rest.size() > 1)
+        script_fprintf(Stream::Err, "Warning: ignored extra junk after %s %d.\n", w0.c_str(), b->count);
+}
+
+// end closes the body the line is in; the line's own block goes.
+void end_body(Level& lv, ControlBlock* b)
+{
+    if (!b->parent) {
+        script_fprintf(Stream::Err, "Error: no block to end.\n");
+        b->kind = CO_UNFILLED;
+        return;
+    }
+    ControlBlock* parent = b->parent;
+    unlink_block(b);
+    free_blocks(b);
+    lv.current = parent;
+}
+
+// else starts the other body of the if the line is in.
+void start_else(Level& lv, ControlBlock* b)
+{
+    ControlBlock* parent = b->parent;
+    if (!parent || parent->kind != CO_IF || parent->else_part) {
+        script_fprintf(Stream::Err, "Error: misplaced else.\n");
+        b->kind = CO_UNFILLED;
+        return;
+    }
+    unlink_block(b);
+    b->parent = parent;
+    parent->else_part = b;
+    lv.current = b;
+}
+
+void fill_block(Level& lv, ControlBlock* b, const Words& words)
+{
     const std::string& w0 = words.empty() ? std::string() : words[0];
     Words rest = words.size() > 1 ? Words(words.begin() + 1, words.end()) : Words();
     if (w0 == "while") {
-        b->kind = CO_WHILE;
-        b->condition = rest;
-        if (rest.empty())
-            script_fprintf(Stream::Err, "Error: missing while condition.\n");
-        open_body(lv, b);
+        fill_conditional(lv, b, CO_WHILE, rest, "while");
     } else if (w0 == "dowhile") {
-        b->kind = CO_DOWHILE;
-        b->condition = rest;
-        if (rest.empty())
-            script_fprintf(Stream::Err, "Error: missing dowhile condition.\n");
-        open_body(lv, b);
+        fill_conditional(lv, b, CO_DOWHILE, rest, "dowhile");
     } else if (w0 == "repeat") {
         b->kind = CO_REPEAT;
-        if (rest.empty()) {
-            b->count = -1;
-        } else {
-            Words c = substituted(words);
-            double d = 0;
-            std::size_t pos = 0;
-            const std::string arg = c.size() > 1 ? c[1] : std::string();
-            if (c.size() > 1 && numparse(arg, pos, d, false)) {
-                if (d < 0) {
-                    script_fprintf(Stream::Err, "Error: can't repeat a negative number of times\n");
-                    b->count = 0;
-                } else {
-                    b->count = d > 2147483647.0 ? 2147483647 : static_cast<int>(d);
-                }
-            } else {
-                script_fprintf(Stream::Err, "Error: bad repeat argument %s\n", arg.c_str());
-                b->count = 0;
-            }
-        }
-        b->initial_count = b->count;
+        b->count = b->initial_count = repeat_count(words);
         open_body(lv, b);
     } else if (w0 == "if") {
-        b->kind = CO_IF;
-        b->condition = rest;
-        if (rest.empty())
-            script_fprintf(Stream::Err, "Error: missing if condition.\n");
-        open_body(lv, b);
+        fill_conditional(lv, b, CO_IF, rest, "if");
     } else if (w0 == "foreach") {
-        b->kind = CO_FOREACH;
-        if (rest.empty()) {
-            script_fprintf(Stream::Err, "Error: missing foreach variable.\n");
-        } else {
-            b->loop_variable = rest[0];
-            Words vals(rest.begin() + 1, rest.end());
-            glob_words(vals);
-            b->text = vals;
-        }
-        open_body(lv, b);
-    } else if (w0 == "label") {
-        b->kind = CO_LABEL;
-        b->text = rest;
-        if (!rest.empty())
-            cp_addkword(15, rest[0]);
-        if (rest.size() > 1)
-            script_fprintf(Stream::Err, "Warning: ignored extra junk after label.\n");
-        else if (rest.empty())
-            script_fprintf(Stream::Err, "Error: missing label.\n");
-    } else if (w0 == "goto") {
-        b->kind = CO_GOTO;
-        b->text = rest;
-        if (rest.size() > 1)
-            script_fprintf(Stream::Err, "Warning: ignored extra junk after goto.\n");
-        else if (rest.empty())
-            script_fprintf(Stream::Err, "Error: missing label.\n");
+        fill_foreach(lv, b, rest);
+    } else if (w0 == "label" || w0 == "goto") {
+        fill_label_line(b, w0, rest);
     } else if (w0 == "continue" || w0 == "break") {
-        b->kind = w0 == "break" ? CO_BREAK : CO_CONTINUE;
-        b->count = rest.empty() ? 1 : static_cast<int>(text_leading_number(rest[0]));
-        if (rest.size() > 1)
-            script_fprintf(Stream::Err, w0 == "break" ? "Warning: ignored extra junk after break %d.\n"
-                                                       : "Warning: ignored extra junk after continue %d.\n",
-                           b->count);
+        fill_loop_exit(b, w0, rest);
     } else if (w0 == "end") {
-        if (!b->parent) {
-            script_fprintf(Stream::Err, "Error: no block to end.\n");
-            b->kind = CO_UNFILLED;
-        } else {
-            ControlBlock* parent = b->parent;
-            unlink_block(b);
-            free_blocks(b);
-            lv.current = parent;
-        }
+        end_body(lv, b);
     } else if (w0 == "else") {
-        ControlBlock* parent = b->parent;
-        if (parent && parent->kind == CO_IF && !parent->else_part) {
-            unlink_block(b);
-            b->parent = parent;
-            parent->else_part = b;
-            lv.current = b;
-        } else {
-            script_fprintf(Stream::Err, "Error: misplaced else.\n");
-            b->kind = CO_UNFILLED;
-        }
+        start_else(lv, b);
     } else {
         b->kind = CO_STATEMENT;
         b->text = words;
     }
-    // Run what is complete at the top of the level.
+}
+
+// Runs the blocks from the level's current one when it is at the top.
+void run_complete_blocks(Level& lv)
+{
     ControlBlock* cur = lv.current;
     if (cur->parent)
         return;
@@ -402,6 +423,21 @@ void control_add_line(const Words& words)
         }
         x = x->next;
     }
+}
+
+} // namespace
+
+int control_depth()
+{
+    return g_stackp;
+}
+
+// Builds the line's block on the current level and runs what is complete.
+void control_add_line(const Words& words)
+{
+    Level& lv = g_levels[g_stackp];
+    fill_block(lv, block_for_line(lv), words);
+    run_complete_blocks(lv);
 }
 
 void control_push()

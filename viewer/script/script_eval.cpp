@@ -135,46 +135,48 @@ ScriptVector* vec_binary_op(char op, ElemRoutine routine, ParseNode* ln, ParseNo
     return r;
 }
 
-ScriptVector* op_ind(ParseNode* vn, ParseNode* in)
+// The dimensions of a vector to be indexed (a plain vector has its length
+// as its one dimension); false (with a message) for a scalar or dimensions
+// that do not match the length.
+bool indexed_shape(const ScriptVector* v, int& nd, int* dims)
 {
-    ScriptVector* v = ft_evaluate(vn);
-    if (!v)
-        return nullptr;
-    ScriptVector* ind = ft_evaluate(in);
-    if (!ind)
-        return nullptr;
     int len = v->length;
-    int nd = v->num_dims;
-    int dims[MAXDIMS];
-    std::memcpy(dims, v->dims, sizeof dims);
+    nd = v->num_dims;
+    std::memcpy(dims, v->dims, MAXDIMS * sizeof(int));
     if (nd < 2) {
         nd = 1;
         dims[0] = len;
         if (len <= 1) {
             script_fprintf(Stream::Err, "Error: no indexing on a scalar (%s)\n", v->name.c_str());
-            return nullptr;
+            return false;
         }
-    } else {
-        long long prod = 1;
-        for (int i = 0; i < nd; ++i)
-            prod *= dims[i];
-        if (prod != len) {
-            script_fprintf(Stream::Err, "op_ind: Internal Error: len %lld should be %d\n", prod, len);
-            return nullptr;
-        }
+        return true;
     }
-    if (ind->length != 1) {
-        script_fprintf(Stream::Err, "Error: index %s is not of length 1\n", ind->name.c_str());
-        return nullptr;
+    long long prod = 1;
+    for (int i = 0; i < nd; ++i)
+        prod *= dims[i];
+    if (prod != len) {
+        script_fprintf(Stream::Err, "op_ind: Internal Error: len %lld should be %d\n", prod, len);
+        return false;
     }
-    int b = dims[nd - 1];
-    if (b <= 0)
-        return nullptr;
-    int block = len / b;
+    return true;
+}
+
+// The blocks an index selects in the last dimension: one for a real index,
+// a range (low, high) for a complex one, reversed when given high first.
+struct IndexRange {
+    int low = 0;
+    int high = 0;
     bool reverse = false;
-    bool is_real_index = ind->real_data != nullptr;
+    int count() const { return high - low + 1; }
+};
+
+// The range of the index within blocks 0 to b - 1 (a limit outside them is
+// moved in, with a warning).
+IndexRange index_range(const ScriptVector* ind, int b)
+{
     double lo_d, hi_d;
-    if (is_real_index) {
+    if (ind->real_data) {
         lo_d = hi_d = ind->re()[0];
     } else {
         lo_d = ind->cxpart(0).real();
@@ -187,28 +189,61 @@ ScriptVector* op_ind(ParseNode* vn, ParseNode* in)
             return -2147483647;
         return static_cast<int>(x);
     };
-    int low = trunc(lo_d), high = trunc(hi_d);
-    if (high < low) {
-        std::swap(low, high);
-        reverse = true;
+    IndexRange r{trunc(lo_d), trunc(hi_d), false};
+    if (r.high < r.low) {
+        std::swap(r.low, r.high);
+        r.reverse = true;
     }
-    if (high < 0) {
-        script_fprintf(Stream::Err, "Warning: upper limit %d should be 0\n", high);
-        high = 0;
+    auto clamp = [b](int& limit, const char* which) {
+        if (limit < 0) {
+            script_fprintf(Stream::Err, "Warning: %s limit %d should be 0\n", which, limit);
+            limit = 0;
+        }
+        if (limit >= b) {
+            script_fprintf(Stream::Err, "Warning: %s limit %d should be %d\n", which, limit, b - 1);
+            limit = b - 1;
+        }
+    };
+    clamp(r.high, "upper");
+    clamp(r.low, "lower");
+    return r;
+}
+
+// Copies the selected blocks of block values each, in the range's order.
+template <typename Data>
+std::shared_ptr<Data> selected_blocks(const typename Data::value_type* src, int length, int block,
+                                      const IndexRange& range)
+{
+    auto out = std::make_shared<Data>(static_cast<std::size_t>(length));
+    for (int k = 0; k < range.count(); ++k) {
+        int from = range.reverse ? range.high - k : range.low + k;
+        std::copy(src + static_cast<std::ptrdiff_t>(from) * block,
+                  src + static_cast<std::ptrdiff_t>(from + 1) * block, out->begin() + k * block);
     }
-    if (high >= b) {
-        script_fprintf(Stream::Err, "Warning: upper limit %d should be %d\n", high, b - 1);
-        high = b - 1;
+    return out;
+}
+
+ScriptVector* op_ind(ParseNode* vn, ParseNode* in)
+{
+    ScriptVector* v = ft_evaluate(vn);
+    if (!v)
+        return nullptr;
+    ScriptVector* ind = ft_evaluate(in);
+    if (!ind)
+        return nullptr;
+    int nd = 0;
+    int dims[MAXDIMS];
+    if (!indexed_shape(v, nd, dims))
+        return nullptr;
+    if (ind->length != 1) {
+        script_fprintf(Stream::Err, "Error: index %s is not of length 1\n", ind->name.c_str());
+        return nullptr;
     }
-    if (low < 0) {
-        script_fprintf(Stream::Err, "Warning: lower limit %d should be 0\n", low);
-        low = 0;
-    }
-    if (low >= b) {
-        script_fprintf(Stream::Err, "Warning: lower limit %d should be %d\n", low, b - 1);
-        low = b - 1;
-    }
-    int count = high - low + 1;
+    int b = dims[nd - 1];
+    if (b <= 0)
+        return nullptr;
+    int block = v->length / b;
+    const IndexRange range = index_range(ind, b);
     std::unique_ptr<ScriptVector> owner(vec_alloc());
     ScriptVector* r = owner.get();
     r->name = v->name + "[" + ind->name + "]";
@@ -217,36 +252,18 @@ ScriptVector* op_ind(ParseNode* vn, ParseNode* in)
     r->grid_type = v->grid_type;
     r->plot_type = v->plot_type;
     r->color = v->color;
-    r->length = block * count;
-    if (is_real_index) {
-        r->num_dims = nd - 1;
-        for (int i = 0; i < nd - 1; ++i)
-            r->dims[i] = dims[i];
-    } else {
-        r->num_dims = nd;
-        for (int i = 0; i < nd; ++i)
-            r->dims[i] = dims[i];
-        r->dims[nd - 1] = count;
-    }
+    r->length = block * range.count();
+    // A real index takes the last dimension away; a range keeps it.
+    r->num_dims = ind->real_data ? nd - 1 : nd;
+    std::copy(dims, dims + r->num_dims, r->dims);
+    if (!ind->real_data)
+        r->dims[nd - 1] = range.count();
     if (r->num_dims == 1)
         r->dims[0] = r->length;
-    if (v->real_data) {
-        auto out = std::make_shared<RealData>(static_cast<std::size_t>(r->length));
-        for (int k = 0; k < count; ++k) {
-            int src = reverse ? high - k : low + k;
-            std::copy(v->re() + static_cast<std::ptrdiff_t>(src) * block,
-                      v->re() + static_cast<std::ptrdiff_t>(src + 1) * block, out->begin() + k * block);
-        }
-        r->real_data = out;
-    } else {
-        auto out = std::make_shared<ComplexData>(static_cast<std::size_t>(r->length));
-        for (int k = 0; k < count; ++k) {
-            int src = reverse ? high - k : low + k;
-            std::copy(v->cx() + static_cast<std::ptrdiff_t>(src) * block,
-                      v->cx() + static_cast<std::ptrdiff_t>(src + 1) * block, out->begin() + k * block);
-        }
-        r->complex_data = out;
-    }
+    if (v->real_data)
+        r->real_data = selected_blocks<RealData>(v->re(), r->length, block, range);
+    else
+        r->complex_data = selected_blocks<ComplexData>(v->cx(), r->length, block, range);
     r->plot = v->plot;
     owner.release();
     vec_new(r, v);
@@ -500,125 +517,142 @@ static bool walk_skip(const ScriptVector* w, const ScriptPlot* p, bool strict)
     return false;
 }
 
-ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg)
+static bool is_comma(const ParseNode* n)
 {
-    const std::string fname = row->name ? row->name : "";
-    if (fname == "cheby" || fname == "elliptic") {
-        ParseNode* first = arg && arg->op && operator_char(arg->op) == ',' ? arg->left : arg;
-        ScriptVector* v = ft_evaluate(first);
-        if (!v) {
-            script_fprintf(Stream::Err, fname == "cheby" ? "Error: Bad syntax for Cheby\n" : "Error: Bad syntax for Elliptic\n");
-            return nullptr;
-        }
-        CallArgs a = args_of(row, v);
-        if (arg && arg->op && operator_char(arg->op) == ',') {
-            ParseNode* rest = arg->right;
-            ParseNode* second = rest && rest->op && operator_char(rest->op) == ',' ? rest->left : rest;
-            if (ScriptVector* r = ft_evaluate(second))
-                a.ripple = r->realpart(0);
-            if (rest && rest->op && operator_char(rest->op) == ',')
-                if (ScriptVector* t = ft_evaluate(rest->right))
-                    a.attenuation = t->realpart(0);
-        }
-        DataArray d = row->routine ? row->routine(a) : DataArray{};
-        return wrap_result(row, v, d, false);
-    }
-    if (leaf_empty(arg))
+    return n && n->op && operator_char(n->op) == ',';
+}
+
+// cheby and elliptic: a vector, then the ripple and the attenuation.
+static ScriptVector* call_filter_design(const FunctionRecord* row, ParseNode* arg, const std::string& fname)
+{
+    ParseNode* first = is_comma(arg) ? arg->left : arg;
+    ScriptVector* v = ft_evaluate(first);
+    if (!v) {
+        script_fprintf(Stream::Err, fname == "cheby" ? "Error: Bad syntax for Cheby\n"
+                                                     : "Error: Bad syntax for Elliptic\n");
         return nullptr;
-    ScriptVector* argv = nullptr;
-    if (fname == "derivwrt" || fname == "differentiatewrt" || fname == "integratewrt") {
-        if (!arg || !arg->op || operator_char(arg->op) != ',')
-            return nullptr;
-        ScriptVector* a = ft_evaluate(arg->left);
-        ScriptVector* x = ft_evaluate(arg->right);
-        if (!a || !x || a->length != x->length)
-            return nullptr;
-        CallArgs ca = args_of(row, a);
-        ca.x = x;
-        DataArray d = row->routine ? row->routine(ca) : DataArray{};
-        if (!d.ok())
-            return nullptr;
-        ScriptVector* r = wrap_result(row, a, d, false);
-        if (r) {
-            r->name = fname;
-            units_binary_result(r, a, x, fname == "integratewrt" ? '*' : '/');
-        }
-        return r;
     }
-    if (fname == "minscale" || fname == "maxscale" || fname == "logcycles") {
-        // These read the graph trace that shows the vector; without a graph there is none.
-        ScriptVector* v = arg && arg->value ? arg->value : nullptr;
-        if (!v || v->graph_link == 0)
-            return nullptr;
-        int which = fname == "minscale" ? 0 : fname == "maxscale" ? 1 : 2;
-        ScriptVector* r = vec_alloc();
+    CallArgs a = args_of(row, v);
+    if (is_comma(arg)) {
+        ParseNode* rest = arg->right;
+        ParseNode* second = is_comma(rest) ? rest->left : rest;
+        if (ScriptVector* r = ft_evaluate(second))
+            a.ripple = r->realpart(0);
+        if (is_comma(rest))
+            if (ScriptVector* t = ft_evaluate(rest->right))
+                a.attenuation = t->realpart(0);
+    }
+    DataArray d = row->routine ? row->routine(a) : DataArray{};
+    return wrap_result(row, v, d, false);
+}
+
+// derivwrt, differentiatewrt and integratewrt: a vector and the one it is
+// taken with respect to, of the same length.
+static ScriptVector* call_with_respect_to(const FunctionRecord* row, ParseNode* arg, const std::string& fname)
+{
+    if (!is_comma(arg))
+        return nullptr;
+    ScriptVector* a = ft_evaluate(arg->left);
+    ScriptVector* x = ft_evaluate(arg->right);
+    if (!a || !x || a->length != x->length)
+        return nullptr;
+    CallArgs ca = args_of(row, a);
+    ca.x = x;
+    DataArray d = row->routine ? row->routine(ca) : DataArray{};
+    if (!d.ok())
+        return nullptr;
+    ScriptVector* r = wrap_result(row, a, d, false);
+    if (r) {
         r->name = fname;
-        r->type = v->type;
-        r->flags = VEC_REAL | VEC_SINGLE_VALUE;
-        vec_set_real(r, RealData{graph().trace_axis(v, which)});
-        r->plot = v->plot ? v->plot : plot_cur();
-        vec_new(r, nullptr);
-        return r;
+        units_binary_result(r, a, x, fname == "integratewrt" ? '*' : '/');
     }
-    argv = ft_evaluate(arg);
-    if (!argv)
+    return r;
+}
+
+// minscale, maxscale and logcycles read the graph trace that shows the
+// vector; without a graph there is none.
+static ScriptVector* call_trace_axis(ParseNode* arg, const std::string& fname)
+{
+    ScriptVector* v = arg && arg->value ? arg->value : nullptr;
+    if (!v || v->graph_link == 0)
         return nullptr;
+    int which = fname == "minscale" ? 0 : fname == "maxscale" ? 1 : 2;
+    ScriptVector* r = vec_alloc();
+    r->name = fname;
+    r->type = v->type;
+    r->flags = VEC_REAL | VEC_SINGLE_VALUE;
+    vec_set_real(r, RealData{graph().trace_axis(v, which)});
+    r->plot = v->plot ? v->plot : plot_cur();
+    vec_new(r, nullptr);
+    return r;
+}
+
+// nextplot: the scale of the next plot that has one (which becomes the
+// current plot), from the first plot after the null vector.
+static ScriptVector* next_plot_scale(const ScriptVector* v)
+{
+    ScriptPlot* start = null_vector_is(v) ? plot_list() : (v->plot ? v->plot->next : nullptr);
+    if (!null_vector_is(v) && !start)
+        return null_vector();
+    for (ScriptPlot* p = start; p; p = p->next)
+        if (p->default_scale) {
+            plot_cur_set(p);
+            return p->default_scale;
+        }
+    return null_vector();
+}
+
+// nextvector and nextyvector (only vectors a graph trace shows): the
+// permanent vector after v in its plot, the first after the null vector;
+// the null vector when there is none.
+static ScriptVector* next_vector_after(const ScriptVector* v, bool y)
+{
+    ScriptPlot* p = (v->plot && !null_vector_is(v)) ? v->plot : plot_cur();
+    if (!p)
+        return null_vector();
+    auto shown = [y](const ScriptVector* w) { return !y || (w->next && graph().is_trace_name(w->name)); };
+    ScriptVector* res = nullptr;
+    if (null_vector_is(v)) {
+        for (ScriptVector* w = p->vectors; w; w = w->next)
+            if (w->name != "null" && (w->flags & VEC_PERMANENT) && !(w->flags & VEC_SINGLE_VALUE) &&
+                shown(w)) {
+                res = w;
+                break;
+            }
+    } else {
+        ScriptVector* at = nullptr;
+        for (ScriptVector* w = p->vectors; w; w = w->next)
+            if ((w->flags & VEC_PERMANENT) && text_eq_nocase(w->name, v->name)) {
+                at = w;
+                break;
+            }
+        for (ScriptVector* w = at ? at->next : nullptr; w; w = w->next)
+            if (!walk_skip(w, p, true) && shown(w)) {
+                res = w;
+                break;
+            }
+    }
+    if (!res || res->length == 0)
+        return null_vector();
+    return res;
+}
+
+// The function applied to each vector the argument gives (in the plot of
+// that vector); the results chained as the arguments were.
+static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv, const std::string& fname)
+{
     ScriptVector* first = nullptr;
     ScriptVector* last = nullptr;
     for (ScriptVector* v = argv; v; v = v->next_match) {
-        ScriptVector* r = nullptr;
-        if (fname == "sameplot") {
-            return constant_vector(v->plot == plot_cur() ? 1.0 : 0.0);
-        } else if (fname == "nextplot") {
-            ScriptPlot* start = null_vector_is(v) ? plot_list() : (v->plot ? v->plot->next : nullptr);
-            if (!null_vector_is(v) && !start)
-                return null_vector();
-            for (ScriptPlot* p = start; p; p = p->next)
-                if (p->default_scale) {
-                    plot_cur_set(p);
-                    return p->default_scale;
-                }
-            return null_vector();
-        } else if (fname == "nextvector" || fname == "nextyvector") {
-            ScriptPlot* p = (v->plot && !null_vector_is(v)) ? v->plot : plot_cur();
-            if (!p)
-                return null_vector();
-            bool y = fname == "nextyvector";
-            ScriptVector* res = nullptr;
-            if (null_vector_is(v)) {
-                for (ScriptVector* w = p->vectors; w; w = w->next)
-                    if (w->name != "null" && (w->flags & VEC_PERMANENT) && !(w->flags & VEC_SINGLE_VALUE) &&
-                        (!y || (w->next && graph().is_trace_name(w->name)))) {
-                        res = w;
-                        break;
-                    }
-            } else {
-                ScriptVector* at = nullptr;
-                for (ScriptVector* w = p->vectors; w; w = w->next)
-                    if ((w->flags & VEC_PERMANENT) && text_eq_nocase(w->name, v->name)) {
-                        at = w;
-                        break;
-                    }
-                for (ScriptVector* w = at ? at->next : nullptr; w; w = w->next)
-                    if (!walk_skip(w, p, true) && (!y || (w->next && graph().is_trace_name(w->name)))) {
-                        res = w;
-                        break;
-                    }
-            }
-            if (!res || res->length == 0)
-                return null_vector();
-            return res;
-        } else {
-            ScriptPlot* save = plot_cur();
-            if (v->plot)
-                plot_cur_set(v->plot);
-            CallArgs a = args_of(row, v);
-            DataArray d = row->routine ? row->routine(a) : DataArray{};
-            plot_cur_set(save);
-            r = wrap_result(row, v, d, true);
-            if (!r)
-                return nullptr;
-        }
+        ScriptPlot* save = plot_cur();
+        if (v->plot)
+            plot_cur_set(v->plot);
+        CallArgs a = args_of(row, v);
+        DataArray d = row->routine ? row->routine(a) : DataArray{};
+        plot_cur_set(save);
+        ScriptVector* r = wrap_result(row, v, d, true);
+        if (!r)
+            return nullptr;
         if (last)
             last->next_match = r;
         else
@@ -628,6 +662,30 @@ ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg)
     if (first && fname == "phase")
         first->type = SV_PHASE;
     return first;
+}
+
+ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg)
+{
+    const std::string fname = row->name ? row->name : "";
+    if (fname == "cheby" || fname == "elliptic")
+        return call_filter_design(row, arg, fname);
+    if (leaf_empty(arg))
+        return nullptr;
+    if (fname == "derivwrt" || fname == "differentiatewrt" || fname == "integratewrt")
+        return call_with_respect_to(row, arg, fname);
+    if (fname == "minscale" || fname == "maxscale" || fname == "logcycles")
+        return call_trace_axis(arg, fname);
+    ScriptVector* argv = ft_evaluate(arg);
+    if (!argv)
+        return nullptr;
+    // These look at their argument's first vector only.
+    if (fname == "sameplot")
+        return constant_vector(argv->plot == plot_cur() ? 1.0 : 0.0);
+    if (fname == "nextplot")
+        return next_plot_scale(argv);
+    if (fname == "nextvector" || fname == "nextyvector")
+        return next_vector_after(argv, fname == "nextyvector");
+    return apply_to_each(row, argv, fname);
 }
 
 int condition_holds(const Words& given)

@@ -163,40 +163,42 @@ bool quiet_vector_exists(const std::string& name)
     return permanent_in(plot_constants(), n);
 }
 
-Token lexer_scan_impl()
+Token token_of(int code)
 {
     Token t;
-    if (lx.pending_paren) {
-        lx.pending_paren = false;
-        t.code = T_LPAREN;
-        return t;
-    }
+    t.code = code;
+    return t;
+}
+
+// A quoted string (up to its closing quote or the end of the text).
+Token scan_quoted()
+{
+    if (after_value())
+        return token_of(T_END);
     const std::string& s = lx.text;
-    while (lx.pos < s.size() && (s[lx.pos] == ' ' || s[lx.pos] == '\t'))
-        ++lx.pos;
-    if (lx.pos >= s.size()) {
-        t.code = T_END;
-        return t;
-    }
-    char c = s[lx.pos];
+    std::size_t end = s.find('"', lx.pos + 1);
+    Token t = token_of(T_VALUE);
+    t.kind = 2;
+    t.text = s.substr(lx.pos + 1, end == std::string::npos ? std::string::npos : end - lx.pos - 1);
+    lx.pos = end == std::string::npos ? s.size() : end + 1;
+    return t;
+}
+
+// The token an operator or bracket character starts; false for any other
+// character.
+bool scan_punctuation(char c, Token& t)
+{
+    const std::string& s = lx.text;
     auto single = [&](int code) {
         ++lx.pos;
-        t.code = code;
-        return t;
+        t = token_of(code);
+        return true;
     };
+    const bool doubled = lx.pos + 1 < s.size() && s[lx.pos + 1] == (c == '<' || c == '>' ? '=' : c);
     switch (c) {
-    case '"': {
-        if (after_value()) {
-            t.code = T_END;
-            return t;
-        }
-        std::size_t end = s.find('"', lx.pos + 1);
-        t.code = T_VALUE;
-        t.kind = 2;
-        t.text = s.substr(lx.pos + 1, end == std::string::npos ? std::string::npos : end - lx.pos - 1);
-        lx.pos = end == std::string::npos ? s.size() : end + 1;
-        return t;
-    }
+    case '"':
+        t = scan_quoted();
+        return true;
     case '%': return single(T_MOD);
     case '&': return single(T_AND);
     case ')': return single(T_RPAREN);
@@ -210,110 +212,126 @@ Token lexer_scan_impl()
     case '~': return single(T_NOT);
     case '(':
         if ((lx.prev_code == T_VALUE && lx.prev_kind == 1) || lx.prev_code == T_RPAREN) {
-            t.code = T_END;
-            return t;
+            t = token_of(T_END);
+            return true;
         }
         return single(T_LPAREN);
     case '-': return single(after_value() ? T_MINUS : T_UMINUS);
     case '<':
     case '>':
-        if (lx.pos + 1 < s.size() && s[lx.pos + 1] == '=') {
-            lx.pos += 2;
-            t.code = c == '<' ? T_LE : T_GE;
-            return t;
+        if (doubled) {
+            ++lx.pos;
+            return single(c == '<' ? T_LE : T_GE);
         }
         return single(c == '<' ? T_LT : T_GT);
     case '[':
         lx.pending_paren = true;
-        if (lx.pos + 1 < s.size() && s[lx.pos + 1] == '[') {
-            lx.pos += 2;
-            t.code = T_RANGE;
-            return t;
+        if (doubled) {
+            ++lx.pos;
+            return single(T_RANGE);
         }
         return single(T_INDX);
     case ']':
-        if (lx.pos + 1 < s.size() && s[lx.pos + 1] == ']')
+        if (doubled)
             ++lx.pos;
         return single(T_RPAREN);
-    default: break;
+    default:
+        return false;
     }
-    // A number.
-    {
-        std::size_t p = lx.pos;
-        double v = 0;
-        if (numparse(s, p, v, false)) {
-            if (after_value()) {
-                t.code = T_END;
-                return t;
-            }
-            lx.pos = p;
-            t.code = T_VALUE;
-            t.kind = 1;
-            t.number = v;
-            if (settings().debug_parser)
-                script_fprintf(Stream::Err, "lexer: double %G\n", v);
-            return t;
-        }
+}
+
+// A number at the position; false when none starts there.
+bool scan_number(Token& t)
+{
+    std::size_t p = lx.pos;
+    double v = 0;
+    if (!numparse(lx.text, p, v, false))
+        return false;
+    if (after_value()) {
+        t = token_of(T_END);
+        return true;
     }
-    // Word operators.
+    lx.pos = p;
+    t = token_of(T_VALUE);
+    t.kind = 1;
+    t.number = v;
+    if (settings().debug_parser)
+        script_fprintf(Stream::Err, "lexer: double %G\n", v);
+    return true;
+}
+
+// A word operator (gt, and, not...) followed by an operator character;
+// false when none is there.
+bool scan_word_operator(Token& t)
+{
     static const struct {
         const char* word;
         int code;
     } kWordOps[] = {{"gt", T_GT}, {"lt", T_LT}, {"ge", T_GE}, {"le", T_LE}, {"ne", T_NE},
                     {"eq", T_EQ}, {"or", T_OR}, {"and", T_AND}, {"not", T_NOT}};
+    const std::string& s = lx.text;
     for (const auto& w : kWordOps) {
         std::size_t n = std::strlen(w.word);
         if (s.compare(lx.pos, n, w.word) == 0) {
             char next = lx.pos + n < s.size() ? s[lx.pos + n] : '\0';
             if (is_opchar(next)) {
                 lx.pos += n;
-                t.code = w.code;
-                return t;
+                t = token_of(w.code);
+                return true;
             }
         }
     }
-    // A name.
-    if (after_value()) {
-        t.code = T_END;
-        return t;
-    }
-    std::size_t start = lx.pos;
-    bool no_exception = false;
-    {
-        int depth = 0;
-        bool seen = false;
-        std::size_t i = start;
-        std::size_t close = std::string::npos;
-        for (; i < s.size(); ++i) {
-            if (s[i] == '(') {
-                ++depth;
-                seen = true;
-            } else if (s[i] == ')') {
-                --depth;
-                if (seen && depth == 0) {
-                    close = i;
-                    break;
-                }
-            }
-        }
-        if (close != std::string::npos) {
-            if (s.compare(close, std::string::npos, ")]]") == 0) {
-                no_exception = true;
-            } else {
-                std::size_t e = close + 1;
-                while (e < s.size() && !std::strchr(")[ \t=,", s[e]))
-                    ++e;
-                std::string cand = s.substr(start, e - start);
-                if (quiet_vector_exists(cand)) {
-                    lx.pos = e;
-                    t.code = T_VALUE;
-                    t.kind = 2;
-                    t.text = cand;
-                    return t;
-                }
+    return false;
+}
+
+// A name written like a call that names an existing vector (such as
+// v(out)) is one value: true with its token. no_exception is set when the
+// call closes a double bracket, so that its parenthesis is not taken into
+// the name that follows.
+bool scan_vector_call(Token& t, bool& no_exception)
+{
+    const std::string& s = lx.text;
+    const std::size_t start = lx.pos;
+    int depth = 0;
+    bool seen = false;
+    std::size_t close = std::string::npos;
+    for (std::size_t i = start; i < s.size(); ++i) {
+        if (s[i] == '(') {
+            ++depth;
+            seen = true;
+        } else if (s[i] == ')') {
+            --depth;
+            if (seen && depth == 0) {
+                close = i;
+                break;
             }
         }
     }
+    if (close == std::string::npos)
+        return false;
+    if (s.compare(close, std::string::npos, ")]]") == 0) {
+        no_exception = true;
+        return false;
+    }
+    std::size_t e = close + 1;
+    while (e < s.size() && !std::strchr(")[ \t=,", s[e]))
+        ++e;
+    std::string cand = s.substr(start, e - start);
+    if (!quiet_vector_exists(cand))
+        return false;
+    lx.pos = e;
+    t = token_of(T_VALUE);
+    t.kind = 2;
+    t.text = cand;
+    return true;
+}
+
+// A name up to the next operator character; one call's parenthesis that
+// holds no other is taken into it.
+Token scan_name(bool no_exception)
+{
+    const std::string& s = lx.text;
+    const std::size_t start = lx.pos;
     bool at_name = s[start] == '@';
     auto name_end = [&](std::size_t from) {
         std::size_t e = from;
@@ -334,13 +352,35 @@ Token lexer_scan_impl()
     }
     if (e == start)
         e = start + 1; // a stray character is a name of its own
-    t.code = T_VALUE;
+    Token t = token_of(T_VALUE);
     t.kind = 2;
     t.text = s.substr(start, e - start);
     lx.pos = e;
     if (settings().debug_parser)
         script_fprintf(Stream::Err, "lexer: string %s\n", t.text.c_str());
     return t;
+}
+
+Token lexer_scan_impl()
+{
+    if (lx.pending_paren) {
+        lx.pending_paren = false;
+        return token_of(T_LPAREN);
+    }
+    const std::string& s = lx.text;
+    while (lx.pos < s.size() && (s[lx.pos] == ' ' || s[lx.pos] == '\t'))
+        ++lx.pos;
+    if (lx.pos >= s.size())
+        return token_of(T_END);
+    Token t;
+    if (scan_punctuation(s[lx.pos], t) || scan_number(t) || scan_word_operator(t))
+        return t;
+    if (after_value())
+        return token_of(T_END);
+    bool no_exception = false;
+    if (scan_vector_call(t, no_exception))
+        return t;
+    return scan_name(no_exception);
 }
 
 Token lexer_scan()

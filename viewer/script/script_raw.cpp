@@ -145,73 +145,79 @@ std::string base_name(const ScriptVector* v, const ScriptPlot* pl)
     return a == std::string::npos ? std::string() : n.substr(a, b - a + 1);
 }
 
-} // namespace
-
-bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool binary)
+// A new file is written beside the old one (in temp) and renamed over it
+// once complete, so that a failed write leaves the old file as it was; an
+// appended file is written in place. Null when neither can be opened.
+std::FILE* open_raw_output(const std::string& path, bool append, std::string& temp)
 {
-    bool padded = !cp_getvar_bool("nopadding");
-    if (!plot->vectors) {
-        script_fprintf(Stream::Err, "Error: plot is empty, nothing written.\n");
-        return false;
-    }
-    // A new file is written beside the old one and renamed over it once
-    // complete, so that a failed write leaves the old file as it was.
-    std::string temp;
-    std::FILE* f = nullptr;
-    if (append) {
-        f = std::fopen(path.c_str(), "ab");
-    } else {
-        temp = path + ".XXXXXX";
-        int fd = mkstemp(temp.data());
-        if (fd >= 0) {
-            f = fdopen(fd, "wb");
-            if (!f) {
-                ::close(fd);
-                ::unlink(temp.c_str());
-            }
-        }
-    }
+    if (append)
+        return std::fopen(path.c_str(), "ab");
+    temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = fdopen(fd, "wb");
     if (!f) {
-        script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
-        return false;
+        ::close(fd);
+        ::unlink(temp.c_str());
     }
-    // Default scale first.
-    if (plot->default_scale && plot->vectors != plot->default_scale) {
-        ScriptVector* prev = plot->vectors;
-        while (prev && prev->next != plot->default_scale)
-            prev = prev->next;
-        if (prev) {
-            prev->next = plot->default_scale->next;
-            plot->default_scale->next = plot->vectors;
-            plot->vectors = plot->default_scale;
-        }
+    return f;
+}
+
+void move_default_scale_first(ScriptPlot* plot)
+{
+    if (!plot->default_scale || plot->vectors == plot->default_scale)
+        return;
+    ScriptVector* prev = plot->vectors;
+    while (prev && prev->next != plot->default_scale)
+        prev = prev->next;
+    if (prev) {
+        prev->next = plot->default_scale->next;
+        plot->default_scale->next = plot->vectors;
+        plot->vectors = plot->default_scale;
     }
-    int nvars = 0, length = 0;
+}
+
+// The counts a raw file's header gives for a plot.
+struct RawShape {
+    int nvars = 0;
+    int length = 0;
     bool is_complex = false;
     const ScriptVector* longest = nullptr;
+};
+
+// Measures the plot; a vector without dimensions gets its length as its one
+// dimension.
+RawShape measure_plot(ScriptPlot* plot)
+{
+    RawShape shape;
     for (ScriptVector* v = plot->vectors; v; v = v->next) {
-        ++nvars;
+        ++shape.nvars;
         if (v->num_dims < 2) {
             v->num_dims = 1;
             v->dims[0] = v->length;
         }
-        if (v->length > length || !longest) {
-            length = std::max(length, v->length);
-            if (!longest || v->length > longest->length)
-                longest = v;
+        if (v->length > shape.length || !shape.longest) {
+            shape.length = std::max(shape.length, v->length);
+            if (!shape.longest || v->length > shape.longest->length)
+                shape.longest = v;
         }
         if (v->flags & VEC_COMPLEX)
-            is_complex = true;
+            shape.is_complex = true;
     }
-    script_fprintf(Stream::Err, "Writing %s to file \"%s\"\n", plot->type_name.c_str(), path.c_str());
+    return shape;
+}
+
+void write_raw_header(std::FILE* f, const ScriptPlot* plot, const RawShape& shape, bool padded)
+{
     std::fprintf(f, "Title: %s\n", plot->title.c_str());
     std::fprintf(f, "Date: %s\n", plot->date.c_str());
     std::fprintf(f, "Plotname: %s\n", plot->type_name.c_str());
-    std::fprintf(f, "Flags: %s%s\n", is_complex ? "complex" : "real", padded ? "" : " unpadded");
-    std::fprintf(f, "No. Variables: %d\n", nvars);
-    std::fprintf(f, "No. Points: %d\n", length);
-    if (longest && longest->num_dims > 1)
-        std::fprintf(f, "Dimensions: %s\n", dims_format(longest->dims, longest->num_dims));
+    std::fprintf(f, "Flags: %s%s\n", shape.is_complex ? "complex" : "real", padded ? "" : " unpadded");
+    std::fprintf(f, "No. Variables: %d\n", shape.nvars);
+    std::fprintf(f, "No. Points: %d\n", shape.length);
+    if (shape.longest && shape.longest->num_dims > 1)
+        std::fprintf(f, "Dimensions: %s\n", dims_format(shape.longest->dims, shape.longest->num_dims));
     for (const auto& c : plot->commands)
         std::fprintf(f, "Command: %s\n", c.c_str());
     for (ShellVariable* o = plot->options; o; o = o->next) {
@@ -227,6 +233,12 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
             std::fputs(w.c_str(), f);
         std::fputc('\n', f);
     }
+}
+
+// The Variables: block; a vector whose dimensions differ from the longest
+// one's gives its own.
+void write_variable_lines(std::FILE* f, const ScriptPlot* plot, const ScriptVector* longest)
+{
     std::fputs("Variables:\n", f);
     int idx = 0;
     for (ScriptVector* v = plot->vectors; v; v = v->next, ++idx) {
@@ -254,60 +266,75 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
             std::fprintf(f, " dims=%s", dims_format(v->dims, v->num_dims));
         std::fputc('\n', f);
     }
+}
+
+void write_binary_values(std::FILE* f, const ScriptPlot* plot, const RawShape& shape, bool padded)
+{
+    std::fputs("Binary:\n", f);
+    std::vector<double> row;
+    for (int i = 0; i < shape.length; ++i) {
+        row.clear();
+        for (ScriptVector* v = plot->vectors; v; v = v->next) {
+            bool have = i < v->length && v->type != SV_STRING && v->has_data();
+            if (!have && !padded)
+                continue;
+            if (!shape.is_complex) {
+                row.push_back(have ? v->realpart(i) : 0.0);
+            } else if (have && v->complex_data) {
+                row.push_back(v->cx()[i].real());
+                row.push_back(v->cx()[i].imag());
+            } else {
+                row.push_back(have ? v->realpart(i) : 0.0);
+                row.push_back(0.0);
+            }
+        }
+        std::fwrite(row.data(), sizeof(double), row.size(), f);
+    }
+}
+
+// One value of a point in the Values: block.
+void write_text_value(std::FILE* f, const ScriptVector* v, int i, bool is_complex, bool padded, int prec)
+{
+    if (i < v->length && v->has_data() && v->type != SV_STRING) {
+        if (!is_complex)
+            std::fprintf(f, "\t%.*e\n", prec, v->realpart(i));
+        else if (v->complex_data)
+            std::fprintf(f, "\t%.*e,%.*e\n", prec, v->cx()[i].real(), prec, v->cx()[i].imag());
+        else
+            std::fprintf(f, "\t%.*e,0.0\n", prec, v->realpart(i));
+    } else if (v->type == SV_STRING) {
+        std::string sv;
+        if (cp_getvar_string(v->name, sv))
+            std::fprintf(f, "\t%s\n", sv.c_str());
+    } else if (padded) {
+        if (!is_complex)
+            std::fprintf(f, "\t%.*e\n", prec, 0.0);
+        else
+            std::fprintf(f, "\t%.*e,%.*e\n", prec, 0.0, prec, 0.0);
+    }
+}
+
+void write_text_values(std::FILE* f, const ScriptPlot* plot, const RawShape& shape, bool padded)
+{
     int prec = settings().rawfileprec;
     if (prec < 0)
         prec = 15;
     if (prec > 30)
         prec = 30;
-    if (binary) {
-        std::fputs("Binary:\n", f);
-        std::vector<double> row;
-        for (int i = 0; i < length; ++i) {
-            row.clear();
-            for (ScriptVector* v = plot->vectors; v; v = v->next) {
-                bool have = i < v->length && v->type != SV_STRING && v->has_data();
-                if (!have && !padded)
-                    continue;
-                if (!is_complex) {
-                    row.push_back(have ? v->realpart(i) : 0.0);
-                } else if (have && v->complex_data) {
-                    row.push_back(v->cx()[i].real());
-                    row.push_back(v->cx()[i].imag());
-                } else {
-                    row.push_back(have ? v->realpart(i) : 0.0);
-                    row.push_back(0.0);
-                }
-            }
-            std::fwrite(row.data(), sizeof(double), row.size(), f);
-        }
-    } else {
-        std::fputs("Values:\n", f);
-        for (int i = 0; i < length; ++i) {
-            std::fprintf(f, " %d", i);
-            for (ScriptVector* v = plot->vectors; v; v = v->next) {
-                if (i < v->length && v->has_data() && v->type != SV_STRING) {
-                    if (!is_complex)
-                        std::fprintf(f, "\t%.*e\n", prec, v->realpart(i));
-                    else if (v->complex_data)
-                        std::fprintf(f, "\t%.*e,%.*e\n", prec, v->cx()[i].real(), prec, v->cx()[i].imag());
-                    else
-                        std::fprintf(f, "\t%.*e,0.0\n", prec, v->realpart(i));
-                } else if (v->type == SV_STRING) {
-                    std::string sv;
-                    ShellVariable tmp;
-                    if (cp_getvar_string(v->name, sv))
-                        std::fprintf(f, "\t%s\n", sv.c_str());
-                } else if (padded) {
-                    if (!is_complex)
-                        std::fprintf(f, "\t%.*e\n", prec, 0.0);
-                    else
-                        std::fprintf(f, "\t%.*e,%.*e\n", prec, 0.0, prec, 0.0);
-                }
-            }
-            std::fputc('\n', f);
-        }
+    std::fputs("Values:\n", f);
+    for (int i = 0; i < shape.length; ++i) {
+        std::fprintf(f, " %d", i);
+        for (ScriptVector* v = plot->vectors; v; v = v->next)
+            write_text_value(f, v, i, shape.is_complex, padded, prec);
+        std::fputc('\n', f);
     }
-    // The errno of the first step that failed names the fault in the message.
+}
+
+// Flushes and closes the file and puts a new one in place; false (with the
+// message) when any step failed, the errno of the first failed step naming
+// the fault.
+bool finish_raw_output(std::FILE* f, const std::string& path, const std::string& temp)
+{
     int failure = std::ferror(f) ? (errno ? errno : EIO) : 0;
     auto note = [&failure](bool failed) {
         if (failed && failure == 0)
@@ -331,6 +358,34 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
         script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(failure).c_str());
     }
     return ok;
+}
+
+} // namespace
+
+bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool binary)
+{
+    bool padded = !cp_getvar_bool("nopadding");
+    if (!plot->vectors) {
+        script_fprintf(Stream::Err, "Error: plot is empty, nothing written.\n");
+        return false;
+    }
+    std::string temp;
+    std::FILE* f = open_raw_output(path, append, temp);
+    if (!f) {
+        script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(),
+                       file_problem_text(errno).c_str());
+        return false;
+    }
+    move_default_scale_first(plot);
+    const RawShape shape = measure_plot(plot);
+    script_fprintf(Stream::Err, "Writing %s to file \"%s\"\n", plot->type_name.c_str(), path.c_str());
+    write_raw_header(f, plot, shape, padded);
+    write_variable_lines(f, plot, shape.longest);
+    if (binary)
+        write_binary_values(f, plot, shape, padded);
+    else
+        write_text_values(f, plot, shape, padded);
+    return finish_raw_output(f, path, temp);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,22 +527,28 @@ bool keyword(const std::string& line, const char* kw, std::string& rest)
     return true;
 }
 
+// Frees the vectors and options a plot holds.
+void free_plot_contents(ScriptPlot* plot)
+{
+    ScriptVector* v = plot->vectors;
+    while (v) {
+        ScriptVector* n = v->next;
+        delete v;
+        v = n;
+    }
+    ShellVariable* o = plot->options;
+    while (o) {
+        ShellVariable* n = o->next;
+        free_variable(o);
+        o = n;
+    }
+}
+
 void free_plot_chain(ScriptPlot* last)
 {
     while (last) {
         ScriptPlot* prev = last->next;
-        ScriptVector* v = last->vectors;
-        while (v) {
-            ScriptVector* n = v->next;
-            delete v;
-            v = n;
-        }
-        ShellVariable* o = last->options;
-        while (o) {
-            ShellVariable* n = o->next;
-            free_variable(o);
-            o = n;
-        }
+        free_plot_contents(last);
         delete last;
         last = prev;
     }
@@ -609,362 +670,436 @@ std::vector<ScriptVector*> vector_order(ScriptPlot* pl)
     return out;
 }
 
-} // namespace
-
-ScriptPlot* raw_read(const std::string& path)
-{
-    RawReader rd;
-    if (!rd.open(path)) {
-        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
-        return nullptr;
-    }
-    io_reset();
-    control_push();
-    struct Restore {
-        ~Restore() { cp_popcontrol(); }
-    } restore;
-
+// What the header lines read so far say about the plot being read.
+struct RawHeader {
     std::string title = "default title";
     std::string date;
     ScriptPlot* cur = nullptr; // last plot of this file; next points to the one before
     std::uint16_t flags = VEC_PERMANENT;
     bool padded = true;
-    int npoints = 0, nvars = 0;
+    int npoints = 0;
+    int nvars = 0;
     int pdims[MAXDIMS] = {};
     int pnd = 0;
     bool have_points = false;
-    std::string line, rest;
-    auto fail = [&]() {
-        free_plot_chain(cur);
-        return nullptr;
-    };
-    while (rd.getline(line)) {
-        if (keyword(line, "title:", rest)) {
-            title = rest;
-        } else if (keyword(line, "date:", rest)) {
-            date = rest;
-        } else if (keyword(line, "plotname:", rest)) {
-            auto* p = new ScriptPlot();
-            std::string tn = rest;
-            text_lower(tn);
-            p->type_name = tn;
-            p->title = title;
-            p->date = date.empty() ? plot_date_now() : date;
-            p->next = cur;
-            cur = p;
-            flags = VEC_PERMANENT;
-            padded = true;
-            npoints = nvars = 0;
-            pnd = 0;
-            have_points = false;
-        } else if (keyword(line, "flags:", rest)) {
-            std::istringstream ws(rest);
-            std::string w;
-            while (ws >> w) {
-                if (text_eq_nocase(w, "real"))
-                    flags |= VEC_REAL;
-                else if (text_eq_nocase(w, "complex"))
-                    flags |= VEC_COMPLEX;
-                else if (text_eq_nocase(w, "unpadded"))
-                    padded = false;
-                else if (text_eq_nocase(w, "padded"))
-                    padded = true;
-                else
-                    script_fprintf(Stream::Err, "Warning: unknown flag %s\n", w.c_str());
-            }
-        } else if (keyword(line, "no. variables:", rest)) {
-            nvars = header_count(rest);
-        } else if (keyword(line, "no. points:", rest)) {
-            npoints = header_count(rest);
-            have_points = true;
-        } else if (keyword(line, "dimensions:", rest)) {
-            if (!have_points) {
-                script_fprintf(Stream::Err, "Error: misplaced Dimensions: line\n");
-                continue;
-            }
-            int d[MAXDIMS], n = 0;
-            if (dims_parse(rest.c_str(), d, &n) != 0) {
-                script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
-                continue;
-            }
-            if (dims_points(d, n) != npoints) {
-                script_fprintf(Stream::Err, "Warning: dimensions inconsistent with no. of points, ignored.\n");
-                continue;
-            }
-            pnd = n;
-            std::memcpy(pdims, d, sizeof d);
-        } else if (keyword(line, "command:", rest)) {
-            if (!cur) {
-                script_fprintf(Stream::Err, "Error: misplaced Command: line\n");
-                continue;
-            }
-            // Recorded with the plot; text from a file is never run.
-            cur->commands.push_back(rest);
-        } else if (keyword(line, "option:", rest)) {
-            if (!cur) {
-                script_fprintf(Stream::Err, "Error: misplaced Option: line\n");
-                continue;
-            }
-            Words w = cp_readwords(rest);
-            bool ok = false;
-            ShellVariable* v = (w.empty() || w[0].empty()) ? nullptr : parse_set_words(w, ok);
-            if (v && ok) {
-                // Append (parse order is reversed).
-                std::vector<ShellVariable*> list;
-                for (ShellVariable* x = v; x; x = x->next)
-                    list.push_back(x);
-                for (auto it = list.rbegin(); it != list.rend(); ++it) {
-                    (*it)->next = nullptr;
-                    ShellVariable** tail = &cur->options;
-                    while (*tail)
-                        tail = &(*tail)->next;
-                    *tail = *it;
-                }
-            }
-        } else if (keyword(line, "variables:", rest)) {
-            if (!cur) {
-                script_fprintf(Stream::Err, "Error: no plot name given\n");
-                return fail();
-            }
-            if (npoints < 0 || nvars < 0 || nvars > 100000) {
-                script_fprintf(Stream::Err, "Error: bad rawfile\n");
-                return fail();
-            }
-            if (pnd == 0) {
-                pnd = 1;
-                pdims[0] = npoints;
-            }
-            // Counts come from the file: the data arrays grow as values arrive,
-            // so a huge announced count does not allocate up front.
-            ScriptVector* last = cur->vectors;
-            while (last && last->next)
-                last = last->next;
-            for (int k = 0; k < nvars; ++k) {
-                std::string vl;
-                const std::size_t line_start = rd.pos;
-                if (k == 0 && !rest.empty())
-                    vl = rest;
-                else if (!rd.getline(vl))
-                    break;
-                std::string values_rest;
-                if (keyword(vl, "values:", values_rest) || keyword(vl, "binary:", values_rest)) {
-                    // Fewer variables than announced: the values start here.
-                    script_fprintf(Stream::Err, "Warning: %d variables announced, %d listed.\n", nvars, k);
-                    rd.pos = line_start;
-                    break;
-                }
-                std::istringstream ws(vl);
-                std::string idx, name, type;
-                if (!(ws >> idx >> name >> type)) {
-                    script_fprintf(Stream::Err, "Error: bad var line %s\n", vl.c_str());
-                    if (k == 0 && !rest.empty())
-                        rest.clear();
-                    continue;
-                }
-                auto* v = new ScriptVector();
-                int code = vector_type_code(type);
-                if (std::isdigit(static_cast<unsigned char>(name[0])) && vector_type_units(code))
-                    name = std::string(vector_type_units(code)) + "(" + name + ")";
-                v->name = name;
-                v->type = code;
-                std::string w;
-                int unit_part = -1;
-                while (ws >> w) {
-                    if (unit_part >= 0) {
-                        if (w == "op=")
-                            unit_part = 1;
-                        else if (w == "oparg=")
-                            unit_part = 2;
-                        else if (w == "num=")
-                            unit_part = 3;
-                        else if (w == "den=")
-                            unit_part = 4;
-                        else
-                            vec_units_add_raw_word(w, v, unit_part == 0 ? 5 : unit_part);
-                        if (w == "op=" || w == "oparg=" || w == "num=" || w == "den=") {
-                            if (!v->units)
-                                v->units = std::make_unique<ScriptUnits>();
-                            v->units->last_part = unit_part;
-                        }
-                        continue;
-                    }
-                    if (w == "Units:") {
-                        unit_part = 0;
-                        if (!v->units)
-                            v->units = std::make_unique<ScriptUnits>();
-                        continue;
-                    }
-                    std::size_t eq = w.find('=');
-                    std::string key = eq == std::string::npos ? w : w.substr(0, eq + 1);
-                    std::string val = eq == std::string::npos ? std::string() : w.substr(eq + 1);
-                    double d;
-                    if (key == "min=" || key == "max=") {
-                        std::size_t pp = 0;
-                        if (!numparse(val, pp, d, false)) {
-                            script_fprintf(Stream::Err, "Error: bad arg %s\n", w.c_str());
-                            continue;
-                        }
-                        if (key == "min=") {
-                            v->min_value = d;
-                            v->flags |= VEC_MIN_GIVEN;
-                        } else {
-                            v->max_value = d;
-                            v->flags |= VEC_MAX_GIVEN;
-                        }
-                    } else if (key == "color=") {
-                        v->color = std::make_shared<const std::string>(val);
-                    } else if (key == "scale=") {
-                        v->source_text = "\x01scale=" + val; // resolved at the values
-                    } else if (key == "grid=") {
-                        v->grid_type = std::atoi(val.c_str());
-                    } else if (key == "plot=") {
-                        v->plot_type = std::atoi(val.c_str());
-                    } else if (key == "dims=") {
-                        int d2[MAXDIMS], n2 = 0;
-                        if (dims_parse(val.c_str(), d2, &n2) != 0) {
-                            script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
-                            continue;
-                        }
-                        const long long prod = dims_points(d2, n2);
-                        if (prod > npoints)
-                            continue;
-                        v->num_dims = n2;
-                        std::memcpy(v->dims, d2, sizeof d2);
-                        v->length = static_cast<int>(prod);
-                        v->flags |= 0; // marks an own length below
-                        v->min_value = v->min_value;
-                        v->next_match = v; // own dims given
-                    } else {
-                        script_fprintf(Stream::Err, "Warning: bad var param %s\n", w.c_str());
-                    }
-                }
-                v->flags |= flags;
-                v->plot = cur;
-                if (!v->units) {
-                    // Without a Units: group the units follow the vector's type.
-                    static const char* const kTypeUnits[] = {nullptr, "seconds", "hertz", "volts", "amperes"};
-                    v->units = std::make_unique<ScriptUnits>();
-                    if (code >= 1 && code <= 4)
-                        v->units->num.push_back(kTypeUnits[code]);
-                    else if (code == SV_POWER)
-                        v->units->num.push_back("watts");
-                }
-                if (v->next_match != v) {
-                    v->length = npoints;
-                    if (v->num_dims == 0) {
-                        v->num_dims = pnd;
-                        std::memcpy(v->dims, pdims, sizeof pdims);
-                    }
-                }
-                v->next_match = nullptr;
-                if (flags & VEC_REAL)
-                    v->real_data = std::make_shared<RealData>();
-                else
-                    v->complex_data = std::make_shared<ComplexData>();
-                if (last)
-                    last->next = v;
-                else
-                    cur->vectors = v;
-                last = v;
-                if (k == 0 && !rest.empty())
-                    rest.clear();
-            }
-            if (!cur->default_scale)
-                cur->default_scale = cur->vectors;
-        } else if (keyword(line, "values:", rest) || keyword(line, "binary:", rest)) {
-            if (!cur) {
-                script_fprintf(Stream::Err, "Error: no plot name given\n");
-                return fail();
-            }
-            bool binary = text_prefix_nocase("binary:", line);
-            std::vector<ScriptVector*> vs = vector_order(cur);
-            for (ScriptVector* v : vs) {
-                if (text_prefix("\x01scale=", v->source_text)) {
-                    std::string sn = v->source_text.substr(7);
-                    v->source_text.clear();
-                    ScriptVector* s = nullptr;
-                    for (ScriptVector* w = cur->vectors; w; w = w->next)
-                        if (text_eq_nocase(w->name, sn))
-                            s = w;
-                    if (!s)
-                        script_fprintf(Stream::Err, "Error: no such vector %s\n", sn.c_str());
-                    v->scale = s;
-                }
-            }
-            const bool real = (flags & VEC_REAL) != 0;
-            bool all_full = true;
-            for (ScriptVector* v : vs)
-                if (v->length != npoints || v->type == SV_STRING || (v->real_data != nullptr) != real)
-                    all_full = false;
-            int rows = npoints;
-            if (binary && all_full && !vs.empty() &&
-                (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <= rd.size - rd.pos) {
-                // Fast path: every vector has every point.
-                std::size_t per = real ? 1 : 2;
-                std::size_t row = per * vs.size();
-                std::size_t need = row * static_cast<std::size_t>(npoints) * sizeof(double);
-                std::size_t avail = rd.size - rd.pos;
-                std::size_t full_points = std::min<std::size_t>(static_cast<std::size_t>(npoints),
-                                                                avail / (row * sizeof(double)));
-                try {
-                    for (ScriptVector* v : vs) {
-                        if (real)
-                            v->real_data->resize(static_cast<std::size_t>(npoints));
-                        else
-                            v->complex_data->resize(static_cast<std::size_t>(npoints));
-                    }
-                } catch (const std::bad_alloc&) {
-                    report_no_memory(need);
-                    return fail();
-                }
-                const char* src_base = rd.base + rd.pos;
-                std::size_t nv = vs.size();
-                std::vector<double*> outs(nv);
-                for (std::size_t k = 0; k < nv; ++k)
-                    outs[k] = real ? vs[k]->real_data->data() : reinterpret_cast<double*>(vs[k]->complex_data->data());
-                // Values are read straight from the file's bytes, point by point.
-                auto load = [](const char* at) {
-                    double d;
-                    std::memcpy(&d, at, sizeof d);
-                    return d;
-                };
-                const std::size_t stride = row * sizeof(double);
-                const char* src = src_base;
-                if (real) {
-                    for (std::size_t i = 0; i < full_points; ++i, src += stride)
-                        for (std::size_t k = 0; k < nv; ++k)
-                            outs[k][i] = load(src + k * sizeof(double));
-                } else {
-                    for (std::size_t i = 0; i < full_points; ++i, src += stride)
-                        for (std::size_t k = 0; k < nv; ++k) {
-                            outs[k][2 * i] = load(src + 2 * k * sizeof(double));
-                            outs[k][2 * i + 1] = load(src + (2 * k + 1) * sizeof(double));
-                        }
-                }
-                rd.pos += std::min(need, avail);
-            } else if (!vs.empty()) {
-                rows = read_value_rows(rd, vs, npoints, binary, padded);
-            }
-            if (rows < npoints && !vs.empty())
-                script_fprintf(Stream::Err, "Warning: %d of the %d points announced were read.\n", rows, npoints);
-            for (ScriptVector* v : vs)
-                hold_what_was_read(v, rows);
-            if (!binary) {
-                // The rest of the values line is consumed; header lines may follow.
-                std::string dummy;
-                rd.getline(dummy);
-            }
+};
+
+// A Plotname: line starts a plot; the counts and flags start afresh.
+void start_plot(RawHeader& h, const std::string& type_name)
+{
+    auto* p = new ScriptPlot();
+    std::string tn = type_name;
+    text_lower(tn);
+    p->type_name = tn;
+    p->title = h.title;
+    p->date = h.date.empty() ? plot_date_now() : h.date;
+    p->next = h.cur;
+    h.cur = p;
+    h.flags = VEC_PERMANENT;
+    h.padded = true;
+    h.npoints = h.nvars = 0;
+    h.pnd = 0;
+    h.have_points = false;
+}
+
+void read_flags(RawHeader& h, const std::string& rest)
+{
+    std::istringstream ws(rest);
+    std::string w;
+    while (ws >> w) {
+        if (text_eq_nocase(w, "real"))
+            h.flags |= VEC_REAL;
+        else if (text_eq_nocase(w, "complex"))
+            h.flags |= VEC_COMPLEX;
+        else if (text_eq_nocase(w, "unpadded"))
+            h.padded = false;
+        else if (text_eq_nocase(w, "padded"))
+            h.padded = true;
+        else
+            script_fprintf(Stream::Err, "Warning: unknown flag %s\n", w.c_str());
+    }
+}
+
+void read_dimensions(RawHeader& h, const std::string& rest)
+{
+    if (!h.have_points) {
+        script_fprintf(Stream::Err, "Error: misplaced Dimensions: line\n");
+        return;
+    }
+    int d[MAXDIMS], n = 0;
+    if (dims_parse(rest.c_str(), d, &n) != 0) {
+        script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
+        return;
+    }
+    if (dims_points(d, n) != h.npoints) {
+        script_fprintf(Stream::Err, "Warning: dimensions inconsistent with no. of points, ignored.\n");
+        return;
+    }
+    h.pnd = n;
+    std::memcpy(h.pdims, d, sizeof d);
+}
+
+// The plot a Command: or Option: line belongs to; null (with a message)
+// before the first Plotname: line.
+ScriptPlot* plot_of_line(const RawHeader& h, const char* line_kind)
+{
+    if (!h.cur)
+        script_fprintf(Stream::Err, "Error: misplaced %s line\n", line_kind);
+    return h.cur;
+}
+
+void add_options(ScriptPlot* cur, const std::string& rest)
+{
+    Words w = cp_readwords(rest);
+    bool ok = false;
+    ShellVariable* v = (w.empty() || w[0].empty()) ? nullptr : parse_set_words(w, ok);
+    if (!v || !ok)
+        return;
+    // Append (parse order is reversed).
+    std::vector<ShellVariable*> list;
+    for (ShellVariable* x = v; x; x = x->next)
+        list.push_back(x);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        (*it)->next = nullptr;
+        ShellVariable** tail = &cur->options;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = *it;
+    }
+}
+
+// A word of a variable's Units: group; false when no group is open and the
+// word does not open one.
+bool read_units_word(const std::string& w, ScriptVector* v, int& unit_part)
+{
+    if (unit_part < 0) {
+        if (w != "Units:")
+            return false;
+        unit_part = 0;
+        if (!v->units)
+            v->units = std::make_unique<ScriptUnits>();
+        return true;
+    }
+    if (w == "op=")
+        unit_part = 1;
+    else if (w == "oparg=")
+        unit_part = 2;
+    else if (w == "num=")
+        unit_part = 3;
+    else if (w == "den=")
+        unit_part = 4;
+    else
+        vec_units_add_raw_word(w, v, unit_part == 0 ? 5 : unit_part);
+    if (w == "op=" || w == "oparg=" || w == "num=" || w == "den=") {
+        if (!v->units)
+            v->units = std::make_unique<ScriptUnits>();
+        v->units->last_part = unit_part;
+    }
+    return true;
+}
+
+// Own dimensions of a variable (dims=); a vector given them is marked by
+// next_match pointing at itself until its length is settled.
+void read_variable_dims(const std::string& val, ScriptVector* v, int npoints)
+{
+    int d2[MAXDIMS], n2 = 0;
+    if (dims_parse(val.c_str(), d2, &n2) != 0) {
+        script_fprintf(Stream::Err, "Warning: syntax error in dimensions, ignored.\n");
+        return;
+    }
+    const long long prod = dims_points(d2, n2);
+    if (prod > npoints)
+        return;
+    v->num_dims = n2;
+    std::memcpy(v->dims, d2, sizeof d2);
+    v->length = static_cast<int>(prod);
+    v->next_match = v;
+}
+
+// A key=value word after a variable's type.
+void read_variable_param(const std::string& w, ScriptVector* v, int npoints)
+{
+    std::size_t eq = w.find('=');
+    std::string key = eq == std::string::npos ? w : w.substr(0, eq + 1);
+    std::string val = eq == std::string::npos ? std::string() : w.substr(eq + 1);
+    if (key == "min=" || key == "max=") {
+        double d;
+        std::size_t pp = 0;
+        if (!numparse(val, pp, d, false)) {
+            script_fprintf(Stream::Err, "Error: bad arg %s\n", w.c_str());
+            return;
+        }
+        if (key == "min=") {
+            v->min_value = d;
+            v->flags |= VEC_MIN_GIVEN;
         } else {
-            bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
-            if (!blank) {
-                script_fprintf(Stream::Err, "Error: strange line in rawfile -- load aborted\n");
-                return fail();
-            }
+            v->max_value = d;
+            v->flags |= VEC_MAX_GIVEN;
+        }
+    } else if (key == "color=") {
+        v->color = std::make_shared<const std::string>(val);
+    } else if (key == "scale=") {
+        v->source_text = "\x01scale=" + val; // resolved at the values
+    } else if (key == "grid=") {
+        v->grid_type = std::atoi(val.c_str());
+    } else if (key == "plot=") {
+        v->plot_type = std::atoi(val.c_str());
+    } else if (key == "dims=") {
+        read_variable_dims(val, v, npoints);
+    } else {
+        script_fprintf(Stream::Err, "Warning: bad var param %s\n", w.c_str());
+    }
+}
+
+// Without a Units: group the units follow the vector's type.
+void set_type_units(ScriptVector* v, int code)
+{
+    static const char* const kTypeUnits[] = {nullptr, "seconds", "hertz", "volts", "amperes"};
+    v->units = std::make_unique<ScriptUnits>();
+    if (code >= 1 && code <= 4)
+        v->units->num.push_back(kTypeUnits[code]);
+    else if (code == SV_POWER)
+        v->units->num.push_back("watts");
+}
+
+// The vector a line of the Variables: block describes; null (with a
+// message) for a line that names none.
+ScriptVector* read_variable_line(const std::string& vl, const RawHeader& h)
+{
+    std::istringstream ws(vl);
+    std::string idx, name, type;
+    if (!(ws >> idx >> name >> type)) {
+        script_fprintf(Stream::Err, "Error: bad var line %s\n", vl.c_str());
+        return nullptr;
+    }
+    auto* v = new ScriptVector();
+    int code = vector_type_code(type);
+    if (std::isdigit(static_cast<unsigned char>(name[0])) && vector_type_units(code))
+        name = std::string(vector_type_units(code)) + "(" + name + ")";
+    v->name = name;
+    v->type = code;
+    std::string w;
+    int unit_part = -1;
+    while (ws >> w)
+        if (!read_units_word(w, v, unit_part))
+            read_variable_param(w, v, h.npoints);
+    v->flags |= h.flags;
+    v->plot = h.cur;
+    if (!v->units)
+        set_type_units(v, code);
+    if (v->next_match != v) {
+        v->length = h.npoints;
+        if (v->num_dims == 0) {
+            v->num_dims = h.pnd;
+            std::memcpy(v->dims, h.pdims, sizeof h.pdims);
         }
     }
-    // A plot whose values never came (a file cut in its header) keeps
-    // vectors without values.
-    for (ScriptPlot* p = cur; p; p = p->next) {
+    v->next_match = nullptr;
+    if (h.flags & VEC_REAL)
+        v->real_data = std::make_shared<RealData>();
+    else
+        v->complex_data = std::make_shared<ComplexData>();
+    return v;
+}
+
+// The Variables: block: one vector per line, appended to the current plot.
+// False when the load is aborted.
+bool read_variables(RawReader& rd, RawHeader& h, const std::string& first_line)
+{
+    if (!h.cur) {
+        script_fprintf(Stream::Err, "Error: no plot name given\n");
+        return false;
+    }
+    if (h.npoints < 0 || h.nvars < 0 || h.nvars > 100000) {
+        script_fprintf(Stream::Err, "Error: bad rawfile\n");
+        return false;
+    }
+    if (h.pnd == 0) {
+        h.pnd = 1;
+        h.pdims[0] = h.npoints;
+    }
+    // Counts come from the file: the data arrays grow as values arrive,
+    // so a huge announced count does not allocate up front.
+    ScriptVector* last = h.cur->vectors;
+    while (last && last->next)
+        last = last->next;
+    for (int k = 0; k < h.nvars; ++k) {
+        std::string vl;
+        const std::size_t line_start = rd.pos;
+        if (k == 0 && !first_line.empty())
+            vl = first_line;
+        else if (!rd.getline(vl))
+            break;
+        std::string values_rest;
+        if (keyword(vl, "values:", values_rest) || keyword(vl, "binary:", values_rest)) {
+            // Fewer variables than announced: the values start here.
+            script_fprintf(Stream::Err, "Warning: %d variables announced, %d listed.\n", h.nvars, k);
+            rd.pos = line_start;
+            break;
+        }
+        ScriptVector* v = read_variable_line(vl, h);
+        if (!v)
+            continue;
+        if (last)
+            last->next = v;
+        else
+            h.cur->vectors = v;
+        last = v;
+    }
+    if (!h.cur->default_scale)
+        h.cur->default_scale = h.cur->vectors;
+    return true;
+}
+
+// The scale= names of the variables become the vectors they name.
+void resolve_scales(ScriptPlot* cur, const std::vector<ScriptVector*>& vs)
+{
+    for (ScriptVector* v : vs) {
+        if (!text_prefix("\x01scale=", v->source_text))
+            continue;
+        std::string sn = v->source_text.substr(7);
+        v->source_text.clear();
+        ScriptVector* s = nullptr;
+        for (ScriptVector* w = cur->vectors; w; w = w->next)
+            if (text_eq_nocase(w->name, sn))
+                s = w;
+        if (!s)
+            script_fprintf(Stream::Err, "Error: no such vector %s\n", sn.c_str());
+        v->scale = s;
+    }
+}
+
+// Whether a binary block can be read in one sweep: every vector has every
+// point in the plot's number kind, and the file holds them all.
+bool binary_block_is_whole(const RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool real)
+{
+    for (ScriptVector* v : vs)
+        if (v->length != npoints || v->type == SV_STRING || (v->real_data != nullptr) != real)
+            return false;
+    return !vs.empty() && (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <=
+                              rd.size - rd.pos;
+}
+
+// Reads a whole binary block straight from the file's bytes, point by
+// point; false when the arrays cannot be had.
+bool read_whole_binary(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool real)
+{
+    std::size_t per = real ? 1 : 2;
+    std::size_t row = per * vs.size();
+    std::size_t need = row * static_cast<std::size_t>(npoints) * sizeof(double);
+    std::size_t avail = rd.size - rd.pos;
+    std::size_t full_points =
+        std::min<std::size_t>(static_cast<std::size_t>(npoints), avail / (row * sizeof(double)));
+    try {
+        for (ScriptVector* v : vs) {
+            if (real)
+                v->real_data->resize(static_cast<std::size_t>(npoints));
+            else
+                v->complex_data->resize(static_cast<std::size_t>(npoints));
+        }
+    } catch (const std::bad_alloc&) {
+        report_no_memory(need);
+        return false;
+    }
+    std::size_t nv = vs.size();
+    std::vector<double*> outs(nv);
+    for (std::size_t k = 0; k < nv; ++k)
+        outs[k] = real ? vs[k]->real_data->data() : reinterpret_cast<double*>(vs[k]->complex_data->data());
+    auto load = [](const char* at) {
+        double d;
+        std::memcpy(&d, at, sizeof d);
+        return d;
+    };
+    const std::size_t stride = row * sizeof(double);
+    const char* src = rd.base + rd.pos;
+    if (real) {
+        for (std::size_t i = 0; i < full_points; ++i, src += stride)
+            for (std::size_t k = 0; k < nv; ++k)
+                outs[k][i] = load(src + k * sizeof(double));
+    } else {
+        for (std::size_t i = 0; i < full_points; ++i, src += stride)
+            for (std::size_t k = 0; k < nv; ++k) {
+                outs[k][2 * i] = load(src + 2 * k * sizeof(double));
+                outs[k][2 * i + 1] = load(src + (2 * k + 1) * sizeof(double));
+            }
+    }
+    rd.pos += std::min(need, avail);
+    return true;
+}
+
+// The Values: or Binary: block of the current plot; false when the load is
+// aborted.
+bool read_values(RawReader& rd, const RawHeader& h, bool binary)
+{
+    if (!h.cur) {
+        script_fprintf(Stream::Err, "Error: no plot name given\n");
+        return false;
+    }
+    std::vector<ScriptVector*> vs = vector_order(h.cur);
+    resolve_scales(h.cur, vs);
+    const bool real = (h.flags & VEC_REAL) != 0;
+    int rows = h.npoints;
+    if (binary && binary_block_is_whole(rd, vs, h.npoints, real)) {
+        if (!read_whole_binary(rd, vs, h.npoints, real))
+            return false;
+    } else if (!vs.empty()) {
+        rows = read_value_rows(rd, vs, h.npoints, binary, h.padded);
+    }
+    if (rows < h.npoints && !vs.empty())
+        script_fprintf(Stream::Err, "Warning: %d of the %d points announced were read.\n", rows, h.npoints);
+    for (ScriptVector* v : vs)
+        hold_what_was_read(v, rows);
+    if (!binary) {
+        // The rest of the values line is consumed; header lines may follow.
+        std::string dummy;
+        rd.getline(dummy);
+    }
+    return true;
+}
+
+// One line of a raw file (with the block it opens); false when the load is
+// aborted.
+bool read_raw_line(RawReader& rd, RawHeader& h, const std::string& line)
+{
+    std::string rest;
+    if (keyword(line, "title:", rest)) {
+        h.title = rest;
+    } else if (keyword(line, "date:", rest)) {
+        h.date = rest;
+    } else if (keyword(line, "plotname:", rest)) {
+        start_plot(h, rest);
+    } else if (keyword(line, "flags:", rest)) {
+        read_flags(h, rest);
+    } else if (keyword(line, "no. variables:", rest)) {
+        h.nvars = header_count(rest);
+    } else if (keyword(line, "no. points:", rest)) {
+        h.npoints = header_count(rest);
+        h.have_points = true;
+    } else if (keyword(line, "dimensions:", rest)) {
+        read_dimensions(h, rest);
+    } else if (keyword(line, "command:", rest)) {
+        // Recorded with the plot; text from a file is never run.
+        if (ScriptPlot* cur = plot_of_line(h, "Command:"))
+            cur->commands.push_back(rest);
+    } else if (keyword(line, "option:", rest)) {
+        if (ScriptPlot* cur = plot_of_line(h, "Option:"))
+            add_options(cur, rest);
+    } else if (keyword(line, "variables:", rest)) {
+        return read_variables(rd, h, rest);
+    } else if (keyword(line, "values:", rest) || keyword(line, "binary:", rest)) {
+        return read_values(rd, h, text_prefix_nocase("binary:", line));
+    } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
+        script_fprintf(Stream::Err, "Error: strange line in rawfile -- load aborted\n");
+        return false;
+    }
+    return true;
+}
+
+// A plot whose values never came (a file cut in its header) keeps vectors
+// without values; the vectors of the last plot name the file they came from.
+void settle_plots_read(ScriptPlot* last, const std::string& path)
+{
+    for (ScriptPlot* p = last; p; p = p->next) {
         bool emptied = false;
         for (ScriptVector* v = p->vectors; v; v = v->next) {
             const int announced = v->length;
@@ -975,11 +1110,37 @@ ScriptPlot* raw_read(const std::string& path)
             script_fprintf(Stream::Err, "Warning: the file ends before the values of %s; its vectors hold none.\n",
                            p->type_name.c_str());
     }
-    for (ScriptPlot* p = cur; p; p = p->next)
+    for (ScriptPlot* p = last; p; p = p->next)
         for (ScriptVector* v = p->vectors; v; v = v->next)
-            if (p == cur)
+            if (p == last)
                 v->source_text = "load " + path;
-    return cur;
+}
+
+} // namespace
+
+ScriptPlot* raw_read(const std::string& path)
+{
+    RawReader rd;
+    if (!rd.open(path)) {
+        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(),
+                       file_problem_text(errno).c_str());
+        return nullptr;
+    }
+    io_reset();
+    control_push();
+    struct Restore {
+        ~Restore() { cp_popcontrol(); }
+    } restore;
+    RawHeader header;
+    std::string line;
+    while (rd.getline(line)) {
+        if (!read_raw_line(rd, header, line)) {
+            free_plot_chain(header.cur);
+            return nullptr;
+        }
+    }
+    settle_plots_read(header.cur, path);
+    return header.cur;
 }
 
 bool load_raw_file(const std::string& given)
@@ -1075,10 +1236,15 @@ void com_load(const Words& words)
     plot_cur_set(before);
 }
 
-void com_write(const Words& words)
+namespace {
+
+// The file the write command names (the run's raw file when it names none),
+// in the project folder unless a path is given; first is the index of the
+// first vector word.
+std::string write_target(const Words& words, std::size_t& first)
 {
     std::string file = settings().rawfile;
-    std::size_t first = 0;
+    first = 0;
     if (!words.empty()) {
         file = text_unquote(words[0]);
         first = 1;
@@ -1086,22 +1252,28 @@ void com_write(const Words& words)
     std::string folder = graph().project_folder();
     if (!folder.empty() && file.find('\\') == std::string::npos && file.find('/') == std::string::npos)
         file = folder + "/" + file;
-    bool binary = false;
+    return file;
+}
+
+// Whether the filetype variable asks for binary values.
+bool binary_filetype()
+{
     std::string ft;
-    if (cp_getvar_string("filetype", ft)) {
-        if (ft == "binary")
-            binary = true;
-        else if (ft != "ascii" && ft != "oct")
-            script_fprintf(Stream::Err, "Warning: strange file type %s\n", ft.c_str());
-    }
-    bool append = cp_getvar_bool("appendwrite");
-    Words exprs(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
-    if (exprs.empty())
-        exprs.push_back("all");
-    // A file that lacks a vector asked for would be taken for the whole
-    // answer (and one with a variable but no values is no valid raw file),
-    // so a name that gives no vector writes nothing at all.
-    std::vector<ScriptVector*> collected;
+    if (!cp_getvar_string("filetype", ft))
+        return false;
+    if (ft == "binary")
+        return true;
+    if (ft != "ascii" && ft != "oct")
+        script_fprintf(Stream::Err, "Warning: strange file type %s\n", ft.c_str());
+    return false;
+}
+
+// The vectors the expressions give; false (with a message for each) when
+// one gives none. A file that lacks a vector asked for would be taken for
+// the whole answer (and one with a variable but no values is no valid raw
+// file), so a name that gives no vector writes nothing at all.
+bool collect_vectors(const Words& exprs, std::vector<ScriptVector*>& collected)
+{
     bool missing = false;
     for (const auto& e : exprs) {
         ParseNode* t = parse_expression_list(Words{e}, 0);
@@ -1114,104 +1286,129 @@ void com_write(const Words& words)
         for (; v; v = v->next_match)
             collected.push_back(v);
     }
-    if (missing) {
-        script_fprintf(Stream::Err, "Error: nothing written to %s.\n", file.c_str());
-        return;
-    }
+    return !missing;
+}
+
+ScriptPlot* plot_of_vector(const ScriptVector* v)
+{
+    return v->plot ? v->plot : plot_cur();
+}
+
+// The plots of the vectors, each once, in the order first met.
+std::vector<ScriptPlot*> plots_of(const std::vector<ScriptVector*>& collected)
+{
     std::vector<ScriptPlot*> plots;
     for (ScriptVector* v : collected) {
-        ScriptPlot* p = v->plot ? v->plot : plot_cur();
+        ScriptPlot* p = plot_of_vector(v);
         if (std::find(plots.begin(), plots.end(), p) == plots.end())
             plots.push_back(p);
     }
-    bool app = append;
-    for (ScriptPlot* p : plots) {
-        if (!p->default_scale)
-            p->default_scale = p->vectors;
-        p->saved = 1;
-        ScriptPlot rec;
-        rec.title = p->title;
-        rec.date = p->date;
-        rec.type_name = p->type_name;
-        rec.name = p->name;
-        rec.commands = p->commands;
-        for (ShellVariable* o = p->options; o; o = o->next) {
-            ShellVariable* c = copy_variable(o);
-            ShellVariable** tail = &rec.options;
-            while (*tail)
-                tail = &(*tail)->next;
-            *tail = c;
-        }
-        std::deque<ScriptVector*> copies;
-        auto has = [&](const std::string& bn) {
-            for (ScriptVector* c : copies)
-                if (base_name(c, p) == bn)
-                    return true;
-            return false;
-        };
-        for (ScriptVector* v : collected) {
-            ScriptPlot* vp = v->plot ? v->plot : plot_cur();
-            if (vp != p)
-                continue;
-            std::string bn = base_name(v, p);
-            if (has(bn))
-                continue;
-            ScriptVector* c = vec_copy(v);
-            c->name = bn;
-            c->plot = &rec;
-            c->next_match = v; // remembers its source for the scale lookup
-            copies.push_back(c);
-            if (p->default_scale && base_name(p->default_scale, p) == bn)
-                rec.default_scale = c;
-        }
-        if (!rec.default_scale && p->default_scale) {
-            ScriptVector* c = vec_copy(p->default_scale);
-            c->name = base_name(p->default_scale, p);
-            c->plot = &rec;
-            copies.push_front(c);
+    return plots;
+}
+
+// The header of a plot to be written: its names, commands and options.
+void copy_plot_header(const ScriptPlot* p, ScriptPlot& rec)
+{
+    rec.title = p->title;
+    rec.date = p->date;
+    rec.type_name = p->type_name;
+    rec.name = p->name;
+    rec.commands = p->commands;
+    for (ShellVariable* o = p->options; o; o = o->next) {
+        ShellVariable* c = copy_variable(o);
+        ShellVariable** tail = &rec.options;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = c;
+    }
+}
+
+// A copy of v named by its base name, held by rec.
+ScriptVector* copy_for_record(const ScriptVector* v, const ScriptPlot* p, ScriptPlot& rec)
+{
+    ScriptVector* c = vec_copy(v);
+    c->name = base_name(v, p);
+    c->plot = &rec;
+    return c;
+}
+
+// Copies of the plot's collected vectors (each base name once), then of
+// its default scale and of the scales they use, each put in front.
+std::deque<ScriptVector*> copies_to_write(ScriptPlot* p, const std::vector<ScriptVector*>& collected,
+                                          ScriptPlot& rec)
+{
+    std::deque<ScriptVector*> copies;
+    auto has = [&](const std::string& bn) {
+        for (ScriptVector* c : copies)
+            if (base_name(c, p) == bn)
+                return true;
+        return false;
+    };
+    for (ScriptVector* v : collected) {
+        if (plot_of_vector(v) != p || has(base_name(v, p)))
+            continue;
+        ScriptVector* c = copy_for_record(v, p, rec);
+        copies.push_back(c);
+        if (p->default_scale && base_name(p->default_scale, p) == c->name)
             rec.default_scale = c;
-        }
-        bool added = true;
-        while (added) {
-            added = false;
-            for (std::size_t k = 0; k < copies.size(); ++k) {
-                ScriptVector* c = copies[k];
-                if (c->scale && !has(base_name(c->scale, p))) {
-                    ScriptVector* sc = vec_copy(c->scale);
-                    sc->name = base_name(c->scale, p);
-                    sc->plot = &rec;
-                    copies.push_front(sc);
-                    added = true;
-                    break;
-                }
+    }
+    if (!rec.default_scale && p->default_scale) {
+        rec.default_scale = copy_for_record(p->default_scale, p, rec);
+        copies.push_front(rec.default_scale);
+    }
+    bool added = true;
+    while (added) {
+        added = false;
+        for (ScriptVector* c : copies) {
+            if (c->scale && !has(base_name(c->scale, p))) {
+                copies.push_front(copy_for_record(c->scale, p, rec));
+                added = true;
+                break;
             }
         }
-        for (ScriptVector* c : copies)
-            c->next_match = nullptr;
-        for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-            (*it)->next = rec.vectors;
-            rec.vectors = *it;
-        }
-        // Keep list order as collected, scale first.
-        rec.vectors = nullptr;
-        for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-            (*it)->next = rec.vectors;
-            rec.vectors = *it;
-        }
-        raw_write(file, &rec, app, binary);
-        app = true;
-        ScriptVector* v = rec.vectors;
-        while (v) {
-            ScriptVector* n = v->next;
-            delete v;
-            v = n;
-        }
-        ShellVariable* o = rec.options;
-        while (o) {
-            ShellVariable* n = o->next;
-            free_variable(o);
-            o = n;
-        }
+    }
+    return copies;
+}
+
+// Writes the collected vectors of one plot; append says whether the file is
+// added to.
+void write_plot_vectors(ScriptPlot* p, const std::vector<ScriptVector*>& collected, const std::string& file,
+                        bool append, bool binary)
+{
+    if (!p->default_scale)
+        p->default_scale = p->vectors;
+    p->saved = 1;
+    ScriptPlot rec;
+    copy_plot_header(p, rec);
+    // Keep list order as collected, scale first.
+    std::deque<ScriptVector*> copies = copies_to_write(p, collected, rec);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        (*it)->next = rec.vectors;
+        rec.vectors = *it;
+    }
+    raw_write(file, &rec, append, binary);
+    free_plot_contents(&rec);
+}
+
+} // namespace
+
+void com_write(const Words& words)
+{
+    std::size_t first = 0;
+    const std::string file = write_target(words, first);
+    const bool binary = binary_filetype();
+    bool append = cp_getvar_bool("appendwrite");
+    Words exprs(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+    if (exprs.empty())
+        exprs.push_back("all");
+    std::vector<ScriptVector*> collected;
+    if (!collect_vectors(exprs, collected)) {
+        script_fprintf(Stream::Err, "Error: nothing written to %s.\n", file.c_str());
+        return;
+    }
+    for (ScriptPlot* p : plots_of(collected)) {
+        write_plot_vectors(p, collected, file, append, binary);
+        append = true;
     }
 }
 

@@ -351,25 +351,90 @@ static ShellVariable* value_variable(const std::string& text)
     return v;
 }
 
+static void free_variable_chain(ShellVariable* v)
+{
+    while (v) {
+        ShellVariable* n = v->next;
+        free_variable(v);
+        v = n;
+    }
+}
+
+// The name and value of an assignment at words[i] in any of the forms
+// name=value, name= value, name =value and name = value; i moves past it.
+// separate tells that the value is a word of its own. False (with a
+// message) when no value follows.
+static bool read_assignment(const Words& words, std::size_t& i, std::string& name, std::string& value,
+                            bool& separate)
+{
+    const std::string& w = words[i];
+    std::size_t eq = w.find('=');
+    separate = false;
+    if (eq != std::string::npos) {
+        name = w.substr(0, eq);
+        value = w.substr(eq + 1);
+        ++i;
+        if (value.empty() && i < words.size() && w.size() > 1) {
+            value = words[i++];
+            separate = true;
+        } else if (value.empty()) {
+            script_fprintf(Stream::Err, "Error:  (option)%s equals what?.\n", name.c_str());
+            return false;
+        }
+        return true;
+    }
+    name = w;
+    ++i;
+    const std::string& e = words[i]; // begins with '='
+    ++i;
+    if (e.size() > 1) {
+        value = e.substr(1);
+        return true;
+    }
+    if (i >= words.size()) {
+        script_fprintf(Stream::Err, "Error:  (option)%s equals what?.\n", name.c_str());
+        return false;
+    }
+    value = words[i++];
+    separate = true;
+    return true;
+}
+
+// The words after "(" up to its closing ")" as a list variable; i moves
+// past them. Null (with a message) when the list is not closed.
+static ShellVariable* read_list_value(const Words& words, std::size_t& i)
+{
+    auto* v = new ShellVariable();
+    v->kind = CP_LIST;
+    int depth = 1;
+    ShellVariable* last = nullptr;
+    while (i < words.size()) {
+        const std::string& e = words[i++];
+        if (e == "(")
+            ++depth;
+        else if (e == ")" && --depth == 0)
+            return v;
+        ShellVariable* el = value_variable(e);
+        if (last)
+            last->next = el;
+        else
+            v->list = el;
+        last = el;
+    }
+    free_variable(v);
+    script_fprintf(Stream::Err, "Error: bad set form.\n");
+    return nullptr;
+}
+
 ShellVariable* parse_set_words(const Words& words, bool& ok)
 {
     ok = true;
     ShellVariable* result = nullptr;
-    auto fail = [&]() {
-        while (result) {
-            ShellVariable* n = result->next;
-            free_variable(result);
-            result = n;
-        }
-        ok = false;
-        return nullptr;
-    };
     std::size_t i = 0;
     while (i < words.size()) {
-        std::string w = words[i];
-        std::size_t eq = w.find('=');
+        const std::string& w = words[i];
         bool next_eq = i + 1 < words.size() && !words[i + 1].empty() && words[i + 1][0] == '=';
-        if (eq == std::string::npos && !next_eq) {
+        if (w.find('=') == std::string::npos && !next_eq) {
             auto* v = new ShellVariable();
             v->kind = CP_BOOL;
             v->b = true;
@@ -381,74 +446,23 @@ ShellVariable* parse_set_words(const Words& words, bool& ok)
         }
         std::string name, value;
         bool separate = false;
-        bool have_value = false;
-        if (eq != std::string::npos) {
-            name = w.substr(0, eq);
-            value = w.substr(eq + 1);
-            ++i;
-            if (!value.empty()) {
-                have_value = true;
-            } else if (i < words.size() && w.size() > 1) {
-                value = words[i++];
-                have_value = true;
-                separate = true;
-            }
-            if (!have_value) {
-                script_fprintf(Stream::Err, "Error:  (option)%s equals what?.\n", name.c_str());
-                return fail();
-            }
-        } else {
-            name = w;
-            ++i;
-            const std::string& e = words[i]; // begins with '='
-            ++i;
-            if (e.size() > 1) {
-                value = e.substr(1);
-            } else {
-                if (i >= words.size()) {
-                    script_fprintf(Stream::Err, "Error:  (option)%s equals what?.\n", name.c_str());
-                    return fail();
-                }
-                value = words[i++];
-                separate = true;
-            }
+        if (!read_assignment(words, i, name, value, separate)) {
+            free_variable_chain(result);
+            ok = false;
+            return nullptr;
         }
+        // expand(name) given as a word of its own names a vector of the
+        // current plot.
         if (separate && text_prefix("expand(", value) && !value.empty() && value.back() == ')') {
             std::string inner = value.substr(7, value.size() - 8);
             std::string pn = plot_cur() ? plot_cur()->name : std::string();
             value = inner.empty() ? pn : pn + "." + inner;
         }
-        ShellVariable* v;
-        if (value != "(") {
-            v = value_variable(value);
-        } else {
-            v = new ShellVariable();
-            v->kind = CP_LIST;
-            int depth = 1;
-            ShellVariable* last = nullptr;
-            bool closed = false;
-            while (i < words.size()) {
-                const std::string& e = words[i++];
-                if (e == "(")
-                    ++depth;
-                else if (e == ")") {
-                    if (--depth == 0) {
-                        closed = true;
-                        break;
-                    }
-                }
-                ShellVariable* el = value_variable(e);
-                if (last)
-                    last->next = el;
-                else
-                    v->list = el;
-                last = el;
-            }
-            if (!closed) {
-                free_variable(v);
-                script_fprintf(Stream::Err, "Error: bad set form.\n");
-                return fail();
-            }
+        ShellVariable* v = value != "(" ? value_variable(value) : read_list_value(words, i);
+        if (!v) {
+            free_variable_chain(result);
+            ok = false;
+            return nullptr;
         }
         v->name = name;
         v->next = result;
@@ -460,75 +474,117 @@ ShellVariable* parse_set_words(const Words& words, bool& ok)
 // ---------------------------------------------------------------------------
 // Variables with a meaning of their own
 
+namespace {
+
+void turn_on_debug_class(UserSettings& st, const std::string& cls)
+{
+    if (cls == "cshpar")
+        st.debug_cshpar = true;
+    else if (cls == "parser")
+        st.debug_parser = true;
+    else if (cls == "eval")
+        st.debug_eval = true;
+    else if (cls == "vecdb")
+        st.debug_vecdb = true;
+    else if (cls == "siminterface" || cls == "graf" || cls == "ginterface" || cls == "control" ||
+             cls == "async")
+        ;
+    else
+        script_fprintf(Stream::Err, "Warning: no such debug class %s\n", cls.c_str());
+}
+
+// debug: on its own every class, else the classes named.
+void set_debug(UserSettings& st, const ShellVariable* v, bool isset)
+{
+    if (v->kind == CP_BOOL) {
+        st.debug_cshpar = st.debug_parser = st.debug_eval = st.debug_vecdb = isset;
+    } else if (v->kind == CP_STRING) {
+        turn_on_debug_class(st, v->s);
+    } else if (v->kind == CP_LIST) {
+        for (ShellVariable* e = v->list; e; e = e->next) {
+            if (e->kind == CP_STRING)
+                turn_on_debug_class(st, e->s);
+            else
+                script_fprintf(Stream::Err, "Error: bad type for debug var\n");
+        }
+    } else {
+        script_fprintf(Stream::Err, "Error: bad type for debug var\n");
+    }
+    script_fprintf(Stream::Err, "Warning: %s compiled without debug messages\n",
+                   st.program.empty() ? "trova" : st.program.c_str());
+}
+
+// rawfileprec and numdgt: a number of digits, -1 when unset.
+void set_digits(UserSettings& st, const ShellVariable* v, bool isset)
+{
+    const std::string& n = v->name;
+    int* target = n == "rawfileprec" ? &st.rawfileprec : &st.numdgt;
+    if (v->kind == CP_BOOL && !isset)
+        *target = -1;
+    else if (v->kind == CP_REAL)
+        *target = static_cast<int>(std::max(-1e9, std::min(1e9, v->r)));
+    else if (v->kind == CP_NUM)
+        *target = v->i;
+    else if (n == "rawfileprec")
+        script_fprintf(Stream::Err, "Bad 'rawfileprec' \"%s\"\n", n.c_str());
+    else
+        script_fprintf(Stream::Err, "Excuse me??\n");
+}
+
+// curplotname, curplottitle and curplotdate set that text of the current
+// plot.
+void set_plot_text(const ShellVariable* v)
+{
+    const std::string& n = v->name;
+    ScriptPlot* p = plot_cur();
+    if (!p || v->kind != CP_STRING) {
+        script_fprintf(Stream::Err, n == "curplotname"    ? "Error: can't set plot name\n"
+                                    : n == "curplottitle" ? "Error: can't set plot title\n"
+                                                          : "Error: can't set plot date\n");
+        return;
+    }
+    if (n == "curplotname")
+        p->type_name = v->s;
+    else if (n == "curplottitle")
+        p->title = v->s;
+    else
+        p->date = v->s;
+}
+
+// Variables that are accepted and have no effect here.
+bool idle_variable(const std::string& n)
+{
+    static const char* const kIdle[] = {"acct", "dcconv", "tranconv", "noacbiasprint", "noisetemp",
+                                        "list", "nopage", "node",     "opts"};
+    for (const char* k : kIdle)
+        if (n == k)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int cp_usrset(ShellVariable* v, bool isset)
 {
     UserSettings& st = g_settings;
     const std::string& n = v->name;
     if (n == "debug") {
-        auto turn_on = [&](const std::string& cls) {
-            if (cls == "cshpar")
-                st.debug_cshpar = true;
-            else if (cls == "parser")
-                st.debug_parser = true;
-            else if (cls == "eval")
-                st.debug_eval = true;
-            else if (cls == "vecdb")
-                st.debug_vecdb = true;
-            else if (cls == "siminterface" || cls == "graf" || cls == "ginterface" || cls == "control" ||
-                     cls == "async")
-                ;
-            else
-                script_fprintf(Stream::Err, "Warning: no such debug class %s\n", cls.c_str());
-        };
-        if (v->kind == CP_BOOL) {
-            st.debug_cshpar = st.debug_parser = st.debug_eval = st.debug_vecdb = isset;
-        } else if (v->kind == CP_STRING) {
-            turn_on(v->s);
-        } else if (v->kind == CP_LIST) {
-            for (ShellVariable* e = v->list; e; e = e->next) {
-                if (e->kind == CP_STRING)
-                    turn_on(e->s);
-                else
-                    script_fprintf(Stream::Err, "Error: bad type for debug var\n");
-            }
-        } else {
-            script_fprintf(Stream::Err, "Error: bad type for debug var\n");
-        }
-        script_fprintf(Stream::Err, "Warning: %s compiled without debug messages\n",
-                       st.program.empty() ? "trova" : st.program.c_str());
+        set_debug(st, v, isset);
         return 1;
     }
-    if (n == "program") {
+    if (n == "program" || n == "rawfile") {
         if (v->kind == CP_STRING)
-            st.program = v->s;
+            (n == "program" ? st.program : st.rawfile) = v->s;
         return 1;
     }
-    if (n == "rawfile") {
-        if (v->kind == CP_STRING)
-            st.rawfile = v->s;
+    if (idle_variable(n))
         return 1;
-    }
-    static const char* const kIdle[] = {"acct", "dcconv", "tranconv", "noacbiasprint", "noisetemp",
-                                        "list", "nopage", "node", "opts"};
-    for (const char* k : kIdle)
-        if (n == k)
-            return 1;
     if (n == "strictnumparse") {
         st.strictnumparse = isset;
         return 1;
     }
     if (n == "rawfileprec" || n == "numdgt") {
-        int* target = n == "rawfileprec" ? &st.rawfileprec : &st.numdgt;
-        if (v->kind == CP_BOOL && !isset)
-            *target = -1;
-        else if (v->kind == CP_REAL)
-            *target = static_cast<int>(std::max(-1e9, std::min(1e9, v->r)));
-        else if (v->kind == CP_NUM)
-            *target = v->i;
-        else if (n == "rawfileprec")
-            script_fprintf(Stream::Err, "Bad 'rawfileprec' \"%s\"\n", n.c_str());
-        else
-            script_fprintf(Stream::Err, "Excuse me??\n");
+        set_digits(st, v, isset);
         return 1;
     }
     if (n == "unixcom") {
@@ -549,19 +605,7 @@ int cp_usrset(ShellVariable* v, bool isset)
         return 3;
     }
     if (n == "curplotname" || n == "curplottitle" || n == "curplotdate") {
-        ScriptPlot* p = plot_cur();
-        if (p && v->kind == CP_STRING) {
-            if (n == "curplotname")
-                p->type_name = v->s;
-            else if (n == "curplottitle")
-                p->title = v->s;
-            else
-                p->date = v->s;
-        } else {
-            script_fprintf(Stream::Err, n == "curplotname"    ? "Error: can't set plot name\n"
-                                        : n == "curplottitle" ? "Error: can't set plot title\n"
-                                                              : "Error: can't set plot date\n");
-        }
+        set_plot_text(v);
         return 3;
     }
     if (n == "plots")

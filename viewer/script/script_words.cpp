@@ -24,54 +24,36 @@ bool history_flag = false;
 
 std::map<int, std::set<std::string>> keyword_classes;
 
-} // namespace
+// Reads the words of one line: blanks, '=', commas outside brackets and
+// braces and lone parentheses divide them; quotes hold text together.
+class WordReader {
+  public:
+    explicit WordReader(std::string_view text) : text_(text) {}
 
-Words cp_readwords(std::string_view text)
-{
-    Words list;
-    std::string word;
-    std::size_t linelen = 0;
-    int depth = 0;
-    int braces = 0;
-    char prev = 0;
-    std::size_t i = 0;
-    auto store = [&]() {
-        if (!word.empty())
-            list.push_back(word);
-        word.clear();
-    };
-    // Takes the quoted text up to the closing quote q (at most limit
-    // characters), each character or-ed with mark; true when the line or
-    // the text ends first.
-    auto takeQuoted = [&](char q, std::size_t limit, unsigned char mark) {
-        std::size_t quoted = 0;
-        for (;;) {
-            if (i >= text.size() || text[i] == '\n')
-                return true;
-            char d = text[i++];
-            ++linelen;
-            if (d == q)
-                return false;
-            word.push_back(static_cast<char>(static_cast<unsigned char>(d) | mark));
-            if (++quoted >= limit)
-                return false;
+    Words read()
+    {
+        while (take(next_char())) {
         }
-    };
-    for (;;) {
-        int c;
-        if (i >= text.size())
-            c = '\n';
-        else
-            c = static_cast<unsigned char>(text[i]);
-        ++i;
+        if (list_.empty())
+            list_.emplace_back();
+        return std::move(list_);
+    }
+
+  private:
+    // The next character of the line, with the limits of word and line
+    // applied; '\n' at the end of the text.
+    int next_char()
+    {
+        int c = i_ >= text_.size() ? '\n' : static_cast<unsigned char>(text_[i_]);
+        ++i_;
         if (c == 27)
             c = '[';
-        ++linelen;
-        if (word.size() >= kMaxWord) {
+        ++linelen_;
+        if (word_.size() >= kMaxWord) {
             script_fprintf(Stream::Err, "Warning: word too long.\n");
             c = ' ';
         }
-        if (linelen >= kMaxLine) {
+        if (linelen_ >= kMaxLine) {
             script_fprintf(Stream::Err, "Warning: line too long.\n");
             c = '\n';
         }
@@ -82,84 +64,153 @@ Words cp_readwords(std::string_view text)
         }
         if (c != '"' && c != '`' && c != '\'')
             c &= 127;
+        return c;
+    }
+
+    void store()
+    {
+        if (!word_.empty())
+            list_.push_back(word_);
+        word_.clear();
+    }
+
+    // One character; false once the line has ended.
+    bool take(int c)
+    {
         if (c == 22) { // Control-V: the next character is taken literally
-            if (i < text.size()) {
-                word.push_back(static_cast<char>(static_cast<unsigned char>(text[i]) | 0x80));
-                ++i;
-                ++linelen;
-            }
-            prev = 22;
-            continue;
+            take_literal();
+            return true;
         }
-        if (c == '@' && !word.empty() && depth == 0 && prev != '.') {
+        if (c == '@' && !word_.empty() && depth_ == 0 && prev_ != '.')
             store();
-        }
         if (c == '=') {
             store();
-            word.push_back('=');
+            word_.push_back('=');
             store();
-            prev = '=';
-            continue;
+            prev_ = '=';
+            return true;
         }
-        if ((c == '(' || c == ')') && word.empty()) {
-            // A parenthesis standing alone between blanks is a word of its
-            // own (the list form of set: set x = ( 1 two 3 )).
-            char nextc = i < text.size() ? text[i] : '\n';
-            if (nextc == ' ' || nextc == '\t' || nextc == '\n' || nextc == '\r') {
-                list.push_back(std::string(1, static_cast<char>(c)));
-                prev = static_cast<char>(c);
-                continue;
-            }
-        }
-        if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-        if (c == '{')
-            ++braces;
-        else if (c == '}' && braces > 0)
-            --braces;
-        // A comma between braces belongs to a brace alternative.
-        if (c == ',' && depth < 1 && braces == 0 && !word.empty()) {
-            store();
-            prev = ',';
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            if (!word.empty() && depth == 0)
-                store();
-            prev = static_cast<char>(c);
-            continue;
-        }
+        if (take_lone_paren(c))
+            return true;
+        count_nesting(c);
+        if (take_divider(c))
+            return true;
         if (c == '\n' || c == '\r') {
             store();
-            break;
+            return false;
         }
-        if (c == '"' || c == '`') {
-            char q = static_cast<char>(c);
-            word.push_back(q);
-            if (takeQuoted(q, 2046, 0)) {
-                store();
-                break;
-            }
-            word.push_back(q);
-            prev = q;
-            continue;
-        }
-        if (c == '\'') {
-            if (takeQuoted('\'', kMaxWord, 0x80)) {
-                store();
-                break;
-            }
-            prev = '\'';
-            continue;
-        }
-        word.push_back(static_cast<char>(c));
-        prev = static_cast<char>(c);
+        if (c == '"' || c == '`' || c == '\'')
+            return take_quote(static_cast<char>(c));
+        word_.push_back(static_cast<char>(c));
+        prev_ = static_cast<char>(c);
+        return true;
     }
-    if (list.empty())
-        list.emplace_back();
-    return list;
+
+    void take_literal()
+    {
+        if (i_ < text_.size()) {
+            word_.push_back(static_cast<char>(static_cast<unsigned char>(text_[i_]) | 0x80));
+            ++i_;
+            ++linelen_;
+        }
+        prev_ = 22;
+    }
+
+    // A parenthesis standing alone between blanks is a word of its own (the
+    // list form of set: set x = ( 1 two 3 )).
+    bool take_lone_paren(int c)
+    {
+        if ((c != '(' && c != ')') || !word_.empty())
+            return false;
+        char nextc = i_ < text_.size() ? text_[i_] : '\n';
+        if (nextc != ' ' && nextc != '\t' && nextc != '\n' && nextc != '\r')
+            return false;
+        list_.push_back(std::string(1, static_cast<char>(c)));
+        prev_ = static_cast<char>(c);
+        return true;
+    }
+
+    void count_nesting(int c)
+    {
+        if (c == '(')
+            ++depth_;
+        else if (c == ')')
+            --depth_;
+        if (c == '{')
+            ++braces_;
+        else if (c == '}' && braces_ > 0)
+            --braces_;
+    }
+
+    // A blank, or a comma outside parentheses and braces (a comma between
+    // braces belongs to a brace alternative), ends a word.
+    bool take_divider(int c)
+    {
+        if (c == ',' && depth_ < 1 && braces_ == 0 && !word_.empty()) {
+            store();
+            prev_ = ',';
+            return true;
+        }
+        if (c == ' ' || c == '\t') {
+            if (!word_.empty() && depth_ == 0)
+                store();
+            prev_ = static_cast<char>(c);
+            return true;
+        }
+        return false;
+    }
+
+    // Double quotes and backquotes stay around their text; single quotes
+    // go and mark each character they hold. False when the line ends first.
+    bool take_quote(char q)
+    {
+        const bool single = q == '\'';
+        if (!single)
+            word_.push_back(q);
+        if (take_quoted(q, single ? kMaxWord : 2046, single ? 0x80 : 0)) {
+            store();
+            return false;
+        }
+        if (!single)
+            word_.push_back(q);
+        prev_ = q;
+        return true;
+    }
+
+    // Takes the quoted text up to the closing quote q (at most limit
+    // characters), each character or-ed with mark; true when the line or
+    // the text ends first.
+    bool take_quoted(char q, std::size_t limit, unsigned char mark)
+    {
+        std::size_t quoted = 0;
+        for (;;) {
+            if (i_ >= text_.size() || text_[i_] == '\n')
+                return true;
+            char d = text_[i_++];
+            ++linelen_;
+            if (d == q)
+                return false;
+            word_.push_back(static_cast<char>(static_cast<unsigned char>(d) | mark));
+            if (++quoted >= limit)
+                return false;
+        }
+    }
+
+    std::string_view text_;
+    std::size_t i_ = 0;
+    Words list_;
+    std::string word_;
+    std::size_t linelen_ = 0;
+    int depth_ = 0;
+    int braces_ = 0;
+    char prev_ = 0;
+};
+
+} // namespace
+
+Words cp_readwords(std::string_view text)
+{
+    return WordReader(text).read();
 }
 
 // ---------------------------------------------------------------------------

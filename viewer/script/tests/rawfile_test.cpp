@@ -261,6 +261,50 @@ TEST_F(Raw, CommandLinesAreRecordedNotRun)
     EXPECT_NE(read_file(out).find("Command: echo INJECTED\n"), std::string::npos);
 }
 
+// The words after a variable's type: a units group, limits, colour, grid,
+// plot kind, scale and own dimensions are read and written back; a word
+// that is none of them is reported.
+TEST_F(Raw, VariableAttributesRoundTrip)
+{
+    std::string path = tmp("attr.raw");
+    std::ofstream(path, std::ios::binary)
+        << "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 4\nNo. Points: "
+           "4\nVariables:\n"
+           "\t0\ttime\ttime Units: num= s den= op= x oparg= 2\n"
+           "\t1\tv(out)\tvoltage min=-1 max=2 color=red grid=2 plot=3 scale=time\n"
+           "\t2\t3\tcurrent dims=2\n"
+           "\t3\tw\tvoltage bogus\n"
+           "Values:\n 0\t0\t1\t2\t3\n 1\t1\t2\t3\t4\n 2\t2\t3\t4\t5\n 3\t3\t4\t5\t6\n";
+    ASSERT_TRUE(load_raw_file(path));
+    EXPECT_NE(sink.transcript.find("Warning: bad var param bogus\n"), std::string::npos) << sink.transcript;
+    ScriptVector* out = vec_find_in_plot(plot_cur(), "v(out)");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE((out->flags & VEC_MIN_GIVEN) && (out->flags & VEC_MAX_GIVEN));
+    EXPECT_EQ(out->min_value, -1);
+    EXPECT_EQ(out->max_value, 2);
+    ASSERT_NE(out->color, nullptr);
+    EXPECT_EQ(*out->color, "red");
+    EXPECT_EQ(out->scale, vec_find_in_plot(plot_cur(), "time"));
+    // A name that is a number takes the type's unit; own dimensions give
+    // the vector its own length.
+    ScriptVector* current = vec_find_in_plot(plot_cur(), "a(3)");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->length, 2);
+    EXPECT_EQ(current->realpart(1), 3);
+
+    std::string written = tmp("attr_out.raw");
+    run("write " + written + " time v(out) a(3) w");
+    const std::string text = read_file(written);
+    for (const char* line : {
+             "\t0\ttime\ttime Units: op= x oparg= 2 num= s \n",
+             "\t1\tv(out)\tvoltage Units: num= volts  min=-1.000000e+00 max=2.000000e+00 color=red grid=2 "
+             "plot=3\n",
+             "\t2\ta(3)\tcurrent Units: num= amperes  dims=2\n",
+             "\t3\tw\tvoltage Units: num= volts \n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}
+
 TEST_F(Raw, LoadIntoANamedPlot)
 {
     run("setplot new");
