@@ -1,27 +1,22 @@
 // Shared by the tests that run netlists made from parts in ngspice: adding a
-// part to a document, assembling the netlist, and running ngspice in batch
-// mode for its "name = value" results.
+// part to a document, giving it a model, assembling the netlist, with the
+// running of ngspice from ngspice_run.h.
 #pragma once
 
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
 
 #include "platform/byte_stream.h"
-#include "platform/process.h"
-
-#include <gtest/gtest.h>
+#include "symbols/versioned_archive.h"
+#include "testsupport/ngspice_run.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace partstest {
-
-inline const char* const kNgspice = "/usr/bin/ngspice";
 
 inline browser::Part& Add(browser::BasicPartDocument& doc, char letter, const std::string& number,
                           std::vector<std::string> nodes, const char* value, int variant = 0)
@@ -56,39 +51,41 @@ inline std::string Netlist(browser::BasicPartDocument& doc, const std::string& c
     return text + models + ".control\r\n" + control + ".endc\r\n.end\r\n";
 }
 
-// Runs ngspice in batch mode and returns the "name = value" results.
-inline std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist)
+// A model read from its .MODEL text ("NAME TYPE parameters") and used by the
+// part: the document's model of that name and letter (searched for from
+// `searchFrom` on), or a new one made from the text.
+inline void UseModel(browser::CModel& models, browser::Part& p, const std::string& modelLine, int searchFrom)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string cir = dir + name + ".cir";
-    const std::string log = dir + name + ".log";
-    {
-        std::ofstream out(cir, std::ios::binary | std::ios::trunc);
-        out << netlist;
+    const std::size_t nameEnd = modelLine.find(' ');
+    const std::string name = modelLine.substr(0, nameEnd);
+    int m = models.FindModel(name, p.letter, searchFrom);
+    if (m < 0) {
+        m = models.FindOrAddModel(name);
+        models.at(m)->letter = p.letter;
+        p.ParseModelText(modelLine.substr(nameEnd + 1), p.GetModelTable(), *models.at(m), nullptr);
     }
-    std::filesystem::remove(log);
-    platform::StartOptions options;
-    options.nullInput = true;
-    options.workingFolder = dir;
-    std::string error;
-    platform::Process p = platform::Process::start(kNgspice, {"-b", "-o", log, cir}, options, &error);
-    EXPECT_TRUE(p.started()) << error;
-    EXPECT_TRUE(p.waitForExit(60000));
-    auto bytes = platform::readWholeFile(log);
-    std::string text(bytes.begin(), bytes.end());
-    std::map<std::string, double> results;
-    std::regex line(R"(^\s*([A-Za-z_][\w()]*)\s*=\s*([-+0-9.eE]+))");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t e = text.find('\n', pos);
-        std::string l = text.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
-        std::smatch m;
-        if (std::regex_search(l, m, line))
-            results[m[1].str()] = std::stod(m[2].str());
-        pos = e == std::string::npos ? text.size() : e + 1;
-    }
-    EXPECT_FALSE(results.empty()) << text << "\n--- netlist ---\n" << netlist;
-    return results;
+    p.modelIndex = m;
+    ++models.at(m)->useCount;
+    p.SetModelName(name);
+    p.UpdateModelKind();
+}
+
+// A part stored alone in an archive of version 10, and read back.
+inline std::vector<std::uint8_t> StorePart(browser::Part& part)
+{
+    platform::MemoryStream ms;
+    symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+    ar.version = 10;
+    ar.writeObject(&part);
+    ar.close();
+    return ms.data();
+}
+
+inline std::unique_ptr<browser::Part> LoadPart(const std::vector<std::uint8_t>& bytes)
+{
+    platform::MemoryStream ms(bytes);
+    symbols::CVersionedArchive ar(ms, platform::Archive::Load);
+    return ar.readOwnedObject<browser::Part>();
 }
 
 } // namespace partstest
