@@ -64,7 +64,7 @@ void BM_FormatSpiceValue(benchmark::State& state)
     char buf[kSpiceValueBufferSize];
     for (auto _ : state) {
         for (double v : values)
-            benchmark::DoNotOptimize(FormatSpiceValue(kBrowserSpiceDigits, buf, v));
+            benchmark::DoNotOptimize(FormatSpiceValue(kBrowserExtraDecimals, buf, v));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(std::size(values)));
 }

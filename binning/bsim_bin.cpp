@@ -1,5 +1,7 @@
 #include "binning/bsim_bin.h"
 
+#include "common/token_expression.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -53,101 +55,14 @@ bool readFile(const std::string& path, std::string& text)
 
 bool isPairSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',' || c == '='; }
 
-// ---- expressions ------------------------------------------------------------
-
-enum class Kind { Value, Op, Open, Close };
-
-struct Tok {
-    Kind kind;
-    double value = 0.0;
-    int code = 0;
-};
-
-struct Function {
-    const char* lower;
-    const char* upper;
-    int code;
-};
-
-const Function kFunctions[] = {
-    {"log", "LOG", 7},  {"lgt", "LGT", 8},   {"exp", "EXP", 9},   {"ext", "EXT", 10},  {"sin", "SIN", 11},
-    {"cos", "COS", 12}, {"asin", "ASIN", 14}, {"acos", "ACOS", 15}, {"atan", "ATAN", 16}, {"tan", "TAN", 17},
-};
-
-constexpr int kFunctionMark = 0x80;
-
-bool separatesWords(char c)
+// The message of a failed expression; the reduction's own failures name the
+// bin file.
+const char* failureMessage(tokenexpr::Failure failure)
 {
-    return c == ' ' || c == '\n' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' ||
-           c == '/' || c == '^';
-}
-
-bool isOperatorChar(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
-
-struct Failed {};
-
-double reduce(std::vector<Tok> t, std::ostream& err)
-{
-    for (;;) {
-        if (t.size() == 1 && t[0].kind == Kind::Value)
-            return t[0].value;
-        int depth = 0, best = 0;
-        std::size_t open = std::string::npos;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i].kind == Kind::Open) {
-                if (++depth >= best) {
-                    best = depth;
-                    open = i;
-                }
-            } else if (t[i].kind == Kind::Close && --depth < 0) {
-                err << "Bad syntax in BinFile\n";
-                throw Failed{};
-            }
-        }
-        if (depth != 0) {
-            err << "Bad syntax in BinFile\n";
-            throw Failed{};
-        }
-        std::size_t first = 0, last = t.size();
-        if (open != std::string::npos) {
-            first = open + 1;
-            last = first;
-            while (last < t.size() && t[last].kind != Kind::Close)
-                ++last;
-            if (last == first + 1 && t[first].kind == Kind::Value) {
-                t.erase(t.begin() + static_cast<std::ptrdiff_t>(last));
-                t.erase(t.begin() + static_cast<std::ptrdiff_t>(open));
-                continue;
-            }
-        }
-        std::size_t op = std::string::npos;
-        for (std::size_t i = first; i < last; ++i)
-            if (t[i].kind == Kind::Op && (op == std::string::npos || t[i].code > t[op].code))
-                op = i;
-        if (op == std::string::npos || op == first || op + 1 >= last || t[op - 1].kind != Kind::Value ||
-            t[op + 1].kind != Kind::Value) {
-            err << "Missing operation in BinFile\n";
-            throw Failed{};
-        }
-        double l = t[op - 1].value, r = t[op + 1].value, v = r;
-        switch (t[op].code) {
-        case 2: v = l + r; break;
-        case 3: v = l - r; break;
-        case 4: v = l * r; break;
-        case 5: v = l / r; break;
-        case 6: v = std::pow(l, r); break;
-        case 7: v = std::log(r); break;
-        case 9: v = std::exp(r); break;
-        case 11: v = std::sin(r); break;
-        case 12: v = std::cos(r); break;
-        case 14: v = std::asin(r); break;
-        case 15: v = std::acos(r); break;
-        case 16: v = std::atan(r); break;
-        case 17: v = std::tan(r); break;
-        default: err << "Unrecognized operation in BinFile\n"; break;
-        }
-        t[op + 1].value = v;
-        t.erase(t.begin() + static_cast<std::ptrdiff_t>(op - 1), t.begin() + static_cast<std::ptrdiff_t>(op + 1));
+    switch (failure) {
+    case tokenexpr::Failure::UnbalancedGroup: return "Bad syntax in BinFile\n";
+    case tokenexpr::Failure::MissingOperand: return "Missing operation in BinFile\n";
+    default: return "Error in evaluating parameter\n";
     }
 }
 
@@ -265,128 +180,31 @@ bool ReadParamFile(const std::string& path, BinParams& params, std::ostream& err
     return true;
 }
 
-bool EvaluateBinExpression(const std::string& source, const BinParams& params, double& value, std::ostream& err)
+bool EvaluateBinExpression(const std::string& text, const BinParams& params, double& value, std::ostream& err)
 {
-    // Functions become binary operations whose left operand is ignored.
-    std::string text = source;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i > 0 && !separatesWords(text[i - 1]))
-            continue;
-        for (const auto& f : kFunctions) {
-            std::size_t n = std::char_traits<char>::length(f.lower);
-            if ((text.compare(i, n, f.lower) == 0 || text.compare(i, n, f.upper) == 0) && i + n < text.size() &&
-                text[i + n] == '(') {
-                // The operation is marked by a byte that upper-cased bin text
-                // never holds (bytes above 126 have become blanks).
-                std::string replacement = "1 " + std::string(1, static_cast<char>(kFunctionMark + f.code));
-                replacement.resize(n, ' ');
-                text.replace(i, n, replacement);
-                i += n - 1;
-                break;
-            }
-        }
-    }
-    std::vector<Tok> tokens;
-    bool afterValue = false;
-    bool first = true;
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return k < text.size() ? text[k] : '\0'; };
-    auto fail = [&]() {
-        err << "Error in evaluating parameter\n";
-        return false;
+    tokenexpr::Options options;
+    options.functions = tokenexpr::FunctionSet::Trigonometric;
+    options.tabAndReturnEndTokens = false;
+    options.signAloneIsOperator = true;
+    options.valueAfterValueFails = true;
+    options.noRoutineFails = false;
+    options.nonFiniteFails = false;
+    options.readNumber = [](const std::string& number, double& v) { return ParseBinNumber(number, v); };
+    options.resolveName = [&params](const std::string& name, std::size_t, std::size_t) {
+        for (const auto& p : params)
+            if (equalNoCase(p.first, name))
+                return tokenexpr::NameValue{tokenexpr::NameKind::Value, p.second};
+        return tokenexpr::NameValue{tokenexpr::NameKind::Unknown};
     };
-    try {
-        for (;;) {
-            for (;;) {
-                char c = at(i);
-                if (c == ' ' || c == ',' || c == '\t' || c == '\r') {
-                    ++i;
-                } else if (c == '\n' && at(i + 1) == '+') {
-                    i += 2;
-                } else {
-                    break;
-                }
-            }
-            char c = at(i);
-            if (c == '\0' || c == '\n')
-                break;
-            if (first && c == '-') {
-                tokens.push_back({Kind::Value, 0.0, 0});
-                tokens.push_back({Kind::Op, 0.0, 3});
-                ++i;
-                first = false;
-                continue;
-            }
-            first = false;
-            if (static_cast<unsigned char>(c) >= kFunctionMark + 7 && static_cast<unsigned char>(c) <= kFunctionMark + 17) {
-                tokens.push_back({Kind::Op, 0.0, static_cast<unsigned char>(c) - kFunctionMark});
-                ++i;
-                afterValue = false;
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
-                       ((c == '+' || c == '-') &&
-                        (std::isdigit(static_cast<unsigned char>(at(i + 1))) || at(i + 1) == '.'))) {
-                if (afterValue) {
-                    if (c != '+' && c != '-')
-                        return fail();
-                    tokens.push_back({Kind::Op, 0.0, c == '+' ? 2 : 3});
-                    ++i;
-                    afterValue = false;
-                    continue;
-                }
-                std::size_t start = i++;
-                for (;;) {
-                    char d = at(i);
-                    if (d == '\0' || d == ' ' || d == '\n' || d == '(' || d == ')' || d == ',' || d == '=' ||
-                        d == '[' || d == ']' || d == '{' || d == '}' || d == '*' || d == '/' || d == '^')
-                        break;
-                    if ((d == '+' || d == '-') && upper(at(i - 1)) != 'E')
-                        break;
-                    ++i;
-                }
-                double v = 0.0;
-                if (!ParseBinNumber(text.substr(start, i - start), v))
-                    return fail();
-                tokens.push_back({Kind::Value, v, 0});
-                afterValue = true;
-            } else if (isOperatorChar(c)) {
-                tokens.push_back({Kind::Op, 0.0, c == '+' ? 2 : c == '-' ? 3 : c == '*' ? 4 : c == '/' ? 5 : 6});
-                ++i;
-                afterValue = false;
-            } else if (c == '(') {
-                tokens.push_back({Kind::Open});
-                ++i;
-                afterValue = false;
-            } else if (c == ')') {
-                tokens.push_back({Kind::Close});
-                ++i;
-                afterValue = true;
-            } else if (std::isalpha(static_cast<unsigned char>(c))) {
-                std::size_t start = i;
-                while (at(i) != '\0' && at(i) != ' ' && at(i) != '\n' && at(i) != '(' && at(i) != ')' &&
-                       at(i) != ',' && !isOperatorChar(at(i)))
-                    ++i;
-                std::string name = text.substr(start, i - start);
-                const std::pair<std::string, double>* found = nullptr;
-                for (const auto& p : params)
-                    if (equalNoCase(p.first, name)) {
-                        found = &p;
-                        break;
-                    }
-                if (!found)
-                    return fail();
-                tokens.push_back({Kind::Value, found->second, 0});
-                afterValue = true;
-            } else {
-                return fail();
-            }
-        }
-        if (tokens.empty())
-            return fail();
-        value = reduce(std::move(tokens), err);
-        return true;
-    } catch (const Failed&) {
+    const tokenexpr::Result result = tokenexpr::Evaluate(text, options);
+    for (int k = 0; k < result.noRoutineCount; ++k)
+        err << "Unrecognized operation in BinFile\n";
+    if (result.failure != tokenexpr::Failure::None) {
+        err << failureMessage(result.failure);
         return false;
     }
+    value = result.value;
+    return true;
 }
 
 std::string FormatBinValue(double value)

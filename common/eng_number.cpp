@@ -2,6 +2,7 @@
 
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -51,14 +52,6 @@ double readDouble(const char* text, char** end)
     return std::strtod(text, end);
 }
 
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 } // namespace
 
 std::string PrintFixedNumber(double value, int width, int precision)
@@ -88,7 +81,7 @@ std::string PrintExponentNumber(double value, int precision, bool upperCase)
     if (std::isnan(value) || std::isinf(value)) {
         s = std::signbit(value) ? "-" : "";
         s += std::isnan(value) ? "nan" : "inf";
-        return upperCase ? upper(s) : s;
+        return upperCase ? platform::asciiUpper(s) : s;
     }
     char buf[256];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision);
@@ -269,7 +262,11 @@ double FloorToDigits(double value, int digits)
     return roundToDigits(value, digits, [](double a) { return std::floor(a); });
 }
 
-std::optional<int> ScaleLetterPower(const unsigned char* p)
+namespace {
+
+// The power of ten of a scale letter at p: f, p, n, u, m, k, g in either
+// case, m followed by an e standing for "Meg"; nullopt for any other byte.
+std::optional<int> scaleLetterPower(const unsigned char* p)
 {
     switch (*p) {
     case 'f':
@@ -290,7 +287,12 @@ std::optional<int> ScaleLetterPower(const unsigned char* p)
     }
 }
 
-bool AddExponentDigits(const unsigned char*& p, int limit, int& power)
+// The exponent after its letter, at p: an optional sign ("-" or "_" for
+// minus, "+"), then digits, of which only those that keep the value below
+// limit count; it is added to power and p left behind the digits. The end of
+// the text after the sign reads as no exponent. False when something other
+// than a digit follows the sign.
+bool addExponentDigits(const unsigned char*& p, int limit, int& power)
 {
     bool negative = false;
     if (*p == '-' || *p == '_') {
@@ -311,9 +313,107 @@ bool AddExponentDigits(const unsigned char*& p, int limit, int& power)
     return true;
 }
 
-int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing)
+// The digits and the point of a number at p, into mantissa and power.
+void readMantissa(const unsigned char*& p, const NumberReadRules& rules, std::uint64_t& mantissa, int& power)
 {
+    // Up to 18 digits fit the accumulator; integer digits beyond that only
+    // raise the exponent.
+    constexpr std::uint64_t kAccumulatorLimit = 100000000000000000ULL; // 1e17
+    int taken = 0;
+    for (; isDigit(*p); ++p) {
+        if (mantissa < kAccumulatorLimit)
+            mantissa = mantissa * 10 + (*p - '0');
+        else
+            ++power;
+        ++taken;
+    }
+    if (*p != '.')
+        return;
+    int fractionTaken = 0;
+    for (++p; isDigit(*p); ++p) {
+        if (fractionTaken < rules.fractionDigitLimit && taken < rules.digitLimit && mantissa < kAccumulatorLimit) {
+            mantissa = mantissa * 10 + (*p - '0');
+            --power;
+            ++taken;
+            ++fractionTaken;
+        }
+    }
+}
+
+// What follows the digits of a number.
+enum class Suffix { Read, Invalid, Refused };
+
+// Reads the exponent, scale letter or end mark at p into power, sign and
+// percent. Invalid: the value is written but the text refused; Refused: the
+// text is refused before the value is written.
+Suffix readSuffix(const unsigned char*& p, const NumberReadRules& rules, int& power, double& sign, int* percent)
+{
+    if (const std::optional<int> scale = scaleLetterPower(p)) {
+        power += *scale;
+        return Suffix::Read;
+    }
+    switch (*p) {
+    case 'e':
+    case 'E':
+    case 'd':
+    case 'D': ++p; return addExponentDigits(p, rules.exponentLimit, power) ? Suffix::Read : Suffix::Refused;
+    case '%':
+        if (!rules.percentAllowed)
+            return Suffix::Refused;
+        power -= 2;
+        if (percent)
+            *percent = 1;
+        return Suffix::Read;
+    case '\0':
+    case '\r':
+    case ' ':
+    case '}':
+    case ')': return Suffix::Read;
+    case '-':
+        if (isDigit(p[1]) && isDigit(p[2])) {
+            sign = 0.0;
+            ++p;
+            return Suffix::Read;
+        }
+        return rules.browserEnd ? Suffix::Refused : Suffix::Read;
+    default: break;
+    }
+    if (!rules.browserEnd)
+        return Suffix::Refused;
+    switch (*p) {
+    case '\n':
+    case ',': return Suffix::Read;
+    case 'O':
+    case 'o': return Suffix::Invalid;
+    default: ++p; return Suffix::Read;
+    }
+}
+
+} // namespace
+
+NumberReadRules SpiceValueRules(bool percentAllowed)
+{
+    NumberReadRules rules;
+    rules.skipLeadingBlanks = true;
+    rules.percentAllowed = percentAllowed;
+    rules.fractionDigitLimit = 8;
+    rules.digitLimit = 1 << 30;
+    // The power of ten stays well inside a 16-bit count.
+    rules.exponentLimit = 30000;
+    rules.clampPower = true;
+    rules.browserEnd = true;
+    rules.refuseFrom = 0xC8;
+    return rules;
+}
+
+int ParseNumberText(const char* text, double& value, const NumberReadRules& rules, int* percent)
+{
+    if (percent)
+        *percent = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    if (rules.skipLeadingBlanks)
+        while (*p == ' ' || *p == '\t')
+            ++p;
     double sign = 1.0;
     if (*p == '-') {
         sign = -1.0;
@@ -326,66 +426,32 @@ int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing)
     if (!isDigit(*p) && *p != '.')
         return 0;
 
-    // Up to 18 digits fit the accumulator; integer digits beyond that only
-    // raise the exponent.
-    constexpr std::uint64_t kAccumulatorLimit = 100000000000000000ULL; // 1e17
     std::uint64_t mantissa = 0;
-    int taken = 0;
-    int exponent = 0;
-    for (; isDigit(*p); ++p) {
-        if (mantissa < kAccumulatorLimit)
-            mantissa = mantissa * 10 + (*p - '0');
-        else
-            ++exponent;
-        ++taken;
-    }
-    if (*p == '.') {
-        for (++p; isDigit(*p); ++p) {
-            if (taken < 16) {
-                mantissa = mantissa * 10 + (*p - '0');
-                --exponent;
-                ++taken;
-            }
-        }
-    }
+    int power = 0;
+    readMantissa(p, rules, mantissa, power);
+    const Suffix suffix = readSuffix(p, rules, power, sign, percent);
+    if (suffix == Suffix::Refused)
+        return 0;
+    if (rules.clampPower)
+        power = std::clamp(power, -rules.exponentLimit, rules.exponentLimit);
+    value = sign * static_cast<double>(mantissa) * scaleOf(power);
+    if (suffix == Suffix::Invalid)
+        return 0;
 
-    if (const std::optional<int> scale = ScaleLetterPower(p)) {
-        exponent += *scale;
-    } else {
-        switch (*p) {
-        case 'e':
-        case 'E':
-        case 'd':
-        case 'D':
-            ++p;
-            if (!AddExponentDigits(p, 100000, exponent))
-                return 0;
-            break;
-        case '\0':
-        case '\r':
-        case ' ':
-        case '}':
-        case ')': break;
-        case '-':
-            if (isDigit(p[1]) && isDigit(p[2])) {
-                sign = 0.0;
-                ++p;
-            }
-            break;
-        default: return 0;
-        }
-    }
-
-    value = sign * static_cast<double>(mantissa) * scaleOf(exponent);
-
-    const unsigned limit = trailing == EngTrailingBytes::RefuseFrom0xC8 ? 0xC8 : 0x80;
     for (;; ++p) {
         unsigned char c = *p;
         if (c == '\0' || c == '\r' || c == ' ')
             return 1;
-        if (c == '+' || c == '-' || c == '/' || c == '\\' || c == '*' || c >= limit)
+        if (c == '+' || c == '-' || c == '/' || c == '\\' || c == '*' || c >= rules.refuseFrom)
             return 0;
     }
+}
+
+int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing)
+{
+    NumberReadRules rules;
+    rules.refuseFrom = trailing == EngTrailingBytes::RefuseFrom0xC8 ? 0xC8 : 0x80;
+    return ParseNumberText(text, value, rules);
 }
 
 bool CheckNumberText(const std::string& text, double* value)

@@ -45,17 +45,6 @@ double RoundToInt(double value);
 double CeilToDigits(double value, int digits);
 double FloorToDigits(double value, int digits);
 
-// The pieces that the number readers of the suite share. The power of ten
-// of a scale letter at p: f, p, n, u, m, k, g in either case, m followed by
-// an e standing for "Meg"; nullopt for any other byte.
-std::optional<int> ScaleLetterPower(const unsigned char* p);
-// The exponent after its letter, at p: an optional sign ("-" or "_" for
-// minus, "+"), then digits, of which only those that keep the value below
-// limit count; it is added to power and p left behind the digits. The end
-// of the text after the sign reads as no exponent. False when something
-// other than a digit follows the sign.
-bool AddExponentDigits(const unsigned char*& p, int limit, int& power);
-
 // Which bytes the trailing check of ParseEngNumber refuses. The viewer's
 // library refuses every byte from 0x80 on; the schematic editor's refuses only
 // 0xC8 and above.
@@ -64,9 +53,43 @@ enum class EngTrailingBytes {
     RefuseFrom0xC8,
 };
 
-// Reads a number with an optional exponent and scale suffix. Returns 1 for a
-// number, 0 otherwise. value is written as soon as the number is scaled, so
-// a text refused by the trailing check still leaves its value there.
+// How a number reader of the suite reads: the engineering numbers of the
+// dialogs (the defaults) and the SPICE values of the browser library differ
+// only in these.
+struct NumberReadRules {
+    // Blanks and tabs before the number are passed over.
+    bool skipLeadingBlanks = false;
+    // "%" is a scale of 1/100.
+    bool percentAllowed = false;
+    // Fraction digits that count, and digits in all (integer digits beyond
+    // the accumulator still raise the power of ten).
+    int fractionDigitLimit = 1 << 30;
+    int digitLimit = 16;
+    // Exponent digits count while the exponent stays below this; with
+    // clampPower the whole power of ten is kept within it too.
+    int exponentLimit = 100000;
+    bool clampPower = false;
+    // The browser's end of a number: a line feed or a comma ends it; an "O"
+    // (an ohm sign typed as a letter) makes it invalid once the value is
+    // written; a "-" that does not start two digits fails before the value is
+    // written; any other byte behind the number is passed over. Otherwise
+    // only a blank, CR, "}" or ")" ends it.
+    bool browserEnd = false;
+    // Bytes from this one on refuse the text in the trailing check.
+    unsigned refuseFrom = 0x80;
+};
+
+// The browser library's SPICE values.
+NumberReadRules SpiceValueRules(bool percentAllowed);
+
+// Reads a number with an optional exponent ("e", "E", "d" or "D") or scale
+// letter (f p n u m k g, "meg", either case). Returns 1 for a number, 0
+// otherwise. value is written as soon as the number is scaled, so a text
+// refused by the trailing check still leaves its value there. percent, when
+// given, is set to 1 only when a "%" scale was read.
+int ParseNumberText(const char* text, double& value, const NumberReadRules& rules, int* percent = nullptr);
+
+// ParseNumberText with the engineering rules and the given trailing check.
 int ParseEngNumber(const char* text, double& value,
                    EngTrailingBytes trailing = EngTrailingBytes::RefuseFrom0x80);
 // The schematic editor's build of the parser.

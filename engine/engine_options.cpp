@@ -16,13 +16,6 @@ namespace {
 // "-uniquebill=NAME": the private mailbox of that name.
 constexpr std::string_view kMailboxOption = "-uniquebill=";
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 std::string EngineOptions::billboardName() const
@@ -50,7 +43,7 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     EngineOptions options;
     std::string name;
     for (const std::string& word : arguments) {
-        const std::string key = lowered(word);
+        const std::string key = platform::asciiLower(word);
         if (key == "-nographics") {
             options.noGraphics = true;
         } else if (key == "-automode") {

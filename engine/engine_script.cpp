@@ -3,6 +3,7 @@
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
 #include "engine/output_listing.h"
+#include "platform/text.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -19,17 +20,9 @@ using script::ScriptPlot;
 using script::ScriptVector;
 using script::Words;
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && lowered(a) == lowered(b);
+    return a.size() == b.size() && platform::asciiLower(a) == platform::asciiLower(b);
 }
 
 // Commands that ngspice runs. The analyses among them make new plots.
@@ -154,7 +147,7 @@ void relayMessages(NgspiceSession& spice)
 
 char commandClass(std::string_view word)
 {
-    const std::string w = lowered(word);
+    const std::string w = platform::asciiLower(word);
     if (among(kAnalyses, w) || among(kSimulatorCommands, w))
         return 's';
     if (among(kEngineCommands, w))
@@ -233,7 +226,7 @@ bool EngineScript::command(Words& st)
 {
     if (st.empty())
         return false;
-    const std::string word = lowered(st[0]);
+    const std::string word = platform::asciiLower(st[0]);
     if (word == "trovaoff" || word == "trovaon") {
         liveUpdates_ = word == "trovaon";
         return true;
@@ -245,7 +238,7 @@ bool EngineScript::command(Words& st)
     if (word == "print") {
         // "print spval <node>": the node's operating-point value.
         for (std::size_t i = 1; i + 1 < st.size(); ++i) {
-            if (lowered(st[i]) == "spval") {
+            if (platform::asciiLower(st[i]) == "spval") {
                 const std::string node = st[i + 1];
                 st.erase(st.begin() + static_cast<std::ptrdiff_t>(i));
                 if (node.find('(') == std::string::npos)
@@ -259,7 +252,7 @@ bool EngineScript::command(Words& st)
         std::string assignment;
         for (std::size_t i = 1; i < st.size(); ++i)
             assignment += st[i];
-        const std::string lower = lowered(assignment);
+        const std::string lower = platform::asciiLower(assignment);
         if ((lower.rfind("temp=", 0) == 0 || lower.rfind("tnom=", 0) == 0) && lower.size() > 5 &&
             lower.find_first_not_of("0123456789.+-eE", 5) == std::string::npos) {
             if (simulatorFree && !simulatorFree()) {

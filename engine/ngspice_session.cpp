@@ -1,4 +1,5 @@
 #include "engine/ngspice_session.h"
+#include "platform/text.h"
 
 #include <ngspice/sharedspice.h>
 
@@ -20,17 +21,10 @@
 namespace engine {
 namespace {
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // An error-stream line that reports a failure (warnings and notes do not).
 bool reportsError(const std::string& line)
 {
-    std::string text = lowered(line);
+    std::string text = platform::asciiLower(line);
     text.erase(0, text.find_first_not_of(" \t"));
     return text.rfind("error", 0) == 0 || text.find("simulation(s) aborted") != std::string::npos ||
            text.find("fatal") != std::string::npos;
@@ -175,7 +169,7 @@ private:
         std::vector<std::string> codeModels;
         for (std::string line; std::getline(system, line);) {
             const std::size_t first = line.find_first_not_of(" \t");
-            if (first != std::string::npos && lowered(line.substr(first, 10)) == "codemodel ")
+            if (first != std::string::npos && platform::asciiLower(line.substr(first, 10)) == "codemodel ")
                 codeModels.push_back(line.substr(first));
             else
                 script += line + "\n";

@@ -1,5 +1,7 @@
 #include "engine/output_listing.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -96,27 +98,13 @@ std::uint64_t roundedHalfAway(double value)
     return static_cast<std::uint64_t>(whole);
 }
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // The plot's kind: its name without the trailing number ("tran1" -> "tran").
 std::string plotKind(const std::string& name)
 {
     std::size_t end = name.size();
     while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
         --end;
-    return lowered(name.substr(0, end));
+    return platform::asciiLower(name.substr(0, end));
 }
 
 bool endsWith(const std::string& text, std::string_view suffix)
@@ -134,13 +122,6 @@ bool isPlainNode(const std::string& name)
 bool endsDeck(const std::string& line)
 {
     return statementKeyword(line) == ".end";
-}
-
-std::string trimmedRight(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.pop_back();
-    return text;
 }
 
 // A double as 8 little-endian bytes at out; the end of them.
@@ -325,7 +306,7 @@ PlotLayout layoutPlot(const SimPlot& plot)
 {
     PlotLayout layout;
     const std::string kind = plotKind(plot.name);
-    layout.keyword = upper(kind);
+    layout.keyword = platform::asciiUpper(kind);
     if (kind == "tran")
         layout.title = "TRANSIENT ANALYSIS";
     else if (kind == "ac")
@@ -344,12 +325,12 @@ PlotLayout layoutPlot(const SimPlot& plot)
         layout.title = plot.type.rfind("DISTORTION", 0) == 0 ? plot.type : "DISTORTION";
     }
     else
-        layout.title = upper(kind) + " ANALYSIS";
+        layout.title = platform::asciiUpper(kind) + " ANALYSIS";
 
     // The scale: a vector named like one, else (for a plot of several points)
     // the first vector ngspice made.
     for (std::size_t i = 0; i < plot.vectors.size(); ++i) {
-        const std::string name = lowered(plot.vectors[i].name);
+        const std::string name = platform::asciiLower(plot.vectors[i].name);
         if (name == "time" || name == "frequency" || endsWith(name, "-sweep")) {
             layout.scale = static_cast<int>(i);
             break;
@@ -412,7 +393,7 @@ std::string statementKeyword(std::string_view line)
     if (first == std::string_view::npos)
         return {};
     const std::size_t end = line.find_first_of(" \t\r", first);
-    return lowered(std::string(line.substr(first, end == std::string_view::npos ? end : end - first)));
+    return platform::asciiLower(std::string(line.substr(first, end == std::string_view::npos ? end : end - first)));
 }
 
 std::string rawName(const SimVector& vector)
@@ -455,7 +436,7 @@ std::string columnName(const SimPlot& plot, const SimVector& vector, bool isScal
 void putListing(OutputSink& out, const ListingInput& input)
 {
     const auto line = [&out](const std::string& text) {
-        out.put(trimmedRight(text) + "\r\n");
+        out.put(platform::trimmedRight(text, " \t\r") + "\r\n");
     };
 
     std::vector<PlotLayout> layouts;

@@ -1,5 +1,7 @@
 #include "engine/print_columns.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,21 +11,6 @@
 
 namespace engine {
 namespace {
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const std::size_t b = text.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    return text.substr(b, text.find_last_not_of(" \t\r") - b + 1);
-}
 
 // Items of a print list: words at blanks, except inside parentheses.
 std::vector<std::string> splitItems(const std::string& text)
@@ -53,16 +40,16 @@ std::vector<std::string> splitItems(const std::string& text)
 
 const SimVector* findVector(const SimPlot& plot, const std::string& name)
 {
-    const std::string key = lowered(name);
+    const std::string key = platform::asciiLower(name);
     for (const SimVector& v : plot.vectors)
-        if (lowered(v.name) == key)
+        if (platform::asciiLower(v.name) == key)
             return &v;
     return nullptr;
 }
 
 std::string kindOf(const std::string& plotName)
 {
-    std::string kind = lowered(plotName);
+    std::string kind = platform::asciiLower(plotName);
     while (!kind.empty() && std::isdigit(static_cast<unsigned char>(kind.back())))
         kind.pop_back();
     return kind;
@@ -81,7 +68,7 @@ std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
     const std::size_t open = item.find('(');
     if (open == std::string::npos || item.back() != ')' || open == 0)
         return std::nullopt;
-    const std::string function = lowered(item.substr(0, open));
+    const std::string function = platform::asciiLower(item.substr(0, open));
     const std::string inside = item.substr(open + 1, item.size() - open - 2);
     const char quantity = function[0];
     const std::string part = function.substr(1); // "", "m", "db", "p", "r", "i"
@@ -141,20 +128,20 @@ std::vector<PrintRequest> printRequests(const std::vector<std::string>& circuit)
     std::vector<PrintRequest> requests;
     bool continuing = false;
     for (const std::string& raw : circuit) {
-        const std::string line = trimmed(raw);
+        const std::string line = platform::trimmed(raw, " \t\r");
         if (continuing && !line.empty() && line[0] == '+') {
             for (std::string& item : splitItems(line.substr(1)))
                 requests.back().items.push_back(std::move(item));
             continue;
         }
         continuing = false;
-        if (lowered(line.substr(0, 6)) != ".print" || (line.size() > 6 && line[6] != ' ' && line[6] != '\t'))
+        if (platform::asciiLower(line.substr(0, 6)) != ".print" || (line.size() > 6 && line[6] != ' ' && line[6] != '\t'))
             continue;
         std::vector<std::string> words = splitItems(line.substr(6));
         if (words.empty())
             continue;
         PrintRequest request;
-        request.analysis = lowered(words[0]);
+        request.analysis = platform::asciiLower(words[0]);
         request.items.assign(words.begin() + 1, words.end());
         requests.push_back(std::move(request));
         continuing = true;
@@ -172,7 +159,7 @@ void addPrintedColumns(SimPlot& plot, const std::vector<PrintRequest>& requests)
             if (findVector(plot, item) != nullptr)
                 continue;
             // A plain node voltage or branch current is already a column.
-            const std::string key = lowered(item);
+            const std::string key = platform::asciiLower(item);
             if ((key.rfind("v(", 0) == 0 && key.find(',') == std::string::npos) || key.rfind("i(", 0) == 0)
                 continue;
             if (std::optional<SimVector> column = derive(plot, item))

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         double v = 0;
         ParseSpiceValue(text, v);
         std::string out;
-        FormatSpiceValue(kBrowserSpiceDigits, out, v);
+        FormatSpiceValue(kBrowserExtraDecimals, out, v);
         std::printf("  %s -> %s", text, out.c_str());
     }
     std::printf("\nEngineering numbers:");

@@ -40,12 +40,6 @@ constexpr OptionRow kOptionTable[] = {
     {"nomodalmess", opt::NoModalMess, true},
 };
 
-std::string lower(std::string s)
-{
-    LowerCaseInPlace(&s);
-    return s;
-}
-
 std::string withBackslash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '\\')
@@ -123,7 +117,7 @@ int ParseLauncherArguments(const std::vector<std::string>& words)
             continue;
         }
         char lead = w[0];
-        std::string word = lower(w.substr(1));
+        std::string word = platform::asciiLower(w.substr(1));
         bool matched = false;
         for (const OptionRow& row : kOptionTable) {
             if (word == row.name) {
@@ -412,14 +406,6 @@ std::string AutomaticRunLine()
 
 namespace {
 
-std::string trimmedLine(std::string line)
-{
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first == std::string::npos ? std::string() : line.substr(first);
-}
-
 bool beginsAnError(const std::string& line)
 {
     std::string word = line.substr(0, 5);
@@ -439,7 +425,7 @@ std::vector<std::string> ListingErrorLines(const std::string& nativePath)
     int detailsLeft = 0;
     std::string raw;
     while (std::getline(listing, raw)) {
-        const std::string line = trimmedLine(raw);
+        const std::string line = platform::trimmedLeft(platform::trimmedRight(raw, "\r "), " \t");
         if (beginsAnError(line)) {
             errors.push_back(line);
             detailsLeft = line.back() == ':' ? kDetailLines : 0;

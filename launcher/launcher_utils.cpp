@@ -64,9 +64,7 @@ void LowerCaseInPlace(std::string* text)
 {
     if (!text)
         return;
-    for (char& c : *text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    *text = platform::asciiLower(*text);
 }
 
 void ShowLauncherError(const std::string& text)

@@ -8,6 +8,7 @@
 #include "launcher/prep_files.h"
 #include "launcher/prep_progress.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,15 +29,13 @@ bool isSeparator(char c)
     return c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ')' || c == ',' || c == '=';
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameNoCase(const std::string& text, std::size_t at, const char* word)
 {
     std::size_t n = std::strlen(word);
     if (at + n > text.size())
         return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (upper(text[at + i]) != upper(word[i]))
+        if (platform::asciiUpper(text[at + i]) != platform::asciiUpper(word[i]))
             return false;
     return true;
 }
@@ -322,16 +321,16 @@ bool ReadOptNumber(const std::string& text, double& value)
         if (negExp)
             exponent = -exponent;
     } else {
-        switch (upper(c)) {
+        switch (platform::asciiUpper(c)) {
         case 'F': exponent = -15; ++p; break;
         case 'P': exponent = -12; ++p; break;
         case 'N': exponent = -9; ++p; break;
         case 'U': exponent = -6; ++p; break;
         case 'M':
-            if (upper(at(p + 1)) == 'E') {
+            if (platform::asciiUpper(at(p + 1)) == 'E') {
                 exponent = 6;
                 p += 2;
-                if (upper(at(p)) == 'G')
+                if (platform::asciiUpper(at(p)) == 'G')
                     ++p;
             } else {
                 exponent = -3;

@@ -44,13 +44,6 @@ bool onlyBlanks(const std::string& s, std::size_t from)
     return true;
 }
 
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Lines of a file with one line of look-ahead.
 class LineSource {
 public:
@@ -143,7 +136,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
         }
         std::string& l = *line;
         if (StartsWithNoCase(".option", l)) {
-            std::string low = lower(l);
+            std::string low = platform::asciiLower(l);
             std::size_t at = low.find("paramdigits");
             if (at != std::string::npos) {
                 std::size_t p = at + std::strlen("paramdigits");

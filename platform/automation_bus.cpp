@@ -814,11 +814,6 @@ std::shared_ptr<Dispatch> localObjectOf(const BusObjectRef& ref, bool& ownServic
     return ownService ? exportedObject(ref.path) : nullptr;
 }
 
-std::string lowerProgId(std::string_view progId)
-{
-    return asciiLower(progId);
-}
-
 void waitBriefly(int ms)
 {
     if (onEventLoopThread()) {
@@ -1017,7 +1012,7 @@ std::shared_ptr<Dispatch> getActiveObject(std::string_view progId)
 
 std::string localServerProgram(std::string_view progId)
 {
-    std::string key = lowerProgId(progId);
+    std::string key = asciiLower(progId);
     {
         BusState& st = state();
         std::lock_guard lock(st.mutex);
@@ -1043,7 +1038,7 @@ void registerLocalServer(std::string_view progId, const std::string& programPath
 {
     BusState& st = state();
     std::lock_guard lock(st.mutex);
-    st.serverPrograms[lowerProgId(progId)] = programPath;
+    st.serverPrograms[asciiLower(progId)] = programPath;
 }
 
 std::shared_ptr<Dispatch> createLocalServerObject(std::string_view progId)

@@ -141,4 +141,21 @@ bool equalsNoCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
+std::string trimmedLeft(std::string_view s, std::string_view blanks)
+{
+    const std::size_t first = s.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string() : std::string(s.substr(first));
+}
+
+std::string trimmedRight(std::string_view s, std::string_view blanks)
+{
+    const std::size_t last = s.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
+}
+
+std::string trimmed(std::string_view s, std::string_view blanks)
+{
+    return trimmedLeft(trimmedRight(s, blanks), blanks);
+}
+
 } // namespace platform

@@ -32,4 +32,11 @@ std::string asciiLower(std::string_view s);
 std::string asciiUpper(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
 
+// The bytes a text's ends are trimmed of unless a caller names others.
+inline constexpr std::string_view kTrimBlanks = " \t\r\n";
+// s without the bytes of `blanks` at its start, at its end, or at both.
+std::string trimmedLeft(std::string_view s, std::string_view blanks = kTrimBlanks);
+std::string trimmedRight(std::string_view s, std::string_view blanks = kTrimBlanks);
+std::string trimmed(std::string_view s, std::string_view blanks = kTrimBlanks);
+
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "symbols/shape_oval.h"
 #include "symbols/shape_polyline.h"
 #include "symbols/shape_rect.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,20 +22,6 @@ KORVALEN_IMPLEMENT_SERIAL(COldSymbol, platform::Object, 0)
 namespace {
 
 void ShowMessage(const std::string& text) { platform::messages().show(text, "", platform::mb::Ok); }
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The whole file, or nothing when it cannot be opened or is too large.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
@@ -162,7 +149,7 @@ struct COldSymbol::Entry {
 COldSymbol::COldSymbol() = default;
 COldSymbol::~COldSymbol() = default;
 
-void COldSymbol::SetNamePrefix(const std::string& prefix) { m_prefix = Lower(prefix); }
+void COldSymbol::SetNamePrefix(const std::string& prefix) { m_prefix = platform::asciiLower(prefix); }
 
 bool COldSymbol::FileEndsWith(platform::ByteStream& file, const std::string& text)
 {
@@ -440,7 +427,7 @@ bool COldSymbol::ReadLibrarySymbolBytes(const std::vector<std::uint8_t>& file, c
     if (!EndsWith(file, "DWG"))
         return false;
     Reader in{file};
-    if (!m_prefix.empty() && m_prefix[0] == 'x' && Lower(path).find(".lib") == std::string::npos) {
+    if (!m_prefix.empty() && m_prefix[0] == 'x' && platform::asciiLower(path).find(".lib") == std::string::npos) {
         const std::uint8_t* header = in.take(kLibraryHeaderSize);
         if (!header)
             return true;
@@ -578,7 +565,7 @@ bool COldSymbol::ReadControlFiles(const std::string& drawingPath, COldControlsCl
             return;
         }
         const std::string content(bytes->begin(), bytes->end());
-        m_controlText += cir ? ReadNetlistControlText(content, Upper(base.filename().string())) : content;
+        m_controlText += cir ? ReadNetlistControlText(content, platform::asciiUpper(base.filename().string())) : content;
     };
     readOne(base.string() + ".cir", true);
     readOne(base.string() + ".cnt", false);
@@ -651,7 +638,7 @@ bool COldSymbol::ConvertDrawingBytes(const std::vector<std::uint8_t>& file,
         }
         if (code == "*" && !name.empty()) {
             name.erase(0, 1);
-            code = name.size() >= 2 ? Lower(name.substr(1, 1)) : std::string();
+            code = name.size() >= 2 ? platform::asciiLower(name.substr(1, 1)) : std::string();
         }
         if (Le32(header + 45) != 0)
             in.skipExtensions([&](const std::uint8_t* block) {

@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "symbols/versioned_archive.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,13 +28,6 @@ int& LiveCount()
 }
 
 const char* const kProfile = "browser";
-
-std::string LowerText(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 } // namespace
 
@@ -687,7 +681,7 @@ int PartBrowser::SetTolerance(int id, const std::string& kind, const std::string
     Part* p = InTable(id) ? partAt(id) : nullptr;
     if (!p)
         return 0;
-    const std::string k = LowerText(kind);
+    const std::string k = platform::asciiLower(kind);
     if (k == "model")
         return 1;
     if (k != "inst")
@@ -707,7 +701,7 @@ int PartBrowser::SetTolerance(int id, const std::string& kind, const std::string
 std::string PartBrowser::GetToleranceText(int id, const std::string& kind, const std::string& parameter, bool lot)
 {
     Part* p = InTable(id) ? partAt(id) : nullptr;
-    if (!p || LowerText(kind) != "inst")
+    if (!p || platform::asciiLower(kind) != "inst")
         return {};
     for (int row = 0; row < p->instanceRowCount; ++row) {
         const char* n = p->InstanceRow(row).name;

@@ -10,6 +10,7 @@
 #include "platform/byte_stream.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <sstream>
@@ -17,13 +18,6 @@
 namespace browser {
 
 namespace {
-
-std::string UpperText(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Token(const std::string& line, int n)
 {
@@ -108,16 +102,16 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
             inside = true;
     }
     sort(current);
-    modelNames = UpperText(modelNames);
-    subNames = UpperText(subNames);
+    modelNames = platform::asciiUpper(modelNames);
+    subNames = platform::asciiUpper(subNames);
     for (int i = 0; i < models.count(); ++i)
-        if (Model* m = models.at(i); m && (m->useCount >= 0 || modelNames.find(UpperText(m->name) + ",") != std::string::npos))
+        if (Model* m = models.at(i); m && (m->useCount >= 0 || modelNames.find(platform::asciiUpper(m->name) + ",") != std::string::npos))
             m->useCount = 0;
     for (int i = 0; i < subckts.count(); ++i)
-        if (SubCkt* s = subckts.at(i); s && (s->useCount >= 0 || subNames.find(UpperText(s->name) + ",") != std::string::npos))
+        if (SubCkt* s = subckts.at(i); s && (s->useCount >= 0 || subNames.find(platform::asciiUpper(s->name) + ",") != std::string::npos))
             s->useCount = 0;
     if (subSection.size() > subHead) {
-        std::string text = UpperText(subSection);
+        std::string text = platform::asciiUpper(subSection);
         for (std::size_t at = text.find(".SUBCKT"); at != std::string::npos; at = text.find(".SUBCKT", at + 1))
             text.replace(at, 7, ".subckt");
         for (std::size_t at = text.find(".ENDS"); at != std::string::npos; at = text.find(".ENDS", at + 1))
@@ -125,7 +119,7 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
         ExtractSubckts(text);
     }
     if (modelSection.size() > modelHead) {
-        std::string text = UpperText(modelSection);
+        std::string text = platform::asciiUpper(modelSection);
         for (std::size_t at = text.find(".MODEL"); at != std::string::npos; at = text.find(".MODEL", at + 1))
             text.replace(at, 6, ".model");
         ExtractModels(text);
@@ -162,18 +156,6 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
 
 namespace browser {
 
-namespace {
-
-std::string Trimmed(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-} // namespace
-
 void PartBrowser::Dravmont4Convert(const std::string& path)
 {
     std::string base = path.empty() ? (drawing.IsAttached() ? drawing.GetProjPathName() : std::string()) : path;
@@ -205,7 +187,7 @@ void PartBrowser::Dravmont4Convert(const std::string& path)
     ExtractModels(statements);
     ExtractModels(netlist);
     parseEntries(false);
-    statements = Trimmed(statements);
+    statements = platform::trimmed(statements, " ");
     for (int i = 0; i < subckts.count(); ++i)
         if (const SubCkt* s = subckts.at(i); s && s->useCount <= 0)
             statements += "\r\n.SUBCKT " + s->name + " " + s->text;

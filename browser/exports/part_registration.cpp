@@ -6,6 +6,7 @@
 
 #include "browser/parts/spice_text.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,12 +57,6 @@ std::string LineWithContinuations(const std::string& text, std::size_t pos)
         if (c == '\r')
             c = ' ';
     return out;
-}
-
-std::string TrimLeft(std::string s)
-{
-    s.erase(0, std::min(s.find_first_not_of(" \t\r\n"), s.size()));
-    return s;
 }
 
 std::string FirstWord(const std::string& s)
@@ -134,7 +129,7 @@ int SpiceDoc::ReadPinoutAndSwap(const std::string& entry, const std::string& key
         const std::size_t at = entry.find("*pinout ", from);
         if (at == std::string::npos)
             break;
-        std::string text = TrimLeft(LineWithContinuations(entry, at + 8));
+        std::string text = platform::trimmedLeft(LineWithContinuations(entry, at + 8));
         from = at + 1;
         if (text.empty())
             continue;
@@ -142,7 +137,7 @@ int SpiceDoc::ReadPinoutAndSwap(const std::string& entry, const std::string& key
         const std::string name = FirstWord(text);
         const int index = ParsePinoutLine(text, key);
         for (std::size_t s = entry.find("*swap "); s != std::string::npos; s = entry.find("*swap ", s + 1)) {
-            std::string swap = TrimLeft(LineWithContinuations(entry, s + 6));
+            std::string swap = platform::trimmedLeft(LineWithContinuations(entry, s + 6));
             if (StrEqualNoCase(FirstWord(swap), name)) {
                 packages[static_cast<std::size_t>(index)]->SetSwapLine(swap);
                 break;
@@ -189,7 +184,7 @@ void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componen
     std::string name, pinoutLine, swapText;
     bool named = false;
     if (componentName) {
-        *componentName = TrimLeft(*componentName);
+        *componentName = platform::trimmedLeft(*componentName);
         if (!componentName->empty()) {
             const std::size_t lf = componentName->find('\n');
             pinoutLine = componentName->substr(0, lf);

@@ -19,18 +19,6 @@ namespace {
 
 const char* const kAnalyses[4] = {"AC", "DC", "OP", "TRAN"};
 
-std::string Lower(const std::string& s) { return platform::asciiLower(s); }
-std::string Upper(const std::string& s) { return platform::asciiUpper(s); }
-
-std::string Trim(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const std::size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 bool Contains(const std::vector<std::string>& v, const std::string& s)
 {
     return std::find(v.begin(), v.end(), s) != v.end();
@@ -84,13 +72,13 @@ bool SpiceDoc::NetlistTextHasProblem(const std::string& text)
             return true;
         const char before = text[pos - 1];
         if (before == '\r' || (before == '\n' && equals))
-            return !(text.size() - pos >= 7 && Lower(text.substr(pos, 7)) == ".subckt");
+            return !(text.size() - pos >= 7 && platform::asciiLower(text.substr(pos, 7)) == ".subckt");
     }
 }
 
 bool SpiceDoc::HasSavedVector(const std::string& name) const
 {
-    return probeText.find(Lower(name)) != std::string::npos;
+    return probeText.find(platform::asciiLower(name)) != std::string::npos;
 }
 
 std::vector<int> SpiceDoc::TestPointsInConfig() const
@@ -153,7 +141,7 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
                 sa->SetNodeNames(instancePath ? *instancePath : std::vector<std::string>());
             p->GetNetlistText(text, runKind);
         }
-        const std::string modelName = Trim(p->GetParamText(p->modelNameRow, 1, 0));
+        const std::string modelName = platform::trimmed(p->GetParamText(p->modelNameRow, 1, 0));
         const bool validModel = p->modelIndex >= 0 && models.at(p->modelIndex) != nullptr;
         auto alreadyEmitted = [&]() {
             return subBlock ? std::find(emittedModelIndexes.begin(), emittedModelIndexes.end(), p->modelIndex)
@@ -290,7 +278,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
     }
     ProbeStateScope probeScope(*this);
     const std::vector<int> testPoints = TestPointsInConfig();
-    probeText = Lower(BuildProbeText(4, tp, testPoints));
+    probeText = platform::asciiLower(BuildProbeText(4, tp, testPoints));
     std::vector<std::string> emittedModels;
     std::map<std::string, int> subcktNames;
     std::string setupNetlist;
@@ -303,7 +291,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
             if (end == 0)
                 break;
             pos += end;
-            if (Trim(statement).empty())
+            if (platform::trimmed(statement).empty())
                 continue;
             if (statement.size() < 2 || statement.compare(statement.size() - 2, 2, "\r\n") != 0)
                 statement += "\r\n";
@@ -313,12 +301,12 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
                 setupNetlist += statement;
                 continue;
             }
-            const std::string rest = Trim(statement.substr(model ? 7 : 8));
+            const std::string rest = platform::trimmed(statement.substr(model ? 7 : 8));
             const std::size_t blank = rest.find(' ');
             if (blank == std::string::npos)
                 continue;
-            const std::string name = Upper(rest.substr(0, blank));
-            const std::string path = Trim(rest.substr(blank + 1));
+            const std::string name = platform::asciiUpper(rest.substr(0, blank));
+            const std::string path = platform::trimmed(rest.substr(blank + 1));
             if (name.empty() || path.empty())
                 continue;
             setupNetlist += ".INCLUDE " + path + "\r\n";

@@ -1,6 +1,7 @@
 #include "browser/parts/behavioral_source.h"
 
 #include "browser/parts/spice_text.h"
+#include "platform/text.h"
 
 namespace browser {
 
@@ -20,12 +21,6 @@ namespace {
 
 constexpr char kUnlinkedMarker = '\x01';
 constexpr int kNoModelRow = 6;
-
-void TrimBlanksRight(std::string& text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-}
 
 } // namespace
 
@@ -66,7 +61,7 @@ void Behavioral::serialize(platform::Archive& ar)
 void Behavioral::SetExpression(const std::string& text)
 {
     std::size_t eq = text.find('=');
-    expression = eq == std::string::npos ? text : TrimSpace(std::string_view(text).substr(eq + 1));
+    expression = eq == std::string::npos ? text : platform::trimmed(std::string_view(text).substr(eq + 1));
 }
 
 void Behavioral::SetCommentText(const std::string& comment)
@@ -111,7 +106,7 @@ void Behavioral::GetNetlistText(std::string& out, int run)
 {
     std::string text;
     Part::GetNetlistText(text, run);
-    TrimBlanksRight(text);
+    text = platform::trimmedRight(text, " ");
     std::string head = text;
     std::string tail;
     std::size_t crlf = text.find("\r\n");
@@ -121,7 +116,7 @@ void Behavioral::GetNetlistText(std::string& out, int run)
     }
     head += outputPrefix;
     head += FlattenLineBreaks(expression);
-    TrimBlanksRight(head);
+    head = platform::trimmedRight(head, " ");
     if (!tail.empty())
         head += "\r\n" + tail;
     head += "\r\n";
@@ -146,7 +141,7 @@ void Behavioral::ParseInstanceLine(const std::string& statement, int count, std:
         SetProperty(1, "Current");
         outputPrefix = " I=";
     }
-    expression = TrimSpace(cursor);
+    expression = platform::trimmed(cursor);
 }
 
 } // namespace browser

@@ -77,7 +77,7 @@ std::string GetEntryField(const std::string& text, int n)
             pos = semi + 1;
     }
     std::size_t end = text.find_first_of(";\n", pos);
-    return TrimSpace(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    return platform::trimmed(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
 }
 
 // ---- ports ----------------------------------------------------------------------------

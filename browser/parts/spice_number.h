@@ -7,14 +7,12 @@
 #include <cstddef>
 #include <string>
 
-class QWidget;
+// The decimals the browser library adds to the base format of every value
+// it writes (see FormatSpiceValue): 4.700k rather than 4.70k.
+constexpr int kBrowserExtraDecimals = 1;
 
-namespace platform {
-class DataExchange;
-}
-
-// Digits argument with which the browser library writes every value.
-constexpr int kBrowserSpiceDigits = 4 - 3;
+// The characters of a control's text that are read as a value.
+constexpr std::size_t kSpiceValueTextLimit = 18;
 
 // Size of the buffer that FormatSpiceValue fills.
 constexpr std::size_t kSpiceValueBufferSize = 32;
@@ -37,18 +35,10 @@ inline int ParseSpiceValue(const std::string& text, double& value) { return Pars
 int FormatSpiceValue(int digits, char* out, double value);
 int FormatSpiceValue(int digits, std::string& out, double value);
 
-// Reads a control's text (at most 18 characters) as a SPICE value. The texts
-// "INVALID" and "???" are valid and leave value unchanged.
-int GetWindowSpiceValue(const QWidget* window, double& value);
-
-// Shows value in a control in the browser form; positive infinity leaves the
-// text as it is.
-void SetWindowSpiceValue(QWidget* window, double value);
-
-// Exchanges a value with an edit control holding a SPICE number. An invalid
-// entry shows "Invalid Spice Value", restores the old value in the control and
-// fails the exchange; otherwise the control shows the value in standard form.
-void DDX_SpiceValue(platform::DataExchange& dx, int controlId, double& value);
+// Reads a control's text (at most kSpiceValueTextLimit characters) as a
+// SPICE value. The texts "INVALID" and "???" are valid and leave value
+// unchanged. The controls that show values are in spice_value_controls.h.
+int ReadSpiceValueText(std::string text, double& value);
 
 // Replaces text by the browser form of its value (an invalid text is read as
 // far as the parser gets).

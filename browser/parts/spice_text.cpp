@@ -221,18 +221,9 @@ std::string QuoteEscapeText(const std::string& text)
     return out;
 }
 
-std::string TrimSpace(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
-}
-
 std::string PopFirstWord(std::string& text)
 {
-    text = TrimSpace(text);
+    text = platform::trimmed(text);
     std::size_t blank = text.find(' ');
     if (blank == std::string::npos) {
         std::string word = std::move(text);

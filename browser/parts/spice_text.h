@@ -54,9 +54,6 @@ int IsPrefixNoCase(std::string_view prefix, std::string_view text) noexcept;
 // quotes with CR and LF written as \r and \n.
 std::string QuoteEscapeText(const std::string& text);
 
-// text without the blanks, tabs and line breaks around it.
-std::string TrimSpace(std::string_view text);
-
 // Trims text, removes its first blank-delimited word and returns it.
 std::string PopFirstWord(std::string& text);
 

@@ -348,7 +348,7 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
             std::size_t e = lib.find(';', b);
             if (e == std::string::npos || e > lineEnd)
                 e = lineEnd;
-            if (b < lineEnd && platform::equalsNoCase(TrimSpace(std::string_view(lib).substr(b, e - b)), name)) {
+            if (b < lineEnd && platform::equalsNoCase(platform::trimmed(std::string_view(lib).substr(b, e - b)), name)) {
                 field = b;
                 break;
             }

@@ -5,7 +5,7 @@
 
 #include "browser/parts/subckt.h"
 
-#include "browser/parts/tests/ngspice_support.h"
+#include "testsupport/parts_support.h"
 #include "platform/byte_stream.h"
 
 #include <gtest/gtest.h>
@@ -41,19 +41,7 @@ int AddPart(Drawing& d, const std::string& kind, const std::string& value, std::
 
 void UseModel(Drawing& d, int id, const std::string& modelLine)
 {
-    Part& p = *d.doc->partAt(id);
-    const std::size_t nameEnd = modelLine.find(' ');
-    const std::string name = modelLine.substr(0, nameEnd);
-    int m = d.doc->models.FindModel(name, p.letter, -1);
-    if (m < 0) {
-        m = d.doc->models.FindOrAddModel(name);
-        d.doc->models.at(m)->letter = p.letter;
-        p.ParseModelText(modelLine.substr(nameEnd + 1), p.GetModelTable(), *d.doc->models.at(m), nullptr);
-    }
-    p.modelIndex = m;
-    ++d.doc->models.at(m)->useCount;
-    p.SetModelName(name);
-    p.UpdateModelKind();
+    partstest::UseModel(d.doc->models, *d.doc->partAt(id), modelLine, -1);
 }
 
 // A library subcircuit call.
@@ -212,23 +200,9 @@ TEST_P(NetlistCase, RunsInNgspice)
     SubcktParameterEvaluation() = false;
     std::string netlist = top.doc->GetDravmont(c.config);
     SubcktParameterEvaluation() = true;
-    const std::size_t end = netlist.rfind(".END");
-    netlist.insert(end, std::string(".control\r\n") + c.control + "quit\r\n.endc\r\n");
+    ASSERT_NO_FATAL_FAILURE(partstest::InsertControl(netlist, c.control));
     const auto results = partstest::RunNgspice(std::string("browser_") + c.name, netlist);
-    if (std::string(c.name) == "rc" || std::string(c.name) == "testpoint") {
-        ASSERT_TRUE(results.count("vout"));
-        EXPECT_NEAR(results.at("vout"), 1 - std::exp(-1.0), 1e-3); // RC = 1 ms
-    } else if (std::string(c.name) == "hier") {
-        ASSERT_TRUE(results.count("vmid"));
-        EXPECT_NEAR(results.at("vmid"), 1.0, 1e-2);
-    } else if (std::string(c.name) == "mixed") {
-        ASSERT_TRUE(results.count("vy"));
-        EXPECT_GT(results.at("vy"), 3.0); // a high input reaches the load high
-    } else {
-        ASSERT_TRUE(results.count("vc"));
-        EXPECT_GT(results.at("vc"), 0.1);
-        EXPECT_LT(results.at("vc"), 11.9);
-    }
+    partstest::ExpectSampleCircuitResults(c.name, results);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, NetlistCase, testing::ValuesIn(kCases),

@@ -274,6 +274,42 @@ TEST(ParseEngNumber, HighBytesByBuild)
     }
 }
 
+// The engineering rules and the browser's SPICE value rules read the same
+// texts differently only in the points their rules name; each row shows one.
+TEST(ParseNumberText, EngineeringAndSpiceRulesDiffer)
+{
+    constexpr double kUnset = -7.0; // a value the reader did not write
+    const struct {
+        const char* text;
+        int engResult;
+        double engValue;
+        int spiceResult;
+        double spiceValue;
+    } cases[] = {
+        {"  4.7k", 0, kUnset, 1, 4700.0},                          // leading blanks
+        {"1.123456789", 1, 1.123456789, 1, 1.12345678},             // fraction digits that count
+        {"1.5\n", 0, kUnset, 1, 1.5},                              // line feed ends a value
+        {"1.5,2", 0, kUnset, 1, 1.5},                               // so does a comma
+        {"1.5x", 0, kUnset, 1, 1.5},                                // an unknown byte is passed over
+        {"10O", 0, kUnset, 0, 10.0},                                // an ohm letter: value written
+        {"1-x", 0, 1.0, 0, kUnset},                                 // a minus behind the digits
+        {"5%", 0, kUnset, 1, 0.05},                                 // percent
+        {"1.5k\xC0", 0, 1500.0, 1, 1500.0},                        // high bytes behind the value
+        {"4.7k", 1, 4700.0, 1, 4700.0},                             // the same where no rule applies
+        {"-2.2MEG", 1, -2.2e6, 1, -2.2e6},
+    };
+    for (const auto& c : cases) {
+        double eng = kUnset;
+        EXPECT_EQ(ParseNumberText(c.text, eng, NumberReadRules{}), c.engResult) << c.text;
+        EXPECT_DOUBLE_EQ(eng, c.engValue) << c.text;
+        double spice = kUnset;
+        int percent = -1;
+        EXPECT_EQ(ParseNumberText(c.text, spice, SpiceValueRules(true), &percent), c.spiceResult) << c.text;
+        EXPECT_DOUBLE_EQ(spice, c.spiceValue) << c.text;
+        EXPECT_EQ(percent, std::string(c.text) == "5%" ? 1 : 0) << c.text;
+    }
+}
+
 TEST(CheckNumberText, PlainDecimalNumbersOnly)
 {
     const struct {

@@ -995,7 +995,7 @@ std::vector<std::string> fourierLines(const std::string& text)
     std::string line;
     bool inTable = false;
     while (std::getline(in, line)) {
-        line = listing_test::trim(line);
+        line = platform::trimmed(line);
         if (line.empty())
             continue;
         if (line.rfind("Fourier analysis for", 0) == 0)
@@ -1059,13 +1059,13 @@ TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote
         // The output reader stops at the first line that is ".END" once
         // trimmed, exactly; the deck's own end line is not echoed before it.
         const auto readersEnd = std::find_if(lines.begin(), lines.end(),
-                                             [](const std::string& l) { return listing_test::trim(l) == ".END"; });
+                                             [](const std::string& l) { return platform::trimmed(l) == ".END"; });
         ASSERT_NE(readersEnd, lines.end());
         ASSERT_NE(readersEnd, lines.begin());
         EXPECT_EQ((readersEnd - 1)->rfind("*.PRINT TRAN ", 0), 0u) << *(readersEnd - 1);
         EXPECT_NE(std::find(lines.begin(), readersEnd, ".tran 0.1m 1m"), readersEnd);
         for (auto l = lines.begin(); l != readersEnd; ++l)
-            EXPECT_NE(listing_test::upper(listing_test::trim(*l)).rfind(".END", 0), 0u) << *l;
+            EXPECT_NE(platform::asciiUpper(platform::trimmed(*l)).rfind(".END", 0), 0u) << *l;
         const auto listing = ListingReader::load((folder_ / "ends.out").string());
         ASSERT_TRUE(listing.has_value());
         const std::optional<Column> out = listing->column("TRAN", "*", "v(out)");

@@ -5,6 +5,8 @@
 // with what ngspice itself writes.
 #pragma once
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,22 +33,6 @@ inline std::optional<std::string> readWhole(const std::string& path)
         text.append(buffer, n);
     std::fclose(file);
     return text;
-}
-
-inline std::string trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-inline std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The lines of a text, without their line ends ("\r\n" too).
@@ -101,14 +87,14 @@ public:
     {
         std::vector<std::string> out;
         for (const std::string& raw : lines_) {
-            const std::string line = trim(raw);
-            if (line == ".END" || upper(line) == ".END")
+            const std::string line = platform::trimmed(raw);
+            if (line == ".END" || platform::asciiUpper(line) == ".END")
                 break;
             std::string rest;
             if (line.rfind(".PRINT", 0) == 0)
-                rest = trim(line.substr(6));
+                rest = platform::trimmed(line.substr(6));
             else if (line.rfind("*.PRINT", 0) == 0)
-                rest = trim(line.substr(7));
+                rest = platform::trimmed(line.substr(7));
             else
                 continue;
             const auto blank = rest.find_first_of(" \t");
@@ -130,14 +116,14 @@ public:
     {
         std::vector<std::string> printed;
         for (const std::string& raw : lines_) {
-            const std::string line = trim(raw);
-            if (upper(line) == ".END")
+            const std::string line = platform::trimmed(raw);
+            if (platform::asciiUpper(line) == ".END")
                 break;
             std::string rest;
             if (line.rfind(".PRINT", 0) == 0)
-                rest = trim(line.substr(6));
+                rest = platform::trimmed(line.substr(6));
             else if (line.rfind("*.PRINT", 0) == 0)
-                rest = trim(line.substr(7));
+                rest = platform::trimmed(line.substr(7));
             else
                 continue;
             std::vector<std::string> w = words(rest);
@@ -173,19 +159,19 @@ public:
         if (title.empty())
             return std::nullopt;
         std::size_t i = 0;
-        for (; i < lines_.size() && upper(trim(lines_[i])) != ".END"; ++i) {}
+        for (; i < lines_.size() && platform::asciiUpper(platform::trimmed(lines_[i])) != ".END"; ++i) {}
         for (; i < lines_.size(); ++i) {
             if (lines_[i].find(title) == std::string::npos)
                 continue;
             std::size_t h = i + 1;
-            while (h < lines_.size() && (trim(lines_[h]).empty() || lines_[h].find("**", 1) != std::string::npos))
+            while (h < lines_.size() && (platform::trimmed(lines_[h]).empty() || lines_[h].find("**", 1) != std::string::npos))
                 ++h;
             if (h >= lines_.size())
                 return std::nullopt;
             const std::vector<std::string> header = words(lines_[h]);
             int yCol = -1;
             for (std::size_t k = 0; k < header.size(); ++k)
-                if (upper(header[k]) == upper(y)) {
+                if (platform::asciiUpper(header[k]) == platform::asciiUpper(y)) {
                     yCol = static_cast<int>(k);
                     break;
                 }
@@ -197,7 +183,7 @@ public:
             if (x != "*") {
                 xCol = -1;
                 for (std::size_t k = 0; k < header.size(); ++k)
-                    if (upper(header[k]) == upper(x))
+                    if (platform::asciiUpper(header[k]) == platform::asciiUpper(x))
                         xCol = static_cast<int>(k);
                 if (xCol < 0)
                     return std::nullopt;
@@ -209,7 +195,7 @@ public:
             for (std::size_t r = h + 1; r < lines_.size(); ++r) {
                 std::string row = lines_[r];
                 row.erase(0, row.find_first_not_of(" \t"));
-                if (trim(row).empty()) {
+                if (platform::trimmed(row).empty()) {
                     if (first)
                         continue;
                     break;
@@ -238,8 +224,8 @@ public:
     std::optional<double> namedValue(const std::string& name) const
     {
         for (const std::string& raw : lines_) {
-            const std::string line = trim(raw);
-            if (line.size() > name.size() + 2 && upper(line.substr(0, name.size())) == upper(name) &&
+            const std::string line = platform::trimmed(raw);
+            if (line.size() > name.size() + 2 && platform::asciiUpper(line.substr(0, name.size())) == platform::asciiUpper(name) &&
                 line.compare(name.size(), 2, " =") == 0) {
                 char* end = nullptr;
                 const std::string number = line.substr(name.size() + 2);
@@ -294,13 +280,13 @@ inline std::vector<RawPlot> readAsciiRaw(const std::string& path)
     while (std::getline(in, line)) {
         if (line.rfind("Plotname: ", 0) == 0) {
             current = RawPlot{};
-            current.name = trim(line.substr(10));
+            current.name = platform::trimmed(line.substr(10));
         } else if (line.rfind("Flags: ", 0) == 0) {
             current.complex = line.find("complex") != std::string::npos;
         } else if (line.rfind("No. Variables: ", 0) == 0) {
-            nVars = std::stoul(trim(line.substr(15)));
+            nVars = std::stoul(platform::trimmed(line.substr(15)));
         } else if (line.rfind("No. Points: ", 0) == 0) {
-            nPoints = std::stoul(trim(line.substr(12)));
+            nPoints = std::stoul(platform::trimmed(line.substr(12)));
         } else if (line == "Variables:") {
             for (std::size_t k = 0; k < nVars && std::getline(in, line); ++k) {
                 const std::vector<std::string> w = words(line);

@@ -67,3 +67,26 @@ TEST(Records, WindowPlacementRoundTrip)
     EXPECT_EQ(getLE32(buf), 44u);
     EXPECT_EQ(WindowPlacement::decode(buf), w);
 }
+
+TEST(Text, TrimmedByEndAndBlankSet)
+{
+    const struct {
+        const char* text;
+        const char* blanks;
+        const char* left;
+        const char* right;
+        const char* both;
+    } cases[] = {
+        {" \t a b \r\n", " \t\r\n", "a b \r\n", " \t a b", "a b"},
+        {" \t a b \r\n", " ", "\t a b \r\n", " \t a b \r\n", "\t a b \r\n"},
+        {"  ", " \t\r\n", "", "", ""},
+        {"", " ", "", "", ""},
+        {"x", " ", "x", "x", "x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmedLeft(c.text, c.blanks), c.left) << c.text;
+        EXPECT_EQ(trimmedRight(c.text, c.blanks), c.right) << c.text;
+        EXPECT_EQ(trimmed(c.text, c.blanks), c.both) << c.text;
+    }
+    EXPECT_EQ(trimmed("\n x\t"), "x"); // blanks, tabs, CR and LF by default
+}

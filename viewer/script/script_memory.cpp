@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "platform/text.h"
 
 namespace script {
 
@@ -130,19 +131,9 @@ void mem_zero(void* block, long count)
         std::memset(block, 0, static_cast<std::size_t>(count));
 }
 
-static char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool text_eq_nocase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
+    return platform::equalsNoCase(a, b);
 }
 
 bool text_prefix_nocase(std::string_view a, std::string_view b)
@@ -166,8 +157,7 @@ bool text_contains(std::string_view needle, std::string_view text)
 
 void text_lower(std::string& text)
 {
-    for (char& c : text)
-        c = lower(c);
+    text = platform::asciiLower(text);
 }
 
 void text_append_char(std::string& text, char c)

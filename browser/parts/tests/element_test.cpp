@@ -12,6 +12,7 @@
 
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -60,23 +61,6 @@ int AddModel(BasicPartDocument& doc, const char* name, char letter)
     int m = doc.models.FindOrAddModel(name);
     doc.models.at(m)->letter = letter;
     return m;
-}
-
-std::vector<std::uint8_t> Store(Part& part)
-{
-    platform::MemoryStream ms;
-    symbols::CVersionedArchive ar(ms, platform::Archive::Store);
-    ar.version = 10;
-    ar.writeObject(&part);
-    ar.close();
-    return ms.data();
-}
-
-std::unique_ptr<Part> Load(const std::vector<std::uint8_t>& bytes)
-{
-    platform::MemoryStream ms(bytes);
-    symbols::CVersionedArchive ar(ms, platform::Archive::Load);
-    return ar.readOwnedObject<Part>();
 }
 
 } // namespace
@@ -394,7 +378,7 @@ TEST(Behavioral, KindsExpressionsAndStoredForm)
 
     for (int linked : {0, 1}) {
         b.commentLinked = linked;
-        auto loaded = Load(Store(b));
+        auto loaded = partstest::LoadPart(partstest::StorePart(b));
         auto& r = dynamic_cast<Behavioral&>(*loaded);
         EXPECT_EQ(r.expression, "v(1)>0?1:0");
         EXPECT_EQ(r.commentLinked, linked);
@@ -412,7 +396,7 @@ TEST(Elements, StoredPartsRoundTrip)
     for (const char* line : {"D1 1 2 DMOD 3 Off", "Q1 c b e QMOD IC=0.7,5", "E1 1 0 2 0 10", "W1 1 0 Vc WMOD ON",
                              "T1 1 0 2 0 ZO=50 TD=1n", "U1 1 2 0 UMOD L=1m"}) {
         Part& p = ReadLine(doc, line);
-        auto loaded = Load(Store(p));
+        auto loaded = partstest::LoadPart(partstest::StorePart(p));
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->runtimeClass().name(), p.runtimeClass().name());
         EXPECT_EQ(loaded->instanceValues.keys, p.instanceValues.keys) << line;

@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,6 @@ struct RowSample {
     std::int32_t mode;
     const char* defaultText;
 };
-
-std::vector<std::uint8_t> Store(Part& part)
-{
-    platform::MemoryStream ms;
-    symbols::CVersionedArchive ar(ms, platform::Archive::Store);
-    ar.version = 10;
-    ar.writeObject(&part);
-    ar.close();
-    return ms.data();
-}
-
-std::unique_ptr<Part> Load(const std::vector<std::uint8_t>& bytes)
-{
-    platform::MemoryStream ms(bytes);
-    symbols::CVersionedArchive ar(ms, platform::Archive::Load);
-    return ar.readOwnedObject<Part>();
-}
 
 MosFet& NewMosfet(BasicPartDocument& doc)
 {
@@ -248,13 +232,13 @@ TEST(Mosfet, StoredLevel)
     BasicPartDocument doc;
     MosFet& m = NewMosfet(doc);
     m.modelLevel = kBinnedLevel8;
-    std::vector<std::uint8_t> bytes = Store(m);
+    std::vector<std::uint8_t> bytes = partstest::StorePart(m);
     ASSERT_GE(bytes.size(), 4u);
     const std::size_t n = bytes.size();
     EXPECT_EQ(bytes[n - 4] | bytes[n - 3] << 8 | bytes[n - 2] << 16 | bytes[n - 1] << 24, kBinnedLevel8);
-    auto loaded = Load(bytes);
+    auto loaded = partstest::LoadPart(bytes);
     EXPECT_EQ(dynamic_cast<MosFet&>(*loaded).modelLevel, kBinnedLevel8);
     // A stream cut inside the level is an archive error, not a crash.
     bytes.resize(n - 2);
-    EXPECT_THROW(Load(bytes), platform::ArchiveError);
+    EXPECT_THROW(partstest::LoadPart(bytes), platform::ArchiveError);
 }

@@ -5,7 +5,7 @@
 #include "browser/parts/mosfet.h"
 #include "browser/parts/source.h"
 
-#include "ngspice_support.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +20,6 @@ using namespace browser;
 using namespace partstest;
 
 namespace {
-
-// A model read from its .MODEL text, used by the part.
-void UseModel(BasicPartDocument& doc, Part& p, const std::string& modelLine)
-{
-    const std::size_t nameEnd = modelLine.find(' ');
-    const std::string name = modelLine.substr(0, nameEnd);
-    int m = doc.models.FindModel(name, p.letter, 0);
-    if (m < 0) {
-        m = doc.models.FindOrAddModel(name);
-        doc.models.at(m)->letter = p.letter;
-        p.ParseModelText(modelLine.substr(nameEnd + 1), p.GetModelTable(), *doc.models.at(m), nullptr);
-    }
-    p.modelIndex = m;
-    ++doc.models.at(m)->useCount;
-    p.SetModelName(name);
-    p.UpdateModelKind();
-}
 
 std::string Netlist(BasicPartDocument& doc, const std::string& control)
 {
@@ -79,10 +62,10 @@ TEST_F(NgspiceElements, DiodeRectifier)
     static_cast<Source&>(v).SetGeneratorText("SIN 0 5 1k");
     Add(doc, 'R', "1", {"a", "0"}, "1k");
     Part& d = Add(doc, 'D', "1", {"in", "a"}, nullptr);
-    UseModel(doc, d, "DMOD D IS=1e-14 N=1.05 RS=0.5");
+    UseModel(doc.models, d, "DMOD D IS=1e-14 N=1.05 RS=0.5", 0);
     Part& d2 = Add(doc, 'D', "2", {"in", "b"}, nullptr);
     d2.SetProperty(7, "2"); // area
-    UseModel(doc, d2, "DMOD D");
+    UseModel(doc.models, d2, "DMOD D", 0);
     Add(doc, 'R', "2", {"b", "0"}, "1k");
     const std::string control = "tran 10u 1m\r\nmeas tran vpk max v(a)\r\nmeas tran vneg min v(a)\r\n"
                                 "meas tran vpk2 max v(b)\r\n";
@@ -100,15 +83,15 @@ TEST_F(NgspiceElements, BjtAndJfetBias)
     Add(doc, 'R', "1", {"vcc", "b"}, "470k");
     Add(doc, 'R', "2", {"vcc", "c"}, "2k");
     Part& q = Add(doc, 'Q', "1", {"c", "b", "0"}, nullptr);
-    UseModel(doc, q, "QN NPN BF=150 IS=1e-15 VAF=80");
+    UseModel(doc.models, q, "QN NPN BF=150 IS=1e-15 VAF=80", 0);
     Add(doc, 'R', "3", {"vcc", "pc"}, "2k");
     Add(doc, 'R', "4", {"pb", "0"}, "470k");
     Part& qp = Add(doc, 'Q', "2", {"pc", "pb", "vcc"}, nullptr);
     qp.symbolVariant = 2;
-    UseModel(doc, qp, "QP PNP BF=80 IS=2e-15");
+    UseModel(doc.models, qp, "QP PNP BF=80 IS=2e-15", 0);
     Add(doc, 'R', "5", {"vcc", "d"}, "1k");
     Part& j = Add(doc, 'J', "1", {"d", "0", "0"}, nullptr);
-    UseModel(doc, j, "JN NJF BETA=1e-3 VTO=-2 LAMBDA=0.01");
+    UseModel(doc.models, j, "JN NJF BETA=1e-3 VTO=-2 LAMBDA=0.01", 0);
     const std::string control = "op\r\nlet vc = v(c)\r\nlet vb = v(b)\r\nlet vpc = v(pc)\r\nlet vd = v(d)\r\n"
                                 "print vc vb vpc vd\r\n";
     ExpectSameOperatingPoint("bjt", Netlist(doc, control),
@@ -129,12 +112,12 @@ TEST_F(NgspiceElements, MosfetBias)
     Part& m = Add(doc, 'M', "1", {"d", "g", "0", "0"}, nullptr);
     m.SetProperty(9, "2u");
     m.SetProperty(10, "20u");
-    UseModel(doc, m, "NCH NMOS LEVEL=1 VTO=0.7 KP=1e-4 LAMBDA=0.02");
+    UseModel(doc.models, m, "NCH NMOS LEVEL=1 VTO=0.7 KP=1e-4 LAMBDA=0.02", 0);
     Add(doc, 'R', "2", {"vdd", "d3"}, "10k");
     Part& m3 = Add(doc, 'M', "3", {"d3", "g", "0", "0"}, nullptr);
     m3.SetProperty(9, "2u");
     m3.SetProperty(10, "20u");
-    UseModel(doc, m3, "N3 NMOS LEVEL=3 VTO=0.6 KP=8e-5 THETA=0.05");
+    UseModel(doc.models, m3, "N3 NMOS LEVEL=3 VTO=0.6 KP=8e-5 THETA=0.05", 0);
     const std::string control = "op\r\nlet vd = v(d)\r\nlet vd3 = v(d3)\r\nprint vd vd3\r\n";
     ExpectSameOperatingPoint("mosfet", Netlist(doc, control),
                              Hand("V1 vdd 0 5\r\nV2 g 0 2\r\nR1 vdd d 10k\r\nM1 d g 0 0 NCH L=2u W=20u\r\n"
@@ -195,13 +178,13 @@ TEST_F(NgspiceElements, SwitchesAndLines)
     Add(doc, 'V', "c", {"c", "0"}, "2");
     Add(doc, 'R', "1", {"in", "o"}, "1k");
     Part& s = Add(doc, 'S', "1", {"o", "0", "c", "0"}, nullptr);
-    UseModel(doc, s, "SMOD SW VT=1 VH=0.1 RON=10 ROFF=1meg");
+    UseModel(doc.models, s, "SMOD SW VT=1 VH=0.1 RON=10 ROFF=1meg", 0);
     Add(doc, 'V', "s", {"in", "x"}, "0");
     Add(doc, 'R', "2", {"x", "0"}, "1k");
     Add(doc, 'R', "3", {"in", "w"}, "1k");
     Part& w = Add(doc, 'W', "1", {"w", "0"}, nullptr);
     w.SetProperty(5, "Vs");
-    UseModel(doc, w, "WMOD CSW IT=1m IH=0.1m RON=20 ROFF=1meg");
+    UseModel(doc.models, w, "WMOD CSW IT=1m IH=0.1m RON=20 ROFF=1meg", 0);
     Add(doc, 'R', "4", {"in", "a"}, "50");
     Part& t = Add(doc, 'T', "1", {"a", "0", "b", "0"}, "50");
     t.SetProperty(6, "1n");

@@ -5,7 +5,7 @@
 #include "browser/parts/resistor.h"
 #include "browser/parts/source.h"
 
-#include "ngspice_support.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 

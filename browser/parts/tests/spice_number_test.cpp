@@ -1,4 +1,5 @@
 #include "browser/parts/spice_number.h"
+#include "browser/parts/spice_value_controls.h"
 
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"
@@ -172,21 +173,21 @@ TEST(FormatSpiceValue, OutputForms)
 {
     const FormatCase cases[] = {
         // browser digits
-        {kBrowserSpiceDigits, 1000.0, "1.000k", 1},
-        {kBrowserSpiceDigits, 0.1, "0.1000", 1},
-        {kBrowserSpiceDigits, -0.1, "-100.0m", 1},
-        {kBrowserSpiceDigits, 0.05, "50.00m", 1},
-        {kBrowserSpiceDigits, 4700.0, "4.700k", 1},
-        {kBrowserSpiceDigits, 2.2e-9, "2.200n", 1},
-        {kBrowserSpiceDigits, 0.0, "0", 0},
-        {kBrowserSpiceDigits, 1e12, "1.000e+012", 0},
-        {kBrowserSpiceDigits, 1e6, "1.000Meg", 1},
-        {kBrowserSpiceDigits, 47.0, "47.00", 1},
-        {kBrowserSpiceDigits, 1e-15, "1.000f", 1},
-        {kBrowserSpiceDigits, 3.3e-13, "330.0f", 1},
-        {kBrowserSpiceDigits, 1.5e-12, "1.500p", 1},
-        {kBrowserSpiceDigits, 2.5e-5, "25.00u", 1},
-        {kBrowserSpiceDigits, 4.7e9, "4.700G", 1},
+        {kBrowserExtraDecimals, 1000.0, "1.000k", 1},
+        {kBrowserExtraDecimals, 0.1, "0.1000", 1},
+        {kBrowserExtraDecimals, -0.1, "-100.0m", 1},
+        {kBrowserExtraDecimals, 0.05, "50.00m", 1},
+        {kBrowserExtraDecimals, 4700.0, "4.700k", 1},
+        {kBrowserExtraDecimals, 2.2e-9, "2.200n", 1},
+        {kBrowserExtraDecimals, 0.0, "0", 0},
+        {kBrowserExtraDecimals, 1e12, "1.000e+012", 0},
+        {kBrowserExtraDecimals, 1e6, "1.000Meg", 1},
+        {kBrowserExtraDecimals, 47.0, "47.00", 1},
+        {kBrowserExtraDecimals, 1e-15, "1.000f", 1},
+        {kBrowserExtraDecimals, 3.3e-13, "330.0f", 1},
+        {kBrowserExtraDecimals, 1.5e-12, "1.500p", 1},
+        {kBrowserExtraDecimals, 2.5e-5, "25.00u", 1},
+        {kBrowserExtraDecimals, 4.7e9, "4.700G", 1},
         // digits 0
         {0, 999.6, "1.00k", 1},
         {0, 999.4, "999", 1},

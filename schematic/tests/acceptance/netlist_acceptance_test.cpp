@@ -5,7 +5,7 @@
 // and the netlist runs in ngspice.
 #include "browser/automation/part_browser.h"
 #include "browser/parts/subckt.h"
-#include "browser/parts/tests/ngspice_support.h"
+#include "testsupport/parts_support.h"
 #include "platform/message_service.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/document/editor_shell.h"
@@ -68,19 +68,7 @@ struct RealDrawing {
 
     void UseModel(int id, const std::string& modelLine)
     {
-        browser::Part& p = *doc->partAt(id);
-        const std::size_t nameEnd = modelLine.find(' ');
-        const std::string name = modelLine.substr(0, nameEnd);
-        int m = doc->models.FindModel(name, p.letter, -1);
-        if (m < 0) {
-            m = doc->models.FindOrAddModel(name);
-            doc->models.at(m)->letter = p.letter;
-            p.ParseModelText(modelLine.substr(nameEnd + 1), p.GetModelTable(), *doc->models.at(m), nullptr);
-        }
-        p.modelIndex = m;
-        ++doc->models.at(m)->useCount;
-        p.SetModelName(name);
-        p.UpdateModelKind();
+        partstest::UseModel(doc->models, *doc->partAt(id), modelLine, -1);
     }
 
     void AddSubcircuit(const std::string& name, const std::string& library, std::vector<std::string> nets)
@@ -237,25 +225,9 @@ TEST_P(DrawingNetlist, RunsInNgspice)
     browser::SubcktParameterEvaluation() = false;
     std::string netlist = top.drawing->Browser().GetDravmont(top.drawing->CurrentConfigNumber(), 0);
     browser::SubcktParameterEvaluation() = true;
-    const std::size_t end = netlist.rfind(".END");
-    ASSERT_NE(end, std::string::npos);
-    netlist.insert(end, std::string(".control\r\n") + c.control + "quit\r\n.endc\r\n");
+    ASSERT_NO_FATAL_FAILURE(partstest::InsertControl(netlist, c.control));
     const auto results = partstest::RunNgspice(std::string("drawing_") + c.name, netlist);
-    const std::string name = c.name;
-    if (name == "rc" || name == "testpoint") {
-        ASSERT_TRUE(results.count("vout"));
-        EXPECT_NEAR(results.at("vout"), 1 - std::exp(-1.0), 1e-3);
-    } else if (name == "hier") {
-        ASSERT_TRUE(results.count("vmid"));
-        EXPECT_NEAR(results.at("vmid"), 1.0, 1e-2);
-    } else if (name == "mixed") {
-        ASSERT_TRUE(results.count("vy"));
-        EXPECT_GT(results.at("vy"), 3.0);
-    } else {
-        ASSERT_TRUE(results.count("vc"));
-        EXPECT_GT(results.at("vc"), 0.1);
-        EXPECT_LT(results.at("vc"), 11.9);
-    }
+    partstest::ExpectSampleCircuitResults(c.name, results);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, DrawingNetlist, testing::ValuesIn(kCases),
