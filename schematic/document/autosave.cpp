@@ -32,7 +32,7 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
     // name).
     if (backup.empty() || !shell().CheckAutoSaveNameLength(backup))
         return;
-    if (AutoSaveSuppressed() || LabelEditActive() || m_autosaveMode == 2 || m_autosaveMode == 3)
+    if (AutoSaveSuppressed() || m_labelBeingEdited || m_autosaveMode == 2 || m_autosaveMode == 3)
         return;
     if (mode != 0 && m_autosaveMode != 1)
         m_autosaveMode = mode;
@@ -86,7 +86,7 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
 
 void CDravDrawing::OnAutoSaveTimer(bool report)
 {
-    if ((!m_autosavePending && !report) || AutoSaveSuppressed() || LabelEditActive() || m_autosaveMode == 1)
+    if ((!m_autosavePending && !report) || AutoSaveSuppressed() || m_labelBeingEdited || m_autosaveMode == 1)
         return;
     const std::string backup = MakeBackupPath(m_pathName);
     if (backup.empty() || (m_librarySymbols.empty() && m_symbolTable.empty()))

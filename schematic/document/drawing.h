@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -138,6 +139,8 @@ public:
     bool OnFileSaveCopyAs();
     bool SaveModified();
     bool DoSave(const std::string& path, bool replace);
+    // A label of the drawing is being edited in place (autosave waits).
+    void SetLabelBeingEdited(bool on) { m_labelBeingEdited = on; }
     bool OnSaveDocument(const std::string& path);
     std::string ValidateParts();
     void BackUpOldFiles(const std::string& path);
@@ -423,6 +426,25 @@ public:
 
 private:
     void Construct(bool handOver);
+    // "Contents", stored and loaded.
+    void StoreContents(platform::Archive& ar, symbols::CVersionedArchive* versioned);
+    ItemChars DefaultCharsAsStored(std::int32_t version) const;
+    void LoadContents(platform::Archive& ar, symbols::CVersionedArchive* versioned);
+    std::int32_t ReadContentsVersion(platform::Archive& ar);
+    void ReadConfigs(platform::Archive& ar);
+    void ReadPages(platform::Archive& ar);
+    std::unique_ptr<CDravSymbol> TakeOverSymbol(platform::Archive& ar, CDravSymbol* read);
+    void ReadSymbols(platform::Archive& ar);
+    void ReadBusTable(platform::Archive& ar);
+    void ReadDefaultChars(platform::Archive& ar, std::int32_t version);
+    void ReadNodeTable(platform::Archive& ar);
+    void CompleteAfterLoading(const CDravConfig* current);
+    bool SaveWithBackup(const std::string& path, bool replace);
+    // The steps of OnSaveDocument.
+    bool FailSave();
+    bool ChooseSaveVersion(bool backup);
+    bool WriteDocumentFile(const std::string& path, bool backup);
+    std::unique_ptr<platform::CompoundFile> CreateFileForSave(const std::string& path);
     void ReleaseClients();
     bool WriteNetlistFile(const std::string& savedPath);
     void WriteStream(platform::Storage& root, const char* name, const std::function<void(symbols::CVersionedArchive&)>& body);
@@ -436,6 +458,11 @@ private:
     };
 
     bool m_modified = false;
+    // Set while DoSave runs; a save asked for meanwhile waits in
+    // m_deferredSave and follows when the running one ends.
+    bool m_saveInProgress = false;
+    bool m_labelBeingEdited = false;
+    std::optional<std::pair<std::string, bool>> m_deferredSave;
     std::unique_ptr<ItemChars> m_defaultChars;
     std::list<std::unique_ptr<CDravConfig>> m_configs;
     CDravConfig* m_currentConfig = nullptr;

@@ -53,69 +53,134 @@ platform::LogFont ReadLogFont(platform::Archive& ar)
 void CDravDrawing::Serialize(platform::Archive& ar)
 {
     auto* versioned = dynamic_cast<symbols::CVersionedArchive*>(&ar);
-    if (ar.isStoring()) {
-        const std::int32_t v = VersionInEffect();
-        if (versioned)
-            versioned->version = v;
-        ar << std::string(kHeader) + "." + std::to_string(v);
-        ar.mapObject(this);
-        ar.writeCount(m_configs.size());
-        for (const auto& c : m_configs)
-            ar.writeObject(c.get());
-        ar.writeCount(m_librarySymbols.size());
-        for (const auto& [path, symbol] : m_librarySymbols) {
-            ar << path;
-            ar.writeObject(symbol.get());
-        }
-        ar.writeCount(m_symbolTable.size());
-        for (const auto& s : m_symbolTable)
-            ar.writeObject(s.get());
-        ar.writeCount(m_busTable.size());
-        for (const auto& b : m_busTable)
-            ar.writeObject(b.get());
-        ar.writeCount(m_busUses.size());
-        for (std::int32_t n : m_busUses)
-            ar << n;
-        ar.writeCount(m_layerNames.size());
-        for (const auto& name : m_layerNames)
-            ar << name;
-        ar.writeObject(m_currentConfig);
-        ar << m_storedWord;
-        WriteLogFont(ar, m_titleFont);
-        ItemChars chars = *m_defaultChars;
-        if (v <= 16) {
-            chars.w[ItemChars::showOtherOpsOld] =
-                (chars.w[ItemChars::showCurrentOps] || chars.w[ItemChars::showPowerOps]) ? 1 : 0;
-            chars.w[ItemChars::showCurrentOps] = 0;
-            chars.w[ItemChars::showPowerOps] = 0;
-        }
-        for (std::uint32_t w : chars.w)
-            ar << w;
-        ar << m_pageWidth << m_pageHeight;
-        const int borderWords = v >= 10 ? 4 : v >= 2 ? 3 : 0;
-        for (int i = 0; i < borderWords; ++i)
-            ar << m_border[i];
-        ar << m_currentLayer;
-        ar << m_nodes.Size();
-        for (std::int32_t n = 0; n < m_nodes.Size(); ++n) {
-            const NodeRecord& r = m_nodes[n];
-            ar << r.useCount << r.name << r.named << r.longName << r.contCount;
-        }
-        if (v >= 2) {
-            ar.writeCount(m_pages.size());
-            for (const auto& p : m_pages)
-                ar.writeObject(p.get());
-        }
-        return;
-    }
+    if (ar.isStoring())
+        StoreContents(ar, versioned);
+    else
+        LoadContents(ar, versioned);
+}
 
-    std::int32_t v = VersionInEffect();
+// The order of the fields of "Contents"; LoadContents reads them in the same order.
+void CDravDrawing::StoreContents(platform::Archive& ar, symbols::CVersionedArchive* versioned)
+{
+    const std::int32_t v = VersionInEffect();
+    if (versioned)
+        versioned->version = v;
+    ar << std::string(kHeader) + "." + std::to_string(v);
+    ar.mapObject(this);
+    ar.writeCount(m_configs.size());
+    for (const auto& c : m_configs)
+        ar.writeObject(c.get());
+    ar.writeCount(m_librarySymbols.size());
+    for (const auto& [path, symbol] : m_librarySymbols) {
+        ar << path;
+        ar.writeObject(symbol.get());
+    }
+    ar.writeCount(m_symbolTable.size());
+    for (const auto& s : m_symbolTable)
+        ar.writeObject(s.get());
+    ar.writeCount(m_busTable.size());
+    for (const auto& b : m_busTable)
+        ar.writeObject(b.get());
+    ar.writeCount(m_busUses.size());
+    for (std::int32_t n : m_busUses)
+        ar << n;
+    ar.writeCount(m_layerNames.size());
+    for (const auto& name : m_layerNames)
+        ar << name;
+    ar.writeObject(m_currentConfig);
+    ar << m_storedWord;
+    WriteLogFont(ar, m_titleFont);
+    for (std::uint32_t w : DefaultCharsAsStored(v).w)
+        ar << w;
+    ar << m_pageWidth << m_pageHeight;
+    const int borderWords = v >= 10 ? 4 : v >= 2 ? 3 : 0;
+    for (int i = 0; i < borderWords; ++i)
+        ar << m_border[i];
+    ar << m_currentLayer;
+    ar << m_nodes.Size();
+    for (std::int32_t n = 0; n < m_nodes.Size(); ++n) {
+        const NodeRecord& r = m_nodes[n];
+        ar << r.useCount << r.name << r.named << r.longName << r.contCount;
+    }
+    if (v >= 2) {
+        ar.writeCount(m_pages.size());
+        for (const auto& p : m_pages)
+            ar.writeObject(p.get());
+    }
+}
+
+// Up to version 16 one flag showed the current and the power operating points.
+ItemChars CDravDrawing::DefaultCharsAsStored(std::int32_t version) const
+{
+    ItemChars chars = *m_defaultChars;
+    if (version <= 16) {
+        chars.w[ItemChars::showOtherOpsOld] =
+            (chars.w[ItemChars::showCurrentOps] || chars.w[ItemChars::showPowerOps]) ? 1 : 0;
+        chars.w[ItemChars::showCurrentOps] = 0;
+        chars.w[ItemChars::showPowerOps] = 0;
+    }
+    return chars;
+}
+
+void CDravDrawing::LoadContents(platform::Archive& ar, symbols::CVersionedArchive* versioned)
+{
+    const std::int32_t v = ReadContentsVersion(ar);
+    VersionInEffect() = v;
+    m_fileVersion = v;
+    if (versioned)
+        versioned->version = v;
+    ActiveDrawingScope scope(this);
+    ar.mapObject(this);
+
+    struct Guard {
+        platform::Archive& ar;
+        ~Guard() { DeferredAdoption::Forget(ar); }
+    } guard{ar};
+
+    ReadConfigs(ar);
+    if (v < 2)
+        ReadPages(ar);
+    ReadSymbols(ar);
+    ReadBusTable(ar);
+    m_layerNames.clear();
+    for (std::uint32_t i = 0, n = ar.readCheckedCount(1); i < n; ++i)
+        m_layerNames.push_back(ar.readString());
+    auto* current = ar.readObjectAs<CDravConfig>();
+    ar >> m_storedWord;
+    m_titleFont = ReadLogFont(ar);
+    if (v >= 1)
+        ReadDefaultChars(ar, v);
+    ar >> m_pageWidth >> m_pageHeight;
+    if (v >= 10)
+        ar >> m_border[0] >> m_border[1] >> m_border[2] >> m_border[3];
+    else if (v >= 2) {
+        ar >> m_border[0] >> m_border[1] >> m_border[2];
+        m_border[3] = 0;
+    }
+    m_loadedFromFile = 1;
+    ar >> m_currentLayer;
+    ReadNodeTable(ar);
+    if (v >= 2)
+        ReadPages(ar);
+    DeferredAdoption::Complete(ar);
+    for (const auto& p : m_pages)
+        p->RepairItemReferences();
+    ForgetItemsOffThePages();
+    CompleteAfterLoading(current);
+    if (v <= 10 || !CheckConfigMembership())
+        ApplyAllConfigsToPages();
+}
+
+// The file version the header names; a header that is not a drawing's, or
+// names a version this program cannot read, is told and ends the load.
+std::int32_t CDravDrawing::ReadContentsVersion(platform::Archive& ar)
+{
     const std::string header = ar.readString();
     if (header.compare(0, 9, kHeader) != 0 || header.size() < 9) {
         platform::messages().show("This is not a Dravmont5 drawing.", "Dravmont Error", platform::mb::IconError);
         Damaged("not a drawing");
     }
-    v = 0;
+    std::int32_t v = 0;
     if (const std::size_t dot = header.find('.', 1); dot != std::string::npos) {
         int parsed = 0;
         if (std::sscanf(header.c_str() + dot, ".%d", &parsed) == 1)
@@ -129,18 +194,11 @@ void CDravDrawing::Serialize(platform::Archive& ar)
     }
     if (v < 0)
         Damaged("a bad file version");
-    VersionInEffect() = v;
-    m_fileVersion = v;
-    if (versioned)
-        versioned->version = v;
-    ActiveDrawingScope scope(this);
-    ar.mapObject(this);
+    return v;
+}
 
-    struct Guard {
-        platform::Archive& ar;
-        ~Guard() { DeferredAdoption::Forget(ar); }
-    } guard{ar};
-
+void CDravDrawing::ReadConfigs(platform::Archive& ar)
+{
     std::list<std::unique_ptr<CDravConfig>> configs;
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
         if (auto c = ar.readOwnedObject<CDravConfig>())
@@ -151,36 +209,43 @@ void CDravDrawing::Serialize(platform::Archive& ar)
         c->m_drawing = this;
         m_configs.push_back(std::move(c));
     }
-    auto readPages = [&] {
-        for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
-            if (auto* p = ar.readObjectAs<CDravPage>())
-                DeferredAdoption::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
-                    InsertPage(std::unique_ptr<CDravPage>(static_cast<CDravPage*>(owned.release())));
-                });
-    };
-    if (v < 2)
-        readPages();
-    // Symbols and bus definitions may have come already with items that the
-    // configurations named (the items hold them then): the drawing takes them
-    // over from wherever they are.
-    auto takeSymbol = [&](CDravSymbol* read) -> std::unique_ptr<CDravSymbol> {
-        for (auto it = m_symbolTable.begin(); it != m_symbolTable.end(); ++it)
-            if (it->get() == read) {
-                auto owned = std::move(*it);
-                m_symbolTable.erase(it);
-                return owned;
-            }
-        for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end(); ++it)
-            if (it->second.get() == read)
-                return nullptr; // listed twice: keep the first entry
-        return std::unique_ptr<CDravSymbol>(static_cast<CDravSymbol*>(ar.adopt(read).release()));
-    };
+}
+
+void CDravDrawing::ReadPages(platform::Archive& ar)
+{
+    for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
+        if (auto* p = ar.readObjectAs<CDravPage>())
+            DeferredAdoption::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
+                InsertPage(std::unique_ptr<CDravPage>(static_cast<CDravPage*>(owned.release())));
+            });
+}
+
+// Symbols and bus definitions may have come already with items that the
+// configurations named (the items hold them then): the drawing takes them
+// over from wherever they are. Null when the library lists the symbol already.
+std::unique_ptr<CDravSymbol> CDravDrawing::TakeOverSymbol(platform::Archive& ar, CDravSymbol* read)
+{
+    for (auto it = m_symbolTable.begin(); it != m_symbolTable.end(); ++it)
+        if (it->get() == read) {
+            auto owned = std::move(*it);
+            m_symbolTable.erase(it);
+            return owned;
+        }
+    for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end(); ++it)
+        if (it->second.get() == read)
+            return nullptr; // listed twice: keep the first entry
+    return std::unique_ptr<CDravSymbol>(static_cast<CDravSymbol*>(ar.adopt(read).release()));
+}
+
+// The library symbols by path, then the drawing's own symbol table.
+void CDravDrawing::ReadSymbols(platform::Archive& ar)
+{
     for (std::uint32_t i = 0, n = ar.readCheckedCount(3); i < n; ++i) {
         const std::string path = ar.readString();
         CDravSymbol* read = ar.readObjectAs<CDravSymbol>();
         if (!read)
             continue;
-        auto symbol = takeSymbol(read);
+        auto symbol = TakeOverSymbol(ar, read);
         if (symbol && !m_librarySymbols.count(path))
             m_librarySymbols[path] = std::move(symbol);
         else if (symbol)
@@ -189,11 +254,18 @@ void CDravDrawing::Serialize(platform::Archive& ar)
     std::vector<std::unique_ptr<CDravSymbol>> table;
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
         if (CDravSymbol* read = ar.readObjectAs<CDravSymbol>())
-            if (auto symbol = takeSymbol(read))
+            if (auto symbol = TakeOverSymbol(ar, read))
                 table.push_back(std::move(symbol));
     for (auto& s : m_symbolTable)
         table.push_back(std::move(s));
     m_symbolTable = std::move(table);
+}
+
+// The bus definitions and their use counts. Bus items take their uses as
+// they are read; the stored counts only tell which slots exist. The table
+// keeps the stored order.
+void CDravDrawing::ReadBusTable(platform::Archive& ar)
+{
     std::vector<CBusData*> buses;
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
         buses.push_back(ar.readObjectAs<CBusData>());
@@ -201,62 +273,49 @@ void CDravDrawing::Serialize(platform::Archive& ar)
     std::vector<std::int32_t> uses(useCount);
     for (std::int32_t& u : uses)
         ar >> u;
-    // Bus items take their uses as they are read; the stored counts only
-    // tell which slots exist. The table keeps the stored order.
-    {
-        std::vector<std::unique_ptr<CBusData>> held = std::move(m_busTable);
-        std::vector<std::int32_t> heldUses = std::move(m_busUses);
-        m_busTable.clear();
-        m_busUses.clear();
-        for (CBusData* b : buses) {
-            if (!b)
-                continue;
-            auto it = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.get() == b; });
-            if (it != held.end()) {
-                m_busUses.push_back(heldUses[static_cast<std::size_t>(it - held.begin())]);
-                m_busTable.push_back(std::move(*it));
-            } else if (std::find_if(m_busTable.begin(), m_busTable.end(),
-                                    [&](const auto& h) { return h.get() == b; }) == m_busTable.end()) {
-                m_busTable.push_back(std::unique_ptr<CBusData>(static_cast<CBusData*>(ar.adopt(b).release())));
-                m_busUses.push_back(0);
-            }
-        }
-        for (std::size_t i = 0; i < held.size(); ++i)
-            if (held[i]) {
-                m_busTable.push_back(std::move(held[i]));
-                m_busUses.push_back(heldUses[i]);
-            }
-    }
-    m_layerNames.clear();
-    for (std::uint32_t i = 0, n = ar.readCheckedCount(1); i < n; ++i)
-        m_layerNames.push_back(ar.readString());
-    auto* current = ar.readObjectAs<CDravConfig>();
-    ar >> m_storedWord;
-    m_titleFont = ReadLogFont(ar);
-    if (v >= 1) {
-        for (std::uint32_t& w : m_defaultChars->w)
-            ar >> w;
-        ItemChars& c = *m_defaultChars;
-        if (c.w[ItemChars::currentOpColor] == 1)
-            c.w[ItemChars::currentOpColor] = 255;
-        if (c.w[ItemChars::powerOpColor] == 1)
-            c.w[ItemChars::powerOpColor] = 32768;
-        if (v <= 16) {
-            const std::uint32_t both = c.w[ItemChars::showOtherOpsOld] ? 1 : 0;
-            c.w[ItemChars::showCurrentOps] = both;
-            c.w[ItemChars::showPowerOps] = both;
-            c.w[ItemChars::showOtherOpsOld] = 0;
+    std::vector<std::unique_ptr<CBusData>> held = std::move(m_busTable);
+    std::vector<std::int32_t> heldUses = std::move(m_busUses);
+    m_busTable.clear();
+    m_busUses.clear();
+    for (CBusData* b : buses) {
+        if (!b)
+            continue;
+        auto it = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.get() == b; });
+        if (it != held.end()) {
+            m_busUses.push_back(heldUses[static_cast<std::size_t>(it - held.begin())]);
+            m_busTable.push_back(std::move(*it));
+        } else if (std::find_if(m_busTable.begin(), m_busTable.end(), [&](const auto& h) { return h.get() == b; }) ==
+                   m_busTable.end()) {
+            m_busTable.push_back(std::unique_ptr<CBusData>(static_cast<CBusData*>(ar.adopt(b).release())));
+            m_busUses.push_back(0);
         }
     }
-    ar >> m_pageWidth >> m_pageHeight;
-    if (v >= 10)
-        ar >> m_border[0] >> m_border[1] >> m_border[2] >> m_border[3];
-    else if (v >= 2) {
-        ar >> m_border[0] >> m_border[1] >> m_border[2];
-        m_border[3] = 0;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i]) {
+            m_busTable.push_back(std::move(held[i]));
+            m_busUses.push_back(heldUses[i]);
+        }
+}
+
+void CDravDrawing::ReadDefaultChars(platform::Archive& ar, std::int32_t version)
+{
+    for (std::uint32_t& w : m_defaultChars->w)
+        ar >> w;
+    ItemChars& c = *m_defaultChars;
+    if (c.w[ItemChars::currentOpColor] == 1)
+        c.w[ItemChars::currentOpColor] = 255;
+    if (c.w[ItemChars::powerOpColor] == 1)
+        c.w[ItemChars::powerOpColor] = 32768;
+    if (version <= 16) {
+        const std::uint32_t both = c.w[ItemChars::showOtherOpsOld] ? 1 : 0;
+        c.w[ItemChars::showCurrentOps] = both;
+        c.w[ItemChars::showPowerOps] = both;
+        c.w[ItemChars::showOtherOpsOld] = 0;
     }
-    m_loadedFromFile = 1;
-    ar >> m_currentLayer;
+}
+
+void CDravDrawing::ReadNodeTable(platform::Archive& ar)
+{
     std::int32_t nodes = 0;
     ar >> nodes;
     if (nodes < 0 || nodes >= NodeTable::kMostNodes || ar.remainingBytes() / kNodeRecordBytes < std::uint64_t(nodes))
@@ -271,16 +330,13 @@ void CDravDrawing::Serialize(platform::Archive& ar)
         m_nodes.Resize(10);
         m_nodes.SetName(0, "0");
     }
-    if (v >= 2)
-        readPages();
-    DeferredAdoption::Complete(ar);
-    for (const auto& p : m_pages)
-        p->RepairItemReferences();
-    ForgetItemsOffThePages();
+}
 
-    // What the rest of the editor relies on: a current configuration among
-    // the configurations, one flag per layer slot, at least one page, and a
-    // layer object on every page for every slot in use.
+// What the rest of the editor relies on: a current configuration among the
+// configurations, one flag per layer slot, at least one page, and a layer
+// object on every page for every slot in use.
+void CDravDrawing::CompleteAfterLoading(const CDravConfig* current)
+{
     for (const auto& c : m_configs) {
         if (c.get() == current)
             m_currentConfig = c.get();
@@ -313,9 +369,6 @@ void CDravDrawing::Serialize(platform::Archive& ar)
         m_currentLayer = std::max(0, m_currentConfig->GetFirstLayer());
     for (const auto& p : m_pages)
         p->SetCurrentLayerByNumber(m_currentLayer);
-
-    if (v <= 10 || !CheckConfigMembership())
-        ApplyAllConfigsToPages();
 }
 
 void CDravDrawing::ForgetItemsOffThePages()

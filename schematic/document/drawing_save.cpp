@@ -4,6 +4,7 @@
 // and the question before a modified drawing closes.
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/scoped_value.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/labels.h"
@@ -24,8 +25,6 @@ namespace {
 // 0 is the current version, 16 a version no type selects.
 constexpr std::int32_t kTypeVersions[] = {18, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 6, 5, 4};
 
-bool g_saveInProgress = false;
-std::optional<std::pair<std::string, bool>> g_deferredSave;
 
 bool FileExists(const std::string& path)
 {
@@ -223,12 +222,29 @@ bool CDravDrawing::WriteNetlistFile(const std::string& savedPath)
 
 bool CDravDrawing::DoSave(const std::string& pathIn, bool replace)
 {
-    if (g_saveInProgress) {
+    if (m_saveInProgress) {
         if (!IsBackupPath(pathIn))
-            g_deferredSave = std::make_pair(pathIn, replace);
+            m_deferredSave = std::make_pair(pathIn, replace);
         return true;
     }
-    g_saveInProgress = true;
+    bool ok = false;
+    {
+        const platform::ScopedValue<bool> inProgress(m_saveInProgress, true);
+        ok = SaveWithBackup(pathIn, replace);
+    }
+    if (m_deferredSave) {
+        const auto request = *m_deferredSave;
+        m_deferredSave.reset();
+        DoSave(request.first, request.second);
+    }
+    shell().SaveDrawingViewState(*this);
+    return ok;
+}
+
+// Saves under the name given (the document's own when empty) and, after a
+// plain save, writes the netlist and the backup copy.
+bool CDravDrawing::SaveWithBackup(const std::string& pathIn, bool replace)
+{
     std::string path = pathIn;
     const bool plainSave = pathIn.empty() && replace;
     if (m_useOverridePath)
@@ -285,13 +301,6 @@ bool CDravDrawing::DoSave(const std::string& pathIn, bool replace)
         m_pathName = oldPath;
         m_title = oldTitle;
     }
-    g_saveInProgress = false;
-    if (g_deferredSave) {
-        const auto request = *g_deferredSave;
-        g_deferredSave.reset();
-        DoSave(request.first, request.second);
-    }
-    shell().SaveDrawingViewState(*this);
     return ok;
 }
 
@@ -304,77 +313,85 @@ bool CDravDrawing::OnSaveDocument(const std::string& path)
     m_overridePath = path;
     const bool backup = IsBackupPath(path);
     const std::int32_t versionBefore = VersionInEffect();
-    auto fail = [&] {
-        m_overridePath.clear();
-        platform::messages().beep(platform::mb::IconError);
-        return false;
-    };
-
-    if (m_keepOldVersion || !m_normalSave) {
-        VersionInEffect() = m_fileVersion;
-    } else {
-        const std::int32_t f = m_fileVersion;
-        const std::int32_t c = VersionInEffect();
-        if (f >= c || m_saveAsUsed) {
-            bool asked = false;
-            if (m_rememberPath && f > c) {
-                asked = true;
-                if (platform::messages().show("If you save a drawing to an older version some information "
-                                              "may be discarded.\nAre you sure you want to continue?",
-                                              "Warning", platform::mb::IconWarning | platform::mb::YesNo) !=
-                    platform::id::Yes)
-                    return fail();
-            }
-            // Confirmed, the older version becomes the drawing's, so that its
-            // backup copy and the reading again use it too.
-            if (asked || !backup)
-                m_fileVersion = c;
-        } else {
-            const int answer =
-                CustomMessageBox("The file you are saving was read in with " + FormatFileVersionName(f) +
-                                     ".\r\nThe current version of Dravmont is " + FormatFileVersionName(c) +
-                                     ".\r\nWhat version do you want to save it as?\r\nNote that the old version may "
-                                     "not support some changes you have made.",
-                                 "New Version", "Old Version", "Cancel", platform::mb::IconQuestion, "Dravmont");
-            if (answer == 1001) {
-                m_fileVersion = c;
-            } else if (answer == 1002) {
-                VersionInEffect() = f;
-                m_keepOldVersion = 1;
-            } else {
-                return fail();
-            }
-        }
-    }
-
+    if (!ChooseSaveVersion(backup))
+        return FailSave();
     if (m_useOverridePath) {
         m_useOverridePath = 0;
         BackUpOldFiles(m_pathName);
     }
+    if (!WriteDocumentFile(path, backup)) {
+        if (versionBefore != VersionInEffect() && !m_keepOldVersion)
+            VersionInEffect() = versionBefore;
+        return FailSave();
+    }
+    m_overridePath.clear();
+    return true;
+}
 
+bool CDravDrawing::FailSave()
+{
+    m_overridePath.clear();
+    platform::messages().beep(platform::mb::IconError);
+    return false;
+}
+
+// The version the file is written in: the file's own when it is kept,
+// otherwise the current one, asking first when the file was read in
+// another version. False when the user cancels.
+bool CDravDrawing::ChooseSaveVersion(bool backup)
+{
+    if (m_keepOldVersion || !m_normalSave) {
+        VersionInEffect() = m_fileVersion;
+        return true;
+    }
+    const std::int32_t f = m_fileVersion;
+    const std::int32_t c = VersionInEffect();
+    if (f >= c || m_saveAsUsed) {
+        bool asked = false;
+        if (m_rememberPath && f > c) {
+            asked = true;
+            if (platform::messages().show("If you save a drawing to an older version some information "
+                                          "may be discarded.\nAre you sure you want to continue?",
+                                          "Warning", platform::mb::IconWarning | platform::mb::YesNo) !=
+                platform::id::Yes)
+                return false;
+        }
+        // Confirmed, the older version becomes the drawing's, so that its
+        // backup copy and the reading again use it too.
+        if (asked || !backup)
+            m_fileVersion = c;
+        return true;
+    }
+    const int answer = CustomMessageBox("The file you are saving was read in with " + FormatFileVersionName(f) +
+                                            ".\r\nThe current version of Dravmont is " + FormatFileVersionName(c) +
+                                            ".\r\nWhat version do you want to save it as?\r\nNote that the old "
+                                            "version may not support some changes you have made.",
+                                        "New Version", "Old Version", "Cancel", platform::mb::IconQuestion, "Dravmont");
+    if (answer == 1001) {
+        m_fileVersion = c;
+    } else if (answer == 1002) {
+        VersionInEffect() = f;
+        m_keepOldVersion = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Writes the drawing's streams. The file this drawing holds open is written
+// in place, whatever name the document has; a read-only open is replaced by
+// a new file. A failure is told and leaves the open file as it was.
+bool CDravDrawing::WriteDocumentFile(const std::string& path, bool backup)
+{
     std::unique_ptr<platform::CompoundFile> previous;
     bool newFile = false;
     try {
-        // The file this drawing holds open is written in place, whatever
-        // name the document has; a read-only open is replaced by a new file.
         newFile = !m_rootStorage ||
                   (!SamePath(path, m_pathName) && !SamePath(path, m_rootStorage->fileName())) ||
                   (m_rootStorage->mode() & platform::STGM_ACCESS_MASK) == platform::STGM_READ;
         m_sameAsLoaded = !newFile;
         if (newFile) {
-            if (m_rootStorage)
-                for (const auto& c : m_configs)
-                    if (!c->m_subdrawingName.empty())
-                        c->LoadSubdrawing(*m_rootStorage);
-            std::unique_ptr<platform::CompoundFile> created;
-            int osError = 0;
-            const platform::StgResult r = platform::CompoundFile::create(
-                platform::nativePathFor(path),
-                platform::STGM_TRANSACTED | platform::STGM_CREATE | platform::STGM_SHARE_DENY_NONE |
-                    platform::STGM_READWRITE,
-                created, &osError);
-            if (platform::stg::failed(r) || !created)
-                throw platform::fileErrorFromStg(r, osError, path);
+            std::unique_ptr<platform::CompoundFile> created = CreateFileForSave(path);
             previous = std::move(m_rootStorage);
             m_rootStorage = std::move(created);
         }
@@ -398,12 +415,28 @@ bool CDravDrawing::OnSaveDocument(const std::string& path)
         else if (m_rootStorage)
             m_rootStorage->revert();
         platform::messages().show("Failed to save document.", "", platform::mb::IconError);
-        if (versionBefore != VersionInEffect() && !m_keepOldVersion)
-            VersionInEffect() = versionBefore;
-        return fail();
+        return false;
     }
-    m_overridePath.clear();
     return true;
+}
+
+// A new file to save into; the subdrawings still in the open file are read
+// first, as the new file takes their copies. Throws when it cannot be made.
+std::unique_ptr<platform::CompoundFile> CDravDrawing::CreateFileForSave(const std::string& path)
+{
+    if (m_rootStorage)
+        for (const auto& c : m_configs)
+            if (!c->m_subdrawingName.empty())
+                c->LoadSubdrawing(*m_rootStorage);
+    std::unique_ptr<platform::CompoundFile> created;
+    int osError = 0;
+    const platform::StgResult r = platform::CompoundFile::create(
+        platform::nativePathFor(path),
+        platform::STGM_TRANSACTED | platform::STGM_CREATE | platform::STGM_SHARE_DENY_NONE | platform::STGM_READWRITE,
+        created, &osError);
+    if (platform::stg::failed(r) || !created)
+        throw platform::fileErrorFromStg(r, osError, path);
+    return created;
 }
 
 void CDravDrawing::BackUpOldFiles(const std::string& path)

@@ -15,10 +15,17 @@ namespace schematic {
 KORVALEN_IMPLEMENT_SERIAL(CDravLabel, CDravDrwgItem, 0)
 KORVALEN_IMPLEMENT_SERIAL(CDravRelativeLabel, CDravLabel, 0)
 
-bool& LabelEditActive()
+void CDravLabel::MarkEditing(bool on)
 {
-    static bool active = false;
-    return active;
+    m_editing = on;
+    if (on) {
+        m_editedIn = GetDrawing();
+        if (m_editedIn)
+            m_editedIn->SetLabelBeingEdited(true);
+    } else if (m_editedIn) {
+        m_editedIn->SetLabelBeingEdited(false);
+        m_editedIn = nullptr;
+    }
 }
 
 namespace {
@@ -318,8 +325,7 @@ bool CDravLabel::BeginEdit(CDravView& view, std::int32_t x, std::int32_t y)
     FoldOffset();
     m_savedOrigin = m_text.m_origin;
     m_text.m_origin = GetLocation();
-    LabelEditActive() = true;
-    m_editing = true;
+    MarkEditing(true);
     view.StartTextLabel(x, y);
     return true;
 }
@@ -328,8 +334,7 @@ bool CDravLabel::EndEdit()
 {
     if (!m_editing)
         return false;
-    m_editing = false;
-    LabelEditActive() = false;
+    MarkEditing(false);
     m_x = m_text.m_origin.x;
     m_y = m_text.m_origin.y;
     m_text.m_origin = m_savedOrigin;
@@ -591,8 +596,7 @@ bool CDravRelativeLabel::BeginEdit(CDravView& view, std::int32_t x, std::int32_t
 {
     m_savedOrigin = m_text.m_origin;
     m_text.m_origin = TextOrigin();
-    LabelEditActive() = true;
-    m_editing = true;
+    MarkEditing(true);
     view.StartTextLabel(x, y);
     return true;
 }
@@ -601,8 +605,7 @@ bool CDravRelativeLabel::EndEdit()
 {
     if (!m_editing)
         return false;
-    m_editing = false;
-    LabelEditActive() = false;
+    MarkEditing(false);
     const Point32 o = OwnerLocation();
     m_x = m_text.m_origin.x - o.x;
     m_y = m_text.m_origin.y - o.y;

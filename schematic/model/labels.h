@@ -80,6 +80,12 @@ public:
 
 protected:
     void InitFont();
+    // Starts or ends the edit in place, telling the drawing (which holds
+    // autosave back meanwhile).
+    void MarkEditing(bool on);
+
+private:
+    CDravDrawing* m_editedIn = nullptr; // the drawing told of the edit
 };
 
 class CDravRelativeLabel : public CDravLabel {
@@ -121,8 +127,5 @@ public:
     std::int32_t m_node = -1;
     std::int32_t m_slot = -1;
 };
-
-// The program-wide flag that a label is being edited in place.
-bool& LabelEditActive();
 
 } // namespace schematic

@@ -371,164 +371,190 @@ bool CDravPage::ApplyRecord(CDravUndoRecord& rec, CDravView* view, bool redo)
         kind = 4;
     else if (redo && kind == 4)
         kind = 3;
+    // Every record swaps what it holds with the page's state, so that the
+    // same record serves undo and redo.
     switch (kind) {
-    case 1: {
-        if (!rec.item || !rec.saved)
-            break;
-        if (view)
-            view->InvalidateItemInAllPanes(*rec.item);
-        rec.item->SwapContents(*rec.saved);
-        if (!rec.layer && rec.saved->m_layer && rec.item->m_layer && rec.saved->m_layer != rec.item->m_layer)
-            TransferItem(rec.item, rec.saved->m_layer, rec.item->m_layer);
-        rec.item->OnContentsSwapped(rec.item->m_layer, *rec.saved);
-        ReconnectItemPins(rec.item);
-        if (view) {
-            view->InvalidateItemInAllPanes(*rec.item);
-            if (rec.sequence == 0)
-                view->ScrollItemIntoView(*rec.item);
+    case 1: SwapRecordedContents(rec, view); break;
+    case 2:
+        if (rec.item && rec.layer)
+            rec.value = rec.layer->MoveItemToPosition(rec.item, rec.value & 0xFFFF) & 0xFFFF;
+        break;
+    case 3: TakeRecordedItem(rec, view); break;
+    case 4: PutRecordedItem(rec, view); break;
+    case 5: SwapRecordedPinNode(rec); break;
+    case 6:
+        if (rec.item) {
+            const std::int32_t n = rec.item->GetPinNode(rec.value & 0xFFFF, true);
+            rec.item->SetPinNode(this, rec.value & 0xFFFF, static_cast<std::int32_t>(rec.reference), false);
+            rec.reference = n;
         }
         break;
-    }
-    case 2: {
-        if (!rec.item || !rec.layer)
-            break;
-        const int was = rec.layer->MoveItemToPosition(rec.item, rec.value & 0xFFFF);
-        rec.value = was & 0xFFFF;
-        break;
-    }
-    case 3: {
-        CDravDrwgItem* item = rec.item;
-        if (!item || !rec.layer)
-            break;
-        if (view)
-            view->InvalidateItemInAllPanes(*item);
-        const int index = rec.layer->IndexOf(item);
-        std::unique_ptr<CDravDrwgItem> owned = rec.layer->RemoveItem(item);
-        if (!owned)
-            break;
-        DeleteItem(rec.layer, item, true);
-        if (rec.kind == 4)
-            rec.value = index;
-        rec.saved = std::move(owned);
-        rec.item = nullptr;
-        break;
-    }
-    case 4: {
-        if (!rec.saved || !rec.layer)
-            break;
-        CDravDrwgItem* item = rec.saved.get();
-        item->m_layer = rec.layer;
-        rec.layer->AddItem(std::move(rec.saved));
-        if (rec.kind == 4)
-            rec.layer->MoveItemToPosition(item, rec.value);
-        RestoreItem(rec.layer, item);
-        rec.item = item;
-        if (view)
-            view->InvalidateItemInAllPanes(*item);
-        break;
-    }
-    case 5: {
-        if (!rec.item)
-            break;
-        const std::int32_t n = rec.item->GetPinNode(rec.value, false);
-        std::int32_t* flag = ConnectedFlag(rec.item, rec.value);
-        const std::int32_t now = flag ? *flag : -1;
-        rec.item->SetPinNode(this, rec.value, static_cast<std::int32_t>(rec.reference), true);
-        if (flag && rec.connected >= 0) {
-            *flag = rec.connected;
-            rec.connected = now;
-        }
-        rec.reference = n;
-        break;
-    }
-    case 6: {
-        if (!rec.item)
-            break;
-        const std::int32_t n = rec.item->GetPinNode(rec.value & 0xFFFF, true);
-        rec.item->SetPinNode(this, rec.value & 0xFFFF, static_cast<std::int32_t>(rec.reference), false);
-        rec.reference = n;
-        break;
-    }
-    case 7: {
-        if (!m_drawing)
-            break;
-        const std::int32_t node = static_cast<std::int32_t>(rec.reference);
-        if (!m_drawing->Nodes().Valid(node))
-            break;
-        const std::string current = m_drawing->GetNodeName(node);
-        m_drawing->AssignNodeName(node, rec.text);
-        rec.text = current;
-        if (view)
-            view->InvalidateAll();
-        break;
-    }
-    case 8: {
-        if (!rec.item)
-            break;
-        if (auto* tp = platform::objectCast<CDravCPTestPt>(rec.item)) {
-            CDravPart* before = tp->m_part;
-            CDravPart* after = platform::objectCast<CDravPart>(rec.referenceItem);
-            const std::int32_t pinBefore = tp->m_pin;
-            tp->m_part = after;
-            tp->m_pin = rec.value;
-            rec.referenceItem = before;
-            rec.value = pinBefore;
-            if (m_drawing) {
-                CPartBrowserDriver& b = m_drawing->Browser();
-                if (before)
-                    b.OkToAtachTestpoint(-1, tp->Suffix(), tp->m_partId, -1);
-                if (tp->m_part)
-                    b.OkToAtachTestpoint(tp->m_part->m_partId, tp->Suffix(), tp->m_partId, tp->m_pin);
-                else
-                    b.OkToAtachTestpoint(-1, tp->Suffix(), tp->m_partId, -1);
-            }
-        } else if (auto* part = platform::objectCast<CDravPart>(rec.item)) {
-            auto* tp2 = platform::objectCast<CDravCPTestPt>(rec.referenceItem);
-            if (tp2) {
-                if (rec.value)
-                    part->AttachTestPoint(tp2);
-                else
-                    part->DetachTestPoint(tp2);
-            }
-            rec.value = rec.value ? 0 : 1;
-        }
-        break;
-    }
-    case 9: {
-        if (!rec.item || !m_drawing)
-            break;
-        CPartBrowserDriver& b = m_drawing->Browser();
-        const std::int32_t id = rec.item->m_partId;
-        if (rec.text.empty()) {
-            const std::int32_t ref = b.GetRefNum(id);
-            const std::int32_t pkg = b.GetPkgIndex(id);
-            b.SetRefNum(id, static_cast<std::int32_t>(rec.reference), rec.value & 0xFFFF);
-            rec.reference = ref;
-            rec.value = pkg & 0xFFFF;
-        } else {
-            const std::string previous = m_drawing->GetPartString(id);
-            b.SetLabel(id, rec.text);
-            m_drawing->SetPartString(id, rec.text);
-            if (auto* tp = platform::objectCast<CDravCPTestPt>(rec.item)) {
-                if (tp->m_partLabel)
-                    tp->m_partLabel->SetText(rec.text, 0);
-                if (previous.empty() || previous.back() != 'x') {
-                    const std::int32_t other = b.GetIdFromRefDes(previous + "x");
-                    if (other >= 0) {
-                        b.SetLabel(other, previous);
-                        if (CDravDrwgItem* o = FindPartById(other, m_drawing->CurrentConfig()); o && o->GetPartLabel())
-                            o->GetPartLabel()->SetText(previous, 0);
-                    }
-                }
-            }
-            rec.text = previous;
-        }
-        break;
-    }
-    default:
-        break;
+    case 7: SwapRecordedNodeName(rec, view); break;
+    case 8: SwapTestPointAttachment(rec); break;
+    case 9: SwapPartReference(rec); break;
+    default: break;
     }
     return true;
+}
+
+void CDravPage::SwapRecordedContents(CDravUndoRecord& rec, CDravView* view)
+{
+    if (!rec.item || !rec.saved)
+        return;
+    if (view)
+        view->InvalidateItemInAllPanes(*rec.item);
+    rec.item->SwapContents(*rec.saved);
+    if (!rec.layer && rec.saved->m_layer && rec.item->m_layer && rec.saved->m_layer != rec.item->m_layer)
+        TransferItem(rec.item, rec.saved->m_layer, rec.item->m_layer);
+    rec.item->OnContentsSwapped(rec.item->m_layer, *rec.saved);
+    ReconnectItemPins(rec.item);
+    if (view) {
+        view->InvalidateItemInAllPanes(*rec.item);
+        if (rec.sequence == 0)
+            view->ScrollItemIntoView(*rec.item);
+    }
+}
+
+// Takes the item off its layer into the record (a record of an added item
+// remembers its place in the layer).
+void CDravPage::TakeRecordedItem(CDravUndoRecord& rec, CDravView* view)
+{
+    CDravDrwgItem* item = rec.item;
+    if (!item || !rec.layer)
+        return;
+    if (view)
+        view->InvalidateItemInAllPanes(*item);
+    const int index = rec.layer->IndexOf(item);
+    std::unique_ptr<CDravDrwgItem> owned = rec.layer->RemoveItem(item);
+    if (!owned)
+        return;
+    DeleteItem(rec.layer, item, true);
+    if (rec.kind == 4)
+        rec.value = index;
+    rec.saved = std::move(owned);
+    rec.item = nullptr;
+}
+
+// Puts the item the record holds back on its layer.
+void CDravPage::PutRecordedItem(CDravUndoRecord& rec, CDravView* view)
+{
+    if (!rec.saved || !rec.layer)
+        return;
+    CDravDrwgItem* item = rec.saved.get();
+    item->m_layer = rec.layer;
+    rec.layer->AddItem(std::move(rec.saved));
+    if (rec.kind == 4)
+        rec.layer->MoveItemToPosition(item, rec.value);
+    RestoreItem(rec.layer, item);
+    rec.item = item;
+    if (view)
+        view->InvalidateItemInAllPanes(*item);
+}
+
+void CDravPage::SwapRecordedPinNode(CDravUndoRecord& rec)
+{
+    if (!rec.item)
+        return;
+    const std::int32_t n = rec.item->GetPinNode(rec.value, false);
+    std::int32_t* flag = ConnectedFlag(rec.item, rec.value);
+    const std::int32_t now = flag ? *flag : -1;
+    rec.item->SetPinNode(this, rec.value, static_cast<std::int32_t>(rec.reference), true);
+    if (flag && rec.connected >= 0) {
+        *flag = rec.connected;
+        rec.connected = now;
+    }
+    rec.reference = n;
+}
+
+void CDravPage::SwapRecordedNodeName(CDravUndoRecord& rec, CDravView* view)
+{
+    if (!m_drawing)
+        return;
+    const std::int32_t node = static_cast<std::int32_t>(rec.reference);
+    if (!m_drawing->Nodes().Valid(node))
+        return;
+    const std::string current = m_drawing->GetNodeName(node);
+    m_drawing->AssignNodeName(node, rec.text);
+    rec.text = current;
+    if (view)
+        view->InvalidateAll();
+}
+
+// On a test point: the part and pin it is attached to, told to the browser.
+// On a part: attaches or detaches the recorded test point.
+void CDravPage::SwapTestPointAttachment(CDravUndoRecord& rec)
+{
+    if (!rec.item)
+        return;
+    if (auto* tp = platform::objectCast<CDravCPTestPt>(rec.item)) {
+        CDravPart* before = tp->m_part;
+        CDravPart* after = platform::objectCast<CDravPart>(rec.referenceItem);
+        const std::int32_t pinBefore = tp->m_pin;
+        tp->m_part = after;
+        tp->m_pin = rec.value;
+        rec.referenceItem = before;
+        rec.value = pinBefore;
+        if (m_drawing) {
+            CPartBrowserDriver& b = m_drawing->Browser();
+            if (before)
+                b.OkToAtachTestpoint(-1, tp->Suffix(), tp->m_partId, -1);
+            if (tp->m_part)
+                b.OkToAtachTestpoint(tp->m_part->m_partId, tp->Suffix(), tp->m_partId, tp->m_pin);
+            else
+                b.OkToAtachTestpoint(-1, tp->Suffix(), tp->m_partId, -1);
+        }
+    } else if (auto* part = platform::objectCast<CDravPart>(rec.item)) {
+        if (auto* attached = platform::objectCast<CDravCPTestPt>(rec.referenceItem)) {
+            if (rec.value)
+                part->AttachTestPoint(attached);
+            else
+                part->DetachTestPoint(attached);
+        }
+        rec.value = rec.value ? 0 : 1;
+    }
+}
+
+// Without text: the part's reference number and package index; with text:
+// its label.
+void CDravPage::SwapPartReference(CDravUndoRecord& rec)
+{
+    if (!rec.item || !m_drawing)
+        return;
+    CPartBrowserDriver& b = m_drawing->Browser();
+    const std::int32_t id = rec.item->m_partId;
+    if (!rec.text.empty()) {
+        SwapPartLabel(rec);
+        return;
+    }
+    const std::int32_t ref = b.GetRefNum(id);
+    const std::int32_t pkg = b.GetPkgIndex(id);
+    b.SetRefNum(id, static_cast<std::int32_t>(rec.reference), rec.value & 0xFFFF);
+    rec.reference = ref;
+    rec.value = pkg & 0xFFFF;
+}
+
+// A test point taking a label gives its former label back to the test point
+// that was renamed with an "x" for it.
+void CDravPage::SwapPartLabel(CDravUndoRecord& rec)
+{
+    CPartBrowserDriver& b = m_drawing->Browser();
+    const std::int32_t id = rec.item->m_partId;
+    const std::string previous = m_drawing->GetPartString(id);
+    b.SetLabel(id, rec.text);
+    m_drawing->SetPartString(id, rec.text);
+    if (auto* tp = platform::objectCast<CDravCPTestPt>(rec.item)) {
+        if (tp->m_partLabel)
+            tp->m_partLabel->SetText(rec.text, 0);
+        if (previous.empty() || previous.back() != 'x') {
+            const std::int32_t other = b.GetIdFromRefDes(previous + "x");
+            if (other >= 0) {
+                b.SetLabel(other, previous);
+                if (CDravDrwgItem* o = FindPartById(other, m_drawing->CurrentConfig()); o && o->GetPartLabel())
+                    o->GetPartLabel()->SetText(previous, 0);
+            }
+        }
+    }
+    rec.text = previous;
 }
 
 bool CDravPage::Replay(std::unique_ptr<CDravUndoRecord>& from, std::unique_ptr<CDravUndoRecord>& to,

@@ -22,11 +22,14 @@ namespace schematic {
 
 class CDravConfig;
 class ConnectionMap;
+struct Contact;
 class CBusData;
 class CDravWire;
 class CDravBus;
 class CDravBreakout;
 class CDravCPTestPt;
+class CDravPart;
+class CDravContinue;
 class CDravLabel;
 class CDravRelativeLabel;
 class PinIndex;
@@ -54,6 +57,22 @@ struct PinHit {
     std::int32_t node = -1;
 };
 
+// The router's memory of the point it proposed last on this page and how
+// often in a row it proposed a point touching it: a route that keeps
+// proposing the same point is stuck. It carries over from one route of the
+// page to the next.
+struct RouteProposals {
+    Point32 last{INT32_MIN, INT32_MIN};
+    int repeats = 0;
+};
+
+// The wires a drag lifted off the selection's pins (see RubberbandAfterDrag).
+struct LiftedWires;
+// What one paste carries from item to item (see PasteSelection).
+struct PasteSession;
+// What renumbering learns of each node (see AdjustNodeNumbers).
+struct NodeTally;
+
 class CDravPage : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CDravPage)
 public:
@@ -71,6 +90,8 @@ public:
     void RepairItemReferences();
     // The clipboard archive of the selection (storing or loading).
     bool SerializeSelection(symbols::CVersionedArchive& ar, CDravView& view);
+    bool CopySelection(symbols::CVersionedArchive& ar);
+    bool PasteSelection(symbols::CVersionedArchive& ar, CDravView& view);
 
     // ---- undo ----
     bool Undo(CDravView* view);
@@ -276,6 +297,19 @@ public:
 
     // ---- rubberbanding and routing ----
     void RubberbandAfterDrag(bool itemsRemain);
+    void LiftWiresOffSelection(CDravConfig& config, LiftedWires& lifted);
+    void LiftWiresOffPin(CDravDrwgItem* item, int pin, CDravConfig& config, LiftedWires& lifted);
+    // The unselected wire at the pin whose far end meets nothing else (null
+    // when none); `passesThrough` is set when a wire there runs through the pin.
+    CDravWire* TrailingWire(CDravDrwgItem* item, int pin, CDravConfig& config, bool& passesThrough);
+    // Asks about every pin the drag puts on a pin of another node; false (after
+    // undoing the drag) when the user cancels.
+    bool ConfirmDragConflicts(CDravConfig& config);
+    bool ConfirmConflictAtPin(CDravDrwgItem* item, int pin, CDravConfig& config);
+    void RerouteSelectedContacts(CDravConfig& config, const LiftedWires& lifted);
+    void RerouteContact(CDravDrwgItem* item, int pin, const Contact& contact, CDravConfig& config,
+                        const LiftedWires& lifted);
+    void CollectDraggedPins(CDravConfig& config);
     void RelinkForConfiguration();
     bool ReachesPartnerPin(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin);
     void RemoveStaleContacts(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin);
@@ -283,6 +317,12 @@ public:
                          std::int32_t lineWidth, platform::ColorRef colour);
     Point32 ProbeRouteSegment(Point32 from, Point32 to, Point32 target, std::int32_t layerNumber,
                               std::int32_t node, Rect32& obstruction, bool& landsOnNode) const;
+    // The layer a route between the two items goes on: the one in fewer configurations.
+    CDravLayer* RouteLayer(CDravDrwgItem* fromItem, CDravDrwgItem* toItem) const;
+    // Gives both pins one node (the one with more pins) and returns it.
+    std::int32_t JoinRouteNodes(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin);
+    void LayRouteWires(const std::vector<Point32>& route, CDravLayer* layer, std::int32_t node,
+                       std::int32_t lineWidth, platform::ColorRef colour);
 
     // The view of this page in the drawing (null when none).
     CDravView* View() const;
@@ -309,9 +349,34 @@ private:
     std::unique_ptr<CDravUndoRecord> NewRecord(int kind, CDravDrwgItem* item, CDravLayer* layer, bool numbered);
     void Push(std::unique_ptr<CDravUndoRecord> rec);
     bool ApplyRecord(CDravUndoRecord& rec, CDravView* view, bool redo);
+    void SwapRecordedContents(CDravUndoRecord& rec, CDravView* view);
+    void TakeRecordedItem(CDravUndoRecord& rec, CDravView* view);
+    void PutRecordedItem(CDravUndoRecord& rec, CDravView* view);
+    void SwapRecordedPinNode(CDravUndoRecord& rec);
+    void SwapRecordedNodeName(CDravUndoRecord& rec, CDravView* view);
+    void SwapTestPointAttachment(CDravUndoRecord& rec);
+    void SwapPartReference(CDravUndoRecord& rec);
+    void SwapPartLabel(CDravUndoRecord& rec);
     bool Replay(std::unique_ptr<CDravUndoRecord>& from, std::unique_ptr<CDravUndoRecord>& to, CDravView* view,
                 bool redo);
     void MarkModified();
+    // The phases of AdjustNodeNumbers.
+    void TallyEditedPins(NodeTally& tally, bool itemsRemain);
+    void TallyNeighbourGroups(NodeTally& tally);
+    void JoinNeighbourWires(NodeTally& tally);
+    void MarkAnchoredNodes(NodeTally& tally);
+    void DecideNodeFates(NodeTally& tally, bool itemsRemain);
+    bool IsSpecialNode(std::int32_t node) const;
+    void ReleaseNeighbourPins(NodeTally& tally);
+    void ReleaseEditedPins(NodeTally& tally);
+    void RejoinNeighbourPins();
+    std::vector<CDravDrwgItem*> ItemsToCopy(std::int32_t& records);
+    void WritePartWithoutHiddenTestPoints(CDravPart& part, const std::function<void(CDravDrwgItem*)>& put);
+    void PasteItem(PasteSession& session, std::unique_ptr<CDravDrwgItem> item, Point32 offset);
+    bool PlacePastedBreakout(CDravBreakout& breakout, Point32 at);
+    std::int32_t PastedContinuationNode(const CDravContinue& c, std::map<std::int32_t, std::int32_t>& translation);
+    CDravLayer* PasteTargetLayer(const CDravDrwgItem& item, CDravView& view);
+    void FinishPaste(PasteSession& session);
     void ConnectOrDisconnect(CDravDrwgItem* item, bool connect);
     template <class Change>
     void ChangeSelectionUndoable(CDravView* view, Change change);
@@ -329,6 +394,7 @@ private:
     const PinIndex* m_pinIndex = nullptr;
     // Off while the page renumbers: that work ends all undo anyway.
     bool m_recording = true;
+    RouteProposals m_routeProposals;
     // While RecalcAllItems walks: the items taken off the layers meanwhile.
     std::unordered_set<const CDravDrwgItem*>* m_takenDuringWalk = nullptr;
 };

@@ -46,6 +46,40 @@ void CDravPage::CollectPinsForUpdate(CDravDrwgItem* item)
     }
 }
 
+namespace {
+
+// What becomes of the number of a node an edit touched.
+enum class NodeFate {
+    Undecided,
+    EditedPinsLetGo,     // the neighbour pins keep it
+    NeighbourPinsLetGo,  // the edited pins keep it (they reach its anchor, or outnumber the neighbours)
+    FirstGroupKeeps,     // the neighbour pins lie in several places: the first place met keeps it
+};
+
+bool OnItsLayer(const PendingPin& r) { return r.layer && r.item && r.layer->Contains(r.item); }
+
+} // namespace
+
+// What renumbering learns of each node, indexed by node number.
+struct NodeTally {
+    explicit NodeTally(std::int32_t nodeCount)
+        : size(nodeCount), editedPins(Slots(), 0), neighbourPins(Slots(), 0), groups(Slots()), seen(Slots(), 0),
+          kept(Slots(), 0), keptAt(Slots()), fate(Slots(), NodeFate::Undecided)
+    {
+    }
+    std::size_t Slots() const { return static_cast<std::size_t>(size); }
+    bool InRange(std::int32_t node) const { return node >= 0 && node < size; }
+
+    std::int32_t size;
+    std::vector<std::int32_t> editedPins;    // edited pins on the node
+    std::vector<std::int32_t> neighbourPins; // items met by the neighbour pins on the node
+    std::vector<PendingPinList> groups;      // the neighbour pins on the node
+    std::vector<char> seen;                  // an edited or a neighbour pin is on the node
+    std::vector<char> kept;                  // a neighbour pin kept the number
+    std::vector<Point32> keptAt;             // where the first neighbour group keeping it lies
+    std::vector<NodeFate> fate;
+};
+
 void CDravPage::AdjustNodeNumbers(bool itemsRemain)
 {
     if (!m_drawing) {
@@ -55,29 +89,42 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
     }
     if (!m_busTally.empty())
         ResolveBusJoins(itemsRemain);
-    const std::int32_t size = m_drawing->Nodes().Size();
-    const std::size_t n = static_cast<std::size_t>(size);
-    std::vector<std::int32_t> editedCount(n, 0), neighbourCount(n, 0);
-    std::vector<PendingPinList> groups(n);
-    std::vector<char> seen(n, 0), kept(n, 0);
-    std::vector<Point32> keptAt(n);
-    std::vector<int> state(n, 0);
-    auto onLayer = [](const PendingPin& r) { return r.layer && r.item && r.layer->Contains(r.item); };
-    auto inRange = [&](std::int32_t node) { return node >= 0 && node < size; };
+    NodeTally tally(m_drawing->Nodes().Size());
+    TallyEditedPins(tally, itemsRemain);
+    TallyNeighbourGroups(tally);
+    JoinNeighbourWires(tally);
+    MarkAnchoredNodes(tally);
+    DecideNodeFates(tally, itemsRemain);
+    ReleaseNeighbourPins(tally);
+    ReleaseEditedPins(tally);
+    if (itemsRemain) {
+        RecalcAllItems(1);
+        m_neighbours.AppendList(m_edited);
+    } else {
+        m_edited.RemoveAll();
+    }
+    RejoinNeighbourPins();
+    m_neighbours.RemoveAll();
+    m_edited.RemoveAll();
+    RecalcAllItems(1);
+}
 
-    // Edited pins.
+// Counts the edited pins by node; a wire end joins the wire it meets first,
+// and what lies along an edited wire or under an edited part becomes a neighbour.
+void CDravPage::TallyEditedPins(NodeTally& tally, bool itemsRemain)
+{
     for (auto it = m_edited.Records().begin(); it != m_edited.Records().end(); ++it) {
         PendingPin& E = *it;
         for (int again = 0; again < 8; ++again) {
             const std::int32_t node = E.item->GetPinNode(E.pin, false);
             m_neighbours.RemoveMatching(E.item, E.pin);
-            if (!itemsRemain || !onLayer(E))
+            if (!itemsRemain || !OnItsLayer(E))
                 break;
             auto* wire = platform::objectCast<CDravWire>(E.item);
             if (wire && JoinWires(wire, E.pin) && wire->GetPinNode(0, false) != node)
                 continue;
-            if (inRange(node) && !platform::objectCast<CDravGround>(E.item) && (!wire || E.pin == 0))
-                ++editedCount[static_cast<std::size_t>(node)];
+            if (tally.InRange(node) && !platform::objectCast<CDravGround>(E.item) && (!wire || E.pin == 0))
+                ++tally.editedPins[static_cast<std::size_t>(node)];
             if (wire && E.pin == 0) {
                 for (const PinHit& h : PinsInRect(wire->GetRect(true)))
                     if (h.item != wire && !m_edited.Contains(h.item, h.pin))
@@ -90,120 +137,137 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
             break;
         }
     }
+}
 
-    // Neighbour groups.
+void CDravPage::TallyNeighbourGroups(NodeTally& tally)
+{
     for (const PendingPin& N : m_neighbours.Records()) {
         const std::int32_t node = N.item->GetPinNode(N.pin, false);
-        if (!inRange(node) || !onLayer(N))
+        if (!tally.InRange(node) || !OnItsLayer(N))
             continue;
-        groups[static_cast<std::size_t>(node)].Add(N.item, N.pin, N.layer, true);
+        const std::size_t k = static_cast<std::size_t>(node);
+        tally.groups[k].Add(N.item, N.pin, N.layer, true);
         if (platform::objectCast<CDravGround>(N.item))
             continue;
         if (auto* w = platform::objectCast<CDravWire>(N.item))
-            neighbourCount[static_cast<std::size_t>(node)] += w->CountConnectedItems(*this, N.pin, true);
+            tally.neighbourPins[k] += w->CountConnectedItems(*this, N.pin, true);
         else
-            ++neighbourCount[static_cast<std::size_t>(node)];
+            ++tally.neighbourPins[k];
     }
+}
 
-    // Joins and anchors.
+// A neighbour wire end joins the wire it meets; what meets the joined end
+// becomes a neighbour too.
+void CDravPage::JoinNeighbourWires(NodeTally& tally)
+{
     for (auto it = m_neighbours.Records().begin(); it != m_neighbours.Records().end(); ++it) {
         PendingPin& N = *it;
-        if (!onLayer(N))
+        if (!OnItsLayer(N))
             continue;
         const std::int32_t node = N.item->GetPinNode(N.pin, false);
         if (auto* w = platform::objectCast<CDravWire>(N.item); w && (N.pin == 0 || N.pin == 1) && JoinWires(w, N.pin)) {
-            if (inRange(node))
-                --neighbourCount[static_cast<std::size_t>(node)];
+            if (tally.InRange(node))
+                --tally.neighbourPins[static_cast<std::size_t>(node)];
             const Point32 p = w->GetPinPoint(N.pin, false);
             for (const PinHit& h : PinsAtPoint(p.x, p.y, nullptr)) {
                 if (h.item == w || m_neighbours.Contains(h.item, h.pin))
                     continue;
                 m_neighbours.Add(h.item, h.pin, h.item->m_layer, false);
-                if (inRange(node) && !platform::objectCast<CDravGround>(h.item))
-                    ++neighbourCount[static_cast<std::size_t>(node)];
+                if (tally.InRange(node) && !platform::objectCast<CDravGround>(h.item))
+                    ++tally.neighbourPins[static_cast<std::size_t>(node)];
             }
         }
-        if (inRange(node))
-            seen[static_cast<std::size_t>(node)] = 1;
+        if (tally.InRange(node))
+            tally.seen[static_cast<std::size_t>(node)] = 1;
     }
+}
+
+// A node an edited pin still reaches the anchor of stays with the edited pins.
+void CDravPage::MarkAnchoredNodes(NodeTally& tally)
+{
     for (const PendingPin& E : m_edited.Records()) {
-        if (!onLayer(E))
+        if (!OnItsLayer(E))
             continue;
         const std::int32_t node = E.item->GetPinNode(E.pin, false);
-        if (!inRange(node))
+        if (!tally.InRange(node))
             continue;
-        seen[static_cast<std::size_t>(node)] = 1;
+        tally.seen[static_cast<std::size_t>(node)] = 1;
         if (PinReachesAnchor(E.item, E.pin))
-            state[static_cast<std::size_t>(node)] = 2;
+            tally.fate[static_cast<std::size_t>(node)] = NodeFate::NeighbourPinsLetGo;
     }
+}
 
-    // Node states.
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!seen[k] || state[k] != 0)
+void CDravPage::DecideNodeFates(NodeTally& tally, bool itemsRemain)
+{
+    for (std::size_t k = 0; k < tally.Slots(); ++k) {
+        if (!tally.seen[k] || tally.fate[k] != NodeFate::Undecided)
             continue;
-        if (groups[k].GetCount() >= 2)
-            state[k] = 3;
-        else if (itemsRemain && neighbourCount[k] < editedCount[k])
-            state[k] = 2;
+        if (tally.groups[k].GetCount() >= 2)
+            tally.fate[k] = NodeFate::FirstGroupKeeps;
+        else if (itemsRemain && tally.neighbourPins[k] < tally.editedPins[k])
+            tally.fate[k] = NodeFate::NeighbourPinsLetGo;
         else
-            state[k] = 1;
+            tally.fate[k] = NodeFate::EditedPinsLetGo;
     }
+}
 
-    // Neighbour pins.
-    auto special = [&](std::int32_t node) {
-        return node == 0 || m_drawing->NodeIsDotted(node) || m_drawing->NodeHasContinuation(node, false);
-    };
+// Ground, dotted and continuation nodes hold a pin only where they have support.
+bool CDravPage::IsSpecialNode(std::int32_t node) const
+{
+    return node == 0 || m_drawing->NodeIsDotted(node) || m_drawing->NodeHasContinuation(node, false);
+}
+
+void CDravPage::ReleaseNeighbourPins(NodeTally& tally)
+{
     for (const PendingPin& N : m_neighbours.Records()) {
-        if (!onLayer(N))
+        if (!OnItsLayer(N))
             continue;
         const std::int32_t node = N.item->GetPinNode(N.pin, false);
-        if (!inRange(node))
+        if (!tally.InRange(node))
             continue;
         const std::size_t k = static_cast<std::size_t>(node);
-        if (special(node) && CanReleasePinNode(N.item, N.pin)) {
+        if (IsSpecialNode(node) && CanReleasePinNode(N.item, N.pin)) {
             N.item->SetPinNodeWithUndo(*this, N.pin, kReleasedNode);
         } else if (PinNodeHasSupport(N.item, N.pin)) {
-            kept[k] = 1;
-        } else if (state[k] == 2) {
+            tally.kept[k] = 1;
+        } else if (tally.fate[k] == NodeFate::NeighbourPinsLetGo) {
             N.item->SetPinNodeWithUndo(*this, N.pin, kReleasedNode);
-        } else if (state[k] == 3) {
+        } else if (tally.fate[k] == NodeFate::FirstGroupKeeps) {
             // The first location group met keeps the number: every pin of
             // that group keeps it, the pins of the other groups let go.
             const Point32 at = N.item->GetPinPoint(N.pin, false);
-            if (!kept[k]) {
-                kept[k] = 1;
-                keptAt[k] = at;
-            } else if (std::llabs(std::int64_t(at.x) - keptAt[k].x) >= 127 ||
-                       std::llabs(std::int64_t(at.y) - keptAt[k].y) >= 127) {
+            if (!tally.kept[k]) {
+                tally.kept[k] = 1;
+                tally.keptAt[k] = at;
+            } else if (std::llabs(std::int64_t(at.x) - tally.keptAt[k].x) >= 127 ||
+                       std::llabs(std::int64_t(at.y) - tally.keptAt[k].y) >= 127) {
                 N.item->SetPinNodeWithUndo(*this, N.pin, kReleasedNode);
             }
         }
     }
+}
 
-    // Edited pins.
+void CDravPage::ReleaseEditedPins(NodeTally& tally)
+{
     for (const PendingPin& E : m_edited.Records()) {
-        if (!onLayer(E))
+        if (!OnItsLayer(E))
             continue;
         const std::int32_t node = E.item->GetPinNode(E.pin, false);
-        if (!inRange(node))
+        if (!tally.InRange(node))
             continue;
-        const int s = state[static_cast<std::size_t>(node)];
+        const NodeFate fate = tally.fate[static_cast<std::size_t>(node)];
         // An edited pin on a special node keeps it only where that node has
         // support at its new place (as the neighbour pins do).
-        if (s == 1 || s == 3 || (special(node) && CanReleasePinNode(E.item, E.pin)))
+        if (fate == NodeFate::EditedPinsLetGo || fate == NodeFate::FirstGroupKeeps ||
+            (IsSpecialNode(node) && CanReleasePinNode(E.item, E.pin)))
             E.item->SetPinNodeWithUndo(*this, E.pin, kReleasedNode);
     }
+}
 
-    if (itemsRemain) {
-        RecalcAllItems(1);
-        m_neighbours.AppendList(m_edited);
-    } else {
-        m_edited.RemoveAll();
-    }
-
-    // Rejoining.
+void CDravPage::RejoinNeighbourPins()
+{
     for (const PendingPin& R : m_neighbours.Records()) {
-        if (!onLayer(R))
+        if (!OnItsLayer(R))
             continue;
         if (auto* tp = platform::objectCast<CDravCPTestPt>(R.item)) {
             AttachPinTestPoint(tp);
@@ -218,9 +282,6 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
             ConnectPinAtPoint(R.item, R.pin);
         }
     }
-    m_neighbours.RemoveAll();
-    m_edited.RemoveAll();
-    RecalcAllItems(1);
 }
 
 bool CDravPage::ResolveBusJoins(bool)

@@ -22,25 +22,24 @@ namespace schematic {
 
 namespace {
 
-// A route point list and the shared last proposed point.
+// A route point list.
 struct RoutePoints {
     std::vector<Point32> points;
 };
-Point32 g_lastProposed{INT32_MIN, INT32_MIN};
-int g_repeat = 0;
 
-bool AppendRoutePoint(RoutePoints& list, std::int32_t x, std::int32_t y)
+// Appends a proposed point unless the route is stuck on it: `proposals`
+// counts how often in a row a point touching the last one was proposed.
+bool AppendRoutePoint(RoutePoints& list, RouteProposals& proposals, Point32 p)
 {
-    const Point32 p{x, y};
-    if (!PointsTouch(p, g_lastProposed)) {
-        g_lastProposed = p;
-        g_repeat = 0;
+    if (!PointsTouch(p, proposals.last)) {
+        proposals.last = p;
+        proposals.repeats = 0;
     } else {
-        ++g_repeat;
+        ++proposals.repeats;
     }
     auto& v = list.points;
     if (!v.empty()) {
-        if (g_repeat > 2)
+        if (proposals.repeats > 2)
             return false;
         if (PointsTouch(p, v.back()))
             return true;
@@ -185,152 +184,183 @@ Point32 CDravPage::ProbeRouteSegment(Point32 from, Point32 to, Point32 target, s
 
 // ---- routing ----
 
-bool CDravPage::RouteConnection(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin,
-                                std::int32_t lineWidth, platform::ColorRef colour)
-{
-    if (!m_drawing || !fromItem || !toItem)
-        return false;
-    const Point32 A = fromItem->GetPinPoint(fromPin, false);
-    const Point32 B = toItem->GetPinPoint(toPin, false);
-    if (std::abs(A.x - B.x) <= 100 && std::abs(A.y - B.y) <= 100)
+namespace {
+
+// Traces one route from a pin towards a target, first along one axis, going
+// around the items in the way; the points go into `list`.
+class RouteTracer {
+public:
+    RouteTracer(const CDravPage& page, std::int32_t layerNumber, std::int32_t node, Point32 target,
+                RouteProposals& proposals, RoutePoints& list)
+        : m_page(page), m_layerNumber(layerNumber), m_node(node), m_target(target), m_proposals(proposals),
+          m_list(list)
+    {
+    }
+
+    // False when the route got stuck (the list is then to be dropped).
+    bool Trace(Point32 start, bool horizontalFirst)
+    {
+        if (!Walk(start, horizontalFirst))
+            return false;
+        if (PointsTouch(m_cur, m_target) && (m_list.points.empty() || !PointsTouch(m_list.points.back(), m_target)))
+            return Append(m_target);
         return true;
+    }
+
+private:
+    enum class Detour { Retargeted, Passed, Failed };
+
+    bool Append(Point32 p) { return AppendRoutePoint(m_list, m_proposals, p); }
+
+    Point32 Probe(Point32 to, Rect32& obstruction) const
+    {
+        bool lands = false;
+        return m_page.ProbeRouteSegment(m_cur, to, m_target, m_layerNumber, m_node, obstruction, lands);
+    }
+
+    bool Walk(Point32 start, bool horizontalFirst)
+    {
+        const Point32 B = m_target;
+        if (horizontalFirst) {
+            m_waypoint = {B.x, start.y};
+            m_direction = B.x - start.x > 0 ? 1 : 0;
+        } else {
+            m_waypoint = {start.x, B.y};
+            m_direction = B.y - start.y > 0 ? 2 : 3;
+        }
+        m_cur = start;
+        int steps = 0;
+        while (!PointsTouch(m_cur, B)) {
+            if (++steps > 50 || !Append(m_cur))
+                return false;
+            const Point32 R = Probe(m_waypoint, m_obstruction);
+            if (PointsTouch(R, m_waypoint)) {
+                m_obstruction = m_sideA = m_sideB = {};
+            } else {
+                const Detour d = GoAround(R);
+                if (d == Detour::Failed)
+                    return false;
+                if (d == Detour::Retargeted)
+                    continue;
+            }
+            m_cur = m_waypoint;
+            if (PointsTouch(m_waypoint, B))
+                return Append(m_waypoint);
+            m_waypoint = NextRouteWaypoint(m_waypoint, B, m_direction);
+        }
+        return true;
+    }
+
+    // The way to the waypoint is blocked at `stop`: tries the edges of the
+    // obstruction, then its corners.
+    Detour GoAround(Point32 stop)
+    {
+        if (std::abs(stop.x - m_cur.x) > 200 || std::abs(stop.y - m_cur.y) > 200)
+            m_cur = stop;
+        const Point32 nearS = EdgeDetour(m_obstruction, m_cur, m_target, m_direction, true);
+        Rect32* nearSide = PickDetourRectangle(m_sideA, m_sideB, m_cur, nearS, m_direction);
+        if (!(nearS == m_cur) && RetargetTo(nearS, *nearSide))
+            return Detour::Retargeted;
+        const Point32 farS = EdgeDetour(m_obstruction, m_cur, m_target, m_direction, false);
+        if (RetargetTo(farS, nearSide == &m_sideA ? m_sideB : m_sideA))
+            return Detour::Retargeted;
+        if (!RoundCorner() || !Append(m_cur))
+            return Detour::Failed;
+        return Detour::Passed;
+    }
+
+    bool RetargetTo(Point32 side, Rect32& obstruction)
+    {
+        const Point32 R = Probe(side, obstruction);
+        if (!PointsTouch(R, side) || PointsTouch(side, m_cur))
+            return false;
+        m_waypoint = side;
+        return true;
+    }
+
+    // Goes to a corner of the outer obstruction, trying the other one when
+    // the first corner cannot be reached; false when neither can.
+    bool RoundCorner()
+    {
+        Rect32* K = PickOuterRectangle(m_sideA, m_sideB, m_direction);
+        for (int tryNo = 0; tryNo < 2; ++tryNo) {
+            const Point32 C = RectangleCornerTowards(*K, tryNo == 0 ? m_target : m_cur, m_direction);
+            const Point32 P = CornerWaypoint(m_cur, C, m_direction);
+            Rect32 none{};
+            if (!PointsTouch(Probe(P, none), P))
+                return false;
+            m_cur = P;
+            if (C == m_cur)
+                return false;
+            if (PointsTouch(Probe(C, *K), C)) {
+                m_obstruction = *K;
+                m_sideA = m_sideB = {};
+                m_waypoint = C;
+                return true;
+            }
+            K = K == &m_sideA ? &m_sideB : &m_sideA;
+        }
+        return false;
+    }
+
+    const CDravPage& m_page;
+    const std::int32_t m_layerNumber;
+    const std::int32_t m_node;
+    const Point32 m_target;
+    RouteProposals& m_proposals;
+    RoutePoints& m_list;
+    Point32 m_cur{};
+    Point32 m_waypoint{};
+    int m_direction = 0;
+    Rect32 m_obstruction{}; // what blocks the way to the waypoint
+    Rect32 m_sideA{}, m_sideB{}; // what blocks the two ways around it
+};
+
+// The shorter of the two routes; empty when neither got through.
+std::vector<Point32> ShorterRoute(const RoutePoints (&routes)[2])
+{
+    const auto& first = routes[0].points;
+    const auto& second = routes[1].points;
+    if (!first.empty() && !second.empty())
+        return second.size() < first.size() ? second : first;
+    return first.empty() ? second : first;
+}
+
+} // namespace
+
+CDravLayer* CDravPage::RouteLayer(CDravDrwgItem* fromItem, CDravDrwgItem* toItem) const
+{
     CDravLayer* layer = fromItem->m_layer;
     if (toItem->m_layer && toItem->m_layer != layer && layer &&
         m_drawing->CountConfigsWithLayer(toItem->m_layer->m_number) < m_drawing->CountConfigsWithLayer(layer->m_number))
         layer = toItem->m_layer;
-    if (!layer)
-        return false;
+    return layer;
+}
+
+std::int32_t CDravPage::JoinRouteNodes(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin)
+{
     const int fp = std::min(fromPin, 1 < fromItem->GetPinCount() ? fromPin : 0);
-    std::int32_t a = fromItem->GetPinNode(fp < 0 ? 0 : fp, false), b = toItem->GetPinNode(toPin < 0 ? 0 : toPin, false);
-    std::int32_t node = a;
-    if (a != b) {
-        if (a == -1) {
-            fromItem->SetPinNodeWithUndo(*this, fromPin, b);
-            node = b;
-        } else if (b == -1) {
-            toItem->SetPinNodeWithUndo(*this, toPin, a);
-            node = a;
-        } else if (m_drawing->CountNodePins(a, true) > m_drawing->CountNodePins(b, true)) {
-            toItem->SetPinNodeWithUndo(*this, toPin, a);
-            node = a;
-        } else {
-            fromItem->SetPinNodeWithUndo(*this, fromPin, b);
-            node = b;
-        }
+    const std::int32_t a = fromItem->GetPinNode(fp < 0 ? 0 : fp, false);
+    const std::int32_t b = toItem->GetPinNode(toPin < 0 ? 0 : toPin, false);
+    if (a == b)
+        return a;
+    if (a == -1) {
+        fromItem->SetPinNodeWithUndo(*this, fromPin, b);
+        return b;
     }
-    const std::int32_t dx = B.x - A.x, dy = B.y - A.y;
-    RoutePoints lists[2];
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool horizontalFirst = (std::abs(dx) >= std::abs(dy)) == (attempt == 0);
-        if (attempt == 1 && (std::abs(dx) <= 4 || std::abs(dy) <= 4))
-            break;
-        RoutePoints& list = lists[attempt];
-        Rect32 O{}, M1{}, M2{};
-        int direction;
-        Point32 W;
-        if (horizontalFirst) {
-            W = {B.x, A.y};
-            direction = dx > 0 ? 1 : 0;
-        } else {
-            W = {A.x, B.y};
-            direction = dy > 0 ? 2 : 3;
-        }
-        Point32 cur = A;
-        int steps = 0;
-        bool failed = false;
-        while (!PointsTouch(cur, B)) {
-            if (++steps > 50 || !AppendRoutePoint(list, cur.x, cur.y)) {
-                failed = true;
-                break;
-            }
-            bool lands = false;
-            Point32 R = ProbeRouteSegment(cur, W, B, layer->m_number, node, O, lands);
-            if (PointsTouch(R, W)) {
-                O = M1 = M2 = {};
-            } else {
-                if (std::abs(R.x - cur.x) > 200 || std::abs(R.y - cur.y) > 200)
-                    cur = R;
-                const Point32 nearS = EdgeDetour(O, cur, B, direction, true);
-                Rect32* Mk = PickDetourRectangle(M1, M2, cur, nearS, direction);
-                if (!(nearS == cur))
-                    R = ProbeRouteSegment(cur, nearS, B, layer->m_number, node, *Mk, lands);
-                if (PointsTouch(R, nearS) && !PointsTouch(nearS, cur)) {
-                    W = nearS;
-                    continue;
-                }
-                const Point32 farS = EdgeDetour(O, cur, B, direction, false);
-                Rect32* other = Mk == &M1 ? &M2 : &M1;
-                R = ProbeRouteSegment(cur, farS, B, layer->m_number, node, *other, lands);
-                if (PointsTouch(R, farS) && !PointsTouch(farS, cur)) {
-                    W = farS;
-                    continue;
-                }
-                Rect32* K = PickOuterRectangle(M1, M2, direction);
-                bool arrived = false;
-                for (int tryNo = 0; tryNo < 2 && !arrived; ++tryNo) {
-                    const Point32 C = RectangleCornerTowards(*K, tryNo == 0 ? B : cur, direction);
-                    const Point32 P = CornerWaypoint(cur, C, direction);
-                    Rect32 none{};
-                    if (!PointsTouch(ProbeRouteSegment(cur, P, B, layer->m_number, node, none, lands), P)) {
-                        failed = true;
-                        break;
-                    }
-                    cur = P;
-                    if (C == cur) {
-                        failed = true;
-                        break;
-                    }
-                    if (PointsTouch(ProbeRouteSegment(cur, C, B, layer->m_number, node, *K, lands), C)) {
-                        arrived = true;
-                        O = *K;
-                        M1 = M2 = {};
-                        W = C;
-                        break;
-                    }
-                    if (tryNo == 1) {
-                        failed = true;
-                        break;
-                    }
-                    K = K == &M1 ? &M2 : &M1;
-                }
-                if (failed)
-                    break;
-                if (!AppendRoutePoint(list, cur.x, cur.y)) {
-                    failed = true;
-                    break;
-                }
-            }
-            cur = W;
-            if (PointsTouch(W, B)) {
-                if (!AppendRoutePoint(list, W.x, W.y))
-                    failed = true;
-                break;
-            }
-            W = NextRouteWaypoint(W, B, direction);
-        }
-        if (!failed && PointsTouch(cur, B) && (list.points.empty() || !PointsTouch(list.points.back(), B)))
-            if (!AppendRoutePoint(list, B.x, B.y))
-                failed = true;
-        if (failed)
-            list.points.clear();
+    if (b == -1 || m_drawing->CountNodePins(a, true) > m_drawing->CountNodePins(b, true)) {
+        toItem->SetPinNodeWithUndo(*this, toPin, a);
+        return a;
     }
-    RoutePoints* chosen = nullptr;
-    if (!lists[0].points.empty() && !lists[1].points.empty())
-        chosen = lists[1].points.size() < lists[0].points.size() ? &lists[1] : &lists[0];
-    else if (!lists[0].points.empty())
-        chosen = &lists[0];
-    else if (!lists[1].points.empty())
-        chosen = &lists[1];
-    if (!chosen) {
-        platform::messages().show("Using continuation symbols to relink\r\n" + PinText(fromItem, fromPin) +
-                                      "\r\nand\r\n" + PinText(toItem, toPin) + ".",
-                                  "Warning", platform::mb::IconWarning);
-        AddContinuationAt(A.x, A.y, fromItem->m_layer);
-        AddContinuationAt(B.x, B.y, toItem->m_layer);
-        return false;
-    }
-    for (std::size_t i = 0; i + 1 < chosen->points.size(); ++i) {
-        Point32 p = chosen->points[i], q = chosen->points[i + 1];
+    fromItem->SetPinNodeWithUndo(*this, fromPin, b);
+    return b;
+}
+
+void CDravPage::LayRouteWires(const std::vector<Point32>& route, CDravLayer* layer, std::int32_t node,
+                              std::int32_t lineWidth, platform::ColorRef colour)
+{
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        Point32 p = route[i], q = route[i + 1];
         if (PointsTouch(p, q) || ClipSegmentAgainstWires(p, q))
             continue;
         try {
@@ -348,10 +378,64 @@ bool CDravPage::RouteConnection(CDravDrwgItem* fromItem, int fromPin, CDravDrwgI
             continue;
         }
     }
+}
+
+bool CDravPage::RouteConnection(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin,
+                                std::int32_t lineWidth, platform::ColorRef colour)
+{
+    if (!m_drawing || !fromItem || !toItem)
+        return false;
+    const Point32 A = fromItem->GetPinPoint(fromPin, false);
+    const Point32 B = toItem->GetPinPoint(toPin, false);
+    if (std::abs(A.x - B.x) <= 100 && std::abs(A.y - B.y) <= 100)
+        return true;
+    CDravLayer* layer = RouteLayer(fromItem, toItem);
+    if (!layer)
+        return false;
+    const std::int32_t node = JoinRouteNodes(fromItem, fromPin, toItem, toPin);
+    const std::int32_t dx = B.x - A.x, dy = B.y - A.y;
+    RoutePoints routes[2];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1 && (std::abs(dx) <= 4 || std::abs(dy) <= 4))
+            break;
+        const bool horizontalFirst = (std::abs(dx) >= std::abs(dy)) == (attempt == 0);
+        RouteTracer tracer(*this, layer->m_number, node, B, m_routeProposals, routes[attempt]);
+        if (!tracer.Trace(A, horizontalFirst))
+            routes[attempt].points.clear();
+    }
+    const std::vector<Point32> route = ShorterRoute(routes);
+    if (route.empty()) {
+        platform::messages().show("Using continuation symbols to relink\r\n" + PinText(fromItem, fromPin) +
+                                      "\r\nand\r\n" + PinText(toItem, toPin) + ".",
+                                  "Warning", platform::mb::IconWarning);
+        AddContinuationAt(A.x, A.y, fromItem->m_layer);
+        AddContinuationAt(B.x, B.y, toItem->m_layer);
+        return false;
+    }
+    LayRouteWires(route, layer, node, lineWidth, colour);
     return true;
 }
 
 // ---- rubberbanding ----
+
+// The wires a drag lifted off the selection's pins, by pin: the colour and
+// width the new route takes over, and the pins the lifted wire ran through
+// rather than ended at (those are routed afresh whatever the distance).
+struct LiftedWires {
+    struct Look {
+        platform::ColorRef colour;
+        std::int32_t width;
+    };
+    std::map<std::string, Look> looks;
+    std::set<std::string> throughPins;
+
+    static std::string Key(const CDravDrwgItem* item, int pin)
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%p:%d", static_cast<const void*>(item), pin);
+        return std::string(buf);
+    }
+};
 
 bool CDravPage::ReachesPartnerPin(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin)
 {
@@ -389,165 +473,194 @@ void CDravPage::RubberbandAfterDrag(bool itemsRemain)
         return;
     }
     CDravConfig& C = *m_drawing->CurrentConfig();
-    ConnectionMap& M = C.m_map;
     bool on = preferences().rubberbanding != 0;
     if (keys().alt)
         on = !on;
-    struct Remembered {
-        platform::ColorRef colour;
-        std::int32_t width;
-    };
-    std::map<std::string, Remembered> remembered;
-    std::set<std::string> throughKeys;
-    auto keyOf = [](const CDravDrwgItem* item, int pin) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%p:%d", static_cast<const void*>(item), pin);
-        return std::string(buf);
-    };
+    if (on) {
+        LiftedWires lifted;
+        LiftWiresOffSelection(C, lifted);
+        if (!ConfirmDragConflicts(C))
+            return;
+        RerouteSelectedContacts(C, lifted);
+    }
+    CollectDraggedPins(C);
+    // Node numbers are settled after every drag, rubberbanding or not: a
+    // route that fell back to continuations, or a pin that landed on a pin of
+    // its own node, changes what the numbers must say too.
+    DisconnectItems(nullptr);
+    AdjustNodeNumbers(itemsRemain);
+    ConnectItems(nullptr);
+}
+
+void CDravPage::LiftWiresOffSelection(CDravConfig& config, LiftedWires& lifted)
+{
     std::vector<CDravDrwgItem*> selected;
     for (CDravDrwgItem* i : IncludedItems())
         if (i->m_selected && i->GetPinCount() > 0)
             selected.push_back(i);
-    bool flagA = false, flagR = false;
-    if (on) {
-        for (CDravDrwgItem* item : selected) {
-            for (int p = 0; p < item->GetPinCount(); ++p) {
-                for (int guard = 0; guard < 64; ++guard) {
-                    const Point32 P = item->GetPinPoint(p, false);
-                    bool keep = true;
-                    CDravWire* candidate = nullptr;
-                    for (const Contact& c : M.Contacts(item, p)) {
-                        auto* w = platform::objectCast<CDravWire>(c.item);
-                        if (!w || w->m_selected)
-                            continue;
-                        if (w->LiesOnAxis(P.x, P.y) || w->HitTest(P.x, P.y))
-                            keep = false;
-                        candidate = w;
-                        const Point32 Q = w->GetPinPoint(c.pin, false);
-                        for (const PinHit& h : PinsAtPoint(Q.x, Q.y, &C)) {
-                            if (h.item == w || h.item == item || h.item->m_selected)
-                                continue;
-                            if (platform::objectCast<CDravWire>(h.item) && Q == P)
-                                continue;
-                            candidate = nullptr;
-                            break;
-                        }
-                        if (candidate)
-                            for (const auto& l : m_layers)
-                                if (!IsIncluded(l.get(), &C) && l->HasPinAt(Q.x, Q.y)) {
-                                    candidate = nullptr;
-                                    break;
-                                }
-                    }
-                    if (!candidate)
-                        break;
-                    if (candidate->m_layer && candidate->m_layer->Contains(candidate)) {
-                        const std::string key = keyOf(item, p);
-                        const ItemChars* ch = candidate->GetCharacteristics();
-                        remembered[key] = {ch ? (*ch)[ItemChars::wireColor] : 0, candidate->m_lineWidth};
-                        DissolveWireConnections(candidate);
-                        InvalidateItemInViews(candidate);
-                        CDravRelativeLabel* label = candidate->m_nodeLabel;
-                        RemoveItemWithUndo(candidate, 1);
-                        if (label && label->m_layer && label->m_layer->Contains(label))
-                            RemoveItemWithUndo(label, 1);
-                        if (!keep) {
-                            throughKeys.insert(key);
-                            break;
-                        }
-                    } else {
-                        ForgetItemConnections(candidate);
-                    }
-                }
-            }
+    for (CDravDrwgItem* item : selected)
+        for (int p = 0; p < item->GetPinCount(); ++p)
+            LiftWiresOffPin(item, p, config, lifted);
+}
+
+void CDravPage::LiftWiresOffPin(CDravDrwgItem* item, int pin, CDravConfig& config, LiftedWires& lifted)
+{
+    for (int guard = 0; guard < 64; ++guard) {
+        bool passesThrough = false;
+        CDravWire* wire = TrailingWire(item, pin, config, passesThrough);
+        if (!wire)
+            return;
+        if (!wire->m_layer || !wire->m_layer->Contains(wire)) {
+            ForgetItemConnections(wire);
+            continue;
         }
-        // Conflicts.
-        for (CDravDrwgItem* item : AllItems()) {
-            if (!item->m_selected || item->GetPinCount() == 0)
+        const std::string key = LiftedWires::Key(item, pin);
+        const ItemChars* ch = wire->GetCharacteristics();
+        lifted.looks[key] = {ch ? (*ch)[ItemChars::wireColor] : 0, wire->m_lineWidth};
+        DissolveWireConnections(wire);
+        InvalidateItemInViews(wire);
+        CDravRelativeLabel* label = wire->m_nodeLabel;
+        RemoveItemWithUndo(wire, 1);
+        if (label && label->m_layer && label->m_layer->Contains(label))
+            RemoveItemWithUndo(label, 1);
+        if (passesThrough) {
+            lifted.throughPins.insert(key);
+            return;
+        }
+    }
+}
+
+CDravWire* CDravPage::TrailingWire(CDravDrwgItem* item, int pin, CDravConfig& config, bool& passesThrough)
+{
+    const Point32 P = item->GetPinPoint(pin, false);
+    CDravWire* candidate = nullptr;
+    for (const Contact& c : config.m_map.Contacts(item, pin)) {
+        auto* w = platform::objectCast<CDravWire>(c.item);
+        if (!w || w->m_selected)
+            continue;
+        if (w->LiesOnAxis(P.x, P.y) || w->HitTest(P.x, P.y))
+            passesThrough = true;
+        candidate = w;
+        const Point32 Q = w->GetPinPoint(c.pin, false);
+        for (const PinHit& h : PinsAtPoint(Q.x, Q.y, &config)) {
+            if (h.item == w || h.item == item || h.item->m_selected)
                 continue;
-            for (int p = 0; p < item->GetPinCount(); ++p) {
-                const Point32 P = item->GetPinPoint(p, false);
-                for (const PinHit& h : PinsAtPoint(P.x, P.y, nullptr, true)) {
-                    if (h.item == item || !item->m_layer || !h.item->m_layer)
-                        continue;
-                    CDravConfig* shared = m_drawing->FindConfigWithLayers(item->m_layer->m_number, h.item->m_layer->m_number);
-                    if (!shared)
-                        continue;
-                    const std::int32_t mine = item->GetPinNode(p, false), theirs = h.node;
-                    if (mine == -1 || theirs == -1) {
-                        flagR = true;
-                        continue;
-                    }
-                    if (mine == theirs || shared->m_map.HasConnection(item, p, h.item, h.pin))
-                        continue;
-                    std::string text = "Drag would connect " + item->GetDescription() + ", node " +
-                                       m_drawing->GetNodeName(mine) + ", to " + h.item->GetDescription() + ", node " +
-                                       m_drawing->GetNodeName(theirs);
-                    if (!IsIncluded(h.item->m_layer, &C))
-                        text += ",\nin layer " + m_drawing->GetLayerName(h.item->m_layer->m_number);
-                    text += ".";
-                    if (platform::messages().show(text, "Conflict", platform::mb::OkCancel | platform::mb::IconQuestion) ==
-                        platform::id::Cancel) {
-                        m_edited.RemoveAll();
-                        m_neighbours.RemoveAll();
-                        m_busTally.clear();
-                        Undo(View());
-                        return;
-                    }
-                    flagA = true;
+            if (platform::objectCast<CDravWire>(h.item) && Q == P)
+                continue;
+            candidate = nullptr;
+            break;
+        }
+        if (candidate)
+            for (const auto& l : m_layers)
+                if (!IsIncluded(l.get(), &config) && l->HasPinAt(Q.x, Q.y)) {
+                    candidate = nullptr;
                     break;
                 }
-            }
-        }
-        // Re-routing. Selected wires are items with pins like any other, so their contacts are
-        // routed by the same rules (no separate pass over trailing wires).
-        for (CDravLayer* layer : IncludedLayers(&C)) {
-            std::vector<CDravDrwgItem*> items;
-            for (const auto& p : layer->Items())
-                if (p->m_selected && p->GetPinCount() > 0)
-                    items.push_back(p.get());
-            for (CDravDrwgItem* item : items) {
-                for (int p = 0; p < item->GetPinCount(); ++p) {
-                    M.SortByDistance(item, p);
-                    for (const Contact& c : M.Contacts(item, p)) {
-                        if (!ContainsItem(c.item))
-                            continue;
-                        const Point32 P = item->GetPinPoint(p, false), Q = c.item->GetPinPoint(c.pin, false);
-                        if (PointsTouch(P, Q) || ReachesPartnerPin(item, p, c.item, c.pin))
-                            continue;
-                        const std::string key = keyOf(item, p);
-                        const ItemChars* pageChars = m_chars ? m_chars.get() : &m_drawing->Characteristics();
-                        Remembered r{(*pageChars)[ItemChars::wireColor], 0};
-                        if (auto it = remembered.find(key); it != remembered.end())
-                            r = it->second;
-                        if (throughKeys.count(key)) {
-                            RemoveStaleContacts(item, p, c.item, c.pin);
-                            RouteConnection(item, p, c.item, c.pin, r.width, r.colour);
-                            continue;
-                        }
-                        CDravDrwgItem* ai = item;
-                        int ap = p;
-                        const std::int32_t da = M.NearestPinPoint(ai, ap, Q.x, Q.y, false);
-                        CDravDrwgItem* bi = c.item;
-                        int bp = c.pin;
-                        const std::int32_t db = M.NearestWirePoint(bi, bp, P.x, P.y, false);
-                        RemoveStaleContacts(item, p, c.item, c.pin);
-                        if (da < db)
-                            RouteConnection(ai, ap, c.item, c.pin, r.width, r.colour);
-                        else
-                            RouteConnection(item, p, bi, bp, r.width, r.colour);
-                    }
-                }
+    }
+    return candidate;
+}
+
+bool CDravPage::ConfirmDragConflicts(CDravConfig& config)
+{
+    for (CDravDrwgItem* item : AllItems()) {
+        if (!item->m_selected || item->GetPinCount() == 0)
+            continue;
+        for (int p = 0; p < item->GetPinCount(); ++p) {
+            if (!ConfirmConflictAtPin(item, p, config)) {
+                m_edited.RemoveAll();
+                m_neighbours.RemoveAll();
+                m_busTally.clear();
+                Undo(View());
+                return false;
             }
         }
     }
-    // Collecting for renumbering.
+    return true;
+}
+
+bool CDravPage::ConfirmConflictAtPin(CDravDrwgItem* item, int pin, CDravConfig& config)
+{
+    const Point32 P = item->GetPinPoint(pin, false);
+    for (const PinHit& h : PinsAtPoint(P.x, P.y, nullptr, true)) {
+        if (h.item == item || !item->m_layer || !h.item->m_layer)
+            continue;
+        CDravConfig* shared = m_drawing->FindConfigWithLayers(item->m_layer->m_number, h.item->m_layer->m_number);
+        if (!shared)
+            continue;
+        const std::int32_t mine = item->GetPinNode(pin, false), theirs = h.node;
+        if (mine == -1 || theirs == -1)
+            continue;
+        if (mine == theirs || shared->m_map.HasConnection(item, pin, h.item, h.pin))
+            continue;
+        std::string text = "Drag would connect " + item->GetDescription() + ", node " + m_drawing->GetNodeName(mine) +
+                           ", to " + h.item->GetDescription() + ", node " + m_drawing->GetNodeName(theirs);
+        if (!IsIncluded(h.item->m_layer, &config))
+            text += ",\nin layer " + m_drawing->GetLayerName(h.item->m_layer->m_number);
+        text += ".";
+        return platform::messages().show(text, "Conflict", platform::mb::OkCancel | platform::mb::IconQuestion) !=
+               platform::id::Cancel;
+    }
+    return true;
+}
+
+// Selected wires are items with pins like any other, so their contacts are
+// routed by the same rules (no separate pass over trailing wires).
+void CDravPage::RerouteSelectedContacts(CDravConfig& config, const LiftedWires& lifted)
+{
+    for (CDravLayer* layer : IncludedLayers(&config)) {
+        std::vector<CDravDrwgItem*> items;
+        for (const auto& p : layer->Items())
+            if (p->m_selected && p->GetPinCount() > 0)
+                items.push_back(p.get());
+        for (CDravDrwgItem* item : items) {
+            for (int p = 0; p < item->GetPinCount(); ++p) {
+                config.m_map.SortByDistance(item, p);
+                for (const Contact& c : config.m_map.Contacts(item, p))
+                    if (ContainsItem(c.item))
+                        RerouteContact(item, p, c, config, lifted);
+            }
+        }
+    }
+}
+
+void CDravPage::RerouteContact(CDravDrwgItem* item, int pin, const Contact& c, CDravConfig& config,
+                               const LiftedWires& lifted)
+{
+    const Point32 P = item->GetPinPoint(pin, false), Q = c.item->GetPinPoint(c.pin, false);
+    if (PointsTouch(P, Q) || ReachesPartnerPin(item, pin, c.item, c.pin))
+        return;
+    const std::string key = LiftedWires::Key(item, pin);
+    const ItemChars* pageChars = m_chars ? m_chars.get() : &m_drawing->Characteristics();
+    LiftedWires::Look look{(*pageChars)[ItemChars::wireColor], 0};
+    if (auto it = lifted.looks.find(key); it != lifted.looks.end())
+        look = it->second;
+    if (lifted.throughPins.count(key)) {
+        RemoveStaleContacts(item, pin, c.item, c.pin);
+        RouteConnection(item, pin, c.item, c.pin, look.width, look.colour);
+        return;
+    }
+    CDravDrwgItem* ai = item;
+    int ap = pin;
+    const std::int32_t da = config.m_map.NearestPinPoint(ai, ap, Q.x, Q.y, false);
+    CDravDrwgItem* bi = c.item;
+    int bp = c.pin;
+    const std::int32_t db = config.m_map.NearestWirePoint(bi, bp, P.x, P.y, false);
+    RemoveStaleContacts(item, pin, c.item, c.pin);
+    if (da < db)
+        RouteConnection(ai, ap, c.item, c.pin, look.width, look.colour);
+    else
+        RouteConnection(item, pin, bi, bp, look.width, look.colour);
+}
+
+// Collects the pins of the dragged items, their contacts and the pins met at
+// the new place for renumbering.
+void CDravPage::CollectDraggedPins(CDravConfig& config)
+{
     for (CDravDrwgItem* item : IncludedItems()) {
         if (!item->m_selected)
             continue;
         if (platform::objectCast<CDravCPTestPt>(item)) {
             m_edited.Add(item, 0, item->m_layer, false);
-            flagR = true;
             continue;
         }
         if (item->GetPinCount() == 0 && !platform::objectCast<CDravBus>(item))
@@ -562,24 +675,15 @@ void CDravPage::RubberbandAfterDrag(bool itemsRemain)
                 m_neighbours.Add(tp, 0, m_currentLayer, false);
         for (int p = 0; p < item->GetPinCount(); ++p) {
             m_edited.Add(item, p, item->m_layer, false);
-            for (const Contact& c : M.Contacts(item, p))
+            for (const Contact& c : config.m_map.Contacts(item, p))
                 if (ContainsItem(c.item))
                     m_neighbours.Add(c.item, c.pin, c.item->m_layer, false);
-            // Pins met at the new place.
             const Point32 P = item->GetPinPoint(p, false);
             for (const PinHit& h : PinsAtPoint(P.x, P.y, nullptr))
                 if (h.item != item)
                     m_neighbours.Add(h.item, h.pin, h.item->m_layer, false);
         }
     }
-    // Node numbers are settled after every drag, rubberbanding or not: a
-    // route that fell back to continuations, or a pin that landed on a pin of
-    // its own node, changes what the numbers must say too.
-    (void)flagA;
-    (void)flagR;
-    DisconnectItems(nullptr);
-    AdjustNodeNumbers(itemsRemain);
-    ConnectItems(nullptr);
 }
 
 void CDravPage::RelinkForConfiguration()

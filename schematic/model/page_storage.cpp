@@ -163,71 +163,117 @@ bool CDravPage::SerializeSelection(symbols::CVersionedArchive& ar, CDravView& vi
     if (!m_drawing)
         return false;
     ActiveDrawingScope scope(m_drawing);
-    CPartBrowserDriver& browser = m_drawing->Browser();
-    if (ar.isStoring()) {
-        std::vector<CDravDrwgItem*> taken;
-        std::int32_t count = 0;
-        for (CDravDrwgItem* i : IncludedItems()) {
-            if (!i->m_selected || platform::objectCast<CDravRelativeLabel>(i))
-                continue;
-            if (auto* tp = platform::objectCast<CDravCPTestPt>(i); tp && tp->m_part && tp->m_part->m_selected)
-                continue;
-            taken.push_back(i);
-            count += 1 + (i->GetPartLabel() ? 1 : 0) + (i->GetCommentLabel() ? 1 : 0);
-            if (auto* c = platform::objectCast<CDravContinue>(i); c && c->m_nodeLabel)
-                ++count;
-            if (auto* part = platform::objectCast<CDravPart>(i))
-                for (CDravCPTestPt* tp : part->TestPoints())
-                    if (tp->m_selected && IsIncluded(tp->m_layer))
-                        count += 1 + (tp->m_partLabel ? 1 : 0) + (tp->m_commentLabel ? 1 : 0);
-        }
-        if (count < 1) {
-            platform::messages().beep(platform::mb::IconError);
-            return false;
-        }
-        ar << count;
-        browser.SerializeClipboardBegin(&ar);
-        ar.mapObject(m_currentLayer);
-        const Point32 origin = taken.front()->GetLocation();
-        auto put = [&](CDravDrwgItem* item) {
-            ar.writeObject(item);
-            const Point32 l = item->GetLocation();
-            ar << static_cast<std::int32_t>(l.x - origin.x) << static_cast<std::int32_t>(l.y - origin.y);
-        };
-        for (CDravDrwgItem* i : taken) {
-            std::vector<CDravCPTestPt*> away;
-            auto* part = platform::objectCast<CDravPart>(i);
-            if (part)
-                for (CDravCPTestPt* tp : part->TestPoints())
-                    if (tp->m_selected && !IsIncluded(tp->m_layer))
-                        away.push_back(tp);
-            for (CDravCPTestPt* tp : away)
-                part->DetachTestPoint(tp);
-            put(i);
-            for (CDravCPTestPt* tp : away)
-                part->AttachTestPoint(tp);
-            if (part)
-                for (CDravCPTestPt* tp : part->TestPoints()) {
-                    if (!tp->m_selected || !IsIncluded(tp->m_layer))
-                        continue;
-                    put(tp);
-                    if (tp->m_partLabel)
-                        put(tp->m_partLabel);
-                    if (tp->m_commentLabel)
-                        put(tp->m_commentLabel);
-                }
-            if (CDravRelativeLabel* l = i->GetPartLabel())
-                put(l);
-            if (CDravRelativeLabel* l = i->GetCommentLabel())
-                put(l);
-            if (auto* c = platform::objectCast<CDravContinue>(i); c && c->m_nodeLabel)
-                put(c->m_nodeLabel);
-        }
-        browser.SerializeClipboardEnd(&ar);
-        return true;
-    }
+    if (ar.isStoring())
+        return CopySelection(ar);
+    return PasteSelection(ar, view);
+}
 
-    // Paste.
+// ---- copy ----
+
+// The selected items that go on the clipboard (a label goes with its item,
+// a test point with its selected part) and, in `records`, how many records
+// they make with their labels and test points.
+std::vector<CDravDrwgItem*> CDravPage::ItemsToCopy(std::int32_t& records)
+{
+    std::vector<CDravDrwgItem*> taken;
+    records = 0;
+    for (CDravDrwgItem* i : IncludedItems()) {
+        if (!i->m_selected || platform::objectCast<CDravRelativeLabel>(i))
+            continue;
+        if (auto* tp = platform::objectCast<CDravCPTestPt>(i); tp && tp->m_part && tp->m_part->m_selected)
+            continue;
+        taken.push_back(i);
+        records += 1 + (i->GetPartLabel() ? 1 : 0) + (i->GetCommentLabel() ? 1 : 0);
+        if (auto* c = platform::objectCast<CDravContinue>(i); c && c->m_nodeLabel)
+            ++records;
+        if (auto* part = platform::objectCast<CDravPart>(i))
+            for (CDravCPTestPt* tp : part->TestPoints())
+                if (tp->m_selected && IsIncluded(tp->m_layer))
+                    records += 1 + (tp->m_partLabel ? 1 : 0) + (tp->m_commentLabel ? 1 : 0);
+    }
+    return taken;
+}
+
+// The clipboard archive: the record count, the browser's part data, then
+// every record as the item and its place relative to the first item.
+bool CDravPage::CopySelection(symbols::CVersionedArchive& ar)
+{
+    std::int32_t count = 0;
+    const std::vector<CDravDrwgItem*> taken = ItemsToCopy(count);
+    if (count < 1) {
+        platform::messages().beep(platform::mb::IconError);
+        return false;
+    }
+    CPartBrowserDriver& browser = m_drawing->Browser();
+    ar << count;
+    browser.SerializeClipboardBegin(&ar);
+    ar.mapObject(m_currentLayer);
+    const Point32 origin = taken.front()->GetLocation();
+    auto put = [&](CDravDrwgItem* item) {
+        ar.writeObject(item);
+        const Point32 l = item->GetLocation();
+        ar << static_cast<std::int32_t>(l.x - origin.x) << static_cast<std::int32_t>(l.y - origin.y);
+    };
+    for (CDravDrwgItem* i : taken) {
+        auto* part = platform::objectCast<CDravPart>(i);
+        if (part)
+            WritePartWithoutHiddenTestPoints(*part, put);
+        else
+            put(i);
+        if (part)
+            for (CDravCPTestPt* tp : part->TestPoints()) {
+                if (!tp->m_selected || !IsIncluded(tp->m_layer))
+                    continue;
+                put(tp);
+                if (tp->m_partLabel)
+                    put(tp->m_partLabel);
+                if (tp->m_commentLabel)
+                    put(tp->m_commentLabel);
+            }
+        if (CDravRelativeLabel* l = i->GetPartLabel())
+            put(l);
+        if (CDravRelativeLabel* l = i->GetCommentLabel())
+            put(l);
+        if (auto* c = platform::objectCast<CDravContinue>(i); c && c->m_nodeLabel)
+            put(c->m_nodeLabel);
+    }
+    browser.SerializeClipboardEnd(&ar);
+    return true;
+}
+
+// A part's selected test points on layers left out of the configuration do
+// not go with it: they are detached while the part is written.
+void CDravPage::WritePartWithoutHiddenTestPoints(CDravPart& part, const std::function<void(CDravDrwgItem*)>& put)
+{
+    std::vector<CDravCPTestPt*> away;
+    for (CDravCPTestPt* tp : part.TestPoints())
+        if (tp->m_selected && !IsIncluded(tp->m_layer))
+            away.push_back(tp);
+    for (CDravCPTestPt* tp : away)
+        part.DetachTestPoint(tp);
+    put(&part);
+    for (CDravCPTestPt* tp : away)
+        part.AttachTestPoint(tp);
+}
+
+// ---- paste ----
+
+// What one paste carries from item to item.
+struct PasteSession {
+    CDravView& view;
+    double zoom;
+    Point32 at; // the paste point on the drawing
+    // A pasted continuation's stored node and the node it has here.
+    std::map<std::int32_t, std::int32_t> nodeTranslation;
+    std::vector<CDravDrwgItem*> probedParts; // parts of key 'Y': their probe labels follow
+    std::vector<CDravDrwgItem*> coreParts;   // parts of key 'K': their core inductor references follow
+    Point32 lastAnchor{};
+    bool anyPins = false;
+    int added = 0;
+};
+
+bool CDravPage::PasteSelection(symbols::CVersionedArchive& ar, CDravView& view)
+{
     m_drawing->SetSelectionOnAllPages(false);
     std::int32_t count = 0;
     ar >> count;
@@ -235,117 +281,19 @@ bool CDravPage::SerializeSelection(symbols::CVersionedArchive& ar, CDravView& vi
         return false;
     if (static_cast<std::uint64_t>(count) * 10 > ar.remainingBytes() + 10)
         return false;
+    CPartBrowserDriver& browser = m_drawing->Browser();
     browser.SerializeClipboardBegin(&ar);
     ar.mapObject(m_currentLayer);
-    std::map<std::int32_t, std::int32_t> translation;
-    std::vector<std::unique_ptr<CBusData>> carried;
-    std::vector<CDravDrwgItem*> partsY, partsK;
-    Point32 lastAnchor{};
-    bool anyPins = false;
-    const double z = view.GetZoom();
-    const Point32 P = view.ViewToDrawing(view.GetPastePoint());
+    PasteSession session{view, view.GetZoom(), view.ViewToDrawing(view.GetPastePoint()), {}, {}, {}, {}, false, 0};
     bool ok = true;
-    int added = 0;
     try {
         for (std::int32_t r = 0; r < count; ++r) {
             std::unique_ptr<CDravDrwgItem> item = ar.readOwnedObject<CDravDrwgItem>();
             std::int32_t ox = 0, oy = 0;
             ar >> ox >> oy;
-            if (!item)
-                continue;
-            ox = static_cast<std::int32_t>(ox * z);
-            oy = static_cast<std::int32_t>(oy * z);
-            CDravDrwgItem* raw = item.get();
-            if (auto* bus = platform::objectCast<CDravBus>(raw)) {
-                (void)bus;
-            } else if (auto* b = platform::objectCast<CDravBreakout>(raw)) {
-                const Point32 at{P.x + ox, P.y + oy};
-                auto* found = m_currentLayer
-                                  ? platform::objectCast<CDravBus>(m_currentLayer->HitTestItem(at.x, at.y, &CDravBus::kClass))
-                                  : nullptr;
-                if (!found || !b->m_bus ||
-                    (found != b->m_bus && !CBusData::SameShape(found->m_data, b->m_bus->m_ownTree.get()))) {
-                    platform::messages().beep(platform::mb::IconWarning);
-                    continue;
-                }
-                if (found != b->m_bus) {
-                    b->m_bus = found;
-                    b->SetOffsetFromPoint(at.x, at.y);
-                }
-            } else if (auto* c = platform::objectCast<CDravContinue>(raw); c && c->m_prevNode >= 0) {
-                const std::int32_t g = c->m_prevNode;
-                std::int32_t fresh;
-                if (auto it = translation.find(g); it != translation.end()) {
-                    fresh = it->second;
-                } else {
-                    NodeTable& nodes = m_drawing->Nodes();
-                    if (nodes.Valid(g) && m_drawing->NodeHasContinuation(g, true) && nodes[g].name == c->m_nodeName)
-                        fresh = g;
-                    else if ((nodes.Valid(g) && nodes[g].useCount > 0) || g >= NodeTable::kMostNodes)
-                        fresh = m_drawing->NewNode();
-                    else {
-                        m_drawing->EnsureNode(g);
-                        fresh = g;
-                    }
-                    translation[g] = fresh;
-                    const std::string& name = c->m_nodeName;
-                    if (!name.empty() && name != std::to_string(g)) {
-                        std::string use = name;
-                        std::int32_t holder = m_drawing->FindNodeByName(use);
-                        while (holder >= 0 && holder != fresh) {
-                            use += "X";
-                            holder = m_drawing->FindNodeByName(use);
-                        }
-                        m_drawing->RenameNode(fresh, use);
-                    }
-                }
-                raw->m_layer = m_currentLayer;
-                c->SetPinNode(this, 0, fresh, true);
-                c->m_prevNode = -1;
-                c->m_nodeName.clear();
-            }
-            CDravLayer* target = m_currentLayer;
-            if (platform::objectCast<COPLabel>(raw) || platform::objectCast<CRelOPLabel>(raw)) {
-                if (CDravLayer* l = view.GetReservedLayer("OP:", true)) {
-                    l->m_kind = CDravLayer::OperatingPoint;
-                    target = l;
-                }
-            } else if (platform::objectCast<CDravOLEItem>(raw)) {
-                if (CDravLayer* l = view.GetReservedLayer("WF:", true)) {
-                    l->m_kind = CDravLayer::Waveform;
-                    target = l;
-                }
-            }
-            raw->m_layer = target;
-            if (target == m_currentLayer && !platform::objectCast<CDravLabel>(raw))
-                raw->AddToNetlist(-1);
-            if (!platform::objectCast<CDravRelativeLabel>(raw)) {
-                const Point32 here{P.x + ox, P.y + oy};
-                raw->m_x = here.x;
-                raw->m_y = here.y;
-            }
-            if (raw->m_partId >= 0) {
-                const std::int32_t key = browser.GetPartKey(raw->m_partId);
-                if (key == 'Y')
-                    partsY.push_back(raw);
-                else if (key == 'K')
-                    partsK.push_back(raw);
-            }
-            CDravSymbol* symbol = raw->m_symbol;
-            if (!AddItemWithUndo(std::move(item), added == 0 ? 0 : 1, target))
-                continue;
-            ++added;
-            m_drawing->AddSymbolUse(symbol, 1);
-            raw->SetSelect(true);
-            raw->m_rect = raw->CalcBoundingRect();
-            view.InvalidateItemInAllPanes(*raw);
-            CollectPinsForUpdate(raw);
-            if (raw->GetPinCount() > 0) {
-                const Point32 a = raw->GetAnchorOffset();
-                lastAnchor = {static_cast<std::int32_t>(a.x * z) + ox, static_cast<std::int32_t>(a.y * z) + oy};
-                anyPins = true;
-                WarnOverlappingPart(raw);
-            }
+            if (item)
+                PasteItem(session, std::move(item),
+                          {static_cast<std::int32_t>(ox * session.zoom), static_cast<std::int32_t>(oy * session.zoom)});
         }
     } catch (const platform::ArchiveError&) {
         ok = false;
@@ -360,32 +308,156 @@ bool CDravPage::SerializeSelection(symbols::CVersionedArchive& ar, CDravView& vi
         m_edited.RemoveAll();
         m_neighbours.RemoveAll();
         m_busTally.clear();
-        if (added > 0)
+        if (session.added > 0)
             Undo(nullptr);
         m_redo.reset();
         return false;
     }
+    FinishPaste(session);
+    browser.SerializeClipboardEnd(&ar);
+    return true;
+}
+
+void CDravPage::PasteItem(PasteSession& session, std::unique_ptr<CDravDrwgItem> item, Point32 offset)
+{
+    CDravDrwgItem* raw = item.get();
+    const Point32 here{session.at.x + offset.x, session.at.y + offset.y};
+    if (auto* b = platform::objectCast<CDravBreakout>(raw)) {
+        if (!PlacePastedBreakout(*b, here)) {
+            platform::messages().beep(platform::mb::IconWarning);
+            return;
+        }
+    } else if (auto* c = platform::objectCast<CDravContinue>(raw); c && c->m_prevNode >= 0) {
+        const std::int32_t fresh = PastedContinuationNode(*c, session.nodeTranslation);
+        raw->m_layer = m_currentLayer;
+        c->SetPinNode(this, 0, fresh, true);
+        c->m_prevNode = -1;
+        c->m_nodeName.clear();
+    }
+    CDravLayer* target = PasteTargetLayer(*raw, session.view);
+    raw->m_layer = target;
+    if (target == m_currentLayer && !platform::objectCast<CDravLabel>(raw))
+        raw->AddToNetlist(-1);
+    if (!platform::objectCast<CDravRelativeLabel>(raw)) {
+        raw->m_x = here.x;
+        raw->m_y = here.y;
+    }
+    if (raw->m_partId >= 0) {
+        const std::int32_t key = m_drawing->Browser().GetPartKey(raw->m_partId);
+        if (key == 'Y')
+            session.probedParts.push_back(raw);
+        else if (key == 'K')
+            session.coreParts.push_back(raw);
+    }
+    CDravSymbol* symbol = raw->m_symbol;
+    if (!AddItemWithUndo(std::move(item), session.added == 0 ? 0 : 1, target))
+        return;
+    ++session.added;
+    m_drawing->AddSymbolUse(symbol, 1);
+    raw->SetSelect(true);
+    raw->m_rect = raw->CalcBoundingRect();
+    session.view.InvalidateItemInAllPanes(*raw);
+    CollectPinsForUpdate(raw);
+    if (raw->GetPinCount() > 0) {
+        const Point32 a = raw->GetAnchorOffset();
+        session.lastAnchor = {static_cast<std::int32_t>(a.x * session.zoom) + offset.x,
+                              static_cast<std::int32_t>(a.y * session.zoom) + offset.y};
+        session.anyPins = true;
+        WarnOverlappingPart(raw);
+    }
+}
+
+// A breakout lands on the bus at its place, which must have the shape of
+// the bus it came from; false when there is none.
+bool CDravPage::PlacePastedBreakout(CDravBreakout& breakout, Point32 at)
+{
+    auto* found = m_currentLayer
+                      ? platform::objectCast<CDravBus>(m_currentLayer->HitTestItem(at.x, at.y, &CDravBus::kClass))
+                      : nullptr;
+    if (!found || !breakout.m_bus ||
+        (found != breakout.m_bus && !CBusData::SameShape(found->m_data, breakout.m_bus->m_ownTree.get())))
+        return false;
+    if (found != breakout.m_bus) {
+        breakout.m_bus = found;
+        breakout.SetOffsetFromPoint(at.x, at.y);
+    }
+    return true;
+}
+
+// The node a pasted continuation takes: its own when that still is the
+// continuation's node of that name here, a new one when its number is in
+// use; the name is kept, with X appended while another node holds it.
+std::int32_t CDravPage::PastedContinuationNode(const CDravContinue& c,
+                                               std::map<std::int32_t, std::int32_t>& translation)
+{
+    const std::int32_t g = c.m_prevNode;
+    if (auto it = translation.find(g); it != translation.end())
+        return it->second;
+    std::int32_t fresh;
+    NodeTable& nodes = m_drawing->Nodes();
+    if (nodes.Valid(g) && m_drawing->NodeHasContinuation(g, true) && nodes[g].name == c.m_nodeName)
+        fresh = g;
+    else if ((nodes.Valid(g) && nodes[g].useCount > 0) || g >= NodeTable::kMostNodes)
+        fresh = m_drawing->NewNode();
+    else {
+        m_drawing->EnsureNode(g);
+        fresh = g;
+    }
+    translation[g] = fresh;
+    const std::string& name = c.m_nodeName;
+    if (!name.empty() && name != std::to_string(g)) {
+        std::string use = name;
+        std::int32_t holder = m_drawing->FindNodeByName(use);
+        while (holder >= 0 && holder != fresh) {
+            use += "X";
+            holder = m_drawing->FindNodeByName(use);
+        }
+        m_drawing->RenameNode(fresh, use);
+    }
+    return fresh;
+}
+
+// Operating point labels go on the view's reserved "OP:" layer, embedded
+// objects on its "WF:" layer, everything else on the current layer.
+CDravLayer* CDravPage::PasteTargetLayer(const CDravDrwgItem& item, CDravView& view)
+{
+    if (platform::objectCast<COPLabel>(&item) || platform::objectCast<CRelOPLabel>(&item)) {
+        if (CDravLayer* l = view.GetReservedLayer("OP:", true)) {
+            l->m_kind = CDravLayer::OperatingPoint;
+            return l;
+        }
+    } else if (platform::objectCast<CDravOLEItem>(&item)) {
+        if (CDravLayer* l = view.GetReservedLayer("WF:", true)) {
+            l->m_kind = CDravLayer::Waveform;
+            return l;
+        }
+    }
+    return m_currentLayer;
+}
+
+void CDravPage::FinishPaste(PasteSession& session)
+{
+    CDravView& view = session.view;
+    CPartBrowserDriver& browser = m_drawing->Browser();
     RepairReferences(*this);
     AdjustNodeNumbers(true);
-    if (anyPins) {
+    if (session.anyPins) {
         Point32 pp = view.GetPastePoint();
-        pp.x += lastAnchor.x;
-        pp.y += lastAnchor.y;
+        pp.x += session.lastAnchor.x;
+        pp.y += session.lastAnchor.y;
         view.SetPastePoint(view.SnapPointForTool(pp));
     }
     RecalcAllItems(1);
-    for (CDravDrwgItem* i : partsY)
+    for (CDravDrwgItem* i : session.probedParts)
         UpdateProbeLabel(i, m_drawing->GetPartString(i->m_partId));
     ConnectItems(nullptr);
-    for (CDravDrwgItem* i : partsK) {
+    for (CDravDrwgItem* i : session.coreParts) {
         browser.UpdateCoreInductorRef(i->m_partId);
         int position = m_group;
         i->RefreshLabels(&view, position);
     }
-    if (!partsK.empty())
+    if (!session.coreParts.empty())
         browser.ClearOldRefDes();
-    browser.SerializeClipboardEnd(&ar);
-    return true;
 }
 
 } // namespace schematic

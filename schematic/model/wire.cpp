@@ -136,69 +136,10 @@ bool CDravWire::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
     }
     if (pin < 0)
         return false;
-    CDravDrawing* drawing = GetDrawing();
-    int far = 1 - pin;
-    Point32 P = GetPinPoint(far, false);
-    auto othersAt = [&](Point32 q) {
-        std::vector<PinHit> hits = page.PinsAtPoint(q.x, q.y, nullptr);
-        std::erase_if(hits, [&](const PinHit& h) { return h.item == this; });
-        return hits;
-    };
-    auto setNode = [&](int at, std::int32_t value) {
-        const std::int32_t old = m_node;
-        m_node = value;
-        page.ChangePinNodeWithUndo(this, at, value, old, 1);
-    };
-
-    if (node == kReleasedNode) {
-        if (m_node == kReleasedNode)
-            return true;
-        page.RecordPinReleaseUndo(this, far, kReleasedNode, m_endConnected[far] ? m_node : -1, 1);
-        m_endConnected[far] = 0;
-        setNode(pin, kReleasedNode);
-        m_endConnected[pin] = 0;
-        page.VisitPinsAtPoint(P.x, P.y, this, [&](const PinHit& h) {
-            h.item->SetPinNodeWithUndo(page, h.pin, kReleasedNode);
-            return false;
-        });
-        return true;
-    }
-
-    if (node < 0) {
-        const std::int32_t keep = m_endConnected[pin] ? m_node : -1;
-        if (m_node == -1) {
-            if (m_endConnected[pin]) {
-                m_endConnected[pin] = 0;
-                page.RecordPinReleaseUndo(this, pin, -1, keep, 1);
-            }
-            return true;
-        }
-        std::vector<PinHit> hits = othersAt(P);
-        if (hits.empty()) {
-            if (m_endConnected[far]) {
-                m_endConnected[far] = 0;
-                page.RecordPinReleaseUndo(this, far, -1, m_node, 1);
-            }
-            setNode(pin, -1);
-            m_endConnected[pin] = 0;
-            return true;
-        }
-        std::int32_t surviving = hits.front().node;
-        if (surviving < 0) {
-            surviving = drawing ? drawing->NewNode() : -1;
-            for (const PinHit& h : hits)
-                h.item->SetPinNodeWithUndo(page, h.pin, surviving);
-        }
-        if (m_node != surviving)
-            setNode(far, -1);
-        if (!m_endConnected[far])
-            page.RecordPinReleaseUndo(this, far, surviving, -1, 1);
-        m_endConnected[far] = 1;
-        m_endConnected[pin] = 0;
-        page.RecordPinReleaseUndo(this, pin, -1, keep, 1);
-        return true;
-    }
-
+    if (node == kReleasedNode)
+        return ReleaseNodeWithUndo(page, pin);
+    if (node < 0)
+        return DisconnectEndWithUndo(page, pin);
     if (node == m_node) {
         if (!m_endConnected[pin]) {
             m_endConnected[pin] = 1;
@@ -206,8 +147,79 @@ bool CDravWire::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
         }
         return true;
     }
+    return TakeNodeWithUndo(page, pin, node);
+}
 
-    // A new node N: first no foreign pin may touch the inside of the wire.
+void CDravWire::SetOwnNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
+{
+    const std::int32_t old = m_node;
+    m_node = node;
+    page.ChangePinNodeWithUndo(this, pin, node, old, 1);
+}
+
+// The wire and every pin at its far end let go of their node.
+bool CDravWire::ReleaseNodeWithUndo(CDravPage& page, int pin)
+{
+    if (m_node == kReleasedNode)
+        return true;
+    const int far = 1 - pin;
+    const Point32 P = GetPinPoint(far, false);
+    page.RecordPinReleaseUndo(this, far, kReleasedNode, m_endConnected[far] ? m_node : -1, 1);
+    m_endConnected[far] = 0;
+    SetOwnNodeWithUndo(page, pin, kReleasedNode);
+    m_endConnected[pin] = 0;
+    page.VisitPinsAtPoint(P.x, P.y, this, [&](const PinHit& h) {
+        h.item->SetPinNodeWithUndo(page, h.pin, kReleasedNode);
+        return false;
+    });
+    return true;
+}
+
+// The end lets go; the wire keeps the node of the pins at its far end (a
+// new node when they have none), or none when nothing is there.
+bool CDravWire::DisconnectEndWithUndo(CDravPage& page, int pin)
+{
+    const int far = 1 - pin;
+    const std::int32_t keep = m_endConnected[pin] ? m_node : -1;
+    if (m_node == -1) {
+        if (m_endConnected[pin]) {
+            m_endConnected[pin] = 0;
+            page.RecordPinReleaseUndo(this, pin, -1, keep, 1);
+        }
+        return true;
+    }
+    const Point32 P = GetPinPoint(far, false);
+    std::vector<PinHit> hits = page.PinsAtPoint(P.x, P.y, nullptr);
+    std::erase_if(hits, [&](const PinHit& h) { return h.item == this; });
+    if (hits.empty()) {
+        if (m_endConnected[far]) {
+            m_endConnected[far] = 0;
+            page.RecordPinReleaseUndo(this, far, -1, m_node, 1);
+        }
+        SetOwnNodeWithUndo(page, pin, -1);
+        m_endConnected[pin] = 0;
+        return true;
+    }
+    std::int32_t surviving = hits.front().node;
+    if (surviving < 0) {
+        CDravDrawing* drawing = GetDrawing();
+        surviving = drawing ? drawing->NewNode() : -1;
+        for (const PinHit& h : hits)
+            h.item->SetPinNodeWithUndo(page, h.pin, surviving);
+    }
+    if (m_node != surviving)
+        SetOwnNodeWithUndo(page, far, -1);
+    if (!m_endConnected[far])
+        page.RecordPinReleaseUndo(this, far, surviving, -1, 1);
+    m_endConnected[far] = 1;
+    m_endConnected[pin] = 0;
+    page.RecordPinReleaseUndo(this, pin, -1, keep, 1);
+    return true;
+}
+
+// Breaks the wire wherever a foreign pin touches its inside; the pieces cut off.
+std::vector<CDravWire*> CDravWire::BreakAtForeignPins(CDravPage& page)
+{
     std::vector<CDravWire*> pieces;
     for (int guard = 0; guard < 1000; ++guard) {
         bool split = false;
@@ -227,7 +239,17 @@ bool CDravWire::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
         if (!split)
             break;
     }
-    P = GetPinPoint(far, false);
+    return pieces;
+}
+
+// A new node for the wire: first no foreign pin may touch its inside; the
+// pins at the far end take the node too, unless one holds a node of
+// priority (then the wire is joined there instead and false returned).
+bool CDravWire::TakeNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
+{
+    const int far = 1 - pin;
+    const std::vector<CDravWire*> pieces = BreakAtForeignPins(page);
+    const Point32 P = GetPinPoint(far, false);
     bool found = false;
     bool stopped = false;
     page.VisitPinsAtPoint(P.x, P.y, this, [&](PinHit h) {
@@ -245,7 +267,7 @@ bool CDravWire::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
         if (!m_endConnected[pin])
             page.RecordPinReleaseUndo(this, pin, m_node, -1, 1);
         const std::int32_t previous = m_node;
-        setNode(pin, node);
+        SetOwnNodeWithUndo(page, pin, node);
         m_endConnected[pin] = 1;
         if (!m_endConnected[far]) {
             m_endConnected[far] = 1;
@@ -261,7 +283,7 @@ bool CDravWire::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node)
             m_endConnected[far] = 0;
             page.RecordPinReleaseUndo(this, far, -1, m_node, 1);
         }
-        setNode(pin, node);
+        SetOwnNodeWithUndo(page, pin, node);
         m_endConnected[pin] = 1;
     }
     // The pieces cut off were the same wire: they carry the same node.

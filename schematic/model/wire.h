@@ -56,6 +56,13 @@ public:
     std::int32_t m_endConnected[2] = {0, 0};
 
 private:
+    // The cases of SetPinNodeWithUndo.
+    void SetOwnNodeWithUndo(CDravPage& page, int pin, std::int32_t node);
+    bool ReleaseNodeWithUndo(CDravPage& page, int pin);
+    bool DisconnectEndWithUndo(CDravPage& page, int pin);
+    std::vector<CDravWire*> BreakAtForeignPins(CDravPage& page);
+    bool TakeNodeWithUndo(CDravPage& page, int pin, std::int32_t node);
+
     // The items with a pin at the far end of the walk entered at pin.
     template <class F>
     bool WalkFarEnd(CDravPage& page, int pin, F f);
