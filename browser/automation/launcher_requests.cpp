@@ -146,7 +146,10 @@ SpiceDoc*& SymbolEditorDocument()
 
 int RunKindForMode(int runMode)
 {
-    static const int kinds[] = {0, 34, 33, 35, 36, 1};
+    // The modes of the Main page: Standard, Sweep, Monte Carlo, Optimizer,
+    // Simulation Template, Faults (the first failure mode).
+    static const int kinds[] = {runkind::Plain,     runkind::Sweep,    runkind::Tolerance,
+                                runkind::Optimizer, runkind::Template, runkind::FirstFailureMode};
     return runMode >= 0 && runMode < 6 ? kinds[runMode] : 0;
 }
 
@@ -197,7 +200,6 @@ void PartBrowser::Simulate(bool force)
     WithDrawing(*this, [&](CDravDrawingDriver& d) { SwitchConfig(d.GetConfig()); });
     SetLauncherRunOptions(0, *this);
     if (launcherLink.billboard) {
-        runSettingA = 0;
         launcherLink.openEditorOnA = 1;
         launcherLink.RequestSimulation(this, nullptr, -1, 0);
     }

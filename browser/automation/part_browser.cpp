@@ -446,7 +446,7 @@ void PartBrowser::InitUnused()
 {
     for (auto& p : parts)
         if (p)
-            p->useCounter = 0;
+            p->drawingUseCount = 0;
 }
 
 bool PartBrowser::SetUsed(int id)
@@ -454,7 +454,7 @@ bool PartBrowser::SetUsed(int id)
     if (id < 0)
         return false;
     if (Part* p = partAt(id))
-        ++p->useCounter;
+        ++p->drawingUseCount;
     return true;
 }
 
@@ -462,7 +462,7 @@ void PartBrowser::DeleteUnused()
 {
     for (auto& pp : parts) {
         Part* p = pp.get();
-        if (!p || p->useCounter != 0)
+        if (!p || p->drawingUseCount != 0)
             continue;
         p->deletedState = 1;
         if (p->packageIndex >= 0 && p->instanceIndex >= 0) {
@@ -809,8 +809,6 @@ bool PartBrowser::MAkeDravmont(int id, const std::vector<std::string>* nodes, in
     Part* p = InTable(id) ? partAt(id) : nullptr;
     if (!p)
         return false;
-    // The drawing feeds its parts mostly in id order.
-    PrefetchPartsAfter(id);
     static const std::vector<std::string> none;
     const std::vector<std::string>& names = nodes ? *nodes : none;
     const int result = p->SetNodes(names, config);
@@ -1066,7 +1064,7 @@ void PartBrowser::SerializeClipboardPart(symbols::CVersionedArchive* archive, st
         Part* p = InTable(*id) ? partAt(*id) : nullptr;
         if (!p || CheckComponentData(*p, true))
             return;
-        ar << static_cast<std::int32_t>(p->letter) << p->secondCode;
+        ar << static_cast<std::int32_t>(p->letter) << p->classVariant;
         p->serialize(ar);
         if (Model* m = models.at(p->modelIndex); m && p->modelIndex >= 0)
             m->serialize(ar);

@@ -22,8 +22,8 @@ void PutRow(std::uint8_t* out, const OptimizerRange& r, bool withTail)
     std::memcpy(out, &r.upper, 8);
     std::memcpy(out + 8, &r.lower, 8);
     std::memcpy(out + 16, &r.nominal, 8);
-    std::memcpy(out + 24, r.spare.data(), 8);
-    const std::int32_t ints[4] = {r.key, r.partId, r.extra1, r.extra2};
+    std::memcpy(out + 24, r.carriedBytes.data(), 8);
+    const std::int32_t ints[4] = {r.key, r.partId, r.carriedTail[0], r.carriedTail[1]};
     for (int i = 0; i < (withTail ? 4 : 2); ++i)
         for (int b = 0; b < 4; ++b)
             out[32 + 4 * i + b] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ints[i]) >> (8 * b));
@@ -35,7 +35,7 @@ OptimizerRange GetRow(const std::uint8_t* in, bool withTail)
     std::memcpy(&r.upper, in, 8);
     std::memcpy(&r.lower, in + 8, 8);
     std::memcpy(&r.nominal, in + 16, 8);
-    std::memcpy(r.spare.data(), in + 24, 8);
+    std::memcpy(r.carriedBytes.data(), in + 24, 8);
     std::int32_t ints[4] = {0, 0, 0, 0};
     for (int i = 0; i < (withTail ? 4 : 2); ++i) {
         std::uint32_t v = 0;
@@ -45,8 +45,7 @@ OptimizerRange GetRow(const std::uint8_t* in, bool withTail)
     }
     r.key = ints[0];
     r.partId = ints[1];
-    r.extra1 = ints[2];
-    r.extra2 = ints[3];
+    r.carriedTail = {ints[2], ints[3]};
     return r;
 }
 
@@ -105,8 +104,9 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     if (v > 2) {
         platform::serializeObjectList(ar, simulations);
         platform::serializeObjectList(ar, vectorLists);
-        std::int32_t* ints[] = {&runMode, &measureAnalysis, &runSettingB, &runSettingC, &monteCases,
-                                &monteLots, &runSettingD, &runSettingE, &paramAfterMonte, &monteDistribution,
+        std::int32_t* ints[] = {&runMode, &measureAnalysis, &carriedAfterAnalysis[0], &carriedAfterAnalysis[1],
+                                &monteCases, &monteLots, &carriedAfterLots[0], &carriedAfterLots[1],
+                                &paramAfterMonte, &monteDistribution,
                                 &includeOptimize, &paramOptimize, &paramAfterOptimize, &includeTemplate,
                                 &paramTemplate, &includeSimulate, &paramSimulate, &includeSweep, &paramSweep,
                                 &paramAfterSweep, &vectorOption};
@@ -139,21 +139,14 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     models.serialize(ar);
     subckts.serialize(ar);
     platform::serializeObjectArray(ar, configs);
-    platform::serializeObjectArray(ar, spareArrayB);
+    platform::serializeObjectArray(ar, carriedObjectsAfterConfigs);
     if (ar.isStoring()) {
         ar.writeCount(parts.size());
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            // Stage n of the part n + 1 ahead: each stage follows pointers
-            // that the stage before loaded.
-            for (int stage = 0; stage < 4; ++stage)
-                if (const std::size_t ahead = i + 4 - static_cast<std::size_t>(stage); ahead < parts.size()
-                    && parts[ahead])
-                    parts[ahead]->PrefetchForStore(stage);
-            if (parts[i])
-                WritePartObject(ar, *parts[i]);
+        for (const auto& part : parts)
+            if (part)
+                WritePartObject(ar, *part);
             else
                 ar.writeObject(nullptr);
-        }
     } else {
         parts.clear();
         const std::uint32_t n = ar.readCheckedCount(2);
@@ -161,7 +154,7 @@ void SpiceDoc::Serialize(platform::Archive& ar)
             parts.push_back(ar.readOwnedObject<Part>());
     }
     platform::serializeDWordArray(ar, netlistedConfigs);
-    platform::serializeObjectArray(ar, spareArrayA);
+    platform::serializeObjectArray(ar, carriedObjectsAfterNetlisted);
     SerializeField(ar, currentConfigNumber);
     if (ar.isLoading()) {
         PartListsChanged();

@@ -126,7 +126,6 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
     for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
          prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
         Part* p = partAt(i);
-        PrefetchPartsAfter(i);
         if (!p || p->deletedState != 0 || p->letter == 'Y')
             continue;
         std::string text;
@@ -247,7 +246,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
                     + " TO " + v[static_cast<std::size_t>(base + 1)] + " STEP = "
                     + v[static_cast<std::size_t>(base + 2)] + "\r\n";
     }
-    if (runKind >= 33) {
+    if (runKind > runkind::LastFailureMode) {
         if (!templateLoaded)
             body += ".Monte Lot=" + std::to_string(MonteCarloCounters().lot + 1)
                 + " Case=" + std::to_string(MonteCarloCounters().caseNumber + 1) + "\r\n";

@@ -103,18 +103,9 @@ void SpiceDoc::RefreshVectorList(int config)
         return;
     list->vectorOption = vectorOption;
     list->MarkAllStale();
-    const auto& lists = c->partLists;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        // A short step per part: the records and then the parts are asked
-        // for well ahead, so that they arrive from memory in time.
-        if (i + 48 < lists.size())
-            __builtin_prefetch(lists[i + 48].get());
-        if (i + 32 < lists.size() && lists[i + 32])
-            if (const Part* ahead = partAt(lists[i + 32]->partId))
-                ahead->PrefetchFields();
-        if (lists[i])
-            list->AddPartVectors(*this, lists[i]->partId);
-    }
+    for (const auto& partList : c->partLists)
+        if (partList)
+            list->AddPartVectors(*this, partList->partId);
     list->DetachStale(*this);
     c->CollectNodes(*this);
 }

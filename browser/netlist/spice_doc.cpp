@@ -318,15 +318,12 @@ int SpiceDoc::NextPartInConfig(int start, int config) const
     const int n = partCount();
     const std::vector<char>* members = Membership(config);
     for (int i = start < 0 ? 0 : start + 1; i < n; ++i) {
+        // The membership array first: a part object is read only for a member.
+        if (!IsMember(members, i))
+            continue;
         const Part* p = partAt(i);
-        if (p && p->deletedState == 0 && IsMember(members, i)) {
-            // The walks that call this go on to the following parts, most
-            // of them with little work per part: the part asked for must be
-            // far enough ahead to arrive from memory in time.
-            if (i + 32 < n)
-                __builtin_prefetch(parts[static_cast<std::size_t>(i) + 32].get());
+        if (p && p->deletedState == 0)
             return i;
-        }
     }
     return start;
 }
@@ -336,8 +333,11 @@ int SpiceDoc::PrevPartInConfig(int start, int config) const
     const int n = partCount();
     const std::vector<char>* members = Membership(config);
     for (int i = (start < 0 || start >= n) ? n - 1 : start - 1; i >= 0; --i) {
+        // The membership array first: a part object is read only for a member.
+        if (!IsMember(members, i))
+            continue;
         const Part* p = partAt(i);
-        if (p && p->deletedState == 0 && IsMember(members, i))
+        if (p && p->deletedState == 0)
             return i;
     }
     return start;
@@ -466,13 +466,6 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     if (!recycledLists_.empty()) {
         list = std::move(recycledLists_.back());
         recycledLists_.pop_back();
-        // The next parts of the feed take the next records: their objects,
-        // then the node names of the one after this.
-        const std::size_t left = recycledLists_.size();
-        if (left >= 3 && recycledLists_[left - 3])
-            __builtin_prefetch(recycledLists_[left - 3].get());
-        if (left >= 2 && recycledLists_[left - 2])
-            __builtin_prefetch(recycledLists_[left - 2]->nodeNames.data());
         list->nodeNames.clear();
     } else {
         list = std::make_unique<CPartList>();
@@ -573,7 +566,7 @@ Part* SpiceDoc::CreatePart(char letter, int kind)
     std::unique_ptr<Part> part = CreatePartForLetter(letter, kind);
     if (!part)
         return nullptr;
-    part->secondCode = kind;
+    part->classVariant = kind;
     part->letter = letter;
     part->document = this;
     if (auto* x = dynamic_cast<xSubckt*>(part.get()); x && !dynamic_cast<xSubAssy*>(x))

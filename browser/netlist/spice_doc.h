@@ -16,7 +16,6 @@
 #include "browser/parts/part.h"
 #include "browser/parts/part_list.h"
 #include "browser/parts/subckt.h"
-#include "platform/prefetch.h"
 
 #include <array>
 #include <cstdint>
@@ -34,11 +33,14 @@ struct OptimizerRange {
     double upper = 0.0;
     double lower = 0.0;
     double nominal = 0.0;
-    std::array<std::uint8_t, 8> spare{};
+    // Bytes 24 to 31 of the row, which no operation reads or sets: a load
+    // keeps them and a save writes them back.
+    std::array<std::uint8_t, 8> carriedBytes{};
     std::int32_t key = 0; // negative: a model parameter
     std::int32_t partId = -1;
-    std::int32_t extra1 = 0;
-    std::int32_t extra2 = 0;
+    // The two integers that end the 48-byte row (the older 40-byte row has
+    // none), carried as the bytes above are.
+    std::array<std::int32_t, 2> carriedTail{};
 };
 
 // Codes of PartBrowser::ValidatePart and their texts.
@@ -74,24 +76,6 @@ public:
     int NextPartInConfig(int start, int config) const;
     int PrevPartInConfig(int start, int config) const;
     bool ConfigHasPart(int partId, int config) const;
-    // How far ahead the walks below read a part (measured: further ahead,
-    // the reads wait on memory themselves).
-    static constexpr std::size_t kTouchAhead = 4;
-    // Hints for a walk over the parts that is at part id: the next parts'
-    // leading fields and the values of the one after it, and a read of the
-    // part further on for its page (see platform::TouchAhead).
-    void PrefetchPartsAfter(int id) const noexcept
-    {
-        if (id < 0)
-            return;
-        const std::size_t i = static_cast<std::size_t>(id);
-        if (i + kTouchAhead < parts.size() && parts[i + kTouchAhead])
-            platform::TouchAhead(parts[i + kTouchAhead].get());
-        if (i + 2 < parts.size() && parts[i + 2])
-            parts[i + 2]->PrefetchFields();
-        if (i + 1 < parts.size() && parts[i + 1])
-            parts[i + 1]->PrefetchValues();
-    }
     CConfig* FindConfig(int config) const;
     CConfig* FindConfigByName(const std::string& name) const;
     void SwitchConfig(int config);
@@ -181,9 +165,7 @@ public:
 
     // ---- members ----
     CModel models;
-    CModel spareModels;
     CSubCkt subckts;
-    CSubCkt spareSubckts;
     int netlistRefused = 0;
     // The use counts of subcircuit names are the part document's
     // (AddSubcktUse, DropSubcktUse, SubcktUseCount).
@@ -192,14 +174,17 @@ public:
     std::array<double, 12> logicLevels{};
     int templateTolerance = 0, templateSweep = 0, templateOptimize = 0;
     platform::ObjectArray<FaultList> faultLists;
-    platform::ObjectArray<platform::Object> spareArrayA;
     platform::ObjectList<VectorList> vectorLists;
     std::string probeText;
     platform::ObjectArray<CConfig> configs;
     std::int32_t currentConfigNumber = 0;
-    platform::ObjectArray<platform::Object> spareArrayB;
     platform::ObjectArray<Part> parts;
     std::vector<std::uint32_t> netlistedConfigs;
+    // Two object arrays of the stream (after the configurations and after
+    // the netlisted configurations) that no operation fills or reads: a
+    // load keeps what a drawing holds there and a save writes it back.
+    platform::ObjectArray<platform::Object> carriedObjectsAfterConfigs;
+    platform::ObjectArray<platform::Object> carriedObjectsAfterNetlisted;
     CLauncherStatusDlg statusDlg;
     // Pages of the Simulation Control sheet that must be refreshed before
     // they show again; set when the sheet opens and by OnDialogClosed.
@@ -217,8 +202,13 @@ public:
     std::vector<std::string> controlLines;
     int useControlBlock = 0;
     // Run settings.
-    std::int32_t runSettingA = 0, runMode = 0, measureAnalysis = 2, runSettingB = 0, runSettingC = 0;
-    std::int32_t monteCases = 30, monteLots = 1, runSettingD = 1, runSettingE = 1, paramAfterMonte = 0;
+    std::int32_t runMode = 0, measureAnalysis = 2;
+    std::int32_t monteCases = 30, monteLots = 1, paramAfterMonte = 0;
+    // Settings of the stored run-settings list (two after the measured
+    // analysis, two after the lots) that no operation reads or sets: a new
+    // drawing writes these values and a loaded one writes back what it read.
+    std::array<std::int32_t, 2> carriedAfterAnalysis{0, 0};
+    std::array<std::int32_t, 2> carriedAfterLots{1, 1};
     std::int32_t monteDistribution = 0, monteSeed = 1234;
     std::int32_t includeOptimize = 1, paramOptimize = 1, paramAfterOptimize = 0;
     std::int32_t includeTemplate = 1, paramTemplate = 1;

@@ -222,12 +222,6 @@ void CConfig::BuildNodeList(PartDocument& doc)
     const int count = doc.partCount();
     for (int i = 0; i < count; ++i) {
         Part* p = doc.partAt(i);
-        if (i + 4 < count)
-            if (const Part* ahead = doc.partAt(i + 4))
-                ahead->PrefetchFields();
-        if (i + 2 < count)
-            if (const Part* next = doc.partAt(i + 2))
-                next->PrefetchValues();
         if (!p || p->deletedState != 0 || p->partId < 0 || static_cast<std::size_t>(p->partId) >= members.size()
             || !members[static_cast<std::size_t>(p->partId)])
             continue;

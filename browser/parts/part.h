@@ -14,11 +14,9 @@
 #include "browser/parts/part_property_table.h"
 #include "platform/archive.h"
 #include "platform/object_containers.h"
-#include "platform/prefetch.h"
 #include "platform/runtime_class.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -37,12 +35,17 @@ struct ValueList {
     }
 };
 
-// Run kinds of the substitution step.
+// Run kinds of the substitution step. The kinds from FirstFailureMode to
+// LastFailureMode are the failure modes of a fault run; the kinds of the
+// other runs follow them.
 namespace runkind {
 constexpr int Plain = 0;
+constexpr int FirstFailureMode = 1;
+constexpr int LastFailureMode = 32;
 constexpr int Tolerance = 33;
 constexpr int Sweep = 34;
 constexpr int Optimizer = 35;
+constexpr int Template = 36;
 constexpr int Default = 37;
 } // namespace runkind
 
@@ -70,7 +73,7 @@ public:
     // A previewing page may rewrite a property's text.
     virtual void RewriteValue(int, std::string&) {}
     // Tolerance page: whether the preview includes the model text, its run
-    // kind (33 tolerance, 34 sweep, 35 optimiser, 0 none) and its own lines.
+    // kind (runkind::Tolerance, Sweep, Optimizer or Plain) and its own lines.
     virtual bool IncludeModelText() const { return false; }
     virtual int RunKind() const { return 0; }
     virtual std::string ToleranceLines() const { return {}; }
@@ -122,7 +125,7 @@ public:
 
     void serialize(platform::Archive& ar) override;
 
-    // ---- virtual operations, in slot order ----
+    // ---- operations the element classes override ----
     virtual std::string MapNodeName(const std::string& node);
     virtual void LoadModelFromLibrary(int unused, int modelOnly);
     virtual void ParseModelText(const std::string& text, const PartPropertyEntry* table, Model& model,
@@ -264,7 +267,7 @@ public:
     ValueList modelTolerances;
     ValueList modelSweeps;
     ValueList modelOptimize;
-    // The rest: labels, library data, run values and work fields.
+    // The rest: labels, library data and run values.
     std::int32_t instanceIndex = -1;
     std::int32_t gateIndex = -1;
     std::string name;
@@ -273,48 +276,39 @@ public:
     std::string labelComment;
     std::string libraryPath;
     std::string symbolPath;
-    std::int32_t work1 = 0, work2 = 0;
     std::int32_t labelMode = 0;
     std::int32_t partTypeCode = 0;
-    std::int32_t secondCode = 0;
+    // The variant the part's class was chosen by when the document created
+    // the part (CreatePartForLetter); a copied part carries it, so that
+    // pasting makes the same class.
+    std::int32_t classVariant = 0;
     std::int32_t symbolVariant = 0;
     std::string previousRefDes;
-    std::int32_t work3 = 0, work4 = 0, work5 = 0;
-    std::map<std::int32_t, double> cacheMap;
-    std::int32_t storedInteger = 0;
     std::string classCaption;
     std::string sheetTitle;
     std::vector<std::uint32_t> labelKeys;
-    ValueList secondValues;
     ValueList instanceOptimize;
     ValueList instanceTolerances;
     std::string toleranceLines;
     ValueList instanceSweeps;
-    ValueList thirdValues;
-    ValueList fourthValues;
-    std::vector<std::string> textList;
-    std::int32_t useCounter = 0;
+    // How many of the drawing's items refer to the part, counted by the
+    // drawing's use scan (PartBrowser::SetUsed): a part that none refers to
+    // is deleted after the scan.
+    std::int32_t drawingUseCount = 0;
     std::string modelTypeText;
     std::string referencePrefix;
 
-    // Hints that a walk over the parts will soon read this part: the
-    // leading fields (PrefetchFields), then the storage of its instance
-    // values, which needs those fields loaded (PrefetchValues).
-    void PrefetchFields() const noexcept { platform::PrefetchBytes(this, kHotLines * 64); }
-    void PrefetchValues() const noexcept
-    {
-        __builtin_prefetch(instanceValues.keys.data());
-        platform::PrefetchBytes(instanceValues.texts.data(), 3 * 64);
-    }
-    // Every line of the object, for a pass that reads all of it (the store).
-    void PrefetchObject() const noexcept { platform::PrefetchBytes(this, sizeof(Part)); }
-    static constexpr std::size_t kHotLines = 4;
-    // For a store that writes the parts in turn: hints for the storage that
-    // stage n of this part reaches from stage n - 1 (0: the object; 1: its
-    // value lists, texts and failure list; 2: the failure records and their
-    // item lists; 3: the items). A store asks for stage n a part n steps
-    // before the part it writes, so that each stage reads loaded lines.
-    void PrefetchForStore(int stage) const noexcept;
+    // Parts of the stored record that no operation reads or sets: a load
+    // keeps what a drawing holds there and a save writes it back, so that
+    // no drawing loses them. Each is named by its place in the record.
+    struct CarriedRecordFields {
+        ValueList listAfterInstanceValues;
+        ValueList firstListAfterSweeps;
+        ValueList secondListAfterSweeps;
+        std::vector<std::string> textsAfterSweeps;
+        std::int32_t integerAfterRefNumber = 0;
+    };
+    CarriedRecordFields carried;
 
     // The document's model list, when the part has a document.
     CModel* Models() const { return document ? document->modelList() : nullptr; }

@@ -34,7 +34,7 @@ void Part::serialize(platform::Archive& ar)
     }
     platform::serializeDWordArray(ar, labelKeys);
     SerializeList(ar, instanceValues, 1);
-    SerializeList(ar, secondValues, 1);
+    SerializeList(ar, carried.listAfterInstanceValues, 1);
     SerializeList(ar, instanceTolerances, 2);
     SerializeList(ar, modelTolerances, 2);
     // Every part owns its failure records, so no record is ever written for
@@ -42,9 +42,9 @@ void Part::serialize(platform::Archive& ar)
     SerializeOwnedArray(ar, failures);
     SerializeList(ar, instanceSweeps, 2);
     SerializeList(ar, modelSweeps, 2);
-    SerializeList(ar, thirdValues, 1);
-    SerializeList(ar, fourthValues, 1);
-    platform::serializeStringArray(ar, textList);
+    SerializeList(ar, carried.firstListAfterSweeps, 1);
+    SerializeList(ar, carried.secondListAfterSweeps, 1);
+    platform::serializeStringArray(ar, carried.textsAfterSweeps);
     platform::serializeValue(ar, name);
     platform::serializeValue(ar, partNumber);
     platform::serializeValue(ar, label);
@@ -54,7 +54,7 @@ void Part::serialize(platform::Archive& ar)
     platform::serializeValue(ar, labelMode);
     platform::serializeValue(ar, partTypeCode);
     platform::serializeValue(ar, modelIndex);
-    platform::serializeValue(ar, secondCode);
+    platform::serializeValue(ar, classVariant);
     std::int32_t storedLetter = static_cast<std::int32_t>(static_cast<signed char>(letter));
     platform::serializeValue(ar, storedLetter);
     if (ar.isLoading())
@@ -65,7 +65,7 @@ void Part::serialize(platform::Archive& ar)
     platform::serializeValue(ar, deletedState);
     platform::serializeValue(ar, refDes);
     platform::serializeValue(ar, refNumber);
-    platform::serializeValue(ar, storedInteger);
+    platform::serializeValue(ar, carried.integerAfterRefNumber);
     platform::serializeValue(ar, sheetTitle);
     platform::serializeValue(ar, classCaption);
     platform::serializeValue(ar, modelNameRow);
@@ -75,7 +75,7 @@ void Part::serialize(platform::Archive& ar)
         std::int32_t skipped = 0;
         ar >> skipped;
     }
-    platform::serializeValue(ar, useCounter);
+    platform::serializeValue(ar, drawingUseCount);
     if (ar.isStoring()) {
         ar << faultsOn;
     } else {
@@ -101,55 +101,6 @@ void Part::serialize(platform::Archive& ar)
         // The model-name row indexes the class's own table.
         if (GetInstanceTable() && (modelNameRow < 0 || modelNameRow > instanceRowCount))
             throw platform::ArchiveError(platform::ArchiveCause::Generic, "part with a bad model-name row");
-    }
-}
-
-namespace {
-
-void PrefetchList(const ValueList& list) noexcept
-{
-    __builtin_prefetch(list.keys.data());
-    __builtin_prefetch(list.texts.data());
-}
-
-void PrefetchText(const std::string& text) noexcept { __builtin_prefetch(text.data()); }
-
-} // namespace
-
-void Part::PrefetchForStore(int stage) const noexcept
-{
-    switch (stage) {
-    case 0:
-        PrefetchObject();
-        break;
-    case 1:
-        __builtin_prefetch(labelKeys.data());
-        for (const ValueList* list : {&instanceValues, &secondValues, &instanceTolerances, &modelTolerances,
-                                      &instanceSweeps, &modelSweeps, &thirdValues, &fourthValues})
-            PrefetchList(*list);
-        __builtin_prefetch(failures.data());
-        __builtin_prefetch(textList.data());
-        __builtin_prefetch(runExemptKeys.data());
-        for (const std::string* text : {&name, &partNumber, &label, &labelComment, &libraryPath, &symbolPath,
-                                        &refDes, &sheetTitle, &classCaption, &modelTypeText})
-            PrefetchText(*text);
-        break;
-    case 2:
-        for (const auto& f : failures)
-            if (f)
-                platform::PrefetchBytes(f.get(), 4 * 64);
-        break;
-    case 3:
-        for (const auto& f : failures)
-            if (f) {
-                __builtin_prefetch(f->items.data());
-                for (const auto& item : f->items)
-                    if (item)
-                        platform::PrefetchBytes(item.get(), 2 * 64);
-            }
-        break;
-    default:
-        break;
     }
 }
 

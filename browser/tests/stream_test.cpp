@@ -164,8 +164,8 @@ TEST(BrowserStream, RoundTripsAtEveryVersion)
         ASSERT_EQ(back.doc->optimizerRanges.size(), version >= 22 ? 1u : 0u);
         if (version >= 22) {
             const OptimizerRange& row = back.doc->optimizerRanges[0];
-            EXPECT_EQ(row.spare[7], 8);
-            EXPECT_EQ(row.extra1, version == 24 ? 7 : 0);
+            EXPECT_EQ(row.carriedBytes[7], 8);
+            EXPECT_EQ(row.carriedTail[0], version == 24 ? 7 : 0);
             EXPECT_DOUBLE_EQ(row.nominal, 1000);
         }
     }
