@@ -13,7 +13,7 @@
 #include "launcher/service_schedule.h"
 #include "launcher/tool_launch.h"
 #include "platform/message_service.h"
-#include "platform/paths.h"
+#include "platform/library_entry.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -22,9 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <poll.h>
@@ -269,18 +267,11 @@ private:
 // loaded. It makes the application, so argc and argv live as long as it.
 std::unique_ptr<launcher::LauncherFront> LoadWindowFront(int& argc, char** argv, const launcher::FrontContext& context)
 {
-    const std::filesystem::path program(platform::programPath());
-    const std::string path = (program.parent_path() / "lib" / launcher::kWindowLibrary).string();
-    // Kept loaded for the life of the process: Qt does not take unloading.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = ::dlerror();
-        std::fprintf(stderr, "Marriks: cannot load %s%s%s\n", path.c_str(), reason ? ": " : "", reason ? reason : "");
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<launcher::WindowFrontEntry>(::dlsym(library, launcher::kWindowFrontEntry));
+    std::string error;
+    const auto entry = reinterpret_cast<launcher::WindowFrontEntry>(platform::libraryEntry(
+        platform::libraryBesideProgram(launcher::kWindowLibrary, 0), launcher::kWindowFrontEntry, error));
     if (entry == nullptr) {
-        std::fprintf(stderr, "Marriks: %s has no entry %s\n", path.c_str(), launcher::kWindowFrontEntry);
+        std::fprintf(stderr, "Marriks: %s\n", error.c_str());
         return nullptr;
     }
     return std::unique_ptr<launcher::LauncherFront>(entry(&argc, argv, &context));
