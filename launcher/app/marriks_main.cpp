@@ -1,23 +1,20 @@
 // Marriks, the launcher: holds a project, owns the mailbox, serves the other
 // programs' requests, prepares netlists and starts the simulator engine.
+// The program itself needs no Qt: a launcher without windows (an automatic
+// run) serves the mailbox from a poll loop of its own, and one with windows
+// loads its window part (see launcher/launcher_front.h).
 
-#include "launcher/billboard_service.h"
 #include "launcher/error_file.h"
+#include "launcher/launcher_front.h"
 #include "launcher/launcher_state.h"
 #include "launcher/launcher_utils.h"
-#include "launcher/marriks_automation.h"
-#include "launcher/marriks_window.h"
 #include "launcher/pattern_search.h"
 #include "launcher/run_controller.h"
-#include "launcher/run_options_dialog.h"
+#include "launcher/service_schedule.h"
 #include "launcher/tool_launch.h"
 #include "platform/message_service.h"
+#include "platform/library_entry.h"
 #include "platform/text.h"
-
-#include <QApplication>
-#include <QSocketNotifier>
-#include <QTimer>
-#include <QWidget>
 
 #include <cerrno>
 #include <chrono>
@@ -26,10 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <unistd.h>
 #include <initializer_list>
+#include <memory>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -194,144 +192,210 @@ bool ChoosePlatformWithoutDisplay(const std::vector<std::string>& words)
     return true;
 }
 
-int shutdown(int code)
+// Installs the handlers of SIGTERM and SIGINT, which end the launcher from
+// any event loop (they write a byte in the pipe that the loops watch);
+// false when the pipe cannot be made.
+bool WatchSignals()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    return true;
+}
+
+// The front of a launcher without windows: no dialogs, no automation object
+// (an automatic run takes its requests through the mailbox alone), and the
+// mailbox served from a poll loop.
+class AutomaticFront : public launcher::LauncherFront {
+public:
+    explicit AutomaticFront(const launcher::FrontContext& context) : context_(context) {}
+
+    void prepare() override
+    {
+        launcher::SetEventPump([this] { return quitting_ || *context_.stopSignal != 0; });
+        launcher::Launcher().hooks.destroyMainWindow = [this] { quitting_ = true; };
+    }
+    bool chooseProject() override { return false; }
+    bool publish(bool) override { return true; }
+    void showSelector() override {}
+    void closeWindows() override {}
+    void withdraw() override {}
+
+    // Runs the passes the schedule asks for until the launcher ends: at the
+    // fallback time, at once, when the engine ends; a signal ends the loop.
+    int serve() override
+    {
+        using Clock = std::chrono::steady_clock;
+        using launcher::ServiceSchedule;
+        constexpr auto kFallback = std::chrono::milliseconds(ServiceSchedule::kFallbackMs);
+        ServiceSchedule schedule;
+        int engineFd = -1;
+        bool atOnce = true;
+        Clock::time_point fallback = Clock::now() + kFallback;
+        while (!quitting_ && *context_.stopSignal == 0) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(fallback - Clock::now()).count();
+            pollfd watched[2] = {{context_.signalFd, POLLIN, 0}, {engineFd, POLLIN, 0}};
+            ::poll(watched, 2, atOnce ? 0 : static_cast<int>(std::max<decltype(wait)>(wait, 0)));
+            if (watched[1].revents != 0) {
+                engineFd = -1;
+                schedule.engineEnded();
+                atOnce = true;
+            }
+            const Clock::time_point now = Clock::now();
+            if ((!atOnce && now < fallback) || *context_.stopSignal != 0)
+                continue;
+            if (now >= fallback)
+                fallback = now + kFallback;
+            const ServiceSchedule::Next next = schedule.pass();
+            if (const int fd = schedule.takeNewEngineEndDescriptor(); fd >= 0)
+                engineFd = fd;
+            if (next == ServiceSchedule::Next::End)
+                break;
+            atOnce = next == ServiceSchedule::Next::AtOnce;
+        }
+        return 0;
+    }
+
+private:
+    const launcher::FrontContext& context_;
+    bool quitting_ = false;
+};
+
+// The front of a launcher with windows, from the window library beside the
+// other in-process libraries; nullptr (after a message) when it cannot be
+// loaded. It makes the application, so argc and argv live as long as it.
+std::unique_ptr<launcher::LauncherFront> LoadWindowFront(int& argc, char** argv, const launcher::FrontContext& context)
+{
+    std::string error;
+    const auto entry = reinterpret_cast<launcher::WindowFrontEntry>(platform::libraryEntry(
+        platform::libraryBesideProgram(launcher::kWindowLibrary, 0), launcher::kWindowFrontEntry, error));
+    if (entry == nullptr) {
+        std::fprintf(stderr, "Marriks: %s\n", error.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<launcher::LauncherFront>(entry(&argc, argv, &context));
+}
+
+int shutdown(launcher::LauncherFront& front, int code)
 {
     // No engine outlives the launcher that started it.
     constexpr int kEngineGraceMs = 2000;
     launcher::StopOwnEngine(kEngineGraceMs);
-    launcher::RevokeAutomation();
+    front.withdraw();
     launcher::ReleaseLauncherBillboard();
     return code;
 }
 
-// The launcher's service loop. A pass of the mailbox service runs at once
-// after a pass that leaves work the next pass moves on by itself (at most
-// kPassesInARow in a row), when the engine this launcher started ends, and
-// when a signal asks the launcher to end; a 10 ms timer runs one besides, for
-// the requests other programs leave in the mailbox (which sends no
-// notification of its own).
-class ServiceLoop {
-public:
-    ServiceLoop()
-    {
-        fallback_.setInterval(kFallbackMs);
-        QObject::connect(&fallback_, &QTimer::timeout, [this] { pass(); });
-        soon_.setSingleShot(true);
-        soon_.setInterval(0);
-        QObject::connect(&soon_, &QTimer::timeout, [this] { pass(); });
-        // A launcher that a signal asked to end and that is still waiting
-        // somewhere (a dialog's loop that will not return) ends from here.
-        forced_.setSingleShot(true);
-        forced_.setInterval(kForcedEndMs);
-        QObject::connect(&forced_, &QTimer::timeout, [] {
-            PrintAutomaticRunLine();
-            std::fflush(nullptr);
-            std::_Exit(shutdown(finalExitStatus(0)));
-        });
-    }
-    ServiceLoop(const ServiceLoop&) = delete;
-    ServiceLoop& operator=(const ServiceLoop&) = delete;
-    ~ServiceLoop()
-    {
-        engineEnd_.reset();
-        if (engineFd_ >= 0)
-            ::close(engineFd_);
-    }
+// Reads the launcher's options and files from the command line into its
+// state; false when the command line asks for nothing more (a word that
+// ends the launcher at once). refusal says why a word cannot be used.
+bool ReadCommandLine(int argc, char** argv, bool noWindows, std::string& refusal)
+{
+    using namespace launcher;
+    LauncherState& L = Launcher();
+    std::vector<std::string> words = StoredArguments({argv + 1, argv + argc}, refusal);
+    L.notForAutomation = true;
+    for (const std::string& w : words)
+        if (w == "/Automation")
+            L.notForAutomation = false;
+    L.options = 0;
+    L.fileArguments.clear();
+    if (ParseLauncherArguments(words) == 0)
+        return false;
+    if (noWindows)
+        L.options |= opt::NoGraphics;
+    if (L.options & (opt::NoGraphics | opt::RunSpice))
+        L.options |= opt::AutoMode;
+    return true;
+}
 
-    // Installs the handlers of SIGTERM and SIGINT, which end the launcher
-    // from any event loop, a dialog's included; false when they cannot be
-    // watched.
-    bool watchSignals()
-    {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return false;
-        signals_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signals_.get(), &QSocketNotifier::activated, [this] {
-            char drained[16];
-            while (::read(g_signalPipe[0], drained, sizeof drained) > 0) {
-            }
-            endOnSignal();
-        });
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        return true;
+// Where nobody can answer a message box (no windows, or the offscreen
+// platform), messages go to standard error.
+void ChooseMessages()
+{
+    static StandardErrorMessages quietMessages;
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if ((launcher::Launcher().options & launcher::opt::NoGraphics) || (qpa && std::string(qpa) == "offscreen"))
+        platform::setMessageService(&quietMessages);
+}
+
+// A launcher started for automation drops the options of its command line.
+void TakeAutomationFlag()
+{
+    launcher::LauncherState& L = launcher::Launcher();
+    L.automationFlag = (L.options & launcher::opt::Automation) != 0;
+    if (L.automationFlag) {
+        L.options = 0;
+        L.fileArguments.clear();
     }
+}
 
-    // Starts serving the mailbox.
-    void serve()
-    {
-        fallback_.start();
-        soon_.start();
+// After the project is chosen: a launcher the user started ends at once
+// when no circuit was chosen (an automatic run says why, with the command
+// line's status), else it serves. -1 when the launcher goes on, else the
+// status it ends with.
+int SettleProject(launcher::LauncherFront& front, int chosen)
+{
+    using namespace launcher;
+    LauncherState& L = Launcher();
+    if (!L.notForAutomation)
+        return -1;
+    L.automationFlag = true;
+    if (chosen != 0 && (L.options & opt::AutoMode)) {
+        ShowLauncherError(MissingNetlistText());
+        return shutdown(front, exitcode::CommandLine);
     }
+    if (chosen != 0)
+        return shutdown(front, 0);
+    L.billboard.setByte(IpcBillboard::kLauncherServing, 1);
+    return -1;
+}
 
-private:
-    static constexpr int kFallbackMs = 10;
-    static constexpr int kPassesInARow = 200;
-    static constexpr int kForcedEndMs = 3000;
+// From the chosen project to the launcher's end: the automatic run marked,
+// the automation object published, the selector shown, the mailbox served;
+// then the closing line and the status.
+int ServeProject(launcher::LauncherFront& front)
+{
+    using namespace launcher;
+    LauncherState& L = Launcher();
+    if (L.options & opt::AutoMode)
+        L.controller->autoState = 1;
+    const bool ownAutomaticRun = (L.options & opt::AutoMode) && (L.options & opt::UniqueBill);
+    if (!front.publish(ownAutomaticRun))
+        return shutdown(front, 1);
+    if (!(L.options & opt::NoGraphics) && L.notForAutomation)
+        front.showSelector();
+    const int code = front.serve();
+    front.closeWindows();
+    PrintAutomaticRunLine();
+    return shutdown(front, finalExitStatus(code));
+}
 
-    void pass()
-    {
-        launcher::LauncherState& L = launcher::Launcher();
-        if (g_stop != 0) {
-            endOnSignal();
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= nextBusCheck_) {
-            nextBusCheck_ = now + std::chrono::seconds(1);
-            launcher::CheckAutomationBus();
-        }
-        launcher::ServeBillboardRequests(L.controller.get());
-        watchEngine(L.engineProcess);
-        if (L.notForAutomation && L.billboard.byte(IpcBillboard::kLauncherServing) == 0 &&
-            L.billboard.byte(IpcBillboard::kSimulatorRunning) == 0 &&
-            L.billboard.byte(IpcBillboard::kSchematicPresent) == 0) {
-            QCoreApplication::exit(0);
-            return;
-        }
-        const bool proceeds = L.controller && L.controller->NextPassProceeds();
-        passesInARow_ = proceeds ? passesInARow_ + 1 : 0;
-        if (proceeds && passesInARow_ < kPassesInARow)
-            soon_.start();
+// The launcher once its front exists: the command line read, the project
+// chosen and served.
+int RunLauncher(int argc, char** argv, bool noWindows, launcher::LauncherFront& front)
+{
+    using namespace launcher;
+    LauncherState& L = Launcher();
+    InitPatternSearch();
+    std::string refusal;
+    if (!ReadCommandLine(argc, argv, noWindows, refusal))
+        return 0;
+    ChooseMessages();
+    if (!refusal.empty()) {
+        ShowLauncherError(refusal);
+        return exitcode::CommandLine;
     }
-
-    void endOnSignal()
-    {
-        if (!forced_.isActive())
-            forced_.start();
-        QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
-    }
-
-    // Watches a newly started engine for its end.
-    void watchEngine(const platform::Process& engine)
-    {
-        if (!engine.started() || engine.pid() == watchedPid_)
-            return;
-        engineEnd_.reset();
-        if (engineFd_ >= 0)
-            ::close(engineFd_);
-        watchedPid_ = engine.pid();
-        engineFd_ = engine.openExitDescriptor();
-        if (engineFd_ < 0)
-            return;
-        engineEnd_ = std::make_unique<QSocketNotifier>(engineFd_, QSocketNotifier::Read);
-        QObject::connect(engineEnd_.get(), &QSocketNotifier::activated, [this] {
-            engineEnd_->setEnabled(false);
-            passesInARow_ = 0;
-            soon_.start();
-        });
-    }
-
-    QTimer fallback_;
-    QTimer soon_;
-    QTimer forced_;
-    std::unique_ptr<QSocketNotifier> signals_;
-    std::unique_ptr<QSocketNotifier> engineEnd_;
-    int engineFd_ = -1;
-    pid_t watchedPid_ = -1;
-    int passesInARow_ = 0;
-    std::chrono::steady_clock::time_point nextBusCheck_{};
-};
+    TakeAutomationFlag();
+    front.prepare();
+    const int chosen = SelectProject([&] { return front.chooseProject(); });
+    if (L.refusedSecond || !L.billboard.isOpen())
+        return 1;
+    if (const int ended = SettleProject(front, chosen); ended >= 0)
+        return ended;
+    return ServeProject(front);
+}
 
 } // namespace
 
@@ -342,116 +406,27 @@ int main(int argc, char** argv)
         return 0;
     if (!ChoosePlatformWithoutDisplay(lowered))
         return CommandLine;
-    // A launcher without windows needs neither the widgets nor a windowing
-    // platform, whose loading would dominate a short automatic run.
-    const bool noWindows = NoWindowsAsked(lowered);
-    std::unique_ptr<QCoreApplication> app =
-        noWindows ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
-    ServiceLoop loop;
-    if (!loop.watchSignals()) {
+    if (!WatchSignals()) {
         std::fprintf(stderr, "Marriks: cannot watch for signals (%s)\n", std::strerror(errno));
         return 1;
     }
     // A file grown past the size limit fails its write with an error the
     // passes report, instead of ending the launcher.
     std::signal(SIGXFSZ, SIG_IGN);
-    using namespace launcher;
-    LauncherState& L = Launcher();
-    InitPatternSearch();
-
-    std::string refusal;
-    std::vector<std::string> words = StoredArguments({argv + 1, argv + argc}, refusal);
-    L.notForAutomation = true;
-    for (const std::string& w : words)
-        if (w == "/Automation")
-            L.notForAutomation = false;
-    L.options = 0;
-    L.fileArguments.clear();
-    if (ParseLauncherArguments(words) == 0)
-        return 0;
-    if (noWindows)
-        L.options |= opt::NoGraphics;
-    if (L.options & (opt::NoGraphics | opt::RunSpice))
-        L.options |= opt::AutoMode;
-    static StandardErrorMessages quietMessages;
-    const char* qpa = std::getenv("QT_QPA_PLATFORM");
-    if ((L.options & opt::NoGraphics) || (qpa && std::string(qpa) == "offscreen"))
-        platform::setMessageService(&quietMessages);
-    if (!refusal.empty()) {
-        ShowLauncherError(refusal);
-        return CommandLine;
-    }
-    L.automationFlag = (L.options & opt::Automation) != 0;
-    if (L.automationFlag) {
-        L.options = 0;
-        L.fileArguments.clear();
-    }
-
-    bool quitting = false;
-    SetEventPump([&] {
-        QCoreApplication::processEvents();
-        return quitting || g_stop != 0;
-    });
-    std::unique_ptr<QWidget> selector;
-    std::unique_ptr<QObject> tray;
-    if (!(L.options & opt::NoGraphics) && !L.automationFlag)
-        tray = CreateTrayIcon();
-    L.hooks.destroyMainWindow = [&] {
-        quitting = true;
-        QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
+    std::unique_ptr<launcher::LauncherFront> front;
+    launcher::FrontContext context;
+    context.signalFd = g_signalPipe[0];
+    context.stopSignal = &g_stop;
+    context.endAtOnce = [&front] {
+        PrintAutomaticRunLine();
+        std::fflush(nullptr);
+        std::_Exit(shutdown(*front, finalExitStatus(0)));
     };
-    L.hooks.raiseSelector = [&] {
-        if (selector) {
-            selector->raise();
-            selector->activateWindow();
-        }
-    };
-    L.hooks.setSelectorTitle = [&](const std::string& title) {
-        if (selector)
-            selector->setWindowTitle(QString::fromStdString(title));
-    };
-    if (!noWindows)
-        L.hooks.simulationControl = [&] { ShowSimulationControl(selector.get()); };
-
-    int chosen = SelectProject([&] {
-        if (L.options & opt::NoGraphics)
-            return false;
-        return OpenProjectDialog(nullptr) || NewProjectDialog(nullptr);
-    });
-    if (L.refusedSecond || !L.billboard.isOpen())
+    // A launcher without windows needs neither Qt nor a windowing platform,
+    // whose loading would dominate a short automatic run.
+    const bool noWindows = NoWindowsAsked(lowered);
+    front = noWindows ? std::make_unique<AutomaticFront>(context) : LoadWindowFront(argc, argv, context);
+    if (!front)
         return 1;
-    if (L.notForAutomation)
-        L.automationFlag = true;
-    if (L.notForAutomation) {
-        if (chosen != 0 && (L.options & opt::AutoMode)) {
-            ShowLauncherError(MissingNetlistText());
-            return shutdown(CommandLine);
-        }
-        if (chosen != 0)
-            return shutdown(0);
-        L.billboard.setByte(IpcBillboard::kLauncherServing, 1);
-    }
-    if (L.options & opt::AutoMode)
-        L.controller->autoState = 1;
-    const bool ownAutomaticRun = (L.options & opt::AutoMode) && (L.options & opt::UniqueBill);
-    if (L.automationFlag && !RegisterAutomation("Marriks", ownAutomaticRun)) {
-        ShowLauncherError("OLE Automation Failed");
-        return shutdown(1);
-    }
-    // A launcher the user started holds its own reference on its object;
-    // one started for automation ends when its last client lets go.
-    if (auto object = MarriksObject(); object && L.notForAutomation)
-        object->ownReference = true;
-    if (!(L.options & opt::NoGraphics) && L.notForAutomation) {
-        selector = CreateSelectorWindow();
-        selector->show();
-        selector->raise();
-    }
-
-    loop.serve();
-    const int code = g_stop != 0 ? 0 : QCoreApplication::exec();
-    selector.reset();
-    tray.reset();
-    PrintAutomaticRunLine();
-    return shutdown(finalExitStatus(code));
+    return RunLauncher(argc, argv, noWindows, *front);
 }

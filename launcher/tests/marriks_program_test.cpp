@@ -812,6 +812,37 @@ TEST_F(AutomaticRuns, ASignalEndsTheRunAndItsEngine)
     ::unsetenv("FAKE_ENGINE_MS");
 }
 
+// A launcher without windows runs without loading Qt or its window
+// library; one with windows loads both. What the running launcher has
+// mapped is read while it serves (its engine running, or its selector up).
+TEST_F(AutomaticRuns, OnlyALauncherWithWindowsLoadsQt)
+{
+    ::setenv("FAKE_ENGINE_MS", "60000", 1);
+    const auto mapped = [](pid_t pid, const char* library) {
+        return readFile(fs::path("/proc") / std::to_string(pid) / "maps").find(library) != std::string::npos;
+    };
+    const struct {
+        std::vector<std::string> args;
+        bool windows;
+    } cases[] = {
+        {{circuit_, "-nographics", "-runspice", "-uniquebill"}, false},
+        {{circuit_, "-uniquebill"}, true},
+    };
+    for (const auto& c : cases) {
+        platform::Process& p = startMarriks(c.args);
+        ASSERT_TRUE(waitFor([&] {
+            return c.windows ? bill_.byte(B::kLauncherServing) == 1 : (bill_.byte(B::kSimulatorRunning) & 1) != 0;
+        })) << c.args.size();
+        EXPECT_EQ(mapped(p.pid(), "libQt6Core"), c.windows) << c.args.size();
+        EXPECT_EQ(mapped(p.pid(), "libQt6Widgets"), c.windows) << c.args.size();
+        EXPECT_EQ(mapped(p.pid(), "libmarriks_windows.so"), c.windows) << c.args.size();
+        ::kill(p.pid(), SIGTERM);
+        ASSERT_TRUE(p.waitForExit(15000)) << c.args.size();
+        EXPECT_EQ(p.exitCode(), 128 + SIGTERM) << c.args.size();
+    }
+    ::unsetenv("FAKE_ENGINE_MS");
+}
+
 // A launcher that was killed leaves its mark in the mailbox; the next
 // automatic run takes the mailbox all the same and finishes.
 TEST_F(AutomaticRuns, AKilledLauncherDoesNotBlockTheNextRun)

@@ -1,0 +1,46 @@
+// When the launcher's mailbox service runs. A pass runs at once after a pass
+// that leaves work the next pass moves on by itself (at most kPassesInARow
+// in a row) and when the engine this launcher started ends; one runs every
+// kFallbackMs besides, for the requests other programs leave in the mailbox
+// (which sends no notification of its own). The event loop that drives it
+// (Qt's in a launcher with windows, a plain poll loop without) keeps the
+// times and watches the descriptors; this holds what the passes decide.
+#pragma once
+
+#include <sys/types.h>
+
+namespace launcher {
+
+class ServiceSchedule {
+public:
+    static constexpr int kFallbackMs = 10;
+    static constexpr int kPassesInARow = 200;
+
+    // What follows a pass: the next at the fallback time, the next at once,
+    // or the end of the launcher (its last user is gone).
+    enum class Next { Later, AtOnce, End };
+
+    ServiceSchedule() = default;
+    ServiceSchedule(const ServiceSchedule&) = delete;
+    ServiceSchedule& operator=(const ServiceSchedule&) = delete;
+    ~ServiceSchedule();
+
+    // One pass of the mailbox service.
+    Next pass();
+    // Once after a pass that saw a newly started engine: the descriptor that
+    // becomes readable when it ends (owned here, valid until the next
+    // engine); else -1.
+    int takeNewEngineEndDescriptor();
+    // The engine's end was seen: the next pass runs at once.
+    void engineEnded() { passesInARow_ = 0; }
+
+private:
+    void watchEngine();
+
+    int engineFd_ = -1;
+    bool engineFdTaken_ = true;
+    pid_t watchedPid_ = -1;
+    int passesInARow_ = 0;
+};
+
+} // namespace launcher

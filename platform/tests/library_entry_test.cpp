@@ -1,0 +1,45 @@
+#include "platform/library_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A library that loads gives its entry; one that does not load, or has no
+// such entry, gives nullptr and says which and why.
+TEST(LibraryEntry, FindsTheEntryOrSaysWhyNot)
+{
+    const std::string platformBase = std::string(KORVALEN_ROOT_DIR) + "/lib/libplatform_base.so";
+    const struct {
+        std::string path;
+        const char* entry;
+        bool found;
+        std::string error;
+    } cases[] = {
+        {"libc.so.6", "getpid", true, ""},
+        {"/nonexistent/libnothing.so", "getpid", false, "cannot load /nonexistent/libnothing.so: "},
+        {platformBase, "no_such_entry", false, platformBase + " has no entry no_such_entry"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        void* entry = platform::libraryEntry(c.path, c.entry, error);
+        EXPECT_EQ(entry != nullptr, c.found) << c.path;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.path;
+        EXPECT_EQ(error.empty(), c.found) << c.path << ": " << error;
+    }
+}
+
+// The lib/ folder of the tree that holds the program: this test program is
+// in build/bin, one folder below build/.
+TEST(LibraryEntry, TheLibraryBesideTheProgramIsInItsTreesLibFolder)
+{
+    const fs::path bin = fs::canonical(KORVALEN_BIN_DIR);
+    EXPECT_EQ(platform::libraryBesideProgram("libx.so", 0), (bin / "lib" / "libx.so").string());
+    EXPECT_EQ(platform::libraryBesideProgram("libx.so", 1), (bin.parent_path() / "lib" / "libx.so").string());
+}
+
+} // namespace
