@@ -84,12 +84,14 @@ TEST(TokenExpression, OptionsChangeOnlyTheirOwnPoints)
     for (const auto& c : cases) {
         const tokenexpr::Result brace = tokenexpr::Evaluate(c.text, withReaders({}));
         EXPECT_EQ(brace.failure, c.brace.failure) << c.text;
-        if (c.brace.failure == Failure::None)
+        if (c.brace.failure == Failure::None) {
             EXPECT_DOUBLE_EQ(brace.value, c.brace.value) << c.text;
+        }
         const tokenexpr::Result bin = tokenexpr::Evaluate(c.text, binRules());
         EXPECT_EQ(bin.failure, c.bin.failure) << c.text;
-        if (c.bin.failure == Failure::None)
+        if (c.bin.failure == Failure::None) {
             EXPECT_DOUBLE_EQ(bin.value, c.bin.value) << c.text;
+        }
     }
     EXPECT_EQ(tokenexpr::Evaluate("lgt(5)+ext(1)", binRules()).noRoutineCount, 2);
 }
