@@ -141,4 +141,14 @@ bool equalsNoCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
+std::string_view trimBlanks(std::string_view s) noexcept
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 } // namespace platform

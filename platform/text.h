@@ -32,4 +32,7 @@ std::string asciiLower(std::string_view s);
 std::string asciiUpper(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
 
+// The text without its leading and trailing blanks, tabs, CRs and LFs.
+std::string_view trimBlanks(std::string_view s) noexcept;
+
 } // namespace platform
