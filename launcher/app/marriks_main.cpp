@@ -357,7 +357,6 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     using namespace launcher;
     LauncherState& L = Launcher();
-    InitPatternSearch();
 
     std::string refusal;
     std::vector<std::string> words = StoredArguments({argv + 1, argv + argc}, refusal);
