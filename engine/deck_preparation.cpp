@@ -1,6 +1,7 @@
 #include "engine/deck_preparation.h"
 
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
@@ -12,30 +13,15 @@
 namespace engine {
 namespace {
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+using platform::asciiLower;
+using platform::trimmedView;
 
 // The first word of a line, lower-cased.
 std::string firstWord(std::string_view line)
 {
-    line = trimmed(line);
+    line = trimmedView(line);
     const std::size_t end = line.find_first_of(" \t(=");
-    return lowered(line.substr(0, end));
+    return asciiLower(line.substr(0, end));
 }
 
 bool startsWithWord(std::string_view line, std::string_view word)
@@ -50,7 +36,7 @@ bool startsWithWord(std::string_view line, std::string_view word)
 // rule, so that no line ngspice would read as one of these escapes them.
 bool beginsWith(std::string_view body, std::string_view keyword)
 {
-    return body.size() >= keyword.size() && lowered(body.substr(0, keyword.size())) == keyword;
+    return body.size() >= keyword.size() && asciiLower(body.substr(0, keyword.size())) == keyword;
 }
 
 bool opensControl(std::string_view body)
@@ -98,9 +84,9 @@ namespace {
 bool aliasAllowed(std::string_view alias)
 {
     // "alias <name> <words>": the words are what the name would run.
-    std::string_view rest = trimmed(trimmed(alias).substr(std::string_view("alias").size()));
+    std::string_view rest = trimmedView(trimmedView(alias).substr(std::string_view("alias").size()));
     const std::size_t blank = rest.find_first_of(" \t");
-    rest = blank == std::string_view::npos ? std::string_view() : trimmed(rest.substr(blank));
+    rest = blank == std::string_view::npos ? std::string_view() : trimmedView(rest.substr(blank));
     return commandAllowed(rest);
 }
 
@@ -137,7 +123,7 @@ std::vector<std::string> parameterNames(const std::vector<std::string>& circuit)
     std::vector<std::string> names;
     bool inParam = false;
     for (const std::string& line : circuit) {
-        std::string_view body = trimmed(line);
+        std::string_view body = trimmedView(line);
         const std::string word = firstWord(body);
         if (!body.empty() && body.front() == '+') {
             if (!inParam)
@@ -156,7 +142,7 @@ std::vector<std::string> parameterNames(const std::vector<std::string>& circuit)
             const std::string_view item(assignments.data() + at, end - at);
             const std::size_t eq = item.find('=');
             if (eq != std::string_view::npos && eq > 0 && item.substr(0, eq).find('(') == std::string_view::npos)
-                names.push_back(lowered(item.substr(0, eq)));
+                names.push_back(asciiLower(item.substr(0, eq)));
             at = end + 1;
         }
     }
@@ -228,7 +214,7 @@ PreparedDeck::Measure measureCommand(const std::string& statement, const std::ve
 
 std::string ngspiceCommandText(std::string_view line)
 {
-    line = trimmed(line);
+    line = trimmedView(line);
     if (line.empty() || line.front() == '*')
         return {};
     std::size_t end = line.size();
@@ -239,8 +225,8 @@ std::string ngspiceCommandText(std::string_view line)
             break;
         }
     }
-    const std::string_view text = trimmed(line.substr(0, end));
-    return keepsCase(text) ? std::string(text) : lowered(text);
+    const std::string_view text = trimmedView(line.substr(0, end));
+    return keepsCase(text) ? std::string(text) : asciiLower(text);
 }
 
 std::string equalsJoined(std::string_view text)
@@ -262,9 +248,12 @@ std::string equalsJoined(std::string_view text)
     return out;
 }
 
-PreparedDeck prepareDeck(std::string_view text)
+namespace {
+
+// The deck's lines without their CRs; a zero byte becomes a blank, as
+// ngspice takes C strings and would cut the line silently.
+std::vector<std::string> deckLines(std::string_view text)
 {
-    PreparedDeck deck;
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -274,101 +263,132 @@ PreparedDeck prepareDeck(std::string_view text)
         std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        // ngspice takes C strings: a zero byte would cut the line silently.
         std::replace(line.begin(), line.end(), '\0', ' ');
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    return lines;
+}
 
-    enum class Target { Circuit, Command, Measure };
-    Target last = Target::Circuit;
-    bool inControl = false;
-    bool ended = false;
-    std::vector<std::string> measures;                    // the statements after ".meas", as ngspice reads them
-    std::vector<std::string>* lastList = nullptr;         // the list that took the last command
-    auto addCommand = [&deck, &lastList](const std::string& command) {
-        if (command.empty())
-            return;
-        lastList = isSetupCommand(firstWord(command)) ? &deck.setup : &deck.commands;
-        lastList->push_back(command);
-    };
-    // A "+" line continues the last command (its blank stands for the "+").
-    auto continueCommand = [&lastList](const std::string& continuation) {
-        if (lastList != nullptr && !lastList->empty())
-            lastList->back() += " " + std::string(trimmed(std::string_view(continuation).substr(1)));
-    };
+// Sorts the lines of a deck into the circuit, the commands and the
+// measurements; a "+" line continues what the line before it started.
+class DeckSorter {
+public:
+    explicit DeckSorter(PreparedDeck& deck) : m_deck(deck) {}
 
-    for (std::size_t i = 0; i < lines.size() && !ended; ++i) {
-        const std::string& line = lines[i];
-        deck.echo.push_back(line);
-        if (i == 0) {
-            deck.circuit.push_back(line); // the title line is never a statement
-            continue;
-        }
-        const std::string_view body = trimmed(line);
-        const std::string word = firstWord(body);
-        if (inControl) {
-            if (closesControl(body)) {
-                inControl = false;
-                continue;
-            }
-            const std::string command = ngspiceCommandText(body);
-            if (!command.empty() && command.front() == '+') {
-                continueCommand(command);
-            } else if (!command.empty()) {
-                // Block commands keep their place among the others.
-                lastList = &deck.commands;
-                lastList->push_back(command);
-            }
-            continue;
+    // False once the deck's ".end" is read.
+    bool Take(const std::string& line)
+    {
+        const std::string_view body = trimmedView(line);
+        if (m_inControl) {
+            TakeControlLine(body);
+            return true;
         }
         if (opensControl(body)) {
-            inControl = true;
-            continue;
+            m_inControl = true;
+            return true;
         }
-        if (word == ".end") {
-            ended = true;
-            continue;
+        const std::string word = firstWord(body);
+        if (word == ".end")
+            return false;
+        if (!body.empty() && body.front() == '+')
+            TakeContinuation(line, body);
+        else if (body.size() >= 2 && body[0] == '*' && body[1] == '#')
+            TakeStarHashLine(line, body);
+        else if (word == ".meas" || word == ".measure") {
+            m_measures.emplace_back(trimmedView(std::string_view(ngspiceCommandText(body)).substr(word.size())));
+            m_last = Target::Measure;
+        } else
+            TakeStatement(line, word);
+        return true;
+    }
+
+    // The statements after ".meas", as ngspice reads them.
+    const std::vector<std::string>& Measures() const { return m_measures; }
+
+private:
+    enum class Target { Circuit, Command, Measure };
+
+    void AddCommand(const std::string& command)
+    {
+        if (command.empty())
+            return;
+        m_lastList = isSetupCommand(firstWord(command)) ? &m_deck.setup : &m_deck.commands;
+        m_lastList->push_back(command);
+    }
+
+    // A "+" line continues the last command (its blank stands for the "+").
+    void ContinueCommand(const std::string& continuation)
+    {
+        if (m_lastList != nullptr && !m_lastList->empty())
+            m_lastList->back() += " " + std::string(trimmedView(std::string_view(continuation).substr(1)));
+    }
+
+    void TakeControlLine(std::string_view body)
+    {
+        if (closesControl(body)) {
+            m_inControl = false;
+            return;
         }
-        if (!body.empty() && body.front() == '+') {
-            if (last == Target::Command)
-                continueCommand(ngspiceCommandText(body));
-            else if (last == Target::Measure && !measures.empty())
-                measures.back() += " " + std::string(trimmed(std::string_view(ngspiceCommandText(body)).substr(1)));
-            else
-                deck.circuit.push_back(line);
-            continue;
+        const std::string command = ngspiceCommandText(body);
+        if (!command.empty() && command.front() == '+') {
+            ContinueCommand(command);
+        } else if (!command.empty()) {
+            // Block commands keep their place among the others.
+            m_lastList = &m_deck.commands;
+            m_lastList->push_back(command);
         }
-        if (body.size() >= 2 && body[0] == '*' && body[1] == '#') {
-            if (startsWithWord(body.substr(2), "alias")) {
-                // A name for the output reader (which reads it from the
-                // echo); ngspice would define a command alias from it.
-                deck.circuit.push_back("*" + line);
-                if (!aliasAllowed(body.substr(2)))
-                    deck.refused.emplace_back(trimmed(body.substr(2)));
-                last = Target::Circuit;
-            } else {
-                // "*#" lines stand alone: their set-up commands act before the run.
-                addCommand(ngspiceCommandText(body.substr(2)));
-                last = Target::Command;
-            }
-            continue;
+    }
+
+    void TakeContinuation(const std::string& line, std::string_view body)
+    {
+        if (m_last == Target::Command)
+            ContinueCommand(ngspiceCommandText(body));
+        else if (m_last == Target::Measure && !m_measures.empty())
+            m_measures.back() += " " + std::string(trimmedView(std::string_view(ngspiceCommandText(body)).substr(1)));
+        else
+            m_deck.circuit.push_back(line);
+    }
+
+    void TakeStarHashLine(const std::string& line, std::string_view body)
+    {
+        if (startsWithWord(body.substr(2), "alias")) {
+            // A name for the output reader (which reads it from the echo);
+            // ngspice would define a command alias from it.
+            m_deck.circuit.push_back("*" + line);
+            if (!aliasAllowed(body.substr(2)))
+                m_deck.refused.emplace_back(trimmedView(body.substr(2)));
+            m_last = Target::Circuit;
+        } else {
+            // "*#" lines stand alone: their set-up commands act before the run.
+            AddCommand(ngspiceCommandText(body.substr(2)));
+            m_last = Target::Command;
         }
-        if (word == ".meas" || word == ".measure") {
-            measures.emplace_back(trimmed(std::string_view(ngspiceCommandText(body)).substr(word.size())));
-            last = Target::Measure;
-            continue;
-        }
-        last = Target::Circuit;
+    }
+
+    void TakeStatement(const std::string& line, const std::string& word)
+    {
+        m_last = Target::Circuit;
         if (word.rfind(".probe", 0) == 0 || word == ".monte") {
-            deck.circuit.push_back("*" + line);
-            continue;
+            m_deck.circuit.push_back("*" + line);
+            return;
         }
         if (isAnalysis(word))
-            deck.hasAnalysis = true;
-        deck.circuit.push_back(line);
+            m_deck.hasAnalysis = true;
+        m_deck.circuit.push_back(line);
     }
-    // Commands are checked whole, continuation lines included.
+
+    PreparedDeck& m_deck;
+    Target m_last = Target::Circuit;
+    bool m_inControl = false;
+    std::vector<std::string> m_measures;
+    std::vector<std::string>* m_lastList = nullptr; // the list that took the last command
+};
+
+// Commands are checked whole, continuation lines included; then the deck
+// notes whether they run the simulation and how many set-up commands lead.
+void checkCommands(PreparedDeck& deck)
+{
     for (std::vector<std::string>* list : {&deck.setup, &deck.commands}) {
         std::vector<std::string> kept;
         for (std::string& command : *list) {
@@ -386,11 +406,28 @@ PreparedDeck prepareDeck(std::string_view text)
     while (deck.commandsBeforeRun < deck.commands.size() &&
            isSetupCommand(firstWord(deck.commands[deck.commandsBeforeRun])))
         ++deck.commandsBeforeRun;
+}
+
+} // namespace
+
+PreparedDeck prepareDeck(std::string_view text)
+{
+    PreparedDeck deck;
+    const std::vector<std::string> lines = deckLines(text);
+    DeckSorter sorter(deck);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        deck.echo.push_back(lines[i]);
+        if (i == 0)
+            deck.circuit.push_back(lines[i]); // the title line is never a statement
+        else if (!sorter.Take(lines[i]))
+            break;
+    }
+    checkCommands(deck);
     if (deck.circuit.empty())
         deck.circuit.emplace_back("*");
     const std::vector<std::string> names = parameterNames(deck.circuit);
     int parameterCount = 0;
-    for (const std::string& statement : measures)
+    for (const std::string& statement : sorter.Measures())
         deck.measures.push_back(measureCommand(statement, names, deck.circuit, parameterCount));
     deck.circuit.emplace_back(".end");
     return deck;
@@ -461,7 +498,7 @@ public:
                 out.push_back(line);
                 continue;
             }
-            const std::string_view body = trimmed(line);
+            const std::string_view body = trimmedView(line);
             if (opensControl(body))
                 inControl = true;
             else if (closesControl(body))
@@ -510,11 +547,11 @@ private:
             bool inside = false;
             bool found = false;
             for (std::string& l : lines) {
-                const std::string_view body = trimmed(l);
+                const std::string_view body = trimmedView(l);
                 const std::string word = firstWord(body);
                 if (!inside && word == ".lib") {
                     const std::vector<std::string> words = statementWords(body.substr(word.size()));
-                    if (words.size() == 1 && lowered(words[0]) == lowered(section)) {
+                    if (words.size() == 1 && asciiLower(words[0]) == asciiLower(section)) {
                         inside = found = true;
                         continue;
                     }

@@ -62,8 +62,6 @@ public:
     EngineScript::Reply reply;
 };
 
-CaptureSink g_sink;
-
 // The engine has no graph documents; numbers print with the digits that the
 // "numdgt" setting asks for. While a script's loops turn, the session's
 // calls are served a few times a second, so that its Stop reaches a script
@@ -83,8 +81,6 @@ public:
 private:
     std::chrono::steady_clock::time_point lastServed_{};
 };
-
-EngineGraphHooks g_hooks;
 
 ScriptVector* newVector(ScriptPlot* plot, const std::string& name)
 {
@@ -155,9 +151,15 @@ char commandClass(std::string_view word)
     return 'i';
 }
 
-EngineScript::EngineScript(NgspiceSession& spice) : spice_(spice)
+struct EngineScript::InterpreterOutput {
+    CaptureSink sink;
+    EngineGraphHooks hooks;
+};
+
+EngineScript::EngineScript(NgspiceSession& spice)
+    : interpreterOutput_(std::make_unique<InterpreterOutput>()), spice_(spice)
 {
-    script::interp_init(&g_sink, &g_hooks);
+    script::interp_init(&interpreterOutput_->sink, &interpreterOutput_->hooks);
     script::set_simulator_hooks(this);
     // The netlists' commands are ngspice's: angles in radians unless the
     // variable "units" says degrees, and assignments as ngspice makes them.
@@ -190,7 +192,8 @@ EngineScript::Reply EngineScript::execute(std::string_view text)
             lines += c == '\0' ? ' ' : c;
         }
     }
-    g_sink.reply = {};
+    CaptureSink& sink = interpreterOutput_->sink;
+    sink.reply = {};
     ++depth_;
     syncPlots(); // the commands work on what ngspice has made
     try {
@@ -201,8 +204,8 @@ EngineScript::Reply EngineScript::execute(std::string_view text)
     }
     --depth_;
     script::script_error_flag_set(0);
-    Reply reply = std::move(g_sink.reply);
-    g_sink.reply = {};
+    Reply reply = std::move(sink.reply);
+    sink.reply = {};
     return reply;
 }
 

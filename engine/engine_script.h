@@ -87,6 +87,11 @@ private:
     script::ScriptVector* findVector(const std::string& name);
     bool forward(const std::string& word, const script::Words& statement);
 
+    // Where the interpreter prints and how it asks for the digits and lets
+    // the session's calls through; handed to the interpreter for the life
+    // of this object.
+    struct InterpreterOutput;
+    std::unique_ptr<InterpreterOutput> interpreterOutput_;
     NgspiceSession& spice_;
     std::string title_;
     std::string source_;

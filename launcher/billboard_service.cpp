@@ -13,19 +13,9 @@ namespace {
 
 using B = IpcBillboard;
 
-struct ServiceCounters {
-    int restartCountdown = 5;
-    int serveCountdown = 3;
-    bool toldSimulator = false, toldSchematic = false, toldEditor = false, toldViewer = false;
-    bool markSet = false;
-    std::chrono::steady_clock::time_point mark;
-};
-
-ServiceCounters g_counters;
-
-void clearTold()
+void clearTold(ServiceCounters& k)
 {
-    g_counters.toldSimulator = g_counters.toldSchematic = g_counters.toldEditor = g_counters.toldViewer = false;
+    k.toldSimulator = k.toldSchematic = k.toldEditor = k.toldViewer = false;
 }
 
 void raiseSelector()
@@ -38,7 +28,7 @@ void raiseSelector()
 void closeSequence(CRunController& c)
 {
     B& b = c.billboard();
-    ServiceCounters& k = g_counters;
+    ServiceCounters& k = c.serviceCounters;
     bool toolLeft = true;
     // An engine that this launcher did not start is neither told to quit
     // nor waited for.
@@ -66,7 +56,7 @@ void closeSequence(CRunController& c)
         }
     } else {
         toolLeft = false;
-        clearTold();
+        clearTold(k);
         if (c.exitAfterClose) {
             if (auto& h = Launcher().hooks.destroyMainWindow)
                 h();
@@ -84,7 +74,7 @@ void closeSequence(CRunController& c)
     b.clear(B::kSchematicSaveDone);
     b.clear(B::kEditorSaveDone);
     c.closeRequested = 0;
-    clearTold();
+    clearTold(k);
     k.markSet = false;
     // A request to close the applications is done once none is left; it does
     // not start the sequence again on every later pass.
@@ -155,8 +145,6 @@ void serveRequestCode(CRunController& c)
 
 } // namespace
 
-void ResetServiceCounters() { g_counters = ServiceCounters{}; }
-
 void ClearLetterRequest(CRunController& c, std::uint8_t letter)
 {
     B& b = c.billboard();
@@ -179,43 +167,31 @@ bool ToggleCloseSequence(CRunController& c, bool exitWhenDone)
     return false;
 }
 
-void ServeBillboardRequests(CRunController* controller)
+namespace {
+
+// Step 2: a restart waits five passes for the engine to end.
+bool serveRestartWait(CRunController& c)
 {
-    if (!controller)
-        return;
-    CRunController& c = *controller;
+    if (!c.restartPending || (c.billboard().byte(B::kSimulatorRunning) & 0x01))
+        return false;
+    ServiceCounters& k = c.serviceCounters;
+    int before = k.restartCountdown--;
+    if (before != 1)
+        return true;
+    k.restartCountdown = 5;
+    c.restartPending = 0;
+    c.saveWait = 0;
+    c.Simulate();
+    return true;
+}
+
+// Step 3: the states of an automatic run.
+void stepAutomaticRun(CRunController& c)
+{
     B& b = c.billboard();
-    ServiceCounters& k = g_counters;
-    LauncherState& L = Launcher();
-
-    // The engine's session lives as long as the engine: once the engine has
-    // gone, the pointer it handed over is released.
-    if (!(b.byte(B::kSimulatorRunning) & 0x01))
-        if (auto& release = L.hooks.releaseEngineAdvise)
-            release();
-
-    // 1. Close request and hold.
-    if (b.byte(B::kRequestCode) == B::kRequestCloseAll)
-        c.closeRequested = 1;
-    else if (b.byte(B::kHandshake) != 0)
-        return;
-
-    // 2. Restart wait.
-    if (c.restartPending && !(b.byte(B::kSimulatorRunning) & 0x01)) {
-        int before = k.restartCountdown--;
-        if (before != 1)
-            return;
-        k.restartCountdown = 5;
-        c.restartPending = 0;
-        c.saveWait = 0;
-        c.Simulate();
-        return;
-    }
-
-    // 3. Automatic run.
     switch (c.autoState) {
     case 1:
-        L.engineProcess = platform::Process{}; // only an engine of this run counts below
+        Launcher().engineProcess = platform::Process{}; // only an engine of this run counts below
         c.Restart();
         c.autoState = 2;
         break;
@@ -234,49 +210,31 @@ void ServeBillboardRequests(CRunController* controller)
     default:
         break;
     }
+}
 
-    // 4. Save wait.
-    if (c.saveWait != 0) {
-        int before = c.saveWait--;
-        if (before == 2)
-            c.Simulate();
-        return;
-    }
-
-    // 5. Close sequence.
-    if (c.closeRequested) {
-        closeSequence(c);
-        return;
-    }
-
-    // 6. Pass error.
-    if (PassErrorCode() != 0) {
-        ResetErrorFile();
-        c.ResetRun();
-    }
-
-    // 7. Every third pass.
-    if (k.serveCountdown != 0) {
-        --k.serveCountdown;
-        return;
-    }
-    k.serveCountdown = 2;
-
-    // 8, 9. Batches.
+// Steps 8 and 9: a running batch takes its next step; true when it did.
+bool serveBatches(CRunController& c)
+{
+    B& b = c.billboard();
     if (c.batchState != 5) {
         b.clear(B::kLetterRequestRun);
         b.clear(B::kLetterRequestFile);
     }
     if (c.batchState == 6) {
         c.MonteCarloStep();
-        return;
+        return true;
     }
     if (c.batchState == 7) {
         c.OptimizerStep();
-        return;
+        return true;
     }
+    return false;
+}
 
-    // 10. Tool wait.
+// Step 10: a tool wait ends when the tool has gone.
+void serveToolWait(CRunController& c)
+{
+    B& b = c.billboard();
     if (c.toolWait == 2 && !b.byte(B::kSimulatorRunning))
         c.toolWait = 0;
     else if (c.toolWait == 3 && !b.byte(B::kSchematicPresent)) {
@@ -286,8 +244,12 @@ void ServeBillboardRequests(CRunController* controller)
         c.toolWait = 0;
         b.clear(B::kLetterRequestRun);
     }
+}
 
-    // 11. Byte 13.
+// Step 11: byte 13 asks for a tool.
+void serveToolLetter(CRunController& c)
+{
+    B& b = c.billboard();
     if (std::uint8_t l = b.byte(B::kLetterRequestTool)) {
         b.clear(B::kLetterRequestTool);
         if (l == 'e')
@@ -297,8 +259,12 @@ void ServeBillboardRequests(CRunController* controller)
         else if (l == 'n')
             OpenSchematic(c);
     }
+}
 
-    // 12. Bytes 11 and 37.
+// Step 12: bytes 11 and 37 ask for a run or a file.
+void serveRunOrFileLetter(CRunController& c)
+{
+    B& b = c.billboard();
     if (std::uint8_t l = b.byte(B::kLetterRequestRun)) {
         c.toolWait = 4;
         b.clear(B::kLetterRequestRun);
@@ -325,12 +291,16 @@ void ServeBillboardRequests(CRunController* controller)
             c.Simulate();
         }
     }
+}
 
-    // 13. Completion status.
+// Step 13: the engine's completion status opens the listing when it asks.
+void serveCompletionStatus(CRunController& c)
+{
+    B& b = c.billboard();
     if (b.byte(B::kSimulatorRunning)) {
         if (!b.byte(B::kSchematicSimRequest) && b.byte(B::kCompletionStatus))
             b.clear(B::kCompletionStatus);
-    } else if (!(L.options & opt::AutoMode)) {
+    } else if (!(Launcher().options & opt::AutoMode)) {
         // An automatic run names its listing in its closing line instead.
         std::uint8_t s = b.byte(B::kCompletionStatus);
         if ((!b.byte(B::kNoEditorOnErrors) && s == 'e') || (b.byte(B::kEditorOnOutput) && s == 'a')) {
@@ -340,7 +310,66 @@ void ServeBillboardRequests(CRunController* controller)
             OpenTextEditor(c);
         }
     }
+}
 
+} // namespace
+
+void ServeBillboardRequests(CRunController* controller)
+{
+    if (!controller)
+        return;
+    CRunController& c = *controller;
+    B& b = c.billboard();
+
+    // The engine's session lives as long as the engine: once the engine has
+    // gone, the pointer it handed over is released.
+    if (!(b.byte(B::kSimulatorRunning) & 0x01))
+        if (auto& release = Launcher().hooks.releaseEngineAdvise)
+            release();
+
+    // 1. Close request and hold.
+    if (b.byte(B::kRequestCode) == B::kRequestCloseAll)
+        c.closeRequested = 1;
+    else if (b.byte(B::kHandshake) != 0)
+        return;
+    if (serveRestartWait(c))
+        return;
+    stepAutomaticRun(c);
+
+    // 4. Save wait.
+    if (c.saveWait != 0) {
+        int before = c.saveWait--;
+        if (before == 2)
+            c.Simulate();
+        return;
+    }
+
+    // 5. Close sequence.
+    if (c.closeRequested) {
+        closeSequence(c);
+        return;
+    }
+
+    // 6. Pass error.
+    if (PassErrorCode() != 0) {
+        ResetErrorFile();
+        c.ResetRun();
+    }
+
+    // 7. Every third pass.
+    ServiceCounters& k = c.serviceCounters;
+    if (k.serveCountdown != 0) {
+        --k.serveCountdown;
+        return;
+    }
+    k.serveCountdown = 2;
+
+    if (serveBatches(c))
+        return;
+    serveToolWait(c);
+    serveToolLetter(c);
+    serveRunOrFileLetter(c);
+    serveCompletionStatus(c);
     // 14. Request code.
     serveRequestCode(c);
 }

@@ -15,8 +15,6 @@ void ServeBillboardRequests(CRunController* controller);
 // Starts the close sequence (false) or cancels a running one (true).
 bool ToggleCloseSequence(CRunController& controller, bool exitWhenDone);
 void ClearLetterRequest(CRunController& controller, std::uint8_t letter);
-// Program-wide counters back to their start values (a new start; tests).
-void ResetServiceCounters();
 
 // How long the close sequence waits for a save answer (bytes 45 and 58)
 // after it last told a tool to quit, in milliseconds.

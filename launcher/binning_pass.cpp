@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace launcher {
@@ -206,6 +208,214 @@ std::string BinningLibraryPath(const std::string& name)
     return folder + "/libbinning.so";
 }
 
+namespace {
+
+// The MOSFET sizes of the netlist, each model and size once; nullopt after
+// the message when a MOSFET has no length or width.
+std::optional<std::vector<MosfetSize>> collectSizes(const std::vector<std::string>& statements)
+{
+    std::vector<MosfetSize> sizes;
+    for (const auto& s : statements) {
+        if (!isMosfet(s))
+            continue;
+        auto t = tokens(s);
+        MosfetSize m;
+        if (!mosfetSize(t, m.model, m.l, m.w) || !(m.l > 0) || !(m.w > 0)) {
+            warnBox("No length or width specified for ,  " + (t.empty() ? std::string() : t[0]), "Simtrel Init Error");
+            return std::nullopt;
+        }
+        bool duplicate = false;
+        for (const auto& o : sizes)
+            if (platform::equalsNoCase(o.model, m.model) && std::fabs(o.l - m.l) < 1e-30 && std::fabs(o.w - m.w) < 1e-30)
+                duplicate = true;
+        if (!duplicate) {
+            m.chosen = m.model;
+            sizes.push_back(m);
+        }
+    }
+    return sizes;
+}
+
+// The binned model statements; nullopt after the message when one is short.
+std::optional<std::vector<BinnedModel>> collectBinnedModels(const std::vector<std::string>& statements)
+{
+    std::vector<BinnedModel> models;
+    for (const auto& s : statements) {
+        auto t = tokens(s);
+        if (!isBinnedModelStatement(t))
+            continue;
+        if (t.size() < 11) {
+            platform::messages().show(t[1], "Marrike Error in BSIM3 model syntax for",
+                                      platform::mb::IconError | platform::mb::SystemModal);
+            return std::nullopt;
+        }
+        BinnedModel m;
+        m.name = t[1];
+        m.pChannel = platform::equalsNoCase(t[2], "pmos");
+        m.binFile = t[6];
+        m.paramFile = t[8];
+        m.library = t[10];
+        m.evaluated = ReplaceExtension(m.binFile, ".evl");
+        if (!models.empty()) {
+            const BinnedModel& p = models.back();
+            m.sameAsPrevious = p.binFile == m.binFile && p.paramFile == m.paramFile && p.library == m.library;
+        }
+        models.push_back(m);
+    }
+    return models;
+}
+
+// Has the binning library write the evaluated file of one model; false
+// after the message when the library cannot be used.
+bool evaluateModel(const BinnedModel& m)
+{
+    std::string lib = BinningLibraryPath(m.library);
+    if (lib.empty()) {
+        warnBox("The binning library " + m.library +
+                    " cannot be used: a model may name only BINNING, the install tree's lib/libbinning.so.",
+                "Simtrel Init Error");
+        return false;
+    }
+    if (!exists(lib)) {
+        warnBox("The binning library " + platform::utf8ToCp1252(lib) + " does not exist.", "Simtrel Init Error");
+        return false;
+    }
+    void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
+    if (!handle) {
+        const char* why = ::dlerror();
+        warnBox("The binning library " + platform::utf8ToCp1252(lib) +
+                    " cannot be loaded: " + platform::utf8ToCp1252(why ? why : "unknown reason"),
+                "Simtrel Init Error");
+        return false;
+    }
+    auto entry = reinterpret_cast<InitBinningEntry>(::dlsym(handle, "InitBinning"));
+    if (!entry) {
+        warnBox("The binning library " + platform::utf8ToCp1252(lib) + " has no InitBinning entry.",
+                "Simtrel Init Error");
+        return true;
+    }
+    // A stale evaluation must never stand in for this one.
+    std::string evl = PrepNativePath(m.evaluated);
+    ::unlink(evl.c_str());
+    entry(m.library.c_str(), 0.0, 0.0, PrepNativePath(m.binFile).c_str(), PrepNativePath(m.paramFile).c_str());
+    return true;
+}
+
+// The evaluated file is written next to the bin file, so a bin file must
+// lie in the project folder's tree.
+bool evaluateModels(const std::vector<BinnedModel>& models)
+{
+    for (const auto& m : models) {
+        if (!insideProject(m.binFile)) {
+            std::cout << "can't open \n" << m.binFile << "\n for input\n";
+            return false;
+        }
+    }
+    for (const auto& m : models)
+        if (!m.sameAsPrevious && !evaluateModel(m))
+            return false;
+    return true;
+}
+
+// Chooses each size's bin from the evaluated files and appends each chosen
+// bin's model once to `prm`; false when an evaluated file cannot be read.
+bool appendChosenBins(std::string& prm, std::vector<MosfetSize>& sizes, const std::vector<BinnedModel>& models)
+{
+    std::map<std::string, std::vector<Bin>> binsOf;
+    std::vector<std::string> chosenNames;
+    for (auto& size : sizes) {
+        const BinnedModel* model = nullptr;
+        for (const auto& m : models)
+            if (platform::equalsNoCase(m.name, size.model))
+                model = &m;
+        if (!model)
+            continue;
+        auto it = binsOf.find(model->evaluated);
+        if (it == binsOf.end()) {
+            auto text = ReadPrepFile(model->evaluated);
+            if (!text) {
+                std::cout << "can't open \n" << model->evaluated << "\n for input\n";
+                return false;
+            }
+            it = binsOf.emplace(model->evaluated, readBins(*text)).first;
+        }
+        for (const Bin& b : it->second) {
+            if (b.pChannel != model->pChannel || size.l < b.lmin || size.l > b.lmax || size.w < b.wmin ||
+                size.w > b.wmax)
+                continue;
+            size.chosen = b.name;
+            if (std::find(chosenNames.begin(), chosenNames.end(), b.name) == chosenNames.end()) {
+                chosenNames.push_back(b.name);
+                prm += "\n" + b.lines[0] + "\n+ level = 8\n";
+                for (std::size_t k = 4; k < b.lines.size(); ++k)
+                    if (b.lines[k].empty() || b.lines[k][0] != '$')
+                        prm += b.lines[k] + "\n";
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+// The selection file's text: the netlist up to ".end" without the binned
+// models, then the chosen bins.
+std::optional<std::string> selectionText(const std::vector<std::string>& statements, std::vector<MosfetSize>& sizes,
+                                         const std::vector<BinnedModel>& models)
+{
+    std::string prm;
+    for (const auto& s : statements) {
+        if (StartsWithNoCase(".end", s) && !StartsWithNoCase(".ends", s))
+            break;
+        if (isBinnedModelStatement(tokens(s)))
+            continue;
+        prm += s + "\n";
+    }
+    if (!appendChosenBins(prm, sizes, models))
+        return std::nullopt;
+    prm += "\n.END\n";
+    return prm;
+}
+
+// Gives each MOSFET of a binned model the bin chosen for its size (the
+// sixth token names the model).
+void useChosenBins(std::vector<std::string>& statements, const std::vector<MosfetSize>& sizes)
+{
+    for (auto& s : statements) {
+        if (!isMosfet(s))
+            continue;
+        auto t = tokens(s);
+        MosfetSize m;
+        if (!mosfetSize(t, m.model, m.l, m.w))
+            continue;
+        for (const auto& size : sizes) {
+            if (!platform::equalsNoCase(size.model, m.model) || std::fabs(size.l - m.l) >= 1e-30 ||
+                std::fabs(size.w - m.w) >= 1e-30)
+                continue;
+            std::size_t pos = 0;
+            std::string tok;
+            for (int k = 0; k < 5; ++k)
+                NextToken(s, pos, tok, false);
+            while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '(' || s[pos] == ')' ||
+                                      s[pos] == ',' || s[pos] == '='))
+                ++pos;
+            s.replace(pos, m.model.size(), size.chosen);
+            break;
+        }
+    }
+}
+
+bool writePrepText(const std::string& path, const std::string& text)
+{
+    PrepFile out = OpenPrepFile(path, "w");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
+        std::cout << "can't open \n" << path << "\n for output\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
 {
     SelectPrepFolder(PrepFolder::Project);
@@ -221,156 +431,21 @@ int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
         ReportPrepProgress("reading in " + netlistPath);
         statements = readStatements(in.get());
     }
-    bool any = false;
-    for (const auto& s : statements)
-        if (isBinnedModelStatement(tokens(s)))
-            any = true;
-    if (!any)
+    if (std::none_of(statements.begin(), statements.end(),
+                     [](const std::string& s) { return isBinnedModelStatement(tokens(s)); }))
         return 0;
-
-    // Sizes.
-    std::vector<MosfetSize> sizes;
-    for (const auto& s : statements) {
-        if (!isMosfet(s))
-            continue;
-        auto t = tokens(s);
-        MosfetSize m;
-        if (!mosfetSize(t, m.model, m.l, m.w) || !(m.l > 0) || !(m.w > 0)) {
-            warnBox("No length or width specified for ,  " + (t.empty() ? std::string() : t[0]), "Simtrel Init Error");
-            return 0;
-        }
-        bool duplicate = false;
-        for (const auto& o : sizes)
-            if (platform::equalsNoCase(o.model, m.model) && std::fabs(o.l - m.l) < 1e-30 && std::fabs(o.w - m.w) < 1e-30)
-                duplicate = true;
-        if (!duplicate) {
-            m.chosen = m.model;
-            sizes.push_back(m);
-        }
-    }
-
-    // Binned models.
-    std::vector<BinnedModel> models;
-    for (const auto& s : statements) {
-        auto t = tokens(s);
-        if (!isBinnedModelStatement(t))
-            continue;
-        if (t.size() < 11) {
-            platform::messages().show(t[1], "Marrike Error in BSIM3 model syntax for",
-                                      platform::mb::IconError | platform::mb::SystemModal);
-            return 1;
-        }
-        BinnedModel m;
-        m.name = t[1];
-        m.pChannel = platform::equalsNoCase(t[2], "pmos");
-        m.binFile = t[6];
-        m.paramFile = t[8];
-        m.library = t[10];
-        m.evaluated = ReplaceExtension(m.binFile, ".evl");
-        if (!models.empty()) {
-            const BinnedModel& p = models.back();
-            m.sameAsPrevious = p.binFile == m.binFile && p.paramFile == m.paramFile && p.library == m.library;
-        }
-        models.push_back(m);
-    }
-
-    // Evaluation by the binning library. The evaluated file is written next to
-    // the bin file, so a bin file must lie in the project folder's tree.
-    for (const auto& m : models) {
-        if (!insideProject(m.binFile)) {
-            std::cout << "can't open \n" << m.binFile << "\n for input\n";
-            return 1;
-        }
-    }
-    for (const auto& m : models) {
-        if (m.sameAsPrevious)
-            continue;
-        std::string lib = BinningLibraryPath(m.library);
-        if (lib.empty()) {
-            warnBox("The binning library " + m.library +
-                        " cannot be used: a model may name only BINNING, the install tree's lib/libbinning.so.",
-                    "Simtrel Init Error");
-            return 1;
-        }
-        if (!exists(lib)) {
-            warnBox("The binning library " + platform::utf8ToCp1252(lib) + " does not exist.", "Simtrel Init Error");
-            return 1;
-        }
-        void* handle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
-        if (!handle) {
-            const char* why = ::dlerror();
-            warnBox("The binning library " + platform::utf8ToCp1252(lib) +
-                        " cannot be loaded: " + platform::utf8ToCp1252(why ? why : "unknown reason"),
-                    "Simtrel Init Error");
-            return 1;
-        }
-        auto entry = reinterpret_cast<InitBinningEntry>(::dlsym(handle, "InitBinning"));
-        if (!entry) {
-            warnBox("The binning library " + platform::utf8ToCp1252(lib) + " has no InitBinning entry.",
-                    "Simtrel Init Error");
-            continue;
-        }
-        // A stale evaluation must never stand in for this one.
-        std::string evl = PrepNativePath(m.evaluated);
-        ::unlink(evl.c_str());
-        entry(m.library.c_str(), 0.0, 0.0, PrepNativePath(m.binFile).c_str(), PrepNativePath(m.paramFile).c_str());
-    }
-
-    // The selection file: the netlist without the binned models, then the bins.
-    std::string prmName = ReplaceExtension(netlistPath, ".prm");
-    std::string prm;
-    for (const auto& s : statements) {
-        if (StartsWithNoCase(".end", s) && !StartsWithNoCase(".ends", s))
-            break;
-        if (isBinnedModelStatement(tokens(s)))
-            continue;
-        prm += s + "\n";
-    }
-    std::map<std::string, std::vector<Bin>> binsOf;
-    std::vector<std::string> chosenNames;
-    for (auto& size : sizes) {
-        const BinnedModel* model = nullptr;
-        for (const auto& m : models)
-            if (platform::equalsNoCase(m.name, size.model))
-                model = &m;
-        if (!model)
-            continue;
-        auto it = binsOf.find(model->evaluated);
-        if (it == binsOf.end()) {
-            auto text = ReadPrepFile(model->evaluated);
-            if (!text) {
-                std::cout << "can't open \n" << model->evaluated << "\n for input\n";
-                return 1;
-            }
-            it = binsOf.emplace(model->evaluated, readBins(*text)).first;
-        }
-        for (const Bin& b : it->second) {
-            if (b.pChannel != model->pChannel || size.l < b.lmin || size.l > b.lmax || size.w < b.wmin ||
-                size.w > b.wmax)
-                continue;
-            size.chosen = b.name;
-            bool written = false;
-            for (const auto& n : chosenNames)
-                if (n == b.name)
-                    written = true;
-            if (!written) {
-                chosenNames.push_back(b.name);
-                prm += "\n" + b.lines[0] + "\n+ level = 8\n";
-                for (std::size_t k = 4; k < b.lines.size(); ++k)
-                    if (b.lines[k].empty() || b.lines[k][0] != '$')
-                        prm += b.lines[k] + "\n";
-            }
-            break;
-        }
-    }
-    prm += "\n.END\n";
-    {
-        PrepFile out = OpenPrepFile(prmName, "w");
-        if (!out || std::fwrite(prm.data(), 1, prm.size(), out.get()) != prm.size()) {
-            std::cout << "can't open \n" << prmName << "\n for output\n";
-            return 0;
-        }
-    }
+    std::optional<std::vector<MosfetSize>> sizes = collectSizes(statements);
+    if (!sizes)
+        return 0;
+    const std::optional<std::vector<BinnedModel>> models = collectBinnedModels(statements);
+    if (!models || !evaluateModels(*models))
+        return 1;
+    const std::optional<std::string> prm = selectionText(statements, *sizes, *models);
+    if (!prm)
+        return 1;
+    const std::string prmName = ReplaceExtension(netlistPath, ".prm");
+    if (!writePrepText(prmName, *prm))
+        return 0;
 
     // The netlist anew, each MOSFET of a binned model with its bin.
     std::vector<std::string> selected;
@@ -380,39 +455,13 @@ int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
             return 1;
         selected = readStatements(in.get());
     }
-    for (auto& s : selected) {
-        if (!isMosfet(s))
-            continue;
-        auto t = tokens(s);
-        MosfetSize m;
-        if (!mosfetSize(t, m.model, m.l, m.w))
-            continue;
-        for (const auto& size : sizes) {
-            if (!platform::equalsNoCase(size.model, m.model) || std::fabs(size.l - m.l) >= 1e-30 ||
-                std::fabs(size.w - m.w) >= 1e-30)
-                continue;
-            // Replace the sixth token.
-            std::size_t pos = 0;
-            std::string tok;
-            for (int k = 0; k < 5; ++k)
-                NextToken(s, pos, tok, false);
-            while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '(' || s[pos] == ')' ||
-                                      s[pos] == ',' || s[pos] == '='))
-                ++pos;
-            s.replace(pos, m.model.size(), size.chosen);
-            break;
-        }
-    }
+    useChosenBins(selected, *sizes);
     std::string target = netlistPath;
     std::string ext = netlistPath.size() >= 4 ? platform::asciiLower(netlistPath.substr(netlistPath.size() - 4)) : "";
     if (ext == ".cir")
         target = ReplaceExtension(netlistPath, ".tmp");
-    std::string text = joinLines(selected);
-    PrepFile out = OpenPrepFile(target, "w");
-    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
-        std::cout << "can't open \n" << target << "\n for output\n";
+    if (!writePrepText(target, joinLines(selected)))
         return 1;
-    }
     if (preparedPath)
         *preparedPath = target;
     return 0;

@@ -368,9 +368,9 @@ private:
     {
         KeepPrepAlive();
         ReportPrepProgress("reading in " + output_.substr(0, 260));
-        Segments().Reset();
-        Segments().ReadNetlistText(text, 0, output_);
-        main_ = Segments().FileText(0);
+        segments_.Reset();
+        segments_.ReadNetlistText(text, 0, output_);
+        main_ = segments_.FileText(0);
     }
 
     void loadLibraries();
@@ -413,6 +413,7 @@ private:
     const std::string& input_;
     const std::string& output_;
     IncludeOptions options_;
+    SegmentStore segments_; // the netlist and its libraries as read
     std::string main_;
     std::string prefix_;
     std::vector<LineInfo> lines_;
@@ -550,8 +551,8 @@ void IncludePass::loadLibraries()
                     ShowPassError(PassErrors().text);
             } else {
                 std::size_t number = libraries_.size() + 1;
-                Segments().ReadNetlistFile(f.get(), number, path);
-                lib.text = Segments().ShareFileText(number);
+                segments_.ReadNetlistFile(f.get(), number, path);
+                lib.text = segments_.ShareFileText(number);
                 indexLibrary(lib);
             }
             libraries_.push_back(std::move(lib));
@@ -851,7 +852,6 @@ int RunIncludePass(const std::string& inputPath, const std::string& outputPath, 
 {
     SweepNames() = {};
     ClearPassErrors();
-    Segments().Reset();
     IncludePass pass(inputPath, outputPath, options);
     try {
         return pass.run();

@@ -89,7 +89,6 @@ void ResetLauncherState()
     LauncherHooks hooks = std::move(L.hooks);
     *g_state = LauncherState{};
     (void)hooks;
-    ResetServiceCounters();
     ResetRunOptions();
 }
 

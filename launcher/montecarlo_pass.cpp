@@ -22,13 +22,9 @@ bool isTolSeparator(char c)
     return c == '\t' || c == ' ' || c == '(' || c == ')' || c == ',' || c == '=' || c == '{' || c == '}';
 }
 
-// Messages already shown in this pass: a faulty statement is reported once,
-// not once per case.
-std::set<std::string> g_shown;
-
-void batchError(const std::string& message)
+void batchError(MonteCarloState& batch, const std::string& message)
 {
-    if (g_shown.insert(message).second)
+    if (batch.shownErrors.insert(message).second)
         ShowPassError(message);
 }
 
@@ -116,16 +112,9 @@ bool fileExists(const std::string& native)
 
 } // namespace
 
-MonteCarloState& MonteCarlo()
-{
-    static MonteCarloState state;
-    return state;
-}
-
 bool ParseTolValue(const std::string& text, double& value, bool& relative)
 {
     relative = false;
-    MonteCarlo().lastRelative = false;
     std::size_t p = 0;
     auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
     if (text.empty() || at(0) == ' ' || at(0) == '\n') {
@@ -199,7 +188,6 @@ bool ParseTolValue(const std::string& text, double& value, bool& relative)
             return false;
     }
     value = (negative ? -mantissa : mantissa) * factor;
-    MonteCarlo().lastRelative = relative;
     return true;
 }
 
@@ -240,9 +228,9 @@ std::string FormatSpiceNumber(double value)
     return std::string(buf) + kSuffix[r];
 }
 
-double GaussianDraw(double nominal, double tolerance)
+double GaussianDraw(const MonteCarloState& batch, double nominal, double tolerance)
 {
-    if (MonteCarlo().nominal)
+    if (batch.nominal)
         return nominal;
     double s = 0.0;
     for (int i = 0; i < 12; ++i)
@@ -250,10 +238,9 @@ double GaussianDraw(double nominal, double tolerance)
     return nominal + s * tolerance * 0.33333;
 }
 
-void ReadToleranceModels(const std::string& text)
+void ReadToleranceModels(MonteCarloState& batch, const std::string& text)
 {
-    MonteCarloState& st = MonteCarlo();
-    st.models.clear();
+    batch.models.clear();
     std::size_t from = 0;
     while (from < text.size()) {
         long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "*TOL");
@@ -291,28 +278,28 @@ void ReadToleranceModels(const std::string& text)
         }
         if (!ok || m.name.empty()) {
             // The faulty statement is left out.
-            batchError(withPlace("ERROR IN STATISTICAL MODEL...%s", placeText(text, namePos)));
+            batchError(batch, withPlace("ERROR IN STATISTICAL MODEL...%s", placeText(text, namePos)));
             continue;
         }
-        if (st.models.size() >= kToleranceModelLimit) {
+        if (batch.models.size() >= kToleranceModelLimit) {
             char buf[160];
             std::snprintf(buf, sizeof buf,
                           "ERROR: You have exceeded the maximum number of tolerance models in one design. The limit is %d.",
                           static_cast<int>(kToleranceModelLimit));
-            batchError(buf);
+            batchError(batch, buf);
             break;
         }
-        st.models.push_back(m);
+        batch.models.push_back(m);
     }
 }
 
-void DrawLotDeviations()
+void DrawLotDeviations(MonteCarloState& batch)
 {
-    for (auto& m : MonteCarlo().models)
-        m.lotDeviation = static_cast<float>(GaussianDraw(m.lotRelative ? 1.0 : 0.0, m.lot));
+    for (auto& m : batch.models)
+        m.lotDeviation = static_cast<float>(GaussianDraw(batch, m.lotRelative ? 1.0 : 0.0, m.lot));
 }
 
-bool ApplyModelTolerances(std::string& text)
+bool ApplyModelTolerances(MonteCarloState& batch, std::string& text)
 {
     bool ok = true;
     std::size_t from = 0;
@@ -323,7 +310,7 @@ bool ApplyModelTolerances(std::string& text)
         std::size_t at = from + static_cast<std::size_t>(hit - 1);
         from = at + 4;
         const ToleranceModel* model = nullptr;
-        for (const auto& m : MonteCarlo().models)
+        for (const auto& m : batch.models)
             if (!m.name.empty() && startsWithUpper(text, at + 4, m.name.c_str())) {
                 model = &m;
                 break;
@@ -335,18 +322,18 @@ bool ApplyModelTolerances(std::string& text)
         double v = 0;
         bool rel = false;
         if (!readToken(text, vb, ve, v, rel)) {
-            batchError(withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, vb)));
+            batchError(batch, withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, vb)));
             ok = false;
             continue;
         }
         v = model->lotRelative ? v * model->lotDeviation : v + model->lotDeviation;
-        v = GaussianDraw(v, model->devRelative ? model->dev * v : model->dev);
+        v = GaussianDraw(batch, v, model->devRelative ? model->dev * v : model->dev);
         replaceValue(text, vb, ve, at, tokenEndAt(text, at + 4), v);
         from = vb;
     }
 }
 
-bool ApplyValueTolerances(std::string& text)
+bool ApplyValueTolerances(MonteCarloState& batch, std::string& text)
 {
     bool ok = true;
     std::size_t from = 0;
@@ -362,7 +349,7 @@ bool ApplyValueTolerances(std::string& text)
         double tol = 0;
         bool relative = false;
         if (!readToken(text, at + 4, te, tol, relative)) {
-            batchError(withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, at)));
+            batchError(batch, withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, at)));
             ok = false;
             continue;
         }
@@ -371,11 +358,11 @@ bool ApplyValueTolerances(std::string& text)
         double v = 0;
         bool rel = false;
         if (vb == ve || !readToken(text, vb, ve, v, rel)) {
-            batchError(withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, vb)));
+            batchError(batch, withPlace("ERROR, CAN'T READ PARAMETER VALUE...%s", placeText(text, vb)));
             ok = false;
             continue;
         }
-        v = GaussianDraw(v, relative ? tol * v : tol);
+        v = GaussianDraw(batch, v, relative ? tol * v : tol);
         replaceValue(text, vb, ve, at, te, v);
         from = vb;
     }
@@ -394,10 +381,8 @@ int fatalPassError(const std::string& message)
 
 int MonteCarloCases::Begin(bool nominal, const std::string& netlistPath)
 {
-    MonteCarloState& st = MonteCarlo();
-    st.models.clear();
-    g_shown.clear();
-    st.nominal = nominal;
+    state_ = MonteCarloState{};
+    state_.nominal = nominal;
     nominal_ = nominal;
     SelectPrepFolder(PrepFolder::Project);
     char buf[600];
@@ -421,7 +406,7 @@ int MonteCarloCases::Begin(bool nominal, const std::string& netlistPath)
     std::string nativeFolder = PrepNativePath(folder_);
     if (!fileExists(nativeFolder))
         ::mkdir(nativeFolder.c_str(), 0777);
-    ReadToleranceModels(original_);
+    ReadToleranceModels(state_, original_);
     return 0;
 }
 
@@ -433,16 +418,16 @@ std::string MonteCarloCases::CaseName(int lot, int caseNumber) const
 
 int MonteCarloCases::WriteCase(int lot, int caseNumber)
 {
-    MonteCarlo().nominal = nominal_;
+    state_.nominal = nominal_;
     if (caseNumber == 1)
-        DrawLotDeviations();
+        DrawLotDeviations(state_);
     if (PassErrorCode() != 0) {
         ResetErrorFile();
         return 1;
     }
     std::string text = original_;
-    ApplyModelTolerances(text);
-    ApplyValueTolerances(text);
+    ApplyModelTolerances(state_, text);
+    ApplyValueTolerances(state_, text);
     const std::string name = CaseName(lot, caseNumber);
     PrepFile out = OpenPrepFile(name, "w");
     bool written = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&

@@ -5,6 +5,7 @@
 // deviations are the tolerance.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,14 @@ struct ToleranceModel {
     float lot = 0.0f;
 };
 
+// What one Monte Carlo batch reads and draws: held by its MonteCarloCases.
 struct MonteCarloState {
     bool nominal = false;
     std::vector<ToleranceModel> models; // at most 100
-    bool lastRelative = false;          // the last number read ended in '%'
+    // Messages already shown in this batch: a faulty statement is reported
+    // once, not once per case.
+    std::set<std::string> shownErrors;
 };
-
-MonteCarloState& MonteCarlo();
 
 constexpr std::size_t kMonteCarloTextLimit = 32000;
 constexpr std::size_t kToleranceModelLimit = 100;
@@ -45,8 +47,10 @@ public:
     int WriteCase(int lot, int caseNumber);
     // The stored name of a case's netlist.
     std::string CaseName(int lot, int caseNumber) const;
+    const MonteCarloState& State() const { return state_; }
 
 private:
+    MonteCarloState state_;
     std::string original_;
     std::string folder_; // the netlist's name without its extension
     std::string extension_;
@@ -68,14 +72,14 @@ std::string FormatSpiceNumber(double value);
 
 // nominal + S * tolerance * 0.33333 with S the sum of twelve uniform numbers
 // in -0.5..0.5 from rand(); the nominal value itself in a nominal run.
-double GaussianDraw(double nominal, double tolerance);
+double GaussianDraw(const MonteCarloState& batch, double nominal, double tolerance);
 
 // The applications of one case (exposed for tests): model tolerances, then
 // value tolerances. Returns false after a message.
-bool ApplyModelTolerances(std::string& text);
-bool ApplyValueTolerances(std::string& text);
+bool ApplyModelTolerances(MonteCarloState& batch, std::string& text);
+bool ApplyValueTolerances(MonteCarloState& batch, std::string& text);
 // Reads the *TOL statements of the text into the state.
-void ReadToleranceModels(const std::string& text);
-void DrawLotDeviations();
+void ReadToleranceModels(MonteCarloState& batch, const std::string& text);
+void DrawLotDeviations(MonteCarloState& batch);
 
 } // namespace launcher

@@ -97,12 +97,6 @@ char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i]
 
 } // namespace
 
-SegmentStore& Segments()
-{
-    static SegmentStore store;
-    return store;
-}
-
 bool PositionNotAfter(const TextPosition& a, const TextPosition& b)
 {
     return a.segment < b.segment || (a.segment == b.segment && a.offset <= b.offset);

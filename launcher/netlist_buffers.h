@@ -136,9 +136,6 @@ private:
     std::vector<FileEntry> files_;
 };
 
-// The store shared by the passes.
-SegmentStore& Segments();
-
 // Token scanning over netlist text; a place past the end of the text reads
 // as a NUL, which separates.
 // True for any non-printable character, blank, tab, '(', ')' and ','.

@@ -19,8 +19,6 @@ namespace launcher {
 
 namespace {
 
-OptimizerState g_opt;
-
 constexpr std::size_t kRecordSize = 48;
 constexpr std::size_t kTableSize = 2 * kRecordSize + 1;
 
@@ -58,59 +56,59 @@ double getDouble(const unsigned char* p)
     return v;
 }
 
-bool writeTable(const std::string& name)
+bool writeTable(OptimizerState& batch, const std::string& name)
 {
     unsigned char buf[kTableSize] = {};
     for (std::size_t r = 0; r < 2; ++r) {
         unsigned char* p = buf + r * kRecordSize;
-        std::memcpy(p, g_opt.params[r].name, 16);
-        putDouble(p + 16, g_opt.params[r].start);
-        putDouble(p + 24, g_opt.params[r].end);
-        putDouble(p + 32, g_opt.params[r].step);
-        putDouble(p + 40, g_opt.params[r].current);
+        std::memcpy(p, batch.params[r].name, 16);
+        putDouble(p + 16, batch.params[r].start);
+        putDouble(p + 24, batch.params[r].end);
+        putDouble(p + 32, batch.params[r].step);
+        putDouble(p + 40, batch.params[r].current);
     }
-    buf[2 * kRecordSize] = static_cast<unsigned char>(g_opt.count);
+    buf[2 * kRecordSize] = static_cast<unsigned char>(batch.count);
     PrepFile f = OpenPrepFile(name, "wb");
     if (!f || std::fwrite(buf, 1, kTableSize, f.get()) != kTableSize) {
-        AppendOptMessage("\nCan't open " + name + " for output\n");
+        AppendOptMessage(batch, "\nCan't open " + name + " for output\n");
         return false;
     }
     return true;
 }
 
-bool readTable(const std::string& name)
+bool readTable(OptimizerState& batch, const std::string& name)
 {
     auto text = ReadPrepFile(name);
     if (!text || text->size() < kTableSize) {
-        AppendOptMessage("\nCan't open " + name + " for input\n");
+        AppendOptMessage(batch, "\nCan't open " + name + " for input\n");
         return false;
     }
     const auto* buf = reinterpret_cast<const unsigned char*>(text->data());
     for (std::size_t r = 0; r < 2; ++r) {
         const unsigned char* p = buf + r * kRecordSize;
-        std::memcpy(g_opt.params[r].name, p, 16);
-        g_opt.params[r].name[15] = '\0';
-        g_opt.params[r].start = getDouble(p + 16);
-        g_opt.params[r].end = getDouble(p + 24);
-        g_opt.params[r].step = getDouble(p + 32);
-        g_opt.params[r].current = getDouble(p + 40);
+        std::memcpy(batch.params[r].name, p, 16);
+        batch.params[r].name[15] = '\0';
+        batch.params[r].start = getDouble(p + 16);
+        batch.params[r].end = getDouble(p + 24);
+        batch.params[r].step = getDouble(p + 32);
+        batch.params[r].current = getDouble(p + 40);
     }
     int count = buf[2 * kRecordSize];
     if (count < 1 || count > 2) {
-        AppendOptMessage("\nCan't open " + name + " for input\n");
+        AppendOptMessage(batch, "\nCan't open " + name + " for input\n");
         return false;
     }
-    g_opt.count = count;
+    batch.count = count;
     return true;
 }
 
-bool appendReport(const std::string& text)
+bool appendReport(OptimizerState& batch, const std::string& text)
 {
-    if (g_opt.reportFile.empty())
+    if (batch.reportFile.empty())
         return false;
-    PrepFile f = OpenPrepFile(g_opt.reportFile, "ab");
+    PrepFile f = OpenPrepFile(batch.reportFile, "ab");
     if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) {
-        platform::messages().show("Error opening file for writing.", g_opt.reportFile, platform::mb::IconError);
+        platform::messages().show("Error opening file for writing.", batch.reportFile, platform::mb::IconError);
         return false;
     }
     return true;
@@ -162,16 +160,16 @@ bool passedEnd(const OptParameter& p) { return p.current > p.end + std::fabs(p.s
 
 // Moves parameter 1 on by its step; the search is over once it passes its
 // end. A first parameter without a step is searched at its one value only.
-void advanceFirst()
+void advanceFirst(OptimizerState& batch)
 {
-    OptParameter& p1 = g_opt.params[0];
+    OptParameter& p1 = batch.params[0];
     if (p1.step == 0) {
-        g_opt.finished = true;
+        batch.finished = true;
         return;
     }
     p1.current += p1.step;
     if (passedEnd(p1))
-        g_opt.finished = true;
+        batch.finished = true;
 }
 
 // Reads one word of an *OPT line; false past the end of the text.
@@ -189,22 +187,22 @@ bool nextWord(const std::string& t, std::size_t& p, std::string& word)
 }
 
 // Parses the *OPT line that follows `p`; false after a message.
-bool parseOptLine(const std::string& t, std::size_t p, OptParameter& out, const char* which)
+bool parseOptLine(OptimizerState& batch, const std::string& t, std::size_t p, OptParameter& out, const char* which)
 {
     std::string word;
     auto bad = [&]() {
-        AppendOptMessage(std::string("\nBad *OPT declaration for ") + which + " statement\n ");
+        AppendOptMessage(batch, std::string("\nBad *OPT declaration for ") + which + " statement\n ");
         return false;
     };
     auto value = [&](double& v) {
         if (!nextWord(t, p, word))
             return bad();
         if (word.size() > 32) {
-            AppendOptMessage("\nparam " + word.substr(0, 32) + " has too many characters\n");
+            AppendOptMessage(batch, "\nparam " + word.substr(0, 32) + " has too many characters\n");
             return false;
         }
         if (!ReadOptNumber(word, v)) {
-            AppendOptMessage("\nCan't convert " + word + " to a value");
+            AppendOptMessage(batch, "\nCan't convert " + word + " to a value");
             return false;
         }
         return true;
@@ -213,7 +211,7 @@ bool parseOptLine(const std::string& t, std::size_t p, OptParameter& out, const 
         return bad();
     BlankControlCharacters(word);
     if (word.size() > 7) {
-        AppendOptMessage("\nparam " + word + " has too many characters\n");
+        AppendOptMessage(batch, "\nparam " + word + " has too many characters\n");
         return false;
     }
     out = OptParameter{};
@@ -223,7 +221,7 @@ bool parseOptLine(const std::string& t, std::size_t p, OptParameter& out, const 
     if (!nextWord(t, p, word))
         return bad();
     if (word != "TO") {
-        AppendOptMessage("\n Can't find TO keyword in *OPT line\n");
+        AppendOptMessage(batch, "\n Can't find TO keyword in *OPT line\n");
         return false;
     }
     if (!value(out.end))
@@ -243,8 +241,6 @@ bool parseOptLine(const std::string& t, std::size_t p, OptParameter& out, const 
 
 } // namespace
 
-OptimizerState& Optimizer() { return g_opt; }
-void ResetOptimizer() { g_opt = OptimizerState{}; }
 
 std::string OptBaseName(const std::string& netlist)
 {
@@ -259,12 +255,12 @@ std::string OptTableName(const std::string& netlist) { return OptBaseName(netlis
 std::string OptStepNetlistName(const std::string& netlist) { return OptBaseName(netlist) + ".opt"; }
 std::string OptReportName(const std::string& netlist) { return OptBaseName(netlist) + ".O1"; }
 
-void AppendOptMessage(const std::string& piece)
+void AppendOptMessage(OptimizerState& batch, const std::string& piece)
 {
     std::string p = piece;
     BlankControlCharacters(p);
-    if (g_opt.message.size() + p.size() < 255) {
-        g_opt.message += p;
+    if (batch.message.size() + p.size() < 255) {
+        batch.message += p;
     } else {
         platform::messages().tone(400, 200);
         platform::messages().tone(400, 200);
@@ -355,34 +351,34 @@ bool ReadOptNumber(const std::string& text, double& value)
     return true;
 }
 
-void OptimizerError()
+void OptimizerError(OptimizerState& batch)
 {
     MarkErrorFileFailed();
-    ShowLauncherError(g_opt.message);
-    g_opt.message.clear();
+    ShowLauncherError(batch.message);
+    batch.message.clear();
     FireBatchAbort();
 }
 
-int RunOptimizerPass(const std::string& netlist)
+int RunOptimizerPass(OptimizerState& batch, const std::string& netlist)
 {
     SelectPrepFolder(PrepFolder::Project);
-    g_opt.params = {};
-    g_opt.count = 0;
-    auto fail = [] {
-        OptimizerError();
+    batch.params = {};
+    batch.count = 0;
+    auto fail = [&batch] {
+        OptimizerError(batch);
         return 1;
     };
     auto text = ReadPrepFile(netlist);
     if (!text) {
-        AppendOptMessage("\n Can't open " + netlist + "  for input\n");
+        AppendOptMessage(batch, "\n Can't open " + netlist + "  for input\n");
         return fail();
     }
     if (text->empty()) {
-        AppendOptMessage("\nNothing in the file\n");
+        AppendOptMessage(batch, "\nNothing in the file\n");
         return fail();
     }
     if (text->size() >= kOptTextLimit) {
-        AppendOptMessage("\nFiles must be less than 32K \n");
+        AppendOptMessage(batch, "\nFiles must be less than 32K \n");
         return fail();
     }
     const std::string& t = *text;
@@ -391,58 +387,59 @@ int RunOptimizerPass(const std::string& netlist)
         if ((t[i - 1] != '\n' && t[i - 1] != '\r') || !sameNoCase(t, i, "*OPT"))
             continue;
         if (found == 2) {
-            AppendOptMessage("\nWarning, more than two *OPT lines\n");
+            AppendOptMessage(batch, "\nWarning, more than two *OPT lines\n");
             break;
         }
-        if (!parseOptLine(t, i + 4, g_opt.params[static_cast<std::size_t>(found)], found == 0 ? "first" : "second"))
+        if (!parseOptLine(batch, t, i + 4, batch.params[static_cast<std::size_t>(found)],
+                          found == 0 ? "first" : "second"))
             return fail();
         ++found;
     }
     if (found == 0) {
-        AppendOptMessage("\nFile has no *OPT line\n");
+        AppendOptMessage(batch, "\nFile has no *OPT line\n");
         return fail();
     }
-    g_opt.count = found;
+    batch.count = found;
     bool bad = false;
     for (int r = 0; r < found; ++r) {
-        const OptParameter& p = g_opt.params[static_cast<std::size_t>(r)];
+        const OptParameter& p = batch.params[static_cast<std::size_t>(r)];
         if (p.start > p.end) {
-            AppendOptMessage("min parameter > max parameter\n");
+            AppendOptMessage(batch, "min parameter > max parameter\n");
             bad = true;
         }
         if (p.step < 0) {
-            AppendOptMessage("STEP must be positive\n");
+            AppendOptMessage(batch, "STEP must be positive\n");
             bad = true;
         }
     }
     if (bad)
         return fail();
-    if (!writeTable(OptTableName(netlist)))
+    if (!writeTable(batch, OptTableName(netlist)))
         return fail();
     return 0;
 }
 
-int WriteStepNetlist(const std::string& netlist)
+int WriteStepNetlist(OptimizerState& batch, const std::string& netlist)
 {
     SelectPrepFolder(PrepFolder::Project);
     auto text = ReadPrepFile(netlist);
     if (!text) {
-        AppendOptMessage("\n Can't open " + netlist + "  for input\n");
-        OptimizerError();
+        AppendOptMessage(batch, "\n Can't open " + netlist + "  for input\n");
+        OptimizerError(batch);
         return 1;
     }
     if (text->size() >= kOptTextLimit) {
-        AppendOptMessage("\nFiles must be less than 32K \n");
-        OptimizerError();
+        AppendOptMessage(batch, "\nFiles must be less than 32K \n");
+        OptimizerError(batch);
         return 1;
     }
-    if (!readTable(OptTableName(netlist))) {
-        OptimizerError();
+    if (!readTable(batch, OptTableName(netlist))) {
+        OptimizerError(batch);
         return 1;
     }
     std::string t = *text;
-    for (int r = 0; r < g_opt.count; ++r) {
-        const OptParameter& prm = g_opt.params[static_cast<std::size_t>(r)];
+    for (int r = 0; r < batch.count; ++r) {
+        const OptParameter& prm = batch.params[static_cast<std::size_t>(r)];
         std::string name = prm.name;
         if (name.empty())
             continue;
@@ -477,8 +474,8 @@ int WriteStepNetlist(const std::string& netlist)
         // Replace from the last stretch back so that earlier offsets hold.
         for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
             if (!substitute(it->first, it->second)) {
-                AppendOptMessage("\nOutput file too long\n");
-                OptimizerError();
+                AppendOptMessage(batch, "\nOutput file too long\n");
+                OptimizerError(batch);
                 return 1;
             }
         }
@@ -486,54 +483,54 @@ int WriteStepNetlist(const std::string& netlist)
     std::string out = OptStepNetlistName(netlist);
     PrepFile f = OpenPrepFile(out, "wb");
     if (!f || std::fwrite(t.data(), 1, t.size(), f.get()) != t.size()) {
-        AppendOptMessage("\nCan't open " + out + " for output\n");
-        OptimizerError();
+        AppendOptMessage(batch, "\nCan't open " + out + " for output\n");
+        OptimizerError(batch);
         return 1;
     }
     return 0;
 }
 
-int OptimizerStart(const std::string& netlist)
+int OptimizerStart(OptimizerState& batch, const std::string& netlist)
 {
     SelectPrepFolder(PrepFolder::Project);
-    g_opt.sweepMode = true;
-    g_opt.iteration = 0;
-    g_opt.finished = false;
-    g_opt.evaluatingX2 = true;
-    g_opt.reportFile = OptReportName(netlist);
+    batch.sweepMode = true;
+    batch.iteration = 0;
+    batch.finished = false;
+    batch.evaluatingX2 = true;
+    batch.reportFile = OptReportName(netlist);
     {
-        PrepFile f = OpenPrepFile(g_opt.reportFile, "wb");
+        PrepFile f = OpenPrepFile(batch.reportFile, "wb");
         if (!f || std::fwrite("\r\n", 1, 2, f.get()) != 2) {
-            AppendOptMessage("Can't open " + g_opt.reportFile + " file\n");
-            OptimizerError();
+            AppendOptMessage(batch, "Can't open " + batch.reportFile + " file\n");
+            OptimizerError(batch);
             return 1;
         }
-        g_opt.reportStartLength = 2;
+        batch.reportStartLength = 2;
     }
     PrepFile tmp = OpenPrepFile("tmp2.tmp", "wb");
     tmp.reset();
-    if (RunOptimizerPass(netlist) != 0) {
+    if (RunOptimizerPass(batch, netlist) != 0) {
         platform::messages().tone(400, 200);
         return 1;
     }
     if (errorFileFailed())
         platform::messages().tone(400, 200);
-    if (!readTable(OptTableName(netlist))) {
-        OptimizerError();
+    if (!readTable(batch, OptTableName(netlist))) {
+        OptimizerError(batch);
         return 1;
     }
-    OptParameter& p1 = g_opt.params[0];
-    OptParameter& p2 = g_opt.params[1];
-    g_opt.sweep1 = p1.step != 0;
-    g_opt.sweep2 = p2.step != 0;
-    if (g_opt.count == 2 && !g_opt.sweep2) {
-        g_opt.sweepMode = false;
+    OptParameter& p1 = batch.params[0];
+    OptParameter& p2 = batch.params[1];
+    batch.sweep1 = p1.step != 0;
+    batch.sweep2 = p2.step != 0;
+    if (batch.count == 2 && !batch.sweep2) {
+        batch.sweepMode = false;
         p2.current = p2.start + (p2.end - p2.start) * kGoldenRatio;
-    } else if (g_opt.count == 1 && !g_opt.sweep1) {
+    } else if (batch.count == 1 && !batch.sweep1) {
         p1.current = p1.start + (p1.end - p1.start) * kGoldenRatio;
     }
-    for (int i = 0; i < g_opt.count && i < 2; ++i) {
-        const OptParameter& p = g_opt.params[static_cast<std::size_t>(i)];
+    for (int i = 0; i < batch.count && i < 2; ++i) {
+        const OptParameter& p = batch.params[static_cast<std::size_t>(i)];
         if (p.step != 0)
             showSweep(p);
         else
@@ -542,31 +539,31 @@ int OptimizerStart(const std::string& netlist)
     return 0;
 }
 
-int OptimizerWriteStep(const std::string& netlist)
+int OptimizerWriteStep(OptimizerState& batch, const std::string& netlist)
 {
-    const OptParameter& p1 = g_opt.params[0];
-    const OptParameter& p2 = g_opt.params[1];
-    if (g_opt.count == 2 && g_opt.sweep2)
-        appendReport(formatValue("%s = %1.5e\r\n", p1.name, p1.current) + formatValue("%s = %1.5e\n", p2.name, p2.current));
-    else if (g_opt.count == 1)
-        appendReport(formatValue("%s = %1.5e\n", p1.name, p1.current));
-    if (!writeTable(OptTableName(netlist))) {
-        OptimizerError();
+    const OptParameter& p1 = batch.params[0];
+    const OptParameter& p2 = batch.params[1];
+    if (batch.count == 2 && batch.sweep2)
+        appendReport(batch, formatValue("%s = %1.5e\r\n", p1.name, p1.current) + formatValue("%s = %1.5e\n", p2.name, p2.current));
+    else if (batch.count == 1)
+        appendReport(batch, formatValue("%s = %1.5e\n", p1.name, p1.current));
+    if (!writeTable(batch, OptTableName(netlist))) {
+        OptimizerError(batch);
         return 1;
     }
-    if (WriteStepNetlist(netlist) != 0)
+    if (WriteStepNetlist(batch, netlist) != 0)
         return 1;
     if (errorFileFailed())
         platform::messages().tone(400, 200);
     return 0;
 }
 
-void OptimizerAdvance(const IpcBillboard& billboard)
+void OptimizerAdvance(OptimizerState& batch, const IpcBillboard& billboard)
 {
-    OptimizerAdvance(billboard.text(IpcBillboard::kObjectiveValue));
+    OptimizerAdvance(batch, billboard.text(IpcBillboard::kObjectiveValue));
 }
 
-void OptimizerAdvance(const std::string& objectiveText)
+void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText)
 {
     double objective = 0;
     std::string t = objectiveText;
@@ -574,100 +571,100 @@ void OptimizerAdvance(const std::string& objectiveText)
         t.erase(0, 1);
     if (!ReadOptNumber(t.substr(0, t.find_first_of("\r\n")), objective))
         objective = 0;
-    g_opt.lastObjective = objective;
+    batch.lastObjective = objective;
     showObjective(objective);
-    const bool two = g_opt.count == 2;
-    OptParameter& p = g_opt.params[two ? 1 : 0];
-    OptParameter& p2 = g_opt.params[1];
-    bool reportBlock = g_opt.sweepMode && (!two || g_opt.sweep2);
+    const bool two = batch.count == 2;
+    OptParameter& p = batch.params[two ? 1 : 0];
+    OptParameter& p2 = batch.params[1];
+    bool reportBlock = batch.sweepMode && (!two || batch.sweep2);
     if (reportBlock)
-        appendReport(formatValue("%s = %1.5e\n", "OBJECTIVE", objective));
+        appendReport(batch, formatValue("%s = %1.5e\n", "OBJECTIVE", objective));
     if (p.step != 0) {
         if (two) {
             p2.current += p2.step;
             if (passedEnd(p2)) {
                 p2.current = p2.start;
-                advanceFirst();
+                advanceFirst(batch);
             }
         } else {
-            advanceFirst();
+            advanceFirst(batch);
         }
     } else {
-        int& i = g_opt.iteration;
+        int& i = batch.iteration;
         const double g = kGoldenRatio;
         if (i == 0) {
-            g_opt.a = p.end;
-            g_opt.b = p.start;
-            g_opt.x1 = p.current;
-            g_opt.f1 = objective;
-            g_opt.x2 = g_opt.b + (g_opt.x1 - g_opt.b) * g;
-            g_opt.evaluatingX2 = true;
+            batch.a = p.end;
+            batch.b = p.start;
+            batch.x1 = p.current;
+            batch.f1 = objective;
+            batch.x2 = batch.b + (batch.x1 - batch.b) * g;
+            batch.evaluatingX2 = true;
         } else {
-            if (g_opt.evaluatingX2)
-                g_opt.f2 = objective;
+            if (batch.evaluatingX2)
+                batch.f2 = objective;
             else
-                g_opt.f1 = objective;
-            if (g_opt.f2 > g_opt.f1) {
-                g_opt.a = g_opt.x1;
-                g_opt.x1 = g_opt.x2;
-                g_opt.f1 = g_opt.f2;
-                g_opt.x2 = g_opt.b + g * (g_opt.x2 - g_opt.b);
-                g_opt.evaluatingX2 = true;
+                batch.f1 = objective;
+            if (batch.f2 > batch.f1) {
+                batch.a = batch.x1;
+                batch.x1 = batch.x2;
+                batch.f1 = batch.f2;
+                batch.x2 = batch.b + g * (batch.x2 - batch.b);
+                batch.evaluatingX2 = true;
             } else {
-                g_opt.b = g_opt.x2;
-                g_opt.x2 = g_opt.x1;
-                g_opt.f2 = g_opt.f1;
-                g_opt.x1 = g_opt.b + (g_opt.a - g_opt.b) * g;
-                g_opt.evaluatingX2 = false;
+                batch.b = batch.x2;
+                batch.x2 = batch.x1;
+                batch.f2 = batch.f1;
+                batch.x1 = batch.b + (batch.a - batch.b) * g;
+                batch.evaluatingX2 = false;
             }
         }
-        p.current = g_opt.evaluatingX2 ? g_opt.x2 : g_opt.x1;
-        showRange(p.name, g_opt.a, g_opt.b);
+        p.current = batch.evaluatingX2 ? batch.x2 : batch.x1;
+        showRange(p.name, batch.a, batch.b);
         if (!two) {
             if (i == 9) {
-                g_opt.finished = true;
-                showBest(p.name, g_opt.f2 > g_opt.f1 ? g_opt.x2 : g_opt.x1);
+                batch.finished = true;
+                showBest(p.name, batch.f2 > batch.f1 ? batch.x2 : batch.x1);
             }
             ++i;
         } else {
-            g_opt.best = p.current;
+            batch.best = p.current;
             if (i < 8) {
                 ++i;
-            } else if (!g_opt.sweepMode) {
-                g_opt.sweepMode = true;
-                auto old = ReadPrepFile(g_opt.reportFile);
+            } else if (!batch.sweepMode) {
+                batch.sweepMode = true;
+                auto old = ReadPrepFile(batch.reportFile);
                 std::string head = old ? old->substr(0, std::min<std::size_t>(
-                                                            old->size(), static_cast<std::size_t>(g_opt.reportStartLength)))
+                                                            old->size(), static_cast<std::size_t>(batch.reportStartLength)))
                                        : std::string();
                 if (head.size() > 30976)
                     head.resize(30976);
-                PrepFile f = OpenPrepFile(g_opt.reportFile, "wb");
-                std::string line = head + formatValue("%s = %1.5e", g_opt.params[0].name, g_opt.params[0].current);
+                PrepFile f = OpenPrepFile(batch.reportFile, "wb");
+                std::string line = head + formatValue("%s = %1.5e", batch.params[0].name, batch.params[0].current);
                 if (!f || std::fwrite(line.data(), 1, line.size(), f.get()) != line.size())
-                    platform::messages().show("Error opening file for writing.", g_opt.reportFile, platform::mb::IconError);
+                    platform::messages().show("Error opening file for writing.", batch.reportFile, platform::mb::IconError);
                 i = 9;
             } else {
-                appendReport(formatValue("%s = %1.5e\r\n\r\n", p2.name, g_opt.best));
-                showBest(p2.name, g_opt.best);
-                if (auto now = ReadPrepFile(g_opt.reportFile))
-                    g_opt.reportStartLength = static_cast<long>(now->size());
-                g_opt.sweepMode = false;
+                appendReport(batch, formatValue("%s = %1.5e\r\n\r\n", p2.name, batch.best));
+                showBest(p2.name, batch.best);
+                if (auto now = ReadPrepFile(batch.reportFile))
+                    batch.reportStartLength = static_cast<long>(now->size());
+                batch.sweepMode = false;
                 p2.current = p2.start + (p2.end - p2.start) * g;
-                advanceFirst();
+                advanceFirst(batch);
                 i = 0;
             }
         }
     }
     if (reportBlock)
-        appendReport("\r\n");
+        appendReport(batch, "\r\n");
 }
 
-void OptimizerFinish(const std::string& prepared)
+void OptimizerFinish(OptimizerState& batch, const std::string& prepared)
 {
-    if (!g_opt.reportFile.empty())
-        CollectMonteCarloResults("Optimizer", g_opt.reportFile, prepared, false);
-    g_opt.reportFile.clear();
-    AppendOptMessage("Optimizer Finished");
+    if (!batch.reportFile.empty())
+        CollectMonteCarloResults("Optimizer", batch.reportFile, prepared, false);
+    batch.reportFile.clear();
+    AppendOptMessage(batch, "Optimizer Finished");
 }
 
 } // namespace launcher

@@ -21,6 +21,8 @@ struct OptParameter {
     double current = 0;
 };
 
+// One optimizer batch: its *OPT parameters, the state of the search and the
+// report; the run controller holds the batch it runs.
 struct OptimizerState {
     std::array<OptParameter, 2> params{};
     int count = 0; // *OPT lines read (1 or 2)
@@ -37,8 +39,6 @@ struct OptimizerState {
     double lastObjective = 0;
 };
 
-OptimizerState& Optimizer();
-void ResetOptimizer();
 
 constexpr double kGoldenRatio = 0.6180339885;
 constexpr std::size_t kOptTextLimit = 32000;
@@ -55,19 +55,19 @@ std::string OptReportName(const std::string& netlist);
 bool ReadOptNumber(const std::string& text, double& value);
 
 // Each returns 0, or 1 after OptimizerError.
-int RunOptimizerPass(const std::string& netlist);
-int WriteStepNetlist(const std::string& netlist);
-int OptimizerStart(const std::string& netlist);
-int OptimizerWriteStep(const std::string& netlist);
+int RunOptimizerPass(OptimizerState& batch, const std::string& netlist);
+int WriteStepNetlist(OptimizerState& batch, const std::string& netlist);
+int OptimizerStart(OptimizerState& batch, const std::string& netlist);
+int OptimizerWriteStep(OptimizerState& batch, const std::string& netlist);
 // Reads the objective of the run just made and moves the search on. The
 // objective text comes from the mailbox.
-void OptimizerAdvance(const IpcBillboard& billboard);
-void OptimizerAdvance(const std::string& objectiveText);
+void OptimizerAdvance(OptimizerState& batch, const IpcBillboard& billboard);
+void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText);
 // Gathers the batch results ("Optimizer"), forgets the report file name.
-void OptimizerFinish(const std::string& prepared);
+void OptimizerFinish(OptimizerState& batch, const std::string& prepared);
 // '1' into the error file, the collected message in an error box, the
 // batch abandoned through its abort point.
-void OptimizerError();
-void AppendOptMessage(const std::string& piece);
+void OptimizerError(OptimizerState& batch);
+void AppendOptMessage(OptimizerState& batch, const std::string& piece);
 
 } // namespace launcher

@@ -8,8 +8,18 @@ namespace launcher {
 
 namespace {
 
-std::array<unsigned char, 256> g_fold{};
-bool g_foldReady = false;
+// Each character's folded form: lower-case letters as upper-case ones.
+std::array<unsigned char, 256> makeFold()
+{
+    std::array<unsigned char, 256> fold{};
+    for (int i = 0; i < 256; ++i)
+        fold[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+    for (int c = 'a'; c <= 'z'; ++c)
+        fold[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'a' + 'A');
+    return fold;
+}
+
+const std::array<unsigned char, 256> kFold = makeFold();
 
 // Lower ranks mark characters that are rarer in netlist text.
 std::array<unsigned char, 256> makeRanks()
@@ -40,64 +50,48 @@ std::array<unsigned char, 256> makeRanks()
 const std::array<unsigned char, 256> kRank = makeRanks();
 
 struct Compiled {
-    std::string pattern; // as given
-    std::string folded;  // folded pattern characters
+    std::string folded; // folded pattern characters
     std::size_t anchor = 0;
     bool bothCases = false;
 };
 
-Compiled g_last;
-
-void compile(std::string_view pattern)
+Compiled compile(std::string_view pattern)
 {
-    if (g_last.pattern == pattern && !g_last.folded.empty())
-        return;
-    g_last.pattern.assign(pattern);
-    g_last.folded.clear();
+    Compiled out;
     for (char c : pattern)
-        g_last.folded += static_cast<char>(g_fold[static_cast<unsigned char>(c)]);
+        out.folded += static_cast<char>(kFold[static_cast<unsigned char>(c)]);
     bool single = pattern.size() == 1 && pattern[0] >= 'A' && pattern[0] <= 'Z';
     unsigned lowest = 256;
-    for (std::size_t i = 0; i < g_last.folded.size(); ++i) {
-        unsigned rank = kRank[static_cast<unsigned char>(g_last.folded[i])];
+    for (std::size_t i = 0; i < out.folded.size(); ++i) {
+        unsigned rank = kRank[static_cast<unsigned char>(out.folded[i])];
         if (rank <= lowest) {
             lowest = rank;
-            g_last.anchor = i;
+            out.anchor = i;
         }
     }
-    char a = g_last.folded[g_last.anchor];
-    g_last.bothCases = !single && a >= 'A' && a <= 'Z';
+    char a = out.folded[out.anchor];
+    out.bothCases = !single && a >= 'A' && a <= 'Z';
     if (single)
-        g_last.folded[0] = pattern[0]; // exact code
+        out.folded[0] = pattern[0]; // exact code
+    return out;
 }
 
 bool cellMatches(char cell, char c)
 {
     if (c == '\n' || c == '\r')
         return false;
-    return g_fold[static_cast<unsigned char>(c)] == static_cast<unsigned char>(cell);
+    return kFold[static_cast<unsigned char>(c)] == static_cast<unsigned char>(cell);
 }
 
 } // namespace
 
-void InitPatternSearch()
-{
-    for (int i = 0; i < 256; ++i)
-        g_fold[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
-    for (int c = 'a'; c <= 'z'; ++c)
-        g_fold[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'a' + 'A');
-    g_foldReady = true;
-}
-
 long FindPattern(std::string_view text, long length, std::string_view pattern)
 {
-    if (!g_foldReady)
-        InitPatternSearch();
     if (pattern.empty() || length <= 0)
         return -1;
-    compile(pattern);
-    const std::string& cells = g_last.folded;
-    const std::size_t k = g_last.anchor;
+    const Compiled compiled = compile(pattern);
+    const std::string& cells = compiled.folded;
+    const std::size_t k = compiled.anchor;
     const std::size_t n = cells.size();
     const std::size_t startLimit = std::min<std::size_t>(static_cast<std::size_t>(length), text.size());
     // The anchor of a match beginning at s lies at s + k, for s < startLimit.
@@ -126,7 +120,7 @@ long FindPattern(std::string_view text, long length, std::string_view pattern)
     while (from < anchorEnd) {
         const void* hit = std::memchr(base + from, anchorExact, anchorEnd - from);
         std::size_t at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : anchorEnd;
-        if (g_last.bothCases) {
+        if (compiled.bothCases) {
             const void* low = std::memchr(base + from, anchorLower, (hit ? at : anchorEnd) - from);
             if (low)
                 at = static_cast<std::size_t>(static_cast<const char*>(low) - base);

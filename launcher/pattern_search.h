@@ -7,9 +7,6 @@
 
 namespace launcher {
 
-// Prepares the fold table; called once at start-up (searching also prepares
-// it on first use).
-void InitPatternSearch();
 
 // The 1-based index in `text` where the first match of `pattern` begins, or -1
 // (no match, empty pattern, length 0 or negative). A match must begin within

@@ -404,12 +404,12 @@ void CRunController::prepareOptimizer(bool firstOnly)
         return;
     preparedNetlist = prepared;
     optFinished = 0;
-    ResetOptimizer();
+    optimizer = OptimizerState{};
     if (firstOnly) {
-        if (RunOptimizerPass(prepared) == 0)
-            WriteStepNetlist(prepared);
+        if (RunOptimizerPass(optimizer, prepared) == 0)
+            WriteStepNetlist(optimizer, prepared);
     } else {
-        OptimizerStart(prepared);
+        OptimizerStart(optimizer, prepared);
     }
 }
 
@@ -530,7 +530,7 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (summary)
-        OptimizerFinish(preparedNetlist);
+        OptimizerFinish(optimizer, preparedNetlist);
 }
 
 void CRunController::OptimizerStep()
@@ -541,8 +541,8 @@ void CRunController::OptimizerStep()
     if (optPhase == 0) {
         batchAborted = false;
         if (optRuns > 0 && !options.firstOpt) {
-            OptimizerAdvance(b);
-            optFinished = Optimizer().finished ? 1 : optFinished;
+            OptimizerAdvance(optimizer, b);
+            optFinished = optimizer.finished ? 1 : optFinished;
         }
         ++optRuns;
         if (optFinished) {
@@ -550,7 +550,7 @@ void CRunController::OptimizerStep()
             return;
         }
         optPhase = 2;
-        if (!options.firstOpt && OptimizerWriteStep(preparedNetlist) != 0)
+        if (!options.firstOpt && OptimizerWriteStep(optimizer, preparedNetlist) != 0)
             return; // the abort point has reset the run
         std::string stepNetlist = OptStepNetlistName(preparedNetlist);
         if (options.paramAfterOpt)

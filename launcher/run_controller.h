@@ -7,12 +7,24 @@
 
 #include "common/ipc_billboard.h"
 #include "launcher/montecarlo_pass.h"
+#include "launcher/optimizer_pass.h"
 #include "launcher/run_options.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace launcher {
+
+// The countdowns of the service pass and what its close sequence has told
+// the other programs so far.
+struct ServiceCounters {
+    int restartCountdown = 5;
+    int serveCountdown = 3;
+    bool toldSimulator = false, toldSchematic = false, toldEditor = false, toldViewer = false;
+    bool markSet = false;
+    std::chrono::steady_clock::time_point mark;
+};
 
 enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param };
 
@@ -44,6 +56,7 @@ public:
     std::uint8_t batchState = 5; // 5 none, 6 Monte Carlo, 7 optimizer
     std::uint8_t toolWait = 0;
     std::uint8_t closeOthers = 9;
+    ServiceCounters serviceCounters;
 
     // ---- recorded by StartTool for DispatchTool ----
     ToolKind tool = ToolKind::Simulator;
@@ -67,6 +80,8 @@ public:
     // The running Monte Carlo batch's case netlists, each written just
     // before its case runs.
     MonteCarloCases mcCaseFiles;
+    // The running optimizer batch.
+    OptimizerState optimizer;
 
     // A Monte Carlo or optimizer batch has started and not ended.
     bool BatchRunning() const { return batchState != 5; }

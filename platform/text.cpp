@@ -141,6 +141,14 @@ bool equalsNoCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
+std::string_view trimmedView(std::string_view s, std::string_view blanks) noexcept
+{
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
 std::string trimmedLeft(std::string_view s, std::string_view blanks)
 {
     const std::size_t first = s.find_first_not_of(blanks);
@@ -155,7 +163,7 @@ std::string trimmedRight(std::string_view s, std::string_view blanks)
 
 std::string trimmed(std::string_view s, std::string_view blanks)
 {
-    return trimmedLeft(trimmedRight(s, blanks), blanks);
+    return std::string(trimmedView(s, blanks));
 }
 
 } // namespace platform

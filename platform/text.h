@@ -38,5 +38,7 @@ inline constexpr std::string_view kTrimBlanks = " \t\r\n";
 std::string trimmedLeft(std::string_view s, std::string_view blanks = kTrimBlanks);
 std::string trimmedRight(std::string_view s, std::string_view blanks = kTrimBlanks);
 std::string trimmed(std::string_view s, std::string_view blanks = kTrimBlanks);
+// The same as trimmed, as a view into s.
+std::string_view trimmedView(std::string_view s, std::string_view blanks = kTrimBlanks) noexcept;
 
 } // namespace platform

@@ -43,8 +43,7 @@ void copyFixture(const ScratchProject& proj, const std::string& fixture)
 TEST(SegmentStore, ReadingRules)
 {
     ClearPassErrors();
-    SegmentStore& s = Segments();
-    s.Reset();
+    SegmentStore s;
     // Comments go except on the title line; the last line gets its line end.
     s.ReadNetlistText("title ; kept\nr1 1 2 1k ; load\nc1 1 0 1u", 0);
     EXPECT_EQ(s.FileText(0), "TITLE ; KEPT\nR1 1 2 1K \nC1 1 0 1U\n");
@@ -79,8 +78,8 @@ TEST(SegmentStore, ReadingFailures)
     for (const auto& c : cases) {
         platform::ScopedRecordingMessages boxes;
         ClearPassErrors();
-        Segments().Reset();
-        EXPECT_THROW(Segments().ReadNetlistText(c.text, 0), PassAbort);
+        SegmentStore store;
+        EXPECT_THROW(store.ReadNetlistText(c.text, 0), PassAbort);
         EXPECT_EQ(PassErrorCode(), 1);
         EXPECT_EQ(PassErrors().text, c.message);
         ASSERT_EQ(boxes.shown.size(), 1u);
@@ -89,13 +88,13 @@ TEST(SegmentStore, ReadingFailures)
     // More text than the segment table holds.
     platform::ScopedRecordingMessages boxes;
     ClearPassErrors();
-    Segments().Reset();
+    SegmentStore store;
     std::string huge;
     std::string line(100, 'B');
     huge.reserve(9'000'000);
     while (huge.size() < 8'700'000)
         huge += line + "\n";
-    EXPECT_THROW(Segments().ReadNetlistText(huge, 0, "big.tmp"), PassAbort);
+    EXPECT_THROW(store.ReadNetlistText(huge, 0, "big.tmp"), PassAbort);
     EXPECT_EQ(PassErrors().text, "The netlist and its libraries are too big: big.tmp does not fit in the 8192 "
                                  "blocks of 1024 bytes (lines are not split) that a run holds.");
 }

@@ -83,7 +83,6 @@ protected:
     void SetUp() override
     {
         launcher::ResetLauncherState();
-        launcher::ResetOptimizer();
         launcher::ClearPassErrors();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = fs::path(::testing::TempDir()) / "korvalen_launcher" /

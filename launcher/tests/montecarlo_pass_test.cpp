@@ -109,15 +109,14 @@ TEST(MonteCarlo, LotsAndCasesAreReproducible)
 
 TEST(MonteCarlo, DrawsFollowTheToleranceDistribution)
 {
-    MonteCarlo().nominal = false;
-    MonteCarlo().models.clear();
+    MonteCarloState batch;
     platform::crtSrand(12345);
     const int n = 4000;
     const double nominal = 1000, tol = 0.3; // 30 %: three standard deviations
     double sum = 0, sum2 = 0, worst = 0;
     for (int i = 0; i < n; ++i) {
         std::string text = "T\nR1 1 0 1K TOL=30%\n";
-        ASSERT_TRUE(ApplyValueTolerances(text));
+        ASSERT_TRUE(ApplyValueTolerances(batch, text));
         double v = resistorValue(text);
         sum += v;
         sum2 += v * v;
@@ -153,9 +152,10 @@ TEST(MonteCarlo, Failures)
         EXPECT_EQ(boxes.shown[0].text, c.message);
     }
     // A model with only LOT= is accepted.
-    ReadToleranceModels("T\n*TOL RLOT LOT=5%\n");
-    ASSERT_EQ(MonteCarlo().models.size(), 1u);
-    EXPECT_TRUE(MonteCarlo().models[0].lotRelative);
+    MonteCarloState batch;
+    ReadToleranceModels(batch, "T\n*TOL RLOT LOT=5%\n");
+    ASSERT_EQ(batch.models.size(), 1u);
+    EXPECT_TRUE(batch.models[0].lotRelative);
 
     // The 101st model is refused with the limit.
     std::string many = "T\n";
@@ -164,8 +164,9 @@ TEST(MonteCarlo, Failures)
     platform::ScopedRecordingMessages boxes;
     ScratchProject proj;
     proj.write("M.cir", many);
-    EXPECT_EQ(RunMonteCarloPass(true, 1, 1, "M.cir"), 0);
-    EXPECT_EQ(MonteCarlo().models.size(), 100u);
+    MonteCarloCases writer;
+    ASSERT_EQ(writer.Begin(true, "M.cir"), 0);
+    EXPECT_EQ(writer.State().models.size(), 100u);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
               "ERROR: You have exceeded the maximum number of tolerance models in one design. The limit is 100.");

@@ -41,7 +41,8 @@ protected:
         store().ReadNetlistText(kLibrary, 1);
         store().ReadNetlistText("", 2);
     }
-    static SegmentStore& store() { return Segments(); }
+    SegmentStore& store() { return store_; }
+    SegmentStore store_;
     std::string range(const TextPosition& a, const TextPosition& b)
     {
         std::string s;
@@ -257,8 +258,8 @@ TEST(SegmentComments, EndOfLineCommentsLeaveOnlyTheStatement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ClearPassErrors();
-        Segments().Reset();
-        Segments().ReadNetlistText(std::string("TITLE $ KEPT // KEPT\n") + c.line + "\n.END\n", 0);
-        EXPECT_EQ(Segments().FileText(0), std::string("TITLE $ KEPT // KEPT\n") + c.kept + "\n.END\n");
+        SegmentStore store;
+        store.ReadNetlistText(std::string("TITLE $ KEPT // KEPT\n") + c.line + "\n.END\n", 0);
+        EXPECT_EQ(store.FileText(0), std::string("TITLE $ KEPT // KEPT\n") + c.kept + "\n.END\n");
     }
 }

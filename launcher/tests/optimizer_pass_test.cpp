@@ -16,6 +16,8 @@ namespace {
 
 class OptimizerTest : public LauncherFixture {
 protected:
+    // The batch the tests drive as the run controller would.
+    launcher::OptimizerState batch;
     // The value the step netlist gives the resistor R1.
     double stepValue()
     {
@@ -33,14 +35,14 @@ protected:
     std::vector<double> drive(int limit = 40)
     {
         std::vector<double> values;
-        while (!launcher::Optimizer().finished && static_cast<int>(values.size()) < limit) {
-            if (launcher::OptimizerWriteStep("opt.ckt") != 0)
+        while (!batch.finished && static_cast<int>(values.size()) < limit) {
+            if (launcher::OptimizerWriteStep(batch, "opt.ckt") != 0)
                 break;
             double v = stepValue();
             values.push_back(v);
             char objective[64];
             std::snprintf(objective, sizeof objective, "%g", -std::pow(std::log(v / 3300.0), 2));
-            launcher::OptimizerAdvance(std::string(objective));
+            launcher::OptimizerAdvance(batch, std::string(objective));
         }
         return values;
     }
@@ -49,7 +51,7 @@ protected:
 TEST_F(OptimizerTest, SweepAsksForEveryStep)
 {
     writeProject("opt.ckt", "title\n*OPT RL 1K TO 10K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+    ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
     std::vector<double> values = drive();
     ASSERT_EQ(values.size(), 10u);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -65,7 +67,7 @@ TEST_F(OptimizerTest, SweepAsksForEveryStep)
 TEST_F(OptimizerTest, GoldenSectionSearchTakesTenRunsTowardTheBest)
 {
     writeProject("opt.ckt", "title\n*opt RL 1K TO 10K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+    ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
     std::vector<double> values = drive();
     ASSERT_EQ(values.size(), 10u);
     EXPECT_NEAR(values[0], 1000 + 9000 * launcher::kGoldenRatio, 1e-3);
@@ -92,7 +94,7 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
         Lines sink;
         launcher::ScopedPrepProgressSink scoped(&sink);
         writeProject("opt.ckt", "title\n*OPT RL 1K TO 10K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-        ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+        ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
         ASSERT_EQ(drive().size(), 10u);
         ASSERT_FALSE(sink.lines.empty());
         EXPECT_EQ(sink.lines[0], "  FOR RL = 1.000e+03 TO 1.000e+04 STEP 1.000e+03\n");
@@ -100,12 +102,12 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
         EXPECT_EQ(sink.lines[1], "          OBJECTIVE FUNCTION = -1.425e+00\n"); // at 1k
         EXPECT_EQ(count(sink.lines, "      RANGE OF  "), 0);
     }
-    launcher::ResetOptimizer();
+    batch = launcher::OptimizerState{};
     {
         Lines sink;
         launcher::ScopedPrepProgressSink scoped(&sink);
         writeProject("opt.ckt", "title\n*opt RL 1K TO 10K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-        ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+        ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
         ASSERT_EQ(drive().size(), 10u);
         ASSERT_GE(sink.lines.size(), 2u);
         EXPECT_EQ(sink.lines[0], "      RANGE OF  RL = 1.000e+03 TO 1.000e+04 \n");
@@ -123,9 +125,9 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
 TEST_F(OptimizerTest, FirstParameterWithoutStepStillEnds)
 {
     writeProject("opt.ckt", "title\n*OPT CL 1N TO 2N\n*OPT RL 1K TO 10K\nR1 1 0 RL\nC1 1 0 CL\n.end\n");
-    ASSERT_EQ(launcher::OptimizerStart("opt.ckt"), 0);
+    ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
     std::vector<double> values = drive(100);
-    EXPECT_TRUE(launcher::Optimizer().finished);
+    EXPECT_TRUE(batch.finished);
     EXPECT_LT(values.size(), 100u);
 }
 
@@ -149,7 +151,7 @@ TEST_F(OptimizerTest, DeclarationErrorsAreReportedAndMarkTheErrorFile)
         messages.clear();
         launcher::ResetErrorFile();
         writeProject("bad.ckt", c.netlist);
-        EXPECT_EQ(launcher::RunOptimizerPass("bad.ckt"), 1);
+        EXPECT_EQ(launcher::RunOptimizerPass(batch, "bad.ckt"), 1);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_NE(messages.shown[0].text.find(c.message), std::string::npos) << messages.shown[0].text;
         EXPECT_EQ(messages.shown[0].caption, "Marriks Error Message");

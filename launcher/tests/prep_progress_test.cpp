@@ -40,9 +40,9 @@ TEST(PrepProgress, ReadingAFileNamesIt)
     ASSERT_NE(f, nullptr);
     std::fputs("T\nR1 1 0 1\n", f);
     std::rewind(f);
-    Segments().Reset();
+    SegmentStore store;
     std::string longName(300, 'N');
-    Segments().ReadNetlistFile(f, 0, longName);
+    store.ReadNetlistFile(f, 0, longName);
     std::fclose(f);
     // The window is kept alive before the text; the name is cut at 260.
     EXPECT_EQ(sink.texts, (std::vector<std::string>{"<alive>", "reading in " + std::string(260, 'N')}));

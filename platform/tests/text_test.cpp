@@ -32,6 +32,21 @@ TEST(Text, Cp1252Conversions)
     EXPECT_EQ(utf8ToCp1252("a\xB5z"), "a\xB5z");  // a lone byte stays as it is
 }
 
+TEST(Text, TrimmedViewTakesOffOnlyTheEnds)
+{
+    struct Case {
+        std::string_view text, trimmed;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"  .tran 1n 1u\r\n", ".tran 1n 1u"},
+        {"a \t b", "a \t b"}, // blanks inside stay
+        {"\xA0x\xA0", "\xA0x\xA0"}, // a no-break space is not a blank here
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trimmedView(c.text), c.trimmed) << c.text;
+}
+
 TEST(Records, LogFontIsSixtyBytesLittleEndian)
 {
     LogFont f;
