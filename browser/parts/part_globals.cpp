@@ -29,12 +29,6 @@ std::int32_t& DrawingFormatLevel()
     return level;
 }
 
-std::vector<std::string>& ToleranceDefinitions()
-{
-    static std::vector<std::string> list;
-    return list;
-}
-
 namespace {
 
 ProfileReader& profileReader()

@@ -234,9 +234,9 @@ TEST_P(DrawingNetlist, SavingWritesTheExpectedNetlist)
 TEST_P(DrawingNetlist, RunsInNgspice)
 {
     const Case& c = GetParam();
-    browser::SubcktParameterEvaluation() = false;
+    browser::LibraryApp().subcktParameterEvaluation = false;
     std::string netlist = top.drawing->Browser().GetDravmont(top.drawing->CurrentConfigNumber(), 0);
-    browser::SubcktParameterEvaluation() = true;
+    browser::LibraryApp().subcktParameterEvaluation = true;
     const std::size_t end = netlist.rfind(".END");
     ASSERT_NE(end, std::string::npos);
     netlist.insert(end, std::string(".control\r\n") + c.control + "quit\r\n.endc\r\n");
