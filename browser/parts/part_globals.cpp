@@ -31,6 +31,10 @@ std::int32_t& DrawingFormatLevel()
 
 namespace {
 
+// The profile reader and its read cache stay with the library: a part asks
+// for its class's label template while it is constructed, before any
+// document adopts it, and a program or test installs the reader once. The
+// cache holds values only while a PreferencesReadScope lives.
 ProfileReader& profileReader()
 {
     static ProfileReader reader;
