@@ -35,7 +35,7 @@ Variant Bool(bool v) { return Variant::fromBool(v); }
 Variant Str(std::string v) { return Variant::fromString(std::move(v)); }
 
 // A dialog of another subsystem run for the document (2 when it did not run).
-int Dialog(PartBrowser& s, int id, int part = -1) { return GetBrowserUi().RunDialog(s, id, part); }
+int Dialog(PartBrowser& s, int id, int part = -1) { return s.ui().RunDialog(s, id, part); }
 
 } // namespace
 
@@ -164,7 +164,9 @@ const platform::DispatchTable& PartBrowser::dispatchTable() const
         /* 79 */ M("ShowTree", {VT::Int32}, VT::Empty, HANDLER(s.ShowTree(a[0].toInt()); return {};)),
         /* 80 */ M("CheckCancelState", {}, VT::Bool, HANDLER(return Bool(s.launcherLink.CheckCancel() != 0);)),
         /* 81 */ M("UpdateCache", {}, VT::Empty, HANDLER(Dialog(s, PartBrowser::kUpdateCacheDialog); return {};)),
-        /* 82 */ M("Busy", {}, VT::Bool, HANDLER(return Bool(BrowserBusy());)),
+        // The browser does its work inside the editor's calls: between them
+        // it is never busy.
+        /* 82 */ M("Busy", {}, VT::Bool, HANDLER(return Bool(false);)),
         /* 83 */ M("SymbolEditorActive", {VT::Bool}, VT::Empty, HANDLER(s.SymbolEditorActive(a[0].toBool()); return {};)),
         /* 84 */ M("SetLotTol", {VT::Int32, VT::String, VT::String, VT::String}, VT::Int32,
                    HANDLER(return Int(s.SetTolerance(a[0].toInt(), a[1].toString(), a[2].toString(),
@@ -193,7 +195,7 @@ const platform::DispatchTable& PartBrowser::dispatchTable() const
         /* 100 */ M("JoinMarriks", {}, VT::Bool, HANDLER(return Bool(s.JoinMarriks());)),
         /* 101 */ M("GetRefDes", {VT::Int32}, VT::String, HANDLER(return Str(s.GetRefDes(a[0].toInt()));)),
         /* 102 */ M("OkToQuitMarriks", {VT::Bool}, VT::Empty,
-                    HANDLER(LinkState().okToQuitLauncher = a[0].toBool() ? 1 : 0; return {};)),
+                    HANDLER(s.app().link.okToQuitLauncher = a[0].toBool() ? 1 : 0; return {};)),
         /* 103 */ Reserved(),
         /* 104 */ Reserved(),
         /* 105 */ Reserved(),

@@ -31,19 +31,6 @@ void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning
     platform::messages().show(text, "Dravmont", platform::mb::Ok | icon);
 }
 
-// Programs the library starts itself (their handles kept library-wide).
-platform::Process& TextEditorProcess()
-{
-    static platform::Process process;
-    return process;
-}
-
-platform::Process& ViewerProcess()
-{
-    static platform::Process process;
-    return process;
-}
-
 // Starts a program of the install tree named in its stored form below the
 // install root ("\pr\Lexmo5.exe"); the ".exe" is dropped where the program
 // has none. False when it could not be started.
@@ -70,24 +57,6 @@ bool StartInstalledProgram(const std::string& relative, platform::Process& slot)
     return true;
 }
 
-ProgramStarter& Starter()
-{
-    static ProgramStarter starter = StartInstalledProgram;
-    return starter;
-}
-
-bool& AlterReady()
-{
-    static bool ready = true;
-    return ready;
-}
-
-int& NetEditorPart()
-{
-    static int part = -1;
-    return part;
-}
-
 template <class F>
 void WithDrawing(PartBrowser& doc, F&& call)
 {
@@ -99,27 +68,29 @@ void WithDrawing(PartBrowser& doc, F&& call)
     }
 }
 
-// Clears the wait cursor on every way out.
-struct WaitCursor {
-    WaitCursor() { GetBrowserUi().BeginWaitCursor(); }
-    ~WaitCursor() { GetBrowserUi().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+// Marks an Alter dialog open until the way out.
+struct AlterOpenScope {
+    explicit AlterOpenScope(bool& open) : open_(open) { open_ = true; }
+    ~AlterOpenScope() { open_ = false; }
+    AlterOpenScope(const AlterOpenScope&) = delete;
+    AlterOpenScope& operator=(const AlterOpenScope&) = delete;
+
+private:
+    bool& open_;
 };
 
 } // namespace
 
-ProgramStarter SetProgramStarter(ProgramStarter starter)
+ProgramStarter CBrowserApp::SetProgramStarter(ProgramStarter starter)
 {
-    ProgramStarter previous = Starter();
-    Starter() = starter ? std::move(starter) : ProgramStarter(StartInstalledProgram);
+    ProgramStarter previous = starter_ ? starter_ : ProgramStarter(StartInstalledProgram);
+    starter_ = std::move(starter);
     return previous;
 }
 
-Simulation*& LastSelectedSetupRecord()
+bool CBrowserApp::StartProgram(const std::string& relative, platform::Process& slot)
 {
-    static Simulation* record = nullptr;
-    return record;
+    return starter_ ? starter_(relative, slot) : StartInstalledProgram(relative, slot);
 }
 
 void SpiceDoc::OnDialogClosed(SimulationPage page)
@@ -132,16 +103,10 @@ void SpiceDoc::OnDialogClosed(SimulationPage page)
     case SimulationPage::Vectors: pageRefresh.measurements = 1; break;
     case SimulationPage::Main:
         pageRefresh.main = 1;
-        GetBrowserUi().RefreshSimulationPage(*this, SimulationPage::Measurements);
+        ui().RefreshSimulationPage(*this, SimulationPage::Measurements);
         break;
     case SimulationPage::Faults: break;
     }
-}
-
-SpiceDoc*& SymbolEditorDocument()
-{
-    static SpiceDoc* doc = nullptr;
-    return doc;
 }
 
 int RunKindForMode(int runMode)
@@ -155,7 +120,7 @@ int RunKindForMode(int runMode)
 
 int SetLauncherRunOptions(int runKind, SpiceDoc& doc)
 {
-    CMarriksAppDriver* driver = LinkState().launcherDriver.get();
+    CMarriksAppDriver* driver = doc.app().link.launcherDriver.get();
     if (!driver || !driver->object())
         return 0;
     try {
@@ -181,9 +146,9 @@ int SetLauncherRunOptions(int runKind, SpiceDoc& doc)
 
 void PartBrowser::Simulate(bool force)
 {
-    ForceNetlistRewrite() = force;
-    WaitCursor wait;
-    MarriksLinkState& L = LinkState();
+    app_.forceNetlistRewrite = force;
+    WaitCursor wait(ui());
+    MarriksLinkState& L = app_.link;
     if (L.linkState == 0) {
         Say(kNoProject);
         return;
@@ -207,7 +172,7 @@ void PartBrowser::Simulate(bool force)
 
 void PartBrowser::SimulateProject(bool force)
 {
-    if (auto* top = dynamic_cast<PartBrowser*>(ProjectDocument()))
+    if (auto* top = dynamic_cast<PartBrowser*>(app_.projectDocument))
         top->Simulate(force);
 }
 
@@ -255,7 +220,7 @@ void PartBrowser::BuildSimulationList()
 
 int PartBrowser::marriks()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = app_.link;
     if (L.linkState == 0) {
         Say(kNoProject);
         return 2;
@@ -265,8 +230,8 @@ int PartBrowser::marriks()
         return 2;
     }
     if (L.simControlOpen) {
-        GetBrowserUi().BringEditorForward();
-        GetBrowserUi().RaiseSimulationControl(*this);
+        ui().BringEditorForward();
+        ui().RaiseSimulationControl(*this);
         return 2;
     }
     if (isProjectDoc)
@@ -285,9 +250,8 @@ int PartBrowser::marriks()
         setup = d.GetCheckedSpiceSetupName();
     });
     pageRefresh.measurements = pageRefresh.vectors = pageRefresh.faults = 1;
-    LastSelectedSetupRecord() = nullptr;
     sheetActive = 1;
-    const int result = GetBrowserUi().RunDialog(*this, kSimulationControlSheet, -1);
+    const int result = ui().RunDialog(*this, kSimulationControlSheet, -1);
     if (result != 1)
         WithDrawing(*this, [&](CDravDrawingDriver& d) {
             if (d.GetConfig() != config)
@@ -304,23 +268,23 @@ int PartBrowser::marriks()
     return result;
 }
 
-void PartBrowser::ShowSetupDialog(int dialogId) { GetBrowserUi().RunDialog(*this, dialogId, -1); }
+void PartBrowser::ShowSetupDialog(int dialogId) { ui().RunDialog(*this, dialogId, -1); }
 
 // ---- programs ---------------------------------------------------------------------------
 
 void PartBrowser::textedit()
 {
-    if (LinkState().linkState != 0) {
+    if (app_.link.linkState != 0) {
         launcherLink.RequestTextEditor();
         return;
     }
-    if (!Starter()("\\pr\\Lexmo5.exe", TextEditorProcess()))
+    if (!app_.StartProgram("\\pr\\Lexmo5.exe", app_.textEditor))
         Say("Launch Failed", platform::mb::IconError);
 }
 
 void PartBrowser::trova()
 {
-    if (LinkState().linkState != 0)
+    if (app_.link.linkState != 0)
         launcherLink.RequestViewer();
     else
         Say(kNoProject);
@@ -328,7 +292,7 @@ void PartBrowser::trova()
 
 void PartBrowser::netEdit()
 {
-    int& remembered = NetEditorPart();
+    int& remembered = app_.netEditorPart;
     for (;;) {
         int config = currentConfigNumber;
         WithDrawing(*this, [&](CDravDrawingDriver& d) {
@@ -344,7 +308,7 @@ void PartBrowser::netEdit()
             remembered = PrevPartInConfig(partCount() - 1, config);
         if (!InTable(remembered))
             return;
-        const int result = GetBrowserUi().RunDialog(*this, kNetListEditorDialog, remembered);
+        const int result = ui().RunDialog(*this, kNetListEditorDialog, remembered);
         if (result < 100 || !InTable(result - 100))
             return;
         int part = result - 100;
@@ -373,7 +337,7 @@ void PartBrowser::netEdit()
 
 std::string PartBrowser::GetProjectName()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = app_.link;
     std::string text = "Project :: ";
     IpcBillboard* b = launcherLink.billboard;
     if (!L.launcherDriver || !b || b->byte(B::kLauncherPresent) == 0) {
@@ -423,7 +387,7 @@ bool PartBrowser::SeparateFromMarriks()
 
 bool PartBrowser::JoinMarriks()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = app_.link;
     if (!L.launcherDriver)
         L.launcherDriver = std::make_unique<CMarriksAppDriver>();
     auto launcher = launcherLink.GetActiveLauncher(L.launcherDriver.get());
@@ -451,7 +415,7 @@ bool PartBrowser::JoinMarriks()
         if (!stopped)
             Say("Spice failed to quit, check for Lexmo deadlock");
     }
-    ProjectDocument() = this;
+    app_.projectDocument = this;
     WithDrawing(*this, [&](CDravDrawingDriver& d) { L.projectPath = d.GetProjPathName(); });
     try {
         L.launcherDriver->SetCircuitFullName(L.projectPath);
@@ -464,13 +428,13 @@ bool PartBrowser::JoinMarriks()
 
 void PartBrowser::DoAlter(int id)
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = app_.link;
     IpcBillboard* b = launcherLink.billboard;
-    if (!AlterReady() || !L.launcherDriver || !b || b->byte(B::kSimulatorRunning) == 0)
+    if (app_.alterOpen || !L.launcherDriver || !b || b->byte(B::kSimulatorRunning) == 0)
         return;
-    AlterReady() = false;
+    AlterOpenScope open(app_.alterOpen);
     if (b->byte(B::kViewerPresent) == 0) {
-        if (!Starter()("\\pv\\Trova5.exe", ViewerProcess())) {
+        if (!app_.StartProgram("\\pv\\Trova5.exe", app_.viewer)) {
             Say("Trova Launch Failed", platform::mb::IconError);
         } else {
             // The viewer marks itself present once it runs; one that ends or
@@ -479,9 +443,8 @@ void PartBrowser::DoAlter(int id)
             auto lastWrite = start - std::chrono::milliseconds(100);
             while (b->byte(B::kViewerPresent) == 0) {
                 const auto now = std::chrono::steady_clock::now();
-                if (now - start >= std::chrono::milliseconds(kViewerWaitMs) || !ViewerProcess().running()) {
+                if (now - start >= std::chrono::milliseconds(kViewerWaitMs) || !app_.viewer.running()) {
                     Say("Trova Launch Failed", platform::mb::IconError);
-                    AlterReady() = true;
                     return;
                 }
                 if (now - lastWrite >= std::chrono::milliseconds(100)) {
@@ -494,8 +457,7 @@ void PartBrowser::DoAlter(int id)
         }
     }
     const std::string name = id < 0 ? std::string("Temp") : (InTable(id) && partAt(id) ? partAt(id)->refDes : std::string());
-    GetBrowserUi().RunAlter(*this, b, name, L.launcherDriver ? L.launcherDriver->object() : nullptr);
-    AlterReady() = true;
+    ui().RunAlter(*this, b, name, L.launcherDriver ? L.launcherDriver->object() : nullptr);
 }
 
 // ---- other dialogs -------------------------------------------------------------------------
@@ -503,7 +465,7 @@ void PartBrowser::DoAlter(int id)
 void PartBrowser::DoParameters()
 {
     std::array<double, 12> levels = logicLevels;
-    if (GetBrowserUi().EditLogicLevels(*this, levels) != 1)
+    if (ui().EditLogicLevels(*this, levels) != 1)
         return;
     logicLevels = levels;
     RebuildBridgeModels();
@@ -511,8 +473,8 @@ void PartBrowser::DoParameters()
 
 void PartBrowser::Export()
 {
-    if (LinkState().connectedBillboard)
-        GetBrowserUi().RunDialog(*this, kExportDialog, -1);
+    if (app_.link.connectedBillboard)
+        ui().RunDialog(*this, kExportDialog, -1);
     else
         Say("There is no current project.\nPlease open or save a drawing in order to make a project.");
 }
@@ -528,18 +490,18 @@ void PartBrowser::BrowseFootprint(int id)
                                       "have assigned part numbers.",
                                       "Part Name Error", platform::mb::Ok | platform::mb::IconError);
         else
-            GetBrowserUi().RunDialog(*this, kFootprintPinsDialog, id);
+            ui().RunDialog(*this, kFootprintPinsDialog, id);
     } else if (p->name.size() == 1) {
-        GetBrowserUi().RunDialog(*this, kFootprintPickerDialog, id);
+        ui().RunDialog(*this, kFootprintPickerDialog, id);
     }
 }
 
 void PartBrowser::SymbolEditorActive(bool on)
 {
     if (on)
-        SymbolEditorDocument() = this;
-    else if (SymbolEditorDocument() == this)
-        SymbolEditorDocument() = nullptr;
+        app_.symbolEditorDocument = this;
+    else if (app_.symbolEditorDocument == this)
+        app_.symbolEditorDocument = nullptr;
 }
 
 } // namespace browser

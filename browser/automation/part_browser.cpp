@@ -21,39 +21,9 @@ namespace browser {
 
 namespace {
 
-int& LiveCount()
-{
-    static int count = 0;
-    return count;
-}
-
 const char* const kProfile = "browser";
 
 } // namespace
-
-EditorMenu*& PreferredPartsMenu()
-{
-    static EditorMenu* menu = nullptr;
-    return menu;
-}
-
-bool& BrowserBusy()
-{
-    static bool busy = false;
-    return busy;
-}
-
-CBrowserApp& BrowserApp()
-{
-    static CBrowserApp app;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        app.Load();
-        InitClassKeyLists();
-    }
-    return app;
-}
 
 void CBrowserApp::Load()
 {
@@ -95,10 +65,10 @@ std::string CBrowserApp::PreferredPartsText() const
 
 // ---- object lifetime --------------------------------------------------------
 
-PartBrowser::PartBrowser()
+PartBrowser::PartBrowser(CBrowserApp& app) : SpiceDoc(app)
 {
-    BrowserApp(); // the library's start, once
-    ++LiveCount();
+    app.Start();
+    ++app.liveObjects;
 }
 
 PartBrowser::~PartBrowser()
@@ -112,13 +82,11 @@ PartBrowser::~PartBrowser()
         }
         drawing.DetachDispatch();
     }
-    if (SymbolEditorDocument() == this)
-        SymbolEditorDocument() = nullptr;
-    if (--LiveCount() == 0)
-        BrowserApp().Save();
+    if (app_.symbolEditorDocument == this)
+        app_.symbolEditorDocument = nullptr;
+    if (--app_.liveObjects == 0)
+        app_.Save();
 }
-
-int PartBrowser::LiveObjects() { return LiveCount(); }
 
 void PartBrowser::setDispatch(std::shared_ptr<platform::Dispatch> drawingObject)
 {
@@ -156,10 +124,10 @@ std::string PartBrowser::GetPart(EditorMenu* menu, const std::string&)
 std::string PartBrowser::GetSymbol()
 {
     EditorMenu scratch;
-    if (PreferredPartsMenu())
-        scratch = *PreferredPartsMenu();
+    if (app_.preferredPartsMenu)
+        scratch = *app_.preferredPartsMenu;
     PartBrowserChoice choice;
-    lastResult = GetBrowserUi().RunPartBrowser(*this, scratch, choice);
+    lastResult = ui().RunPartBrowser(*this, scratch, choice);
     return {};
 }
 
@@ -172,10 +140,10 @@ int PartBrowser::DoBrowse(EditorMenu* menu)
                 break;
             scratch.items.push_back(item);
         }
-    PreferredPartsMenu() = menu;
+    app_.preferredPartsMenu = menu;
     int result = -1;
     PartBrowserChoice choice;
-    const int answer = GetBrowserUi().RunPartBrowser(*this, scratch, choice);
+    const int answer = ui().RunPartBrowser(*this, scratch, choice);
     if (answer == -1)
         return result;
     bool changed = !menu || scratch.items.size() != menu->items.size();
@@ -184,7 +152,7 @@ int PartBrowser::DoBrowse(EditorMenu* menu)
     std::string text;
     for (std::size_t i = 1; i < scratch.items.size(); ++i)
         text += scratch.items[i] + ",";
-    CBrowserApp& app = BrowserApp();
+    CBrowserApp& app = app_;
     if (answer == platform::id::Ok) {
         const auto& name = choice.displayName;
         if (std::find(app.recent.begin(), app.recent.end(), name) == app.recent.end()
@@ -271,7 +239,7 @@ void PartBrowser::RetirePart(int id)
         }
     }
     if (dynamic_cast<xSubAssy*>(p))
-        FreeAssyTrees(true);
+        app_.FreeAssyTree();
     CountSubcktUse(*p, -1);
 }
 
@@ -475,10 +443,10 @@ void PartBrowser::DeleteUnused()
 
 void PartBrowser::RestorePPLMenu(EditorMenu* menu)
 {
-    if (menu && menu != PreferredPartsMenu()) {
-        PreferredPartsMenu() = menu;
+    if (menu && menu != app_.preferredPartsMenu) {
+        app_.preferredPartsMenu = menu;
         if (drawing.IsAttached())
-            drawing.LoadPPLmenu(BrowserApp().PreferredPartsText());
+            drawing.LoadPPLmenu(app_.PreferredPartsText());
     }
 }
 
@@ -926,7 +894,7 @@ std::string PartBrowser::GetSubAssyNodes(int config, bool hidden)
 
 bool PartBrowser::IsDrwgInProject()
 {
-    SpiceDoc* top = ProjectDocument();
+    SpiceDoc* top = app_.projectDocument;
     if (!top)
         return false;
     if (top == this)
@@ -937,7 +905,7 @@ bool PartBrowser::IsDrwgInProject()
 
 std::string PartBrowser::GetInstanceNames()
 {
-    if (!ProjectDocument())
+    if (!app_.projectDocument)
         return {};
     AssyTree* tree = ProjectTree();
     if (!tree)
@@ -995,7 +963,7 @@ void PartBrowser::ShowTree(int config)
             platform::mb::Ok);
         return;
     }
-    if (ProjectDocument() != this) {
+    if (app_.projectDocument != this) {
         // The three-button boxes: Yes stands for "Current Project", No for
         // "Change Project".
         bool change = false;
@@ -1018,11 +986,11 @@ void PartBrowser::ShowTree(int config)
         if (change) {
             if (drawing.IsAttached())
                 drawing.ResetCurrentProject();
-            ProjectDocument() = this;
+            app_.projectDocument = this;
         }
     }
     for (int attempt = 0; attempt < 2; ++attempt)
-        if (GetBrowserUi().ShowDrawingTree(*this, config))
+        if (ui().ShowDrawingTree(*this, config))
             return;
 }
 
@@ -1054,34 +1022,49 @@ void PartBrowser::SerializeClipboardEnd(symbols::CVersionedArchive* archive)
     }
 }
 
+// A part on the clipboard is, in this order: its letter and variant (two
+// 32-bit integers), the part, its model record when it has a model, its
+// subcircuit records when it calls a subcircuit (the library's, then the
+// private copy when it has one), and the pinout and swap lines of its
+// component when it is in a package. StoreClipboardPart and
+// LoadClipboardPart keep this order.
 void PartBrowser::SerializeClipboardPart(symbols::CVersionedArchive* archive, std::int32_t* id)
 {
     if (!archive || !id)
         return;
     platform::Archive& ar = *archive;
     BrowserDataVersion() = OutputBrowserVersion();
-    if (ar.isStoring()) {
-        Part* p = InTable(*id) ? partAt(*id) : nullptr;
-        if (!p || CheckComponentData(*p, true))
-            return;
-        ar << static_cast<std::int32_t>(p->letter) << p->classVariant;
-        p->serialize(ar);
-        if (Model* m = models.at(p->modelIndex); m && p->modelIndex >= 0)
-            m->serialize(ar);
-        auto* x = dynamic_cast<xSubckt*>(p);
-        const bool subPart = x && !dynamic_cast<xSubAssy*>(x) && p->letter == 'X';
-        if (subPart && x->libraryIndex >= 0)
-            if (SubCkt* s = subckts.at(x->libraryIndex))
-                s->serialize(ar);
-        if (subPart && x->privateIndex >= 0)
-            if (SubCkt* s = subckts.at(x->privateIndex))
-                s->serialize(ar);
-        if (p->packageIndex >= 0 && p->instanceIndex >= 0) {
-            const Component* c = ComponentOf(*p);
-            ar << (c ? c->GetPinoutText() : std::string()) << (c ? c->GetSwapLine() : std::string());
-        }
+    if (ar.isStoring())
+        StoreClipboardPart(ar, *id);
+    else
+        LoadClipboardPart(ar, *id);
+}
+
+void PartBrowser::StoreClipboardPart(platform::Archive& ar, std::int32_t id)
+{
+    Part* p = InTable(id) ? partAt(id) : nullptr;
+    if (!p || CheckComponentData(*p, true))
         return;
+    ar << static_cast<std::int32_t>(p->letter) << p->classVariant;
+    p->serialize(ar);
+    if (Model* m = models.at(p->modelIndex); m && p->modelIndex >= 0)
+        m->serialize(ar);
+    auto* x = dynamic_cast<xSubckt*>(p);
+    const bool subPart = x && !dynamic_cast<xSubAssy*>(x) && p->letter == 'X';
+    if (subPart && x->libraryIndex >= 0)
+        if (SubCkt* s = subckts.at(x->libraryIndex))
+            s->serialize(ar);
+    if (subPart && x->privateIndex >= 0)
+        if (SubCkt* s = subckts.at(x->privateIndex))
+            s->serialize(ar);
+    if (p->packageIndex >= 0 && p->instanceIndex >= 0) {
+        const Component* c = ComponentOf(*p);
+        ar << (c ? c->GetPinoutText() : std::string()) << (c ? c->GetSwapLine() : std::string());
     }
+}
+
+void PartBrowser::LoadClipboardPart(platform::Archive& ar, std::int32_t& id)
+{
     std::int32_t letter = 0, variant = 0;
     ar >> letter >> variant;
     Part* p = CreatePart(static_cast<char>(letter), variant);
@@ -1094,60 +1077,18 @@ void PartBrowser::SerializeClipboardPart(symbols::CVersionedArchive* archive, st
     if (p->modelIndex >= 0) {
         Model record;
         record.serialize(ar);
-        const int found = models.FindModel(record.name, record.letter, p->modelIndex);
-        if (found < 0) {
-            const int index = models.FindOrAddModel(record.name);
-            if (Model* m = models.at(index)) {
-                m->values = record.values;
-                m->keys = record.keys;
-                m->letter = record.letter;
-                m->variant = record.variant;
-                m->useCount = 0;
-            }
-            p->modelIndex = index;
-        } else {
-            p->modelIndex = found;
-        }
-        if (Model* m = models.at(p->modelIndex))
-            m->useCount = std::max(m->useCount, 0) + 1;
+        p->modelIndex = MergePastedModel(record, p->modelIndex);
     }
     if (auto* tp = dynamic_cast<yixTestPoint*>(p))
         tp->attachedPart = -1;
     auto* x = dynamic_cast<xSubckt*>(p);
     if (x && !dynamic_cast<xSubAssy*>(x) && x->libraryIndex >= 0) {
-        SubCkt first, second;
-        first.serialize(ar);
-        const bool hadSecond = x->privateIndex >= 0;
-        if (hadSecond)
-            second.serialize(ar);
-        const bool currentWasSecond = x->currentIndex == x->privateIndex;
-        if (x->privateIndex == x->libraryIndex) {
-            x->privateIndex = -1;
-        } else if (hadSecond) {
-            x->privateIndex = subckts.Append(second.name, second.text);
-        }
-        int found = subckts.FindSubckt(x->name);
-        if (found >= 0 && subckts.at(found)->text != first.text) {
-            for (int n = 1;; ++n) {
-                const std::string candidate = x->name + "_" + std::to_string(n);
-                const int at = subckts.FindSubckt(candidate);
-                if (at < 0 || subckts.at(at)->text == first.text) {
-                    x->name = candidate;
-                    first.name = candidate;
-                    x->SetProperty(1, candidate);
-                    x->SetProperty(2, candidate);
-                    found = at;
-                    break;
-                }
-            }
-        }
-        if (found < 0) {
-            found = subckts.FindOrAddSubckt(first.name);
-            if (SubCkt* s = subckts.at(found))
-                s->text = first.text;
-        }
-        x->libraryIndex = found;
-        x->currentIndex = currentWasSecond && x->privateIndex >= 0 ? x->privateIndex : x->libraryIndex;
+        SubCkt library, privateCopy;
+        library.serialize(ar);
+        const bool hadPrivateCopy = x->privateIndex >= 0;
+        if (hadPrivateCopy)
+            privateCopy.serialize(ar);
+        MergePastedSubckts(*x, library, hadPrivateCopy ? &privateCopy : nullptr);
     }
     std::string componentText;
     if (p->packageIndex >= 0 && p->instanceIndex >= 0) {
@@ -1155,27 +1096,86 @@ void PartBrowser::SerializeClipboardPart(symbols::CVersionedArchive* archive, st
         ar >> pinout >> swap;
         componentText = swap.empty() ? pinout : pinout + "\n" + swap;
     }
-    p->refNumber = KeepRefNumber(p->letter, p->refNumber);
-    p->deletedState = 0;
-    if (p->letter == 'A') {
-        p->name = p->partNumber + "A" + std::to_string(p->refNumber);
-        p->SetProperty(2, p->name);
+    id = slot;
+    RegisterPastedPart(*p, slot, componentText);
+}
+
+int PartBrowser::MergePastedModel(const Model& record, int pastedIndex)
+{
+    int index = models.FindModel(record.name, record.letter, pastedIndex);
+    if (index < 0) {
+        index = models.FindOrAddModel(record.name);
+        if (Model* m = models.at(index)) {
+            m->values = record.values;
+            m->keys = record.keys;
+            m->letter = record.letter;
+            m->variant = record.variant;
+            m->useCount = 0;
+        }
     }
-    p->partId = slot;
-    *id = slot;
-    p->previousRefDes = p->refDes;
-    MakeLabelUnique(*p);
-    p->document = this;
+    if (Model* m = models.at(index))
+        m->useCount = std::max(m->useCount, 0) + 1;
+    return index;
+}
+
+void PartBrowser::MergePastedSubckts(xSubckt& x, SubCkt& library, const SubCkt* privateCopy)
+{
+    const bool currentWasPrivate = x.currentIndex == x.privateIndex;
+    if (x.privateIndex == x.libraryIndex)
+        x.privateIndex = -1;
+    else if (privateCopy)
+        x.privateIndex = subckts.Append(privateCopy->name, privateCopy->text);
+    int found = subckts.FindSubckt(x.name);
+    if (found >= 0 && subckts.at(found)->text != library.text)
+        found = RenameClashingSubckt(x, library);
+    if (found < 0) {
+        found = subckts.FindOrAddSubckt(library.name);
+        if (SubCkt* s = subckts.at(found))
+            s->text = library.text;
+    }
+    x.libraryIndex = found;
+    x.currentIndex = currentWasPrivate && x.privateIndex >= 0 ? x.privateIndex : x.libraryIndex;
+}
+
+int PartBrowser::RenameClashingSubckt(xSubckt& x, SubCkt& library)
+{
+    // The first "name_n" that is free or holds the same text.
+    for (int n = 1;; ++n) {
+        const std::string candidate = x.name + "_" + std::to_string(n);
+        const int at = subckts.FindSubckt(candidate);
+        if (at < 0 || subckts.at(at)->text == library.text) {
+            x.name = candidate;
+            library.name = candidate;
+            x.SetProperty(1, candidate);
+            x.SetProperty(2, candidate);
+            return at;
+        }
+    }
+}
+
+void PartBrowser::RegisterPastedPart(Part& p, int slot, std::string& componentText)
+{
+    p.refNumber = KeepRefNumber(p.letter, p.refNumber);
+    p.deletedState = 0;
+    if (p.letter == 'A') {
+        p.name = p.partNumber + "A" + std::to_string(p.refNumber);
+        p.SetProperty(2, p.name);
+    }
+    p.partId = slot;
+    p.previousRefDes = p.refDes;
+    MakeLabelUnique(p);
+    p.document = this;
     ++changeCount;
+    auto* x = dynamic_cast<xSubckt*>(&p);
     if (x && !dynamic_cast<xSubAssy*>(x)) {
         x->subcktList = &subckts;
         CountSubcktUse(*x, 1);
     }
     // Pasted package indexes belong to the copied drawing: registration
     // gives the part its place here.
-    p->packageIndex = p->instanceIndex = p->gateIndex = -1;
-    SpiceDoc::SetupNewPart(*p, componentText.empty() ? nullptr : &componentText, -1);
-    p->SetRefDes(p->refDes);
+    p.packageIndex = p.instanceIndex = p.gateIndex = -1;
+    SpiceDoc::SetupNewPart(p, componentText.empty() ? nullptr : &componentText, -1);
+    p.SetRefDes(p.refDes);
 }
 
 // ---- import --------------------------------------------------------------------
@@ -1235,7 +1235,7 @@ bool PartBrowser::SetParameters(const std::string& text, bool confirm, bool repo
     }
     if (!c->parameterNames.empty() && confirm) {
         platform::messages().beep(platform::mb::IconWarning);
-        const int answer = GetBrowserUi().RunDialog(*this, 273, -1);
+        const int answer = ui().RunDialog(*this, 273, -1);
         if (answer == platform::id::Cancel) {
             if (report)
                 platform::messages().show("No parameter change.", "", platform::mb::Ok | platform::mb::IconInformation);
@@ -1279,9 +1279,17 @@ void PartBrowser::DisplayPropertyHelp(int id, int)
         ShowPartHelp(*p);
 }
 
+CBrowserApp& LibraryApp()
+{
+    static CBrowserApp app;
+    return app;
+}
+
 void RegisterBrowserClass()
 {
-    auto factory = []() -> std::shared_ptr<platform::Dispatch> { return std::make_shared<PartBrowser>(); };
+    auto factory = []() -> std::shared_ptr<platform::Dispatch> {
+        return std::make_shared<PartBrowser>(LibraryApp());
+    };
     platform::registerInProcessClass(kBrowserProgId, kBrowserClsid, factory);
     platform::registerInProcessClass(kBrowserEditorProgId, kBrowserClsid, factory);
 }

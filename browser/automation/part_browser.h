@@ -32,26 +32,12 @@ inline constexpr const char* kBrowserEditorProgId = "QeBrowser";
 inline constexpr const char* kBrowserClsid = "{32CCE7A3-FC55-4D0F-ACC6-5071163EDE76}";
 inline constexpr const char* kBrowserIid = "{9C0017F3-7721-47A7-9B1A-33BC9239E8A9}";
 
-// The application object of the library: the preferred and recent part
-// lists shared by every drawing of the process.
-struct CBrowserApp {
-    std::vector<std::string> preferred = std::vector<std::string>(64);
-    std::vector<std::string> recent = std::vector<std::string>(8);
-    void Load();
-    void Save() const;
-    // The preferred entries up to the first empty one, each followed by
-    // ",", then "-,", then the non-empty recent entries, each followed by ",".
-    std::string PreferredPartsText() const;
-};
-CBrowserApp& BrowserApp();
-
 class PartBrowser : public platform::Dispatch, public SpiceDoc {
 public:
-    PartBrowser();
+    explicit PartBrowser(CBrowserApp& app);
     ~PartBrowser() override;
 
     const platform::DispatchTable& dispatchTable() const override;
-    static int LiveObjects();
 
     // ---- part creation and choice ----
     std::string GetPart(EditorMenu* menu, const std::string& ignored);
@@ -187,22 +173,22 @@ public:
 private:
     bool InTable(int id) const { return id >= 0 && id < partCount(); }
     void CountSubcktUse(Part& part, int delta);
+    // The steps of SerializeClipboardPart.
+    void StoreClipboardPart(platform::Archive& ar, std::int32_t id);
+    void LoadClipboardPart(platform::Archive& ar, std::int32_t& id);
+    // The model index of a pasted part's model record: a model of its name
+    // and letter, else a new model with the record's values; its use count
+    // is raised.
+    int MergePastedModel(const Model& record, int pastedIndex);
+    // The pasted subcircuit records join this document's list; a library
+    // subcircuit whose name holds other text here is renamed "name_n".
+    void MergePastedSubckts(xSubckt& x, SubCkt& library, const SubCkt* privateCopy);
+    int RenameClashingSubckt(xSubckt& x, SubCkt& library);
+    // The pasted part takes its slot, a free reference number and label, and
+    // its place in a package.
+    void RegisterPastedPart(Part& p, int slot, std::string& componentText);
     static void NameFromIndex(Part& part, const std::string& name);
 };
-
-// Library-wide state of the automation objects.
-EditorMenu*& PreferredPartsMenu();
-bool& BrowserBusy();
-// The document whose drawing gets the process's messages while its symbol
-// editor is active; null when none.
-SpiceDoc*& SymbolEditorDocument();
-// Starts a program of the install tree named by its stored path below the
-// install root ("\pr\Lexmo5.exe"), keeping its process in the slot; false
-// when it cannot be started. Tests install their own; returns the previous.
-using ProgramStarter = std::function<bool(const std::string& relative, platform::Process& slot)>;
-ProgramStarter SetProgramStarter(ProgramStarter starter);
-// The test configuration last chosen in the simulation set-up dialogs.
-Simulation*& LastSelectedSetupRecord();
 
 // The launcher run kind of a simulation mode (0 Standard, 1 Sweep, 2 Monte
 // Carlo, 3 Optimizer, 4 Simulation Template, 5 Faults): 0, 34, 33, 35, 36, 1.
@@ -211,6 +197,9 @@ int RunKindForMode(int runMode);
 // run settings and reads its Param option back; 0 without a launcher client.
 int SetLauncherRunOptions(int runKind, SpiceDoc& doc);
 
+// The program context of the browser objects the library makes for the
+// editor: the library's one object of the process, made with the first.
+CBrowserApp& LibraryApp();
 // Registers "QeBrowse" and "QeBrowser" for objects made in this process.
 void RegisterBrowserClass();
 

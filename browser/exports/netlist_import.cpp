@@ -32,31 +32,40 @@ const char* const kModelTypes = " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,
 
 } // namespace
 
-bool PartBrowser::InitializeFromNetlist(const std::string& path)
+namespace {
+
+// The file's lines without their carriage returns.
+std::vector<std::string> PhysicalLines(const std::string& file)
 {
-    std::string file;
-    if (!ReadStoredFile(path, file))
-        return false;
     std::vector<std::string> physical;
-    {
-        std::istringstream in(file);
-        std::string l;
-        while (std::getline(in, l)) {
-            if (!l.empty() && l.back() == '\r')
-                l.pop_back();
-            physical.push_back(l);
-        }
+    std::istringstream in(file);
+    std::string l;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        physical.push_back(l);
     }
-    if (physical.empty())
-        return true;
-    std::string title = physical[0];
-    title.erase(0, std::min(title.find_first_not_of(' '), title.size()));
-    std::string converted = title + "\r\n";
-    std::string elements, subSection = "** Subcircuit Calls **\r\n", modelSection = "** Model Calls **\r\n",
-                          codeSection = "** Code Model Calls **\r\n";
-    const std::size_t subHead = subSection.size(), modelHead = modelSection.size(), codeHead = codeSection.size();
-    std::string modelNames, subNames;
-    auto sort = [&](const std::string& line) {
+    return physical;
+}
+
+// The logical lines of a netlist sorted by what becomes of them.
+struct SortedNetlist {
+    // The title, then the lines the browser does not keep (the drawing's
+    // user statements).
+    std::string converted;
+    std::string elements;
+    std::string subSection = "** Subcircuit Calls **\r\n";
+    std::string modelSection = "** Model Calls **\r\n";
+    std::string codeSection = "** Code Model Calls **\r\n";
+    const std::size_t subHead = subSection.size();
+    const std::size_t modelHead = modelSection.size();
+    const std::size_t codeHead = codeSection.size();
+    // The names defined, each followed by ",".
+    std::string modelNames;
+    std::string subNames;
+
+    void Sort(const std::string& line)
+    {
         if (line.empty())
             return;
         const char c = line[0];
@@ -75,9 +84,13 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
         } else {
             converted += line + "\r\n";
         }
-    };
-    // Logical lines: "+" lines join the line before; a subcircuit block is
-    // one logical line with its line breaks.
+    }
+};
+
+// Sorts the lines after the title. Logical lines: "+" lines join the line
+// before; a subcircuit block is one logical line with its line breaks.
+void SortLogicalLines(const std::vector<std::string>& physical, SortedNetlist& sorted)
+{
     std::string current;
     bool inside = false;
     for (std::size_t i = 1; i < physical.size(); ++i) {
@@ -91,40 +104,61 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
             current += "\r\n" + line;
             if (IsPrefixNoCase(".ends", line)) {
                 inside = false;
-                sort(current);
+                sorted.Sort(current);
                 current.clear();
             }
             continue;
         }
-        sort(current);
+        sorted.Sort(current);
         current = line;
         if (IsPrefixNoCase(".subckt", line))
             inside = true;
     }
-    sort(current);
-    modelNames = platform::asciiUpper(modelNames);
-    subNames = platform::asciiUpper(subNames);
-    for (int i = 0; i < models.count(); ++i)
-        if (Model* m = models.at(i); m && (m->useCount >= 0 || modelNames.find(platform::asciiUpper(m->name) + ",") != std::string::npos))
+    sorted.Sort(current);
+}
+
+// Every model and subcircuit in use, or defined again by the netlist, starts
+// over with no use.
+void ResetUseCounts(SpiceDoc& doc, const SortedNetlist& sorted)
+{
+    const std::string modelNames = platform::asciiUpper(sorted.modelNames);
+    const std::string subNames = platform::asciiUpper(sorted.subNames);
+    for (int i = 0; i < doc.models.count(); ++i)
+        if (Model* m = doc.models.at(i);
+            m && (m->useCount >= 0 || modelNames.find(platform::asciiUpper(m->name) + ",") != std::string::npos))
             m->useCount = 0;
-    for (int i = 0; i < subckts.count(); ++i)
-        if (SubCkt* s = subckts.at(i); s && (s->useCount >= 0 || subNames.find(platform::asciiUpper(s->name) + ",") != std::string::npos))
+    for (int i = 0; i < doc.subckts.count(); ++i)
+        if (SubCkt* s = doc.subckts.at(i);
+            s && (s->useCount >= 0 || subNames.find(platform::asciiUpper(s->name) + ",") != std::string::npos))
             s->useCount = 0;
-    if (subSection.size() > subHead) {
-        std::string text = platform::asciiUpper(subSection);
-        for (std::size_t at = text.find(".SUBCKT"); at != std::string::npos; at = text.find(".SUBCKT", at + 1))
-            text.replace(at, 7, ".subckt");
-        for (std::size_t at = text.find(".ENDS"); at != std::string::npos; at = text.find(".ENDS", at + 1))
-            text.replace(at, 5, ".ends");
-        ExtractSubckts(text);
+}
+
+// Replaces every occurrence of from in text with to.
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+        text.replace(at, from.size(), to);
+}
+
+// The subcircuit blocks and model statements go into the document's tables.
+void ExtractDefinitions(SpiceDoc& doc, const SortedNetlist& sorted)
+{
+    if (sorted.subSection.size() > sorted.subHead) {
+        std::string text = platform::asciiUpper(sorted.subSection);
+        ReplaceAll(text, ".SUBCKT", ".subckt");
+        ReplaceAll(text, ".ENDS", ".ends");
+        doc.ExtractSubckts(text);
     }
-    if (modelSection.size() > modelHead) {
-        std::string text = platform::asciiUpper(modelSection);
-        for (std::size_t at = text.find(".MODEL"); at != std::string::npos; at = text.find(".MODEL", at + 1))
-            text.replace(at, 6, ".model");
-        ExtractModels(text);
+    if (sorted.modelSection.size() > sorted.modelHead) {
+        std::string text = platform::asciiUpper(sorted.modelSection);
+        ReplaceAll(text, ".MODEL", ".model");
+        doc.ExtractModels(text);
     }
-    // One part per element line.
+}
+
+// One part per element line, with its nodes in configuration 0.
+void MakeElementParts(PartBrowser& doc, const std::string& elements)
+{
     std::istringstream lines(elements);
     std::string line;
     while (std::getline(lines, line)) {
@@ -132,21 +166,41 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
             line.pop_back();
         if (line.empty())
             continue;
-        const int id = MakeNewPartId(line.substr(0, line.find(' ')), "", 0);
-        Part* p = partAt(id);
+        const int id = doc.MakeNewPartId(line.substr(0, line.find(' ')), "", 0);
+        Part* p = doc.partAt(id);
         if (!p)
             continue;
         std::string netlist = line + "\r\n", statements = netlist;
         p->ParseNetlistEntry(netlist, statements);
-        SpiceDoc::SetupNewPart(*p, nullptr, -1);
+        doc.SpiceDoc::SetupNewPart(*p, nullptr, -1);
         std::vector<std::string> nodes;
         p->GetNodeList(nodes);
-        SwitchConfig(0);
-        SetPartNodes(0, nodes, id, 1);
+        doc.SwitchConfig(0);
+        doc.SetPartNodes(0, nodes, id, 1);
     }
-    std::string result = "** CONVERTED STATEMENTS **\r\n" + converted;
-    if (codeSection.size() > codeHead)
-        result += codeSection;
+}
+
+} // namespace
+
+bool PartBrowser::InitializeFromNetlist(const std::string& path)
+{
+    std::string file;
+    if (!ReadStoredFile(path, file))
+        return false;
+    const std::vector<std::string> physical = PhysicalLines(file);
+    if (physical.empty())
+        return true;
+    std::string title = physical[0];
+    title.erase(0, std::min(title.find_first_not_of(' '), title.size()));
+    SortedNetlist sorted;
+    sorted.converted = title + "\r\n";
+    SortLogicalLines(physical, sorted);
+    ResetUseCounts(*this, sorted);
+    ExtractDefinitions(*this, sorted);
+    MakeElementParts(*this, sorted.elements);
+    std::string result = "** CONVERTED STATEMENTS **\r\n" + sorted.converted;
+    if (sorted.codeSection.size() > sorted.codeHead)
+        result += sorted.codeSection;
     if (drawing.IsAttached())
         drawing.SetECuserList(result);
     return true;

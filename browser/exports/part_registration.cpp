@@ -167,12 +167,26 @@ ComponentInstance* SpiceDoc::InstanceOf(const Part& part) const
 
 void SpiceDoc::SetupNewPart(Part& part) { SetupNewPart(part, nullptr, -1); }
 
-void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componentIndex)
+namespace {
+
+// What a registration asks for: the part's component key and, when the
+// caller names a component, its name, the pinout and swap lines that define
+// it and the component it must be a section of.
+struct ComponentRequest {
+    std::string key;
+    bool named = false;
+    std::string name;
+    std::string pinoutLine;
+    std::string swapText;
+    int componentIndex = -1;
+};
+
+// The component key "model:part number"; empty when the part names no
+// model. Library reads file components under the model name and the part
+// number; subcircuit calls and code models name their model apart from the
+// part, whose name stands as the part number.
+std::string ComponentKey(const Part& part)
 {
-    const bool custom = !part.refDes.empty() && part.refDes[0] != part.letter;
-    // Library reads file components under the model name and the part
-    // number; subcircuit calls and code models name their model apart
-    // from the part, whose name stands as the part number.
     std::string modelName = part.name;
     std::string partNumberOfKey = part.partNumber;
     if (auto* x = dynamic_cast<const xSubckt*>(&part)) { // code models too
@@ -180,156 +194,197 @@ void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componen
         partNumberOfKey = x->name;
     }
     if (modelName.size() < 2)
-        return;
-    std::string name, pinoutLine, swapText;
-    bool named = false;
-    if (componentName) {
-        *componentName = platform::trimmedLeft(*componentName);
-        if (!componentName->empty()) {
-            const std::size_t lf = componentName->find('\n');
-            pinoutLine = componentName->substr(0, lf);
-            if (lf != std::string::npos)
-                swapText = componentName->substr(lf + 1);
-            const std::size_t blank = componentName->find(' ');
-            if (blank != std::string::npos && blank > 0)
-                componentName->erase(blank);
-            const std::size_t lf2 = componentName->find('\n');
-            if (lf2 != std::string::npos)
-                componentName->erase(lf2);
-        }
-        name = *componentName;
-        named = true;
+        return {};
+    return modelName + ":" + partNumberOfKey;
+}
+
+// A named component: the caller's text is its pinout line, followed by its
+// swap lines when it has any; the caller gets the component name back alone.
+void ReadNamedComponent(std::string& text, ComponentRequest& request)
+{
+    text = platform::trimmedLeft(text);
+    if (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        request.pinoutLine = text.substr(0, lf);
+        if (lf != std::string::npos)
+            request.swapText = text.substr(lf + 1);
+        const std::size_t blank = text.find(' ');
+        if (blank != std::string::npos && blank > 0)
+            text.erase(blank);
+        const std::size_t lf2 = text.find('\n');
+        if (lf2 != std::string::npos)
+            text.erase(lf2);
     }
-    const std::string key = modelName + ":" + partNumberOfKey;
+    request.name = text;
+    request.named = true;
+}
+
+// The reference prefix of the part's package ("U" of "U12 "), without its
+// number; empty when the part has no package.
+std::string PackagePrefix(const SpiceDoc& doc, const Part& part)
+{
     std::string prefix;
-    if (part.packageIndex >= 0 && part.packageIndex < static_cast<int>(partArrays.size())) {
-        prefix = partArrays[static_cast<std::size_t>(part.packageIndex)]->refDes;
+    if (part.packageIndex >= 0 && part.packageIndex < static_cast<int>(doc.partArrays.size())) {
+        prefix = doc.partArrays[static_cast<std::size_t>(part.packageIndex)]->refDes;
         while (!prefix.empty() && (prefix.back() == ' ' || std::isdigit(static_cast<unsigned char>(prefix.back()))))
             prefix.pop_back();
     }
-    auto keyHasName = [&](const std::string& n) {
-        for (const auto& c : packages)
-            if (c && StrEqualNoCase(c->key, key) && StrEqualNoCase(c->name, n))
-                return true;
-        return false;
-    };
-    int head = ChainHead(key);
-    if (head < 0 || (named && !name.empty() && !keyHasName(name))) {
-        if (part.packageIndex >= 0 && part.instanceIndex >= 0) {
-            auto* x = dynamic_cast<xSubckt*>(&part);
-            if (x && x->currentIndex >= 0) {
-                if (SubCkt* s = subckts.at(x->currentIndex)) {
-                    if (!ReadPinoutAndSwap(s->text, key) || (named && !keyHasName(name))) {
-                        if (!pinoutLine.empty()) {
-                            const int c = ParsePinoutLine(pinoutLine, key);
-                            if (!swapText.empty())
-                                packages[static_cast<std::size_t>(c)]->SetSwapLine(swapText);
-                        }
-                    }
-                }
-            } else {
-                part.LoadModelFromLibrary(1, 0);
-            }
-            part.InitFailureModes();
-            part.OnModelLevelChanged();
+    return prefix;
+}
+
+bool KeyHasComponent(const SpiceDoc& doc, const std::string& key, const std::string& name)
+{
+    for (const auto& c : doc.packages)
+        if (c && StrEqualNoCase(c->key, key) && StrEqualNoCase(c->name, name))
+            return true;
+    return false;
+}
+
+// Reads the components of the request's key for a part that was in a
+// package: from its subcircuit's text (else from the pinout line the caller
+// gave), or with its model from the library.
+void LoadComponentsOfKey(SpiceDoc& doc, Part& part, const ComponentRequest& request)
+{
+    if (part.packageIndex < 0 || part.instanceIndex < 0)
+        return;
+    auto* x = dynamic_cast<xSubckt*>(&part);
+    if (x && x->currentIndex >= 0) {
+        SubCkt* s = doc.subckts.at(x->currentIndex);
+        if (s
+            && (!doc.ReadPinoutAndSwap(s->text, request.key)
+                || (request.named && !KeyHasComponent(doc, request.key, request.name)))
+            && !request.pinoutLine.empty()) {
+            const int c = doc.ParsePinoutLine(request.pinoutLine, request.key);
+            if (!request.swapText.empty())
+                doc.packages[static_cast<std::size_t>(c)]->SetSwapLine(request.swapText);
         }
-        head = ChainHead(key);
-        if (head < 0) {
-            part.packageIndex = part.instanceIndex = part.gateIndex = -1;
-            if (!custom) {
-                if (part.refDes.empty()) {
-                    part.refNumber = NextRefNumber(part.letter);
-                    part.refDes = std::string(1, part.letter) + std::to_string(part.refNumber);
-                } else if (part.refDes.back() == 'x') {
-                    std::string base = part.refDes;
-                    while (!base.empty() && (base.back() == 'x' || std::isdigit(static_cast<unsigned char>(base.back()))))
-                        base.pop_back();
-                    part.refDes = base + std::to_string(part.refNumber);
-                }
-            }
-            return;
-        }
+    } else {
+        part.LoadModelFromLibrary(1, 0);
     }
-    // A free section in an existing package instance.
-    ComponentInstance* chosen = nullptr;
-    for (std::size_t i = 0; i < partArrays.size() && !chosen; ++i) {
-        PartArray& pa = *partArrays[i];
+    part.InitFailureModes();
+    part.OnModelLevelChanged();
+}
+
+// A part without a component leaves its package and, unless its label is
+// its own, gets the next number of its letter (a label that was made unique
+// with "x" gets its number back).
+void NumberUnpackagedPart(const SpiceDoc& doc, Part& part, bool custom)
+{
+    part.packageIndex = part.instanceIndex = part.gateIndex = -1;
+    if (custom)
+        return;
+    if (part.refDes.empty()) {
+        part.refNumber = doc.NextRefNumber(part.letter);
+        part.refDes = std::string(1, part.letter) + std::to_string(part.refNumber);
+    } else if (part.refDes.back() == 'x') {
+        std::string base = part.refDes;
+        while (!base.empty() && (base.back() == 'x' || std::isdigit(static_cast<unsigned char>(base.back()))))
+            base.pop_back();
+        part.refDes = base + std::to_string(part.refNumber);
+    }
+}
+
+// A package instance of the part's part number with a free section of the
+// requested component; the part gets its package and instance indexes.
+ComponentInstance* FindFreeSection(SpiceDoc& doc, Part& part, const ComponentRequest& request)
+{
+    for (std::size_t i = 0; i < doc.partArrays.size(); ++i) {
+        PartArray& pa = *doc.partArrays[i];
         if (pa.partNumber != part.partNumber)
             continue;
         for (std::size_t j = 0; j < pa.instances.size(); ++j) {
             ComponentInstance& inst = *pa.instances[j];
-            if (inst.full || (componentIndex >= 0 && inst.component != componentIndex))
+            if (inst.full || (request.componentIndex >= 0 && inst.component != request.componentIndex))
                 continue;
-            if (inst.component < 0 || inst.component >= static_cast<int>(packages.size()))
+            if (inst.component < 0 || inst.component >= static_cast<int>(doc.packages.size()))
                 continue;
-            const Component& comp = *packages[static_cast<std::size_t>(inst.component)];
-            if (comp.key != key || (named && comp.name != name))
+            const Component& comp = *doc.packages[static_cast<std::size_t>(inst.component)];
+            if (comp.key != request.key || (request.named && comp.name != request.name))
                 continue;
-            chosen = &inst;
             part.packageIndex = static_cast<std::int32_t>(i);
             part.instanceIndex = static_cast<std::int32_t>(j);
+            return &inst;
+        }
+    }
+    return nullptr;
+}
+
+// The part takes the first free section of the instance.
+void TakeFreeSection(ComponentInstance& instance, Part& part)
+{
+    auto& slots = instance.gateParts;
+    for (std::size_t s = 0; s < slots.size(); ++s)
+        if (static_cast<std::int32_t>(slots[s]) < 0) {
+            slots[s] = static_cast<std::uint32_t>(part.partId);
+            part.gateIndex = static_cast<std::int32_t>(s);
             break;
         }
-    }
-    if (chosen) {
-        auto& slots = chosen->gateParts;
-        for (std::size_t s = 0; s < slots.size(); ++s)
-            if (static_cast<std::int32_t>(slots[s]) < 0) {
-                slots[s] = static_cast<std::uint32_t>(part.partId);
-                part.gateIndex = static_cast<std::int32_t>(s);
-                break;
-            }
-        chosen->full = std::none_of(slots.begin(), slots.end(), [](std::uint32_t v) {
-            return static_cast<std::int32_t>(v) < 0;
-        });
-    } else {
-        int c = componentIndex >= 0 ? componentIndex : head;
-        if (named)
-            for (int i = c, prev = -1; i >= 0 && i < static_cast<int>(packages.size()) && i > prev;
-                 prev = i, i = packages[static_cast<std::size_t>(i)]->next)
-                if (packages[static_cast<std::size_t>(i)]->name == name) {
-                    c = i;
-                    break;
-                }
-        std::size_t paIndex = partArrays.size();
-        for (std::size_t i = 0; i < partArrays.size(); ++i)
-            if (partArrays[i] && partArrays[i]->instances.empty()) {
-                paIndex = i;
-                break;
-            }
-        if (paIndex == partArrays.size())
-            partArrays.push_back(std::make_unique<PartArray>());
-        PartArray& pa = *partArrays[paIndex];
-        part.packageIndex = static_cast<std::int32_t>(paIndex);
-        const int gates = c >= 0 && c < static_cast<int>(packages.size())
-            ? static_cast<int>(packages[static_cast<std::size_t>(c)]->gates.size())
-            : 1;
-        pa.instances.push_back(std::make_unique<ComponentInstance>(c, std::max(gates, 1), part.partId));
-        part.instanceIndex = static_cast<std::int32_t>(pa.instances.size() - 1);
-        pa.partNumber = part.partNumber;
-        part.gateIndex = 0;
-        pa.instances.back()->full = gates <= 1 ? 1 : 0;
-        if (!custom) {
-            if (part.refNumber < 0) {
-                part.refNumber = NextRefNumber(part.letter);
-                part.refDes = prefix + std::to_string(part.refNumber);
-                pa.refNumber = part.refNumber;
-                pa.refDes = part.refDes;
-            }
-            if (prefix.empty()) {
-                pa.refNumber = part.refNumber;
-                pa.refDes = std::string(1, part.letter) + std::to_string(part.refNumber);
-            } else {
-                pa.refDes = part.refDes;
-            }
-        }
-    }
-    Component* comp = ComponentOf(part);
-    if (comp)
-        part.SetProperty(GetTypeRow(part), comp->name);
+    instance.full = std::none_of(slots.begin(), slots.end(), [](std::uint32_t v) {
+        return static_cast<std::int32_t>(v) < 0;
+    });
+}
+
+// The component a new instance is made of: the requested one, else the
+// chain head, or the chain's component of the requested name.
+int ComponentOfNewInstance(const SpiceDoc& doc, int head, const ComponentRequest& request)
+{
+    int c = request.componentIndex >= 0 ? request.componentIndex : head;
+    if (request.named)
+        for (int i = c, prev = -1; i >= 0 && i < static_cast<int>(doc.packages.size()) && i > prev;
+             prev = i, i = doc.packages[static_cast<std::size_t>(i)]->next)
+            if (doc.packages[static_cast<std::size_t>(i)]->name == request.name)
+                return i;
+    return c;
+}
+
+// A part array without instances, else a new one at the end.
+std::size_t FreePartArray(SpiceDoc& doc)
+{
+    for (std::size_t i = 0; i < doc.partArrays.size(); ++i)
+        if (doc.partArrays[i] && doc.partArrays[i]->instances.empty())
+            return i;
+    doc.partArrays.push_back(std::make_unique<PartArray>());
+    return doc.partArrays.size() - 1;
+}
+
+// The part opens a new package instance as its first section; unless its
+// label is its own, the part and the package get their reference number.
+void OpenNewInstance(SpiceDoc& doc, Part& part, int head, const ComponentRequest& request,
+                     const std::string& prefix, bool custom)
+{
+    const int c = ComponentOfNewInstance(doc, head, request);
+    const std::size_t paIndex = FreePartArray(doc);
+    PartArray& pa = *doc.partArrays[paIndex];
+    part.packageIndex = static_cast<std::int32_t>(paIndex);
+    const int gates = c >= 0 && c < static_cast<int>(doc.packages.size())
+        ? static_cast<int>(doc.packages[static_cast<std::size_t>(c)]->gates.size())
+        : 1;
+    pa.instances.push_back(std::make_unique<ComponentInstance>(c, std::max(gates, 1), part.partId));
+    part.instanceIndex = static_cast<std::int32_t>(pa.instances.size() - 1);
+    pa.partNumber = part.partNumber;
+    part.gateIndex = 0;
+    pa.instances.back()->full = gates <= 1 ? 1 : 0;
     if (custom)
         return;
-    PartArray& pa = *partArrays[static_cast<std::size_t>(part.packageIndex)];
+    if (part.refNumber < 0) {
+        part.refNumber = doc.NextRefNumber(part.letter);
+        part.refDes = prefix + std::to_string(part.refNumber);
+        pa.refNumber = part.refNumber;
+        pa.refDes = part.refDes;
+    }
+    if (prefix.empty()) {
+        pa.refNumber = part.refNumber;
+        pa.refDes = std::string(1, part.letter) + std::to_string(part.refNumber);
+    } else {
+        pa.refDes = part.refDes;
+    }
+}
+
+// The label of a section: the package's reference, the instance letter
+// after the first instance and the section letter of a multi-section
+// component.
+std::string SectionLabel(Part& part, const PartArray& pa, const std::string& prefix, const Component* comp)
+{
     std::string label;
     if (prefix.empty()) {
         label = pa.refDes;
@@ -342,12 +397,19 @@ void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componen
         label += static_cast<char>('A' + part.instanceIndex);
     if (part.gateIndex > 0 || (comp && comp->gates.size() > 1))
         label += static_cast<char>('A' + part.gateIndex);
+    return label;
+}
+
+// Gives the part its section label, with "x" appended while another live
+// part has it; the drawing redraws the part when its label changed.
+void ApplySectionLabel(SpiceDoc& doc, Part& part, std::string label)
+{
     const std::string old = part.refDes;
     part.refDes.clear();
     bool appended = false;
     for (;;) {
         bool clash = false;
-        for (const auto& p : parts)
+        for (const auto& p : doc.parts)
             if (p && p.get() != &part && p->deletedState == 0 && StrEqualNoCase(p->refDes, label))
                 clash = true;
         if (!clash)
@@ -357,10 +419,47 @@ void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componen
     }
     part.refDes = label;
     if (label != old || appended) {
-        SetLabel(part.partId, label);
-        if (drawing.IsAttached())
-            drawing.InvalidatePart(part.partId);
+        doc.SetLabel(part.partId, label);
+        if (doc.drawing.IsAttached())
+            doc.drawing.InvalidatePart(part.partId);
     }
+}
+
+} // namespace
+
+void SpiceDoc::SetupNewPart(Part& part, std::string* componentName, int componentIndex)
+{
+    const bool custom = !part.refDes.empty() && part.refDes[0] != part.letter;
+    ComponentRequest request;
+    request.key = ComponentKey(part);
+    if (request.key.empty())
+        return;
+    request.componentIndex = componentIndex;
+    if (componentName)
+        ReadNamedComponent(*componentName, request);
+    const std::string prefix = PackagePrefix(*this, part);
+    int head = ChainHead(request.key);
+    const bool nameMissing =
+        request.named && !request.name.empty() && !KeyHasComponent(*this, request.key, request.name);
+    if (head < 0 || nameMissing) {
+        LoadComponentsOfKey(*this, part, request);
+        head = ChainHead(request.key);
+        if (head < 0) {
+            NumberUnpackagedPart(*this, part, custom);
+            return;
+        }
+    }
+    if (ComponentInstance* free = FindFreeSection(*this, part, request))
+        TakeFreeSection(*free, part);
+    else
+        OpenNewInstance(*this, part, head, request, prefix, custom);
+    Component* comp = ComponentOf(part);
+    if (comp)
+        part.SetProperty(GetTypeRow(part), comp->name);
+    if (custom)
+        return;
+    const PartArray& pa = *partArrays[static_cast<std::size_t>(part.packageIndex)];
+    ApplySectionLabel(*this, part, SectionLabel(part, pa, prefix, comp));
 }
 
 int SpiceDoc::GetTypeRow(const Part& part) const

@@ -74,19 +74,15 @@ void CLauncherStatusDlg::ShowStatus(int flag)
 
 // ---- simulation progress -----------------------------------------------------------
 
-SimProgressShared& SimProgressState()
-{
-    static SimProgressShared shared;
-    return shared;
-}
-
 CSimProgressDlg::CSimProgressDlg(QWidget* parent) : clock(SteadyMilliseconds), parent_(parent) {}
 
 CSimProgressDlg::~CSimProgressDlg() = default;
 
+SimProgressShared& CSimProgressDlg::Shared() { return document ? document->app().simProgress : unshared_; }
+
 IpcBillboard* CSimProgressDlg::Mailbox() const
 {
-    if (!document || !LinkState().connectedBillboard)
+    if (!document || !document->app().link.connectedBillboard)
         return nullptr;
     return document->launcherLink.billboard;
 }
@@ -105,8 +101,8 @@ void CSimProgressDlg::OnInitDialog()
     if (IpcBillboard* b = Mailbox())
         b->setByte(B::kSimulatorBusy, 1);
     abortResult = 0;
-    SimProgressState().startTicks = clock();
-    SimProgressState().timedOut = 0;
+    Shared().startTicks = clock();
+    Shared().timedOut = 0;
     timerRunning_ = true;
 }
 
@@ -137,7 +133,7 @@ void CSimProgressDlg::EndDialog()
 
 void CSimProgressDlg::OnTimer(int timerId)
 {
-    SimProgressShared& shared = SimProgressState();
+    SimProgressShared& shared = Shared();
     if (timerId != kTimerId || !timerRunning_ || shared.timerGuard)
         return;
     shared.timerGuard = 1;

@@ -58,7 +58,6 @@ struct SimProgressShared {
     int timedOut = 0;
     int timedOutElapsed = 0; // tenths of a second
 };
-SimProgressShared& SimProgressState();
 
 // Dialog 183, "Simulation progress": modal while one simulation of a batch
 // runs. A 100 ms timer follows the mailbox through the phases 0 waiting
@@ -98,6 +97,9 @@ public:
     static constexpr int kPeriodMs = 100;
 
 private:
+    // The program context's record, or the window's own without a document.
+    SimProgressShared& Shared();
+    SimProgressShared unshared_;
     IpcBillboard* Mailbox() const;
     void EndDialog();
     void ShowFailedToStart();

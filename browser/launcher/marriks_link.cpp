@@ -97,14 +97,6 @@ std::shared_ptr<platform::Dispatch> RunningObjectTable::Create(const std::string
 
 namespace {
 
-RunningObjectTable*& InstalledTable()
-{
-    static RunningObjectTable* table = nullptr;
-    return table;
-}
-
-void (*g_waitHook)() = nullptr;
-
 // Messages of the link: plain boxes of the editor.
 void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning)
 {
@@ -154,23 +146,8 @@ struct GuardFlag {
 
 } // namespace
 
-void SetRunningObjectTable(RunningObjectTable* table) { InstalledTable() = table; }
-
-RunningObjectTable& GetRunningObjectTable()
+void ResetLinkState(MarriksLinkState& L)
 {
-    static RunningObjectTable bus;
-    return InstalledTable() ? *InstalledTable() : bus;
-}
-
-MarriksLinkState& LinkState()
-{
-    static MarriksLinkState state;
-    return state;
-}
-
-void ResetLinkState()
-{
-    MarriksLinkState& L = LinkState();
     if (L.launcherDriver)
         L.launcherDriver->ReleaseDispatch();
     L.launcherDriver.reset();
@@ -184,10 +161,10 @@ void ResetLinkState()
     L.simControlOpen = 0;
 }
 
-bool ProgIdRunning(const std::string& progId)
+bool ProgIdRunning(RunningObjectTable& table, const std::string& progId)
 {
     try {
-        return GetRunningObjectTable().IsRunning(progId);
+        return table.IsRunning(progId);
     } catch (const DispatchError&) {
         return false;
     }
@@ -206,19 +183,15 @@ int PumpPaintMessages(int ticks)
     return 0;
 }
 
-void CallWaitHook()
-{
-    if (g_waitHook)
-        g_waitHook();
-}
-
-void SetWaitHook(void (*hook)()) { g_waitHook = hook; }
-
 // ---- the link of one document ------------------------------------------------------
+
+MarriksLinkState& Marriks::Link() const { return document->app().link; }
+
+RunningObjectTable& Marriks::Objects() const { return document->app().runningObjects(); }
 
 bool Marriks::IsProject() const { return document && document->isProjectDoc == 1; }
 
-IpcMailbox* Marriks::MailboxRef() const { return billboard ? &LinkState().mailboxRef : nullptr; }
+IpcMailbox* Marriks::MailboxRef() const { return billboard ? &Link().mailboxRef : nullptr; }
 
 void Marriks::TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& launcher)
 {
@@ -227,7 +200,7 @@ void Marriks::TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& lau
 
 void Marriks::AdoptLauncher(const std::shared_ptr<platform::Dispatch>& launcher, const std::string& circuitPath)
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     L.launcherAttached = 1;
     L.linkState = 2;
     try {
@@ -246,7 +219,7 @@ void Marriks::TellDrawingMailbox()
 
 void Marriks::DropDriver()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (L.launcherDriver)
         L.launcherDriver->ReleaseDispatch();
     L.launcherDriver.reset();
@@ -255,7 +228,7 @@ void Marriks::DropDriver()
 
 int Marriks::OpenBillboard(const std::string& name)
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     const platform::SharedMemoryResult r = L.mapping.open(name);
     if (!r.ok()) {
         Say("Faild to create the ipc billboard", platform::mb::IconError);
@@ -276,7 +249,7 @@ std::shared_ptr<platform::Dispatch> Marriks::GetActiveLauncher(CMarriksAppDriver
 {
     std::shared_ptr<platform::Dispatch> launcher;
     try {
-        launcher = GetRunningObjectTable().GetActive(kLauncherActiveProgId);
+        launcher = Objects().GetActive(kLauncherActiveProgId);
     } catch (const DispatchError&) {
         return nullptr;
     }
@@ -292,8 +265,8 @@ int Marriks::AnyPeerPresent()
     if (!billboard)
         return 0;
     const std::uint8_t launcher = billboard->byte(B::kLauncherPresent);
-    const bool launcherPresent =
-        launcher != 0 && (!(launcher & B::kLauncherLinkBit) || ProgIdRunning(kLauncherActiveProgId));
+    const bool launcherPresent = launcher != 0
+        && (!(launcher & B::kLauncherLinkBit) || ProgIdRunning(Objects(), kLauncherActiveProgId));
     return launcherPresent || billboard->byte(B::kEditorPresent) || billboard->byte(B::kViewerPresent) ||
                    billboard->byte(B::kSimulatorRunning)
                ? 1
@@ -307,7 +280,7 @@ int Marriks::ClearAbsentPeers(int openResult, int reconnect)
     IpcBillboard& b = *billboard;
     int result = openResult;
     if (b.byte(B::kLauncherPresent) & B::kLauncherLinkBit) {
-        const bool running = ProgIdRunning(kLauncherActiveProgId);
+        const bool running = ProgIdRunning(Objects(), kLauncherActiveProgId);
         if (running && openResult != 0) {
             b.clear(B::kRemoteSimRequest);
             b.clear(B::kHandshake);
@@ -318,17 +291,17 @@ int Marriks::ClearAbsentPeers(int openResult, int reconnect)
                                    B::kLetterRequestFile, B::kSchematicDocState})
                 b.clear(at);
     }
-    if (b.byte(B::kEditorPresent) && !ProgIdRunning(kTextEditorProgId)) {
+    if (b.byte(B::kEditorPresent) && !ProgIdRunning(Objects(), kTextEditorProgId)) {
         for (std::size_t at = 8; at <= 13; ++at)
             b.clear(at);
         b.clear(B::kEditorGeneration);
         b.clear(B::kEditorSaveDone);
     }
-    if (b.byte(B::kViewerPresent) && !ProgIdRunning(kViewerProgId)) {
+    if (b.byte(B::kViewerPresent) && !ProgIdRunning(Objects(), kViewerProgId)) {
         b.clear(B::kViewerPresent);
         b.clear(B::kViewerGeneration);
     }
-    if (b.byte(B::kSimulatorRunning) && !ProgIdRunning(kSimulatorProgId))
+    if (b.byte(B::kSimulatorRunning) && !ProgIdRunning(Objects(), kSimulatorProgId))
         for (std::size_t at : {B::kSimulatorRunning, B::kSimulatorCommand, B::kSimulatorBusy, B::kCompletionStatus,
                                B::kSimulatorStarted, B::kSimRequestMarkB, B::kNoEditorOnErrors})
             b.clear(at);
@@ -337,7 +310,7 @@ int Marriks::ClearAbsentPeers(int openResult, int reconnect)
 
 void Marriks::Connect(const std::string& projectName, const std::string& drawingPath, int reconnect)
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (!L.connectedBillboard) {
         const int r = OpenBillboard(L.mailboxName);
         if (r == -1)
@@ -371,7 +344,7 @@ void Marriks::Connect(const std::string& projectName, const std::string& drawing
                 BindProject(projectName, drawingPath);
                 L.projectPath = drawingPath;
                 if (document->isProjectDoc)
-                    ProjectDocument() = document;
+                    document->app().projectDocument = document;
             }
         }
         if (d == 2 && L.connectedBillboard && L.connectedBillboard->byte(B::kLauncherPresent) == 0)
@@ -387,7 +360,7 @@ void Marriks::Connect(const std::string& projectName, const std::string& drawing
 
 void Marriks::BindProject(const std::string& projectName, const std::string& drawingPath)
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     IpcBillboard* b = billboard ? billboard : L.connectedBillboard;
     if (b && b->byte(B::kLauncherPresent) > 0) {
         L.linkState = 1;
@@ -403,7 +376,7 @@ void Marriks::BindProject(const std::string& projectName, const std::string& dra
     document->isProjectDoc = 1;
     std::shared_ptr<platform::Dispatch> launcher;
     try {
-        launcher = GetRunningObjectTable().Create(kLauncherProgId);
+        launcher = Objects().Create(kLauncherProgId);
     } catch (const DispatchError&) {
         launcher = nullptr;
     }
@@ -417,7 +390,7 @@ void Marriks::BindProject(const std::string& projectName, const std::string& dra
 
 int Marriks::AttachLauncher()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (L.attachGuard)
         return 0;
     GuardFlag guard(L.attachGuard);
@@ -426,7 +399,7 @@ int Marriks::AttachLauncher()
     if (!L.launcherDriver)
         L.launcherDriver = std::make_unique<CMarriksAppDriver>();
     document->isProjectDoc = 1;
-    ProjectDocument() = document;
+    document->app().projectDocument = document;
     try {
         if (auto launcher = GetActiveLauncher(L.launcherDriver.get())) {
             L.linkState = 2;
@@ -459,7 +432,7 @@ int Marriks::AttachLauncher()
 
 int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configuration, int force)
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (!doc)
         return 0;
     if (!L.launcherDriver) {
@@ -484,12 +457,11 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
         if (wrote || doc->netlistDirty == 1) {
             if (doc->CheckSetup() || doc->netlistRefused)
                 return 0;
-            GetBrowserUi().HideNetListErrors(*doc);
+            doc->ui().HideNetListErrors(*doc);
             b.setByte(B::kSchematicDocState, B::kSchematicAsksRun);
         }
         b.setByte(B::kSchematicSimRequest, 1);
         doc->netlistDirty = 0;
-        CallWaitHook();
         b.setByte(B::kRequestCode, B::kRequestSimulate);
         return 0;
     }
@@ -498,7 +470,7 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
     doc->WriteNetlistFile(record, configuration, force);
     if (doc->CheckSetup() || doc->netlistRefused)
         return 0;
-    GetBrowserUi().HideNetListErrors(*doc);
+    doc->ui().HideNetListErrors(*doc);
     b.clear(B::kSimRequestMarkA);
     b.clear(B::kSimRequestMarkB);
     b.setByte(B::kSchematicSimRequest, 1);
@@ -509,14 +481,13 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
     }
     if (b.byte(B::kNoEditorOnErrors) == 0)
         doc->statusDlg.ShowStatus(1);
-    CallWaitHook();
     b.setByte(B::kRequestCode, B::kRequestSimulate);
     return 1;
 }
 
 int Marriks::PollBillboard()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     // A poll that pumps messages (a sheet it opens, a wait) is not entered
     // again by the editor's timer.
     if (L.pollBusy)
@@ -533,8 +504,8 @@ int Marriks::PollBillboard()
         WithDrawing(document, [&](CDravDrawingDriver& d) { dirty = d.GetDirty(); });
         billboard->setByte(B::kSchematicDocState, dirty ? B::kSchematicModified : B::kSchematicSaved);
     }
-    if (GetBrowserUi().NetListErrorsDone(*document))
-        GetBrowserUi().HideNetListErrors(*document);
+    if (document->ui().NetListErrorsDone(*document))
+        document->ui().HideNetListErrors(*document);
     AttachLauncher();
     if (!billboard)
         return 0; // attaching failed and let go of the mailbox
@@ -548,7 +519,7 @@ int Marriks::PollBillboard()
     auto* browser = dynamic_cast<PartBrowser*>(document);
     if (b.byte(B::kRequestCode) == B::kRequestSchematic) {
         b.clear(B::kRequestCode);
-        GetBrowserUi().BringEditorForward();
+        document->ui().BringEditorForward();
         WithDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
         if (L.simControlOpen && browser)
             browser->marriks();
@@ -570,7 +541,7 @@ int Marriks::PollBillboard()
 
 void Marriks::ServeCommands()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (billboard && document && document->statusDlg.IsShown() &&
         (billboard->byte(B::kSchematicSimRequest) == 0 || billboard->byte(B::kSimulatorBusy) != 0))
         document->statusDlg.ShowStatus(0);
@@ -614,7 +585,7 @@ void Marriks::ServeCommands()
 
 void Marriks::ReleaseBillboard()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (!billboard || !L.connectedBillboard)
         return;
     billboard->clear(B::kSchematicPresent);
@@ -627,15 +598,13 @@ void Marriks::ReleaseBillboard()
 
 void Marriks::RequestTextEditor()
 {
-    CallWaitHook();
-    if (IpcBillboard* b = billboard ? billboard : LinkState().connectedBillboard)
+    if (IpcBillboard* b = billboard ? billboard : Link().connectedBillboard)
         b->setByte(B::kRequestCode, B::kRequestTextEditor);
 }
 
 void Marriks::RequestViewer()
 {
-    CallWaitHook();
-    if (IpcBillboard* b = billboard ? billboard : LinkState().connectedBillboard)
+    if (IpcBillboard* b = billboard ? billboard : Link().connectedBillboard)
         b->setByte(B::kRequestCode, B::kRequestViewer);
 }
 
@@ -652,7 +621,7 @@ void Marriks::CancelPendingQuit()
     if (!quitPending)
         return;
     quitPending = 0;
-    if (IpcBillboard* b = billboard ? billboard : LinkState().connectedBillboard) {
+    if (IpcBillboard* b = billboard ? billboard : Link().connectedBillboard) {
         b->clearBits(B::kHandshake, B::kHandshakeSchematicSave);
         b->setByte(B::kSchematicSaveDone, 1);
     }
@@ -670,7 +639,7 @@ int Marriks::CheckCancel()
 
 int Marriks::WaitForLauncherExit()
 {
-    const IpcBillboard& b = LinkState().mapping;
+    const IpcBillboard& b = Link().mapping;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(10000)) {
         if (b.byte(B::kLauncherPresent) == 0)
@@ -683,7 +652,7 @@ int Marriks::WaitForLauncherExit()
 
 void Marriks::DocumentClosing()
 {
-    MarriksLinkState& L = LinkState();
+    MarriksLinkState& L = Link();
     if (billboard && L.connectedBillboard) {
         billboard->setBusyWord(1);
         billboard->clear(B::kSchematicPresent);

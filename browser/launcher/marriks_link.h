@@ -79,12 +79,8 @@ public:
     // DispatchError when it cannot be had.
     virtual std::shared_ptr<platform::Dispatch> Create(const std::string& progId);
 };
-// Installs a table (not owned); nullptr restores the session bus.
-void SetRunningObjectTable(RunningObjectTable* table);
-RunningObjectTable& GetRunningObjectTable();
-
-// The library's one record of the launcher link, shared by every document
-// of the process.
+// The record of the launcher link, shared by every document of the process
+// (the program context's link).
 struct MarriksLinkState {
     IpcBillboard* connectedBillboard = nullptr; // the project's mailbox; null when none is connected
     IpcBillboard mapping;                       // the mapped mailbox block
@@ -93,7 +89,8 @@ struct MarriksLinkState {
     int launcherAttached = 0;
     int linkState = 0; // 0 no link, 1 through the mailbox only, 2 attached to the launcher's object
     std::string projectPath;
-    // The project document is ProjectDocument() (browser/netlist/spice_doc.h).
+    // The project document is the program context's projectDocument
+    // (browser/netlist/browser_app.h).
     int attachGuard = 0;
     int serveGuard = 0;
     int pollBusy = 0;
@@ -102,22 +99,21 @@ struct MarriksLinkState {
     // The mailbox name: "marrik_shared_memory".
     std::string mailboxName{IpcBillboard::kName};
 };
-MarriksLinkState& LinkState();
 // Lets go of the mailbox and the launcher and forgets the link (the library
 // ends; tests start over).
-void ResetLinkState();
+void ResetLinkState(MarriksLinkState& link);
 
 // An object of the ProgID is registered in the running-object table.
-bool ProgIdRunning(const std::string& progId);
+bool ProgIdRunning(RunningObjectTable& table, const std::string& progId);
 // Lets window messages through for `ticks` milliseconds; 1 when the
 // program was asked to quit meanwhile, else 0.
 int PumpPaintMessages(int ticks);
-// The optional wait hook of the part browser; nothing sets one.
-void CallWaitHook();
-void SetWaitHook(void (*hook)());
 
 class Marriks {
 public:
+    // The program context's link record and running-object table.
+    MarriksLinkState& Link() const;
+    RunningObjectTable& Objects() const;
     IpcBillboard* billboard = nullptr; // the mapped mailbox; only the project document keeps it
     SpiceDoc* document = nullptr;      // set by the document to itself
     int sheetByLauncher = 0;

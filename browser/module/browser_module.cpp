@@ -22,7 +22,7 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     if (!clsid || !platform::sameClassId(clsid, browser::kBrowserClsid))
         return nullptr;
     try {
-        return new browser::PartBrowser();
+        return new browser::PartBrowser(browser::LibraryApp());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -40,5 +40,5 @@ extern "C" __attribute__((visibility("default"))) int DllRegisterServer()
 // 0 when no browser object is alive (the library may go), 1 otherwise.
 extern "C" __attribute__((visibility("default"))) int DllCanUnloadNow()
 {
-    return browser::PartBrowser::LiveObjects() == 0 ? 0 : 1;
+    return browser::LibraryApp().liveObjects == 0 ? 0 : 1;
 }

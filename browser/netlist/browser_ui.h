@@ -82,7 +82,16 @@ public:
     virtual void EndWaitCursor() {}
 };
 
-void SetBrowserUi(BrowserUi* ui);
-BrowserUi& GetBrowserUi();
+// Shows the wait cursor until the way out.
+class WaitCursor {
+public:
+    explicit WaitCursor(BrowserUi& ui) : ui_(ui) { ui_.BeginWaitCursor(); }
+    ~WaitCursor() { ui_.EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    BrowserUi& ui_;
+};
 
 } // namespace browser

@@ -13,8 +13,6 @@
 
 namespace browser {
 
-bool LoadSimulationTemplate(const std::string& name, CSpiceTemplate& out);
-
 namespace {
 
 const char* const kAnalyses[4] = {"AC", "DC", "OP", "TRAN"};
@@ -212,12 +210,11 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
                                    Simulation* testSet, bool interactive)
 {
     std::string body;
-    ExtraNetlistText().clear();
-    BuildingNetlist() = true;
     netlistRefused = 0;
     CSpiceTemplate tmpl;
     bool templateLoaded = false;
-    if (runMode == 4 && !SimulationTemplateName().empty() && LoadSimulationTemplate(SimulationTemplateName(), tmpl)) {
+    if (runMode == 4 && !simulationTemplateName.empty()
+        && app_.LoadSimulationTemplate(simulationTemplateName, tmpl)) {
         templateLoaded = true;
         templateTolerance = tmpl.tolerance;
         templateSweep = tmpl.sweep;
@@ -228,7 +225,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         body += tmpl.GetSweepLine();
     paramOverride.erase(0, std::min(paramOverride.find_first_not_of(' '), paramOverride.size()));
     if (isProjectDoc)
-        ProjectDocument() = this;
+        app_.projectDocument = this;
     body += BuildParamStatement(*this, config);
     if (useControlBlock && testSet) {
         drawing.SetECConfiguration(testSet->setupName);
@@ -248,8 +245,8 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
     }
     if (runKind > runkind::LastFailureMode) {
         if (!templateLoaded)
-            body += ".Monte Lot=" + std::to_string(MonteCarloCounters().lot + 1)
-                + " Case=" + std::to_string(MonteCarloCounters().caseNumber + 1) + "\r\n";
+            body += ".Monte Lot=" + std::to_string(monteCarloPass.lot + 1)
+                + " Case=" + std::to_string(monteCarloPass.caseNumber + 1) + "\r\n";
         for (const std::string& line : controlLines) {
             std::string l = line;
             if (!useControlBlock && !l.empty())
@@ -262,9 +259,9 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
     CConfig* c = FindConfig(config);
     if (c && faultParts.empty())
         c->bridgeModelText.clear();
-    FreeAssyTrees(true);
-    CurrentAssyTree() = std::make_unique<AssyTree>();
-    AssyTree* root = CurrentAssyTree().get();
+    app_.FreeAssyTree();
+    app_.assyTree = std::make_unique<AssyTree>();
+    AssyTree* root = app_.assyTree.get();
     root->document = this;
     root->config = config;
     root->configRecord = c;
@@ -340,7 +337,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
                 netlistRefused = 1;
             }
         } else if ((runMode == 2 || runMode == 4) && measurements == 0 && !netlistRefused) {
-            if (SimulationTemplateName().rfind("GFT", 0) == 0)
+            if (simulationTemplateName.rfind("GFT", 0) == 0)
                 noMeasurementAsked = 1;
             bool refused = false;
             if (!noMeasurementAsked
@@ -371,9 +368,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
             body += tmpl.Build();
         body += ".endc\r\n";
     }
-    body += ExtraNetlistText();
     body += probeRunState().probeSources;
-    BuildingNetlist() = false;
     if (c) {
         std::vector<int> ids(faultParts.begin(), faultParts.end());
         c->MarkFaultNodes(ids, this);

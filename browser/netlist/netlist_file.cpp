@@ -22,11 +22,6 @@ namespace browser {
 
 namespace {
 
-struct WaitCursor {
-    WaitCursor() { GetBrowserUi().BeginWaitCursor(); }
-    ~WaitCursor() { GetBrowserUi().EndWaitCursor(); }
-};
-
 // The path up to its last "." (the whole path when it has none after its
 // last separator).
 std::string WithoutExtension(const std::string& path)
@@ -83,7 +78,7 @@ bool WriteAll(int fd, const std::string& text)
 
 void SpiceDoc::SelectConfig(int config)
 {
-    WaitCursor wait;
+    WaitCursor wait(ui());
     AddNetlistedConfig(config);
     drawing.UdateNet(config);
     selectedConfig = config;
@@ -170,8 +165,8 @@ int SpiceDoc::WriteNetlistFile(Simulation* testSet, int faultPart, int runKind)
         std::string old;
         same = ReadAll(f.fd, old, text.size()) && old == text;
     }
-    if (ForceNetlistRewrite() || !same) {
-        ForceNetlistRewrite() = false;
+    if (app_.forceNetlistRewrite || !same) {
+        app_.forceNetlistRewrite = false;
         if (::ftruncate(f.fd, 0) != 0 || !WriteAll(f.fd, text)) {
             ::flock(f.fd, LOCK_UN);
             return fail();
@@ -202,7 +197,7 @@ bool SpiceDoc::CheckSetup()
         return false;
     if (drawing.IsAttached())
         drawing.FindSelect(first, currentConfigNumber);
-    GetBrowserUi().ShowNetListErrors(*this, names);
+    ui().ShowNetListErrors(*this, names);
     platform::messages().tone(600, 200);
     return true;
 }

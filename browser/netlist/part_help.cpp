@@ -90,7 +90,7 @@ void SpiceDoc::ShowPartHelp(Part& part)
         if (GetLibraryEntryHelp(library, file, entryTopic, entry.name)) {
             helpFile = dir + "\\" + file;
             if (EndsWithNoCase(helpFile, ".rtf")) {
-                GetBrowserUi().ShowUserPropertyHelp(helpFile, entry.name);
+                ui().ShowUserPropertyHelp(helpFile, entry.name);
                 return;
             }
             topic = entryTopic;
@@ -101,10 +101,10 @@ void SpiceDoc::ShowPartHelp(Part& part)
         }
     }
     if (!topic.empty()) {
-        GetBrowserUi().ShowHtmlHelp(dir + "Help\\QeSyntax.chm::/htm/" + topic + ".htm");
+        ui().ShowHtmlHelp(dir + "Help\\QeSyntax.chm::/htm/" + topic + ".htm");
         return;
     }
-    GetBrowserUi().ShowContextHelp(dir + "Help\\Lexmo5.chm", part.partTypeCode);
+    ui().ShowContextHelp(dir + "Help\\Lexmo5.chm", part.partTypeCode);
 }
 
 bool SpiceDoc::DisplayPartHelp(const std::string& name)
@@ -159,13 +159,13 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
     if (GetLibraryEntryHelp(library, helpFile, topic, entryName)) {
         const std::string path = dir + helpFile;
         if (EndsWithNoCase(path, ".rtf"))
-            GetBrowserUi().ShowUserPropertyHelp(path, name);
+            ui().ShowUserPropertyHelp(path, name);
         else
-            GetBrowserUi().ShowHtmlHelp(path + "::/htm/" + topic + ".htm");
+            ui().ShowHtmlHelp(path + "::/htm/" + topic + ".htm");
         return true;
     }
     topic = letter == 'A' ? "Code_Model_Listing" : letter == 'X' ? "Subcircuit_Help" : "Model_Statement";
-    GetBrowserUi().ShowHtmlHelp(dir + "Help\\QeSyntax.chm::/htm/" + topic + ".htm");
+    ui().ShowHtmlHelp(dir + "Help\\QeSyntax.chm::/htm/" + topic + ".htm");
     return true;
 }
 

@@ -15,108 +15,10 @@ namespace browser {
 
 // ---- library-wide state ----------------------------------------------------
 
-std::vector<SpiceDoc*>& LiveDocuments()
-{
-    static std::vector<SpiceDoc*> docs;
-    return docs;
-}
-
-bool IsLiveDocument(const SpiceDoc* doc)
-{
-    if (!doc)
-        return false;
-    const auto& docs = LiveDocuments();
-    return std::find(docs.begin(), docs.end(), doc) != docs.end();
-}
-
-SpiceDoc*& ProjectDocument()
-{
-    static SpiceDoc* doc = nullptr;
-    return doc;
-}
-
-std::unique_ptr<AssyTree>& CurrentAssyTree()
-{
-    static std::unique_ptr<AssyTree> tree;
-    return tree;
-}
-
-namespace {
-// Clears every configuration's link into a tree that is about to go.
-void ForgetTreeLinks(AssyTree* tree)
-{
-    if (!tree)
-        return;
-    tree->ForEach([](AssyTree& node) {
-        if (IsLiveDocument(node.document))
-            for (auto& c : node.document->configs)
-                if (c && c->assemblyTree == &node)
-                    c->assemblyTree = nullptr;
-    });
-}
-} // namespace
-
-void FreeAssyTrees(bool)
-{
-    ForgetTreeLinks(CurrentAssyTree().get());
-    CurrentAssyTree().reset();
-}
-
-bool& BuildingNetlist()
-{
-    static bool building = false;
-    return building;
-}
-
-std::string& ExtraNetlistText()
-{
-    static std::string text;
-    return text;
-}
-
-bool& ForceNetlistRewrite()
-{
-    static bool force = false;
-    return force;
-}
-
 std::int32_t& OutputBrowserVersion()
 {
     static std::int32_t version = 22;
     return version;
-}
-
-std::string& SimulationTemplateName()
-{
-    static std::string name;
-    return name;
-}
-
-namespace {
-TemplateLoader& LoaderSlot()
-{
-    static TemplateLoader loader = nullptr;
-    return loader;
-}
-} // namespace
-
-void SetTemplateLoader(TemplateLoader loader) { LoaderSlot() = loader; }
-
-bool LoadSimulationTemplate(const std::string& name, CSpiceTemplate& out)
-{
-    return LoaderSlot() && LoaderSlot()(name, out);
-}
-
-MonteCarloRunState& MonteCarloCounters()
-{
-    static MonteCarloRunState state;
-    return state;
-}
-
-bool& PcbExportRunning()
-{
-    static bool running = false;
-    return running;
 }
 
 std::string BuildParamStatement(SpiceDoc& doc, int config)
@@ -211,7 +113,7 @@ void InitClassKeyLists()
 
 // ---- construction ----------------------------------------------------------
 
-SpiceDoc::SpiceDoc()
+SpiceDoc::SpiceDoc(CBrowserApp& app) : app_(app)
 {
     // TTL in low, CMOS in low, CMOS out low, ECL in low, ECL out low, TTL out
     // low, CMOS in high, CMOS out high, ECL in high, ECL out high, TTL out
@@ -219,23 +121,23 @@ SpiceDoc::SpiceDoc()
     logicLevels = {0.6, 0.6, 0.0, -1.65, -1.75, 0.2, 3.0, 5.0, -0.95, -0.85, 3.5, 3.0};
     BrowserDataFlag() = false;
     launcherLink.document = this;
-    LiveDocuments().push_back(this);
+    app_.liveDocuments.push_back(this);
     RebuildBridgeModels();
 }
 
 SpiceDoc::~SpiceDoc()
 {
     launcherLink.DocumentClosing();
-    auto& docs = LiveDocuments();
+    auto& docs = app_.liveDocuments;
     docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
-    if (ProjectDocument() == this)
-        ProjectDocument() = nullptr;
+    if (app_.projectDocument == this)
+        app_.projectDocument = nullptr;
     // A tree that names this document must not outlive it.
     bool named = false;
-    if (CurrentAssyTree())
-        CurrentAssyTree()->ForEach([&](AssyTree& n) { named = named || n.document == this; });
+    if (app_.assyTree)
+        app_.assyTree->ForEach([&](AssyTree& n) { named = named || n.document == this; });
     if (named)
-        FreeAssyTrees(true);
+        app_.FreeAssyTree();
     for (auto& f : faultLists)
         if (f)
             f->PrepareDelete();
@@ -473,7 +375,7 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     list->partId = partId;
     Part* p = partAt(partId);
     if (p) {
-        if (PcbExportRunning() && PartArraySlotOf(*p) == -1)
+        if (pcbExportRunning && PartArraySlotOf(*p) == -1)
             platform::messages().show("Part " + p->refDes
                                           + " has an invalid package association\r\nIt should be deleted and "
                                             "the file closed\r\nThen add the part back again",
@@ -639,19 +541,13 @@ void SpiceDoc::MakeLabelUnique(Part& part)
 }
 
 namespace {
-int& PropagationDepth()
-{
-    static int depth = 0;
-    return depth;
-}
 bool IsTestPoint(const Part& p) { return p.letter == 'Y'; }
 } // namespace
 
-int SpiceDoc::PropagateTestPointLabel(Part& edited, Part& origin)
+int SpiceDoc::PropagateTestPointLabel(Part& edited, Part& origin, int depth)
 {
-    if (PropagationDepth() > 30)
+    if (depth > 30)
         return -1;
-    ++PropagationDepth();
     for (auto& pp : parts) {
         Part* p = pp.get();
         if (!p || p == &edited || p == &origin || p->deletedState != 0)
@@ -669,9 +565,8 @@ int SpiceDoc::PropagateTestPointLabel(Part& edited, Part& origin)
             if (pa.refDes == old)
                 pa.refDes = p->refDes;
         }
-        PropagateTestPointLabel(*p, origin);
+        PropagateTestPointLabel(*p, origin, depth + 1);
     }
-    --PropagationDepth();
     return -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/netlist/browser_app.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/drawing_driver.h"
 #include "browser/netlist/sim_records.h"
@@ -46,12 +47,23 @@ struct OptimizerRange {
 // Codes of PartBrowser::ValidatePart and their texts.
 const char* ValidationText(int code);
 
+// Monte Carlo lot and case counters (from 0).
+struct MonteCarloRunState {
+    int lot = 0;
+    int caseNumber = 0;
+};
+
 class SpiceDoc : public PartDocument {
 public:
-    SpiceDoc();
+    explicit SpiceDoc(CBrowserApp& app);
     ~SpiceDoc() override;
     SpiceDoc(const SpiceDoc&) = delete;
     SpiceDoc& operator=(const SpiceDoc&) = delete;
+
+    // The program context the document shares with the process's others,
+    // and its user interface.
+    CBrowserApp& app() const { return app_; }
+    BrowserUi& ui() const { return app_.ui(); }
 
     // ---- PartDocument ----
     int partCount() const override { return static_cast<int>(parts.size()); }
@@ -71,6 +83,9 @@ public:
     void OnOptimizeValueChanged(Part& part, int key, const std::string& text) override;
     void SetDirty() override;
     std::int32_t drawingFileVersion() const override { return -1; }
+    // The option is the program's: every document of a hierarchy writes its
+    // X lines alike.
+    bool subcktParameterEvaluation() const override { return app_.subcktParameterEvaluation; }
 
     // ---- parts and configurations ----
     int NextPartInConfig(int start, int config) const;
@@ -87,7 +102,9 @@ public:
     int KeepRefNumber(char letter, int wanted) const;
     bool LabelInUse(const Part& part) const;
     void MakeLabelUnique(Part& part);
-    int PropagateTestPointLabel(Part& edited, Part& origin);
+    // Makes the labels of the other parts that carry the edited part's label
+    // unique, and those of the parts that then clash, to a depth of 30.
+    int PropagateTestPointLabel(Part& edited, Part& origin, int depth = 0);
     void RebuildBridgeModels();
     void FixSubcktNames();
     // Sets a part's reference designator from a text (up to its first blank).
@@ -128,10 +145,15 @@ public:
     void WriteFailureNetlist(int partId, const std::string& partText, const std::string& fileName);
 
     // ---- sub-assemblies ----
+    // The documents whose blocks or save lines are being written, outermost
+    // first: a sub-drawing already on the walk contains itself.
+    using SubDrawingWalk = std::vector<const SpiceDoc*>;
+    // A walk starts here when none is given.
     std::string SubAssemblyBlocks(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
-                                  std::vector<std::string>& instancePath);
+                                  std::vector<std::string>& instancePath, SubDrawingWalk* walk = nullptr);
     std::string BuildSubAssemblyBlock(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
-                                      std::vector<std::string>& instancePath, xSubAssy& part);
+                                      std::vector<std::string>& instancePath, xSubAssy& part,
+                                      SubDrawingWalk& walk);
     void AppendSaveLinesTree(std::string& text, int& count, const std::string& prefix, ScriptVec*& lastVector,
                              AssyTree* tree);
     void BuildAssemblyTree(const std::string& prefix, AssyTree* tree);
@@ -228,10 +250,20 @@ public:
     std::string conversionText;
     std::vector<std::string> toleranceLines;
 
+    // The simulation template chosen in the simulation control for runs of
+    // the template mode (run mode 4).
+    std::string simulationTemplateName;
+    // The Monte Carlo pass the next netlist is written for.
+    MonteCarloRunState monteCarloPass;
+    // Set while a PCB export of the document runs: registering a part whose
+    // package is lost tells the user.
+    bool pcbExportRunning = false;
+
     // Bumped whenever a configuration's part lists change.
     void PartListsChanged() { ++membershipEpoch_; }
 
 protected:
+    CBrowserApp& app_;
     // Which part ids a configuration holds (null: the configuration is not
     // known, so every part belongs); cached until the part lists change.
     const std::vector<char>* Membership(int config) const;
@@ -251,43 +283,18 @@ protected:
     platform::ObjectArray<CPartList> recycledLists_;
     std::uint64_t membershipEpoch_ = 1;
     void WalkSubDrawings(std::string* text, int* count, const std::string& prefix, ScriptVec*& lastVector,
-                         AssyTree* tree, bool treeOnly, std::string& missing, bool& complete, int depth);
+                         AssyTree* tree, bool treeOnly, std::string& missing, bool& complete,
+                         SubDrawingWalk& walk);
 };
 
 // ---- library-wide state ----
 
-// Every live browser document of the process.
-std::vector<SpiceDoc*>& LiveDocuments();
-bool IsLiveDocument(const SpiceDoc* doc);
-// The document of the project's top drawing; null when none.
-SpiceDoc*& ProjectDocument();
-// The assembly tree of the last netlist build (owned here).
-std::unique_ptr<AssyTree>& CurrentAssyTree();
-void FreeAssyTrees(bool withWindow);
-// Set while a netlist is built; current test points write their element
-// lines into the extra netlist text only then.
-bool& BuildingNetlist();
-std::string& ExtraNetlistText();
-// Rewrite the netlist file even when it did not change (set by Simulate).
-bool& ForceNetlistRewrite();
 // The version the next store writes (22 before the first one).
 std::int32_t& OutputBrowserVersion();
 // The browser data version for an editor file format; 0 when unmapped.
 std::int32_t VersionForFormat(std::int32_t format);
-// Simulation template chosen in the simulation control, and its loader.
-std::string& SimulationTemplateName();
-using TemplateLoader = bool (*)(const std::string& name, CSpiceTemplate& out);
-void SetTemplateLoader(TemplateLoader loader);
-// Monte Carlo lot and case counters (from 0).
-struct MonteCarloRunState {
-    int lot = 0;
-    int caseNumber = 0;
-};
-MonteCarloRunState& MonteCarloCounters();
 // The ".param" statement of a configuration (the override when set).
 std::string BuildParamStatement(SpiceDoc& doc, int config);
-// Set while a PCB export runs.
-bool& PcbExportRunning();
 
 // At library start: the class key list of every part class.
 void InitClassKeyLists();

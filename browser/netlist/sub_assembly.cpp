@@ -14,23 +14,20 @@ namespace browser {
 
 namespace {
 
-// The documents whose blocks or save lines are being written, outermost first.
-std::vector<const SpiceDoc*>& OpenWalk()
-{
-    static std::vector<const SpiceDoc*> walk;
-    return walk;
-}
-
+// A document's place on a walk, left on every way out.
 struct WalkEntry {
-    explicit WalkEntry(const SpiceDoc* d) { OpenWalk().push_back(d); }
-    ~WalkEntry() { OpenWalk().pop_back(); }
+    WalkEntry(SpiceDoc::SubDrawingWalk& walk, const SpiceDoc* d) : walk_(walk) { walk_.push_back(d); }
+    ~WalkEntry() { walk_.pop_back(); }
     WalkEntry(const WalkEntry&) = delete;
     WalkEntry& operator=(const WalkEntry&) = delete;
+
+private:
+    SpiceDoc::SubDrawingWalk& walk_;
 };
 
-bool OnWalk(const SpiceDoc* d)
+bool OnWalk(const SpiceDoc::SubDrawingWalk& walk, const SpiceDoc* d)
 {
-    return std::find(OpenWalk().begin(), OpenWalk().end(), d) != OpenWalk().end();
+    return std::find(walk.begin(), walk.end(), d) != walk.end();
 }
 
 void ReportCycle(const Part& part)
@@ -90,14 +87,16 @@ std::string SpiceDoc::SubDrawingPath(const xSubAssy& part)
 SpiceDoc* SpiceDoc::OpenSubDocument(const xSubAssy& part) const
 {
     auto* doc = dynamic_cast<SpiceDoc*>(part.childDocument);
-    return IsLiveDocument(doc) ? doc : nullptr;
+    return app_.IsLiveDocument(doc) ? doc : nullptr;
 }
 
 std::string SpiceDoc::SubAssemblyBlocks(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
-                                        std::vector<std::string>& instancePath)
+                                        std::vector<std::string>& instancePath, SubDrawingWalk* walk)
 {
     (void)config;
-    WalkEntry entry(this);
+    SubDrawingWalk started;
+    SubDrawingWalk& onWalk = walk ? *walk : started;
+    WalkEntry entry(onWalk, this);
     std::string text;
     for (const auto& [i, part] : SubAssembliesInConfig()) {
         const std::string file = SubDrawingPath(*part);
@@ -108,20 +107,22 @@ std::string SpiceDoc::SubAssemblyBlocks(int config, const std::vector<std::uint3
         SpiceDoc* sub = OpenSubDocument(*part);
         if (!sub)
             return text + "\r\nFailed to open Sub Assembly " + file + "\r\n for " + part->name + "\r\n";
-        if (OnWalk(sub)) {
+        if (OnWalk(onWalk, sub)) {
             ReportCycle(*part);
             continue;
         }
         instancePath.push_back(part->refDes);
         sub->templateTolerance = templateTolerance;
-        text += sub->BuildSubAssemblyBlock(part->configurationNumber, faultParts, runKind, instancePath, *part);
+        text += sub->BuildSubAssemblyBlock(part->configurationNumber, faultParts, runKind, instancePath, *part,
+                                           onWalk);
         instancePath.pop_back();
     }
     return text;
 }
 
 std::string SpiceDoc::BuildSubAssemblyBlock(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
-                                            std::vector<std::string>& instancePath, xSubAssy& part)
+                                            std::vector<std::string>& instancePath, xSubAssy& part,
+                                            SubDrawingWalk& walk)
 {
     if (drawing.GetDirty() || config != selectedConfig)
         SelectConfig(config);
@@ -138,13 +139,12 @@ std::string SpiceDoc::BuildSubAssemblyBlock(int config, const std::vector<std::u
     c->bridgeModelText.clear();
     std::vector<std::string> emittedModels;
     std::map<std::string, int> subcktNames;
-    BuildingNetlist() = false;
     text += PartsText(faultParts, runKind, &instancePath, true, emittedModels, subcktNames);
     if (!faultParts.empty())
         text += faultText;
     text += c->bridgeModelText;
     text += ".ENDS \r\n";
-    text += SubAssemblyBlocks(config, faultParts, runKind, instancePath);
+    text += SubAssemblyBlocks(config, faultParts, runKind, instancePath, &walk);
     return text;
 }
 
@@ -188,9 +188,10 @@ std::string SpiceDoc::BuildSaveLines(int& count, const std::string& prefix, Scri
 }
 
 void SpiceDoc::WalkSubDrawings(std::string* text, int* count, const std::string& prefix, ScriptVec*& lastVector,
-                               AssyTree* tree, bool treeOnly, std::string& missing, bool& complete, int depth)
+                               AssyTree* tree, bool treeOnly, std::string& missing, bool& complete,
+                               SubDrawingWalk& walk)
 {
-    WalkEntry entry(this);
+    WalkEntry entry(walk, this);
     if (!treeOnly && text && count)
         *text += BuildSaveLines(*count, prefix, lastVector);
     for (const auto& [i, part] : SubAssembliesInConfig()) {
@@ -209,7 +210,7 @@ void SpiceDoc::WalkSubDrawings(std::string* text, int* count, const std::string&
             complete = false;
             return;
         }
-        if (sub == this || OnWalk(sub)) {
+        if (sub == this || OnWalk(walk, sub)) {
             ReportCycle(*part);
             complete = false;
             return;
@@ -240,7 +241,7 @@ void SpiceDoc::WalkSubDrawings(std::string* text, int* count, const std::string&
         sub->vectorOption = vectorOption;
         if (count)
             *count = 0;
-        sub->WalkSubDrawings(text, count, subPrefix, lastVector, node, treeOnly, missing, complete, depth + 1);
+        sub->WalkSubDrawings(text, count, subPrefix, lastVector, node, treeOnly, missing, complete, walk);
         if (!complete)
             return;
     }
@@ -251,7 +252,8 @@ void SpiceDoc::AppendSaveLinesTree(std::string& text, int& count, const std::str
 {
     std::string missing;
     bool complete = true;
-    WalkSubDrawings(&text, &count, prefix, lastVector, tree, false, missing, complete, 0);
+    SubDrawingWalk walk;
+    WalkSubDrawings(&text, &count, prefix, lastVector, tree, false, missing, complete, walk);
     if (complete && !missing.empty())
         platform::messages().show("Unable to locate the following subdrawings\n\n" + missing, "", platform::mb::Ok);
 }
@@ -261,14 +263,15 @@ void SpiceDoc::BuildAssemblyTree(const std::string& prefix, AssyTree* tree)
     std::string missing;
     bool complete = true;
     ScriptVec* last = nullptr;
-    WalkSubDrawings(nullptr, nullptr, prefix, last, tree, true, missing, complete, 0);
+    SubDrawingWalk walk;
+    WalkSubDrawings(nullptr, nullptr, prefix, last, tree, true, missing, complete, walk);
     if (complete && !missing.empty())
         platform::messages().show("Unable to locate the following subdrawings\n\n" + missing, "", platform::mb::Ok);
 }
 
 AssyTree* SpiceDoc::ProjectTree()
 {
-    SpiceDoc* top = ProjectDocument();
+    SpiceDoc* top = app_.projectDocument;
     if (!top)
         return nullptr;
     const int config = top->drawing.IsAttached() ? top->drawing.GetConfig() : top->currentConfigNumber;
@@ -276,9 +279,9 @@ AssyTree* SpiceDoc::ProjectTree()
     if (!c)
         return nullptr;
     if (!c->assemblyTree) {
-        FreeAssyTrees(true);
-        CurrentAssyTree() = std::make_unique<AssyTree>();
-        AssyTree* root = CurrentAssyTree().get();
+        app_.FreeAssyTree();
+        app_.assyTree = std::make_unique<AssyTree>();
+        AssyTree* root = app_.assyTree.get();
         root->document = top;
         root->config = config;
         root->configRecord = c;

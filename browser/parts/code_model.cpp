@@ -18,16 +18,12 @@ namespace {
 constexpr int kMaxPortNodes = 1024;
 constexpr std::size_t kFieldsPerParameter = 8;
 
+// The factories of the installed plug-ins: filled when the programs start
+// (and by tests), read afterwards; no document or run keeps state in it.
 std::map<std::string, CodeModelPluginFactory>& Registry()
 {
     static std::map<std::string, CodeModelPluginFactory> registry;
     return registry;
-}
-
-EnterDataHandler& EnterData()
-{
-    static EnterDataHandler handler;
-    return handler;
 }
 
 std::vector<std::string> Words(const std::string& text)
@@ -63,8 +59,6 @@ std::unique_ptr<CodeModelPlugin> CreateCodeModelPlugin(const std::string& progId
         return nullptr;
     return it->second();
 }
-
-void SetEnterDataHandler(EnterDataHandler handler) { EnterData() = std::move(handler); }
 
 std::string GetEntryField(const std::string& text, int n)
 {
@@ -470,7 +464,7 @@ int AcodeModel::EditSpecial(std::string& text, int row)
                                       + "\"r\nUsing a generic substitute.",
                                   "", platform::mb::Ok);
         std::string edited = current == kUnknown ? std::string() : current;
-        if (EnterData() && EnterData()(edited)) {
+        if (document && document->EnterParameterText(edited)) {
             text = edited;
             SetProperty(row, edited);
         }

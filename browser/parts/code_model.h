@@ -35,10 +35,6 @@ void RegisterCodeModelPlugin(const std::string& progId, CodeModelPluginFactory f
 void UnregisterCodeModelPlugin(const std::string& progId);
 std::unique_ptr<CodeModelPlugin> CreateCodeModelPlugin(const std::string& progId);
 
-// Asks for a parameter's text when no plug-in is at hand (the "Enter Data"
-// dialog); returns false on Cancel. Without a handler the text stays.
-using EnterDataHandler = std::function<bool(std::string& text)>;
-void SetEnterDataHandler(EnterDataHandler handler);
 
 // A field of a ";"-separated entry line: leading blanks, tabs and "=" are
 // skipped, then n fields; the result is cut at the next ";" or line feed and

@@ -94,123 +94,136 @@ void CConfig::BuildNodeList(PartDocument& doc)
 {
     // Records of one net name stay together, in order of the name's first
     // pin; within a name a new record follows the name's last one. The
-    // names are grouped in a map so that large drawings build in linear time.
+    // names are grouped in a hash table so that large drawings build in
+    // linear time.
     //
     // The records and pins of the last build are refilled in their old order
     // instead of being freed and allocated again: a drawing's nets change
     // little between builds, and records that stay put keep a large drawing's
     // walks over them in step with memory.
-    platform::ObjectArray<Nodes>& spare = spareWork_;
-    spare.clear();
-    spare.swap(nodeRecords);
-    std::size_t spareNext = 0;
-    std::vector<std::unique_ptr<Pins>> sparePins; // taken from the back
-    auto addPin = [&](Nodes& rec, int part, int row) {
-        if (sparePins.empty()) {
-            rec.AddPin(part, row);
-            return;
-        }
-        std::unique_ptr<Pins> pin = std::move(sparePins.back());
-        sparePins.pop_back();
-        pin->part = part;
-        pin->row = row;
-        rec.pins.push_back(std::move(pin));
-    };
-    auto newRecord = [&]() {
-        while (spareNext < spare.size()) {
-            std::unique_ptr<Nodes> rec = std::move(spare[spareNext++]);
-            if (!rec)
-                continue;
-            for (auto pin = rec->pins.rbegin(); pin != rec->pins.rend(); ++pin)
-                if (*pin)
-                    sparePins.push_back(std::move(*pin));
-            rec->pins.clear();
-            rec->sharedName = 0;
-            return rec;
-        }
-        return std::make_unique<Nodes>();
-    };
-    // The records in the order they are made, each with its name's group
-    // and the next record of that group; a group lists its first and last.
-    // The groups are found by name in an open-addressed table of hashes.
-    constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
-    std::vector<std::unique_ptr<Nodes>>& made = madeWork_;
-    std::vector<std::size_t>& groupOf = groupOfWork_;
-    std::vector<std::size_t>& nextInGroup = nextInGroupWork_;
-    std::vector<NodeGroup>& groups = groupsWork_;
-    made.clear();
-    groupOf.clear();
-    nextInGroup.clear();
-    groups.clear();
-    made.reserve(spare.size());
-    groupOf.reserve(spare.size());
-    nextInGroup.reserve(spare.size());
+    StartNodeBuild();
+    ConnectNode(0, "ANALOG", "0", -1);
+    MarkMemberParts();
+    ConnectMemberParts(doc);
+    OrderRecordsByGroup();
+    CollectBridgedNodes();
+}
+
+void CConfig::StartNodeBuild()
+{
+    spareWork_.clear();
+    spareWork_.swap(nodeRecords);
+    spareNext_ = 0;
+    sparePins_.clear();
+    madeWork_.clear();
+    groupOfWork_.clear();
+    nextInGroupWork_.clear();
+    groupsWork_.clear();
+    madeWork_.reserve(spareWork_.size());
+    groupOfWork_.reserve(spareWork_.size());
+    nextInGroupWork_.reserve(spareWork_.size());
     std::size_t slotCount = 64;
-    while (slotCount < 2 * (spare.size() + 1))
+    while (slotCount < 2 * (spareWork_.size() + 1))
         slotCount *= 2;
     nameSlots_.assign(slotCount, NameSlot{});
-    std::size_t slotMask = slotCount - 1;
-    const std::hash<std::string_view> hasher;
-    // The slot of a name: its group's slot, or the free slot it would take.
-    auto slotOf = [&](std::string_view name, std::size_t hash) -> NameSlot& {
-        for (std::size_t i = hash & slotMask;; i = (i + 1) & slotMask) {
-            NameSlot& slot = nameSlots_[i];
-            if (slot.group == 0
-                || (slot.hash == hash && made[groups[slot.group - 1].first]->name == name))
-                return slot;
-        }
-    };
-    auto addGroup = [&](std::size_t hash, std::size_t index) {
-        if (2 * (groups.size() + 1) > nameSlots_.size()) {
-            std::vector<NameSlot> old(nameSlots_.size() * 2);
-            old.swap(nameSlots_);
-            slotMask = nameSlots_.size() - 1;
-            for (const NameSlot& slot : old)
-                if (slot.group != 0)
-                    for (std::size_t i = slot.hash & slotMask;; i = (i + 1) & slotMask)
-                        if (nameSlots_[i].group == 0) {
-                            nameSlots_[i] = slot;
-                            break;
-                        }
-        }
-        groups.push_back({index, index, 1});
-        NameSlot& slot = slotOf(made[index]->name, hash);
-        slot.hash = hash;
-        slot.group = static_cast<std::uint32_t>(groups.size());
-    };
-    auto connect = [&](int row, const std::string& family, const std::string& node, int part) {
-        const std::size_t hash = hasher(node);
-        const NameSlot& found = slotOf(node, hash);
-        const std::size_t foundGroup = found.group == 0 ? kEnd : found.group - 1;
-        if (foundGroup != kEnd) {
-            for (std::size_t r = groups[foundGroup].first; r != kEnd; r = nextInGroup[r]) {
-                Nodes& rec = *made[r];
-                if (FamiliesCompatible(rec.family, family)) {
-                    addPin(rec, part, row);
-                    return;
-                }
-                rec.sharedName = 1;
+}
+
+std::unique_ptr<Nodes> CConfig::RecycledRecord()
+{
+    while (spareNext_ < spareWork_.size()) {
+        std::unique_ptr<Nodes> rec = std::move(spareWork_[spareNext_++]);
+        if (!rec)
+            continue;
+        for (auto pin = rec->pins.rbegin(); pin != rec->pins.rend(); ++pin)
+            if (*pin)
+                sparePins_.push_back(std::move(*pin));
+        rec->pins.clear();
+        rec->sharedName = 0;
+        return rec;
+    }
+    return std::make_unique<Nodes>();
+}
+
+void CConfig::AddRecycledPin(Nodes& rec, int part, int row)
+{
+    if (sparePins_.empty()) {
+        rec.AddPin(part, row);
+        return;
+    }
+    std::unique_ptr<Pins> pin = std::move(sparePins_.back());
+    sparePins_.pop_back();
+    pin->part = part;
+    pin->row = row;
+    rec.pins.push_back(std::move(pin));
+}
+
+CConfig::NameSlot& CConfig::SlotOfName(std::string_view name, std::size_t hash)
+{
+    const std::size_t slotMask = nameSlots_.size() - 1;
+    for (std::size_t i = hash & slotMask;; i = (i + 1) & slotMask) {
+        NameSlot& slot = nameSlots_[i];
+        if (slot.group == 0
+            || (slot.hash == hash && madeWork_[groupsWork_[slot.group - 1].first]->name == name))
+            return slot;
+    }
+}
+
+void CConfig::AddNameGroup(std::size_t hash, std::size_t index)
+{
+    if (2 * (groupsWork_.size() + 1) > nameSlots_.size()) {
+        std::vector<NameSlot> old(nameSlots_.size() * 2);
+        old.swap(nameSlots_);
+        const std::size_t slotMask = nameSlots_.size() - 1;
+        for (const NameSlot& slot : old)
+            if (slot.group != 0)
+                for (std::size_t i = slot.hash & slotMask;; i = (i + 1) & slotMask)
+                    if (nameSlots_[i].group == 0) {
+                        nameSlots_[i] = slot;
+                        break;
+                    }
+    }
+    groupsWork_.push_back({index, index, 1});
+    NameSlot& slot = SlotOfName(madeWork_[index]->name, hash);
+    slot.hash = hash;
+    slot.group = static_cast<std::uint32_t>(groupsWork_.size());
+}
+
+void CConfig::ConnectNode(int row, const std::string& family, const std::string& node, int part)
+{
+    const std::size_t hash = std::hash<std::string_view>{}(node);
+    const NameSlot& found = SlotOfName(node, hash);
+    const std::size_t foundGroup = found.group == 0 ? kNoRecord : found.group - 1;
+    if (foundGroup != kNoRecord) {
+        for (std::size_t r = groupsWork_[foundGroup].first; r != kNoRecord; r = nextInGroupWork_[r]) {
+            Nodes& rec = *madeWork_[r];
+            if (FamiliesCompatible(rec.family, family)) {
+                AddRecycledPin(rec, part, row);
+                return;
             }
+            rec.sharedName = 1;
         }
-        std::unique_ptr<Nodes> rec = newRecord();
-        rec->name = node;
-        rec->family = family;
-        addPin(*rec, part, row);
-        const std::size_t index = made.size();
-        made.push_back(std::move(rec));
-        nextInGroup.push_back(kEnd);
-        if (foundGroup != kEnd) {
-            made.back()->sharedName = 1;
-            nextInGroup[groups[foundGroup].last] = index;
-            groups[foundGroup].last = index;
-            ++groups[foundGroup].count;
-            groupOf.push_back(foundGroup);
-        } else {
-            groupOf.push_back(groups.size());
-            addGroup(hash, index);
-        }
-    };
-    connect(0, "ANALOG", "0", -1);
+    }
+    std::unique_ptr<Nodes> rec = RecycledRecord();
+    rec->name = node;
+    rec->family = family;
+    AddRecycledPin(*rec, part, row);
+    const std::size_t index = madeWork_.size();
+    madeWork_.push_back(std::move(rec));
+    nextInGroupWork_.push_back(kNoRecord);
+    if (foundGroup != kNoRecord) {
+        madeWork_.back()->sharedName = 1;
+        nextInGroupWork_[groupsWork_[foundGroup].last] = index;
+        groupsWork_[foundGroup].last = index;
+        ++groupsWork_[foundGroup].count;
+        groupOfWork_.push_back(foundGroup);
+    } else {
+        groupOfWork_.push_back(groupsWork_.size());
+        AddNameGroup(hash, index);
+    }
+}
+
+void CConfig::MarkMemberParts()
+{
     std::vector<char>& members = memberWork_;
     members.assign(members.size(), 0);
     for (const auto& list : partLists)
@@ -219,6 +232,11 @@ void CConfig::BuildNodeList(PartDocument& doc)
                 members.resize(static_cast<std::size_t>(list->partId) + 1, 0);
             members[static_cast<std::size_t>(list->partId)] = 1;
         }
+}
+
+void CConfig::ConnectMemberParts(PartDocument& doc)
+{
+    const std::vector<char>& members = memberWork_;
     const int count = doc.partCount();
     for (int i = 0; i < count; ++i) {
         Part* p = doc.partAt(i);
@@ -229,22 +247,31 @@ void CConfig::BuildNodeList(PartDocument& doc)
         for (int row = p->GetNextNode(family, node, -1); row >= 0; row = p->GetNextNode(family, node, row)) {
             if (node == kUnknown || node == kRequired)
                 continue;
-            connect(row, family, node, i);
+            ConnectNode(row, family, node, i);
         }
     }
+}
+
+void CConfig::OrderRecordsByGroup()
+{
     // Groups in the order of their first pin, each with its records in the
     // order they were made.
-    std::vector<std::size_t> at(groups.size());
+    std::vector<std::size_t> at(groupsWork_.size());
     std::size_t position = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t g = 0; g < groupsWork_.size(); ++g) {
         at[g] = position;
-        position += groups[g].count;
+        position += groupsWork_[g].count;
     }
-    nodeRecords.resize(made.size());
-    for (std::size_t r = 0; r < made.size(); ++r)
-        nodeRecords[at[groupOf[r]]++] = std::move(made[r]);
-    made.clear();
-    spare.clear();
+    nodeRecords.resize(madeWork_.size());
+    for (std::size_t r = 0; r < madeWork_.size(); ++r)
+        nodeRecords[at[groupOfWork_[r]]++] = std::move(madeWork_[r]);
+    madeWork_.clear();
+    spareWork_.clear();
+    sparePins_.clear();
+}
+
+void CConfig::CollectBridgedNodes()
+{
     // Only names shared by records of different families need a bridge; a
     // name that is not in the map reads as 0 like one stored with 0.
     bridgedNodes.clear();

@@ -8,6 +8,7 @@
 #include "browser/parts/passive.h"
 
 #include <map>
+#include <string_view>
 
 namespace browser {
 
@@ -73,7 +74,27 @@ private:
         std::size_t hash = 0;
         std::uint32_t group = 0; // group + 1; 0 marks a free slot
     };
+    // The steps of BuildNodeList. The records are kept in the order they
+    // are made, each with its name's group and the next record of that
+    // group; a group lists its first and last record. The groups are found
+    // by name in an open-addressed table of hashes.
+    void StartNodeBuild();
+    std::unique_ptr<Nodes> RecycledRecord();
+    void AddRecycledPin(Nodes& rec, int part, int row);
+    // The slot of a name: its group's slot, or the free slot it would take.
+    NameSlot& SlotOfName(std::string_view name, std::size_t hash);
+    void AddNameGroup(std::size_t hash, std::size_t index);
+    void ConnectNode(int row, const std::string& family, const std::string& node, int part);
+    void MarkMemberParts();
+    void ConnectMemberParts(PartDocument& doc);
+    void OrderRecordsByGroup();
+    void CollectBridgedNodes();
+    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    // The last build's records, refilled in their order, and their pins
+    // (taken from the back).
     platform::ObjectArray<Nodes> spareWork_;
+    std::size_t spareNext_ = 0;
+    std::vector<std::unique_ptr<Pins>> sparePins_;
     std::vector<std::unique_ptr<Nodes>> madeWork_;
     std::vector<std::size_t> groupOfWork_, nextInGroupWork_;
     std::vector<NodeGroup> groupsWork_;

@@ -21,9 +21,9 @@ void Failed_params::serialize(platform::Archive& ar)
         ar >> key >> kind >> text1 >> text2;
 }
 
-DefaultFailureTexts& DefaultFailureSettings()
+const DefaultFailureTexts& DefaultFailureSettings()
 {
-    static DefaultFailureTexts settings;
+    static const DefaultFailureTexts settings;
     return settings;
 }
 

@@ -37,13 +37,13 @@ public:
     std::string text2;
 };
 
-// The document's default resistances of a new failure mode.
+// The default resistances of a new failure mode.
 struct DefaultFailureTexts {
     std::string open = "100Meg";
     std::string shortRes = ".1";
     std::string stuck = "10";
 };
-DefaultFailureTexts& DefaultFailureSettings();
+const DefaultFailureTexts& DefaultFailureSettings();
 
 class Failure : public platform::Object {
     KORVALEN_DECLARE_SERIAL(Failure)

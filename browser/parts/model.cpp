@@ -167,15 +167,8 @@ double NormalCdf(double x)
     return 0.5 - 0.5 * Erf(-x * factor);
 }
 
-RandomState& LibraryRandomState()
+void SeedRandom(RandomState& s, std::uint32_t seed)
 {
-    static RandomState state;
-    return state;
-}
-
-void SeedRandom(std::uint32_t seed)
-{
-    RandomState& s = LibraryRandomState();
     s.draws = 0;
     s.seed = seed;
     s.cached = -1.0;

@@ -68,14 +68,13 @@ double Erf(double x);
 // Standard normal distribution function.
 double NormalCdf(double x);
 
-// Library-wide random-number state of the simulation control pages.
+// The random-number state of a run of the simulation control pages.
 struct RandomState {
     std::uint32_t seed = 0;
     std::int32_t draws = 0;
     double cached = -1.0;
 };
-RandomState& LibraryRandomState();
 // Resets the state and seeds the C run-time generator with seed.
-void SeedRandom(std::uint32_t seed);
+void SeedRandom(RandomState& state, std::uint32_t seed);
 
 } // namespace browser

@@ -40,6 +40,10 @@ public:
     virtual ~PartDocument() = default;
 
     ProbeRunState& probeRunState() { return probeRunState_; }
+    // The tolerance definitions of the part being written, indexed by
+    // property index: filled by its tolerance substitution and emptied by
+    // Part::GetToleranceLines.
+    std::vector<std::string>& toleranceDefinitions() { return toleranceDefinitions_; }
 
     // The part list: index = part id; entries may be null.
     virtual int partCount() const = 0;
@@ -96,12 +100,21 @@ public:
         auto it = subcktUses_.find(name);
         return it == subcktUses_.end() ? 0 : it->second;
     }
+    // Asks the user for a code-model parameter's text when no plug-in is at
+    // hand (the "Enter Data" dialog); false on Cancel, and when the document
+    // has no one to ask: the text stays.
+    virtual bool EnterParameterText(std::string& /*text*/) { return false; }
+    // Whether X lines close an empty parameter list with " {  }" (the
+    // launcher's parameter-evaluation option; on unless a netlist for the
+    // simulator alone is written).
+    virtual bool subcktParameterEvaluation() const { return true; }
     // The file-format version of the drawing the parts are written into,
     // for archives that carry none; -1 when unknown.
     virtual std::int32_t drawingFileVersion() const { return -1; }
 
 private:
     ProbeRunState probeRunState_;
+    std::vector<std::string> toleranceDefinitions_;
     std::map<std::string, int> subcktUses_;
 };
 
@@ -121,6 +134,8 @@ public:
     void SetDirty() override { ++dirtyMarks; }
     CConfig* currentConfig() override { return config; }
     std::int32_t drawingFileVersion() const override { return drawingVersion; }
+    bool subcktParameterEvaluation() const override { return parameterEvaluation; }
+    bool EnterParameterText(std::string& text) override { return enterData && enterData(text); }
 
     // Adds a part: it joins the document, gets the next part id and the
     // model list.
@@ -137,6 +152,9 @@ public:
     int dirtyMarks = 0;
     CConfig* config = nullptr; // not owned
     std::int32_t drawingVersion = -1;
+    bool parameterEvaluation = true;
+    // What the user enters in the "Enter Data" dialog; none: Cancel.
+    std::function<bool(std::string& text)> enterData;
     // Keys handed to ReadPinoutAndSwap, in order.
     std::vector<std::string> pinoutKeys;
 };
@@ -153,9 +171,6 @@ std::int32_t& DrawingFormatLevel();
 // Extra precision of FormatSpiceValue in the browser library.
 inline constexpr int kLibraryDigits = 1;
 
-// The tolerance definition list, indexed by property index, filled by the
-// tolerance substitution and emptied by Part::GetToleranceLines.
-std::vector<std::string>& ToleranceDefinitions();
 
 // Reads a "Preferences" value of the application profile (label templates
 // "Tmpl_<class>"). Replaceable for programs and tests; the default reads the

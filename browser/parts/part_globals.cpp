@@ -29,14 +29,12 @@ std::int32_t& DrawingFormatLevel()
     return level;
 }
 
-std::vector<std::string>& ToleranceDefinitions()
-{
-    static std::vector<std::string> list;
-    return list;
-}
-
 namespace {
 
+// The profile reader and its read cache stay with the library: a part asks
+// for its class's label template while it is constructed, before any
+// document adopts it, and a program or test installs the reader once. The
+// cache holds values only while a PreferencesReadScope lives.
 ProfileReader& profileReader()
 {
     static ProfileReader reader;

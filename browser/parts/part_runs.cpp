@@ -386,7 +386,9 @@ void Part::ApplyRunSubstitution(std::string& value, int key)
         }
         if (key < 0 || key > 0xFFFF)
             return;
-        std::vector<std::string>& defs = ToleranceDefinitions();
+        // A part of no document has no one to read its definitions.
+        std::vector<std::string> unread;
+        std::vector<std::string>& defs = document ? document->toleranceDefinitions() : unread;
         if (defs.size() <= static_cast<std::size_t>(key))
             defs.resize(static_cast<std::size_t>(key) + 1);
         defs[static_cast<std::size_t>(key)].clear();
@@ -476,7 +478,9 @@ std::string Part::GetToleranceLines()
     bool toleranceRun = runIndex == runkind::Tolerance || (document && document->monteCarloRun());
     if (!toleranceRun || !tolerancesOn)
         return {};
-    std::vector<std::string>& defs = ToleranceDefinitions();
+    if (!document)
+        return toleranceLines;
+    std::vector<std::string>& defs = document->toleranceDefinitions();
     if (defs.empty())
         return toleranceLines;
     std::string joined;

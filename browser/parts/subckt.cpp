@@ -158,12 +158,6 @@ std::size_t FindEntryEnd(const std::string& text, std::size_t from)
 
 } // namespace
 
-bool& SubcktParameterEvaluation()
-{
-    static bool on = true;
-    return on;
-}
-
 // ---- SubCkt and CSubCkt --------------------------------------------------------
 
 KORVALEN_IMPLEMENT_SERIAL(SubCkt, platform::Object, 0)
@@ -653,7 +647,7 @@ void xSubckt::WriteLine(std::string& out, int run, const std::string& calledName
     }
     if (any)
         text += " }";
-    else if (SubcktParameterEvaluation())
+    else if (!document || document->subcktParameterEvaluation())
         text += " {  }";
     text += "\r\n";
     WrapSpiceLine(60, text, 65535);

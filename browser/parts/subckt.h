@@ -40,9 +40,6 @@ private:
     platform::ObjectArray<SubCkt> records_;
 };
 
-// Whether X lines close an empty parameter list with " {  }" (the
-// launcher's parameter-evaluation option; on at start).
-bool& SubcktParameterEvaluation();
 
 // Amplifier symbols with their supply and output pins (1-based among the
 // node rows), for the default failure modes of X parts.

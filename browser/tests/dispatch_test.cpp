@@ -108,7 +108,7 @@ char Kind(platform::VarType t)
 
 TEST(BrowserInterface, EveryMemberHasItsIdAndArgumentKinds)
 {
-    PartBrowser b;
+    PartBrowser b(LibraryApp());
     const auto& table = b.dispatchTable();
     ASSERT_EQ(table.size(), 128u);
     std::size_t listed = 0;
@@ -128,7 +128,7 @@ TEST(BrowserInterface, EveryMemberHasItsIdAndArgumentKinds)
 
 TEST(BrowserInterface, ReservedAndUnknownIdsAreRefused)
 {
-    PartBrowser b;
+    PartBrowser b(LibraryApp());
     for (int id : {0, 103, 104, 105, 116, 117, 129}) {
         try {
             b.invoke(id, platform::CallKind::Method, {});
@@ -203,7 +203,7 @@ TEST(BrowserInterface, LibraryIsCreatedByBothProgIdsAndUnloadsWhenNoObjectLives)
 
 TEST(BrowserLibrary, StartSetsTheClassKeyLists)
 {
-    PartBrowser b;
+    PartBrowser b(LibraryApp());
     auto keys = [](char letter, int variant) {
         auto part = CreatePartForLetter(letter, variant);
         auto* list = part->GetClassKeys();

@@ -677,8 +677,9 @@ public:
 TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
 {
     BrowseAnswer ui;
-    SetBrowserUi(&ui);
-    CBrowserApp& app = BrowserApp();
+    LibraryApp().SetUi(&ui);
+    CBrowserApp& app = LibraryApp();
+    app.Start(); // the lists as the library reads them, before they are changed here
     const auto savedRecent = app.recent, savedPreferred = app.preferred;
     app.recent.assign(8, "");
     app.preferred.assign(64, "");
@@ -705,7 +706,7 @@ TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
     EXPECT_EQ(d.doc->lastResult, 2);
     app.recent = savedRecent;
     app.preferred = savedPreferred;
-    SetBrowserUi(nullptr);
+    LibraryApp().SetUi(nullptr);
 }
 
 TEST(RunTime, ReadFromTheListing)

@@ -206,7 +206,7 @@ public:
 // A browser object attached to a fake drawing, as the editor creates them.
 struct Drawing {
     std::shared_ptr<FakeDrawing> fake = std::make_shared<FakeDrawing>();
-    std::shared_ptr<browser::PartBrowser> doc = std::make_shared<browser::PartBrowser>();
+    std::shared_ptr<browser::PartBrowser> doc = std::make_shared<browser::PartBrowser>(browser::LibraryApp());
     Drawing()
     {
         fake->browserObject = doc.get();

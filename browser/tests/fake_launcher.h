@@ -8,6 +8,7 @@
 // loading a drawing does not start the real launcher.
 #pragma once
 
+#include "browser/automation/part_browser.h"
 #include "browser/launcher/marriks_link.h"
 #include "common/ipc_billboard.h"
 #include "platform/automation.h"
@@ -184,7 +185,7 @@ struct BrowserTestEnvironment {
     {
         const std::string scope = "browser-test-" + std::to_string(::getpid());
         ::setenv(platform::kSessionScopeVariable, scope.c_str(), 1);
-        browser::SetRunningObjectTable(&table);
+        browser::LibraryApp().SetRunningObjectTable(&table);
     }
     FakeRunningObjects table;
 };

@@ -95,16 +95,16 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetLinkState();
+        LibraryApp().ResetLink();
         FakeRunningObjects& t = table();
         t.running.clear();
         t.launcher.reset();
         t.createFails = t.activeFails = false;
         t.creates = 0;
-        SetRunningObjectTable(&t);
-        SetBrowserUi(&ui);
+        LibraryApp().SetRunningObjectTable(&t);
+        LibraryApp().SetUi(&ui);
         // Programs the link would start are only recorded (and fail to start).
-        previousStarter_ = SetProgramStarter([this](const std::string& relative, platform::Process&) {
+        previousStarter_ = LibraryApp().SetProgramStarter([this](const std::string& relative, platform::Process&) {
             started.push_back(relative);
             return false;
         });
@@ -117,10 +117,10 @@ protected:
     void TearDown() override
     {
         CloseAll();
-        SetBrowserUi(nullptr);
+        LibraryApp().SetUi(nullptr);
         SetPartSheetService(nullptr);
-        SetProgramStarter(previousStarter_);
-        ResetLinkState();
+        LibraryApp().SetProgramStarter(previousStarter_);
+        LibraryApp().ResetLink();
         mailbox_.release();
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -179,7 +179,7 @@ protected:
     {
         Drawing& d = NewDrawing();
         Connect(d);
-        EXPECT_EQ(LinkState().linkState, 2);
+        EXPECT_EQ(LibraryApp().link.linkState, 2);
         Mailbox().setByte(B::kLauncherPresent, B::kLauncherMark);
         return d;
     }
@@ -233,7 +233,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetLinkState();
+        LibraryApp().ResetLink();
         table().running.clear();
         table().launcher.reset();
         table().creates = 0;
@@ -257,7 +257,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
         }
         Drawing& d = NewDrawing();
         Connect(d);
-        EXPECT_EQ(LinkState().linkState, c.linkState);
+        EXPECT_EQ(LibraryApp().link.linkState, c.linkState);
         EXPECT_EQ(d.doc->isProjectDoc, c.isProject);
         EXPECT_EQ(table().creates, c.creates);
         EXPECT_EQ(d.fake->linkCalls, c.drawingCalls);
@@ -265,7 +265,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
         EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), 1);
         EXPECT_EQ(Mailbox().byte(B::kSchematicGeneration), B::kGeneration);
         EXPECT_EQ(Mailbox().byte(B::kRequestCode), c.requestCode);
-        EXPECT_EQ(ProjectDocument(), d.doc.get());
+        EXPECT_EQ(LibraryApp().projectDocument, d.doc.get());
         if (c.linkState == 2) {
             ASSERT_TRUE(table().launcher);
             EXPECT_EQ(table().launcher->calls.front(), "put 14 " + d.fake->path);
@@ -318,7 +318,7 @@ TEST_F(LinkTest, ReconnectingWhileAnotherProgramHoldsTheMailboxGivesItBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetLinkState();
+        LibraryApp().ResetLink();
         table().running.clear();
         mailbox_.release();
         Mailbox().setByte(c.presence, c.presence == B::kLauncherPresent ? B::kLauncherMark : 1);
@@ -327,7 +327,7 @@ TEST_F(LinkTest, ReconnectingWhileAnotherProgramHoldsTheMailboxGivesItBack)
         Drawing& d = NewDrawing();
         Connect(d, 1);
         EXPECT_EQ(d.doc->isProjectDoc != 0, c.linked);
-        EXPECT_EQ(LinkState().connectedBillboard != nullptr, c.linked);
+        EXPECT_EQ(LibraryApp().link.connectedBillboard != nullptr, c.linked);
         EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), c.linked ? 1 : 0);
         CloseAll();
     }
@@ -404,7 +404,7 @@ TEST_F(LinkTest, CommandsToTheSchematicSide)
         SCOPED_TRACE(std::string("command ") + static_cast<char>(c.command ? c.command : '0'));
         d.fake->linkCalls.clear();
         d.doc->launcherLink.quitPending = 0;
-        LinkState().linkState = c.linkState;
+        LibraryApp().link.linkState = c.linkState;
         Mailbox().setBusyWord(0);
         Mailbox().setByte(B::kHandshake, B::kHandshakeSchematicSave);
         Mailbox().setByte(B::kSchematicCommand, c.command);
@@ -462,12 +462,12 @@ TEST_F(LinkTest, RequestsLeftInTheMailboxAreServedAtIdleTime)
     EXPECT_EQ(d.doc->launcherLink.sheetByLauncher, 0);
     EXPECT_EQ(d.fake->linkCalls, (std::vector<std::string>{"ActivateDoument", "Activate"}));
     // Linked through the mailbox only, request 1 is the launcher's own.
-    LinkState().linkState = 1;
+    LibraryApp().link.linkState = 1;
     Mailbox().setByte(B::kRequestCode, B::kRequestRaiseLauncher);
     d.doc->launcherLink.PollBillboard();
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestRaiseLauncher);
     Mailbox().clear(B::kRequestCode);
-    LinkState().linkState = 2;
+    LibraryApp().link.linkState = 2;
 
     // Mixed program versions stop the simulator.
     Mailbox().setByte(B::kVersionsMixed, 1);
@@ -507,7 +507,7 @@ TEST_F(LinkTest, TextEditorViewerAndLauncherRequests)
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestTextEditor);
     d.doc->call("trova");
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestViewer);
-    LinkState().linkState = 1;
+    LibraryApp().link.linkState = 1;
     EXPECT_EQ(d.doc->call("marriks").toInt(), 2);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestRaiseLauncher);
 }
@@ -530,7 +530,7 @@ TEST_F(LinkTest, SimulateRefusalsSayWhy)
     link.RequestSimulation(d.doc.get(), nullptr, -1, 0);
     // No launcher client.
     d.doc->isProjectDoc = 1;
-    LinkState().launcherDriver.reset();
+    LibraryApp().link.launcherDriver.reset();
     link.RequestSimulation(d.doc.get(), nullptr, -1, 0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{kNoProject, "You must open MARRIKS to run simulations",
                                                  "MARRIKS is not running.\nStart MARRIKS to run simulations.",
@@ -612,7 +612,7 @@ TEST_F(LinkTest, ClosingTheProjectLetsGoOfTheLauncher)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetLinkState();
+        LibraryApp().ResetLink();
         table().launcher.reset();
         mailbox_.release();
         Drawing& d = AttachedProject();
@@ -624,16 +624,16 @@ TEST_F(LinkTest, ClosingTheProjectLetsGoOfTheLauncher)
         auto launcher = table().launcher;
         drawings_.clear();
         EXPECT_EQ(std::count(launcher->calls.begin(), launcher->calls.end(), "Quit"), c.quitCalled ? 1 : 0);
-        EXPECT_EQ(LinkState().linkState, 0);
-        EXPECT_EQ(LinkState().connectedBillboard, nullptr);
-        EXPECT_EQ(LinkState().launcherDriver, nullptr);
-        EXPECT_EQ(LinkState().mapping.isOpen(), c.mappingOpen);
+        EXPECT_EQ(LibraryApp().link.linkState, 0);
+        EXPECT_EQ(LibraryApp().link.connectedBillboard, nullptr);
+        EXPECT_EQ(LibraryApp().link.launcherDriver, nullptr);
+        EXPECT_EQ(LibraryApp().link.mapping.isOpen(), c.mappingOpen);
         EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), 0);
         EXPECT_EQ(Mailbox().byte(B::kSchematicDocState), 0);
         EXPECT_EQ(Mailbox().byte(B::kHandshake), 0);
         EXPECT_EQ(Mailbox().busyWord(), 1u);
-        EXPECT_EQ(ProjectDocument(), nullptr);
-        LinkState().okToQuitLauncher = 1;
+        EXPECT_EQ(LibraryApp().projectDocument, nullptr);
+        LibraryApp().link.okToQuitLauncher = 1;
     }
 }
 
@@ -643,13 +643,13 @@ TEST_F(LinkTest, AProjectThatNeverReachedALauncherLetsAnotherDrawingLinkLater)
     {
         Drawing& d = NewDrawing("first");
         Connect(d);
-        EXPECT_EQ(LinkState().linkState, 0);
+        EXPECT_EQ(LibraryApp().link.linkState, 0);
         drawings_.clear();
     }
     table().createFails = false;
     Drawing& next = NewDrawing("second");
     EXPECT_TRUE(next.doc->call("ReconnectToMarriks").toBool());
-    EXPECT_EQ(LinkState().linkState, 2);
+    EXPECT_EQ(LibraryApp().link.linkState, 2);
 }
 
 // ---- the automation methods on the link ----------------------------------------------------
@@ -666,14 +666,14 @@ TEST_F(LinkTest, ProjectNameShownInTheEditor)
     Mailbox().clear(B::kSchematicPresent);
     EXPECT_EQ(d.doc->call("GetProjectName").toString(), "Project :: C:\\work\\amp.cir");
     EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), 1);
-    LinkState().linkState = 1;
+    LibraryApp().link.linkState = 1;
     EXPECT_EQ(d.doc->call("GetProjectName").toString(), "Project :: " + d.fake->path);
-    LinkState().linkState = 2;
+    LibraryApp().link.linkState = 2;
     table().launcher->failing = true;
     EXPECT_EQ(d.doc->call("GetProjectName").toString(), "");
     EXPECT_EQ(Texts(), std::vector<std::string>{"Failed to make the OLE connection with Marriks"});
-    EXPECT_EQ(LinkState().launcherDriver, nullptr);
-    EXPECT_EQ(LinkState().connectedBillboard, nullptr);
+    EXPECT_EQ(LibraryApp().link.launcherDriver, nullptr);
+    EXPECT_EQ(LibraryApp().link.connectedBillboard, nullptr);
 }
 
 TEST_F(LinkTest, QuitPendingAndItsCancel)
@@ -718,12 +718,12 @@ TEST_F(LinkTest, JoinAndSeparate)
     other.fake->linkCalls.clear();
     EXPECT_TRUE(other.doc->call("JoinMarriks").toBool());
     EXPECT_EQ(other.doc->isProjectDoc, 1);
-    EXPECT_EQ(ProjectDocument(), other.doc.get());
+    EXPECT_EQ(LibraryApp().projectDocument, other.doc.get());
     EXPECT_EQ(other.fake->linkCalls, (std::vector<std::string>{"SetMarriksDispatch", "SetIpcPtr"}));
-    EXPECT_EQ(other.doc->call("GetIpcPtr").toRef<IpcMailbox>(), &LinkState().mailboxRef);
+    EXPECT_EQ(other.doc->call("GetIpcPtr").toRef<IpcMailbox>(), &LibraryApp().link.mailboxRef);
     EXPECT_EQ(Mailbox().byte(B::kSimulatorCommand), 'q');
     EXPECT_EQ(table().launcher->calls.back(), "put 14 " + other.fake->path);
-    EXPECT_EQ(LinkState().projectPath, other.fake->path);
+    EXPECT_EQ(LibraryApp().link.projectPath, other.fake->path);
     EXPECT_TRUE(messages.shown.empty());
     (void)project;
 }
@@ -755,18 +755,18 @@ TEST_F(LinkTest, SimulationControlSheet)
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"0/Setup1", "0/Setup2", "3/Setup1", "3/Setup2"}));
     EXPECT_EQ(d.fake->dirtyMarks, 0); // cancelled
-    EXPECT_EQ(LinkState().simControlOpen, 0);
+    EXPECT_EQ(LibraryApp().link.simControlOpen, 0);
     ui.answers = {1};
     Mailbox().setByte(B::kNoEditorOnErrors, 1);
     EXPECT_EQ(d.doc->call("marriks").toInt(), 1);
     EXPECT_EQ(d.fake->dirtyMarks, 1);
     EXPECT_EQ(Mailbox().byte(B::kNoEditorOnErrors), 0);
     // While it is open a second call only brings it forward.
-    LinkState().simControlOpen = 1;
+    LibraryApp().link.simControlOpen = 1;
     EXPECT_EQ(d.doc->call("marriks").toInt(), 2);
     EXPECT_EQ(ui.raised, 1);
     EXPECT_EQ(ui.dialogs.size(), 2u);
-    LinkState().simControlOpen = 0;
+    LibraryApp().link.simControlOpen = 0;
     // Set-up dialogs and the other dialogs go to their subsystems.
     ui.dialogs.clear();
     for (const char* m : {"ShowStdDlg", "ShowMonteDlg", "ShowOptDlg", "ShowSweepDlg", "ShowParamDlg", "ShowToleranceDlg",
@@ -809,7 +809,7 @@ TEST_F(LinkTest, AlterOpensOnceForARunningSimulation)
     ASSERT_EQ(ui.alters.size(), 2u);
     EXPECT_EQ(ui.alters[0].name, "Temp");
     EXPECT_EQ(ui.alters[1].name, d.doc->partAt(0)->refDes);
-    EXPECT_EQ(ui.alters[0].mailbox, &LinkState().mapping);
+    EXPECT_EQ(ui.alters[0].mailbox, &LibraryApp().link.mapping);
     EXPECT_TRUE(ui.alters[0].withLauncher);
     // Without a viewer one is started; here none can be: the user is told,
     // and the dialog still opens.
@@ -818,6 +818,21 @@ TEST_F(LinkTest, AlterOpensOnceForARunningSimulation)
     EXPECT_EQ(ui.alters.size(), 3u);
     EXPECT_EQ(started, std::vector<std::string>{"\\pv\\Trova5.exe"});
     EXPECT_EQ(Texts(), std::vector<std::string>{"Trova Launch Failed"});
+}
+
+TEST_F(LinkTest, AlterOpensAgainAfterItsDialogFailed)
+{
+    Drawing& d = AttachedProject();
+    Mailbox().setByte(B::kSimulatorRunning, 1);
+    Mailbox().setByte(B::kViewerPresent, 1);
+    ui.duringAlter = [] {
+        throw platform::DispatchError(platform::DispatchStatus::Exception, "the launcher went away");
+    };
+    EXPECT_THROW(d.doc->DoAlter(-1), platform::DispatchError);
+    // The failed dialog does not count as still open.
+    ui.duringAlter = nullptr;
+    d.doc->DoAlter(-1);
+    EXPECT_EQ(ui.alters.size(), 2u);
 }
 
 TEST_F(LinkTest, AppliedPagesMarkTheirDependents)
@@ -917,7 +932,7 @@ protected:
         project_ = &AttachedProject();
         dlg.document = project_->doc.get();
         dlg.clock = [this] { return now; };
-        SimProgressState() = {};
+        LibraryApp().simProgress = {};
         Mailbox().setByte(B::kSchematicSimRequest, 1);
         Mailbox().setByte(B::kRequestCode, B::kRequestSimulate);
         dlg.OnInitDialog();
@@ -975,17 +990,17 @@ TEST_F(ProgressTest, AbortTimeLimitAndStartFailure)
     EXPECT_EQ(dlg.phase, 3);
 
     // A time limit of 2 s runs out before the simulator starts.
-    SimProgressState().timeLimitSeconds = 2;
+    LibraryApp().simProgress.timeLimitSeconds = 2;
     dlg.OnInitDialog();
     dlg.phase = 0;
     Mailbox().clear(B::kSimulatorCommand);
     for (int i = 0; i < 21; ++i)
         Tick();
     EXPECT_EQ(dlg.abortResult, 2);
-    EXPECT_EQ(SimProgressState().timedOut, 1);
-    EXPECT_EQ(SimProgressState().timedOutElapsed, 21);
+    EXPECT_EQ(LibraryApp().simProgress.timedOut, 1);
+    EXPECT_EQ(LibraryApp().simProgress.timedOutElapsed, 21);
     EXPECT_EQ(Mailbox().byte(B::kSimulatorCommand), 'q');
-    SimProgressState().timeLimitSeconds = 0;
+    LibraryApp().simProgress.timeLimitSeconds = 0;
 
     // Nobody takes the request within 30 s.
     dlg.OnInitDialog();

@@ -66,8 +66,8 @@ protected:
     {
         ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable())
             << "the test's own session bus did not start";
-        ResetLinkState();
-        SetRunningObjectTable(nullptr); // the session bus
+        LibraryApp().ResetLink();
+        LibraryApp().SetRunningObjectTable(nullptr); // the session bus
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // The launcher takes its file arguments in lower case.
         std::string leaf = info->name();
@@ -104,8 +104,8 @@ protected:
             }
             Until([] { return !platform::isObjectRunning(kLauncherProgId); });
         }
-        SetRunningObjectTable(&TestEnvironment().table);
-        ResetLinkState();
+        LibraryApp().SetRunningObjectTable(&TestEnvironment().table);
+        LibraryApp().ResetLink();
         mailbox_.release();
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -169,7 +169,7 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     // Loading or saving the drawing connects it; no launcher runs, so the
     // link starts one for automation.
     ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
-    ASSERT_EQ(LinkState().linkState, 2);
+    ASSERT_EQ(LibraryApp().link.linkState, 2);
     ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
     EXPECT_EQ(mailbox_.text(B::kCircuitName), "amp");
     EXPECT_EQ(d.fake->linkCalls, (std::vector<std::string>{"SetMarriksDispatch", "SetIpcPtr"}));
@@ -215,7 +215,7 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     EXPECT_EQ(mailbox_.byte(B::kHandshake), 0);
     EXPECT_EQ(mailbox_.byte(B::kSchematicCommand), 0);
     EXPECT_EQ(mailbox_.byte(B::kEditorOnOutput), 1);
-    EXPECT_EQ(LinkState().launcherDriver->object()->get("SpiceStartStatus").toInt(), 1);
+    EXPECT_EQ(LibraryApp().link.launcherDriver->object()->get("SpiceStartStatus").toInt(), 1);
     EXPECT_TRUE(fs::exists(root_ / "proj" / "amp.cir"));
 
     // A second run from the idle launcher, the drawing saved this time.
@@ -244,7 +244,7 @@ TEST_F(LauncherSession, TheLastReleaseEndsALauncherStartedForAutomation)
     drawing_.reset();
     EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
     EXPECT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == 0; }, 10000)) << Bytes();
-    LinkState().okToQuitLauncher = 1;
+    LibraryApp().link.okToQuitLauncher = 1;
 }
 
 TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
@@ -261,7 +261,7 @@ TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
     // Loading the drawing connects it: the running launcher is attached.
     Drawing& d = NewDrawing();
     d.doc->launcherLink.Connect(d.fake->name, d.fake->path, 0);
-    EXPECT_EQ(LinkState().linkState, 2);
+    EXPECT_EQ(LibraryApp().link.linkState, 2);
     EXPECT_EQ(d.doc->isProjectDoc, 1);
     EXPECT_EQ(d.fake->linkCalls.front(), "SetMarriksDispatch");
     d.doc->call("textedit");
@@ -277,7 +277,7 @@ TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
     }
     EXPECT_TRUE(user_.running());
     EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark);
-    EXPECT_TRUE(LinkState().mapping.isOpen());
+    EXPECT_TRUE(LibraryApp().link.mapping.isOpen());
 }
 
 } // namespace

@@ -187,7 +187,7 @@ TEST_P(NetlistCase, MatchesExpectedFileAndIsWrittenOnlyWhenChanged)
     std::filesystem::last_write_time(cir, stamp - std::chrono::hours(1));
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 0);
     EXPECT_EQ(std::filesystem::last_write_time(cir), stamp - std::chrono::hours(1));
-    ForceNetlistRewrite() = true;
+    LibraryApp().forceNetlistRewrite = true;
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 1);
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 0);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
@@ -197,9 +197,9 @@ TEST_P(NetlistCase, RunsInNgspice)
 {
     const Case& c = GetParam();
     // Without the launcher in between, X lines carry no empty parameter braces.
-    SubcktParameterEvaluation() = false;
+    LibraryApp().subcktParameterEvaluation = false;
     std::string netlist = top.doc->GetDravmont(c.config);
-    SubcktParameterEvaluation() = true;
+    LibraryApp().subcktParameterEvaluation = true;
     ASSERT_NO_FATAL_FAILURE(partstest::InsertControl(netlist, c.control));
     const auto results = partstest::RunNgspice(std::string("browser_") + c.name, netlist);
     partstest::ExpectSampleCircuitResults(c.name, results);

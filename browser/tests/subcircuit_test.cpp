@@ -184,7 +184,7 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     EXPECT_NE(text.find("X1 t1 X1_MID {  }\r\n"), std::string::npos) << text;
 
     // The project tree: instance names and probe nodes seen from the top.
-    ProjectDocument() = top.doc.get();
+    LibraryApp().projectDocument = top.doc.get();
     EXPECT_TRUE(top.doc->IsDrwgInProject());
     EXPECT_TRUE(leaf.doc->IsDrwgInProject());
     EXPECT_EQ(mid.doc->GetInstanceNames(), ":X1\n:X2\n");
@@ -206,7 +206,7 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "This drawing-configuration was used previously in\nthis project; resulting in a "
                                       "recursive usage\nthat is not permitted");
-    ProjectDocument() = nullptr;
+    LibraryApp().projectDocument = nullptr;
 }
 
 namespace {
@@ -237,7 +237,7 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
         << "*SRC=BUF2;BUF2;Buffers\r\n.SUBCKT BUF2 1 2\r\n.ENDS\r\n*****\r\n"
         << "*SRC=QN;QN;Transistors\r\n*help models.hlp npn transistors\r\n.MODEL QN NPN\r\n*****\r\n";
     HelpRecorder ui;
-    SetBrowserUi(&ui);
+    LibraryApp().SetUi(&ui);
     Drawing d;
     const std::string dir = InstallDirectory();
     EXPECT_TRUE(d.doc->DisplayPartHelp("OPAMP"));
@@ -258,7 +258,7 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     r->name = "NOTINDEXED";
     d.doc->ShowPartHelp(*r);
     EXPECT_EQ(ui.context, (std::vector<std::string>{dir + "Help\\Lexmo5.chm"}));
-    SetBrowserUi(nullptr);
+    LibraryApp().SetUi(nullptr);
 }
 
 TEST(Subcircuits, LibraryPinoutsWithSectionsAndSwaps)

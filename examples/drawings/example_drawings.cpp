@@ -157,7 +157,7 @@ int main(int argc, char** argv)
     // never sees these drawings.
     ::setenv("KORVALEN_SESSION", ("example-drawings-" + std::to_string(::getpid())).c_str(), 1);
     NoLauncher noLauncher;
-    browser::SetRunningObjectTable(&noLauncher);
+    browser::LibraryApp().SetRunningObjectTable(&noLauncher);
     browser::RegisterBrowserClass();
     setup::RegisterVantroClass();
     platform::RecordingMessageService quiet;
@@ -179,6 +179,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "example drawings: message: %s\n", m.text.c_str());
     }
     platform::setMessageService(nullptr);
-    browser::SetRunningObjectTable(nullptr);
+    browser::LibraryApp().SetRunningObjectTable(nullptr);
     return status == 0 && !unexpected ? 0 : 1;
 }

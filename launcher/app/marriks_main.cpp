@@ -378,7 +378,6 @@ int RunLauncher(int argc, char** argv, bool noWindows, launcher::LauncherFront& 
 {
     using namespace launcher;
     LauncherState& L = Launcher();
-    InitPatternSearch();
     std::string refusal;
     if (!ReadCommandLine(argc, argv, noWindows, refusal))
         return 0;

@@ -419,8 +419,11 @@ TEST(ModelList, NormalDistribution)
         EXPECT_NEAR(NormalCdf(-x), 1.0 - NormalCdf(x), 1e-12);
     EXPECT_NEAR(NormalCdf(1.96), 0.975, 2e-4);
     EXPECT_NEAR(Erf(1.0), std::erf(1.0), 3e-7);
-    SeedRandom(1234);
-    EXPECT_EQ(LibraryRandomState().seed, 1234u);
-    EXPECT_EQ(LibraryRandomState().draws, 0);
-    EXPECT_EQ(LibraryRandomState().cached, -1.0);
+    RandomState random;
+    random.draws = 5;
+    random.cached = 0.5;
+    SeedRandom(random, 1234);
+    EXPECT_EQ(random.seed, 1234u);
+    EXPECT_EQ(random.draws, 0);
+    EXPECT_EQ(random.cached, -1.0);
 }

@@ -125,16 +125,15 @@ TEST(CodeModels, PluginsComeFromTheRegistryOnly)
     // The plug-in gone at edit time: the message and the generic dialog.
     a.plugin.reset();
     UnregisterCodeModelPlugin("MARRIK_limit");
-    SetEnterDataHandler([](std::string& t) {
+    doc.enterData = [](std::string& t) {
         t = "7";
         return true;
-    });
+    };
     EXPECT_EQ(a.EditSpecial(text, 8), 8);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "Dravmont was unable to locate the code model plugin \"MARRIK_limit\"r\nUsing a generic substitute.");
     EXPECT_EQ(a.GetProperty(8), "7");
-    SetEnterDataHandler(nullptr);
     // A name from library text that is no registered plug-in creates nothing.
     EXPECT_EQ(CreateCodeModelPlugin("MARRIK_../../lib/evil"), nullptr);
 }

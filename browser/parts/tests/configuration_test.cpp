@@ -311,14 +311,14 @@ TEST(Configurations, MixedSignalBridgeRunsInNgspice)
     config.BuildNodeList(doc);
     // ngspice reads " {  }" behind a subcircuit name as one more node: the
     // run is written with the parameter-evaluation option off.
-    SubcktParameterEvaluation() = false;
+    doc.parameterEvaluation = false;
     std::string netlist = "mixed signal\r\n";
     for (auto& p : doc.parts) {
         std::string line;
         p->GetNetlistText(line, 0);
         netlist += line;
     }
-    SubcktParameterEvaluation() = true;
+    doc.parameterEvaluation = true;
     netlist += config.bridgeModelText + ".SUBCKT DBUF " + list.at(0)->text;
     const std::string control = ".control\r\nop\r\nlet vout = v(out)\r\nprint vout\r\n.endc\r\n.end\r\n";
     const std::string hand =

@@ -116,11 +116,11 @@ TEST(RunSubstitution, TableOfRuns)
         BasicPartDocument doc;
         Part& r = NewResistor(doc);
         c.setup(doc, r);
-        ToleranceDefinitions().clear();
+        doc.toleranceDefinitions().clear();
         EXPECT_EQ(Write(r, c.run), c.element);
         r.runIndex = c.run;
         EXPECT_EQ(r.GetToleranceLines(), c.definitions);
-        EXPECT_TRUE(ToleranceDefinitions().empty() || c.run != 33);
+        EXPECT_TRUE(doc.toleranceDefinitions().empty() || c.run != 33);
         EXPECT_EQ(r.runIndex, c.run);
     }
 }
@@ -139,7 +139,7 @@ TEST(RunSubstitution, ModelNameRows)
         r.SetModelSweepValue(2, "0.1", "-");
         r.SetModelOptimizeValue(2, "5%", false);
         r.instanceTolerances.clear();
-        ToleranceDefinitions().clear();
+        doc.toleranceDefinitions().clear();
         std::string line = Write(r, c.run);
         EXPECT_EQ(line, std::string("R1 1 2 1k ") + c.modelName + "\r\n") << c.run;
         EXPECT_EQ(r.privateToleranceModel, c.run == 33 ? 1 : 0);
@@ -168,7 +168,7 @@ TEST(RunSubstitution, ModelLineInAToleranceRun)
     r.SetModelName("RMOD");
     r.instanceTolerances.clear();
     r.SetModelTolerance(2, "10%", "1%");
-    ToleranceDefinitions().clear();
+    doc.toleranceDefinitions().clear();
     r.runIndex = 33;
     std::string element = Write(r, 33);
     EXPECT_EQ(element, "R1 1 2 1k R1_Tol\r\n");

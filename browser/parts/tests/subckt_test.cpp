@@ -108,12 +108,12 @@ TEST(Subcircuits, EntryRules)
     std::string family, node;
     d.GetNextNode(family, node, 3);
     EXPECT_EQ(family, "ANALOG");
-    SubcktParameterEvaluation() = true;
+    doc.parameterEvaluation = true;
     d.SetNodes({"1", "2"}, 0);
     EXPECT_EQ(Written(d), "X2 1 2 DIV {  }\r\n");
-    SubcktParameterEvaluation() = false;
+    doc.parameterEvaluation = false;
     EXPECT_EQ(Written(d), "X2 1 2 DIV\r\n");
-    SubcktParameterEvaluation() = true;
+    doc.parameterEvaluation = true;
 
     // Too many blanks between ".SUBCKT" and the name: never found.
     xSubckt& b = NewX(doc, list, "BUF2", "BUF2", "3");

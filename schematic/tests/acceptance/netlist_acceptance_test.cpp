@@ -222,9 +222,9 @@ TEST_P(DrawingNetlist, SavingWritesTheExpectedNetlist)
 TEST_P(DrawingNetlist, RunsInNgspice)
 {
     const Case& c = GetParam();
-    browser::SubcktParameterEvaluation() = false;
+    browser::LibraryApp().subcktParameterEvaluation = false;
     std::string netlist = top.drawing->Browser().GetDravmont(top.drawing->CurrentConfigNumber(), 0);
-    browser::SubcktParameterEvaluation() = true;
+    browser::LibraryApp().subcktParameterEvaluation = true;
     ASSERT_NO_FATAL_FAILURE(partstest::InsertControl(netlist, c.control));
     const auto results = partstest::RunNgspice(std::string("drawing_") + c.name, netlist);
     partstest::ExpectSampleCircuitResults(c.name, results);
