@@ -1,6 +1,9 @@
-// Message boxes and beeps asked for from inside logic. Programs show Qt
-// dialogs; tests install a RecordingMessageService that records the exact texts
-// and answers from a script.
+// Message boxes and beeps asked for from inside logic. The logic sees only the
+// MessageService interface: programs with windows install the one of
+// platform_ui (platform/widget_message_service.h), which shows Qt dialogs;
+// headless programs keep the default, which writes to standard error; tests
+// install a RecordingMessageService that records the exact texts and answers
+// from a script.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +56,8 @@ public:
     virtual void tone(unsigned frequencyHz, unsigned milliseconds) = 0;
 };
 
-// The service in force: a Qt implementation in programs (once a QApplication
-// exists), otherwise one that writes to standard error and answers with the
-// default button.
+// The service in force: the installed one, otherwise one that writes to
+// standard error and answers with the default button.
 MessageService& messages();
 // Installs a service (not owned); nullptr restores the default.
 void setMessageService(MessageService* service);

@@ -508,7 +508,7 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
         // The run goes ahead with the launcher's own pause option.
     }
     if (b.byte(B::kNoEditorOnErrors) == 0)
-        doc->statusDlg.ShowStatus(1);
+        doc->launcherStatus.ShowStatus(1);
     CallWaitHook();
     b.setByte(B::kRequestCode, B::kRequestSimulate);
     return 1;
@@ -571,9 +571,9 @@ int Marriks::PollBillboard()
 void Marriks::ServeCommands()
 {
     MarriksLinkState& L = LinkState();
-    if (billboard && document && document->statusDlg.IsShown() &&
+    if (billboard && document && document->launcherStatus.IsShown() &&
         (billboard->byte(B::kSchematicSimRequest) == 0 || billboard->byte(B::kSimulatorBusy) != 0))
-        document->statusDlg.ShowStatus(0);
+        document->launcherStatus.ShowStatus(0);
     if (L.serveGuard || !billboard)
         return;
     GuardFlag guard(L.serveGuard);

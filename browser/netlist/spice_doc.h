@@ -7,7 +7,7 @@
 // automation object.
 #pragma once
 
-#include "browser/launcher/launcher_windows.h"
+#include "browser/launcher/launcher_status.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/drawing_driver.h"
@@ -200,7 +200,7 @@ public:
     platform::ObjectArray<platform::Object> spareArrayB;
     platform::ObjectArray<Part> parts;
     std::vector<std::uint32_t> netlistedConfigs;
-    CLauncherStatusDlg statusDlg;
+    LauncherStatus launcherStatus;
     // Pages of the Simulation Control sheet that must be refreshed before
     // they show again; set when the sheet opens and by OnDialogClosed.
     struct PageRefresh {

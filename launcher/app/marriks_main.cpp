@@ -13,6 +13,7 @@
 #include "launcher/tool_launch.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
+#include "platform/widget_message_service.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -347,6 +348,9 @@ int main(int argc, char** argv)
     const bool noWindows = NoWindowsAsked(lowered);
     std::unique_ptr<QCoreApplication> app =
         noWindows ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    static platform::WidgetMessageService windowMessages;
+    if (!noWindows)
+        platform::setMessageService(&windowMessages);
     ServiceLoop loop;
     if (!loop.watchSignals()) {
         std::fprintf(stderr, "Marriks: cannot watch for signals (%s)\n", std::strerror(errno));
