@@ -1,17 +1,14 @@
 // Engineering numbers: doubles written as short texts with an SI prefix
 // (1.23k, 470n, -12.5m) and such texts read back, as a circuit engineer writes
-// values; plus the dialog validators built on the parser. Texts are
-// Windows-1252 bytes. Every function is pure and independent of the C locale.
+// values; the dialog validators built on the parser are in eng_number_checks.h.
+// Texts are Windows-1252 bytes. Every function is pure and independent of the
+// C locale.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-namespace platform {
-class DataExchange;
-}
 
 // Size of the buffer that FormatEngNumber fills.
 constexpr std::size_t kEngNumberBufferSize = 50;
@@ -106,13 +103,6 @@ bool CheckNumberText(const std::string& text, double* value = nullptr);
 
 // 1 when text is a number or "(number,number)"; otherwise a warning beep and 0.
 int ParseComplexText(const std::string& text);
-
-// Validators: they act only while the exchange saves and validates, and fail
-// it (the dialog stays open on the last prepared control) on refusal.
-void DDV_EngNumber(platform::DataExchange& dx, const std::string& text);
-void DDV_SignedInteger(platform::DataExchange& dx, const std::string& text);
-void DDV_NonZero(platform::DataExchange& dx, double value, const std::string& quantityName);
-void DDV_ComplexNumber(platform::DataExchange& dx, const std::string& text);
 
 // Locale-independent printing, shared by the number formatters of the suite.
 // "%<width>.<precision>f": returns the text, padded with blanks in front to

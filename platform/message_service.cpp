@@ -20,7 +20,6 @@ public:
 };
 
 MessageService* g_installed = nullptr;
-DesktopMessageService g_desktop = nullptr;
 
 } // namespace
 
@@ -40,15 +39,11 @@ MessageService& messages()
 {
     if (g_installed)
         return *g_installed;
-    if (MessageService* desktop = g_desktop ? g_desktop() : nullptr)
-        return *desktop;
     static ConsoleMessageService console;
     return console;
 }
 
 void setMessageService(MessageService* service) { g_installed = service; }
-
-void offerDesktopMessageService(DesktopMessageService desktop) { g_desktop = desktop; }
 
 int RecordingMessageService::show(const std::string& text, const std::string& caption, std::uint32_t style)
 {

@@ -1,6 +1,9 @@
-// Message boxes and beeps asked for from inside logic. Programs with windows
-// show Qt dialogs (message_box.cpp); tests install a RecordingMessageService that records the exact texts
-// and answers from a script.
+// Message boxes and beeps asked for from inside logic. The logic sees only the
+// MessageService interface: programs with windows install the one of
+// platform_ui (platform/widget_message_service.h), which shows Qt dialogs;
+// headless programs keep the default, which writes to standard error; tests
+// install a RecordingMessageService that records the exact texts and answers
+// from a script.
 #pragma once
 
 #include <cstdint>
@@ -53,19 +56,11 @@ public:
     virtual void tone(unsigned frequencyHz, unsigned milliseconds) = 0;
 };
 
-// The service in force: the one installed, else the desktop's message boxes
-// when the library that shows them is loaded and can show them now (a
-// QApplication exists), otherwise one that writes to standard error and
-// answers with the default button.
+// The service in force: the installed one, otherwise one that writes to
+// standard error and answers with the default button.
 MessageService& messages();
 // Installs a service (not owned); nullptr restores the default.
 void setMessageService(MessageService* service);
-
-// The desktop's message boxes, when they can be shown now (else nullptr).
-// The library that shows them offers them as it loads, so that this layer
-// and the programs without windows need no windowing library.
-using DesktopMessageService = MessageService* (*)();
-void offerDesktopMessageService(DesktopMessageService desktop);
 
 // The first button of a style, as a box answers when it is dismissed at once.
 int defaultAnswer(std::uint32_t style) noexcept;

@@ -1,6 +1,7 @@
 #include "setup/analysis_wizard.h"
 
 #include "setup/statement_checks.h"
+#include "setup/statement_exchange.h"
 
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"

@@ -1,17 +1,12 @@
 #include "setup/edit_controls.h"
 
-#include "setup/dialog_support.h"
-#include "setup/setup_dialog.h"
 #include "setup/statement_checks.h"
-#include "setup/statement_dialogs.h"
 
 #include "platform/archive.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
-
-#include <QDialog>
 
 #include <atomic>
 #include <new>
@@ -20,6 +15,9 @@ namespace setup {
 
 namespace {
 
+// The dialogs are shown by an installed runner (the server library installs
+// the widget one, setup/widget_dialog_runner.h); without one they answer
+// Cancel.
 SetupDialogRunner* g_dialogs = nullptr;
 std::atomic<int> g_liveObjects{0};
 
@@ -117,12 +115,7 @@ bool CEditControls::InvokeEditControlsDialog(const std::string& name)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (g_dialogs)
-        return g_dialogs->RunSetupDialog(*setup_);
-    if (!UserInterfaceAvailable())
-        return false; // no user interface: as Cancel
-    SimSetupDialog dialog(*setup_);
-    return dialog.RunModal() == QDialog::Accepted;
+    return g_dialogs && g_dialogs->RunSetupDialog(*setup_);
 }
 
 std::string CEditControls::GetNames() const
@@ -220,12 +213,8 @@ std::int32_t CEditControls::InvokeSaveDialog(std::int32_t radioState)
         return radioState;
     CSaveDataDlg& save = setup_->Active()->save;
     save.radioState = radioState;
-    if (g_dialogs) {
+    if (g_dialogs)
         g_dialogs->RunSaveDataDialog(save);
-    } else if (UserInterfaceAvailable()) {
-        SaveDataDialog dialog(save);
-        dialog.RunModal();
-    }
     return save.radioState;
 }
 

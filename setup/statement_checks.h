@@ -2,17 +2,13 @@
 //
 // Every statement field is kept as the text the user typed: a SPICE number
 // with a scale suffix, a source name, a V(n) node, or a parameter expression
-// in braces. The routines below judge and read such texts; the DDX_ routines
-// bind them to the edit controls of the statement dialogs and wizard pages.
-// Texts are Windows-1252 bytes.
+// in braces. The routines below judge and read such texts (the DDX_ routines
+// of statement_exchange.h bind them to the edit controls of the statement
+// dialogs and wizard pages). Texts are Windows-1252 bytes.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-namespace platform {
-class DataExchange;
-}
 
 namespace setup {
 
@@ -60,14 +56,5 @@ std::string TrimBlanks(std::string_view text);
 
 // Shows a message of the set-up server in a message box with an OK button.
 void ShowSetupMessage(const std::string& text);
-
-// Dialog data exchange of one edit control: writing puts the text into the
-// control; reading takes the control's text, trims it, stores it in text
-// and tests it; a failing test shows the check's message and fails the
-// exchange with the focus on the control.
-void DDX_StatementValue(platform::DataExchange& dx, int controlId, std::string& text);
-void DDX_SourceRefDes(platform::DataExchange& dx, int controlId, std::string& text);
-void DDX_OutputNode(platform::DataExchange& dx, int controlId, std::string& text);
-void DDX_OutputNodeList(platform::DataExchange& dx, int controlId, std::string& text);
 
 } // namespace setup

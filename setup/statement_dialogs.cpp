@@ -1,6 +1,7 @@
 #include "setup/statement_dialogs.h"
 
 #include "setup/statement_checks.h"
+#include "setup/statement_exchange.h"
 
 #include "platform/data_exchange.h"
 #include "platform/qt_text.h"

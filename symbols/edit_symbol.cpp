@@ -2,7 +2,6 @@
 
 #include "platform/message_service.h"
 #include "symbols/shape_line.h"
-#include "symbols/shape_text_edit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -857,7 +856,7 @@ void CEditSymbol::EditText(CShapeView& view, CShapeText* text, bool start, Point
             return;
         m_textEditor.reset();
         m_editedText = text;
-        m_textEditor = std::make_unique<CShapeTextEdit>(view, *text, position.x, position.y);
+        m_textEditor = view.OpenTextEditor(*text, position);
         return;
     }
     CShapeText* edited = text ? text : m_editedText;

@@ -17,7 +17,6 @@
 
 namespace symbols {
 
-class CShapeTextEdit;
 class CSymbolClipboard;
 
 // The symbol editor's view as the edited symbol sees it: a shape view that
@@ -169,7 +168,7 @@ private:
     // Markers displaced while records are replayed stay alive here, so that
     // no record is left naming a deleted marker.
     std::vector<std::unique_ptr<CDravShape>> m_retired;
-    std::unique_ptr<CShapeTextEdit> m_textEditor;
+    std::unique_ptr<ShapeTextEditing> m_textEditor;
     CShapeText* m_editedText = nullptr;
 };
 

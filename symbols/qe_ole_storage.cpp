@@ -1,9 +1,6 @@
 #include "symbols/qe_ole_storage.h"
 
 #include "platform/message_service.h"
-#include "symbols/stream_name_dlg.h"
-
-#include <QApplication>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -17,20 +14,6 @@ CQeOleStorage::StreamNamePrompt& installedPrompt()
 {
     static CQeOleStorage::StreamNamePrompt prompt;
     return prompt;
-}
-
-std::optional<std::string> dialogPrompt(const CQeOleStorage::StreamNameRequest& request)
-{
-    // Without a user interface there is nobody to ask: as if cancelled.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return std::nullopt;
-    CStreamNameDlg dlg(request.storage, request.openMode ? StreamNameRules::ModeOpen : StreamNameRules::ModeSave,
-                       QApplication::activeWindow());
-    dlg.m_strCaption = request.caption;
-    dlg.m_strLibrary = request.library;
-    if (dlg.DoModal() != QDialog::Accepted)
-        return std::nullopt;
-    return dlg.m_strName;
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -184,7 +167,10 @@ std::optional<std::string> CQeOleStorage::AskName(bool openMode, const std::stri
     if (withLibrary)
         request.library = m_strPath;
     const StreamNamePrompt& prompt = installedPrompt();
-    return prompt ? prompt(request) : dialogPrompt(request);
+    // Without an installed prompt there is nobody to ask: as if cancelled.
+    if (!prompt)
+        return std::nullopt;
+    return prompt(request);
 }
 
 std::unique_ptr<ByteStream> CQeOleStorage::OpenStream(const std::string& caption, const std::string& name,

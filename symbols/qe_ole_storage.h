@@ -76,7 +76,9 @@ public:
     const std::string& GetPath() const { return m_strPath; }
 
     // The question for a stream name that OpenStream and AskStreamName ask.
-    // The default shows CStreamNameDlg; tests install a scripted answer.
+    // Programs with windows install AskStreamNameInDialog (symbols_ui's
+    // stream_name_dlg.h), tests a scripted answer; without a prompt the
+    // question is cancelled.
     struct StreamNameRequest {
         const CQeOleStorage* storage = nullptr;
         bool openMode = true;     // the name must exist
@@ -84,7 +86,7 @@ public:
         std::string library;      // shown as the library; empty: none
     };
     using StreamNamePrompt = std::function<std::optional<std::string>(const StreamNameRequest&)>;
-    // Installs a prompt; an empty function restores the dialog.
+    // Installs a prompt; an empty function removes it.
     static void SetStreamNamePrompt(StreamNamePrompt prompt);
 
 private:

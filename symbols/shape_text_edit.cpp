@@ -57,8 +57,9 @@ double CShapeTextEdit::PixelsPerUnit() const
     return perUnit * m_view.GetZoom();
 }
 
-CShapeTextEdit::CShapeTextEdit(CShapeView& view, CShapeText& shape, std::int32_t clickX, std::int32_t clickY)
-    : QPlainTextEdit(view.EditParent()), m_view(view), m_shape(shape)
+CShapeTextEdit::CShapeTextEdit(CShapeView& view, QWidget* parent, CShapeText& shape, std::int32_t clickX,
+                               std::int32_t clickY)
+    : QPlainTextEdit(parent), m_view(view), m_shape(shape)
 {
     const double ppu = PixelsPerUnit();
     // 1. The shape's font at the view's scale.

@@ -12,11 +12,12 @@
 
 namespace symbols {
 
-class CShapeTextEdit : public QPlainTextEdit {
+class CShapeTextEdit : public QPlainTextEdit, public ShapeTextEditing {
 public:
-    // Opens over the shape in the view; a click point other than (0, 0)
+    // Opens over the shape in the view, as a child of parent (the view's
+    // window; null: a window of its own); a click point other than (0, 0)
     // (device pixels of the view) puts the caret under it.
-    CShapeTextEdit(CShapeView& view, CShapeText& shape, std::int32_t clickX, std::int32_t clickY);
+    CShapeTextEdit(CShapeView& view, QWidget* parent, CShapeText& shape, std::int32_t clickX, std::int32_t clickY);
     ~CShapeTextEdit() override;
     CShapeTextEdit(const CShapeTextEdit&) = delete;
     CShapeTextEdit& operator=(const CShapeTextEdit&) = delete;

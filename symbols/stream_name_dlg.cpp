@@ -1,9 +1,12 @@
 #include "symbols/stream_name_dlg.h"
 
+#include "symbols/stream_name_rules.h"
+
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 #include "symbols/qe_ole_storage.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,48 +18,6 @@
 #include <algorithm>
 
 using namespace platform;
-
-namespace {
-
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
-} // namespace
-
-bool StreamNameRules::Exchange(const std::string& text)
-{
-    if (text.size() > kMaxName) {
-        messages().show("Please enter no more than 32 characters.", "", mb::Ok | mb::IconWarning);
-        return false;
-    }
-    if (text.find(' ') != std::string::npos) {
-        messages().beep(mb::IconError);
-        messages().show("The name may not contain spaces.", "Error", mb::Ok | mb::IconError);
-        return false;
-    }
-    return true;
-}
-
-bool StreamNameRules::Accept(const std::string& name, int mode, const std::function<bool(const std::string&)>& exists)
-{
-    if (!Exchange(name))
-        return false;
-    if (name.empty()) {
-        messages().beep(mb::IconError);
-        return false;
-    }
-    bool there = exists && exists(name);
-    if (mode == ModeOpen && !there) {
-        messages().show("The stream " + quoted(name) + " does not exist.", "Error", mb::Ok);
-        return false;
-    }
-    if (mode == ModeSave && there) {
-        int answer = messages().show("Overwrite the existing " + quoted(name) + "?", "Are you sure?",
-                                     mb::YesNo | mb::IconQuestion);
-        if (answer != id::Yes)
-            return false;
-    }
-    return true;
-}
 
 CStreamNameDlg::CStreamNameDlg(const CQeOleStorage* storage, int mode, QWidget* parent)
     : QDialog(parent), m_pStorage(storage), m_nMode(mode)
@@ -137,4 +98,18 @@ int CStreamNameDlg::DoModal()
 {
     InitDialog();
     return exec();
+}
+
+std::optional<std::string> AskStreamNameInDialog(const CQeOleStorage::StreamNameRequest& request)
+{
+    // Without a user interface there is nobody to ask: as if cancelled.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    CStreamNameDlg dlg(request.storage, request.openMode ? StreamNameRules::ModeOpen : StreamNameRules::ModeSave,
+                       QApplication::activeWindow());
+    dlg.m_strCaption = request.caption;
+    dlg.m_strLibrary = request.library;
+    if (dlg.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.m_strName;
 }

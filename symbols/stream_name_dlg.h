@@ -1,33 +1,19 @@
 // The "File Stream" dialog: picks or names a stream of a compound file (a
-// symbol of a library). The checks it makes live in StreamNameRules, which
-// works without a display.
+// symbol of a library). The checks it makes live in StreamNameRules
+// (stream_name_rules.h), which works without a display.
 #pragma once
+
+#include "symbols/qe_ole_storage.h"
+#include "symbols/stream_name_rules.h"
 
 #include <QDialog>
 
-#include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class CQeOleStorage;
-
-// What the dialog checks, with the messages it gives.
-class StreamNameRules {
-public:
-    // The dialog's modes: in save mode an existing name is overwritten after a
-    // question, in open mode the name must exist.
-    enum { ModeSave = 0, ModeOpen = 1 };
-    static constexpr std::size_t kMaxName = 32;
-
-    // Data exchange of the name field: at most 32 characters, no blanks.
-    // Gives the message and returns false when the text cannot be taken.
-    static bool Exchange(const std::string& text);
-    // The OK button: true when the dialog may end with this name. exists
-    // tells whether the storage holds an element of a name.
-    static bool Accept(const std::string& name, int mode, const std::function<bool(const std::string&)>& exists);
-};
 
 class CStreamNameDlg : public QDialog {
 public:
@@ -57,3 +43,8 @@ private:
     QListWidget* m_pList = nullptr;
     QLabel* m_pLibrary = nullptr;
 };
+
+// The stream-name question of CQeOleStorage asked with this dialog over the
+// active window; programs with windows install it as the storage's prompt
+// (CQeOleStorage::SetStreamNamePrompt).
+std::optional<std::string> AskStreamNameInDialog(const CQeOleStorage::StreamNameRequest& request);

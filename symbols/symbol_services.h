@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-class QWidget;
-
 namespace symbols {
+
+class CShapeText;
 
 using platform::Point32;
 using platform::Rect32;
@@ -83,6 +83,13 @@ double RoundToInt(double v);
 // Shows one of the library's messages over the main window (no caption, OK).
 void ShowShapeMessage(const std::string& text);
 
+// An in-place text editor open over a text shape: closing it (destroying the
+// object) writes the text, its lines and the new box back into the shape.
+class ShapeTextEditing {
+public:
+    virtual ~ShapeTextEditing() = default;
+};
+
 // The view a shape invalidates: the schematic or symbol editor's window.
 class CShapeView {
 public:
@@ -95,8 +102,11 @@ public:
     virtual std::unique_ptr<platform::DeviceContext> GetClientDC() = 0;
     // Marks a rectangle of the window (device pixels) for repainting.
     virtual void InvalidateDeviceRect(const Rect32& r, bool erase) = 0;
-    // The window that in-place text editing opens in (none: a window of its own).
-    virtual QWidget* EditParent() { return nullptr; }
+    // Opens the in-place text editor over a text shape; a click point other
+    // than (0, 0) (device pixels of the view) puts the caret under it. The
+    // views of the programs open symbols_ui's CShapeTextEdit in their window;
+    // a view without windows opens none.
+    virtual std::unique_ptr<ShapeTextEditing> OpenTextEditor(CShapeText&, Point32 /*click*/) { return nullptr; }
     // Escape pressed in the in-place text editor: the view ends the editing.
     virtual void OnEditEscape() {}
 };

@@ -47,29 +47,34 @@ constexpr int kFinishTicks = 100;
 
 // ---- launcher status -------------------------------------------------------------
 
-CLauncherStatusDlg::CLauncherStatusDlg() = default;
-CLauncherStatusDlg::~CLauncherStatusDlg() = default;
-
-void CLauncherStatusDlg::ShowStatus(int flag)
+LauncherStatusWindow::LauncherStatusWindow()
+    : window_(std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
 {
-    visible = flag;
-    if (!window_ && flag == 1 && WidgetsAvailable()) {
-        window_ = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        window_->setWindowTitle(QStringLiteral("MARRIKS Status"));
-        window_->setModal(false);
-        auto* layout = new QVBoxLayout(window_.get());
-        layout->setContentsMargins(DluX(11), DluY(14), DluX(11), DluY(14));
-        layout->addWidget(new QLabel(QStringLiteral("MARRIKS is processing your netlist"), window_.get()));
-        // The notice's size in dialog units, or what its text needs.
-        const QSize needed = window_->sizeHint();
-        window_->setFixedSize(std::max(needed.width(), DluX(129)), std::max(needed.height(), DluY(42)));
-    }
-    if (!window_)
-        return;
-    if (flag == 1)
+    window_->setWindowTitle(QStringLiteral("MARRIKS Status"));
+    window_->setModal(false);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(DluX(11), DluY(14), DluX(11), DluY(14));
+    layout->addWidget(new QLabel(QStringLiteral("MARRIKS is processing your netlist"), window_.get()));
+    // The notice's size in dialog units, or what its text needs.
+    const QSize needed = window_->sizeHint();
+    window_->setFixedSize(std::max(needed.width(), DluX(129)), std::max(needed.height(), DluY(42)));
+}
+
+LauncherStatusWindow::~LauncherStatusWindow() = default;
+
+void LauncherStatusWindow::Show(bool shown)
+{
+    if (shown)
         window_->show();
     else
         window_->hide();
+}
+
+std::unique_ptr<LauncherStatusView> MakeLauncherStatusWindow()
+{
+    if (!WidgetsAvailable())
+        return nullptr;
+    return std::make_unique<LauncherStatusWindow>();
 }
 
 // ---- simulation progress -----------------------------------------------------------

@@ -1,9 +1,12 @@
 // The two small windows that tell the user a simulation is under way: the
-// document's modeless notice "MARRIKS is processing your netlist", shown
-// while the launcher prepares a requested run, and the modal "Simulation
-// progress" dialog that a batch of test configurations shows while one of
-// its simulations runs. Both follow the simulator through the mailbox.
+// window of the document's modeless notice "MARRIKS is processing your
+// netlist" (launcher_status.h), shown while the launcher prepares a
+// requested run, and the modal "Simulation progress" dialog that a batch of
+// test configurations shows while one of its simulations runs, following
+// the simulator through the mailbox. They belong to browser_ui.
 #pragma once
+
+#include "browser/launcher/launcher_status.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,27 +22,24 @@ namespace browser {
 
 class SpiceDoc;
 
-// Dialog 261, "MARRIKS Status". The window exists only while a widget
-// application runs; without one the object keeps the shown state alone.
-class CLauncherStatusDlg {
+// Dialog 261, "MARRIKS Status"; made only inside a widget application
+// (MakeLauncherStatusWindow).
+class LauncherStatusWindow : public LauncherStatusView {
 public:
-    CLauncherStatusDlg();
-    ~CLauncherStatusDlg();
-    CLauncherStatusDlg(const CLauncherStatusDlg&) = delete;
-    CLauncherStatusDlg& operator=(const CLauncherStatusDlg&) = delete;
+    LauncherStatusWindow();
+    ~LauncherStatusWindow() override;
+    LauncherStatusWindow(const LauncherStatusWindow&) = delete;
+    LauncherStatusWindow& operator=(const LauncherStatusWindow&) = delete;
 
-    // Shows the window for 1, hides it for any other value; remembers it.
-    void ShowStatus(int flag);
-    // The window is shown (the last ShowStatus had 1).
-    bool IsShown() const { return visible == 1; }
-    // The window itself (null without a widget application).
+    void Show(bool shown) override;
     QDialog* window() const { return window_.get(); }
-
-    int visible = 0;
 
 private:
     std::unique_ptr<QDialog> window_;
 };
+
+// The notice's window, or null when the process has no widget application.
+std::unique_ptr<LauncherStatusView> MakeLauncherStatusWindow();
 
 // Saved window position of the progress dialog (its length member stays 0
 // until a position was saved).

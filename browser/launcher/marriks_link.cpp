@@ -480,7 +480,7 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
         // The run goes ahead with the launcher's own pause option.
     }
     if (b.byte(B::kNoEditorOnErrors) == 0)
-        doc->statusDlg.ShowStatus(1);
+        doc->launcherStatus.ShowStatus(1, doc->ui());
     b.setByte(B::kRequestCode, B::kRequestSimulate);
     return 1;
 }
@@ -542,9 +542,9 @@ int Marriks::PollBillboard()
 void Marriks::ServeCommands()
 {
     MarriksLinkState& L = Link();
-    if (billboard && document && document->statusDlg.IsShown() &&
+    if (billboard && document && document->launcherStatus.IsShown() &&
         (billboard->byte(B::kSchematicSimRequest) == 0 || billboard->byte(B::kSimulatorBusy) != 0))
-        document->statusDlg.ShowStatus(0);
+        document->launcherStatus.ShowStatus(0, document->ui());
     if (L.serveGuard || !billboard)
         return;
     GuardFlag guard(L.serveGuard);

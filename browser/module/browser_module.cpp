@@ -2,6 +2,7 @@
 // class registry's loader calls, registration of the server class under
 // both names the editor may ask for, and the unload query.
 #include "browser/automation/part_browser.h"
+#include "browser/ui/widget_browser_ui.h"
 
 #include "platform/automation.h"
 #include "platform/registry.h"
@@ -21,6 +22,10 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
 {
     if (!clsid || !platform::sameClassId(clsid, browser::kBrowserClsid))
         return nullptr;
+    // The library's documents show their windows with widgets when the
+    // program that loaded it has them.
+    static browser::WidgetBrowserUi widgetUi;
+    browser::LibraryApp().SetUi(&widgetUi);
     try {
         return new browser::PartBrowser(browser::LibraryApp());
     } catch (const std::bad_alloc&) {

@@ -1,9 +1,11 @@
 // What the browser document asks of its user interface: the dialogs of the
 // part browser and the simulation control, help viewers and the drawing
-// tree window. The library's windows implement it; without an installed
+// tree window. The library's windows implement it (browser_ui's
+// WidgetBrowserUi, installed by the browser library); without an installed
 // interface every dialog answers Cancel and viewers open nothing.
 #pragma once
 
+#include "browser/launcher/launcher_status.h"
 #include "browser/parts/part_index.h"
 
 #include <array>
@@ -77,6 +79,9 @@ public:
     {
         return RunDialog(doc, 275, -1);
     }
+    // The window of a document's notice that the launcher prepares a run
+    // (null: the notice is not shown).
+    virtual std::unique_ptr<LauncherStatusView> MakeLauncherStatusView() { return nullptr; }
     // The wait cursor while long operations run.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}

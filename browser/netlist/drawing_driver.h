@@ -4,6 +4,7 @@
 // browser before it returns.
 #pragma once
 
+#include "common/ipc_mailbox.h"
 #include "platform/automation.h"
 
 #include <cstdint>
@@ -68,11 +69,9 @@ constexpr platform::DispId InvokeSaveDataDialog = 51;
 constexpr platform::DispId GetNumPins = 54;
 } // namespace drawid
 
-// The launcher's shared-memory mailbox as handed to a drawing: the launcher
-// link's mapped block, read through its checked accessors.
-struct IpcMailbox {
-    IpcBillboard* billboard = nullptr; // null while none is mapped
-};
+// The mailbox handed to a drawing (common/ipc_mailbox.h), by its name in
+// the browser.
+using ::IpcMailbox;
 
 class CDravDrawingDriver {
 public:

@@ -206,20 +206,180 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
     return body;
 }
 
+namespace {
+
+// The run's simulation template, when the run uses one (run mode 4): loaded
+// into tmpl, and its tolerance, sweep and optimizer switches copied into the
+// document for the build.
+bool LoadRunTemplate(SpiceDoc& doc, CSpiceTemplate& tmpl)
+{
+    if (doc.runMode != 4 || doc.simulationTemplateName.empty()
+        || !doc.app().LoadSimulationTemplate(doc.simulationTemplateName, tmpl))
+        return false;
+    doc.templateTolerance = tmpl.tolerance;
+    doc.templateSweep = tmpl.sweep;
+    doc.templateOptimize = tmpl.optimize;
+    return true;
+}
+
+// The "*OPT" comments that name the swept or optimized variables and their
+// ranges.
+std::string RunVariableComments(const std::array<std::string, 15>& v, int runKind)
+{
+    std::string text;
+    if (runKind == runkind::Optimizer) {
+        if (!v[11].empty())
+            text += "*OPT " + v[11] + " = " + v[8] + " TO " + v[9] + " STEP = " + v[10] + "\r\n";
+        text += "*OPT " + v[14] + " = " + v[12] + " TO " + v[13] + "\r\n";
+    } else if (runKind == runkind::Sweep) {
+        for (int base : {4, 0})
+            if (!v[static_cast<std::size_t>(base + 3)].empty())
+                text += "*OPT " + v[static_cast<std::size_t>(base + 3)] + " = " + v[static_cast<std::size_t>(base)]
+                    + " TO " + v[static_cast<std::size_t>(base + 1)] + " STEP = "
+                    + v[static_cast<std::size_t>(base + 2)] + "\r\n";
+    }
+    return text;
+}
+
+// The lot and case line of a tolerance run (without a template) and the
+// document's control lines, commented out unless they go into a control
+// block.
+std::string ToleranceRunLines(const SpiceDoc& doc, int runKind, bool templateLoaded)
+{
+    std::string text;
+    if (runKind <= runkind::LastFailureMode)
+        return text;
+    if (!templateLoaded)
+        text += ".Monte Lot=" + std::to_string(doc.monteCarloPass.lot + 1)
+            + " Case=" + std::to_string(doc.monteCarloPass.caseNumber + 1) + "\r\n";
+    for (const std::string& line : doc.controlLines) {
+        std::string l = line;
+        if (!doc.useControlBlock && !l.empty())
+            l[0] = '*';
+        text += l + "\r\n";
+    }
+    return text;
+}
+
+// A new assembly tree for the build, rooted at the document's configuration.
+AssyTree* StartAssemblyTree(SpiceDoc& doc, int config, CConfig* c)
+{
+    doc.app().FreeAssyTree();
+    doc.app().assyTree = std::make_unique<AssyTree>();
+    AssyTree* root = doc.app().assyTree.get();
+    root->document = &doc;
+    root->config = config;
+    root->configRecord = c;
+    if (c)
+        c->assemblyTree = root;
+    return root;
+}
+
+// Marks which of the four analyses the set-up defines; returns how many.
+int MarkDefinedAnalyses(SpiceDoc& doc)
+{
+    int defined = 0;
+    for (int i = 0; i < 4; ++i) {
+        doc.analysisDefined[static_cast<std::size_t>(i)] = doc.drawing.GetECAnalList(kAnalyses[i]).empty() ? 0 : 1;
+        defined += doc.analysisDefined[static_cast<std::size_t>(i)];
+    }
+    return defined;
+}
+
+// The set-up's netlist without a control block: its statements, each ending
+// a line, with "*model name path" and "*subckt name path" turned into
+// includes; the models and subcircuits so included are noted, so that the
+// parts do not write them again.
+std::string SetupNetlistText(const std::string& raw, std::vector<std::string>& emittedModels,
+                             std::map<std::string, int>& subcktNames)
+{
+    std::string setupNetlist;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::string statement;
+        const std::size_t end = GetSpiceStatement(std::string_view(raw).substr(pos), statement, false);
+        if (end == 0)
+            break;
+        pos += end;
+        if (platform::trimmed(statement).empty())
+            continue;
+        if (statement.size() < 2 || statement.compare(statement.size() - 2, 2, "\r\n") != 0)
+            statement += "\r\n";
+        const bool model = IsPrefixNoCase("*model ", statement) != 0;
+        const bool sub = IsPrefixNoCase("*subckt ", statement) != 0;
+        if (!model && !sub) {
+            setupNetlist += statement;
+            continue;
+        }
+        const std::string rest = platform::trimmed(statement.substr(model ? 7 : 8));
+        const std::size_t blank = rest.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        const std::string name = platform::asciiUpper(rest.substr(0, blank));
+        const std::string path = platform::trimmed(rest.substr(blank + 1));
+        if (name.empty() || path.empty())
+            continue;
+        setupNetlist += ".INCLUDE " + path + "\r\n";
+        if (model) {
+            if (!Contains(emittedModels, name))
+                emittedModels.push_back(name);
+        } else {
+            subcktNames[name] = -1;
+        }
+    }
+    return setupNetlist;
+}
+
+// The questions an interactive build asks through the message service
+// before a run without an analysis, a template run without exactly one, or
+// a measured run without measurements; a "No" refuses the netlist
+// (netlistRefused). A measured run that goes ahead makes the test set's runs
+// of the defined analyses.
+void ConfirmAnalyses(SpiceDoc& doc, int defined, bool setupNetlistEmpty, Simulation* testSet)
+{
+    const int measurements = testSet ? testSet->MeasurementCount() : 0;
+    auto& ui = platform::messages();
+    if (defined == 0 && (doc.useControlBlock || setupNetlistEmpty)) {
+        if (ui.show("To setup an analysis, use the \"Actions/Simulation Setup/Edit...\" menu.\nDo you wish to "
+                    "continue without defining one?",
+                    "", platform::mb::YesNo)
+            != platform::id::Yes)
+            doc.netlistRefused = 1;
+    }
+    if (defined != 1) {
+        if (doc.runMode == 4 && !doc.netlistRefused) {
+            ui.show("One and only one analysis must be selected \nin the Simulation Setup dialog when using "
+                    "Simulation Templates",
+                    "", platform::mb::Ok);
+            doc.netlistRefused = 1;
+        }
+        return;
+    }
+    if ((doc.runMode != 2 && doc.runMode != 4) || measurements != 0 || doc.netlistRefused)
+        return;
+    if (doc.simulationTemplateName.rfind("GFT", 0) == 0)
+        doc.noMeasurementAsked = 1;
+    if (!doc.noMeasurementAsked
+        && ui.show("There are no scripted measurements \nDo you wish to continue?", "", platform::mb::YesNo)
+            != platform::id::Yes) {
+        doc.netlistRefused = 1;
+        return;
+    }
+    doc.noMeasurementAsked = 1;
+    for (int i = 0; i < 4; ++i)
+        if (doc.analysisDefined[static_cast<std::size_t>(i)] && testSet)
+            testSet->GetRun(i);
+}
+
+} // namespace
+
 std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
                                    Simulation* testSet, bool interactive)
 {
     std::string body;
     netlistRefused = 0;
     CSpiceTemplate tmpl;
-    bool templateLoaded = false;
-    if (runMode == 4 && !simulationTemplateName.empty()
-        && app_.LoadSimulationTemplate(simulationTemplateName, tmpl)) {
-        templateLoaded = true;
-        templateTolerance = tmpl.tolerance;
-        templateSweep = tmpl.sweep;
-        templateOptimize = tmpl.optimize;
-    }
+    const bool templateLoaded = LoadRunTemplate(*this, tmpl);
     CSpiceTemplate* tp = templateLoaded ? &tmpl : nullptr;
     if (templateSweep && templateLoaded)
         body += tmpl.GetSweepLine();
@@ -231,129 +391,29 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         drawing.SetECConfiguration(testSet->setupName);
         body += drawing.GetECAnalList("OPTIONS");
     }
-    const auto& v = runVars;
-    if (runKind == runkind::Optimizer) {
-        if (!v[11].empty())
-            body += "*OPT " + v[11] + " = " + v[8] + " TO " + v[9] + " STEP = " + v[10] + "\r\n";
-        body += "*OPT " + v[14] + " = " + v[12] + " TO " + v[13] + "\r\n";
-    } else if (runKind == runkind::Sweep) {
-        for (int base : {4, 0})
-            if (!v[static_cast<std::size_t>(base + 3)].empty())
-                body += "*OPT " + v[static_cast<std::size_t>(base + 3)] + " = " + v[static_cast<std::size_t>(base)]
-                    + " TO " + v[static_cast<std::size_t>(base + 1)] + " STEP = "
-                    + v[static_cast<std::size_t>(base + 2)] + "\r\n";
-    }
-    if (runKind > runkind::LastFailureMode) {
-        if (!templateLoaded)
-            body += ".Monte Lot=" + std::to_string(monteCarloPass.lot + 1)
-                + " Case=" + std::to_string(monteCarloPass.caseNumber + 1) + "\r\n";
-        for (const std::string& line : controlLines) {
-            std::string l = line;
-            if (!useControlBlock && !l.empty())
-                l[0] = '*';
-            body += l + "\r\n";
-        }
-    }
+    body += RunVariableComments(runVars, runKind);
+    body += ToleranceRunLines(*this, runKind, templateLoaded);
     if (useControlBlock)
         body += ".control\r\n";
     CConfig* c = FindConfig(config);
     if (c && faultParts.empty())
         c->bridgeModelText.clear();
-    app_.FreeAssyTree();
-    app_.assyTree = std::make_unique<AssyTree>();
-    AssyTree* root = app_.assyTree.get();
-    root->document = this;
-    root->config = config;
-    root->configRecord = c;
-    if (c)
-        c->assemblyTree = root;
-    int defined = 0;
-    for (int i = 0; i < 4; ++i) {
-        analysisDefined[static_cast<std::size_t>(i)] = drawing.GetECAnalList(kAnalyses[i]).empty() ? 0 : 1;
-        defined += analysisDefined[static_cast<std::size_t>(i)];
-    }
+    AssyTree* root = StartAssemblyTree(*this, config, c);
+    const int defined = MarkDefinedAnalyses(*this);
     ProbeStateScope probeScope(*this);
     const std::vector<int> testPoints = TestPointsInConfig();
     probeText = platform::asciiLower(BuildProbeText(4, tp, testPoints));
     std::vector<std::string> emittedModels;
     std::map<std::string, int> subcktNames;
-    std::string setupNetlist;
-    if (!useControlBlock) {
-        const std::string raw = drawing.GetECnetList();
-        std::size_t pos = 0;
-        while (pos < raw.size()) {
-            std::string statement;
-            const std::size_t end = GetSpiceStatement(std::string_view(raw).substr(pos), statement, false);
-            if (end == 0)
-                break;
-            pos += end;
-            if (platform::trimmed(statement).empty())
-                continue;
-            if (statement.size() < 2 || statement.compare(statement.size() - 2, 2, "\r\n") != 0)
-                statement += "\r\n";
-            const bool model = IsPrefixNoCase("*model ", statement) != 0;
-            const bool sub = IsPrefixNoCase("*subckt ", statement) != 0;
-            if (!model && !sub) {
-                setupNetlist += statement;
-                continue;
-            }
-            const std::string rest = platform::trimmed(statement.substr(model ? 7 : 8));
-            const std::size_t blank = rest.find(' ');
-            if (blank == std::string::npos)
-                continue;
-            const std::string name = platform::asciiUpper(rest.substr(0, blank));
-            const std::string path = platform::trimmed(rest.substr(blank + 1));
-            if (name.empty() || path.empty())
-                continue;
-            setupNetlist += ".INCLUDE " + path + "\r\n";
-            if (model) {
-                if (!Contains(emittedModels, name))
-                    emittedModels.push_back(name);
-            } else {
-                subcktNames[name] = -1;
-            }
-        }
-    }
+    const std::string setupNetlist =
+        useControlBlock ? std::string() : SetupNetlistText(drawing.GetECnetList(), emittedModels, subcktNames);
     if (!templateLoaded || !tmpl.nosave) {
         int count = 0;
         ScriptVec* last = nullptr;
         AppendSaveLinesTree(body, count, "", last, root);
     }
-    const int measurements = testSet ? testSet->MeasurementCount() : 0;
-    if (interactive) {
-        auto& ui = platform::messages();
-        if (defined == 0 && (useControlBlock || setupNetlist.empty())) {
-            if (ui.show("To setup an analysis, use the \"Actions/Simulation Setup/Edit...\" menu.\nDo you wish to "
-                        "continue without defining one?",
-                        "", platform::mb::YesNo)
-                != platform::id::Yes)
-                netlistRefused = 1;
-        }
-        if (defined != 1) {
-            if (runMode == 4 && !netlistRefused) {
-                ui.show("One and only one analysis must be selected \nin the Simulation Setup dialog when using "
-                        "Simulation Templates",
-                        "", platform::mb::Ok);
-                netlistRefused = 1;
-            }
-        } else if ((runMode == 2 || runMode == 4) && measurements == 0 && !netlistRefused) {
-            if (simulationTemplateName.rfind("GFT", 0) == 0)
-                noMeasurementAsked = 1;
-            bool refused = false;
-            if (!noMeasurementAsked
-                && ui.show("There are no scripted measurements \nDo you wish to continue?", "", platform::mb::YesNo)
-                    != platform::id::Yes) {
-                netlistRefused = 1;
-                refused = true;
-            }
-            if (!refused) {
-                noMeasurementAsked = 1;
-                for (int i = 0; i < 4; ++i)
-                    if (analysisDefined[static_cast<std::size_t>(i)] && testSet)
-                        testSet->GetRun(i);
-            }
-        }
-    }
+    if (interactive)
+        ConfirmAnalyses(*this, defined, setupNetlist.empty(), testSet);
     body += probeText;
     if (testSet && useControlBlock) {
         // The measurement script of a test set belongs to the simulation control.

@@ -7,7 +7,7 @@
 // automation object.
 #pragma once
 
-#include "browser/launcher/launcher_windows.h"
+#include "browser/launcher/launcher_status.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/browser_ui.h"
@@ -207,7 +207,7 @@ public:
     // load keeps what a drawing holds there and a save writes it back.
     platform::ObjectArray<platform::Object> carriedObjectsAfterConfigs;
     platform::ObjectArray<platform::Object> carriedObjectsAfterNetlisted;
-    CLauncherStatusDlg statusDlg;
+    LauncherStatus launcherStatus;
     // Pages of the Simulation Control sheet that must be refreshed before
     // they show again; set when the sheet opens and by OnDialogClosed.
     struct PageRefresh {

@@ -246,6 +246,23 @@ TEST(NetlistBuilder, RunLinesAndSetUp)
     messages.answer(platform::id::No);
     d.doc->BuildNetlist(0, {}, 0, nullptr, true);
     EXPECT_EQ(d.doc->netlistRefused, 1);
+
+    // A measured run of one analysis without measurements asks; "No"
+    // refuses, "Yes" lets it go and is not asked again.
+    d.fake->analyses["TRAN"] = ".TRAN 1u 1m";
+    d.doc->runMode = 2;
+    messages.clear();
+    messages.answer(platform::id::No);
+    d.doc->BuildNetlist(0, {}, 0, nullptr, true);
+    EXPECT_EQ(d.doc->netlistRefused, 1);
+    messages.answer(platform::id::Yes);
+    d.doc->BuildNetlist(0, {}, 0, nullptr, true);
+    EXPECT_EQ(d.doc->netlistRefused, 0);
+    d.doc->BuildNetlist(0, {}, 0, nullptr, true);
+    EXPECT_EQ(d.doc->netlistRefused, 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& shown : messages.shown)
+        EXPECT_EQ(shown.text, "There are no scripted measurements \nDo you wish to continue?");
 }
 
 TEST(Hierarchy, ASubDrawingCycleIsReportedNotFollowed)

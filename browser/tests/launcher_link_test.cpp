@@ -74,6 +74,19 @@ struct ScriptedUi : BrowserUi {
     std::vector<SimulationPage> refreshed;
     void RefreshSimulationPage(SpiceDoc&, SimulationPage page) override { refreshed.push_back(page); }
     void BringEditorForward() override { ++editorForward; }
+    // The launcher notice's windows made, and what each was told in turn.
+    struct NoticeView : LauncherStatusView {
+        std::vector<bool>& shown;
+        explicit NoticeView(std::vector<bool>& s) : shown(s) {}
+        void Show(bool visible) override { shown.push_back(visible); }
+    };
+    int noticeViews = 0;
+    std::vector<bool> noticeShown;
+    std::unique_ptr<LauncherStatusView> MakeLauncherStatusView() override
+    {
+        ++noticeViews;
+        return std::make_unique<NoticeView>(noticeShown);
+    }
 };
 
 struct ScriptedSheets : PartSheetService {
@@ -560,20 +573,25 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     // Run options of a plain simulation, then the pause option from byte 49.
     EXPECT_EQ(table().launcher->Puts(), (std::vector<std::string>{"21 0", "26 0", "18 0", "24 0", "27 0", "25 0", "20 0",
                                                                    "16 1", "17 1", "19 1"}));
-    EXPECT_TRUE(d.doc->statusDlg.IsShown());
+    EXPECT_TRUE(d.doc->launcherStatus.IsShown());
+    EXPECT_EQ(ui.noticeShown, std::vector<bool>{true});
     // The launcher took the request; the simulator runs busy: the notice goes.
     Mailbox().clear(B::kRequestCode);
     Mailbox().setByte(B::kSimulatorBusy, 1);
     Mailbox().setByte(B::kSimulatorRunning, 1);
     d.doc->call("DoIpc");
-    EXPECT_FALSE(d.doc->statusDlg.IsShown());
+    EXPECT_FALSE(d.doc->launcherStatus.IsShown());
+    // The user interface made one window and was told to show, then hide it.
+    EXPECT_EQ(ui.noticeViews, 1);
+    EXPECT_EQ(ui.noticeShown, (std::vector<bool>{true, false}));
 
     // Byte 57 keeps the notice away.
     Mailbox().clear(B::kSimulatorBusy);
     Mailbox().clear(B::kSimulatorRunning);
     Mailbox().setByte(B::kNoEditorOnErrors, 1);
     EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
-    EXPECT_FALSE(d.doc->statusDlg.IsShown());
+    EXPECT_FALSE(d.doc->launcherStatus.IsShown());
+    EXPECT_EQ(ui.noticeShown.size(), 2u);
     Mailbox().clear(B::kNoEditorOnErrors);
 
     // The simulator waits idle and the netlist is unchanged: the request is

@@ -9,7 +9,9 @@
 // never meets another test's launcher.
 #include "browser/tests/fake_drawing.h"
 
+#include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/ui/widget_browser_ui.h"
 #include "platform/automation_bus.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -164,6 +166,13 @@ protected:
 
 TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
 {
+    // The notice's window comes from the user interface that the browser
+    // library installs.
+    WidgetBrowserUi widgets;
+    LibraryApp().SetUi(&widgets);
+    struct Uninstall {
+        ~Uninstall() { LibraryApp().SetUi(nullptr); }
+    } uninstall;
     Drawing& d = NewDrawing();
     platform::ScopedRecordingMessages messages;
     // Loading or saving the drawing connects it; no launcher runs, so the
@@ -177,9 +186,10 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     // Simulate: the request goes out and the notice shows.
     d.doc->call("Simulate", {platform::Variant::fromBool(false)});
     EXPECT_EQ(mailbox_.byte(B::kSchematicSimRequest), 1);
-    EXPECT_TRUE(d.doc->statusDlg.IsShown());
-    ASSERT_NE(d.doc->statusDlg.window(), nullptr);
-    EXPECT_TRUE(d.doc->statusDlg.window()->isVisible());
+    EXPECT_TRUE(d.doc->launcherStatus.IsShown());
+    auto* notice = dynamic_cast<LauncherStatusWindow*>(d.doc->launcherStatus.view());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->window()->isVisible());
 
     // The launcher asks the modified drawing to save ('x' with bit 1 of
     // byte 54), the link answers, five passes later the engine starts; the
@@ -203,8 +213,8 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     ASSERT_TRUE(Until([&] { return !ReadLines(log).empty(); })) << Bytes();
     EXPECT_TRUE(askedToSave);
     EXPECT_EQ(ReadLines(log), std::vector<std::string>{"amp.ckt"});
-    ASSERT_TRUE(Until([&] { return sawEngineBusy && !d.doc->statusDlg.IsShown(); })) << Bytes();
-    EXPECT_FALSE(d.doc->statusDlg.window()->isVisible());
+    ASSERT_TRUE(Until([&] { return sawEngineBusy && !d.doc->launcherStatus.IsShown(); })) << Bytes();
+    EXPECT_FALSE(notice->window()->isVisible());
     // The engine ends; the launcher is idle again.
     ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0; }))
         << Bytes();

@@ -1,4 +1,5 @@
 #include "common/eng_number.h"
+#include "common/eng_number_checks.h"
 
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"

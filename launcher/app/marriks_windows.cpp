@@ -10,6 +10,7 @@
 #include "launcher/run_options_dialog.h"
 #include "launcher/service_schedule.h"
 #include "launcher/launcher_utils.h"
+#include "platform/widget_message_service.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -120,7 +121,10 @@ public:
     WindowFront(int* argc, char** argv, const FrontContext& context)
         : context_(context), app_(*argc, argv), loop_(context_)
     {
+        platform::setMessageService(&messages_);
     }
+
+    ~WindowFront() override { platform::setMessageService(nullptr); }
 
     void prepare() override
     {
@@ -189,6 +193,7 @@ public:
 private:
     const FrontContext context_;
     QApplication app_;
+    platform::WidgetMessageService messages_;
     WindowServiceLoop loop_;
     bool quitting_ = false;
     std::unique_ptr<QWidget> selector_;

@@ -3,27 +3,16 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "schematic/document/auto_delete_dialog.h"
 #include "schematic/document/drawing.h"
-
-#include <QApplication>
 
 #include <filesystem>
 
 namespace schematic {
 
 namespace {
+// Programs with windows install the runner that shows the window
+// (schematic_ui's QtAutoDeleteRunner); without one the dialog answers Cancel.
 AutoDeleteRunner* g_runner = nullptr;
-
-// Without a runner of its own, a process with a user interface shows the
-// window; one without answers Cancel.
-AutoDeleteRunner* Runner()
-{
-    static QtAutoDeleteRunner window;
-    if (g_runner)
-        return g_runner;
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? &window : nullptr;
-}
 } // namespace
 
 void SetAutoDeleteRunner(AutoDeleteRunner* runner) { g_runner = runner; }
@@ -62,8 +51,7 @@ int CAutoDeleteDlg::Run()
             return 2;
     }
     Initialize();
-    AutoDeleteRunner* runner = Runner();
-    return runner ? runner->RunModal(*this) : 2;
+    return g_runner ? g_runner->RunModal(*this) : 2;
 }
 
 void CAutoDeleteDlg::Initialize()

@@ -38,8 +38,8 @@ private:
     QAbstractButton* m_help = nullptr;
 };
 
-// The runner that shows the window; installed as the default when the
-// process has a user interface.
+// The runner that shows the window; programs with windows install it
+// (SetAutoDeleteRunner).
 class QtAutoDeleteRunner : public AutoDeleteRunner {
 public:
     int RunModal(CAutoDeleteDlg& dialog) override;

@@ -9,7 +9,7 @@
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 
-#include "browser/netlist/drawing_driver.h"
+#include "common/ipc_mailbox.h"
 #include "common/ipc_billboard.h"
 
 #include <algorithm>
@@ -517,7 +517,7 @@ bool CDravDrawing::ReplaceSymbolOnDrawing(CDravSymbol* oldSymbol, CDravSymbol* r
 
 bool CDravDrawing::ConnectToLauncher()
 {
-    browser::IpcMailbox* mailbox = ProcessMailbox();
+    IpcMailbox* mailbox = ProcessMailbox();
     if (!mailbox || !mailbox->billboard)
         return false;
     const IpcBillboard& b = *mailbox->billboard;

@@ -1,6 +1,6 @@
 #include "schematic/document/drawing_dispatch.h"
 
-#include "browser/netlist/drawing_driver.h"
+#include "common/ipc_mailbox.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 
@@ -13,9 +13,9 @@ using platform::MemberKind;
 using platform::Variant;
 using VT = platform::VarType;
 
-browser::IpcMailbox*& ProcessMailbox()
+IpcMailbox*& ProcessMailbox()
 {
-    static browser::IpcMailbox* mailbox = nullptr;
+    static IpcMailbox* mailbox = nullptr;
     return mailbox;
 }
 
@@ -99,7 +99,7 @@ const platform::DispatchTable& CDravDrawingDispatch::dispatchTable() const
         /* 28 */ M("DravDoFileSave", {}, VT::Bool, DRAWING_HANDLER(return Bool(d.OnFileSave());)),
         /* 29 */ M("UpdateTitle", {}, VT::Empty, DRAWING_HANDLER(shell().UpdateFrameTitle(d); return {};)),
         /* 30 */ M("SetIpcPtr", {VT::Reference}, VT::Empty,
-                   DRAWING_HANDLER(ProcessMailbox() = a[0].toRef<browser::IpcMailbox>(); return {};)),
+                   DRAWING_HANDLER(ProcessMailbox() = a[0].toRef<IpcMailbox>(); return {};)),
         /* 31 */ M("SetMarriksDispatch", {VT::Object}, VT::Empty,
                    DRAWING_HANDLER(d.SetMarriksDispatch(a[0].toObject()); return {};)),
         /* 32 */ M("Activate", {}, VT::Empty, DRAWING_HANDLER({

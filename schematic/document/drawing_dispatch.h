@@ -7,9 +7,7 @@
 
 #include "platform/automation.h"
 
-namespace browser {
 struct IpcMailbox;
-}
 
 namespace schematic {
 
@@ -33,6 +31,6 @@ private:
 
 // The mailbox address handed over by SetIpcPtr (process-wide, shared by
 // every drawing); null while none is set.
-browser::IpcMailbox*& ProcessMailbox();
+IpcMailbox*& ProcessMailbox();
 
 } // namespace schematic

@@ -2,7 +2,7 @@
 // of the interface, and what the members do on a drawing.
 #include "test_support.h"
 
-#include "browser/netlist/drawing_driver.h"
+#include "common/ipc_mailbox.h"
 #include "schematic/document/auto_delete.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
@@ -480,7 +480,7 @@ TEST(AutomationClients, LauncherConnectionNeedsTheMailboxAndTheLauncherObject)
     CDravDrawing& d = *f.drawing;
     std::array<std::uint8_t, IpcBillboard::kSize> block{};
     IpcBillboard billboard{std::span<std::uint8_t, IpcBillboard::kSize>(block)};
-    browser::IpcMailbox mailbox{&billboard};
+    IpcMailbox mailbox{&billboard};
     ProcessMailbox() = nullptr;
     EXPECT_FALSE(d.ConnectToLauncher());
     ProcessMailbox() = &mailbox;

@@ -2,6 +2,7 @@
 // the class registry's loader calls, registration of the server class and
 // the unload query.
 #include "setup/edit_controls.h"
+#include "setup/widget_dialog_runner.h"
 
 #include "platform/automation.h"
 #include "platform/registry.h"
@@ -21,6 +22,10 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
 {
     if (!clsid || !platform::sameClassId(clsid, setup::kVantroClsid))
         return nullptr;
+    // The library's objects show their dialogs with widgets when the program
+    // that loaded it has them.
+    static setup::WidgetSetupDialogs widgetDialogs;
+    setup::SetSetupDialogRunner(&widgetDialogs);
     try {
         return new setup::CEditControls();
     } catch (const std::bad_alloc&) {

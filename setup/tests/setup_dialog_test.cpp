@@ -6,6 +6,7 @@
 #include "setup/config_dialogs.h"
 #include "setup/edit_controls.h"
 #include "setup/statement_dialogs.h"
+#include "setup/widget_dialog_runner.h"
 
 #include "platform/message_service.h"
 
@@ -328,6 +329,9 @@ TEST_F(SetupDialog, RenameRefusesTakenAndEmptyNames)
 
 TEST_F(SetupDialog, ServerRunsTheRealDialogs)
 {
+    // The runner that the server library installs.
+    WidgetSetupDialogs widgetDialogs;
+    SetSetupDialogRunner(&widgetDialogs);
     CEditControls server;
     onNextModal([](QDialog& d) { as<IdDialog>(d).Button(kIdOk)->click(); });
     EXPECT_TRUE(server.InvokeEditControlsDialog("Fast"));
@@ -340,6 +344,7 @@ TEST_F(SetupDialog, ServerRunsTheRealDialogs)
         save.Button(kIdOk)->click();
     });
     EXPECT_EQ(server.InvokeSaveDialog(0), 2);
+    SetSetupDialogRunner(nullptr);
 }
 
 } // namespace
