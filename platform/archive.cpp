@@ -444,9 +444,15 @@ void Archive::writeUniqueObject(const Object* obj)
         putLE(kNullTag);
         return;
     }
-    writeClass(obj->runtimeClass());
-    nextStoreIndex();
+    writeUniqueObjectStart(obj->runtimeClass());
     const_cast<Object*>(obj)->serialize(*this);
+}
+
+void Archive::writeUniqueObjectStart(const RuntimeClass& cls)
+{
+    requireStoring();
+    writeClass(cls);
+    nextStoreIndex();
 }
 
 // ---- objects: loading ----

@@ -169,10 +169,6 @@ public:
     // objects (a hint: the map still grows past it), and how many it holds.
     void reserveObjects(std::size_t n);
     std::size_t mappedObjectCount() const noexcept { return storeMap_.size(); }
-    // Storing: a hint that obj will be written (or referred to) soon, so
-    // that its place in the object map is fetched while other work goes
-    // on. Loops over many objects call it a few objects ahead.
-    void prefetchObject(const Object* obj) const noexcept { storeMap_.prefetch(obj); }
     // The same bytes as writeObject for an object that nothing else in the
     // data refers to (a part that only its owner writes, once, and always
     // through this call): it takes its index without looking at or entering
@@ -180,6 +176,9 @@ public:
     // large stores. Any other reference to the same object would write it
     // again instead of referring back: use it only for such parts.
     void writeUniqueObject(const Object* obj);
+    // What writeUniqueObject writes ahead of the object's own fields, for a
+    // caller that writes an object's fields from data of its own.
+    void writeUniqueObjectStart(const RuntimeClass& cls);
     // The next object (null for the null tag), checked to be of kind expected.
     Object* readObject(const RuntimeClass* expected = nullptr);
     template <class T>

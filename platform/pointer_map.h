@@ -2,64 +2,22 @@
 // (open addressing, linear probing). Large drawings look up hundreds of
 // thousands of addresses per save or load; a flat table touches one cache
 // line per lookup where a node-based map touches several, and it allocates
-// once per growth instead of once per entry.
+// once per growth instead of once per entry. Large tables lie on huge pages
+// (platform/huge_pages.h).
 //
 // Keys are never null (null marks a free slot). Iteration order is the
 // table's, which depends on the addresses: callers that need a stable order
 // keep one of their own.
 #pragma once
 
+#include "platform/huge_pages.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 namespace platform {
-
-// The allocator of the tables: a table of 2 MB or more lies on whole 2 MB
-// pages where the system allows (transparent huge pages on request), since
-// lookups land anywhere in it and, on 4 KB pages, nearly each one would
-// also miss the processor's page-translation cache.
-template <class T>
-struct TableAllocator {
-    using value_type = T;
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-    TableAllocator() = default;
-    template <class U>
-    TableAllocator(const TableAllocator<U>&) noexcept
-    {
-    }
-
-    T* allocate(std::size_t n)
-    {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < kHugePage)
-            return static_cast<T*>(::operator new(bytes));
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = std::aligned_alloc(kHugePage, rounded);
-        if (!p)
-            throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE); // a hint; 4 KB pages otherwise
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
-        if (n * sizeof(T) < kHugePage)
-            ::operator delete(p);
-        else
-            std::free(p);
-    }
-    template <class U>
-    bool operator==(const TableAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
 
 template <class V>
 class PointerMap {
@@ -159,14 +117,6 @@ public:
         size_ = 0;
     }
 
-    // Asks the processor to bring key's home slot into the cache, ahead of
-    // a lookup a loop will make a little later.
-    void prefetch(const void* key) const noexcept
-    {
-        if (!slots_.empty() && key)
-            __builtin_prefetch(&slots_[slotFor(key)]);
-    }
-
     // Room for n entries without growing.
     void reserve(std::size_t n)
     {
@@ -212,8 +162,8 @@ private:
 
     void rehash(std::size_t count)
     {
-        std::vector<Slot, TableAllocator<Slot>> old = std::move(slots_);
-        slots_ = std::vector<Slot, TableAllocator<Slot>>(count);
+        std::vector<Slot, LargeArrayAllocator<Slot>> old = std::move(slots_);
+        slots_ = std::vector<Slot, LargeArrayAllocator<Slot>>(count);
         mask_ = count - 1;
         for (Slot& s : old)
             if (s.key)
@@ -225,7 +175,7 @@ private:
                     }
     }
 
-    std::vector<Slot, TableAllocator<Slot>> slots_;
+    std::vector<Slot, LargeArrayAllocator<Slot>> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };

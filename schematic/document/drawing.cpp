@@ -708,10 +708,9 @@ bool CDravDrawing::UdateNet(std::int32_t configuration)
     m_browser.InitNet(configuration);
     m_browser.SetConfigName(configuration, config->m_name);
     for (const auto& p : m_pages)
-        ForEachFetchingAhead(p->IncludedItems(), [&](CDravDrwgItem* item) {
+        for (CDravDrwgItem* item : p->IncludedItems())
             if (item->m_partId >= 0 || item->NetlistWithoutPartId())
                 item->AddToNetlist(configuration);
-        });
     return true;
 }
 

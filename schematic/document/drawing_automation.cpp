@@ -65,12 +65,11 @@ CDravDrawing::PartIndexScope::PartIndexScope(CDravDrawing& drawing) : m_drawing(
     std::vector<CDravDrwgItem*> items;
     std::int64_t highest = -1;
     for (const auto& p : drawing.m_pages) {
-        ForEachFetchingAhead(p->AllItems(), [&](CDravDrwgItem* item) {
+        for (CDravDrwgItem* item : p->AllItems())
             if (item->m_partId >= 0) {
                 items.push_back(item);
                 highest = std::max<std::int64_t>(highest, item->m_partId);
             }
-        });
     }
     // Ids come from the browser's part slots, so they are dense; ids read
     // from a damaged file may not be, and then a map holds them.

@@ -599,10 +599,9 @@ void CDravDrawing::PrepareForSave()
         m_browser.InitNet(m_currentConfig->m_number);
         m_browser.SetConfigName(m_currentConfig->m_number, m_currentConfig->m_name);
         for (const auto& p : m_pages)
-            ForEachFetchingAhead(p->IncludedItems(), [&](CDravDrwgItem* item) {
+            for (CDravDrwgItem* item : p->IncludedItems())
                 if (item->m_partId >= 0)
                     item->AddToNetlist(m_currentConfig->m_number);
-            });
     }
     if (m_normalSave && m_rememberPath) {
         m_browser.InitUnused();
@@ -613,12 +612,12 @@ void CDravDrawing::PrepareForSave()
         // marks the parts in use and collects the symbols.
         std::unordered_set<const CDravSymbol*> used;
         for (const auto& p : m_pages)
-            ForEachFetchingAhead(p->AllItems(), [&](CDravDrwgItem* item) {
+            for (CDravDrwgItem* item : p->AllItems()) {
                 if (item->m_partId >= 0)
                     m_browser.SetUsed(item->m_partId);
                 if (item->m_symbol)
                     used.insert(item->m_symbol);
-            });
+            }
         m_browser.DeleteUnused();
         for (auto it = m_librarySymbols.begin(); it != m_librarySymbols.end();)
             it = used.count(it->second.get()) ? std::next(it) : m_librarySymbols.erase(it);

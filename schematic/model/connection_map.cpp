@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 #include <set>
 
 namespace schematic {
@@ -21,11 +22,36 @@ ConnectNode::~ConnectNode()
         n = std::move(n->next);
 }
 
+namespace {
+// Writes a contact list in its file form: each contact a new ConnectNode
+// object (its item and pin, then the rest of the list), the last followed by
+// null. eachContact(visit) calls visit(item, pin) for each contact in list
+// order.
+template <class EachContact>
+void WriteContactList(platform::Archive& ar, EachContact&& eachContact)
+{
+    eachContact([&](const CDravDrwgItem* item, std::int32_t pin) {
+        ar.writeUniqueObjectStart(ConnectNode::kClass);
+        ar << static_cast<const platform::Object*>(item) << pin;
+    });
+    ar.writeObject(nullptr);
+}
+
+// The same for a list of contact objects from first on.
+void WriteNodeList(platform::Archive& ar, const ConnectNode* first)
+{
+    WriteContactList(ar, [&](auto&& visit) {
+        for (const ConnectNode* c = first; c; c = c->next.get())
+            visit(c->item, c->pin);
+    });
+}
+} // namespace
+
 void ConnectNode::serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
         ar << static_cast<const platform::Object*>(item) << pin;
-        ar.writeUniqueObject(next.get()); // owned by this node alone
+        WriteNodeList(ar, next.get()); // owned by this node alone
         return;
     }
     item = ar.readObjectAs<CDravDrwgItem>();
@@ -38,7 +64,7 @@ void PartConnections::serialize(platform::Archive& ar)
     if (ar.isStoring()) {
         ar << PinCount();
         for (const auto& h : heads)
-            ar.writeUniqueObject(h.get()); // owned by this record alone
+            WriteNodeList(ar, h.get()); // owned by this record alone
         return;
     }
     std::int32_t n = 0;
@@ -72,170 +98,257 @@ void PartConnections::serialize(platform::Archive& ar)
     }
 }
 
-// ---- the map ----
-
-namespace {
-// Unlinks the contacts of one list that erased picks, keeping the others' order.
-template <class Pred>
-void EraseContactsIf(std::unique_ptr<ConnectNode>& head, Pred erased)
-{
-    for (std::unique_ptr<ConnectNode>* link = &head; *link;) {
-        if (erased(**link)) {
-            std::unique_ptr<ConnectNode> dead = std::move(*link);
-            *link = std::move(dead->next);
-        } else {
-            link = &(*link)->next;
-        }
-    }
-}
-} // namespace
+// ---- the map's arrays ----
 
 ConnectionMap::ConnectionMap(const ConnectionMap& other)
 {
-    for (CDravDrwgItem* item : other.ItemsInOrder()) {
-        const PartConnections* rec = other.Record(item);
-        for (std::int32_t pin = 0; pin < rec->PinCount(); ++pin)
-            for (const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
-                AddConnection(item, pin, c->item, c->pin);
+    for (const RecordSlot& s : other.m_slots) {
+        if (!s.live)
+            continue;
+        for (std::int32_t pin = 0; pin < s.pins; ++pin)
+            for (const Contact& c : other.Contacts(s.item, pin))
+                AddConnection(s.item, pin, c.item, c.pin);
     }
 }
 
-PartConnections* ConnectionMap::Record(const CDravDrwgItem* item) const
+const ConnectionMap::RecordSlot* ConnectionMap::LiveSlot(const CDravDrwgItem* item) const
 {
-    const std::unique_ptr<PartConnections>* rec = m_map.find(item);
-    return rec ? rec->get() : nullptr;
+    const std::uint32_t* at = m_slotOf.find(item);
+    if (!at)
+        return nullptr;
+    const RecordSlot& slot = m_slots[*at];
+    return slot.live ? &slot : nullptr;
 }
 
-PartConnections& ConnectionMap::RecordFor(CDravDrwgItem* item, std::int32_t pins)
+const std::uint32_t* ConnectionMap::Head(const CDravDrwgItem* item, int pin) const
 {
-    auto [entry, added] = m_map.findOrAdd(item);
-    if (added)
-        m_order.push_back(item);
-    auto& slot = *entry;
-    if (!slot) {
+    const RecordSlot* slot = LiveSlot(item);
+    if (!slot || pin < 0 || pin >= slot->pins)
+        return nullptr;
+    return &m_heads[slot->firstHead + static_cast<std::uint32_t>(pin)];
+}
+
+std::uint32_t ConnectionMap::NewHeads(std::int32_t pins)
+{
+    const std::size_t first = m_heads.size();
+    if (first + static_cast<std::size_t>(pins) >= kNone)
+        throw std::length_error("too many connection records");
+    m_heads.resize(first + static_cast<std::size_t>(pins), kNone);
+    return static_cast<std::uint32_t>(first);
+}
+
+ConnectionMap::RecordSlot& ConnectionMap::RecordFor(CDravDrwgItem* item, std::int32_t pins)
+{
+    // Room first, so that a failure leaves no index entry without its slot.
+    if (m_slots.size() == m_slots.capacity())
+        m_slots.reserve(m_slots.size() * 2 + 16);
+    auto [at, added] = m_slotOf.findOrAdd(item);
+    if (added) {
+        *at = static_cast<std::uint32_t>(m_slots.size());
+        m_slots.push_back({item});
+    }
+    RecordSlot& slot = m_slots[*at];
+    if (!slot.live) {
+        slot.pins = std::max(pins, 0);
+        slot.firstHead = NewHeads(slot.pins);
+        slot.live = true;
         ++m_records;
-        if (m_nextSpareRecord < m_spareRecords.size()) {
-            slot = std::move(m_spareRecords[m_nextSpareRecord++]);
-            slot->heads.clear();
-            slot->heads.resize(pins > 0 ? static_cast<std::size_t>(pins) : 0);
-        } else {
-            slot = std::make_unique<PartConnections>(pins);
-        }
     }
-    return *slot;
+    return slot;
 }
 
-std::unique_ptr<ConnectNode> ConnectionMap::NewNode(CDravDrwgItem* partner, std::int32_t pin)
+void ConnectionMap::GrowPins(RecordSlot& slot, std::int32_t pins)
 {
-    if (m_nextSpareNode >= m_spareNodes.size())
-        return std::make_unique<ConnectNode>(partner, pin);
-    std::unique_ptr<ConnectNode> node = std::move(m_spareNodes[m_nextSpareNode++]);
-    node->item = partner;
-    node->pin = pin;
-    return node;
+    if (pins <= slot.pins)
+        return;
+    // The record moves to a new area at the end; the old one stays unused
+    // until the next rebuild or compaction.
+    const std::uint32_t first = NewHeads(pins);
+    std::copy_n(m_heads.begin() + slot.firstHead, slot.pins, m_heads.begin() + first);
+    slot.firstHead = first;
+    slot.pins = pins;
+}
+
+std::uint32_t ConnectionMap::NewContact(CDravDrwgItem* partner, std::int32_t pin, std::uint32_t next)
+{
+    if (m_freeContact != kNone) {
+        const std::uint32_t at = m_freeContact;
+        m_freeContact = m_contacts[at].next;
+        m_contacts[at] = {partner, pin, next};
+        return at;
+    }
+    if (m_contacts.size() >= kNone)
+        throw std::length_error("too many connections");
+    m_contacts.push_back({partner, pin, next});
+    return static_cast<std::uint32_t>(m_contacts.size() - 1);
+}
+
+void ConnectionMap::PushContact(std::uint32_t& head, CDravDrwgItem* partner, std::int32_t pin)
+{
+    const std::uint32_t at = NewContact(partner, pin, head);
+    head = at;
+}
+
+void ConnectionMap::UnlinkContact(std::uint32_t& link)
+{
+    const std::uint32_t dead = link;
+    link = m_contacts[dead].next;
+    m_contacts[dead] = {nullptr, 0, m_freeContact};
+    m_freeContact = dead;
+}
+
+void ConnectionMap::FreeList(std::uint32_t& head)
+{
+    while (head != kNone)
+        UnlinkContact(head);
+}
+
+template <class Pred>
+void ConnectionMap::EraseContactsIf(std::uint32_t& head, Pred erased)
+{
+    for (std::uint32_t* link = &head; *link != kNone;) {
+        if (erased(m_contacts[*link]))
+            UnlinkContact(*link);
+        else
+            link = &m_contacts[*link].next;
+    }
+}
+
+void ConnectionMap::FreeRecord(RecordSlot& slot)
+{
+    if (!slot.live)
+        return;
+    for (std::int32_t pin = 0; pin < slot.pins; ++pin)
+        FreeList(HeadOf(slot, pin));
+    slot.live = false;
+    slot.pins = 0;
+    --m_records;
+}
+
+void ConnectionMap::Compact()
+{
+    std::vector<RecordSlot> slots;
+    slots.reserve(m_slots.size() - m_droppedSlots);
+    std::vector<std::uint32_t> heads;
+    heads.reserve(m_heads.size());
+    for (RecordSlot s : m_slots) {
+        if (!s.item)
+            continue;
+        if (s.live) {
+            const auto from = m_heads.begin() + s.firstHead;
+            const std::size_t first = heads.size();
+            heads.insert(heads.end(), from, from + s.pins);
+            s.firstHead = static_cast<std::uint32_t>(first);
+        }
+        m_slotOf[s.item] = static_cast<std::uint32_t>(slots.size()); // listed already
+        slots.push_back(s);
+    }
+    m_slots = std::move(slots);
+    m_heads = std::move(heads);
+    m_droppedSlots = 0;
+}
+
+void ConnectionMap::DropSlot(const CDravDrwgItem* item)
+{
+    const std::uint32_t* at = m_slotOf.find(item);
+    if (!at)
+        return;
+    RecordSlot& slot = m_slots[*at];
+    FreeRecord(slot);
+    slot.item = nullptr;
+    m_slotOf.erase(item);
+    ++m_droppedSlots;
+    if (m_droppedSlots > 64 && m_droppedSlots * 2 > m_slots.size())
+        Compact();
 }
 
 void ConnectionMap::RemoveAll()
 {
-    ReleaseSpare();
-    m_spareRecords.reserve(m_records);
-    for (CDravDrwgItem* item : m_order) {
-        std::unique_ptr<PartConnections>* rec = m_map.find(item);
-        if (!rec || !*rec)
-            continue;
-        for (auto& head : (*rec)->heads)
-            for (std::unique_ptr<ConnectNode> n = std::move(head); n;) {
-                std::unique_ptr<ConnectNode> rest = std::move(n->next);
-                m_spareNodes.push_back(std::move(n));
-                n = std::move(rest);
-            }
-        m_spareRecords.push_back(std::move(*rec));
+    for (RecordSlot& s : m_slots) {
+        s.live = false;
+        s.pins = 0;
     }
+    m_heads.clear();
+    m_contacts.clear();
+    m_freeContact = kNone;
     m_records = 0;
+    if (m_droppedSlots)
+        Compact();
 }
 
 void ConnectionMap::ReleaseSpare()
 {
-    m_spareRecords.clear();
-    m_spareRecords.shrink_to_fit();
-    m_spareNodes.clear();
-    m_spareNodes.shrink_to_fit();
-    m_nextSpareRecord = m_nextSpareNode = 0;
+    // Only room well beyond what the map holds goes: a rebuild of the same
+    // records fills the arrays again without copying them.
+    auto release = [](auto& array) {
+        if (array.capacity() > 2 * array.size() + 1024)
+            array.shrink_to_fit();
+    };
+    release(m_slots);
+    release(m_heads);
+    release(m_contacts);
 }
 
 std::vector<CDravDrwgItem*> ConnectionMap::ItemsInOrder() const
 {
     std::vector<CDravDrwgItem*> out;
     out.reserve(m_records);
-    for (CDravDrwgItem* i : m_order)
-        if (Record(i))
-            out.push_back(i);
-    return out;
-}
-
-std::vector<std::pair<CDravDrwgItem*, PartConnections*>> ConnectionMap::RecordsInOrder() const
-{
-    std::vector<std::pair<CDravDrwgItem*, PartConnections*>> out;
-    out.reserve(m_records);
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t k = 0; k < m_order.size(); ++k) {
-        if (k + kAhead < m_order.size())
-            m_map.prefetch(m_order[k + kAhead]);
-        if (PartConnections* rec = Record(m_order[k]))
-            out.emplace_back(m_order[k], rec);
-    }
+    for (const RecordSlot& s : m_slots)
+        if (s.live)
+            out.push_back(s.item);
     return out;
 }
 
 std::size_t ConnectionMap::ContactCount() const
 {
     std::size_t n = 0;
-    m_map.forEach([&](const void*, const std::unique_ptr<PartConnections>& rec) {
-        if (!rec)
-            return;
-        for (const auto& h : rec->heads)
-            for (const ConnectNode* c = h.get(); c; c = c->next.get())
+    for (const RecordSlot& s : m_slots)
+        for (std::int32_t pin = 0; s.live && pin < s.pins; ++pin)
+            for (std::uint32_t i = m_heads[s.firstHead + static_cast<std::uint32_t>(pin)]; i != kNone;
+                 i = m_contacts[i].next)
                 ++n;
-    });
     return n;
 }
+
+std::int32_t ConnectionMap::RecordPinCount(const CDravDrwgItem* item) const
+{
+    const RecordSlot* slot = LiveSlot(item);
+    return slot ? slot->pins : 0;
+}
+
+// ---- contacts ----
 
 bool ConnectionMap::AddConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin)
 {
     if (item == partner && pin == partnerPin)
         return true;
     // One lookup of the item serves the check and the addition.
-    PartConnections* found = Record(item);
-    if (found && pin >= 0 && pin < found->PinCount())
-        for (const ConnectNode* c = found->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
-            if (c->item == partner && c->pin == partnerPin)
+    RecordSlot* found = LiveSlot(item);
+    if (found && pin >= 0 && pin < found->pins)
+        for (std::uint32_t i = HeadOf(*found, pin); i != kNone; i = m_contacts[i].next)
+            if (m_contacts[i].item == partner && m_contacts[i].pin == partnerPin)
                 return true;
     if (pin < 0)
         return false;
-    PartConnections& rec = found ? *found : RecordFor(item, std::max(item->GetPinCount(), pin + 1));
-    if (pin >= rec.PinCount())
-        rec.heads.resize(static_cast<std::size_t>(pin) + 1);
-    auto node = NewNode(partner, partnerPin);
-    node->next = std::move(rec.heads[static_cast<std::size_t>(pin)]);
-    rec.heads[static_cast<std::size_t>(pin)] = std::move(node);
+    RecordSlot& rec = found ? *found : RecordFor(item, std::max(item->GetPinCount(), pin + 1));
+    GrowPins(rec, pin + 1);
+    PushContact(HeadOf(rec, pin), partner, partnerPin);
     return true;
 }
 
 bool ConnectionMap::RemoveConnection(CDravDrwgItem* item, int pin, CDravDrwgItem* partner)
 {
-    PartConnections* rec = Record(item);
-    if (!rec || pin < 0 || pin >= rec->PinCount())
+    std::uint32_t* head = Head(item, pin);
+    if (!head)
         return false;
-    auto& head = rec->heads[static_cast<std::size_t>(pin)];
     if (!partner) {
-        const bool any = head != nullptr;
-        head.reset();
+        const bool any = *head != kNone;
+        FreeList(*head);
         return any;
     }
-    for (std::unique_ptr<ConnectNode>* link = &head; *link; link = &(*link)->next)
-        if ((*link)->item == partner) {
-            std::unique_ptr<ConnectNode> dead = std::move(*link);
-            *link = std::move(dead->next);
+    for (std::uint32_t* link = head; *link != kNone; link = &m_contacts[*link].next)
+        if (m_contacts[*link].item == partner) {
+            UnlinkContact(*link);
             return true;
         }
     return false;
@@ -244,11 +357,11 @@ bool ConnectionMap::RemoveConnection(CDravDrwgItem* item, int pin, CDravDrwgItem
 bool ConnectionMap::HasConnection(const CDravDrwgItem* item, int pin, const CDravDrwgItem* partner,
                                   int partnerPin) const
 {
-    PartConnections* rec = Record(item);
-    if (!rec || pin < 0 || pin >= rec->PinCount())
+    const std::uint32_t* head = Head(item, pin);
+    if (!head)
         return false;
-    for (const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
-        if (c->item == partner && c->pin == partnerPin)
+    for (std::uint32_t i = *head; i != kNone; i = m_contacts[i].next)
+        if (m_contacts[i].item == partner && m_contacts[i].pin == partnerPin)
             return true;
     return false;
 }
@@ -256,96 +369,88 @@ bool ConnectionMap::HasConnection(const CDravDrwgItem* item, int pin, const CDra
 bool ConnectionMap::GetNextConnection(const CDravDrwgItem* item, int pin, CDravDrwgItem*& partner,
                                       int& partnerPin) const
 {
-    PartConnections* rec = Record(item);
-    if (!rec || pin < 0 || pin >= rec->PinCount())
+    const std::uint32_t* head = Head(item, pin);
+    if (!head)
         return false;
-    const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get();
+    std::uint32_t i = *head;
     if (partner) {
-        while (c && !(c->item == partner && c->pin == partnerPin))
-            c = c->next.get();
-        if (!c)
+        while (i != kNone && !(m_contacts[i].item == partner && m_contacts[i].pin == partnerPin))
+            i = m_contacts[i].next;
+        if (i == kNone)
             return false;
-        c = c->next.get();
+        i = m_contacts[i].next;
     }
-    if (!c)
+    if (i == kNone)
         return false;
-    partner = c->item;
-    partnerPin = c->pin;
+    partner = m_contacts[i].item;
+    partnerPin = m_contacts[i].pin;
     return true;
 }
 
 std::vector<Contact> ConnectionMap::Contacts(const CDravDrwgItem* item, int pin) const
 {
     std::vector<Contact> out;
-    PartConnections* rec = Record(item);
-    if (!rec || pin < 0 || pin >= rec->PinCount())
+    const std::uint32_t* head = Head(item, pin);
+    if (!head)
         return out;
-    for (const ConnectNode* c = rec->heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get())
-        out.push_back({c->item, c->pin});
+    for (std::uint32_t i = *head; i != kNone; i = m_contacts[i].next)
+        out.push_back({m_contacts[i].item, m_contacts[i].pin});
     return out;
 }
 
 void ConnectionMap::RemoveItem(const CDravDrwgItem* item)
 {
-    if (std::unique_ptr<PartConnections>* entry = m_map.find(item)) {
-        if (*entry)
-            --m_records;
-        m_map.erase(item);
-        std::erase(m_order, item);
-    }
+    DropSlot(item);
     if (m_records == 0) {
-        m_map.clear();
-        m_order.clear();
+        m_slots.clear();
+        m_slotOf.clear();
+        m_heads.clear();
+        m_contacts.clear();
+        m_freeContact = kNone;
+        m_droppedSlots = 0;
     }
 }
 
 void ConnectionMap::ForgetItem(const CDravDrwgItem* item)
 {
-    m_map.forEach([&](const void*, std::unique_ptr<PartConnections>& rec) {
-        if (!rec)
-            return;
-        for (auto& head : rec->heads)
-            EraseContactsIf(head, [&](const ConnectNode& c) { return c.item == item; });
-    });
+    for (const RecordSlot& s : m_slots)
+        for (std::int32_t pin = 0; s.live && pin < s.pins; ++pin)
+            EraseContactsIf(HeadOf(s, pin), [&](const ContactSlot& c) { return c.item == item; });
 }
 
 void ConnectionMap::KeepOnly(const std::function<bool(const CDravDrwgItem*)>& kept)
 {
-    std::vector<CDravDrwgItem*> order;
-    order.reserve(m_order.size());
-    for (CDravDrwgItem* item : m_order) {
-        if (!kept(item)) {
-            if (Record(item))
-                --m_records;
-            m_map.erase(item);
+    for (RecordSlot& s : m_slots) {
+        if (!s.item)
+            continue;
+        if (!kept(s.item)) {
+            FreeRecord(s);
+            m_slotOf.erase(s.item);
+            s.item = nullptr;
+            ++m_droppedSlots;
             continue;
         }
-        order.push_back(item);
-        PartConnections* rec = Record(item);
-        if (!rec)
-            continue;
-        for (auto& head : rec->heads)
-            EraseContactsIf(head, [&](const ConnectNode& c) { return !c.item || !kept(c.item); });
+        for (std::int32_t pin = 0; s.live && pin < s.pins; ++pin)
+            EraseContactsIf(HeadOf(s, pin), [&](const ContactSlot& c) { return !c.item || !kept(c.item); });
     }
-    m_order = std::move(order);
+    if (m_droppedSlots)
+        Compact();
 }
 
 void ConnectionMap::DisconnectPin(CDravDrwgItem* item, int pin)
 {
     for (const Contact& c : Contacts(item, pin)) {
         // The partner's contacts toward (item, pin) only.
-        PartConnections* rec = Record(c.item);
-        if (rec && c.pin >= 0 && c.pin < rec->PinCount())
-            EraseContactsIf(rec->heads[static_cast<std::size_t>(c.pin)],
-                            [&](const ConnectNode& n) { return n.item == item && n.pin == pin; });
+        if (std::uint32_t* head = Head(c.item, c.pin))
+            EraseContactsIf(*head, [&](const ContactSlot& n) { return n.item == item && n.pin == pin; });
     }
     RemoveConnection(item, pin, nullptr);
 }
 
 void ConnectionMap::SortByDistance(const CDravDrwgItem* item, int pin)
 {
-    PartConnections* rec = Record(item);
-    if (!rec || pin < 0 || pin >= rec->PinCount())
+    const std::uint32_t* head = Head(item, pin);
+    if (!head)
         return;
     std::vector<Contact> list = Contacts(item, pin);
     if (list.size() < 2)
@@ -355,13 +460,13 @@ void ConnectionMap::SortByDistance(const CDravDrwgItem* item, int pin)
         const Point32 qa = a.item->GetPinPoint(a.pin, false), qb = b.item->GetPinPoint(b.pin, false);
         return ManhattanLength(p.x, p.y, qa.x, qa.y) < ManhattanLength(p.x, p.y, qb.x, qb.y);
     });
-    std::unique_ptr<ConnectNode> head;
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        auto n = std::make_unique<ConnectNode>(it->item, it->pin);
-        n->next = std::move(head);
-        head = std::move(n);
+    // The list keeps its contacts and takes the sorted order.
+    std::uint32_t i = *head;
+    for (const Contact& c : list) {
+        m_contacts[i].item = c.item;
+        m_contacts[i].pin = c.pin;
+        i = m_contacts[i].next;
     }
-    rec->heads[static_cast<std::size_t>(pin)] = std::move(head);
 }
 
 void ConnectionMap::DissolveWire(CDravWire* wire)
@@ -388,6 +493,17 @@ void ConnectionMap::DissolveWire(CDravWire* wire)
     RemoveItem(wire);
 }
 
+void ConnectionMap::RetargetContacts(CDravDrwgItem* item, int pin, const CDravDrwgItem* from, CDravDrwgItem* to,
+                                     int toPin)
+{
+    const std::uint32_t* head = Head(item, pin);
+    for (std::uint32_t i = head ? *head : kNone; i != kNone; i = m_contacts[i].next)
+        if (m_contacts[i].item == from) {
+            m_contacts[i].item = to;
+            m_contacts[i].pin = toPin;
+        }
+}
+
 void ConnectionMap::TransferOnJoin(CDravWire* absorbed, CDravWire* kept, int keptEnd)
 {
     const bool opposite = (absorbed->m_dx > 0 && kept->m_dx < 0) || (absorbed->m_dx < 0 && kept->m_dx > 0) ||
@@ -398,21 +514,16 @@ void ConnectionMap::TransferOnJoin(CDravWire* absorbed, CDravWire* kept, int kep
     RemoveConnection(absorbed, c, nullptr);
     for (const Contact& s : Contacts(kept, keptEnd))
         RemoveConnection(s.item, s.pin, kept);
-    PartConnections& keptRec = RecordFor(kept, 2);
-    if (keptEnd < keptRec.PinCount())
-        keptRec.heads[static_cast<std::size_t>(keptEnd)].reset();
+    RecordSlot& keptRec = RecordFor(kept, 2);
+    if (keptEnd >= 0 && keptEnd < keptRec.pins)
+        FreeList(HeadOf(keptRec, keptEnd));
     for (const Contact& s : Contacts(absorbed, 1 - c)) {
         if (s.item == kept) {
             RemoveConnection(kept, s.pin, absorbed);
             continue;
         }
         AddConnection(kept, keptEnd, s.item, s.pin);
-        if (PartConnections* rec = Record(s.item); rec && s.pin >= 0 && s.pin < rec->PinCount())
-            for (ConnectNode* n = rec->heads[static_cast<std::size_t>(s.pin)].get(); n; n = n->next.get())
-                if (n->item == absorbed) {
-                    n->item = kept;
-                    n->pin = keptEnd;
-                }
+        RetargetContacts(s.item, s.pin, absorbed, kept, keptEnd);
     }
     RemoveItem(absorbed);
     kept->SetSelect(absorbed->m_selected != 0);
@@ -420,80 +531,74 @@ void ConnectionMap::TransferOnJoin(CDravWire* absorbed, CDravWire* kept, int kep
 
 void ConnectionMap::SplitOnBreak(CDravWire* wire, CDravWire* newWire)
 {
-    PartConnections& rec = RecordFor(newWire, 2);
-    if (rec.PinCount() < 2)
-        rec.heads.resize(2);
+    RecordSlot& rec = RecordFor(newWire, 2);
+    GrowPins(rec, 2);
     for (const Contact& s : Contacts(wire, 1)) {
-        auto n = std::make_unique<ConnectNode>(s.item, s.pin);
-        n->next = std::move(rec.heads[1]);
-        rec.heads[1] = std::move(n);
-        if (PartConnections* pr = Record(s.item); pr && s.pin >= 0 && s.pin < pr->PinCount())
-            for (ConnectNode* c = pr->heads[static_cast<std::size_t>(s.pin)].get(); c; c = c->next.get())
-                if (c->item == wire) {
-                    c->item = newWire;
-                    c->pin = 1;
-                }
+        PushContact(HeadOf(rec, 1), s.item, s.pin);
+        RetargetContacts(s.item, s.pin, wire, newWire, 1);
     }
     RemoveConnection(wire, 1, nullptr);
     AddConnection(newWire, 0, wire, 1);
     AddConnection(wire, 1, newWire, 0);
 }
 
+// ---- storing and loading ----
+
+void ConnectionMap::StoreRecord(platform::Archive& ar, const RecordSlot& slot) const
+{
+    // The record and its lists in the form PartConnections and ConnectNode
+    // take, each owned by this map alone.
+    ar.writeUniqueObjectStart(PartConnections::kClass);
+    ar << slot.pins;
+    for (std::int32_t pin = 0; pin < slot.pins; ++pin)
+        WriteContactList(ar, [&](auto&& visit) {
+            for (std::uint32_t i = m_heads[slot.firstHead + static_cast<std::uint32_t>(pin)]; i != kNone;
+                 i = m_contacts[i].next)
+                visit(m_contacts[i].item, m_contacts[i].pin);
+        });
+}
+
+void ConnectionMap::TakeRecord(CDravDrwgItem* item, const PartConnections& rec)
+{
+    if (RecordSlot* former = LiveSlot(item))
+        FreeRecord(*former);
+    RecordSlot& slot = RecordFor(item, rec.PinCount());
+    for (std::int32_t pin = 0; pin < slot.pins; ++pin) {
+        // Appended in list order, so that each list lies in order in the pool.
+        std::uint32_t tail = kNone;
+        for (const ConnectNode* c = rec.heads[static_cast<std::size_t>(pin)].get(); c; c = c->next.get()) {
+            const std::uint32_t at = NewContact(c->item, c->pin, kNone);
+            (tail == kNone ? HeadOf(slot, pin) : m_contacts[tail].next) = at;
+            tail = at;
+        }
+    }
+}
+
 void ConnectionMap::Serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
-        // Each item once (the order lists it once): its record is one
-        // object, owned once.
-        const auto records = RecordsInOrder();
-        ar.writeCount(records.size());
-        // The records, their contact lists and the archive's entries of
-        // the partners lie anywhere in memory: each is fetched some records
-        // ahead, one level of the chain per step, so that writing a record
-        // seldom waits for memory.
-        const std::size_t n = records.size();
-        auto contactsOf = [&](std::size_t k, auto&& each) {
-            for (const auto& head : records[k].second->heads)
-                if (const ConnectNode* c = head.get())
-                    each(c);
-        };
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + 8 < n)
-                __builtin_prefetch(records[k + 8].second);
-            if (k + 4 < n) {
-                __builtin_prefetch(records[k + 4].second->heads.data());
-                ar.prefetchObject(records[k + 4].first);
+        // Each item once (the order lists it once).
+        ar.writeCount(m_records);
+        for (const RecordSlot& s : m_slots)
+            if (s.live) {
+                ar.writeObject(s.item);
+                StoreRecord(ar, s);
             }
-            if (k + 2 < n)
-                contactsOf(k + 2, [](const ConnectNode* c) { __builtin_prefetch(c); });
-            if (k + 1 < n)
-                contactsOf(k + 1, [&](const ConnectNode* c) {
-                    ar.prefetchObject(c->item);
-                    __builtin_prefetch(c->next.get());
-                });
-            ar.writeObject(records[k].first);
-            ar.writeUniqueObject(records[k].second); // owned by this map alone
-        }
         return;
     }
     RemoveAll();
-    ReleaseSpare();
-    m_map.clear();
-    m_order.clear();
-    m_records = 0;
+    m_slots.clear();
+    m_slotOf.clear();
+    m_droppedSlots = 0;
     const std::uint32_t n = ar.readCheckedCount(4);
-    m_map.reserve(n);
-    m_order.reserve(n);
+    m_slotOf.reserve(n);
+    m_slots.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         CDravDrwgItem* item = ar.readObjectAs<CDravDrwgItem>();
         std::unique_ptr<PartConnections> rec = ar.readOwnedObject<PartConnections>();
         if (!item || !rec)
             throw platform::ArchiveError(platform::ArchiveCause::Generic, "a connection record without its item");
-        auto [slot, added] = m_map.findOrAdd(item);
-        if (added)
-            m_order.push_back(item);
-        if (!*slot)
-            ++m_records;
-        *slot = std::move(rec);
+        TakeRecord(item, *rec);
     }
 }
 

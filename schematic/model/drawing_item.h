@@ -255,38 +255,4 @@ std::unique_ptr<CDravDrwgItem> DuplicateItem(const T& self, const char* message)
     }
 }
 
-// Asks the processor to bring in the lines of an item that walks over many
-// items read first (its class, layer, part id and position), ahead of use.
-inline void PrefetchItem(const CDravDrwgItem* item) noexcept
-{
-    __builtin_prefetch(item);
-    __builtin_prefetch(&item->m_layer);
-    __builtin_prefetch(&item->m_partId);
-}
-
-// f(item) for each item in turn, each item fetched ahead places before its
-// turn: on large drawings a walk waits on memory at every item otherwise.
-// alsoFetch(item) is called with the item fetched, for what else the walk
-// will look up with it. f may overwrite entries up to the one it is given.
-template <class Item, class AlsoFetch, class F>
-void ForEachFetchingAhead(const std::vector<Item*>& items, std::size_t ahead, AlsoFetch&& alsoFetch, F&& f)
-{
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead]) {
-            PrefetchItem(items[i + ahead]);
-            alsoFetch(items[i + ahead]);
-        }
-        f(items[i]);
-    }
-}
-
-// The same for walks that do little with most items (a class or id test):
-// the items are asked for far enough ahead to arrive from memory in time
-// even then.
-template <class F>
-void ForEachFetchingAhead(const std::vector<CDravDrwgItem*>& items, F&& f)
-{
-    ForEachFetchingAhead(items, 24, [](const CDravDrwgItem*) {}, std::forward<F>(f));
-}
-
 } // namespace schematic

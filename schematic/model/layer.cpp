@@ -99,18 +99,6 @@ void CDravLayer::CountItem(const CDravDrwgItem* item, int delta)
         m_classCounts.emplace_back(cls, 1);
 }
 
-const std::vector<CDravDrwgItem*>& CDravLayer::Ordered() const
-{
-    if (!m_orderedValid) {
-        m_ordered.clear();
-        m_ordered.reserve(m_items.size());
-        for (const auto& p : m_items)
-            m_ordered.push_back(p.get());
-        m_orderedValid = true;
-    }
-    return m_ordered;
-}
-
 bool CDravLayer::MayHoldKindOf(const platform::RuntimeClass& cls) const
 {
     for (const auto& [c, n] : m_classCounts)
@@ -126,7 +114,6 @@ bool CDravLayer::AddItem(std::unique_ptr<CDravDrwgItem> item)
         CountItem(raw, +1);
         try {
             m_items.push_back(std::move(item));
-            ListChanged();
             if (m_page)
                 m_page->NoteItemPut(raw);
         } catch (...) {
@@ -147,7 +134,6 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
         return nullptr;
     std::unique_ptr<CDravDrwgItem> p = std::move(*it);
     m_items.erase(it);
-    ListChanged();
     CountItem(p.get(), -1);
     if (m_page)
         m_page->NoteItemTaken(p.get());
@@ -158,43 +144,38 @@ bool CDravLayer::Contains(const CDravDrwgItem* item) const { return item && find
 
 int CDravLayer::IndexOf(const CDravDrwgItem* item) const
 {
-    int i = 0;
-    for (const auto& p : m_items) {
-        if (p.get() == item)
-            return i;
-        ++i;
-    }
-    return -1;
+    const auto it = find(item);
+    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
 int CDravLayer::MoveItemToEnd(CDravDrwgItem* item, bool toTop)
 {
-    const int index = IndexOf(item);
-    if (index < 0)
+    const auto it = find(item);
+    if (it == m_items.end())
         return -1;
-    // The entry itself moves (no new list node, nothing to fail).
-    m_items.splice(toTop ? m_items.end() : m_items.begin(), m_items, find(item));
-    ListChanged();
+    const int index = static_cast<int>(it - m_items.begin());
+    // The entries between turn by one place (nothing is allocated, nothing
+    // can fail).
+    if (toTop)
+        std::rotate(it, it + 1, m_items.end());
+    else
+        std::rotate(m_items.begin(), it, it + 1);
     return index;
 }
 
 int CDravLayer::MoveItemToPosition(CDravDrwgItem* item, int index)
 {
-    const int former = IndexOf(item);
-    if (former < 0)
+    const auto from = find(item);
+    if (from == m_items.end())
         return -1;
-    auto from = find(item);
-    auto it = m_items.begin();
+    const int former = static_cast<int>(from - m_items.begin());
     // The position counts the entries without the moved one.
-    for (int i = 0; i < index && it != m_items.end(); ++it) {
-        if (it == from)
-            continue;
-        ++i;
-    }
-    if (it == from)
-        ++it;
-    m_items.splice(it, m_items, from);
-    ListChanged();
+    const int last = static_cast<int>(m_items.size()) - 1;
+    const auto to = m_items.begin() + std::clamp(index, 0, last);
+    if (to > from)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
     return former;
 }
 
@@ -204,42 +185,6 @@ bool OfClass(const CDravDrwgItem* item, const platform::RuntimeClass* cls)
     return item && (!cls || item->isKindOf(*cls));
 }
 } // namespace
-
-CDravDrwgItem* CDravLayer::GetNextItem(ItemPos& pos, const platform::RuntimeClass* cls) const
-{
-    auto& items = const_cast<ItemList&>(m_items);
-    auto it = pos.valid ? pos.it : items.begin();
-    while (it != items.end()) {
-        CDravDrwgItem* item = it->get();
-        ++it;
-        if (OfClass(item, cls)) {
-            pos.it = it;
-            pos.valid = true;
-            return item;
-        }
-    }
-    pos.it = items.end();
-    pos.valid = true;
-    return nullptr;
-}
-
-CDravDrwgItem* CDravLayer::GetPrevItem(ItemPos& pos, const platform::RuntimeClass* cls) const
-{
-    auto& items = const_cast<ItemList&>(m_items);
-    auto it = pos.valid ? pos.it : items.end();
-    while (it != items.begin()) {
-        --it;
-        CDravDrwgItem* item = it->get();
-        if (OfClass(item, cls)) {
-            pos.it = it;
-            pos.valid = true;
-            return item;
-        }
-    }
-    pos.it = items.begin();
-    pos.valid = true;
-    return nullptr;
-}
 
 CDravDrwgItem* CDravLayer::FirstItem(const platform::RuntimeClass* cls) const
 {
@@ -553,21 +498,16 @@ void CDravLayer::serialize(platform::Archive& ar)
     const std::int32_t version = symbols::archiveVersion(ar);
     auto serializeItems = [&](bool storing) {
         if (storing) {
-            // Both walks fetch the items some places ahead: on large
-            // drawings each item is a cache miss otherwise.
             std::vector<const CDravDrwgItem*> keep;
             keep.reserve(m_items.size());
-            ForEachFetchingAhead(Ordered(), [&](const CDravDrwgItem* p) {
+            for (const auto& p : m_items)
                 if (p && p->StorableInVersion(version))
-                    keep.push_back(p);
-            });
+                    keep.push_back(p.get());
             ar.writeCount(keep.size());
-            ForEachFetchingAhead(
-                keep, 8, [&](const CDravDrwgItem* ahead) { ar.prefetchObject(ahead); },
-                [&](const CDravDrwgItem* item) { ar.writeObject(item); });
+            for (const CDravDrwgItem* item : keep)
+                ar.writeObject(item);
         } else {
             m_items.clear();
-            ListChanged();
             m_classCounts.clear();
             const std::uint32_t n = ar.readCheckedCount(2);
             std::size_t slot = 0;
@@ -577,17 +517,11 @@ void CDravLayer::serialize(platform::Archive& ar)
                     continue;
                 const std::size_t at = slot++;
                 DeferredAdoption::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
-                    auto* raw = static_cast<CDravDrwgItem*>(owned.release());
-                    raw->m_layer = this;
-                    CountItem(raw, +1);
-                    ListChanged();
-                    if (at >= m_items.size()) {
-                        m_items.push_back(std::unique_ptr<CDravDrwgItem>(raw));
-                        return;
-                    }
-                    auto pos = m_items.begin();
-                    std::advance(pos, static_cast<std::ptrdiff_t>(at));
-                    m_items.insert(pos, std::unique_ptr<CDravDrwgItem>(raw));
+                    std::unique_ptr<CDravDrwgItem> adopted(static_cast<CDravDrwgItem*>(owned.release()));
+                    adopted->m_layer = this;
+                    CountItem(adopted.get(), +1);
+                    const std::size_t place = std::min(at, m_items.size());
+                    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(place), std::move(adopted));
                 });
             }
         }

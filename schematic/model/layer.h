@@ -5,7 +5,6 @@
 
 #include "schematic/model/drawing_item.h"
 
-#include <list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,16 +14,9 @@ namespace schematic {
 
 class CDravPage;
 
-// The item list of a layer: an owning list whose positions stay valid while
-// other entries come and go.
-using ItemList = std::list<std::unique_ptr<CDravDrwgItem>>;
-// A position in an item list; a null position is the end (or the start of
-// an iteration).
-struct ItemPos {
-    ItemList::iterator it{};
-    bool valid = false;
-    static ItemPos null() { return {}; }
-};
+// The item list of a layer: one owning slot per item, in drawing order, side
+// by side in one array, so that a walk over a layer is a walk over an array.
+using ItemList = std::vector<std::unique_ptr<CDravDrwgItem>>;
 
 class CDravLayer : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CDravLayer)
@@ -56,9 +48,7 @@ public:
     // Index over the entries, -1 when not listed.
     int IndexOf(const CDravDrwgItem* item) const;
 
-    // Iteration; with a resume mark the iteration survives removals.
-    CDravDrwgItem* GetNextItem(ItemPos& pos, const platform::RuntimeClass* cls = nullptr) const;
-    CDravDrwgItem* GetPrevItem(ItemPos& pos, const platform::RuntimeClass* cls = nullptr) const;
+    // Iteration.
     CDravDrwgItem* FirstItem(const platform::RuntimeClass* cls = nullptr) const;
     CDravDrwgItem* LastItem(const platform::RuntimeClass* cls = nullptr) const;
     CDravDrwgItem* NextItemOf(const CDravDrwgItem* item, const platform::RuntimeClass* cls = nullptr) const;
@@ -66,11 +56,6 @@ public:
     CDravDrwgItem* FindPartById(std::int32_t partId) const;
     const ItemList& Items() const { return m_items; }
     std::size_t Count() const { return m_items.size(); }
-    // The items in list order as an array, for walks over every item: from
-    // contiguous addresses the items ahead can be loaded while one is
-    // handled, where following the list waits on memory at every entry of a
-    // large drawing. Made again after the list changed; valid until then.
-    const std::vector<CDravDrwgItem*>& Ordered() const;
     // Whether the layer may hold an item of cls or a class derived from it:
     // false means none is listed, so a search by class can pass the layer by
     // without visiting its items.
@@ -111,10 +96,7 @@ private:
     ItemList::iterator find(const CDravDrwgItem* item);
     ItemList::const_iterator find(const CDravDrwgItem* item) const;
     void CountItem(const CDravDrwgItem* item, int delta);
-    void ListChanged() noexcept { m_orderedValid = false; }
     ItemList m_items;
-    mutable std::vector<CDravDrwgItem*> m_ordered;
-    mutable bool m_orderedValid = false;
     // Listed items per class (a handful of classes per layer).
     std::vector<std::pair<const platform::RuntimeClass*, std::uint32_t>> m_classCounts;
 };

@@ -725,19 +725,12 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool a
             continue;
         if (cls && !l->MayHoldKindOf(*cls))
             continue;
-        for (CDravDrwgItem* p : l->Ordered())
+        for (const auto& p : l->Items())
             if (p)
-                out.push_back(p);
+                out.push_back(p.get());
     }
     if (cls) {
-        // The class test reads each item: with the addresses gathered first,
-        // the items ahead are fetched while one is tested.
-        std::size_t kept = 0;
-        ForEachFetchingAhead(out, [&](CDravDrwgItem* item) {
-            if (item->isKindOf(*cls))
-                out[kept++] = item;
-        });
-        out.resize(kept);
+        std::erase_if(out, [&](const CDravDrwgItem* item) { return !item->isKindOf(*cls); });
     }
     return out;
 }
@@ -766,8 +759,8 @@ std::vector<CDravDrwgItem*> CDravPage::ItemsSharingConfig(std::int32_t layerNumb
     for (const auto& l : m_layers) {
         if (!m_drawing || !m_drawing->FindConfigWithLayers(l->m_number, layerNumber))
             continue;
-        const auto& items = l->Ordered();
-        out.insert(out.end(), items.begin(), items.end());
+        for (const auto& p : l->Items())
+            out.push_back(p.get());
     }
     return out;
 }

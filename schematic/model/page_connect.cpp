@@ -26,9 +26,6 @@ std::vector<PinHit> CDravPage::PinsAtPoint(std::int32_t x, std::int32_t y, const
     if (m_pinIndex) {
         thread_local std::vector<CDravDrwgItem*> candidates;
         m_pinIndex->Candidates(x, y, candidates);
-        // The candidates lie anywhere in memory: all are asked for at once.
-        for (CDravDrwgItem* item : candidates)
-            PrefetchItem(item);
         for (CDravDrwgItem* item : candidates)
             if (allLayers || IsIncluded(item->m_layer, config))
                 consider(item);

@@ -47,16 +47,9 @@ void CDravPage::BuildConfigConnections(CDravConfig& config)
     if (!HasPinIndex())
         index.emplace(*this);
     const std::vector<CDravDrwgItem*> items = ItemsOf(&config, false);
-    // The items and their places in the map are fetched a few items ahead:
-    // on large pages each is a cache miss otherwise. (Their records are
-    // handed out as the build reaches them, so there is nothing more to
-    // fetch early.)
-    ForEachFetchingAhead(
-        items, 8, [&](const CDravDrwgItem* ahead) { config.m_map.PrefetchRecord(ahead); },
-        [&](CDravDrwgItem* item) {
-            if (item->GetPinCount() > 0)
-                BuildItemConnections(item, config, false);
-        });
+    for (CDravDrwgItem* item : items)
+        if (item->GetPinCount() > 0)
+            BuildItemConnections(item, config, false);
 }
 
 void CDravPage::BuildAllConnections()

@@ -41,12 +41,11 @@ PinIndex::PinIndex(CDravPage& page) : m_page(page)
     regions.reserve(itemCount);
     m_items.reserve(itemCount);
     for (const auto& layer : page.Layers())
-        ForEachFetchingAhead(layer->Ordered(), [&](CDravDrwgItem* p) {
+        for (const auto& p : layer->Items())
             if (p && p->GetPinCount() > 0) {
-                m_items.push_back(p);
+                m_items.push_back(p.get());
                 regions.push_back(PinRegion(*p));
             }
-        });
     if (!regions.empty()) {
         Region all = regions[0];
         for (const Region& r : regions) {

@@ -505,11 +505,11 @@ void ExpectMapsNameOnlyItemsOnPages(const CDravDrawing& d)
                            [&](const auto& p) { return item && p->ContainsItem(item); });
     };
     for (const auto& c : d.Configs())
-        for (const auto& [item, rec] : c->m_map.RecordsInOrder()) {
+        for (CDravDrwgItem* item : c->m_map.ItemsInOrder()) {
             EXPECT_TRUE(onPages(item)) << "a record of an item on no page";
-            for (const auto& head : rec->heads)
-                for (const ConnectNode* n = head.get(); n; n = n->next.get())
-                    EXPECT_TRUE(onPages(n->item)) << "a contact with an item on no page";
+            for (int pin = 0; pin < c->m_map.RecordPinCount(item); ++pin)
+                for (const Contact& n : c->m_map.Contacts(item, pin))
+                    EXPECT_TRUE(onPages(n.item)) << "a contact with an item on no page";
         }
 }
 

@@ -473,10 +473,9 @@ TEST(Pages, SearchesAndItemArraysMatchAPlainWalkThroughEdits)
                                                &CDravCktPath::kClass, &CDravDrwgItem::kClass, &CDravContinue::kClass};
     auto check = [&](const CDravPage& page, int step) {
         for (const auto& l : page.Layers()) {
-            std::vector<CDravDrwgItem*> listed;
+            int index = 0;
             for (const auto& p : l->Items())
-                listed.push_back(p.get());
-            EXPECT_EQ(l->Ordered(), listed) << "layer " << l->m_number << " after step " << step;
+                EXPECT_EQ(l->IndexOf(p.get()), index++) << "layer " << l->m_number << " after step " << step;
         }
         EXPECT_EQ(page.ItemsOf(nullptr, true).size(), page.ItemCount()) << "after step " << step;
         for (const platform::RuntimeClass* cls : classes) {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
 
 namespace schematic::test {
 namespace {
@@ -69,6 +73,128 @@ TEST(ConnectionMap, RebuildsKeepEachItemsFirstPlaceAndListItOnce)
     m.AddConnection(a, 0, c, 0);
     EXPECT_EQ(m.ItemsInOrder(), (std::vector<CDravDrwgItem*>{b, c, a}));
     // A copy lists the same items in the same order.
+    const ConnectionMap copy(m);
+    EXPECT_EQ(copy.ItemsInOrder(), m.ItemsInOrder());
+    EXPECT_EQ(copy.ContactCount(), m.ContactCount());
+}
+
+// What a connection map holds, kept the plain way: the items in the order
+// of their first record, and per live record one list per pin, the newest
+// contact first.
+struct PlainConnections {
+    std::vector<CDravDrwgItem*> order;
+    std::map<const CDravDrwgItem*, std::vector<std::deque<Contact>>> records;
+
+    void Add(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin)
+    {
+        auto rec = records.find(item);
+        const Contact c{partner, partnerPin};
+        if ((item == partner && pin == partnerPin) || pin < 0 ||
+            (rec != records.end() && pin < static_cast<int>(rec->second.size()) &&
+             std::find(rec->second[pin].begin(), rec->second[pin].end(), c) != rec->second[pin].end()))
+            return;
+        if (rec == records.end()) {
+            if (std::find(order.begin(), order.end(), item) == order.end())
+                order.push_back(item);
+            rec = records.emplace(item, std::max(item->GetPinCount(), pin + 1)).first;
+        }
+        if (pin >= static_cast<int>(rec->second.size()))
+            rec->second.resize(static_cast<std::size_t>(pin) + 1);
+        rec->second[pin].push_front(c);
+    }
+    void Remove(const CDravDrwgItem* item, int pin, const CDravDrwgItem* partner)
+    {
+        auto rec = records.find(item);
+        if (rec == records.end() || pin >= static_cast<int>(rec->second.size()))
+            return;
+        auto& list = rec->second[pin];
+        if (!partner) {
+            list.clear();
+            return;
+        }
+        auto it = std::find_if(list.begin(), list.end(), [&](const Contact& c) { return c.item == partner; });
+        if (it != list.end())
+            list.erase(it);
+    }
+    void EraseContacts(const std::function<bool(const Contact&)>& erased)
+    {
+        for (auto& [item, pins] : records)
+            for (auto& list : pins)
+                std::erase_if(list, erased);
+    }
+    void Drop(const std::function<bool(const CDravDrwgItem*)>& dropped)
+    {
+        std::erase_if(order, dropped);
+        std::erase_if(records, [&](const auto& r) { return dropped(r.first); });
+    }
+};
+
+TEST(ConnectionMap, ManyEditsKeepWhatAPlainListKeeps)
+{
+    // Contacts come and go through every edit the map offers, so that its
+    // pool reuses freed contacts, records grow their pin lists, removed
+    // items leave gaps that are closed again, and rebuilds start afresh:
+    // after each step the map answers as the plain lists do.
+    DrawingFixture f;
+    std::vector<CDravDrwgItem*> parts;
+    for (int i = 0; i < 160; ++i)
+        parts.push_back(f.PlacePart(i * 5000, 100000));
+    ConnectionMap m;
+    PlainConnections plain;
+    std::mt19937 random(11);
+    auto any = [&] { return parts[random() % parts.size()]; };
+    for (int step = 0; step < 4000; ++step) {
+        CDravDrwgItem* item = any();
+        const int pin = static_cast<int>(random() % 4);
+        const unsigned what = random() % 100;
+        if (what < 60) {
+            CDravDrwgItem* partner = any();
+            const int partnerPin = static_cast<int>(random() % 2);
+            m.AddConnection(item, pin, partner, partnerPin);
+            plain.Add(item, pin, partner, partnerPin);
+        } else if (what < 75) {
+            CDravDrwgItem* partner = random() % 4 ? any() : nullptr;
+            m.RemoveConnection(item, pin, partner);
+            plain.Remove(item, pin, partner);
+        } else if (what < 90) {
+            m.RemoveItem(item);
+            plain.Drop([&](const CDravDrwgItem* i) { return i == item; });
+            if (plain.records.empty())
+                plain.order.clear();
+        } else if (what < 96) {
+            m.ForgetItem(item);
+            plain.EraseContacts([&](const Contact& c) { return c.item == item; });
+        } else if (what < 99) {
+            const std::uintptr_t odd = random() % 2;
+            auto kept = [&](const CDravDrwgItem* i) {
+                return i && (reinterpret_cast<std::uintptr_t>(i) / 8 % 2 != odd || i == item);
+            };
+            m.KeepOnly(kept);
+            plain.Drop([&](const CDravDrwgItem* i) { return !kept(i); });
+            plain.EraseContacts([&](const Contact& c) { return !kept(c.item); });
+        } else {
+            m.RemoveAll();
+            plain.records.clear();
+        }
+        std::vector<CDravDrwgItem*> withRecords;
+        std::size_t contacts = 0;
+        for (CDravDrwgItem* i : plain.order)
+            if (auto rec = plain.records.find(i); rec != plain.records.end()) {
+                withRecords.push_back(i);
+                for (const auto& list : rec->second)
+                    contacts += list.size();
+            }
+        ASSERT_EQ(m.ItemsInOrder(), withRecords) << "step " << step;
+        ASSERT_EQ(m.Size(), plain.records.size()) << "step " << step;
+        ASSERT_EQ(m.ContactCount(), contacts) << "step " << step;
+        for (CDravDrwgItem* i : {item, any()}) {
+            auto rec = plain.records.find(i);
+            ASSERT_EQ(m.RecordPinCount(i), rec == plain.records.end() ? 0 : static_cast<int>(rec->second.size()));
+            for (int p = 0; rec != plain.records.end() && p < static_cast<int>(rec->second.size()); ++p)
+                ASSERT_EQ(m.Contacts(i, p), std::vector<Contact>(rec->second[p].begin(), rec->second[p].end()))
+                    << "step " << step << " pin " << p;
+        }
+    }
     const ConnectionMap copy(m);
     EXPECT_EQ(copy.ItemsInOrder(), m.ItemsInOrder());
     EXPECT_EQ(copy.ContactCount(), m.ContactCount());

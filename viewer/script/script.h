@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/huge_pages.h"
 #include "viewer/script/graph_hooks.h"
 
 namespace script {
@@ -195,30 +196,21 @@ enum VectorTypeCode {
 struct ScriptPlot;
 struct ShellVariable;
 
-// Storage of the large data arrays. Big blocks come aligned for huge pages
-// and are kept for reuse when freed (up to a bounded total), so that the
-// temporaries of every command and the arrays of a reloaded file do not pay
-// for fresh pages each time.
+// Storage of the large data arrays: big blocks lie on huge pages
+// (platform/huge_pages.h) and are kept for reuse when freed (up to a bounded
+// total); requests beyond data_memory_limit() fail.
 void* data_block_alloc(std::size_t bytes);
 void data_block_free(void* block, std::size_t bytes) noexcept;
-// Gives the kept blocks back to the system.
-void data_blocks_release() noexcept;
 
+// platform's large-array allocator, within data_memory_limit().
 template <typename T>
-struct DataAllocator {
-    using value_type = T;
+struct DataAllocator : platform::LargeArrayAllocator<T> {
     DataAllocator() noexcept = default;
     template <typename U>
     DataAllocator(const DataAllocator<U>&) noexcept
     {
     }
     T* allocate(std::size_t n) { return static_cast<T*>(data_block_alloc(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { data_block_free(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const DataAllocator<U>&) const noexcept
-    {
-        return true;
-    }
 };
 
 using RealData = std::vector<double, DataAllocator<double>>;

@@ -1,13 +1,17 @@
-// Big data blocks: huge-page aligned, kept for reuse after they are freed.
-#include <cstdlib>
+// Storage of the large data arrays: platform's large-array memory (huge pages
+// from 2 MB up), within the machine's memory. Big blocks are kept for reuse
+// after they are freed (up to a bounded total): the temporaries of every
+// command and the arrays of a reloaded file then do not pay for fresh pages
+// each time (script_let_bench and script_raw_bench run about twice as long
+// without).
 #include <map>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/huge_pages.h"
 #include "viewer/script/script.h"
 
 namespace script {
@@ -15,7 +19,6 @@ namespace script {
 namespace {
 
 constexpr std::size_t kBig = std::size_t(1) << 20;       // blocks from 1 MiB are kept
-constexpr std::size_t kGrain = std::size_t(2) << 20;     // rounded to 2 MiB (a huge page)
 constexpr std::size_t kKeepLimit = std::size_t(1) << 30; // at most 1 GiB kept
 
 struct Cache {
@@ -30,9 +33,22 @@ Cache& cache()
     return *c;
 }
 
-std::size_t rounded(std::size_t bytes)
+// Kept blocks are whole huge pages, so that blocks of near sizes share them.
+std::size_t kept_size(std::size_t bytes)
 {
-    return (bytes + kGrain - 1) / kGrain * kGrain;
+    return platform::HugePageRounded(bytes < platform::kHugePageBytes ? platform::kHugePageBytes : bytes);
+}
+
+// Gives the kept blocks back to the system.
+void release_kept_blocks() noexcept
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> g(c.lock);
+    for (auto& [size, blocks] : c.free_blocks)
+        for (void* b : blocks)
+            platform::FreeLarge(b, size);
+    c.free_blocks.clear();
+    c.kept = 0;
 }
 
 } // namespace
@@ -53,15 +69,11 @@ std::size_t data_memory_limit()
 
 void* data_block_alloc(std::size_t bytes)
 {
-    if (bytes < kBig) {
-        void* p = std::malloc(bytes ? bytes : 1);
-        if (!p)
-            throw std::bad_alloc();
-        return p;
-    }
     if (bytes > data_memory_limit())
         throw std::bad_alloc();
-    std::size_t size = rounded(bytes);
+    if (bytes < kBig)
+        return platform::AllocateLarge(bytes);
+    const std::size_t size = kept_size(bytes);
     {
         Cache& c = cache();
         std::lock_guard<std::mutex> g(c.lock);
@@ -73,15 +85,12 @@ void* data_block_alloc(std::size_t bytes)
             return p;
         }
     }
-    void* p = std::aligned_alloc(kGrain, size);
-    if (!p) {
-        data_blocks_release();
-        p = std::aligned_alloc(kGrain, size);
-        if (!p)
-            throw std::bad_alloc();
+    try {
+        return platform::AllocateLarge(size);
+    } catch (const std::bad_alloc&) {
+        release_kept_blocks();
+        return platform::AllocateLarge(size);
     }
-    madvise(p, size, MADV_HUGEPAGE);
-    return p;
 }
 
 void data_block_free(void* block, std::size_t bytes) noexcept
@@ -89,10 +98,10 @@ void data_block_free(void* block, std::size_t bytes) noexcept
     if (!block)
         return;
     if (bytes < kBig) {
-        std::free(block);
+        platform::FreeLarge(block, bytes);
         return;
     }
-    std::size_t size = rounded(bytes);
+    const std::size_t size = kept_size(bytes);
     Cache& c = cache();
     std::lock_guard<std::mutex> g(c.lock);
     if (c.kept + size <= kKeepLimit) {
@@ -103,18 +112,7 @@ void data_block_free(void* block, std::size_t bytes) noexcept
         } catch (...) {
         }
     }
-    std::free(block);
-}
-
-void data_blocks_release() noexcept
-{
-    Cache& c = cache();
-    std::lock_guard<std::mutex> g(c.lock);
-    for (auto& [size, blocks] : c.free_blocks)
-        for (void* b : blocks)
-            std::free(b);
-    c.free_blocks.clear();
-    c.kept = 0;
+    platform::FreeLarge(block, size);
 }
 
 } // namespace script
