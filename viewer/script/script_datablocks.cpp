@@ -3,9 +3,9 @@
 // after they are freed (up to a bounded total): the temporaries of every
 // command and the arrays of a reloaded file then do not pay for fresh pages
 // each time (script_let_bench and script_raw_bench run about twice as long
-// without).
+// without). Each thread that runs the interpreter keeps its own blocks, so
+// no lock is taken; a thread's blocks go back to the system when it ends.
 #include <map>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -18,37 +18,67 @@ namespace script {
 
 namespace {
 
-constexpr std::size_t kBig = std::size_t(1) << 20;       // blocks from 1 MiB are kept
-constexpr std::size_t kKeepLimit = std::size_t(1) << 30; // at most 1 GiB kept
+constexpr std::size_t kBig = std::size_t(1) << 20;        // blocks from 1 MiB are kept
+constexpr std::size_t kKeepLimit = std::size_t(1) << 28;  // at most 256 MiB kept per thread
 
-struct Cache {
-    std::mutex lock;
-    std::map<std::size_t, std::vector<void*>> free_blocks;
-    std::size_t kept = 0;
+class KeptBlocks {
+public:
+    KeptBlocks() = default;
+    KeptBlocks(const KeptBlocks&) = delete;
+    KeptBlocks& operator=(const KeptBlocks&) = delete;
+    ~KeptBlocks() { release(); }
+
+    // A kept block of exactly size bytes, or nullptr.
+    void* take(std::size_t size) noexcept
+    {
+        auto it = free_blocks_.find(size);
+        if (it == free_blocks_.end() || it->second.empty())
+            return nullptr;
+        void* p = it->second.back();
+        it->second.pop_back();
+        kept_ -= size;
+        return p;
+    }
+
+    // Keeps a block for reuse while the total allows; false when it does not.
+    bool keep(void* block, std::size_t size) noexcept
+    {
+        if (kept_ + size > kKeepLimit)
+            return false;
+        try {
+            free_blocks_[size].push_back(block);
+        } catch (...) {
+            return false;
+        }
+        kept_ += size;
+        return true;
+    }
+
+    // Gives the kept blocks back to the system.
+    void release() noexcept
+    {
+        for (auto& [size, blocks] : free_blocks_)
+            for (void* b : blocks)
+                platform::FreeLarge(b, size);
+        free_blocks_.clear();
+        kept_ = 0;
+    }
+
+private:
+    std::map<std::size_t, std::vector<void*>> free_blocks_;
+    std::size_t kept_ = 0;
 };
 
-Cache& cache()
+KeptBlocks& kept_blocks()
 {
-    static Cache* c = new Cache(); // lives as long as the process
-    return *c;
+    thread_local KeptBlocks blocks;
+    return blocks;
 }
 
 // Kept blocks are whole huge pages, so that blocks of near sizes share them.
 std::size_t kept_size(std::size_t bytes)
 {
     return platform::HugePageRounded(bytes < platform::kHugePageBytes ? platform::kHugePageBytes : bytes);
-}
-
-// Gives the kept blocks back to the system.
-void release_kept_blocks() noexcept
-{
-    Cache& c = cache();
-    std::lock_guard<std::mutex> g(c.lock);
-    for (auto& [size, blocks] : c.free_blocks)
-        for (void* b : blocks)
-            platform::FreeLarge(b, size);
-    c.free_blocks.clear();
-    c.kept = 0;
 }
 
 } // namespace
@@ -74,21 +104,12 @@ void* data_block_alloc(std::size_t bytes)
     if (bytes < kBig)
         return platform::AllocateLarge(bytes);
     const std::size_t size = kept_size(bytes);
-    {
-        Cache& c = cache();
-        std::lock_guard<std::mutex> g(c.lock);
-        auto it = c.free_blocks.find(size);
-        if (it != c.free_blocks.end() && !it->second.empty()) {
-            void* p = it->second.back();
-            it->second.pop_back();
-            c.kept -= size;
-            return p;
-        }
-    }
+    if (void* kept = kept_blocks().take(size))
+        return kept;
     try {
         return platform::AllocateLarge(size);
     } catch (const std::bad_alloc&) {
-        release_kept_blocks();
+        kept_blocks().release();
         return platform::AllocateLarge(size);
     }
 }
@@ -102,17 +123,8 @@ void data_block_free(void* block, std::size_t bytes) noexcept
         return;
     }
     const std::size_t size = kept_size(bytes);
-    Cache& c = cache();
-    std::lock_guard<std::mutex> g(c.lock);
-    if (c.kept + size <= kKeepLimit) {
-        try {
-            c.free_blocks[size].push_back(block);
-            c.kept += size;
-            return;
-        } catch (...) {
-        }
-    }
-    platform::FreeLarge(block, size);
+    if (!kept_blocks().keep(block, size))
+        platform::FreeLarge(block, size);
 }
 
 } // namespace script
