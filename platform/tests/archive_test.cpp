@@ -402,7 +402,9 @@ TEST(ArchiveObjects, TreeRoundTripKeepsSharedReferences)
         EXPECT_EQ(c->name, "child");
         EXPECT_EQ(c->ref, r.get());
         EXPECT_EQ(r->ref, c);
-        EXPECT_EQ(objectCast<TestLeaf>(c->children[0].get())->value, 42);
+        const auto* leaf = objectCast<TestLeaf>(c->children[0].get());
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->value, 42);
     });
     EXPECT_EQ(g_alive, 3);
 }

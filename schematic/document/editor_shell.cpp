@@ -47,9 +47,11 @@ void EditorShell::CloseOpenedDrawings()
 void EditorShell::AddToRecentFileList(const std::string& path)
 {
     std::erase(m_recent, path);
-    m_recent.insert(m_recent.begin(), path);
-    if (m_recent.size() > 16)
-        m_recent.resize(16);
+    if (m_recent.size() >= 16)
+        m_recent.resize(15);
+    // The newest first: added at the end and turned to the front.
+    m_recent.push_back(path);
+    std::rotate(m_recent.rbegin(), m_recent.rbegin() + 1, m_recent.rend());
 }
 
 void EditorShell::RemoveRecentFileContaining(const std::string& text)

@@ -1009,6 +1009,8 @@ void CDravPage::MoveSelectionToLayer(std::int32_t layerNumber)
     }
     bool moved = false;
     for (CDravDrwgItem* i : IncludedItems()) {
+        if (!i)
+            continue;
         const auto* l = platform::objectCast<CDravRelativeLabel>(i);
         const CDravDrwgItem* owner = l ? l->m_owner : nullptr;
         const bool take = i->m_selected || (owner && owner->m_selected);
