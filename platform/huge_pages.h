@@ -3,6 +3,8 @@
 // allows (transparent huge pages on request), since on 4 KB pages nearly
 // every access far from the last would also miss the processor's
 // page-translation cache. Smaller requests are ordinary heap memory.
+// bench/script_raw_bench (BM_LoadBinaryRaw) and bench/schematic_file_bench
+// (SaveDrawing/10000) measure what the request gives.
 #pragma once
 
 #include <cstddef>
