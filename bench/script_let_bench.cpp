@@ -27,7 +27,7 @@ void make_vector(const char* name, double scale)
 void BM_LetMultiplyAdd(benchmark::State& state)
 {
     script::StringSink sink;
-    script::interp_init(&sink);
+    script::ScriptSession session(&sink);
     script::setplot("new");
     make_vector("time", 1e-9);
     make_vector("a", 0.5);
@@ -42,7 +42,6 @@ void BM_LetMultiplyAdd(benchmark::State& state)
     if (!y || y->length != kPoints || y->realpart(7) != (0.5 * 7 + 1) * (0.25 * 7 + 1) + 2 * 7 + 1)
         state.SkipWithError("wrong result");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPoints);
-    script::interp_shutdown();
 }
 BENCHMARK(BM_LetMultiplyAdd)->Unit(benchmark::kMillisecond);
 
@@ -57,7 +56,7 @@ void BM_NumpyMultiplyAdd(benchmark::State& state)
                              "    t = time.perf_counter(); y = a*b + c; best = min(best, time.perf_counter() - t)\n"
                              "print(best)\n";
     script::StringSink sink;
-    script::interp_init(&sink);
+    script::ScriptSession session(&sink);
     for (auto _ : state) {
         sink.transcript.clear();
         double t = -1;
@@ -68,7 +67,6 @@ void BM_NumpyMultiplyAdd(benchmark::State& state)
         }
         state.SetIterationTime(t);
     }
-    script::interp_shutdown();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPoints);
 }
 BENCHMARK(BM_NumpyMultiplyAdd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -41,7 +41,7 @@ const fs::path& raw_path()
         fs::create_directories(dir);
         fs::path p = dir / "big.raw";
         script::StringSink sink;
-        script::interp_init(&sink);
+        script::ScriptSession session(&sink);
         script::setplot("new");
         script::ScriptPlot* pl = script::plot_cur();
         pl->type_name = "Transient Analysis";
@@ -58,7 +58,6 @@ const fs::path& raw_path()
         }
         pl->default_scale = script::vec_find_in_plot(pl, "time");
         script::raw_write(p.string(), pl, false, true);
-        script::interp_shutdown();
         return p;
     }();
     return path;
@@ -68,14 +67,13 @@ void BM_LoadBinaryRaw(benchmark::State& state)
 {
     const fs::path& p = raw_path();
     script::StringSink sink;
-    script::interp_init(&sink);
+    script::ScriptSession session(&sink);
     for (auto _ : state) {
         if (!script::load_raw_file(p.string()))
             state.SkipWithError("load failed");
         script::plot_destroy(script::plot_cur(), false);
         sink.transcript.clear();
     }
-    script::interp_shutdown();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                            static_cast<std::int64_t>(fs::file_size(p)));
 }

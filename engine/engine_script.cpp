@@ -157,9 +157,10 @@ struct EngineScript::InterpreterOutput {
 };
 
 EngineScript::EngineScript(NgspiceSession& spice)
-    : interpreterOutput_(std::make_unique<InterpreterOutput>()), spice_(spice)
+    : interpreterOutput_(std::make_unique<InterpreterOutput>()),
+      context_(&interpreterOutput_->sink, &interpreterOutput_->hooks), spice_(spice)
 {
-    script::interp_init(&interpreterOutput_->sink, &interpreterOutput_->hooks);
+    script::ActiveScriptContext use(context_);
     script::set_simulator_hooks(this);
     // The netlists' commands are ngspice's: angles in radians unless the
     // variable "units" says degrees, and assignments as ngspice makes them.
@@ -167,14 +168,11 @@ EngineScript::EngineScript(NgspiceSession& spice)
     script::settings().ngspice_let = true;
 }
 
-EngineScript::~EngineScript()
-{
-    script::set_simulator_hooks(nullptr);
-    script::interp_shutdown();
-}
+EngineScript::~EngineScript() = default;
 
 EngineScript::Reply EngineScript::execute(std::string_view text)
 {
+    script::ActiveScriptContext use(context_);
     if (depth_ > 0)
     {
         const std::string refused = "Error: the simulator is busy; the commands were not run.\n";
@@ -343,6 +341,7 @@ bool EngineScript::forward(const std::string& word, const Words& given)
 
 void EngineScript::syncPlots()
 {
+    script::ActiveScriptContext use(context_);
     const std::vector<std::string> names = spice_.plots(); // oldest first
     std::vector<std::pair<std::string, std::string>> types;
     bool typesRead = false;
@@ -405,6 +404,7 @@ void EngineScript::syncPlots()
 
 std::vector<std::string> EngineScript::plotNames()
 {
+    script::ActiveScriptContext use(context_);
     syncPlots();
     std::vector<std::string> names;
     for (ScriptPlot* p = script::plot_list(); p; p = p->next)
@@ -415,6 +415,7 @@ std::vector<std::string> EngineScript::plotNames()
 
 std::string EngineScript::currentPlot()
 {
+    script::ActiveScriptContext use(context_);
     syncPlots();
     ScriptPlot* cur = script::plot_cur();
     return cur ? cur->name : std::string();
@@ -422,6 +423,7 @@ std::string EngineScript::currentPlot()
 
 bool EngineScript::selectPlot(const std::string& name)
 {
+    script::ActiveScriptContext use(context_);
     if (name.empty() || script::plot_find_match(name) == nullptr)
         return false;
     return script::setplot(name);
@@ -429,6 +431,7 @@ bool EngineScript::selectPlot(const std::string& name)
 
 std::string EngineScript::vectorList()
 {
+    script::ActiveScriptContext use(context_);
     syncPlots();
     std::string list;
     ScriptPlot* cur = script::plot_cur();
@@ -462,6 +465,7 @@ ScriptVector* EngineScript::findVector(const std::string& name)
 
 int EngineScript::vectorLength(const std::string& name)
 {
+    script::ActiveScriptContext use(context_);
     syncPlots();
     const ScriptVector* v = findVector(name);
     return v ? v->length : -1;
@@ -470,6 +474,7 @@ int EngineScript::vectorLength(const std::string& name)
 std::shared_ptr<CPlotImageData> EngineScript::vectorData(const std::string& x, const std::string& y,
                                                          std::int32_t start, std::int32_t count)
 {
+    script::ActiveScriptContext use(context_);
     if (start < 0 || count < 0)
         return nullptr;
     syncPlots();

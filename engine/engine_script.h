@@ -6,7 +6,8 @@
 // meas, save, option, ...) reach ngspice; the rest is the interpreter's,
 // and what it cannot do yet answers with its own "not available yet" text.
 //
-// The interpreter is one per process, like ngspice; so is this object.
+// ngspice is one per process; so is this object. It owns the interpreter
+// context its scripts run in and makes it the active one in each of its calls.
 #pragma once
 
 #include "engine/plot_image.h"
@@ -43,6 +44,8 @@ public:
     // calls), the text is refused with a message.
     Reply execute(std::string_view text);
     bool busy() const noexcept { return depth_ > 0; }
+    // Asks the running script to end at its next line (a Stop request).
+    void interrupt() noexcept { context_.request_interrupt(); }
 
     // Brings the plots that ngspice holds into the interpreter: new plots
     // are added (and the newest becomes current), plots that grew since the
@@ -92,6 +95,7 @@ private:
     // of this object.
     struct InterpreterOutput;
     std::unique_ptr<InterpreterOutput> interpreterOutput_;
+    script::ScriptContext context_;
     NgspiceSession& spice_;
     std::string title_;
     std::string source_;

@@ -195,7 +195,7 @@ const platform::DispatchTable& CSimSession::dispatchTable() const
              self(d).control().requestStop();
              // A script of the run (a ".control" block, a SendCommand) ends too.
              if (self(d).script().busy())
-                 script::interrupt_request();
+                 self(d).script().interrupt();
              return Variant();
          }},
     };

@@ -186,7 +186,7 @@ struct RawPlot {
 std::optional<std::vector<RawPlot>> readRawFile(const fs::path& path, std::string& said)
 {
     script::StringSink sink;
-    script::interp_init(&sink);
+    std::optional<script::ScriptSession> session(std::in_place, &sink);
     std::optional<std::vector<RawPlot>> plots;
     if (script::load_raw_file(path.string())) {
         plots.emplace();
@@ -206,7 +206,7 @@ std::optional<std::vector<RawPlot>> readRawFile(const fs::path& path, std::strin
         }
         std::reverse(plots->begin(), plots->end()); // the list holds the last plot first
     }
-    script::interp_shutdown();
+    session.reset();
     said = sink.transcript;
     return plots;
 }

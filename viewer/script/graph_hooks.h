@@ -110,6 +110,7 @@ public:
     long pumps = 0;
 };
 
+// The active context's graph-document hooks (null: the defaults above).
 void set_graph_hooks(GraphHooks* hooks);
 GraphHooks& graph();
 

@@ -1,7 +1,8 @@
 // The viewer's command-script interpreter: words, expressions, vectors and
 // plots, control blocks, variables, aliases, user functions and raw files.
 // The interpreter has no window: its Output goes to a ScriptSink and its
-// questions to platform::messages(). Everything runs on one thread.
+// questions to platform::messages(). Its state is a ScriptContext's, which
+// runs on one thread at a time.
 #pragma once
 
 #include <complex>
@@ -109,6 +110,7 @@ public:
 
 enum class Stream { Out, Err, In };
 
+// The active context's sink (null: its text is dropped).
 void set_sink(ScriptSink* sink);
 ScriptSink& sink();
 
@@ -130,12 +132,8 @@ void script_pump_messages();
 void wordlist_print(const Words& words, Stream stream);
 bool abort_flag();
 void abort_flag_set(bool value);
-// Interruption of a running script: a host (a Stop request, a thread that
-// takes Ctrl-C) asks it to end. Loops look at the request on every turn and
-// a run ends at its next line, saying so; the run that ends takes the
-// request back. Safe from any thread and from a signal handler: a request
-// is one lock-free atomic store.
-void interrupt_request() noexcept;
+// Interruption of a running script (see ScriptContext::request_interrupt):
+// whether the active context has a request, and taking it back.
 bool interrupt_pending() noexcept;
 void interrupt_clear() noexcept;
 // What went wrong with a file, in words, from the errno value of the call
@@ -360,7 +358,6 @@ ParseNode* parse_expression_list(const Words& words, int mode);
 int checkvalid(ParseNode* trees);
 ScriptVector* ft_evaluate(ParseNode* node);
 ScriptVector* null_vector();
-void null_vector_forget();
 bool null_vector_is(const ScriptVector* v);
 void null_vector_dropped(const ScriptVector* v);
 ScriptVector* constant_vector(double value);
@@ -500,7 +497,8 @@ struct UserSettings {
 };
 UserSettings& settings();
 // The program's own switch for the operating-system escape (from the
-// user's preferences, never from script text); off by default. With it on,
+// user's preferences, never from script text), one per context; off by
+// default. With it on,
 // the script variable unixcom hands unknown command words to the program
 // they name, started directly with its arguments (no shell).
 void set_os_escape_allowed(bool allowed);
@@ -520,7 +518,6 @@ bool has_vector_alias(const std::string& name);
 void alias_rename_vector(const std::string& name, const std::string& new_name);
 void alias_rename_plot(const std::string& plot, const std::string& new_plot);
 void alias_define_vector(const std::string& name, const std::string& text);
-void alias_clear_all();
 std::vector<std::pair<std::string, std::string>> vector_alias_list();
 
 // Source scripts of vectors made by let.
@@ -615,7 +612,8 @@ const std::vector<SaveEntry>& save_list();
 bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool binary);
 ScriptPlot* raw_read(const std::string& path);
 bool load_raw_file(const std::string& path);
-const char* dims_format(const int* sizes, int count);
+// The sizes as "2,3,4"; empty for none.
+std::string dims_format(const int* sizes, int count);
 // A hash table keeping one shared copy of each text (texts from mem_strdup).
 struct TextTable;
 TextTable* text_table_new(int size);
@@ -671,18 +669,66 @@ public:
     // hook may have rewritten its words first).
     virtual bool command(Words& statement) = 0;
 };
-// Null: no simulator.
+// The active context's simulator; null: none.
 void set_simulator_hooks(SimulatorHooks* hooks);
 SimulatorHooks* simulator_hooks();
 
 // ---------------------------------------------------------------------------
 // The interpreter as a whole
 
-// Sets up a fresh interpreter (constants plot, empty lists) with the given
-// sink and graph-document hooks (either may be null for the defaults).
-void interp_init(ScriptSink* sink, GraphHooks* hooks = nullptr);
-// Frees every plot, variable, alias and definition.
-void interp_shutdown();
+// One interpreter session: its plots (the constants plot first), variables
+// and settings, aliases, user functions, control blocks, history, save
+// list, streams, hooks and the data blocks it keeps for reuse. The program
+// (a runner's main, a graph document, a test) makes and owns it; the
+// interpreter's functions work on the context made active by an
+// ActiveScriptContext. A fresh context holds the constants plot and empty
+// lists, with the given sink and graph-document hooks (either may be null
+// for the defaults); its end frees everything it holds.
+class ScriptContext {
+public:
+    explicit ScriptContext(ScriptSink* sink = nullptr, GraphHooks* hooks = nullptr);
+    ~ScriptContext();
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
+
+    // Asks a script running in this context to end: loops look at the
+    // request on every turn and a run ends at its next line, saying so; the
+    // run that ends takes the request back. Safe from any thread and from a
+    // signal handler: a request is one lock-free atomic store.
+    void request_interrupt() noexcept;
+
+    struct State;
+    State& state() noexcept { return *state_; }
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Makes a context the one the interpreter works on (on this thread) until
+// the end of the scope, when the one active before comes back. A context
+// outlives every guard that names it.
+class ActiveScriptContext {
+public:
+    explicit ActiveScriptContext(ScriptContext& context) noexcept;
+    ~ActiveScriptContext();
+    ActiveScriptContext(const ActiveScriptContext&) = delete;
+    ActiveScriptContext& operator=(const ActiveScriptContext&) = delete;
+
+private:
+    ScriptContext* previous_;
+};
+
+// A context made and kept active for the life of this object: a program or
+// a test that runs one session from start to end on one thread.
+class ScriptSession {
+public:
+    explicit ScriptSession(ScriptSink* sink = nullptr, GraphHooks* hooks = nullptr) : context(sink, hooks) {}
+    ScriptContext context;
+
+private:
+    ActiveScriptContext use_{context};
+};
+
 // Runs a script text line by line as the graph document does; false when the
 // run was stopped by an error.
 bool run_script_text(std::string_view text);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
@@ -10,80 +11,65 @@ bool history_substituted();
 
 namespace {
 
-struct CommandAlias {
-    std::string name;
-    Words words;
-};
-
-struct VectorAlias {
-    std::string name;
-    std::string text;
-};
-
-std::vector<CommandAlias> g_command_aliases; // in name order
-std::vector<VectorAlias> g_vector_aliases;   // in order of definition
-UserFunction* g_udfs = nullptr;
 
 void define_command_alias(const std::string& name, const Words& words)
 {
+    ScriptContext::State& session = state();
     cp_addkword(1, name);
     CommandAlias a{name, words};
     for (auto& w : a.words)
         text_clear_quotes(w);
-    auto it = g_command_aliases.begin();
-    while (it != g_command_aliases.end() && !(it->name > name))
+    auto it = session.command_aliases.begin();
+    while (it != session.command_aliases.end() && !(it->name > name))
         ++it;
-    g_command_aliases.insert(it, a);
+    session.command_aliases.insert(it, a);
 }
 
 void remove_command_alias(const std::string& name)
 {
+    ScriptContext::State& session = state();
     keyword_remove(1, name);
-    for (auto it = g_command_aliases.begin(); it != g_command_aliases.end(); ++it)
+    for (auto it = session.command_aliases.begin(); it != session.command_aliases.end(); ++it)
         if (it->name == name) {
-            g_command_aliases.erase(it);
+            session.command_aliases.erase(it);
             return;
         }
 }
 
 void remove_vector_alias_first(const std::string& name)
 {
-    for (auto it = g_vector_aliases.begin(); it != g_vector_aliases.end(); ++it)
+    ScriptContext::State& session = state();
+    for (auto it = session.vector_aliases.begin(); it != session.vector_aliases.end(); ++it)
         if (text_eq_nocase(it->name, name)) {
-            g_vector_aliases.erase(it);
+            session.vector_aliases.erase(it);
             return;
         }
 }
 
 } // namespace
 
-void alias_clear_all()
-{
-    g_command_aliases.clear();
-    g_vector_aliases.clear();
-}
-
 void alias_define_vector(const std::string& name, const std::string& text)
 {
-    for (auto it = g_vector_aliases.begin(); it != g_vector_aliases.end();)
+    ScriptContext::State& session = state();
+    for (auto it = session.vector_aliases.begin(); it != session.vector_aliases.end();)
         if (text_eq_nocase(it->name, name))
-            it = g_vector_aliases.erase(it);
+            it = session.vector_aliases.erase(it);
         else
             ++it;
-    g_vector_aliases.push_back({name, alias_expand_word(text)});
+    session.vector_aliases.push_back({name, alias_expand_word(text)});
 }
 
 std::vector<std::pair<std::string, std::string>> vector_alias_list()
 {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& a : g_vector_aliases)
+    for (const auto& a : state().vector_aliases)
         out.emplace_back(a.name, a.text);
     return out;
 }
 
 bool has_vector_alias(const std::string& name)
 {
-    for (const auto& a : g_vector_aliases)
+    for (const auto& a : state().vector_aliases)
         if (text_eq_nocase(a.name, name))
             return true;
     return false;
@@ -91,7 +77,7 @@ bool has_vector_alias(const std::string& name)
 
 std::string alias_expand_word(const std::string& word)
 {
-    for (const auto& a : g_vector_aliases)
+    for (const auto& a : state().vector_aliases)
         if (text_eq_nocase(a.name, word))
             return a.text;
     return word;
@@ -99,7 +85,7 @@ std::string alias_expand_word(const std::string& word)
 
 std::string alias_name_of(const std::string& text)
 {
-    for (const auto& a : g_vector_aliases)
+    for (const auto& a : state().vector_aliases)
         if (text_eq_nocase(a.text, text))
             return a.name;
     return text;
@@ -108,7 +94,7 @@ std::string alias_name_of(const std::string& text)
 void expand_vector_aliases(Words& words)
 {
     for (auto& w : words)
-        for (const auto& a : g_vector_aliases)
+        for (const auto& a : state().vector_aliases)
             if (text_eq_nocase(a.name, w))
                 w = spice_name_rewrite(a.text);
 }
@@ -117,7 +103,7 @@ void alias_rename_vector(const std::string& name, const std::string& new_name)
 {
     std::size_t dot = name.find('.');
     std::string vpart = dot == std::string::npos ? name : name.substr(dot + 1);
-    for (auto& a : g_vector_aliases) {
+    for (auto& a : state().vector_aliases) {
         std::size_t adot = a.text.find('.');
         std::string avec = adot == std::string::npos ? a.text : a.text.substr(adot + 1);
         if (!text_eq_nocase(avec, vpart))
@@ -135,7 +121,7 @@ void alias_rename_vector(const std::string& name, const std::string& new_name)
 
 void alias_rename_plot(const std::string& plot, const std::string& new_plot)
 {
-    for (auto& a : g_vector_aliases) {
+    for (auto& a : state().vector_aliases) {
         std::size_t dot = a.text.find('.');
         if (dot != std::string::npos && text_eq_nocase(a.text.substr(0, dot), plot))
             a.text = new_plot + "." + a.text.substr(dot + 1);
@@ -144,12 +130,13 @@ void alias_rename_plot(const std::string& plot, const std::string& new_plot)
 
 void com_alias(const Words& words)
 {
+    ScriptContext::State& session = state();
     if (!words.empty() && words[0] == "-v") {
         if (words.size() == 1) {
-            for (const auto& a : g_command_aliases)
+            for (const auto& a : session.command_aliases)
                 script_fprintf(Stream::Out, "%s\t%s\n", a.name.c_str(), words_join(a.words).c_str());
         } else if (words.size() == 2) {
-            for (const auto& a : g_command_aliases)
+            for (const auto& a : session.command_aliases)
                 if (a.name == words[1]) {
                     wordlist_print(a.words, Stream::Out);
                     script_fputc('\n', Stream::Out);
@@ -166,7 +153,7 @@ void com_alias(const Words& words)
         return;
     }
     if (words.empty()) {
-        for (const auto& a : g_vector_aliases)
+        for (const auto& a : session.vector_aliases)
             script_fprintf(Stream::Out, "%s = %s\n", a.name.c_str(), a.text.c_str());
         return;
     }
@@ -176,7 +163,7 @@ void com_alias(const Words& words)
         ++first;
     if (first >= words.size()) {
         std::string line = name + " = ";
-        for (const auto& a : g_vector_aliases)
+        for (const auto& a : session.vector_aliases)
             if (a.name == name)
                 line += a.text + " ";
         script_fprintf(Stream::Out, "%s\n", line.c_str());
@@ -195,8 +182,8 @@ void com_unalias(const Words& words)
 {
     std::size_t i = 0;
     if (!words.empty() && words[0] == "*") {
-        while (!g_command_aliases.empty())
-            remove_command_alias(g_command_aliases.front().name);
+        while (!state().command_aliases.empty())
+            remove_command_alias(state().command_aliases.front().name);
         i = 1;
     }
     for (; i < words.size(); ++i) {
@@ -209,7 +196,7 @@ void com_unalias(const Words& words)
 
 static const CommandAlias* find_command_alias(const std::string& word)
 {
-    for (const auto& a : g_command_aliases)
+    for (const auto& a : state().command_aliases)
         if (a.name == word)
             return &a;
     return nullptr;
@@ -298,21 +285,22 @@ static void free_udf(UserFunction* f)
 
 UserFunction* udf_list_get()
 {
-    return g_udfs;
+    return state().user_functions;
 }
 
 UserFunction* udf_list_set(UserFunction* list)
 {
-    UserFunction* old = g_udfs;
-    g_udfs = list;
+    UserFunction* old = state().user_functions;
+    state().user_functions = list;
     return old;
 }
 
 void udf_list_free(UserFunction* list)
 {
-    bool current = list == nullptr || list == g_udfs;
+    ScriptContext::State& session = state();
+    bool current = list == nullptr || list == session.user_functions;
     if (!list)
-        list = g_udfs;
+        list = session.user_functions;
     while (list) {
         UserFunction* n = list->next;
         keyword_remove(12, udf_name(list));
@@ -320,7 +308,7 @@ void udf_list_free(UserFunction* list)
         list = n;
     }
     if (current)
-        g_udfs = nullptr;
+        session.user_functions = nullptr;
 }
 
 std::string tree_text(const ParseNode* n)
@@ -357,6 +345,7 @@ static void snapshot(ParseNode* n)
 
 void com_function(const Words& words)
 {
+    ScriptContext::State& session = state();
     std::string header;
     std::size_t i = 0;
     bool closed = false;
@@ -377,7 +366,7 @@ void com_function(const Words& words)
     }
     if (!closed) {
         std::string want = words.empty() ? std::string() : words[0].substr(0, words[0].find('('));
-        for (UserFunction* f = g_udfs; f; f = f->next) {
+        for (UserFunction* f = session.user_functions; f; f = f->next) {
             if (!want.empty() && udf_name(f) != want)
                 continue;
             std::vector<std::string> formals = udf_formals(f);
@@ -429,7 +418,7 @@ void com_function(const Words& words)
             }
         }
     }
-    for (UserFunction* f = g_udfs; f; f = f->next)
+    for (UserFunction* f = session.user_functions; f; f = f->next)
         if (udf_name(f) == name && f->arg_count == count) {
             free_tree(f->body);
             f->header = packed;
@@ -440,8 +429,8 @@ void com_function(const Words& words)
     f->header = packed;
     f->arg_count = count;
     f->body = tree;
-    f->next = g_udfs;
-    g_udfs = f;
+    f->next = session.user_functions;
+    session.user_functions = f;
     cp_addkword(12, name);
 }
 
@@ -452,7 +441,7 @@ void com_functionundef(const Words& words)
         return;
     }
     for (const auto& w : words) {
-        UserFunction** link = &g_udfs;
+        UserFunction** link = &state().user_functions;
         while (*link) {
             if (udf_name(*link) == w) {
                 UserFunction* f = *link;
@@ -534,7 +523,7 @@ ParseNode* udf_expand(const std::string& name, ParseNode* args)
             ++count;
     }
     int last_count = -1;
-    for (UserFunction* f = g_udfs; f; f = f->next) {
+    for (UserFunction* f = state().user_functions; f; f = f->next) {
         if (udf_name(f) != name)
             continue;
         if (f->arg_count == count)
@@ -548,7 +537,7 @@ ParseNode* udf_expand(const std::string& name, ParseNode* args)
 
 const char* udf_body_name(const std::string& name)
 {
-    for (UserFunction* f = g_udfs; f; f = f->next)
+    for (UserFunction* f = state().user_functions; f; f = f->next)
         if (udf_name(f) == name && f->body)
             return f->body->name.c_str();
     return nullptr;
@@ -557,7 +546,7 @@ const char* udf_body_name(const std::string& name)
 std::string udf_text(const std::string& name, bool& found)
 {
     found = false;
-    for (UserFunction* f = g_udfs; f; f = f->next)
+    for (UserFunction* f = state().user_functions; f; f = f->next)
         if (udf_name(f) == name) {
             found = true;
             std::vector<std::string> formals = udf_formals(f);

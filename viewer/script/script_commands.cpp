@@ -6,13 +6,12 @@
 
 #include "platform/message_service.h"
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
 namespace {
 
-std::vector<SaveEntry> g_saves;
-int g_save_counter = 0;
 
 // Engineering text of a value with the given number of significant digits.
 std::string format_eng_number(double value, int digits)
@@ -1142,6 +1141,7 @@ void com_compose(const Words& given)
 
 void com_save(const Words& words)
 {
+    ScriptContext::State& session = state();
     std::string joined = words_join(words);
     Words names;
     if (joined.find('(') != std::string::npos) {
@@ -1176,19 +1176,19 @@ void com_save(const Words& words)
             continue; // device outputs need a circuit
         std::uint8_t kind = n == "all" ? 8 : 7;
         bool dup = false;
-        for (const auto& e : g_saves)
+        for (const auto& e : session.saves)
             if (e.kind == kind && e.name == n)
                 dup = true;
         if (dup)
             continue;
-        g_saves.push_back({++g_save_counter, kind, n});
+        session.saves.push_back({++session.save_counter, kind, n});
     }
 }
 
 std::vector<std::string> save_list_names()
 {
     std::vector<std::string> out;
-    for (const auto& e : g_saves)
+    for (const auto& e : state().saves)
         if (e.kind == 7 || e.kind == 8)
             out.push_back(e.name);
     return out;
@@ -1196,13 +1196,13 @@ std::vector<std::string> save_list_names()
 
 const std::vector<SaveEntry>& save_list()
 {
-    return g_saves;
+    return state().saves;
 }
 
 void save_list_clear()
 {
-    g_saves.clear();
-    g_save_counter = 0;
+    state().saves.clear();
+    state().save_counter = 0;
 }
 
 void com_probe_csdf(const Words&)

@@ -1,10 +1,9 @@
 // Control blocks: while, dowhile, repeat, foreach, if/else, break,
 // continue, label and goto, built line by line and run when complete.
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
-
-namespace {
 
 enum BlockKind {
     CO_UNFILLED = 0, CO_STATEMENT = 1, CO_WHILE = 2, CO_DOWHILE = 3, CO_IF = 4, CO_FOREACH = 5,
@@ -27,6 +26,8 @@ struct ControlBlock {
     ControlBlock* previous = nullptr;
 };
 
+namespace {
+
 enum StatusKind { ST_NORMAL, ST_BREAK, ST_CONTINUE, ST_LABEL };
 
 struct Status {
@@ -35,18 +36,12 @@ struct Status {
     std::string label;
 };
 
-constexpr int kLevels = 256;
+constexpr int kLevels = kControlLevels;
 // Blocks run by recursion, one level of it per nested block: deeper nesting
 // than this is refused, with its message, before it can use up the stack.
 constexpr int kMaxNesting = 1000;
 
-struct Level {
-    ControlBlock* first = nullptr;
-    ControlBlock* current = nullptr;
-};
-
-Level g_levels[kLevels];
-int g_stackp = 0;
+using Level = ControlLevel;
 
 void free_blocks(ControlBlock* b)
 {
@@ -401,22 +396,23 @@ void fill_block(Level& lv, ControlBlock* b, const Words& words)
 // Runs the blocks from the level's current one when it is at the top.
 void run_complete_blocks(Level& lv)
 {
+    ScriptContext::State& session = state();
     ControlBlock* cur = lv.current;
     if (cur->parent)
         return;
     ControlBlock* x = cur;
-    int level_at_start = g_stackp;
+    int level_at_start = session.control_top;
     while (x) {
         Status s = doblock(x);
         script_pump_messages();
-        if (abort_flag() || interrupt_pending() || g_stackp != level_at_start)
+        if (abort_flag() || interrupt_pending() || session.control_top != level_at_start)
             break;
         if (s.kind == ST_BREAK) {
             script_fprintf(Stream::Err, "Error: break not in loop or too many break levels given\n");
         } else if (s.kind == ST_CONTINUE) {
             script_fprintf(Stream::Err, "Error: continue not in loop or too many continue levels given\n");
         } else if (s.kind == ST_LABEL) {
-            ControlBlock* target = find_label(s.label, g_levels[g_stackp].first);
+            ControlBlock* target = find_label(s.label, session.control_levels[session.control_top].first);
             if (!target || !next_turn_allowed())
                 break;
             x = target;
@@ -429,38 +425,41 @@ void run_complete_blocks(Level& lv)
 
 int control_depth()
 {
-    return g_stackp;
+    return state().control_top;
 }
 
 // Builds the line's block on the current level and runs what is complete.
 void control_add_line(const Words& words)
 {
-    Level& lv = g_levels[g_stackp];
+    Level& lv = state().control_levels[state().control_top];
     fill_block(lv, block_for_line(lv), words);
     run_complete_blocks(lv);
 }
 
 void control_push()
 {
-    if (g_stackp < kLevels - 1) {
+    ScriptContext::State& session = state();
+    if (session.control_top < kLevels - 1) {
         if (settings().debug_cshpar)
-            script_fprintf(Stream::Err, "push: stackp: %d -> %d\n", g_stackp, g_stackp + 1);
-        ++g_stackp;
-        g_levels[g_stackp] = Level{};
+            script_fprintf(Stream::Err, "push: stackp: %d -> %d\n", session.control_top,
+                           session.control_top + 1);
+        ++session.control_top;
+        session.control_levels[session.control_top] = Level{};
     } else {
         script_fprintf(Stream::Err, "Error: stack overflow -- max depth = %d\n", kLevels);
-        g_stackp = 0;
+        session.control_top = 0;
     }
 }
 
 void cp_popcontrol()
 {
+    ScriptContext::State& session = state();
     if (settings().debug_cshpar)
-        script_fprintf(Stream::Err, "pop: stackp: %d -> %d\n", g_stackp, g_stackp - 1);
-    if (g_stackp > 0) {
-        free_blocks(g_levels[g_stackp].first);
-        g_levels[g_stackp] = Level{};
-        --g_stackp;
+        script_fprintf(Stream::Err, "pop: stackp: %d -> %d\n", session.control_top, session.control_top - 1);
+    if (session.control_top > 0) {
+        free_blocks(session.control_levels[session.control_top].first);
+        session.control_levels[session.control_top] = Level{};
+        --session.control_top;
     } else {
         script_fprintf(Stream::Err, "cp_popcontrol: Internal Error: stack empty\n");
     }
@@ -468,16 +467,17 @@ void cp_popcontrol()
 
 void control_reset()
 {
-    Level& lv = g_levels[g_stackp];
+    ScriptContext::State& session = state();
+    Level& lv = session.control_levels[session.control_top];
     if (lv.current && lv.current->parent)
         script_fprintf(Stream::Err, "Warning: EOF before block terminated\n");
-    for (int i = g_stackp; i > 0; --i) {
-        free_blocks(g_levels[i].first);
-        g_levels[i] = Level{};
+    for (int i = session.control_top; i > 0; --i) {
+        free_blocks(session.control_levels[i].first);
+        session.control_levels[i] = Level{};
     }
-    free_blocks(g_levels[0].first);
-    g_levels[0] = Level{};
-    g_stackp = 0;
+    free_blocks(session.control_levels[0].first);
+    session.control_levels[0] = Level{};
+    session.control_top = 0;
 }
 
 } // namespace script

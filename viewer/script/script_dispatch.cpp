@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 extern "C" char** environ;
 
 namespace script {
 
 void control_add_line(const Words& words);
-void history_reset();
 
 namespace {
 
@@ -23,9 +23,6 @@ const char* const kCallForm[] = {"setcursor", "movecursorright", "movecursorleft
                                  "setnthtrigger", "settriggera", "setnthtriggera", "fftinit",
                                  "timetofreq", "freqtotime", "timetowave", "wavetotime",
                                  "pwl", "poly", "filter", "wavefilter", "rotate"};
-
-const Words* g_current_event = nullptr;
-int g_evloop_depth = 0;
 
 bool debug_on()
 {
@@ -61,29 +58,24 @@ Words call_form_split(std::string_view line, std::size_t start, const std::strin
 
 } // namespace
 
-namespace {
-bool g_os_escape = false;
-SimulatorHooks* g_simulator = nullptr;
-}
-
 void set_simulator_hooks(SimulatorHooks* hooks)
 {
-    g_simulator = hooks;
+    state().simulator = hooks;
 }
 
 SimulatorHooks* simulator_hooks()
 {
-    return g_simulator;
+    return state().simulator;
 }
 
 void set_os_escape_allowed(bool allowed)
 {
-    g_os_escape = allowed;
+    state().os_escape_allowed = allowed;
 }
 
 bool os_escape_allowed()
 {
-    return g_os_escape;
+    return state().os_escape_allowed;
 }
 
 int run_program(const Words& words)
@@ -124,7 +116,7 @@ int run_program(const Words& words)
 
 void cp_set_current_event(const Words* words)
 {
-    g_current_event = words;
+    state().current_event = words;
 }
 
 void com_not_built(const Words&)
@@ -314,9 +306,9 @@ void docommand(Words words)
 
 int cp_evloop(std::string_view given)
 {
-    ++g_evloop_depth;
+    ++state().evloop_depth;
     struct Depth {
-        ~Depth() { --g_evloop_depth; }
+        ~Depth() { --state().evloop_depth; }
     } depth_guard;
     try {
         std::string line(given);
@@ -417,86 +409,9 @@ int cp_evloop(std::string_view given)
 // ---------------------------------------------------------------------------
 // The interpreter as a whole
 
-void variables_free_all();
-void store_reset_counters();
-void plot_counter_advance();
-
-void interp_init(ScriptSink* s, GraphHooks* hooks)
-{
-    interp_shutdown();
-    set_sink(s);
-    set_graph_hooks(hooks);
-    auto* c = plot_alloc("constants");
-    c->name = "constants";
-    c->title = "Constant values";
-    c->date = "Sat Aug 16 10:55:15 PDT 1986";
-    c->type_name = "constants";
-    c->saved = 1;
-    plot_link(c);
-    plot_constants_set(c);
-    plot_cur_set(c);
-    // The physical constants every constants plot holds.
-    static const struct {
-        const char* name;
-        double value;
-    } kConstants[] = {
-        {"boltz", 1.38062e-23}, {"c", 2.997925e8},   {"e", 2.718281828459045},
-        {"echarge", 1.60219e-19}, {"false", 0},      {"kelvin", -273.15},
-        {"no", 0},              {"pi", 3.141592653589793}, {"planck", 6.62620e-34},
-        {"true", 1},            {"yes", 1},
-    };
-    for (const auto& k : kConstants) {
-        ScriptVector* v = vec_alloc();
-        v->name = k.name;
-        v->flags = VEC_REAL | VEC_PERMANENT;
-        vec_set_real(v, RealData{k.value});
-        v->plot = c;
-        vec_new(v, nullptr);
-    }
-    c->default_scale = nullptr;
-}
-
-void interp_shutdown()
-{
-    control_reset();
-    io_reset();
-    ScriptPlot* p = plot_list();
-    while (p) {
-        ScriptPlot* n = p->next;
-        plot_destroy(p, true);
-        if (p == plot_constants()) {
-            // plot_destroy keeps the constants plot; take it out here.
-            ScriptPlot*& head = plot_list_ref();
-            if (head == p)
-                head = p->next;
-            else
-                for (ScriptPlot* q = head; q; q = q->next)
-                    if (q->next == p) {
-                        q->next = p->next;
-                        break;
-                    }
-            delete p;
-        }
-        p = n;
-    }
-    plot_list_ref() = nullptr;
-    plot_cur_set(nullptr);
-    plot_constants_set(nullptr);
-    store_reset_counters();
-    variables_free_all();
-    alias_clear_all();
-    udf_list_free(nullptr);
-    history_reset();
-    abort_flag_set(false);
-    interrupt_clear();
-    script_error_flag_set(0);
-    set_graph_hooks(nullptr);
-    set_sink(nullptr);
-}
-
 bool run_script_text(std::string_view text)
 {
-    bool nested = g_evloop_depth > 0;
+    bool nested = state().evloop_depth > 0;
     bool ok = true;
     std::size_t p = 0;
     while (p <= text.size()) {

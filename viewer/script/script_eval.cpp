@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
 namespace {
 
-ScriptVector* g_null = nullptr;
 
 ScriptVector* leaf_vector(ParseNode* node)
 {
@@ -353,8 +353,9 @@ bool is_single_leaf(const ParseNode* n)
 
 ScriptVector* null_vector()
 {
-    if (g_null)
-        return g_null;
+    ScriptContext::State& session = state();
+    if (session.null_vector)
+        return session.null_vector;
     if (!plot_cur())
         return nullptr;
     ScriptVector* v = vec_alloc();
@@ -366,24 +367,19 @@ ScriptVector* null_vector()
     v->next = v->plot->vectors;
     v->plot->vectors = v;
     vec_init_units(v, nullptr);
-    g_null = v;
+    session.null_vector = v;
     return v;
-}
-
-void null_vector_forget()
-{
-    g_null = nullptr;
 }
 
 bool null_vector_is(const ScriptVector* v)
 {
-    return v && v == g_null;
+    return v && v == state().null_vector;
 }
 
 void null_vector_dropped(const ScriptVector* v)
 {
-    if (v == g_null)
-        g_null = nullptr;
+    if (v == state().null_vector)
+        state().null_vector = nullptr;
 }
 
 ScriptVector* constant_vector(double value)

@@ -8,33 +8,12 @@
 #include <span>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
 namespace {
 
-class NullSink : public ScriptSink {
-public:
-    void output(std::string_view) override {}
-    void error(std::string_view) override {}
-    void console(std::string_view) override {}
-};
-
-NullSink null_sink;
-ScriptSink* current_sink = &null_sink;
-GraphHooks default_hooks;
-GraphHooks* current_hooks = &default_hooks;
-
-std::FILE* cur_out = nullptr; // none: the Output window
-std::FILE* cur_err = nullptr;
-std::FILE* cur_in = nullptr;
-bool err_is_out_file = false;
-
-int stop_flag = 0;
-bool abort_set = false;
-// Set by a host from any thread (or a signal handler) and taken back by the
-// run it ends.
-std::atomic<bool> interrupt_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "an interruption must be safe from a signal handler");
 
 // Formats into buffer, cut to what it holds; nothing when formatting fails.
@@ -51,15 +30,16 @@ std::optional<std::string_view> vformat(std::span<char> buffer, const char* form
 
 void send(Stream stream, std::string_view text)
 {
-    std::FILE* f = stream == Stream::Err ? cur_err : cur_out;
+    ScriptContext::State& session = state();
+    std::FILE* f = stream == Stream::Err ? session.redirected_err : session.redirected_out;
     if (f) {
         std::fwrite(text.data(), 1, text.size(), f);
     } else if (stream == Stream::Err) {
-        current_sink->error(text);
+        session.sink->error(text);
         if (text.find("ERROR") != std::string_view::npos)
-            abort_set = true;
+            session.abort_requested = true;
     } else {
-        current_sink->output(text);
+        session.sink->output(text);
     }
     script_pump_messages();
 }
@@ -68,27 +48,29 @@ void send(Stream stream, std::string_view text)
 
 void set_sink(ScriptSink* s)
 {
-    current_sink = s ? s : &null_sink;
+    ScriptContext::State& session = state();
+    session.sink = s ? s : &session.discarding_sink;
 }
 
 ScriptSink& sink()
 {
-    return *current_sink;
+    return *state().sink;
 }
 
 void set_graph_hooks(GraphHooks* hooks)
 {
-    current_hooks = hooks ? hooks : &default_hooks;
+    ScriptContext::State& session = state();
+    session.graph_hooks = hooks ? hooks : &session.default_graph_hooks;
 }
 
 GraphHooks& graph()
 {
-    return *current_hooks;
+    return *state().graph_hooks;
 }
 
 int script_fprintf(Stream stream, const char* format, ...)
 {
-    stop_flag = 0;
+    state().error_flag = 0;
     char buffer[4096];
     va_list ap;
     va_start(ap, format);
@@ -113,12 +95,12 @@ void script_fputc(char c, Stream stream)
 
 int script_error_flag()
 {
-    return stop_flag;
+    return state().error_flag;
 }
 
 void script_error_flag_set(int value)
 {
-    stop_flag = value;
+    state().error_flag = value;
 }
 
 bool is_failure_report(std::string_view text)
@@ -143,38 +125,35 @@ bool is_failure_report(std::string_view text)
 
 bool abort_flag()
 {
-    return abort_set;
+    return state().abort_requested;
 }
 
 void abort_flag_set(bool value)
 {
-    abort_set = value;
-}
-
-void interrupt_request() noexcept
-{
-    interrupt_requested.store(true);
+    state().abort_requested = value;
 }
 
 bool interrupt_pending() noexcept
 {
-    return interrupt_requested.load(std::memory_order_relaxed);
+    const ScriptContext::State* s = active_state();
+    return s && s->interrupt_requested.load(std::memory_order_relaxed);
 }
 
 void interrupt_clear() noexcept
 {
-    interrupt_requested.store(false);
+    if (ScriptContext::State* s = active_state())
+        s->interrupt_requested.store(false);
 }
 
 void output_printf(const char* format, ...)
 {
-    static std::string buffer(32000, '\0');
+    ScriptContext::State& session = state();
     va_list ap;
     va_start(ap, format);
-    std::optional<std::string_view> text = vformat(buffer, format, ap);
+    std::optional<std::string_view> text = vformat(session.output_format_buffer, format, ap);
     va_end(ap);
     if (text)
-        current_sink->output(*text);
+        session.sink->output(*text);
 }
 
 void console_printf(const char* format, ...)
@@ -185,7 +164,7 @@ void console_printf(const char* format, ...)
     std::optional<std::string_view> text = vformat(buffer, format, ap);
     va_end(ap);
     if (text)
-        current_sink->console(*text);
+        state().sink->console(*text);
 }
 
 void word_to_upper(std::string& text)
@@ -202,7 +181,7 @@ void word_to_upper(std::string& text)
 
 void script_pump_messages()
 {
-    current_hooks->pump_messages();
+    state().graph_hooks->pump_messages();
 }
 
 void wordlist_print(const Words& words, Stream stream)
@@ -220,6 +199,10 @@ void wordlist_print(const Words& words, Stream stream)
 
 void io_reset()
 {
+    ScriptContext::State& session = state();
+    std::FILE*& cur_in = session.redirected_in;
+    std::FILE*& cur_out = session.redirected_out;
+    std::FILE*& cur_err = session.redirected_err;
     if (cur_in) {
         std::fclose(cur_in);
         cur_in = nullptr;
@@ -234,11 +217,12 @@ void io_reset()
         std::fclose(cur_err);
         cur_err = nullptr;
     }
-    err_is_out_file = false;
+    session.err_is_out_file = false;
 }
 
 bool io_redirect(Words& words)
 {
+    ScriptContext::State& session = state();
     bool gotinput = false, gotoutput = false, goterror = false;
     Words kept;
     if (!words.empty())
@@ -266,9 +250,9 @@ bool io_redirect(Words& words)
                                    file_problem_text(errno).c_str());
                     return false;
                 }
-                if (cur_in)
-                    std::fclose(cur_in);
-                cur_in = f;
+                if (session.redirected_in)
+                    std::fclose(session.redirected_in);
+                session.redirected_in = f;
             }
             i += 2;
             continue;
@@ -316,12 +300,12 @@ bool io_redirect(Words& words)
                 std::fprintf(stderr, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
                 return false;
             }
-            if (cur_out)
-                std::fclose(cur_out);
-            cur_out = f;
+            if (session.redirected_out)
+                std::fclose(session.redirected_out);
+            session.redirected_out = f;
             if (toerr) {
-                cur_err = f;
-                err_is_out_file = true;
+                session.redirected_err = f;
+                session.err_is_out_file = true;
             }
             ++i;
             continue;

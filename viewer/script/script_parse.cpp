@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
@@ -110,26 +111,22 @@ struct Token {
     ParseNode* tree = nullptr;
 };
 
-struct Lexer {
-    std::string text;
-    std::size_t pos = 0;
-    int prev_code = T_END;
-    int prev_kind = 0;
-    bool pending_paren = false;
-    int mode = 0;
-};
+// The reader's place in the text being parsed (kept in the active context).
+ExpressionLexer& lexer()
+{
+    return state().lexer;
+}
 
-Lexer lx;
 
 bool after_value()
 {
-    return lx.prev_code == T_VALUE || lx.prev_code == T_RPAREN;
+    return lexer().prev_code == T_VALUE || lexer().prev_code == T_RPAREN;
 }
 
 void record(const Token& t)
 {
-    lx.prev_code = t.code;
-    lx.prev_kind = t.kind;
+    lexer().prev_code = t.code;
+    lexer().prev_kind = t.kind;
     if (settings().debug_parser)
         script_fprintf(Stream::Err, "lexer: token %d\n", t.code);
 }
@@ -173,6 +170,7 @@ Token token_of(int code)
 // A quoted string (up to its closing quote or the end of the text).
 Token scan_quoted()
 {
+    ExpressionLexer& lx = lexer();
     if (after_value())
         return token_of(T_END);
     const std::string& s = lx.text;
@@ -188,6 +186,7 @@ Token scan_quoted()
 // character.
 bool scan_punctuation(char c, Token& t)
 {
+    ExpressionLexer& lx = lexer();
     const std::string& s = lx.text;
     auto single = [&](int code) {
         ++lx.pos;
@@ -243,6 +242,7 @@ bool scan_punctuation(char c, Token& t)
 // A number at the position; false when none starts there.
 bool scan_number(Token& t)
 {
+    ExpressionLexer& lx = lexer();
     std::size_t p = lx.pos;
     double v = 0;
     if (!numparse(lx.text, p, v, false))
@@ -264,6 +264,7 @@ bool scan_number(Token& t)
 // false when none is there.
 bool scan_word_operator(Token& t)
 {
+    ExpressionLexer& lx = lexer();
     static const struct {
         const char* word;
         int code;
@@ -290,6 +291,7 @@ bool scan_word_operator(Token& t)
 // the name that follows.
 bool scan_vector_call(Token& t, bool& no_exception)
 {
+    ExpressionLexer& lx = lexer();
     const std::string& s = lx.text;
     const std::size_t start = lx.pos;
     int depth = 0;
@@ -330,6 +332,7 @@ bool scan_vector_call(Token& t, bool& no_exception)
 // holds no other is taken into it.
 Token scan_name(bool no_exception)
 {
+    ExpressionLexer& lx = lexer();
     const std::string& s = lx.text;
     const std::size_t start = lx.pos;
     bool at_name = s[start] == '@';
@@ -363,6 +366,7 @@ Token scan_name(bool no_exception)
 
 Token lexer_scan_impl()
 {
+    ExpressionLexer& lx = lexer();
     if (lx.pending_paren) {
         lx.pending_paren = false;
         return token_of(T_LPAREN);
@@ -636,7 +640,7 @@ static ParseNode* make_call_node(Token& fn, Token& arg)
             delete sub;
         }
     }
-    if (lx.mode > 1) {
+    if (lexer().mode > 1) {
         auto* n = new ParseNode();
         n->name = have_text ? calltext : fn.text;
         n->has_name = true;
@@ -666,12 +670,12 @@ static ParseNode* parse_expression()
     for (;;) {
         if (tok.code == T_END && st.size() <= 2) {
             if (st.size() == 1) {
-                if (lx.mode != -1)
+                if (lexer().mode != -1)
                     script_fprintf(Stream::Err, "Syntax error.\n");
                 return nullptr;
             }
             if (st[1].code != T_VALUE) {
-                if (lx.mode != -1)
+                if (lexer().mode != -1)
                     script_fprintf(Stream::Err, "Syntax error.\n");
                 return fail_all();
             }
@@ -754,6 +758,7 @@ static ParseNode* parse_expression()
 
 ParseNode* parse_expression_list(const Words& given, int mode)
 {
+    ExpressionLexer& lx = lexer();
     if (given.empty()) {
         script_fprintf(Stream::Err, "Warning: NULL arithmetic expression\n");
         return nullptr;
@@ -781,7 +786,7 @@ ParseNode* parse_expression_list(const Words& given, int mode)
     replace_all(fixed, "<>", " ne ");
     replace_all(fixed, "!=", " ne ");
 
-    lx = Lexer{};
+    lexer() = ExpressionLexer{};
     lx.text = fixed;
     lx.mode = mode;
     ParseNode* first = nullptr;

@@ -24,18 +24,17 @@ void io_reset();
 
 static_assert(std::endian::native == std::endian::little, "raw files hold little-endian doubles");
 
-const char* dims_format(const int* sizes, int count)
+std::string dims_format(const int* sizes, int count)
 {
-    static std::string buf;
+    std::string buf;
     if (!sizes || count < 1)
-        return nullptr;
-    buf.clear();
+        return buf;
     for (int i = 0; i < count; ++i) {
         buf += std::to_string(sizes[i]);
         if (i + 1 < count)
             buf += ",";
     }
-    return buf.c_str();
+    return buf;
 }
 
 int dims_parse(const char* text, int* sizes, int* count)
@@ -217,7 +216,8 @@ void write_raw_header(std::FILE* f, const ScriptPlot* plot, const RawShape& shap
     std::fprintf(f, "No. Variables: %d\n", shape.nvars);
     std::fprintf(f, "No. Points: %d\n", shape.length);
     if (shape.longest && shape.longest->num_dims > 1)
-        std::fprintf(f, "Dimensions: %s\n", dims_format(shape.longest->dims, shape.longest->num_dims));
+        std::fprintf(f, "Dimensions: %s\n",
+                     dims_format(shape.longest->dims, shape.longest->num_dims).c_str());
     for (const auto& c : plot->commands)
         std::fprintf(f, "Command: %s\n", c.c_str());
     for (ShellVariable* o = plot->options; o; o = o->next) {
@@ -263,7 +263,7 @@ void write_variable_lines(std::FILE* f, const ScriptPlot* plot, const ScriptVect
                 if (v->dims[k] != longest->dims[k])
                     differ = true;
         if (differ)
-            std::fprintf(f, " dims=%s", dims_format(v->dims, v->num_dims));
+            std::fprintf(f, " dims=%s", dims_format(v->dims, v->num_dims).c_str());
         std::fputc('\n', f);
     }
 }

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
 namespace {
 
-bool g_notes_on = false;
-bool g_csdf_requested = false;
 
 // Names match when equal after each is cut to its "(..." part, if any.
 bool names_match(const std::string& a, const std::string& b)
@@ -183,7 +182,7 @@ ScriptPlot* make_output_plot(OutputRun& run, const std::string& analysis_name, b
 
 void sim_request_csdf()
 {
-    g_csdf_requested = true;
+    state().csdf_requested = true;
 }
 
 int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_name,
@@ -194,7 +193,7 @@ int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_na
         return 0;
     if (cp_getvar_bool("printinfo")) {
         script_fprintf(Stream::Err, "(debug printing enabled)\n");
-        g_notes_on = true;
+        state().notes_on = true;
     }
     auto run = std::make_unique<OutputRun>();
     run->circuit = circuit;
@@ -208,7 +207,7 @@ int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_na
     std::vector<bool> marked = select_outputs(*run, ref_name, ref_type, names, n, data_type, saves, saveall);
     warn_unmatched_saves(saves, marked, sens, saveall, analysis_name);
     run->plot = make_output_plot(*run, analysis_name, sens);
-    if (g_csdf_requested &&
+    if (state().csdf_requested &&
         (text_prefix_nocase("AC", analysis_name) || text_prefix_nocase("TRANSIENT", analysis_name) ||
          text_prefix_nocase("DC", analysis_name)))
         script_fprintf(Stream::Err, "Warning: Unable to create the csdf output file. No circuit filename "
@@ -219,7 +218,7 @@ int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_na
 
 int sim_message(int type, const std::string& text, const std::vector<std::string>& args)
 {
-    if (type == 8 && !g_notes_on)
+    if (type == 8 && !state().notes_on)
         return 0;
     std::string out;
     static const struct {

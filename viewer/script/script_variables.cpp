@@ -5,17 +5,16 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
 namespace {
 
-ShellVariable* g_vars = nullptr;
-UserSettings g_settings;
 
 ShellVariable* find_user(const std::string& name)
 {
-    for (ShellVariable* v = g_vars; v; v = v->next)
+    for (ShellVariable* v = state().variables; v; v = v->next)
         if (v->name == name)
             return v;
     return nullptr;
@@ -23,11 +22,12 @@ ShellVariable* find_user(const std::string& name)
 
 void unlink_user(ShellVariable* var)
 {
-    if (g_vars == var) {
-        g_vars = var->next;
+    ScriptContext::State& session = state();
+    if (session.variables == var) {
+        session.variables = var->next;
         return;
     }
-    for (ShellVariable* v = g_vars; v; v = v->next)
+    for (ShellVariable* v = session.variables; v; v = v->next)
         if (v->next == var) {
             v->next = var->next;
             return;
@@ -44,7 +44,7 @@ std::string clear7(std::string s)
 
 UserSettings& settings()
 {
-    return g_settings;
+    return state().settings;
 }
 
 void free_variable(ShellVariable* v)
@@ -81,16 +81,17 @@ ShellVariable* copy_variable(const ShellVariable* v)
 
 void variables_free_all()
 {
-    while (g_vars) {
-        ShellVariable* n = g_vars->next;
-        free_variable(g_vars);
-        g_vars = n;
+    ShellVariable*& list = state().variables;
+    while (list) {
+        ShellVariable* n = list->next;
+        free_variable(list);
+        list = n;
     }
-    g_settings = UserSettings{};
 }
 
 void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
 {
+    ScriptContext::State& session = state();
     std::string name = text_unquote(given);
     ShellVariable* v = find_user(name);
     bool fresh = false;
@@ -138,7 +139,7 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
         return;
     }
     v->kind = kind;
-    UserSettings& st = g_settings;
+    UserSettings& st = session.settings;
     if (name == "noglob")
         st.noglob = true;
     else if (name == "nonomatch")
@@ -163,8 +164,8 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
     switch (r) {
     case 1:
         if (fresh) {
-            v->next = g_vars;
-            g_vars = v;
+            v->next = session.variables;
+            session.variables = v;
         }
         break;
     case 2:
@@ -279,7 +280,7 @@ void cp_remvar(const std::string& name)
         standin.i = 0;
         v = &standin;
     }
-    UserSettings& st = g_settings;
+    UserSettings& st = state().settings;
     if (name == "noglob")
         st.noglob = false;
     else if (name == "nonomatch")
@@ -566,7 +567,7 @@ bool idle_variable(const std::string& n)
 
 int cp_usrset(ShellVariable* v, bool isset)
 {
-    UserSettings& st = g_settings;
+    UserSettings& st = state().settings;
     const std::string& n = v->name;
     if (n == "debug") {
         set_debug(st, v, isset);
@@ -884,7 +885,7 @@ void com_set(const Words& words)
         };
         std::vector<ShellVariable*> specials = special_variable_list();
         std::vector<Item> items;
-        for (ShellVariable* v = g_vars; v; v = v->next)
+        for (ShellVariable* v = state().variables; v; v = v->next)
             items.push_back({v->name, ' ', v});
         std::size_t nspecial = 5;
         for (std::size_t k = 0; k < specials.size(); ++k)
@@ -935,13 +936,14 @@ void com_set(const Words& words)
 
 void com_unset(const Words& words)
 {
+    ScriptContext::State& session = state();
     if (!words.empty() && words[0] == "*") {
-        while (g_vars) {
-            std::string n = g_vars->name;
-            ShellVariable* before = g_vars;
+        while (session.variables) {
+            std::string n = session.variables->name;
+            ShellVariable* before = session.variables;
             cp_remvar(n);
-            if (g_vars == before) { // not removable: take it out anyway
-                g_vars = before->next;
+            if (session.variables == before) { // not removable: take it out anyway
+                session.variables = before->next;
                 free_variable(before);
             }
         }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
@@ -46,12 +47,6 @@ const PlotTypeRow kPlotTypes[] = {
     {"dist", "dist"},      {"noise", "noise"}, {"sp", "s.p."},         {"sp", "sp"},
     {"harm", "harm"},      {"spect", "spect"}, {"sens", "sens"},
 };
-
-ScriptPlot* g_plot_list = nullptr;
-ScriptPlot* g_cur_plot = nullptr;
-ScriptPlot* g_constants = nullptr;
-int g_plot_counter = 0;
-bool g_plot_given = false;
 
 const char* const kUnitNames[] = {"amperes", "volts", "seconds", "hertz", "ohms",
                                   "watts",   "coulombs", "joules"};
@@ -418,18 +413,12 @@ void units_function_result(ScriptVector* v, int code, const char* fname)
 // ---------------------------------------------------------------------------
 // Anchors
 
-ScriptPlot* plot_list() { return g_plot_list; }
-ScriptPlot*& plot_list_ref() { return g_plot_list; }
-ScriptPlot* plot_cur() { return g_cur_plot; }
-void plot_cur_set(ScriptPlot* plot) { g_cur_plot = plot; }
-ScriptPlot* plot_constants() { return g_constants; }
-void plot_constants_set(ScriptPlot* plot) { g_constants = plot; }
-
-void store_reset_counters()
-{
-    g_plot_counter = 0;
-    null_vector_forget();
-}
+ScriptPlot* plot_list() { return state().plot_list; }
+ScriptPlot*& plot_list_ref() { return state().plot_list; }
+ScriptPlot* plot_cur() { return state().current_plot; }
+void plot_cur_set(ScriptPlot* plot) { state().current_plot = plot; }
+ScriptPlot* plot_constants() { return state().constants_plot; }
+void plot_constants_set(ScriptPlot* plot) { state().constants_plot = plot; }
 
 // ---------------------------------------------------------------------------
 // Vectors
@@ -441,27 +430,28 @@ ScriptVector* vec_alloc()
 
 void vec_new(ScriptVector* v, const ScriptVector* model)
 {
-    if (!g_cur_plot) {
+    ScriptPlot* cur = plot_cur();
+    if (!cur) {
         script_fprintf(Stream::Err, "vec_new: Internal Error: no cur plot\n");
         return;
     }
-    if ((v->flags & VEC_PERMANENT) && !g_cur_plot->default_scale && g_cur_plot != g_constants) {
-        if (plot_name_match("op", g_cur_plot->name)) {
+    if ((v->flags & VEC_PERMANENT) && !cur->default_scale && cur != plot_constants()) {
+        if (plot_name_match("op", cur->name)) {
             ScriptVector* d = vec_alloc();
             d->name = "dummy";
             d->flags = VEC_REAL | VEC_PERMANENT;
             vec_set_real(d, RealData{0.0});
-            d->plot = g_cur_plot;
-            d->next = g_cur_plot->vectors;
-            g_cur_plot->vectors = d;
+            d->plot = cur;
+            d->next = cur->vectors;
+            cur->vectors = d;
             vec_init_units(d, nullptr);
-            g_cur_plot->default_scale = d;
+            cur->default_scale = d;
         } else {
-            g_cur_plot->default_scale = v;
+            cur->default_scale = v;
         }
     }
     if (!v->plot)
-        v->plot = g_cur_plot;
+        v->plot = cur;
     v->next = v->plot->vectors;
     v->plot->vectors = v;
     vec_init_units(v, model);
@@ -528,7 +518,7 @@ int vec_free(ScriptVector* v)
 
 void vec_gc()
 {
-    for (ScriptPlot* pl = g_plot_list; pl; pl = pl->next) {
+    for (ScriptPlot* pl = state().plot_list; pl; pl = pl->next) {
         ScriptVector* v = pl->vectors;
         while (v) {
             ScriptVector* n = v->next;
@@ -542,7 +532,7 @@ void vec_gc()
             v = n;
         }
     }
-    for (ScriptPlot* pl = g_plot_list; pl; pl = pl->next)
+    for (ScriptPlot* pl = state().plot_list; pl; pl = pl->next)
         for (ScriptVector* v = pl->vectors; v; v = v->next)
             v->next_match = nullptr;
 }
@@ -643,6 +633,7 @@ static ScriptVector* lookup_in_list(ScriptPlot* pl, const std::string& name)
 
 ScriptVector* vec_find_in_plot(ScriptPlot* plot, const std::string& name)
 {
+    ScriptContext::State& session = state();
     if (!plot || name.empty())
         return nullptr;
     if (text_eq_nocase(name, "default"))
@@ -653,19 +644,19 @@ ScriptVector* vec_find_in_plot(ScriptPlot* plot, const std::string& name)
     ScriptVector* hand = found;
     bool placeholder = false;
     if (!hand) {
-        ScriptPlot* save = g_cur_plot;
+        ScriptPlot* save = session.current_plot;
         hand = vec_alloc();
         hand->name = name;
         hand->flags = VEC_REAL;
         hand->plot = plot;
-        g_cur_plot = plot;
+        session.current_plot = plot;
         vec_new(hand, nullptr);
-        g_cur_plot = save;
+        session.current_plot = save;
         placeholder = true;
     }
     if (hand == plot->default_scale)
         return hand;
-    ScriptVector* answer = graph().vector_from_trace(hand, g_plot_given, 0);
+    ScriptVector* answer = graph().vector_from_trace(hand, session.plot_given, 0);
     if (answer == hand)
         return hand->has_data() ? hand : nullptr;
     if (answer) {
@@ -736,12 +727,13 @@ ScriptVector* vec_sort_matches(ScriptVector* first)
 
 ScriptVector* vec_get(const std::string& given)
 {
+    ScriptContext::State& session = state();
     std::string name = alias_expand_word(given);
-    g_plot_given = false;
+    session.plot_given = false;
     ScriptVector* result = nullptr;
     std::size_t dot = name.find('.');
     bool wildcard = false;
-    ScriptPlot* pl = g_cur_plot;
+    ScriptPlot* pl = session.current_plot;
     std::string tail = name;
     if (dot != std::string::npos) {
         std::string head = name.substr(0, dot);
@@ -750,7 +742,7 @@ ScriptVector* vec_get(const std::string& given)
             tail = name.substr(dot + 1);
         } else {
             ScriptPlot* found = nullptr;
-            for (ScriptPlot* p = g_plot_list; p; p = p->next)
+            for (ScriptPlot* p = session.plot_list; p; p = p->next)
                 if (plot_name_match(head, p->name)) {
                     found = p;
                     break;
@@ -758,13 +750,13 @@ ScriptVector* vec_get(const std::string& given)
             if (found) {
                 pl = found;
                 tail = name.substr(dot + 1);
-                g_plot_given = true;
+                session.plot_given = true;
             }
         }
     }
     if (wildcard) {
         ScriptVector* last = nullptr;
-        for (ScriptPlot* p = g_plot_list; p; p = p->next) {
+        for (ScriptPlot* p = session.plot_list; p; p = p->next) {
             if (p->name == "constants")
                 continue;
             ScriptVector* v = vec_find_in_plot(p, tail);
@@ -780,7 +772,7 @@ ScriptVector* vec_get(const std::string& given)
         }
         if (!result) {
             script_fprintf(Stream::Err, "Error: plot wildcard (name %s) matches nothing\n", tail.c_str());
-            g_plot_given = false;
+            session.plot_given = false;
             return nullptr;
         }
     } else if (pl) {
@@ -788,11 +780,11 @@ ScriptVector* vec_get(const std::string& given)
         if (!result) {
             if (text_eq_nocase(tail, "null"))
                 result = null_vector();
-            else if (pl != g_constants && g_constants && !abort_flag())
-                result = vec_find_in_plot(g_constants, tail);
+            else if (pl != session.constants_plot && session.constants_plot && !abort_flag())
+                result = vec_find_in_plot(session.constants_plot, tail);
         }
     }
-    g_plot_given = false;
+    session.plot_given = false;
     if (!result && !name.empty() && name[0] == '@') {
         script_fprintf(Stream::Err, "Error: circuit parameters only available with spice\n");
         return nullptr;
@@ -838,7 +830,7 @@ std::string plot_date_now()
 
 static ScriptPlot* plot_by_name_exact_nocase(const std::string& name)
 {
-    for (ScriptPlot* p = g_plot_list; p; p = p->next)
+    for (ScriptPlot* p = state().plot_list; p; p = p->next)
         if (text_eq_nocase(p->name, name))
             return p;
     return nullptr;
@@ -846,6 +838,7 @@ static ScriptPlot* plot_by_name_exact_nocase(const std::string& name)
 
 std::string plot_name(const std::string& type_name)
 {
+    ScriptContext::State& session = state();
     std::string prefix;
     if (type_name.empty()) {
         prefix = "unknown";
@@ -860,19 +853,19 @@ std::string plot_name(const std::string& type_name)
             prefix = type_name;
         }
     }
-    if (g_plot_counter == 0)
-        g_plot_counter = 1;
+    if (session.plot_counter == 0)
+        session.plot_counter = 1;
     for (;;) {
-        std::string cand = prefix + std::to_string(g_plot_counter);
+        std::string cand = prefix + std::to_string(session.plot_counter);
         if (!plot_by_name_exact_nocase(cand))
             return cand;
-        ++g_plot_counter;
+        ++session.plot_counter;
     }
 }
 
 void plot_counter_advance()
 {
-    ++g_plot_counter;
+    ++state().plot_counter;
 }
 
 ScriptPlot* plot_alloc(const std::string& type_name)
@@ -886,8 +879,8 @@ ScriptPlot* plot_alloc(const std::string& type_name)
 
 void plot_link(ScriptPlot* plot)
 {
-    plot->next = g_plot_list;
-    g_plot_list = plot;
+    plot->next = state().plot_list;
+    state().plot_list = plot;
 }
 
 void plot_install(ScriptPlot* plot)
@@ -907,7 +900,7 @@ void plot_install(ScriptPlot* plot)
 ScriptPlot* plot_find_match(const std::string& name)
 {
     bool letter = !name.empty() && std::isalpha(static_cast<unsigned char>(name.back()));
-    for (ScriptPlot* p = g_plot_list; p; p = p->next) {
+    for (ScriptPlot* p = state().plot_list; p; p = p->next) {
         if (letter ? plot_name_match(name, p->name) : text_eq_nocase(name, p->name))
             return p;
     }
@@ -916,13 +909,14 @@ ScriptPlot* plot_find_match(const std::string& name)
 
 bool setplot(const std::string& name)
 {
+    ScriptContext::State& session = state();
     if (text_eq_nocase(name, "new")) {
         ScriptPlot* p = plot_alloc("unknown");
         p->title = "Anonymous";
         p->type_name = "unknown";
         p->date = plot_date_now();
         plot_link(p);
-        g_cur_plot = p;
+        session.current_plot = p;
         return true;
     }
     ScriptPlot* p = plot_find_match(name);
@@ -931,22 +925,23 @@ bool setplot(const std::string& name)
         return false;
     }
     ScriptVector* ds = p->default_scale;
-    if (p != g_cur_plot && (p->cursors.size() < 2 || p->x_low == p->x_high) && ds && ds->real_data &&
-        ds->length > 0 &&
-        (!g_cur_plot || g_cur_plot->cursors.empty() || g_cur_plot->x_low == g_cur_plot->x_high)) {
+    const ScriptPlot* cur = session.current_plot;
+    if (p != cur && (p->cursors.size() < 2 || p->x_low == p->x_high) && ds && ds->real_data && ds->length > 0 &&
+        (!cur || cur->cursors.empty() || cur->x_low == cur->x_high)) {
         p->cursors = {ds->realpart(0), ds->realpart(ds->length - 1)};
         p->x_low = ds->realpart(0);
         p->x_high = ds->realpart(ds->length - 1);
     }
-    g_cur_plot = p;
+    session.current_plot = p;
     return true;
 }
 
 void plot_destroy(ScriptPlot* plot, bool force)
 {
+    ScriptContext::State& session = state();
     if (!plot)
         return;
-    if (plot == g_constants && !force) {
+    if (plot == session.constants_plot && !force) {
         script_fprintf(Stream::Err, "Error: can't destroy the constant plot\n");
         return;
     }
@@ -958,17 +953,17 @@ void plot_destroy(ScriptPlot* plot, bool force)
             break;
     }
     plot->default_scale = nullptr;
-    if (plot == g_constants)
+    if (plot == session.constants_plot)
         return;
     ScriptPlot* prev = nullptr;
-    for (ScriptPlot* p = g_plot_list; p && p != plot; p = p->next)
+    for (ScriptPlot* p = session.plot_list; p && p != plot; p = p->next)
         prev = p;
     if (prev)
         prev->next = plot->next;
-    else if (g_plot_list == plot)
-        g_plot_list = plot->next;
-    if (g_cur_plot == plot)
-        g_cur_plot = prev ? prev : plot->next;
+    else if (session.plot_list == plot)
+        session.plot_list = plot->next;
+    if (session.current_plot == plot)
+        session.current_plot = prev ? prev : plot->next;
     ShellVariable* o = plot->options;
     while (o) {
         ShellVariable* n = o->next;
@@ -980,12 +975,13 @@ void plot_destroy(ScriptPlot* plot, bool force)
 
 void plot_destroy_named(const Words* words)
 {
+    ScriptContext::State& session = state();
     if (!words || words->empty()) {
-        plot_destroy(g_cur_plot, false);
+        plot_destroy(session.current_plot, false);
         return;
     }
     if (words->size() == 1 && (*words)[0] == "all") {
-        ScriptPlot* p = g_plot_list;
+        ScriptPlot* p = session.plot_list;
         while (p) {
             ScriptPlot* n = p->next;
             if (p->name != "constants")
@@ -996,7 +992,7 @@ void plot_destroy_named(const Words* words)
     }
     for (const auto& w : *words) {
         ScriptPlot* found = nullptr;
-        for (ScriptPlot* p = g_plot_list; p; p = p->next)
+        for (ScriptPlot* p = session.plot_list; p; p = p->next)
             if (p->name == w)
                 found = p;
         if (!found)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_state.h"
 
 namespace script {
 
@@ -13,16 +14,6 @@ namespace {
 constexpr std::size_t kMaxWord = 2047;
 constexpr std::size_t kMaxLine = 8191;
 
-struct HistoryEvent {
-    int number;
-    Words words;
-};
-
-std::vector<HistoryEvent> history;
-int event_counter = 1;
-bool history_flag = false;
-
-std::map<int, std::set<std::string>> keyword_classes;
 
 // Reads the words of one line: blanks, '=', commas outside brackets and
 // braces and lone parentheses divide them; quotes hold text together.
@@ -313,28 +304,29 @@ static bool history_modify(Words& event, std::string_view& rest)
 
 static bool history_event(std::string_view text, Words& out)
 {
+    ScriptContext::State& session = state();
     const HistoryEvent* ev = nullptr;
     if (!text.empty() && text[0] == '!') {
-        if (history.empty()) {
+        if (session.history.empty()) {
             script_fprintf(Stream::Err, "0: event not found.\n");
             return false;
         }
-        ev = &history.back();
+        ev = &session.history.back();
         text.remove_prefix(1);
     } else if (text.empty()) {
         out = Words{"!"};
-        history_flag = false;
+        session.history_substituted = false;
         return true;
     } else if (text[0] == '-' && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1]))) {
         int n = static_cast<int>(text_leading_number(text.substr(1)));
         text.remove_prefix(1);
         while (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
             text.remove_prefix(1);
-        for (auto& e : history)
-            if (e.number == event_counter - n)
+        for (auto& e : session.history)
+            if (e.number == session.event_counter - n)
                 ev = &e;
         if (!ev) {
-            script_fprintf(Stream::Err, "%d: event not found.\n", event_counter - n);
+            script_fprintf(Stream::Err, "%d: event not found.\n", session.event_counter - n);
             return false;
         }
     } else if (text[0] == '?') {
@@ -345,7 +337,7 @@ static bool history_event(std::string_view text, Words& out)
             script_fprintf(Stream::Err, "Bad pattern specification.\n");
             return false;
         }
-        for (auto it = history.rbegin(); it != history.rend() && !ev; ++it)
+        for (auto it = session.history.rbegin(); it != session.history.rend() && !ev; ++it)
             for (auto& w : it->words)
                 if (w.find(pat) != std::string::npos) {
                     ev = &*it;
@@ -364,7 +356,7 @@ static bool history_event(std::string_view text, Words& out)
         int n = static_cast<int>(text_leading_number(text));
         while (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
             text.remove_prefix(1);
-        for (auto& e : history)
+        for (auto& e : session.history)
             if (e.number == n)
                 ev = &e;
         if (!ev) {
@@ -375,7 +367,7 @@ static bool history_event(std::string_view text, Words& out)
         std::size_t end = text.find_first_of(":^$*-%");
         std::string prefix(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end);
-        for (auto it = history.rbegin(); it != history.rend(); ++it)
+        for (auto it = session.history.rbegin(); it != session.history.rend(); ++it)
             if (prefix.empty() || (!it->words.empty() && text_prefix(prefix, it->words[0]))) {
                 ev = &*it;
                 break;
@@ -389,7 +381,7 @@ static bool history_event(std::string_view text, Words& out)
         }
     }
     out = ev->words;
-    history_flag = true;
+    session.history_substituted = true;
     if (!history_modify(out, text))
         return false;
     if (!text.empty() && !out.empty())
@@ -399,7 +391,7 @@ static bool history_event(std::string_view text, Words& out)
 
 bool history_subst(Words& words)
 {
-    history_flag = false;
+    state().history_substituted = false;
     if (words.empty() || words[0].empty() || words[0][0] != '^')
         return true;
     words[0] = std::string("!!:s") + words[0];
@@ -427,24 +419,25 @@ bool history_subst(Words& words)
 
 void history_add(int /*event*/, const Words& words)
 {
-    history.push_back({event_counter, words});
+    ScriptContext::State& session = state();
+    session.history.push_back({session.event_counter, words});
     int maxlen = settings().history_size;
     if (maxlen < 0)
         maxlen = 0;
-    while (static_cast<int>(history.size()) > maxlen + 1)
-        history.erase(history.begin());
-    ++event_counter;
+    while (static_cast<int>(session.history.size()) > maxlen + 1)
+        session.history.erase(session.history.begin());
+    ++session.event_counter;
 }
 
 void history_drop_last()
 {
-    if (!history.empty())
-        history.pop_back();
+    if (!state().history.empty())
+        state().history.pop_back();
 }
 
 bool history_substituted()
 {
-    return history_flag;
+    return state().history_substituted;
 }
 
 void backquote_subst(Words& words)
@@ -660,7 +653,7 @@ void cp_addkword(int kclass, const std::string& word)
         script_fprintf(Stream::Err, "cp_addkword: Internal Error: bad class %d\n", kclass);
         return;
     }
-    keyword_classes[kclass].insert(word);
+    state().keyword_classes[kclass].insert(word);
 }
 
 void keyword_remove(int kclass, const std::string& word)
@@ -669,14 +662,7 @@ void keyword_remove(int kclass, const std::string& word)
         script_fprintf(Stream::Err, "cp_addkword: Internal Error: bad class %d\n", kclass);
         return;
     }
-    keyword_classes[kclass].erase(word);
-}
-
-void history_reset()
-{
-    history.clear();
-    event_counter = 1;
-    keyword_classes.clear();
+    state().keyword_classes[kclass].erase(word);
 }
 
 } // namespace script

@@ -45,14 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     script::StringSink sink;
-    script::interp_init(&sink);
-    if (script::load_raw_file(input_path())) {
-        volatile double sum = 0;
-        for (const script::ScriptPlot* p = script::plot_list(); p; p = p->next)
-            sum = sum + touch_every_value(p);
-        script::cp_evloop("print all");
+    {
+        script::ScriptSession session(&sink);
+        if (script::load_raw_file(input_path())) {
+            volatile double sum = 0;
+            for (const script::ScriptPlot* p = script::plot_list(); p; p = p->next)
+                sum = sum + touch_every_value(p);
+            script::cp_evloop("print all");
+        }
     }
-    script::interp_shutdown();
     std::remove(input_path().c_str());
     return 0;
 }

@@ -58,11 +58,11 @@ private:
 
 // Takes SIGINT in a thread of its own (blocked in every other thread, taken
 // with sigwait), so that no code runs in a signal handler: the first one
-// asks the interpreter to stop, a second ends the program. SIGUSR1 from the
-// program itself ends the watcher.
+// asks the interpreter context to stop its script, a second ends the
+// program. SIGUSR1 from the program itself ends the watcher.
 class InterruptWatcher {
 public:
-    InterruptWatcher()
+    explicit InterruptWatcher(script::ScriptContext& context) : context_(context)
     {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
@@ -95,10 +95,11 @@ private:
                 std::fputs("\ntrova_script: interrupted again; ended at once.\n", stderr);
                 std::_Exit(kExitInterrupted);
             }
-            script::interrupt_request();
+            context_.request_interrupt();
         }
     }
 
+    script::ScriptContext& context_;
     sigset_t signals_;
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> finishing_{false};
@@ -124,15 +125,14 @@ int main(int argc, char** argv)
     }
     std::ostringstream text;
     text << in.rdbuf();
-    InterruptWatcher watcher;
     // Line by line, also into a file or a pipe: what a long script has
     // printed is there to see while it runs.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StdoutSink sink;
-    script::interp_init(&sink);
+    script::ScriptSession session(&sink);
+    InterruptWatcher watcher(session.context);
     bool ok = script::run_script_text(text.str());
     std::fflush(stdout);
-    script::interp_shutdown();
     if (watcher.interrupted()) {
         std::fprintf(stderr, "trova_script: interrupted (Ctrl-C); the script %s was stopped.\n", argv[1]);
         return kExitInterrupted;

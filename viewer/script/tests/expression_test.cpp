@@ -18,12 +18,10 @@ class Interp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        interp_init(&sink);
         run("setplot new");
         // A five-point scale first, so that later vectors keep their own lengths.
         run("compose time values 0 1 2 3 4");
     }
-    void TearDown() override { interp_shutdown(); }
 
     void run(const std::string& line) { cp_evloop(line); }
 
@@ -55,6 +53,7 @@ protected:
     }
 
     StringSink sink;
+    ScriptSession session{&sink};
 };
 
 struct RealCase {

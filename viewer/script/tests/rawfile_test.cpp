@@ -28,7 +28,6 @@ class Raw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        interp_init(&sink);
         dir = std::filesystem::temp_directory_path() /
               ("script_raw_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -36,13 +35,13 @@ protected:
     }
     void TearDown() override
     {
-        interp_shutdown();
         std::filesystem::remove_all(dir);
     }
     void run(const std::string& line) { cp_evloop(line); }
     std::string tmp(const std::string& name) const { return (dir / name).string(); }
 
     StringSink sink;
+    ScriptSession session{&sink};
     std::filesystem::path dir;
 };
 

@@ -22,10 +22,9 @@ namespace {
 
 class Robust : public ::testing::Test {
 protected:
-    void SetUp() override { interp_init(&sink); }
-    void TearDown() override { interp_shutdown(); }
     void run(const std::string& line) { cp_evloop(line); }
     StringSink sink;
+    ScriptSession session{&sink};
 };
 
 // Every request sized by the script is refused before anything is
@@ -91,13 +90,14 @@ class TurnCounter : public GraphHooks {
 public:
     void serve_requests() override
     {
-        if (++turns == interrupt_after)
-            interrupt_request();
+        if (++turns == interrupt_after && context)
+            context->request_interrupt();
         if (std::chrono::steady_clock::now() > deadline)
             abort_flag_set(true);
     }
     long turns = 0;
     long interrupt_after = -1;
+    ScriptContext* context = nullptr; // the one to interrupt
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 };
 
@@ -106,7 +106,8 @@ TEST_F(Robust, EmptyLoopKeepsNoMemory)
 {
     TurnCounter counter;
     counter.interrupt_after = 1000;
-    interp_init(&sink, &counter);
+    ScriptSession counted(&sink, &counter);
+    counter.context = &counted.context;
     run_script_text("let i = 0\nwhile 1\nend\n"); // warms up the allocator
     counter.turns = 0;
     counter.interrupt_after = 200000;
@@ -116,7 +117,6 @@ TEST_F(Robust, EmptyLoopKeepsNoMemory)
     EXPECT_EQ(counter.turns, 200000);
     EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(16) << 20));
     EXPECT_EQ(sink.transcript, "Error: the script was interrupted; the rest of it was not run.\n");
-    interp_shutdown();
 }
 
 // A request from another thread stops an endless loop, and the next run
@@ -124,11 +124,11 @@ TEST_F(Robust, EmptyLoopKeepsNoMemory)
 TEST_F(Robust, InterruptFromAnotherThreadStopsAnEndlessLoop)
 {
     TurnCounter counter; // only its deadline: the interruption comes from the thread
-    interp_init(&sink, &counter);
+    ScriptSession counted(&sink, &counter);
     const auto start = std::chrono::steady_clock::now();
-    std::thread stopper([] {
+    std::thread stopper([&counted] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        interrupt_request();
+        counted.context.request_interrupt();
     });
     const bool ok = run_script_text("while 1\nend\necho not run\n");
     stopper.join();
@@ -140,7 +140,6 @@ TEST_F(Robust, InterruptFromAnotherThreadStopsAnEndlessLoop)
     sink.transcript.clear();
     EXPECT_TRUE(run_script_text("repeat 3\necho turn\nend\n"));
     EXPECT_EQ(sink.transcript, "turn\nturn\nturn\n");
-    interp_shutdown();
 }
 
 TEST_F(Robust, StrangeBytesEndTheLineWithAMessage)

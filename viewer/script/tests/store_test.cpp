@@ -14,8 +14,6 @@ namespace {
 
 class Store : public ::testing::Test {
 protected:
-    void SetUp() override { interp_init(&sink, &hooks); }
-    void TearDown() override { interp_shutdown(); }
     void run(const std::string& line) { cp_evloop(line); }
     ScriptPlot* make_plot(const std::string& type)
     {
@@ -40,6 +38,7 @@ protected:
     }
     StringSink sink;
     RecordingGraphHooks hooks;
+    ScriptSession session{&sink, &hooks};
 };
 
 TEST_F(Store, PlotNamesFromTypeNames)

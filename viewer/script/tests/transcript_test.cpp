@@ -37,11 +37,12 @@ TEST_P(Transcript, OutputMatches)
     fs::current_path(work);
 
     script::StringSink sink;
-    script::interp_init(&sink);
-    // Scripts reach the fixtures through $datadir.
-    script::cp_vset_string("datadir", KORVALEN_TEST_DATA);
-    script::run_script_text(script);
-    script::interp_shutdown();
+    {
+        script::ScriptSession session(&sink);
+        // Scripts reach the fixtures through $datadir.
+        script::cp_vset_string("datadir", KORVALEN_TEST_DATA);
+        script::run_script_text(script);
+    }
     for (std::size_t at; (at = sink.transcript.find(KORVALEN_TEST_DATA)) != std::string::npos;)
         sink.transcript.replace(at, std::string(KORVALEN_TEST_DATA).size(), "$datadir");
 

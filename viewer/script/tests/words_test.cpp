@@ -13,9 +13,8 @@ namespace {
 
 class Words_ : public ::testing::Test {
 protected:
-    void SetUp() override { interp_init(&sink); }
-    void TearDown() override { interp_shutdown(); }
     StringSink sink;
+    ScriptSession session{&sink};
 };
 
 TEST(WordList, RangeSplitAndUnquote)
@@ -152,9 +151,10 @@ TEST_F(Words_, NumberReader)
 
 TEST(Dims, FormatAndParse)
 {
+    ScriptSession session; // the parser's messages go nowhere
     int sizes[3] = {2, 3, 4};
-    EXPECT_STREQ(dims_format(sizes, 3), "2,3,4");
-    EXPECT_EQ(dims_format(sizes, 0), nullptr);
+    EXPECT_EQ(dims_format(sizes, 3), "2,3,4");
+    EXPECT_EQ(dims_format(sizes, 0), "");
     int d[8], n = -1;
     EXPECT_EQ(dims_parse("2,3,4", d, &n), 0);
     EXPECT_EQ(n, 3);
