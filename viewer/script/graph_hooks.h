@@ -61,7 +61,8 @@ public:
     // Lets the viewer dispatch its pending window messages.
     virtual void pump_messages() {}
     // Called on every turn of a script's loops: the host may serve the
-    // requests that can interrupt the script (see interrupt_request).
+    // requests that can interrupt the script (see
+    // ScriptContext::request_interrupt).
     virtual void serve_requests() {}
     // The calculation-digits preference.
     virtual int calc_digits() { return 6; }

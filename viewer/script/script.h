@@ -697,6 +697,7 @@ public:
     // signal handler: a request is one lock-free atomic store.
     void request_interrupt() noexcept;
 
+    // What the session holds (script_state.h, for the interpreter's own files).
     struct State;
     State& state() noexcept { return *state_; }
 
