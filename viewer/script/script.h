@@ -719,6 +719,9 @@ private:
     ScriptContext* previous_;
 };
 
+// The context active on this thread, or null.
+ScriptContext* active_script_context() noexcept;
+
 // A context made and kept active for the life of this object: a program or
 // a test that runs one session from start to end on one thread.
 class ScriptSession {

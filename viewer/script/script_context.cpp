@@ -117,6 +117,11 @@ ActiveScriptContext::~ActiveScriptContext()
     active_context = previous_;
 }
 
+ScriptContext* active_script_context() noexcept
+{
+    return active_context;
+}
+
 ScriptContext::State* active_state() noexcept
 {
     return active_context ? &active_context->state() : nullptr;

@@ -1,5 +1,6 @@
 // Interpreter contexts: two sessions side by side share no state, and the
 // active one comes back when the scope that made another active ends.
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,31 @@ TEST(Context, AnInterruptionStopsOnlyItsOwnContext)
         EXPECT_EQ(sink_b.transcript, "one\nError: the script was interrupted; the rest of it was not run.\n");
         EXPECT_FALSE(interrupt_pending());
     }
+}
+
+// Each guard gives back the context active before it; a context that ends
+// while it is active leaves none active rather than a pointer to what it was.
+TEST(Context, GuardsNestAndAnEndedContextLeavesNoneActive)
+{
+    ASSERT_EQ(active_script_context(), nullptr);
+    ScriptContext outer;
+    auto inner = std::make_unique<ScriptContext>();
+    {
+        ActiveScriptContext use_outer(outer);
+        EXPECT_EQ(active_script_context(), &outer);
+        {
+            ActiveScriptContext use_inner(*inner);
+            EXPECT_EQ(active_script_context(), inner.get());
+        }
+        EXPECT_EQ(active_script_context(), &outer);
+    }
+    EXPECT_EQ(active_script_context(), nullptr);
+    ActiveScriptContext use_inner(*inner);
+    inner->request_interrupt();
+    EXPECT_TRUE(interrupt_pending());
+    inner.reset();
+    EXPECT_EQ(active_script_context(), nullptr);
+    EXPECT_FALSE(interrupt_pending());
 }
 
 } // namespace
