@@ -270,3 +270,249 @@ TEST(ExprEvaluator, RecursiveParametersStopAtTheDepthLimit)
     EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *chain[0].entries[140].expression, v), 0);
     EXPECT_DOUBLE_EQ(v, 10);
 }
+
+namespace {
+
+// What one evaluation of a text gave: the status, the value (for status 0),
+// the last diagnostic line and the last message box (empty for none).
+struct Evaluated {
+    int status;
+    double value;
+    std::string message;
+    std::string box;
+};
+
+Evaluated evaluateAndCapture(const std::string& text)
+{
+    CapturedMessages msgs;
+    platform::ScopedRecordingMessages boxes;
+    Evaluated e{0, -12345.0, "", ""};
+    e.status = EvaluateText(text, e.value);
+    if (!msgs.lines.empty())
+        e.message = msgs.lines.back();
+    if (!boxes.shown.empty())
+        e.box = boxes.shown.back().text;
+    return e;
+}
+
+} // namespace
+
+// The language as the parameter passes read it, value for value: numbers,
+// precedence, the conditional, every function and the diagnostics. Values
+// are compared exactly.
+TEST(ExprEvaluator, EveryConstructKeepsItsResult)
+{
+    const double kHuge = 1e100;
+    const struct {
+        const char* text;
+        int status;
+        double value;
+        const char* message;
+        const char* box;
+    } cases[] = {
+        // numbers and scale suffixes
+        {"1e3", 0, 1000, "", ""},
+        {"1.5k", 0, 1500, "", ""},
+        {"3MEG", 0, 3e6, "", ""},
+        {"2mil", 0, 5.08e-5, "", ""},
+        {"1f", 0, 1e-15, "", ""},
+        {"4.7u", 0, 4.7e-6, "", ""},
+        {"1e-3m", 0, 1e-6, "", ""},
+        {".5", 0, 0.5, "", ""},
+        {"5.", 0, 5, "", ""},
+        {"1E+2", 0, 100, "", ""},
+        {"7D1", 0, 70, "", ""},
+        {"2.2nF", 0, 2.2e-9, "", ""},
+        {"1T", 0, 1e12, "", ""},
+        {"1G", 0, 1e9, "", ""},
+        {"  = 3", 0, 3, "", ""},
+        // precedence and associativity
+        {"1+2*3", 0, 7, "", ""},
+        {"2*3/4", 0, 1.5, "", ""},
+        {"4/2*3", 0, 6, "", ""},
+        {"1-2-3", 0, -4, "", ""},
+        {"1-2+3", 0, 2, "", ""},
+        {"2^3^2", 0, 512, "", ""},
+        {"-2^2", 0, 4, "", ""},
+        {"-2*3", 0, -6, "", ""},
+        {"2*-3", 0, -6, "", ""},
+        {"2^-2", 0, 0.25, "", ""},
+        {"2--3", 0, 5, "", ""},
+        {"--2", 1, 0, "Internal Error: bad token type\n", ""},
+        {"(1+2)*(3+4)", 0, 21, "", ""},
+        {"((2))", 0, 2, "", ""},
+        {"1+2 > 2", 0, 1, "", ""},
+        {"1 > 0 & 0 > 1", 0, 0, "", ""},
+        {"1 | 0 & 0", 0, 0, "", ""},
+        {"2 < 3 < 1", 0, 0, "", ""},
+        {"~ 0 + 1", 0, 0, "", ""},
+        {"3 - ~ 1", 0, 3, "", ""},
+        {"1/0", 0, kHuge, "", ""},
+        {"0/0", 0, kHuge, "", ""},
+        {"1e200*1e200", 0, kHuge, "Error: 1e+200, 1e+200 out of range for *\n", ""},
+        // the conditional
+        {"1 ? 2 : 3", 0, 2, "", ""},
+        {"0 ? 2 : 3", 0, 3, "", ""},
+        {"0.4 ? 2 : 3", 0, 3, "", ""},
+        {"0.6 ? 2 : 3", 0, 2, "", ""},
+        {"(1 ? 2 : 3) + 10", 0, 12, "", ""},
+        {"1 + 1 ? 5 : 6", 0, 5, "", ""},
+        {"1 ? 2 : 3 ? 4 : 5", 0, 2, "", ""},
+        {"0 ? 2 : 0 ? 4 : 5", 0, 5, "", ""},
+        {"0 ? 2 : 1 ? 4 : 5", 0, 4, "", ""},
+        {"1 ? 0 ? 4 : 5 : 6", 0, 6, "", ""},
+        {"2 ? 3", 0, 3, "", ""},
+        {"4 : 5", 0, 0, "", ""},
+        // every function of the table
+        {"ABS(-2)", 0, 2, "", ""},
+        {"ACOS(0.5)", 0, std::acos(0.5), "", ""},
+        {"ACOSH(0.5)", 0, 0, "", ""},
+        {"ACOSH(2)", 0, std::log(2 + std::sqrt(3.0)), "", ""},
+        {"ASIN(0.5)", 0, std::asin(0.5), "", ""},
+        {"ASIN(-2)", 0, kHuge, "", ""},
+        {"ASINH(1)", 0, std::log(1 + std::sqrt(2.0)), "", ""},
+        {"ATAN(1)", 0, std::atan(1.0), "", ""},
+        {"ATANH(0.5)", 0, 0.5 * std::log(1.5 / 0.5), "", ""},
+        {"ATANH(1)", 0, 0.5 * std::log(1.999999999999 / (1.0 - 0.999999999999)), "", ""},
+        {"CEIL(1.2)", 0, 2, "", ""},
+        {"COS(1)", 0, std::cos(1.0), "", ""},
+        {"COSH(1)", 0, std::cosh(1.0), "", ""},
+        {"COSH(1000)", 0, kHuge, "Error: 1000 out of range for COSH\n", ""},
+        {"EXP(1)", 0, std::exp(1.0), "", ""},
+        {"EXPL(1, 2)", 0, std::exp(1.0), "", ""},
+        {"FLOOR(-1.2)", 0, -2, "", ""},
+        {"FRAC(2.25)", 0, 0.25, "", ""},
+        {"INT(2.7)", 0, 2, "", ""},
+        {"LN(10)", 0, std::log(10.0), "", ""},
+        {"LN(1e200)", 0, std::log(1e100), "", ""},
+        {"LOG(100)", 0, 2, "", ""},
+        {"LOG(1e200)", 0, 100, "", ""},
+        {"MAG(-5)", 0, 5, "", ""},
+        {"MOD2(7)", 0, 1, "", ""},
+        {"SGN(0)", 0, 0, "", ""},
+        {"SGN(4)", 0, 1, "", ""},
+        {"SIN(1)", 0, std::sin(1.0), "", ""},
+        {"SIN(7)", 0, std::sin(7.0 - 2.0 * 3.14159265358979323846), "", ""},
+        {"SINH(1)", 0, std::sinh(1.0), "", ""},
+        {"SQRT(16)", 0, 4, "", ""},
+        {"TAN(1)", 0, std::tan(1.0), "", ""},
+        {"TANH(1)", 0, std::tanh(1.0), "", ""},
+        {"SINC(2)", 0, std::sin(2.0) / 2.0, "", ""},
+        {"PWR(0, -1)", 0, kHuge, "", ""},
+        {"PWR(-3, 2)", 0, 9, "", ""},
+        {"PWRS(2, 3)", 0, 8, "", ""},
+        {"MAX(1, 2)", 0, 2, "", ""},
+        {"MIN(1, 2)", 0, 1, "", ""},
+        {"ATAN2(1, 2)", 0, std::atan(0.5), "", ""},
+        {"STP(-1)", 0, 0, "", ""},
+        {"URAMP(3)", 0, 3, "", ""},
+        {"2 * SQRT(4) ^ 2", 0, 8, "", ""},
+        {"-SQRT(4)", 0, -2, "", ""},
+        // what the language refuses
+        {"abs(1)", 1, 0, "", " undefined function:   \"abs\" "},
+        {"FOO(1)", 1, 0, "", " undefined function:   \"FOO\" "},
+        {"(1 + 2", 1, 0, "Syntax error.\n", ""},
+        {"1 + * 2", 1, 0, "Internal Error: bad token type\n", ""},
+        {"* 2", 1, 0, "Internal Error: bad token type\n", ""},
+        {"()", 1, 0, "Internal Error: bad token type\n", ""},
+        {"5 % 2", 1, 0, "Internal Error: no such op num 18\n", ""},
+        {"MAX(1, 2, 3)", 1, 0, "Internal Error: bad node type 10\n", ""},
+        {"", 1, 0, "", ""},
+        {"NAME", 1, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        const Evaluated e = evaluateAndCapture(c.text);
+        EXPECT_EQ(e.status, c.status) << c.text;
+        if (c.status == 0) {
+            EXPECT_EQ(e.value, c.value) << c.text;
+        }
+        EXPECT_EQ(e.message, c.message) << c.text;
+        EXPECT_EQ(e.box, c.box) << c.text;
+    }
+}
+
+// Where the parse of a text stops: the parameter reader reads the next
+// assignment from there.
+TEST(ExprEvaluator, ParseEndsWhereTheExpressionEnds)
+{
+    const struct {
+        const char* text;
+        std::size_t end;
+    } cases[] = {
+        {"1 2", 2},         {"=1 B=2", 3},        {"2(3)", 1},      {"A B", 2},
+        {"A (1)", 5},       {"(1) (2)", 4},       {"1+2, 3", 4},    {"X)", 2},
+        {"4.7k Ohm", 5},    {"A*B C", 4},         {"1\t2", 2},      {"SIN(1) 2", 7},
+    };
+    for (const auto& c : cases) {
+        CapturedMessages quiet;
+        platform::ScopedRecordingMessages boxes;
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        ParseExpression(c.text, pos, e);
+        EXPECT_EQ(pos, c.end) << c.text;
+    }
+}
+
+// Names through the argument list, the current context, the other contexts,
+// the swept names and the names only ngspice knows, alone and in operations.
+TEST(ExprEvaluator, NamesGiveValuesSweptNamesOrErrors)
+{
+    auto parse = [](const std::string& t) {
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        EXPECT_EQ(ParseExpression(t, pos, e), 0) << t;
+        return e;
+    };
+    ParamChain chain(2);
+    chain[0].name = "mainckt";
+    chain[0].entries.push_back({"A", std::nullopt, parse("2")});
+    chain[0].entries.push_back({"B", std::nullopt, parse("A * 3")});
+    chain[0].entries.push_back({"S", std::nullopt, parse("VS + 1")});
+    chain[1].name = "AMP";
+    chain[1].entries.push_back({"GAIN", std::nullopt, parse("A + 1")});
+    chain[1].entries.push_back({"K", std::nullopt, parse("F * 2")});
+    const ArgumentList args{{"F", 5.0, std::nullopt, false}, {"W", 0.0, std::string("VS2"), true}};
+
+    const struct {
+        const char* text;
+        int status;
+        double value;
+        const char* swept;
+    } cases[] = {
+        {"A + B", 0, 8, ""},
+        {"GAIN * F", 0, 15, ""},
+        {"K", 0, 10, ""},
+        {"B > A ? F : 0", 0, 5, ""},
+        {"W", -1, 0, "VS2"},
+        {"W + NOPE", -1, 0, "VS2"},
+        {"VS", -1, 0, "VS"},
+        {"S * 2", -1, 0, "VS"},
+        {"1 + VS", -1, 0, "VS"},
+        {"VS ? 1 : 2", -1, 0, "VS"},
+        {"MAX(A, VS)", -1, 0, "VS"},
+        {"TIME", -1, 0, ""},
+        {"TIME + A", -1, 0, ""},
+        {"TIME + NOPE", 1, 0, ""},
+        {"TIME + VS", -1, 0, "VS"},
+        {"VS + TIME", -1, 0, "VS"},
+        {"MAX(TIME, A)", -1, 0, ""},
+        {"MAX(TIME, NOPE)", 1, 0, ""},
+        {"MAX(A, TIME)", -1, 0, ""},
+        {"NOPE + TIME", 1, 0, ""},
+        {"A + NOPE", 1, 0, ""},
+        {"SQRT(TEMPER)", -1, 0, ""},
+    };
+    SweepNames() = {"VS", ""};
+    for (const auto& c : cases) {
+        CapturedMessages quiet;
+        double v = -12345.0;
+        EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *parse(c.text), v), c.status) << c.text;
+        if (c.status == 0) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+        if (c.status == -1) {
+            EXPECT_EQ(LastSweptName(), c.swept) << c.text;
+        }
+    }
+    SweepNames() = {};
+}
