@@ -28,7 +28,7 @@ std::string mainExpression(int i)
     }
 }
 
-launcher::ParamChain parseChain()
+launcher::ParamChain parseChain(const launcher::ExprEvaluation& evaluation)
 {
     launcher::ParamChain chain(2);
     chain[0].name = "mainckt";
@@ -36,10 +36,10 @@ launcher::ParamChain parseChain()
     for (int i = 0; i < kParams; ++i) {
         std::size_t pos = 0;
         std::unique_ptr<launcher::CompiledExpr> e;
-        launcher::ParseExpression(mainExpression(i), pos, e);
+        evaluation.Parse(mainExpression(i), pos, e);
         chain[0].entries.push_back({"P" + std::to_string(i), std::nullopt, std::move(e)});
         pos = 0;
-        launcher::ParseExpression("W * P" + std::to_string(i) + " + L", pos, e);
+        evaluation.Parse("W * P" + std::to_string(i) + " + L", pos, e);
         chain[1].entries.push_back({"Q" + std::to_string(i), std::nullopt, std::move(e)});
     }
     return chain;
@@ -49,12 +49,14 @@ void BM_ParseAndEvaluateParameters(benchmark::State& state)
 {
     const launcher::ArgumentList args{{"W", 2.0, std::nullopt, false}, {"L", 1e-6, std::nullopt, false}};
     double sum = 0.0;
+    launcher::ExprEvaluation evaluation;
     for (auto _ : state) {
-        launcher::ParamChain chain = parseChain();
+        launcher::ParamChain chain = parseChain(evaluation);
         for (auto& ctx : chain)
             for (auto& e : ctx.entries) {
                 double v = 0.0;
-                if (launcher::EvaluateExpression(chain, &ctx, &ctx == &chain[1] ? &args : nullptr, *e.expression, v) == 0)
+                const launcher::ArgumentList* passed = &ctx == &chain[1] ? &args : nullptr;
+                if (evaluation.Evaluate(chain, &ctx, passed, *e.expression, v) == 0)
                     sum += v;
             }
     }

@@ -10,21 +10,32 @@ using namespace launcher;
 
 namespace {
 
-// Captures the evaluator's diagnostic messages for one test.
+// An evaluation whose diagnostic messages are kept for the test.
 struct CapturedMessages {
     std::vector<std::string> lines;
+    ExprEvaluation evaluation;
     CapturedMessages()
     {
-        SetExprMessageSink([this](const std::string& m) { lines.push_back(m); });
+        evaluation.messageSink = [this](const std::string& m) { lines.push_back(m); };
     }
-    ~CapturedMessages() { SetExprMessageSink(nullptr); }
+    CapturedMessages(const CapturedMessages&) = delete;
+    CapturedMessages& operator=(const CapturedMessages&) = delete;
 };
 
-double eval(const std::string& text, int expectedStatus = 0)
+double eval(ExprEvaluation& evaluation, const std::string& text, int expectedStatus = 0)
 {
     double v = -12345.0;
-    EXPECT_EQ(EvaluateText(text, v), expectedStatus) << text;
+    EXPECT_EQ(evaluation.EvaluateText(text, v), expectedStatus) << text;
     return v;
+}
+
+std::unique_ptr<CompiledExpr> parse(const std::string& text)
+{
+    ExprEvaluation evaluation;
+    std::size_t pos = 0;
+    std::unique_ptr<CompiledExpr> e;
+    EXPECT_EQ(evaluation.Parse(text, pos, e), 0) << text;
+    return e;
 }
 
 } // namespace
@@ -88,7 +99,7 @@ TEST(ExprEvaluator, ValuesOfExpressions)
         {"EXPL(3, 2)", std::exp(2.0) * 2},
     };
     for (const auto& c : cases) {
-        double v = eval(c.text);
+        double v = eval(quiet.evaluation, c.text);
         EXPECT_NEAR(v, c.value, std::fabs(c.value) * 1e-12 + 1e-300) << c.text;
     }
 }
@@ -111,7 +122,7 @@ TEST(ExprEvaluator, SyntaxErrorsAndInternalErrors)
     };
     for (const auto& c : cases) {
         msgs.lines.clear();
-        eval(c.text, c.status);
+        eval(msgs.evaluation, c.text, c.status);
         ASSERT_FALSE(msgs.lines.empty()) << c.text;
         EXPECT_EQ(msgs.lines.back(), c.message) << c.text;
     }
@@ -124,7 +135,7 @@ TEST(ExprEvaluator, StackOverflowIsRefused)
     deep += "1";
     std::size_t pos = 0;
     std::unique_ptr<CompiledExpr> e;
-    EXPECT_EQ(ParseExpression(deep, pos, e), 1);
+    EXPECT_EQ(msgs.evaluation.Parse(deep, pos, e), 1);
     EXPECT_EQ(e, nullptr);
     EXPECT_EQ(msgs.lines.back(), "Error: stack overflow\n");
 }
@@ -134,7 +145,7 @@ TEST(ExprEvaluator, LowerCaseFunctionIsUndefined)
     platform::ScopedRecordingMessages boxes;
     std::size_t pos = 0;
     std::unique_ptr<CompiledExpr> e;
-    EXPECT_EQ(ParseExpression("sin(1)", pos, e), 1);
+    EXPECT_EQ(ExprEvaluation{}.Parse("sin(1)", pos, e), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, " undefined function:   \"sin\" ");
     EXPECT_EQ(boxes.shown[0].caption, " MARRIKS ");
@@ -144,7 +155,7 @@ TEST(ExprEvaluator, ComparisonWithoutBlanksIsOneName)
 {
     std::size_t pos = 0;
     std::unique_ptr<CompiledExpr> e;
-    ASSERT_EQ(ParseExpression("a>b", pos, e), 0);
+    ASSERT_EQ(ExprEvaluation{}.Parse("a>b", pos, e), 0);
     ASSERT_TRUE(e && e->root);
     EXPECT_EQ(e->root->type, kNodeName);
     EXPECT_EQ(e->root->name, "a>b");
@@ -156,7 +167,7 @@ TEST(ExprEvaluator, ParseStopsWhereTheNextAssignmentBegins)
     std::string text = "=1 B=2";
     std::size_t pos = 0;
     std::unique_ptr<CompiledExpr> e;
-    ASSERT_EQ(ParseExpression(text, pos, e), 0);
+    ASSERT_EQ(ExprEvaluation{}.Parse(text, pos, e), 0);
     EXPECT_EQ(text.substr(pos), "B=2");
 }
 
@@ -195,12 +206,7 @@ TEST(ExprEvaluator, NumberReader)
 
 TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
 {
-    auto parse = [](const std::string& t) {
-        std::size_t pos = 0;
-        std::unique_ptr<CompiledExpr> e;
-        EXPECT_EQ(ParseExpression(t, pos, e), 0) << t;
-        return e;
-    };
+    ExprEvaluation evaluation;
     ParamChain chain(2);
     chain[0].name = "mainckt";
     chain[0].entries.push_back({"A", std::nullopt, parse("2")});
@@ -211,49 +217,50 @@ TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
 
     double v = 0;
     auto expr = parse("B + GAIN");
-    EXPECT_EQ(EvaluateExpression(chain, &chain[1], nullptr, *expr, v), 0);
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], nullptr, *expr, v), 0);
     EXPECT_DOUBLE_EQ(v, 6 + 3);
     ASSERT_TRUE(chain[0].entries[1].value.has_value()); // cached in its own context
     EXPECT_DOUBLE_EQ(*chain[0].entries[1].value, 6);
 
     // The argument list wins over the contexts.
     ArgumentList args{{"GAIN", 10.0, std::nullopt, false}};
-    EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *expr, v), 0);
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], &args, *expr, v), 0);
     EXPECT_DOUBLE_EQ(v, 16);
 
     // A parameter without expression counts as 1.
     auto req = parse("REQ * 5");
-    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *req, v), 0);
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *req, v), 0);
     EXPECT_DOUBLE_EQ(v, 5);
 
     auto unknown = parse("NOPE + 1");
-    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *unknown, v), 1);
-    SweepNames()[1] = "NOPE";
-    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *unknown, v), -1);
-    EXPECT_EQ(LastSweptName(), "NOPE");
-    SweepNames() = {};
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *unknown, v), 1);
+    evaluation.sweepNames[1] = "NOPE";
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *unknown, v), -1);
+    EXPECT_EQ(evaluation.LastSweptName(), "NOPE");
+    evaluation.sweepNames = {};
 
     // An actual parameter that follows a swept parameter has no number: the
     // expression that uses it follows the same swept parameter.
     ArgumentList swept{{"GAIN", 0.0, std::string("VSW"), true}};
-    EXPECT_EQ(EvaluateExpression(chain, &chain[1], &swept, *expr, v), -1);
-    EXPECT_EQ(LastSweptName(), "VSW");
-    EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *expr, v), 0);
-    EXPECT_EQ(LastSweptName(), "");
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], &swept, *expr, v), -1);
+    EXPECT_EQ(evaluation.LastSweptName(), "VSW");
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], &args, *expr, v), 0);
+    EXPECT_EQ(evaluation.LastSweptName(), "");
 
     // Names ngspice gives a value (in any case) leave the expression to it,
     // unless a parameter of that name is defined.
     for (const char* text : {"TEMPER + 1", "2 * pi", "E * A", "Hertz", "TIME*2"}) {
-        EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *parse(text), v), -1) << text;
-        EXPECT_EQ(LastSweptName(), "") << text;
+        EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *parse(text), v), -1) << text;
+        EXPECT_EQ(evaluation.LastSweptName(), "") << text;
     }
     chain[0].entries.push_back({"E", std::nullopt, parse("4")});
-    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *parse("E * A"), v), 0);
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *parse("E * A"), v), 0);
     EXPECT_DOUBLE_EQ(v, 8);
 }
 
 TEST(ExprEvaluator, RecursiveParametersStopAtTheDepthLimit)
 {
+    ExprEvaluation evaluation;
     ParamChain chain(1);
     chain[0].name = "mainckt";
     // P0 = P1 + 1, P1 = P2 + 1, ... P149 = 1: deeper than 100 levels.
@@ -261,13 +268,13 @@ TEST(ExprEvaluator, RecursiveParametersStopAtTheDepthLimit)
         std::string text = i == 149 ? "1" : "P" + std::to_string(i + 1) + " + 1";
         std::size_t pos = 0;
         std::unique_ptr<CompiledExpr> e;
-        ASSERT_EQ(ParseExpression(text, pos, e), 0);
+        ASSERT_EQ(evaluation.Parse(text, pos, e), 0);
         chain[0].entries.push_back({"P" + std::to_string(i), std::nullopt, std::move(e)});
     }
     double v = 0;
-    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *chain[0].entries[0].expression, v), 1);
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *chain[0].entries[0].expression, v), 1);
     // A short chain is fine.
-    EXPECT_EQ(EvaluateExpression(chain, &chain[0], nullptr, *chain[0].entries[140].expression, v), 0);
+    EXPECT_EQ(evaluation.Evaluate(chain, &chain[0], nullptr, *chain[0].entries[140].expression, v), 0);
     EXPECT_DOUBLE_EQ(v, 10);
 }
 
@@ -287,7 +294,7 @@ Evaluated evaluateAndCapture(const std::string& text)
     CapturedMessages msgs;
     platform::ScopedRecordingMessages boxes;
     Evaluated e{0, -12345.0, "", ""};
-    e.status = EvaluateText(text, e.value);
+    e.status = msgs.evaluation.EvaluateText(text, e.value);
     if (!msgs.lines.empty())
         e.message = msgs.lines.back();
     if (!boxes.shown.empty())
@@ -448,7 +455,7 @@ TEST(ExprEvaluator, ParseEndsWhereTheExpressionEnds)
         platform::ScopedRecordingMessages boxes;
         std::size_t pos = 0;
         std::unique_ptr<CompiledExpr> e;
-        ParseExpression(c.text, pos, e);
+        quiet.evaluation.Parse(c.text, pos, e);
         EXPECT_EQ(pos, c.end) << c.text;
     }
 }
@@ -457,12 +464,6 @@ TEST(ExprEvaluator, ParseEndsWhereTheExpressionEnds)
 // the swept names and the names only ngspice knows, alone and in operations.
 TEST(ExprEvaluator, NamesGiveValuesSweptNamesOrErrors)
 {
-    auto parse = [](const std::string& t) {
-        std::size_t pos = 0;
-        std::unique_ptr<CompiledExpr> e;
-        EXPECT_EQ(ParseExpression(t, pos, e), 0) << t;
-        return e;
-    };
     ParamChain chain(2);
     chain[0].name = "mainckt";
     chain[0].entries.push_back({"A", std::nullopt, parse("2")});
@@ -502,17 +503,37 @@ TEST(ExprEvaluator, NamesGiveValuesSweptNamesOrErrors)
         {"A + NOPE", 1, 0, ""},
         {"SQRT(TEMPER)", -1, 0, ""},
     };
-    SweepNames() = {"VS", ""};
     for (const auto& c : cases) {
         CapturedMessages quiet;
+        quiet.evaluation.sweepNames = {"VS", ""};
         double v = -12345.0;
-        EXPECT_EQ(EvaluateExpression(chain, &chain[1], &args, *parse(c.text), v), c.status) << c.text;
+        EXPECT_EQ(quiet.evaluation.Evaluate(chain, &chain[1], &args, *parse(c.text), v), c.status) << c.text;
         if (c.status == 0) {
             EXPECT_EQ(v, c.value) << c.text;
         }
         if (c.status == -1) {
-            EXPECT_EQ(LastSweptName(), c.swept) << c.text;
+            EXPECT_EQ(quiet.evaluation.LastSweptName(), c.swept) << c.text;
         }
     }
-    SweepNames() = {};
+}
+
+// Two evaluations side by side: each has its own swept names, its own last
+// swept name and its own messages.
+TEST(ExprEvaluator, EvaluationsDoNotShareState)
+{
+    CapturedMessages first, second;
+    first.evaluation.sweepNames = {"VS", ""};
+    ParamChain chain(1);
+    chain[0].name = "mainckt";
+    double v = 0;
+    EXPECT_EQ(first.evaluation.Evaluate(chain, &chain[0], nullptr, *parse("VS + 1"), v), -1);
+    EXPECT_EQ(first.evaluation.LastSweptName(), "VS");
+    EXPECT_EQ(second.evaluation.Evaluate(chain, &chain[0], nullptr, *parse("VS + 1"), v), 1);
+    EXPECT_EQ(second.evaluation.LastSweptName(), "");
+    EXPECT_EQ(first.evaluation.LastSweptName(), "VS");
+    EXPECT_FALSE(second.evaluation.IsSweepName("VS"));
+
+    EXPECT_EQ(second.evaluation.EvaluateText("(1", v), 1);
+    EXPECT_EQ(second.lines, std::vector<std::string>{"Syntax error.\n"});
+    EXPECT_TRUE(first.lines.empty());
 }
