@@ -43,20 +43,6 @@ enum Tok {
 // Payload kinds of a value.
 enum Payload { PNumber = 0, PName = 1, PTree = 2 };
 
-std::function<void(const std::string&)>& sink()
-{
-    static std::function<void(const std::string&)> s;
-    return s;
-}
-
-void say(const std::string& message)
-{
-    if (sink())
-        sink()(message);
-    else
-        std::cerr << message;
-}
-
 // ---- routines ------------------------------------------------------------
 
 double opAdd(double a, double b) { return a + b; }
@@ -85,33 +71,33 @@ double opPower(double a, double b)
     return r > kHuge ? kHuge : r;
 }
 
-// The if-then-else state.
+// The if-then-else state of one evaluation: "c ? e" records whether the
+// conditions met so far hold and the value chosen, ": r" gives it back or r.
 struct Conditional {
     bool active = false;
     bool condition = true;
     double saved = 0.0;
     int depth = 0;
+
+    double question(double c, double e)
+    {
+        active = true;
+        if (depth == 0)
+            condition = true;
+        ++depth;
+        if (condition)
+            saved = e;
+        if (!(c > 0.5))
+            condition = false;
+        return e;
+    }
+
+    double colon(double r)
+    {
+        --depth;
+        return condition ? saved : r;
+    }
 };
-Conditional g_if;
-
-double opQuestion(double c, double e)
-{
-    g_if.active = true;
-    if (g_if.depth == 0)
-        g_if.condition = true;
-    ++g_if.depth;
-    if (g_if.condition)
-        g_if.saved = e;
-    if (!(c > 0.5))
-        g_if.condition = false;
-    return e;
-}
-
-double opColon(double, double r)
-{
-    --g_if.depth;
-    return g_if.condition ? g_if.saved : r;
-}
 
 double limitedExp(double x)
 {
@@ -202,7 +188,7 @@ const OperatorRow kOperators[] = {
     {TComma, ",", nullptr},   {TPlus, "+", opAdd},       {TMinus, "-", opSub},
     {TTimes, "*", opMul},     {TDivide, "/", opDiv},     {TPower, "^", opPower},
     {TAnd, "&", opAnd},       {TOr, "|", opOr},          {TGreater, ">", opGreater},
-    {TLess, "<", opLess},     {TQuestion, "?", opQuestion}, {TColon, ":", opColon},
+    {TLess, "<", opLess},     {TQuestion, "?", nullptr}, {TColon, ":", nullptr},
 };
 
 struct FunctionRow {
@@ -240,9 +226,11 @@ struct Token {
     std::string name;
 };
 
-// Kind and payload of the previous token.
-int g_prevKind = TEnd;
-int g_prevPayload = PNumber;
+// Kind and payload of the token before the next one.
+struct PreviousToken {
+    int kind = TEnd;
+    int payload = PNumber;
+};
 
 bool endsName(char c)
 {
@@ -259,12 +247,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 char charAt(const std::string& s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
 
-Token nextToken(const std::string& text, std::size_t& pos)
+Token nextToken(const std::string& text, std::size_t& pos, PreviousToken& previous)
 {
     Token t;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '='))
         ++pos;
-    bool afterValue = g_prevKind == TValue || g_prevKind == TRParen;
+    bool afterValue = previous.kind == TValue || previous.kind == TRParen;
     char c = charAt(text, pos);
     int kind = -1;
     switch (c) {
@@ -285,7 +273,7 @@ Token nextToken(const std::string& text, std::size_t& pos)
     case '~': kind = TNot; break;
     case '-': kind = afterValue ? TMinus : TUMinus; break;
     case '(': {
-        bool afterName = g_prevKind == TValue && g_prevPayload == PName;
+        bool afterName = previous.kind == TValue && previous.payload == PName;
         kind = (afterName || !afterValue) ? TLParen : TEnd;
         break;
     }
@@ -313,8 +301,8 @@ Token nextToken(const std::string& text, std::size_t& pos)
             t.name = text.substr(start, pos - start);
         }
     }
-    g_prevKind = t.kind;
-    g_prevPayload = t.payload;
+    previous.kind = t.kind;
+    previous.payload = t.payload;
     return t;
 }
 
@@ -370,21 +358,23 @@ struct ParseFailure {};
 
 class Parser {
 public:
-    explicit Parser(const std::string& text, std::size_t& pos) : text_(text), pos_(pos) {}
+    Parser(const std::string& text, std::size_t& pos, const ExprEvaluation& messages)
+        : text_(text), pos_(pos), messages_(messages)
+    {
+    }
 
     std::unique_ptr<ExprNode> run()
     {
         stack_.clear();
         stack_.emplace_back(); // the end token
-        g_prevKind = TEnd;
-        g_prevPayload = PNumber;
-        Token tok = nextToken(text_, pos_);
+        previous_ = PreviousToken{};
+        Token tok = nextToken(text_, pos_, previous_);
         for (;;) {
             std::size_t top = topTerminal(stack_.size());
             char action = kActions[stack_[top].kind][tok.kind];
             if (tok.kind == TEnd && top == 0) {
                 if (stack_.size() > 2) {
-                    say("Syntax error.\n");
+                    messages_.Say("Syntax error.\n");
                     throw ParseFailure{};
                 }
                 if (stack_.size() == 2)
@@ -395,17 +385,17 @@ public:
             case 'S':
             case 'M':
                 if (stack_.size() >= kStackLimit) {
-                    say("Error: stack overflow\n");
+                    messages_.Say("Error: stack overflow\n");
                     throw ParseFailure{};
                 }
                 stack_.push_back(toItem(std::move(tok)));
-                tok = nextToken(text_, pos_);
+                tok = nextToken(text_, pos_, previous_);
                 break;
             case 'R':
                 reduce(top);
                 break;
             default:
-                say("Syntax error.\n");
+                messages_.Say("Syntax error.\n");
                 throw ParseFailure{};
             }
         }
@@ -504,7 +494,7 @@ private:
             if (!row) {
                 char buf[80];
                 std::snprintf(buf, sizeof buf, "Internal Error: no such op num %d\n", kind);
-                say(buf);
+                messages_.Say(buf);
                 throw ParseFailure{};
             }
             auto n = std::make_unique<ExprNode>();
@@ -519,14 +509,16 @@ private:
         return nullptr;
     }
 
-    [[noreturn]] static void badToken()
+    [[noreturn]] void badToken() const
     {
-        say("Internal Error: bad token type\n");
+        messages_.Say("Internal Error: bad token type\n");
         throw ParseFailure{};
     }
 
     const std::string& text_;
     std::size_t& pos_;
+    const ExprEvaluation& messages_;
+    PreviousToken previous_;
     std::vector<StackItem> stack_;
 };
 
@@ -534,14 +526,11 @@ private:
 
 constexpr int kDepthLimit = 100;
 
-std::string& lastSwept()
-{
-    static std::string name;
-    return name;
-}
-
 struct Evaluator {
     ParamChain& chain;
+    const ExprEvaluation& evaluation;
+    std::string& lastSwept; // the evaluation's last swept name
+    Conditional conditional;
     int depth = 0;
 
     int eval(const ExprNode* n, ParamContext* current, const ArgumentList* args, double& out)
@@ -565,7 +554,7 @@ struct Evaluator {
                 std::snprintf(buf, sizeof buf, "Error: %lg out of range for %s\n", a, n.opName.c_str());
             else
                 std::snprintf(buf, sizeof buf, "Error: %lg, %lg out of range for %s\n", a, b, n.opName.c_str());
-            say(buf);
+            evaluation.Say(buf);
             r = kHuge;
         }
         out = r;
@@ -573,7 +562,7 @@ struct Evaluator {
     }
 
     // Status -1 without a swept name: a value ngspice gives while it simulates.
-    static bool givenByNgspice(int status) { return status == -1 && lastSwept().empty(); }
+    bool givenByNgspice(int status) const { return status == -1 && lastSwept.empty(); }
 
     // After an operand ngspice gives a value: the other operand has no value
     // either, but a name in it that nothing defines is still an error.
@@ -618,24 +607,35 @@ struct Evaluator {
             if (s != 0)
                 return s;
             if (n.type == TColon && n.right && n.right->type == TQuestion) {
-                if (g_if.active && g_if.condition) {
-                    out = g_if.saved;
+                if (conditional.active && conditional.condition) {
+                    out = conditional.saved;
                     return 0;
                 }
-                g_if = Conditional{};
+                conditional = Conditional{};
             }
             s = eval(n.right.get(), current, args, b);
             if (s != 0)
                 return s;
-            return finish(n.routine(a, b), a, b, false, n, out);
+            return finish(apply(n, a, b), a, b, false, n, out);
         }
         default: {
             char buf[80];
             std::snprintf(buf, sizeof buf, "Internal Error: bad node type %d\n", n.type);
-            say(buf);
+            evaluation.Say(buf);
             return 1;
         }
         }
+    }
+
+    // An operator's routine; the conditional's two operators work on this
+    // evaluation's if-then-else state.
+    double apply(const ExprNode& n, double a, double b)
+    {
+        if (n.type == TQuestion)
+            return conditional.question(a, b);
+        if (n.type == TColon)
+            return conditional.colon(b);
+        return n.routine(a, b);
     }
 
     int resolve(const std::string& name, ParamContext* current, const ArgumentList* args, double& out)
@@ -646,7 +646,7 @@ struct Evaluator {
                     if (a.swept) {
                         // The actual value follows a swept parameter: it has
                         // no number yet.
-                        lastSwept() = a.text ? *a.text : name;
+                        lastSwept = a.text ? *a.text : name;
                         return -1;
                     }
                     out = a.value;
@@ -691,12 +691,12 @@ struct Evaluator {
                     return 0;
                 }
         }
-        if (IsSweepName(name)) {
-            lastSwept() = name;
+        if (evaluation.IsSweepName(name)) {
+            lastSwept = name;
             return -1;
         }
         if (IsSimulatorName(name)) {
-            lastSwept().clear();
+            lastSwept.clear();
             return -1;
         }
         return 1;
@@ -710,17 +710,8 @@ bool isNumberEnd(char c)
 
 } // namespace
 
-std::array<std::string, 2>& SweepNames()
+bool IsSweepName(const SweptNames& s, const std::string& name)
 {
-    static std::array<std::string, 2> names;
-    return names;
-}
-
-const std::string& LastSweptName() { return lastSwept(); }
-
-bool IsSweepName(const std::string& name)
-{
-    const auto& s = SweepNames();
     return (!s[0].empty() && name == s[0]) || (!s[1].empty() && name == s[1]);
 }
 
@@ -742,9 +733,12 @@ bool IsSimulatorFunction(const std::string& name)
     return false;
 }
 
-void SetExprMessageSink(std::function<void(const std::string&)> s)
+void ExprEvaluation::Say(const std::string& message) const
 {
-    sink() = std::move(s);
+    if (messageSink)
+        messageSink(message);
+    else
+        std::cerr << message;
 }
 
 double ParseExprNumber(const std::string& text, std::size_t& pos, bool& failed, bool takeToken)
@@ -842,11 +836,12 @@ double ParseExprNumber(const std::string& text, std::size_t& pos, bool& failed, 
     return negative ? -v : v;
 }
 
-int ParseExpression(const std::string& text, std::size_t& pos, std::unique_ptr<CompiledExpr>& result)
+int ExprEvaluation::Parse(const std::string& text, std::size_t& pos,
+                          std::unique_ptr<CompiledExpr>& result) const
 {
     result.reset();
     try {
-        Parser parser(text, pos);
+        Parser parser(text, pos, *this);
         auto root = parser.run();
         result = std::make_unique<CompiledExpr>();
         result->root = std::move(root);
@@ -856,12 +851,11 @@ int ParseExpression(const std::string& text, std::size_t& pos, std::unique_ptr<C
     }
 }
 
-int EvaluateExpression(ParamChain& chain, ParamContext* current, const ArgumentList* args,
-                       const CompiledExpr& expr, double& value)
+int ExprEvaluation::Evaluate(ParamChain& chain, ParamContext* current, const ArgumentList* args,
+                             const CompiledExpr& expr, double& value)
 {
-    g_if = Conditional{};
-    lastSwept().clear();
-    Evaluator ev{chain};
+    lastSweptName_.clear();
+    Evaluator ev{chain, *this, lastSweptName_, {}, 0};
     double v = 0.0;
     int s = ev.eval(expr.root.get(), current, args, v);
     if (s == 0)
@@ -869,14 +863,14 @@ int EvaluateExpression(ParamChain& chain, ParamContext* current, const ArgumentL
     return s;
 }
 
-int EvaluateText(const std::string& text, double& value)
+int ExprEvaluation::EvaluateText(const std::string& text, double& value)
 {
     std::size_t pos = 0;
     std::unique_ptr<CompiledExpr> e;
-    if (ParseExpression(text, pos, e) != 0)
+    if (Parse(text, pos, e) != 0)
         return 1;
     ParamChain none;
-    return EvaluateExpression(none, nullptr, nullptr, *e, value);
+    return Evaluate(none, nullptr, nullptr, *e, value);
 }
 
 } // namespace launcher

@@ -2,9 +2,16 @@
 // parser that builds a tree, and a recursive evaluator that resolves names
 // through the parameter contexts of the parameter reader.
 //
-// The tokenizer, the if-then-else state and the evaluation depth are
-// process-wide, as the preprocessor runs on one thread; none of it is
-// re-entrant.
+// It is not the language of brace expressions and bin files
+// (common/token_expression), and the two give different values for the same
+// text: there + - * / ^ reduce by rank, leftmost first (2^3^2 is 64 there and
+// 512 here; a*b/c is a*(b/c) there), LOG is the natural logarithm, and an
+// infinite or undefined step fails where this one clamps (1/0, LOG(0)).
+//
+// The state of a parse (the previous token) and of an evaluation (the
+// if-then-else state, the depth) lives in that call; what a caller keeps
+// between calls (the swept names, the last swept name, where messages go)
+// lives in its ExprEvaluation, next to the parameter chain it evaluates.
 #pragma once
 
 #include <array>
@@ -67,13 +74,14 @@ struct PassedParam {
 using ArgumentList = std::vector<PassedParam>;
 
 // The two swept-parameter names taken from the ".SWEEP" line; empty by default.
-std::array<std::string, 2>& SweepNames();
-bool IsSweepName(const std::string& name);
+using SweptNames = std::array<std::string, 2>;
+// Whether `name` is one of the non-empty swept names.
+bool IsSweepName(const SweptNames& sweepNames, const std::string& name);
 // The names ngspice itself gives a value while it simulates (any case): the
 // time of a transient point, the temperature, the frequency of an AC point,
 // and the constants pi and e of its behavioural expressions.
 // An expression that uses one has no value before the simulation and goes to
-// ngspice as written: EvaluateExpression gives -1 for it, with an empty
+// ngspice as written: Evaluate gives -1 for it, with an empty
 // LastSweptName().
 bool IsSimulatorName(const std::string& name);
 // The functions ngspice evaluates in an expression that the preprocessor's
@@ -81,32 +89,50 @@ bool IsSimulatorName(const std::string& name);
 // functions of its Monte Carlo, the step functions of behavioural sources
 // and their like. An expression that calls one goes to ngspice as written.
 bool IsSimulatorFunction(const std::string& name);
-// The swept-parameter name that made the last EvaluateExpression give
-// status -1: a name of the ".SWEEP" line, or the one an actual parameter of
-// the argument list depends on (an argument with the swept mark gives -1).
-const std::string& LastSweptName();
 
-// Where the parser's and evaluator's messages go (standard error by default).
-// The undefined-function message goes to a message box instead.
-void SetExprMessageSink(std::function<void(const std::string&)> sink);
+// Where the parser's and evaluator's messages go; an empty one writes to
+// standard error. The undefined-function message goes to a message box instead.
+using ExprMessageSink = std::function<void(const std::string&)>;
+
+// The expressions of one netlist as its parameter reader and pass evaluate
+// them: the swept names they read, the swept name behind the last status -1
+// and where messages go. The owner of the parameter chain owns one.
+class ExprEvaluation {
+public:
+    SweptNames sweepNames;
+    ExprMessageSink messageSink;
+
+    bool IsSweepName(const std::string& name) const { return launcher::IsSweepName(sweepNames, name); }
+
+    // The swept-parameter name that made the last Evaluate give status -1:
+    // a name of the ".SWEEP" line, or the one an actual parameter of the
+    // argument list depends on (an argument with the swept mark gives -1);
+    // empty for a name ngspice gives a value.
+    const std::string& LastSweptName() const { return lastSweptName_; }
+
+    // Parses the expression at `text[pos]`, advancing `pos` past what it used.
+    // Returns 0 and sets `result`, or 1 after a message.
+    int Parse(const std::string& text, std::size_t& pos, std::unique_ptr<CompiledExpr>& result) const;
+
+    // Evaluates a compiled expression. Status 0: `value` is set; 1: error or a
+    // name no context defines; -1: a swept-parameter name was met.
+    int Evaluate(ParamChain& chain, ParamContext* current, const ArgumentList* args, const CompiledExpr& expr,
+                 double& value);
+
+    // Parses the whole text and evaluates it without parameters.
+    int EvaluateText(const std::string& text, double& value);
+
+    // Writes one message to the sink.
+    void Say(const std::string& message) const;
+
+private:
+    std::string lastSweptName_;
+};
 
 // Parses one number at `text[pos]`. On success advances `pos` and clears
 // `failed`; otherwise leaves `pos` unchanged and sets `failed`. With
 // `takeToken` the next token (up to blank, tab, "(", ")", "," or "=") is cut
 // first and the number is read from it; `pos` then moves behind that token.
 double ParseExprNumber(const std::string& text, std::size_t& pos, bool& failed, bool takeToken = false);
-
-// Parses the expression at `text[pos]`, advancing `pos` past what it used.
-// Returns 0 and sets `result`, or 1 after a message.
-int ParseExpression(const std::string& text, std::size_t& pos, std::unique_ptr<CompiledExpr>& result);
-
-// Evaluates a compiled expression. Status 0: `value` is set; 1: error or a
-// name no context defines; -1: a swept-parameter name was met.
-int EvaluateExpression(ParamChain& chain, ParamContext* current, const ArgumentList* args,
-                       const CompiledExpr& expr, double& value);
-
-// Convenience for tests and simple callers: parses the whole text and
-// evaluates it without parameters.
-int EvaluateText(const std::string& text, double& value);
 
 } // namespace launcher

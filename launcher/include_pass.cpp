@@ -356,8 +356,9 @@ struct FoundDefinition {
 
 class IncludePass {
 public:
-    IncludePass(const std::string& in, const std::string& out, const IncludeOptions& options)
-        : input_(in), output_(out), options_(options)
+    IncludePass(const std::string& in, const std::string& out, const IncludeOptions& options,
+                SweptNames& sweepNames)
+        : input_(in), output_(out), options_(options), sweepNames_(sweepNames)
     {
     }
 
@@ -413,6 +414,7 @@ private:
     const std::string& input_;
     const std::string& output_;
     IncludeOptions options_;
+    SweptNames& sweepNames_; // the names of the ".SWEEP" line, for the caller
     SegmentStore segments_; // the netlist and its libraries as read
     std::string main_;
     std::string prefix_;
@@ -460,9 +462,9 @@ void IncludePass::findSweepNames()
         tokens.push_back(tok);
     }
     if (!tokens.empty())
-        SweepNames()[0] = tokens[0];
+        sweepNames_[0] = tokens[0];
     if (tokens.size() >= 5)
-        SweepNames()[1] = tokens[4];
+        sweepNames_[1] = tokens[4];
 }
 
 // The first token within `limit` characters after `from`, without copying
@@ -626,7 +628,8 @@ bool IncludePass::resolveModels(char letter)
         }
         if (letter == 'R' && token.empty())
             continue;
-        if ((letter == 'R' || letter == 'C') && (beginsWith(token, "TOL") || looksNumeric(token) || IsSweepName(token)))
+        if ((letter == 'R' || letter == 'C') &&
+            (beginsWith(token, "TOL") || looksNumeric(token) || IsSweepName(sweepNames_, token)))
             continue;
         if (known(token, 'm', line.path))
             continue;
@@ -848,11 +851,14 @@ bool ExpandIncludes(const std::string& text, std::string& out)
     return changed;
 }
 
-int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options)
+int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options,
+                   SweptNames* sweepNames)
 {
-    SweepNames() = {};
+    SweptNames unused;
+    SweptNames& found = sweepNames ? *sweepNames : unused;
+    found = {};
     ClearPassErrors();
-    IncludePass pass(inputPath, outputPath, options);
+    IncludePass pass(inputPath, outputPath, options, found);
     try {
         return pass.run();
     } catch (const PassAbort&) {

@@ -4,6 +4,8 @@
 // netlist's devices use and do not define themselves.
 #pragma once
 
+#include "launcher/expr_evaluator.h"
+
 #include <string>
 #include <vector>
 
@@ -21,8 +23,10 @@ struct IncludeOptions {
 // not be read or the output was not written whole, 3 output or .CONTROL problem,
 // 20 malformed device line); 2 when the *DEFINE output cannot be read;
 // 3 when it cannot be written; 5 when the *DEFINE pass fails in a later
-// resolution cycle.
-int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options = {});
+// resolution cycle. The names of the ".SWEEP" line go to `sweepNames` when
+// given (emptied first).
+int RunIncludePass(const std::string& inputPath, const std::string& outputPath,
+                   const IncludeOptions& options = {}, SweptNames* sweepNames = nullptr);
 
 // One expansion cycle over netlist text (exposed for tests): .LIB, .INC and
 // *INCLUDE statements are rewritten; returns whether anything changed. A file

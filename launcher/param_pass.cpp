@@ -296,7 +296,7 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
         ++valueEnd;
     std::string valueText = list.substr(valueStart, valueEnd - valueStart);
     std::unique_ptr<CompiledExpr> expr;
-    if (ParseExpression(list, pos, expr) != 0 || !expr)
+    if (params_.expressions.Parse(list, pos, expr) != 0 || !expr)
         failBox(format("bad passed parameter  '%s'  in calling subckt  '%s' ", param.name, subckt));
     bool isTol = platform::asciiUpper(param.name.substr(0, 3)) == "TOL";
     if (isTol && valueText.find('%') != std::string::npos)
@@ -307,13 +307,14 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
         current = &params_.chain.front();
     InstanceRecord* parent = circuit == "mainckt" ? nullptr : recordFor(circuit);
     double v = 0.0;
-    int status = EvaluateExpression(params_.chain, current, parent ? &parent->passed : nullptr, *expr, v);
+    int status =
+        params_.expressions.Evaluate(params_.chain, current, parent ? &parent->passed : nullptr, *expr, v);
     if (status == 0) {
         param.value = v;
     } else if (status == -1) {
         // The value follows a swept parameter: it keeps that parameter's name.
         param.swept = true;
-        param.text = LastSweptName();
+        param.text = params_.expressions.LastSweptName();
     } else if (platform::asciiUpper(param.name) == "TOL" || platform::asciiUpper(param.name) == "TOLP") {
         param.swept = true;
         param.text = valueText;
@@ -476,7 +477,7 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
             const PassedParam& p = record->passed[i];
             if (p.name != name)
                 continue;
-            if (!p.swept && !IsSweepName(name)) {
+            if (!p.swept && !params_.expressions.IsSweepName(name)) {
                 result.status = 0;
                 result.value = p.value;
                 result.tolerance = tolerance(record->passed, i);
@@ -491,11 +492,12 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
                 if (e.name != name || !e.expression)
                     continue;
                 double v = 0.0;
-                int status = EvaluateExpression(params_.chain, ctx, &record->passed, *e.expression, v);
+                int status =
+                    params_.expressions.Evaluate(params_.chain, ctx, &record->passed, *e.expression, v);
                 if (status == -1) {
                     // The .PARAM follows a swept parameter through a passed value.
                     result.status = -1;
-                    result.sweptName = LastSweptName();
+                    result.sweptName = params_.expressions.LastSweptName();
                     return result;
                 }
                 if (status != 0)
@@ -516,8 +518,9 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
                 // A .PARAM that follows a value ngspice gives while it
                 // simulates stays a name for ngspice.
                 double v = 0.0;
-                if (e.expression && EvaluateExpression(params_.chain, main, nullptr, *e.expression, v) == -1 &&
-                    LastSweptName().empty())
+                if (e.expression &&
+                    params_.expressions.Evaluate(params_.chain, main, nullptr, *e.expression, v) == -1 &&
+                    params_.expressions.LastSweptName().empty())
                     result.status = -1;
                 return result;
             }
@@ -526,7 +529,7 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
             return result;
         }
     }
-    if (IsSweepName(name) || IsSimulatorName(name)) {
+    if (params_.expressions.IsSweepName(name) || IsSimulatorName(name)) {
         // A swept parameter itself, or a name ngspice gives a value while it
         // simulates: the expression stays as written.
         result.status = -1;
@@ -571,9 +574,9 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
             pos = q + 3;
         } else {
             std::unique_ptr<CompiledExpr> expr;
-            if (ParseExpression(defaults, pos, expr) == 0 && expr)
-                haveValue = EvaluateExpression(params_.chain, params_.chain.empty() ? nullptr : &params_.chain.front(),
-                                               nullptr, *expr, v) == 0;
+            ParamContext* mainContext = params_.chain.empty() ? nullptr : &params_.chain.front();
+            if (params_.expressions.Parse(defaults, pos, expr) == 0 && expr)
+                haveValue = params_.expressions.Evaluate(params_.chain, mainContext, nullptr, *expr, v) == 0;
         }
         bool passed = std::any_of(record.passed.begin(), record.passed.end(),
                                   [&](const PassedParam& p) { return p.name == name; });

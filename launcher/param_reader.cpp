@@ -188,7 +188,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
                 AppendParamEntry(ctx, name);
                 ctx.entries.back().line = statementLine;
                 std::unique_ptr<CompiledExpr> expr;
-                if (ParseExpression(text, pos, expr) != 0)
+                if (r.expressions.Parse(text, pos, expr) != 0)
                     badSyntax(name);
                 bool recursive = expr && ExprMentionsName(expr->root.get(), name);
                 ctx.entries.back().expression = std::move(expr);
@@ -256,7 +256,7 @@ void secondReading(std::FILE* f, ParamReadResult& r)
                 continue;
             }
             std::unique_ptr<CompiledExpr> expr;
-            if (ParseExpression(text, pos, expr) != 0)
+            if (r.expressions.Parse(text, pos, expr) != 0)
                 badSyntax(statement);
             ctx->entries.back().expression = std::move(expr);
         }
@@ -282,10 +282,10 @@ void evaluateAll(ParamReadResult& r, const std::string& netlistPath)
             if (!e.expression || e.value)
                 continue;
             double v = 0.0;
-            int s = EvaluateExpression(r.chain, &ctx, nullptr, *e.expression, v);
+            int s = r.expressions.Evaluate(r.chain, &ctx, nullptr, *e.expression, v);
             if (s == 0) {
                 e.value = v;
-            } else if (s == -1 && LastSweptName().empty()) {
+            } else if (s == -1 && r.expressions.LastSweptName().empty()) {
                 continue; // follows a value ngspice gives: passed on as written
             } else if (s != -1 && ctx.name == "mainckt") {
                 undefinedInMain(e, netlistPath);
@@ -650,7 +650,9 @@ bool ExprMentionsName(const ExprNode* tree, const std::string& name)
 
 int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResult& result)
 {
+    ExprEvaluation expressions = std::move(result.expressions); // the caller's swept names and messages
     result = ParamReadResult{};
+    result.expressions = std::move(expressions);
     SelectPrepFolder(folder);
     auto cantOpen = [&] {
         AppendErrorText("can't open " + netlistPath + " for input");

@@ -16,6 +16,7 @@ namespace launcher {
 // What ReadParams hands to the parameter pass.
 struct ParamReadResult {
     ParamChain chain;
+    ExprEvaluation expressions; // the swept names and messages of the chain's evaluation
     int digits = 2;     // "paramdigits" of the .option line
     std::string title;  // the netlist's first line
     bool nested = false; // a .subckt inside another definition
@@ -60,8 +61,8 @@ bool MarkBareParameters(std::string& statement);
 bool BraceParameterList(std::string& statement);
 bool ExprMentionsName(const ExprNode* tree, const std::string& name);
 
-// Reads the netlist (a stored path, taken in `folder`), fills `result` and
-// writes the ".prm" file. Returns 0, or 4 when a parameter refers to itself or
+// Reads the netlist (a stored path, taken in `folder`), fills `result` (its
+// `expressions` are kept) and writes the ".prm" file. Returns 0, or 4 when a parameter refers to itself or
 // a .PARAM of the main circuit uses a name nothing defines (after a message
 // that names the file and the line); other failures set the pass error code
 // to 1 and return 0.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "launcher/expr_evaluator.h"
 #include "launcher/montecarlo_pass.h"
 #include "launcher/optimizer_pass.h"
 #include "launcher/run_options.h"
@@ -64,6 +65,7 @@ public:
     std::string argumentText;
     std::string netlistName; // circuit file with ".cir"
     std::string monteOutputName;
+    SweptNames sweepNames; // of the ".SWEEP" line the last include pass read, for the parameter pass
 
     // ---- options copy ----
     RunOptionRecord options;

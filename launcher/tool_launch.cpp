@@ -356,7 +356,7 @@ int DispatchTool(CRunController& c)
         b.setBusyWord(1);
         IncludeOptions io;
         io.optimizer = c.options.opt || c.options.firstOpt;
-        RunIncludePass(input, output, io);
+        RunIncludePass(input, output, io, &c.sweepNames);
         b.setBusyWord(0);
         return 0;
     }
@@ -368,6 +368,7 @@ int DispatchTool(CRunController& c)
     if (c.tool == ToolKind::Param) {
         b.setBusyWord(1);
         ParamReadResult params;
+        params.expressions.sweepNames = c.sweepNames;
         if (ReadParams(prepared, PrepFolder::Project, params) != 0)
             return 1;
         RunParamPass(prepared, output, params);

@@ -1,5 +1,7 @@
 #include "launcher/brace_expr.h"
 
+#include "launcher/expr_evaluator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,4 +149,33 @@ TEST(BraceExpr, NumberFormat)
     EXPECT_EQ(replacement(1000, "TOL=5.000000%"), "1.000000K TOL=5.000000%");
     EXPECT_EQ(replacement(1000, "TOL=5.000000"), "1.000000K TOL=5.0");
     EXPECT_EQ(FormatExponent(1.5e-3, 2), "1.50e-003");
+}
+
+// The same text in a brace and as a ".PARAM" value: the two languages differ
+// in the order of + - * / ^, the meaning of LOG and what an infinite step does.
+TEST(BraceExpr, DiffersFromTheParameterLanguage)
+{
+    const struct {
+        const char* text;
+        int braceStatus;
+        double brace;
+        double param;
+    } cases[] = {
+        {"2^3^2", 0, 64, 512},
+        {"LOG(100)", 0, std::log(100.0), 2},
+        {"1/0", 1, 0, 1e100},
+        {"LOG(0)", 1, 0, -100},
+        {"1+2*3", 0, 7, 7},
+    };
+    for (const auto& c : cases) {
+        const BraceResult brace = EvaluateBraceExpression(c.text, table({}));
+        EXPECT_EQ(brace.status, c.braceStatus) << c.text;
+        if (c.braceStatus == 0) {
+            EXPECT_EQ(brace.value, c.brace) << c.text;
+        }
+        ExprEvaluation parameters;
+        double v = 0;
+        ASSERT_EQ(parameters.EvaluateText(c.text, v), 0) << c.text;
+        EXPECT_EQ(v, c.param) << c.text;
+    }
 }

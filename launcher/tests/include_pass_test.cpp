@@ -278,9 +278,14 @@ TEST(IncludePass, SweepNamesComeFromTheSweepLine)
     ScratchProject proj;
     copyFixture(proj, "include");
     proj.write("s.cir", "T\n.SWEEP RVAL 1K 10K 1K CVAL\nR1 1 0 1K RVAL\nC1 1 0 CVAL\n.END\n");
-    EXPECT_EQ(RunIncludePass("s.cir", "s.ckt"), 0) << PassErrors().text;
-    EXPECT_EQ(SweepNames()[0], "RVAL");
-    EXPECT_EQ(SweepNames()[1], "CVAL");
+    SweptNames found{"STALE", "STALE"};
+    EXPECT_EQ(RunIncludePass("s.cir", "s.ckt", {}, &found), 0) << PassErrors().text;
+    EXPECT_EQ(found[0], "RVAL");
+    EXPECT_EQ(found[1], "CVAL");
+    // A netlist without the line leaves none.
+    proj.write("n.cir", "T\nR1 1 0 1K\n.END\n");
+    EXPECT_EQ(RunIncludePass("n.cir", "n.ckt", {}, &found), 0) << PassErrors().text;
+    EXPECT_EQ(found, (SweptNames{"", ""}));
 }
 
 TEST(IncludePass, DefineErrorEndsThePassWithTheMarkedNetlist)

@@ -18,13 +18,16 @@ namespace {
 fs::path data(const std::string& name) { return fs::path(KORVALEN_TEST_DATA) / "param" / name; }
 
 // Reader and pass on one netlist of the fixture; returns the pass result.
-int prepare(const ScratchProject& proj, const std::string& netlist, const std::string& text = {})
+int prepare(const ScratchProject& proj, const std::string& netlist, const std::string& text = {},
+            const SweptNames& sweepNames = {})
 {
     if (text.empty())
         fs::copy_file(data(netlist), proj.project() / netlist, fs::copy_options::overwrite_existing);
     else
         proj.write(netlist, text);
     ParamReadResult params;
+    params.expressions.sweepNames = sweepNames;
+    params.expressions.messageSink = [](const std::string&) {};
     int r = ReadParams(netlist, PrepFolder::Project, params);
     EXPECT_EQ(r, 0);
     std::string out = ReplaceExtension(netlist, ".ckt");
@@ -106,7 +109,6 @@ TEST(ParamPass, ErrorsMarkTheNetlist)
     for (const auto& c : cases) {
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
-        SetExprMessageSink([](const std::string&) {});
         EXPECT_EQ(prepare(proj, "e.cir", c.netlist), 1) << c.netlist;
         EXPECT_EQ(PassErrorCode(), 1);
         ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
@@ -115,7 +117,6 @@ TEST(ParamPass, ErrorsMarkTheNetlist)
         if (c.marked) {
             EXPECT_NE(proj.read("e.ckt").find(c.marked), std::string::npos) << proj.read("e.ckt");
         }
-        SetExprMessageSink(nullptr);
     }
 }
 
@@ -153,7 +154,6 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    SweepNames() = {"RVAL", ""};
     // X1 and X3 pass the swept RVAL and share a copy; X2 passes 0, which is
     // not the same set of values. OUTER passes on a value that follows RVAL
     // to its inner call, which therefore shares the copy of X1 (not the one
@@ -163,10 +163,10 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
                       ".SUBCKT RT A B {R=2K}\nR1 A B {R}\n.ENDS\n"
                       ".SUBCKT OUTER A B {G=1}\nXI A B RT {R=G*2}\n.ENDS\n"
                       "X1 1 0 RT {R=RVAL}\nX2 2 0 RT {R=0}\nX3 3 0 RT {R=RVAL}\n"
-                      "X4 4 0 OUTER {G=RVAL}\nR9 3 0 {RVAL*2}\n.END\n"),
+                      "X4 4 0 OUTER {G=RVAL}\nR9 3 0 {RVAL*2}\n.END\n",
+                      {"RVAL", ""}),
               0)
         << PassErrors().text;
-    SweepNames() = {};
     EXPECT_TRUE(boxes.shown.empty());
     std::string out = proj.read("s.ckt");
     for (const char* line : {"X1 1 0 RT#0", "X2 2 0 RT#1", "X3 3 0 RT#0", "X4 4 0 OUTER#0", "XI A B RT#0",

@@ -148,15 +148,14 @@ TEST(ParamReader, ErrorsAndWarnings)
     for (const auto& c : cases) {
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
-        SetExprMessageSink([](const std::string&) {});
         proj.write("e.cir", c.netlist);
         ParamReadResult r;
+        r.expressions.messageSink = [](const std::string&) {};
         EXPECT_EQ(ReadParams("e.cir", PrepFolder::Project, r), c.result) << c.netlist;
         EXPECT_EQ(PassErrorCode(), c.code) << c.netlist;
         ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
         EXPECT_EQ(boxes.shown[0].text, c.box);
         EXPECT_EQ(boxes.shown[0].caption, c.caption);
-        SetExprMessageSink(nullptr);
     }
     ScratchProject proj;
     ParamReadResult r;

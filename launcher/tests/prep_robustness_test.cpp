@@ -67,7 +67,6 @@ TEST(PrepRobustness, MutatedNetlistsNeverCrash)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    SetExprMessageSink([](const std::string&) {});
     platform::CrtRandom rng(4711);
     for (int round = 0; round < 600; ++round) {
         const char* seed = round < 300 ? kSeed : kNgspiceSeed;
@@ -75,12 +74,12 @@ TEST(PrepRobustness, MutatedNetlistsNeverCrash)
         proj.write("r.cir", text);
         RunIncludePass("r.cir", "r.tmp");
         ParamReadResult params;
+        params.expressions.messageSink = [](const std::string&) {};
         if (ReadParams("r.cir", PrepFolder::Project, params) == 0 && PassErrorCode() == 0)
             RunParamPass("r.cir", "r.ckt", params);
         RunMonteCarloPass(round % 2 == 0, 1, 2, "r.cir");
         std::string copy = text;
         ApplyDefinesToText(copy, "r.tmp");
     }
-    SetExprMessageSink(nullptr);
     SUCCEED();
 }
