@@ -98,9 +98,8 @@ void SpiceDoc::RefreshVectorList(int config)
         return;
     list->vectorOption = vectorOption;
     list->MarkAllStale();
-    for (const auto& partList : c->partLists)
-        if (partList)
-            list->AddPartVectors(*this, partList->partId);
+    for (const PartNodeLists::Record& partList : c->partLists.records())
+        list->AddPartVectors(*this, partList.partId);
     list->DetachStale(*this);
     c->CollectNodes(*this);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <span>
 
 namespace browser {
 
@@ -198,11 +199,11 @@ const std::vector<char>* SpiceDoc::Membership(const CConfig* c) const
         cache.epoch = membershipEpoch_;
         cache.lists = c->partLists.size();
         cache.members.assign(parts.size(), 0);
-        for (const auto& list : c->partLists)
-            if (list && list->partId >= 0) {
-                if (static_cast<std::size_t>(list->partId) >= cache.members.size())
-                    cache.members.resize(static_cast<std::size_t>(list->partId) + 1, 0);
-                cache.members[static_cast<std::size_t>(list->partId)] = 1;
+        for (const PartNodeLists::Record& list : c->partLists.records())
+            if (list.partId >= 0) {
+                if (static_cast<std::size_t>(list.partId) >= cache.members.size())
+                    cache.members.resize(static_cast<std::size_t>(list.partId) + 1, 0);
+                cache.members[static_cast<std::size_t>(list.partId)] = 1;
             }
     }
     return &cache.members;
@@ -296,6 +297,24 @@ CConfig* SpiceDoc::FindConfigByName(const std::string& name) const
     return nullptr;
 }
 
+void SpiceDoc::KeepPartNodes(CConfig& config)
+{
+    PartNodeLists& lists = config.partLists;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        Part* p = partAt(lists.records()[i].partId);
+        if (!p)
+            continue;
+        names.clear();
+        for (int row = 0; row < p->instanceRowCount; ++row) {
+            const int mode = p->InstanceRow(row).mode;
+            if (mode == pmode::Node || mode == pmode::OptionalNode)
+                names.push_back(p->GetProperty(row));
+        }
+        lists.SetNodeNames(i, names);
+    }
+}
+
 void SpiceDoc::SwitchConfig(int config)
 {
     if (config == currentConfigNumber)
@@ -316,22 +335,16 @@ void SpiceDoc::SwitchConfig(int config)
     }
     if (config == currentConfigNumber)
         return;
-    if (CConfig* current = FindConfig(currentConfigNumber)) {
-        for (auto& list : current->partLists) {
-            Part* p = list ? partAt(list->partId) : nullptr;
-            if (!p)
-                continue;
-            list->nodeNames.clear();
-            for (int row = 0; row < p->instanceRowCount; ++row) {
-                const int mode = p->InstanceRow(row).mode;
-                if (mode == pmode::Node || mode == pmode::OptionalNode)
-                    list->nodeNames.push_back(p->GetProperty(row));
-            }
+    if (CConfig* current = FindConfig(currentConfigNumber))
+        KeepPartNodes(*current);
+    PartNodeLists& lists = target->partLists;
+    std::vector<std::string> names;
+    for (const PartNodeLists::Record& list : lists.records())
+        if (Part* p = partAt(list.partId)) {
+            const std::span<const std::string> listed = lists.NodeNames(list);
+            names.assign(listed.begin(), listed.end());
+            p->SetNodes(names, config);
         }
-    }
-    for (auto& list : target->partLists)
-        if (Part* p = list ? partAt(list->partId) : nullptr)
-            p->SetNodes(list->nodeNames, config);
     currentConfigNumber = config;
 }
 
@@ -342,14 +355,8 @@ void SpiceDoc::ClearConfigParts(int config)
         SwitchConfig(config);
         c = FindConfig(config);
     }
-    if (c) {
-        // The records are kept for the feed that follows, which refills them
-        // from the back: in reverse, the first part fed gets its old record.
-        for (auto it = c->partLists.rbegin(); it != c->partLists.rend(); ++it)
-            if (*it)
-                recycledLists_.push_back(std::move(*it));
-        c->partLists.clear();
-    }
+    if (c)
+        c->partLists.Clear();
     ++membershipEpoch_;
 }
 
@@ -358,21 +365,13 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     CConfig* c = FindConfig(config);
     if (!c)
         return;
+    PartNodeLists& lists = c->partLists;
     if (replace == 1 && IsMember(Membership(c), partId))
-        for (auto& list : c->partLists)
-            if (list && list->partId == partId) {
-                list->nodeNames = nodeNames;
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            if (lists.records()[i].stored && lists.records()[i].partId == partId) {
+                lists.SetNodeNames(i, nodeNames);
                 return;
             }
-    std::unique_ptr<CPartList> list;
-    if (!recycledLists_.empty()) {
-        list = std::move(recycledLists_.back());
-        recycledLists_.pop_back();
-        list->nodeNames.clear();
-    } else {
-        list = std::make_unique<CPartList>();
-    }
-    list->partId = partId;
     Part* p = partAt(partId);
     if (p) {
         if (pcbExportRunning && PartArraySlotOf(*p) == -1)
@@ -395,9 +394,7 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
             }
         }
     }
-    if (replace == 1)
-        list->nodeNames = nodeNames;
-    c->partLists.push_back(std::move(list));
+    lists.Add(partId, replace == 1 ? std::span<const std::string>(nodeNames) : std::span<const std::string>());
     // Keep a current membership cache current instead of rebuilding it.
     MemberCache& cache = memberCache_;
     if (cache.config == c && cache.epoch == membershipEpoch_ && cache.lists + 1 == c->partLists.size()

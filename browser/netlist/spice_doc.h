@@ -268,6 +268,9 @@ protected:
     // known, so every part belongs); cached until the part lists change.
     const std::vector<char>* Membership(int config) const;
     const std::vector<char>* Membership(const CConfig* config) const;
+    // Takes the node names of the configuration's parts from the parts, for
+    // a switch to another configuration.
+    void KeepPartNodes(CConfig& config);
     // Reads a part's vectors and node lists for a configuration.
     void RefreshVectorList(int config);
     std::string PartsText(const std::vector<std::uint32_t>& faultParts, int runKind,
@@ -280,7 +283,6 @@ protected:
         std::vector<char> members;
     };
     mutable MemberCache memberCache_;
-    platform::ObjectArray<CPartList> recycledLists_;
     std::uint64_t membershipEpoch_ = 1;
     void WalkSubDrawings(std::string* text, int* count, const std::string& prefix, ScriptVec*& lastVector,
                          AssyTree* tree, bool treeOnly, std::string& missing, bool& complete,

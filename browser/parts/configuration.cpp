@@ -1,7 +1,6 @@
 #include "browser/parts/configuration.h"
 
 #include "browser/parts/bridge.h"
-#include "browser/parts/owned_objects.h"
 #include "browser/parts/part.h"
 #include "platform/errors.h"
 
@@ -25,7 +24,7 @@ void AppendWrapped(std::string& text, const std::vector<std::string>& items)
 
 void CConfig::serialize(platform::Archive& ar)
 {
-    SerializeOwnedArray(ar, partLists); // each record belongs to this configuration alone
+    partLists.Serialize(ar);
     platform::serializeValue(ar, name);
     platform::serializeValue(ar, number);
     const bool extended = ar.isStoring() ? DrawingFormatLevel() >= 3 : BrowserDataVersion() > 16;
@@ -226,11 +225,11 @@ void CConfig::MarkMemberParts()
 {
     std::vector<char>& members = memberWork_;
     members.assign(members.size(), 0);
-    for (const auto& list : partLists)
-        if (list && list->partId >= 0) {
-            if (static_cast<std::size_t>(list->partId) >= members.size())
-                members.resize(static_cast<std::size_t>(list->partId) + 1, 0);
-            members[static_cast<std::size_t>(list->partId)] = 1;
+    for (const PartNodeLists::Record& list : partLists.records())
+        if (list.partId >= 0) {
+            if (static_cast<std::size_t>(list.partId) >= members.size())
+                members.resize(static_cast<std::size_t>(list.partId) + 1, 0);
+            members[static_cast<std::size_t>(list.partId)] = 1;
         }
 }
 

@@ -49,7 +49,7 @@ public:
 
     std::string name;
     std::int32_t number = 0;
-    platform::ObjectArray<CPartList> partLists;
+    PartNodeLists partLists;
     platform::ObjectArray<Nodes> nodeRecords;
     std::map<std::string, std::int32_t> bridgedNodes;
     std::string bridgeModelText;

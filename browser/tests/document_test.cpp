@@ -167,7 +167,8 @@ TEST(NetlistFeed, PartRecordsAndSubAssemblyPorts)
     EXPECT_TRUE(d.doc->call("MAkeDravmont", {Variant::fromInt(r), Variant::fromRef(&nodes), Variant::fromInt(0)}).toBool());
     EXPECT_EQ(d.doc->call("GetReturnCode").toInt(), 1);
     ASSERT_EQ(d.doc->FindConfig(0)->partLists.size(), 1u);
-    EXPECT_EQ(d.doc->FindConfig(0)->partLists[0]->nodeNames, nodes);
+    const auto fed = d.doc->FindConfig(0)->partLists.NodeNames(0);
+    EXPECT_EQ(std::vector<std::string>(fed.begin(), fed.end()), nodes);
     EXPECT_FALSE(d.doc->call("MAkeDravmont", {Variant::fromInt(9), Variant::fromRef(&nodes), Variant::fromInt(0)}).toBool());
 
     d.doc->call("sendSubAssyNodes", {Variant::fromString("IN OUT_TTL"), Variant::fromInt(0)});

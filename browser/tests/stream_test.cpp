@@ -277,11 +277,8 @@ TEST(BrowserStream, NumbersFromAFileAreCheckedBeforeUse)
     // exist, a current configuration nobody lists, package and component
     // indexes out of range, an optimizer row for a missing part.
     CConfig& c = *d.doc->FindConfig(0);
-    for (int bad : {9999, -7}) {
-        auto list = std::make_unique<CPartList>();
-        list->partId = bad;
-        c.partLists.push_back(std::move(list));
-    }
+    for (int bad : {9999, -7})
+        c.partLists.Add(bad);
     d.doc->currentConfigNumber = 1 << 30;
     d.doc->partAt(0)->packageIndex = 50;
     d.doc->partArrays[0]->instances[0]->component = 99;

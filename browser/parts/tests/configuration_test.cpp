@@ -4,6 +4,7 @@
 // same circuit written by hand.
 #include "browser/parts/bridge.h"
 #include "browser/parts/configuration.h"
+#include "browser/parts/owned_objects.h"
 #include "browser/parts/subckt.h"
 
 #include "platform/byte_stream.h"
@@ -24,11 +25,15 @@ using namespace browser;
 
 namespace {
 
+std::vector<std::string> NamesOf(const PartNodeLists& lists, std::size_t record)
+{
+    const auto names = lists.NodeNames(record);
+    return {names.begin(), names.end()};
+}
+
 void Member(CConfig& config, const Part& p)
 {
-    auto list = std::make_unique<CPartList>();
-    list->partId = p.partId;
-    config.partLists.push_back(std::move(list));
+    config.partLists.Add(p.partId);
 }
 
 Part& Add(BasicPartDocument& doc, CConfig& config, char letter, const std::string& number,
@@ -179,8 +184,8 @@ void PlainNodeList(const CConfig& config, BasicPartDocument& doc, CConfig& plain
 {
     plain.AddNodeConnection(0, "ANALOG", "0", -1);
     std::vector<char> members(static_cast<std::size_t>(doc.partCount()), 0);
-    for (const auto& list : config.partLists)
-        members[static_cast<std::size_t>(list->partId)] = 1;
+    for (const auto& list : config.partLists.records())
+        members[static_cast<std::size_t>(list.partId)] = 1;
     for (int i = 0; i < doc.partCount(); ++i) {
         Part* p = doc.partAt(i);
         if (!members[static_cast<std::size_t>(i)] || p->deletedState != 0)
@@ -221,8 +226,7 @@ TEST(Configurations, ConnectivityListMatchesPlainSearchThroughRebuilds)
                 Part& p = *doc.parts[random() % doc.parts.size()];
                 switch (random() % 4) {
                 case 0:
-                    config.partLists.erase(config.partLists.begin()
-                                           + static_cast<std::ptrdiff_t>(random() % config.partLists.size()));
+                    config.partLists.Erase(random() % config.partLists.size());
                     break;
                 case 1:
                     Member(config, p);
@@ -247,6 +251,76 @@ TEST(Configurations, ConnectivityListMatchesPlainSearchThroughRebuilds)
     }
 }
 
+namespace {
+
+template <class Store>
+std::string StoredBytes(Store&& store)
+{
+    platform::MemoryStream ms;
+    symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+    ar.version = 10;
+    store(ar);
+    ar.close();
+    return std::string(ms.data().begin(), ms.data().end());
+}
+
+std::unique_ptr<CPartList> StoredList(std::int32_t partId, std::vector<std::string> names)
+{
+    auto list = std::make_unique<CPartList>();
+    list->partId = partId;
+    list->nodeNames = std::move(names);
+    return list;
+}
+
+} // namespace
+
+TEST(Configurations, PartNodeListsKeepEachPartsNamesApartAndStoreAsRecordObjects)
+{
+    // Names replaced by a longer list, by a shorter one and by themselves:
+    // each record keeps its own names, and the store writes the bytes of the
+    // record objects the configuration stores, a null entry included.
+    platform::ObjectArray<CPartList> objects;
+    objects.push_back(StoredList(3, {"a", "b"}));
+    objects.push_back(nullptr);
+    objects.push_back(StoredList(5, {"c"}));
+    objects.push_back(StoredList(7, {"d", "e"}));
+    const std::string loadedBytes = StoredBytes([&](platform::Archive& ar) { SerializeOwnedArray(ar, objects); });
+    PartNodeLists lists;
+    lists.Add(99, std::vector<std::string>{"gone"}); // a load replaces what was there
+    {
+        platform::MemoryStream in(std::vector<std::uint8_t>(loadedBytes.begin(), loadedBytes.end()));
+        symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        ar.version = 10;
+        lists.Serialize(ar);
+    }
+    ASSERT_EQ(lists.size(), 4u);
+    EXPECT_FALSE(lists.records()[1].stored);
+    EXPECT_EQ(StoredBytes([&](platform::Archive& ar) { lists.Serialize(ar); }), loadedBytes);
+
+    lists.SetNodeNames(0, std::vector<std::string>{"x", "y", "z"});
+    lists.SetNodeNames(3, std::vector<std::string>{"f"});
+    lists.SetNodeNames(2, lists.NodeNames(2));
+    lists.Add(8, std::vector<std::string>{"g", "h"});
+    objects[0]->nodeNames = {"x", "y", "z"};
+    objects[3]->nodeNames = {"f"};
+    objects.push_back(StoredList(8, {"g", "h"}));
+    const std::vector<std::pair<std::int32_t, std::vector<std::string>>> expected = {
+        {3, {"x", "y", "z"}}, {-1, {}}, {5, {"c"}}, {7, {"f"}}, {8, {"g", "h"}}};
+    ASSERT_EQ(lists.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lists.records()[i].partId, expected[i].first) << i;
+        EXPECT_EQ(NamesOf(lists, i), expected[i].second) << i;
+    }
+    EXPECT_EQ(StoredBytes([&](platform::Archive& ar) { lists.Serialize(ar); }),
+              StoredBytes([&](platform::Archive& ar) { SerializeOwnedArray(ar, objects); }));
+
+    lists.Erase(1);
+    lists.Clear();
+    lists.Add(4, std::vector<std::string>{"k"});
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(NamesOf(lists, 0), std::vector<std::string>{"k"});
+}
+
 TEST(Configurations, StoredForm)
 {
     CConfig c;
@@ -257,10 +331,7 @@ TEST(Configurations, StoredForm)
     c.parameterNames = {"G"};
     c.parameterValues = {"2"};
     c.nodeFamilies = {"ANALOG", "#ANALOG"};
-    auto list = std::make_unique<CPartList>();
-    list->partId = 4;
-    list->nodeNames = {"1", "2"};
-    c.partLists.push_back(std::move(list));
+    c.partLists.Add(4, std::vector<std::string>{"1", "2"});
     const std::int32_t savedLevel = DrawingFormatLevel();
     for (int level : {3, 2}) {
         DrawingFormatLevel() = level;
@@ -280,8 +351,8 @@ TEST(Configurations, StoredForm)
         EXPECT_EQ(r.name, "Main");
         EXPECT_EQ(r.number, 2);
         ASSERT_EQ(r.partLists.size(), 1u);
-        EXPECT_EQ(r.partLists[0]->partId, 4);
-        EXPECT_EQ(r.partLists[0]->nodeNames, (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(r.partLists.records()[0].partId, 4);
+        EXPECT_EQ(NamesOf(r.partLists, 0), (std::vector<std::string>{"1", "2"}));
         if (level >= 3) {
             EXPECT_EQ(r.subcktName, "AMP");
             EXPECT_EQ(r.nodeFamilies, c.nodeFamilies);
