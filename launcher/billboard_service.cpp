@@ -351,8 +351,8 @@ void ServeBillboardRequests(CRunController* controller)
     }
 
     // 6. Pass error.
-    if (PassErrorCode() != 0) {
-        ResetErrorFile();
+    if (PassErrorCode(c.prep()) != 0) {
+        ResetErrorFile(c.prep());
         c.ResetRun();
     }
 

@@ -9,6 +9,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 struct IncludeOptions {
     // The optimiser run options (Opt or FirstOpt): an unresolved model then
     // does not stop the run.
@@ -22,11 +24,12 @@ struct IncludeOptions {
 // 20 malformed device line); 2 when the *DEFINE output cannot be read;
 // 3 when it cannot be written; 5 when the *DEFINE pass fails in a later
 // resolution cycle.
-int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options = {});
+int RunIncludePass(PrepRun& run, const std::string& inputPath, const std::string& outputPath,
+                   const IncludeOptions& options = {});
 
 // One expansion cycle over netlist text (exposed for tests): .LIB, .INC and
 // *INCLUDE statements are rewritten; returns whether anything changed. A file
 // to copy in that cannot be read raises the pass error (PassAbort) with code 2.
-bool ExpandIncludes(const std::string& text, std::string& out);
+bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out);
 
 } // namespace launcher

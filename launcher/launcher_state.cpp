@@ -66,7 +66,7 @@ void syncPrepFolders()
         f.launcher.pop_back();
     while (f.installRoot.size() > 1 && f.installRoot.back() == '/')
         f.installRoot.pop_back();
-    SetPrepFolders(f);
+    L.prep.folders = f;
 }
 
 } // namespace
@@ -218,7 +218,7 @@ bool CreateLauncherBillboard()
     // gone) does not keep a new launcher out.
     L.launcherMarkFound = L.billboard.byte(IpcBillboard::kLauncherPresent);
     L.billboard.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
-    L.controller = std::make_unique<CRunController>(L.billboard);
+    L.controller = std::make_unique<CRunController>(L.billboard, L.prep);
     FillRunOptionsIfNeeded();
     syncPrepFolders();
     return true;
@@ -295,7 +295,7 @@ bool SetWorkingFolder(int kind)
 {
     LauncherState& L = Launcher();
     const std::string& folder = kind == 1 ? L.projectFolder : L.launcherFolder;
-    SelectPrepFolder(kind == 1 ? PrepFolder::Project : PrepFolder::Launcher);
+    L.prep.selected = kind == 1 ? PrepFolder::Project : PrepFolder::Launcher;
     if (folder.empty())
         return false;
     std::string native = platform::nativePathFor(folder);

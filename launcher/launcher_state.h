@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "launcher/prep_run.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -90,6 +91,9 @@ struct LauncherState {
     // Filled once, when an automatic run ends (see EndAutomaticRun).
     AutomaticRunEnd automaticRun;
 
+    // The preprocessor's folders, error and progress; the run controller
+    // prepares every circuit with it.
+    PrepRun prep;
     IpcBillboard billboard;
     // Held while this launcher serves its mailbox: a launcher that finds it
     // held by another process is the second one.

@@ -49,8 +49,9 @@ class SelectorWindow : public QMainWindow {
 public:
     ~SelectorWindow() override
     {
-        if (GetPrepProgressSink() == &display_)
-            SetPrepProgressSink(nullptr);
+        PrepRun& prep = Launcher().prep;
+        if (prep.progress == &display_)
+            prep.progress = nullptr;
     }
 
     SelectorWindow()
@@ -74,7 +75,7 @@ public:
         status_->setReadOnly(true);
         status_->setMaximumBlockCount(200);
         grid->addWidget(status_, 2, 0, 1, 4);
-        SetPrepProgressSink(&display_);
+        Launcher().prep.progress = &display_;
         setCentralWidget(central);
 
         QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

@@ -32,9 +32,9 @@ std::string upToFirstDot(const std::string& name)
 
 // The "name = value" lines of an engine listing, as one block of the batch
 // listing (empty when the listing holds none).
-std::string measurementBlock(const std::string& listing)
+std::string measurementBlock(const PrepRun& run, const std::string& listing)
 {
-    auto text = ReadPrepFile(listing);
+    auto text = ReadPrepFile(run, listing);
     if (!text)
         return {};
     std::string block;
@@ -51,15 +51,15 @@ std::string measurementBlock(const std::string& listing)
     return block;
 }
 
-void appendToListing(const std::string& listing, const std::string& block)
+void appendToListing(const PrepRun& run, const std::string& listing, const std::string& block)
 {
-    PrepFile f = OpenPrepFile(listing, "ab");
+    PrepFile f = OpenPrepFile(run, listing, "ab");
     std::string text = block + "\n";
     if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size())
         ShowLauncherError("Can't open " + listing + " to write");
 }
 
-void removeFile(const std::string& stored) { std::remove(PrepNativePath(stored).c_str()); }
+void removeFile(const PrepRun& run, const std::string& stored) { std::remove(PrepNativePath(run, stored).c_str()); }
 
 // Counts the error boxes shown while it lives, passing every box on: a pass
 // that reports an error (a file it cannot open) and goes on has still found
@@ -89,7 +89,10 @@ private:
 
 } // namespace
 
-CRunController::CRunController(IpcBillboard& billboard) : bill_(&billboard) { LoadRunOptions(); }
+CRunController::CRunController(IpcBillboard& billboard, PrepRun& prep) : bill_(&billboard), prep_(prep)
+{
+    LoadRunOptions();
+}
 
 void CRunController::LoadRunOptions()
 {
@@ -100,7 +103,7 @@ void CRunController::LoadRunOptions()
     simPause = options.simPause != 0;
 }
 
-bool CRunController::errorFileFailed() { return ReadErrorFile() == '1'; }
+bool CRunController::errorFileFailed() { return ReadErrorFile(prep_) == '1'; }
 
 void CRunController::armAbort()
 {
@@ -178,12 +181,12 @@ int CRunController::Simulate()
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
         b.setByte(B::kSimulatorCommand, 1);
         if (options.monte)
-            removeFile(FirstResultPath(netlistName));
+            removeFile(prep_, FirstResultPath(netlistName));
         prepareMonteCarlo(options.nomMonte != 0);
         return 0;
     }
     if ((options.opt || options.firstOpt) && batchState == 5) {
-        ResetErrorFile();
+        ResetErrorFile(prep_);
         toolWait = 0;
         batchState = 7;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
@@ -191,7 +194,7 @@ int CRunController::Simulate()
         batchAborted = false;
         armAbort();
         if (options.opt)
-            removeFile(OptReportName(netlistName));
+            removeFile(prep_, OptReportName(netlistName));
         optRuns = 0;
         optPhase = 0;
         prepareOptimizer(options.firstOpt != 0);
@@ -204,7 +207,8 @@ int CRunController::Simulate()
     }
     if (autoState != 0 && !(Launcher().options & opt::RunSpice)) {
         AutomaticRunEnd prepared_only;
-        prepared_only.note = "prepared " + PrepNativePath(prepared) + " without simulating it; -runspice also runs it";
+        prepared_only.note =
+            "prepared " + PrepNativePath(prep_, prepared) + " without simulating it; -runspice also runs it";
         EndAutomaticRun(prepared_only);
         autoState = 4;
         toolWait = 2;
@@ -263,7 +267,7 @@ void CRunController::recordEngineEnd()
     LauncherState& L = Launcher();
     B& b = *bill_;
     AutomaticRunEnd end;
-    end.listing = PrepNativePath(ReplaceFileExtension(preparedNetlist, ".out"));
+    end.listing = PrepNativePath(prep_, ReplaceFileExtension(preparedNetlist, ".out"));
     platform::Process& engine = L.engineProcess;
     // The engine ends with 0 after a good run and 1 after a run with errors;
     // its status byte may have been cleared by the service pass before then.
@@ -282,7 +286,7 @@ void CRunController::recordEngineEnd()
                        : "the simulator engine was ended by signal " + std::to_string(engine.terminatingSignal()) +
                              " before it finished";
         ShowLauncherError("The simulator engine Tessaly4 ended before it finished the run of " +
-                          PrepNativePath(preparedNetlist) + " (" +
+                          PrepNativePath(prep_, preparedNetlist) + " (" +
                           (engine.exitedNormally() ? "exit status " + std::to_string(engine.exitCode())
                                                    : "signal " + std::to_string(engine.terminatingSignal())) +
                           ").");
@@ -333,8 +337,8 @@ void CRunController::Restart()
 int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
 {
     LauncherState& L = Launcher();
-    ResetErrorFile();
-    ClearPassErrors();
+    ResetErrorFile(prep_);
+    ClearPassErrors(prep_);
     if (L.hooks.raiseSelector)
         L.hooks.raiseSelector();
     if (L.hooks.waitCursor)
@@ -347,7 +351,7 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
         if (failed)
             return;
         int r = StartTool(*this, k, n, from, to);
-        if (r != 0 || PassErrorCode() != 0 || errorFileFailed())
+        if (r != 0 || PassErrorCode(prep_) != 0 || errorFileFailed())
             failed = 1;
     };
     if (options.include && options.param) {
@@ -393,7 +397,7 @@ void CRunController::prepareMonteCarlo(bool nominal)
     if (RunPreprocessing(options.paramAfterMonte != 0, prepared) != 0)
         return;
     preparedNetlist = prepared;
-    if (mcCaseFiles.Begin(nominal, prepared) != 0)
+    if (mcCaseFiles.Begin(prep_, nominal, prepared) != 0)
         ResetRun();
 }
 
@@ -406,10 +410,10 @@ void CRunController::prepareOptimizer(bool firstOnly)
     optFinished = 0;
     optimizer = OptimizerState{};
     if (firstOnly) {
-        if (RunOptimizerPass(optimizer, prepared) == 0)
-            WriteStepNetlist(optimizer, prepared);
+        if (RunOptimizerPass(prep_, optimizer, prepared) == 0)
+            WriteStepNetlist(prep_, optimizer, prepared);
     } else {
-        OptimizerStart(optimizer, prepared);
+        OptimizerStart(prep_, optimizer, prepared);
     }
 }
 
@@ -446,7 +450,8 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (collect)
-        CollectMonteCarloResults("Monte Carlo", FirstResultPath(netlistName), preparedNetlist, options.monte != 0);
+        CollectMonteCarloResults(prep_, "Monte Carlo", FirstResultPath(netlistName), preparedNetlist,
+                                 options.monte != 0);
 }
 
 void CRunController::MonteCarloStep()
@@ -461,7 +466,7 @@ void CRunController::MonteCarloStep()
         }
         // Each case's netlist is written as the case starts, so that a batch
         // stopped between cases leaves only the cases it ran.
-        if (mcCaseFiles.WriteCase(mcLot, mcCase) != 0) {
+        if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
             ResetRun();
             return;
         }
@@ -503,13 +508,13 @@ void CRunController::MonteCarloStep()
         // Every case is run: its measurements join the batch listing, and the
         // next case starts on a later pass. The last case's output becomes the
         // batch output that the viewer shows.
-        appendToListing(FirstResultPath(netlistName), measurementBlock(caseOutputName));
+        appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
         if (mcLot <= mcLots) {
             mcPhase = 0;
             return;
         }
-        removeFile(monteOutputName);
-        std::rename(PrepNativePath(caseOutputName).c_str(), PrepNativePath(monteOutputName).c_str());
+        removeFile(prep_, monteOutputName);
+        std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
         endMonteCarlo(true, true);
         OpenViewer(*this);
         toolWait = 0;
@@ -530,7 +535,7 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (summary)
-        OptimizerFinish(optimizer, preparedNetlist);
+        OptimizerFinish(prep_, optimizer, preparedNetlist);
 }
 
 void CRunController::OptimizerStep()
@@ -541,7 +546,7 @@ void CRunController::OptimizerStep()
     if (optPhase == 0) {
         batchAborted = false;
         if (optRuns > 0 && !options.firstOpt) {
-            OptimizerAdvance(optimizer, b);
+            OptimizerAdvance(prep_, optimizer, b);
             optFinished = optimizer.finished ? 1 : optFinished;
         }
         ++optRuns;
@@ -550,7 +555,7 @@ void CRunController::OptimizerStep()
             return;
         }
         optPhase = 2;
-        if (!options.firstOpt && OptimizerWriteStep(optimizer, preparedNetlist) != 0)
+        if (!options.firstOpt && OptimizerWriteStep(prep_, optimizer, preparedNetlist) != 0)
             return; // the abort point has reset the run
         std::string stepNetlist = OptStepNetlistName(preparedNetlist);
         if (options.paramAfterOpt)

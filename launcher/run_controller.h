@@ -8,6 +8,7 @@
 #include "common/ipc_billboard.h"
 #include "launcher/montecarlo_pass.h"
 #include "launcher/optimizer_pass.h"
+#include "launcher/prep_run.h"
 #include "launcher/run_options.h"
 
 #include <chrono>
@@ -30,7 +31,8 @@ enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param }
 
 class CRunController {
 public:
-    explicit CRunController(IpcBillboard& billboard);
+    // The controller prepares its circuits with `prep` (which outlives it).
+    CRunController(IpcBillboard& billboard, PrepRun& prep);
 
     // The four operations of the service pass.
     int Simulate();
@@ -46,6 +48,7 @@ public:
     bool RequestSaveBeforeSimulation();
 
     IpcBillboard& billboard() { return *bill_; }
+    PrepRun& prep() { return prep_; }
 
     // ---- state of the service pass ----
     int autoState = 0;
@@ -118,6 +121,7 @@ private:
     void recordEngineEnd();
 
     IpcBillboard* bill_;
+    PrepRun& prep_;
 };
 
 } // namespace launcher

@@ -356,21 +356,21 @@ int DispatchTool(CRunController& c)
         b.setBusyWord(1);
         IncludeOptions io;
         io.optimizer = c.options.opt || c.options.firstOpt;
-        RunIncludePass(input, output, io);
+        RunIncludePass(c.prep(), input, output, io);
         b.setBusyWord(0);
         return 0;
     }
     std::string prepared = input;
-    if (RunBinningPass(input, &prepared) != 0)
+    if (RunBinningPass(c.prep(), input, &prepared) != 0)
         return 1;
     if (prepared.empty())
         prepared = input;
     if (c.tool == ToolKind::Param) {
         b.setBusyWord(1);
         ParamReadResult params;
-        if (ReadParams(prepared, PrepFolder::Project, params) != 0)
+        if (ReadParams(c.prep(), prepared, PrepFolder::Project, params) != 0)
             return 1;
-        RunParamPass(prepared, output, params);
+        RunParamPass(c.prep(), prepared, output, params);
     }
     b.setBusyWord(0);
     return 0;

@@ -66,7 +66,7 @@ TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
     ASSERT_TRUE(passUntil([&] { return !engineRuns().empty(); }));
     EXPECT_EQ(bill().byte(B::kSchematicDocState), 0);
     EXPECT_EQ(engineRuns(), std::vector<std::string>{"/xa|amp.ckt"});
-    EXPECT_EQ(launcher::ReadErrorFile(), '0');
+    EXPECT_EQ(launcher::ReadErrorFile(prep()), '0');
     // The engine starts asynchronously: its log line can come before it marks
     // itself running, so wait for its listing as well.
     ASSERT_TRUE(passUntil([&] {

@@ -83,7 +83,6 @@ protected:
     void SetUp() override
     {
         launcher::ResetLauncherState();
-        launcher::ClearPassErrors();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = fs::path(::testing::TempDir()) / "korvalen_launcher" /
                 (std::string(info->test_suite_name()) + "_" + info->name());
@@ -119,6 +118,7 @@ protected:
     fs::path project() const { return root_ / "proj"; }
     IpcBillboard& bill() { return launcher::Launcher().billboard; }
     launcher::CRunController& controller() { return *launcher::Launcher().controller; }
+    launcher::PrepRun& prep() { return controller().prep(); }
 
     void writeProject(const std::string& relative, const std::string& text) { writeFile(project() / relative, text); }
 
