@@ -448,7 +448,7 @@ void QuitAllTools()
     if (!ForeignEngineRunning())
         L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     L.billboard.setByte(IpcBillboard::kSchematicCommand, IpcBillboard::kCommandQuit);
-    WaitKeepingWindowsAlive(1000);
+    WaitKeepingWindowsAlive(L.eventPump, 1000);
     if (L.hooks.destroyMainWindow)
         L.hooks.destroyMainWindow();
 }

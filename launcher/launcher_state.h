@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "launcher/launcher_help.h"
 #include "launcher/prep_run.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -16,6 +17,7 @@
 
 namespace launcher {
 
+class CMarriksAutoObject;
 class CRunController;
 
 // Command-line option bits.
@@ -64,6 +66,14 @@ struct LauncherHooks {
     std::function<void()> releaseEngineAdvise; // the automation object's engine session pointer
 };
 
+// The launcher's automation object while it is registered (see
+// RegisterAutomation).
+struct AutomationRegistration {
+    std::shared_ptr<CMarriksAutoObject> object;
+    bool registered = false;
+    bool published = false; // on the session bus
+};
+
 struct LauncherState {
     std::uint32_t options = 0;
     std::vector<std::string> fileArguments; // at most two, stored form, as given
@@ -100,6 +110,11 @@ struct LauncherState {
     platform::SharedMemory launcherLock;
     std::unique_ptr<CRunController> controller;
     LauncherHooks hooks;
+    // The program's event pump: runs pending window events and answers true
+    // when the program is quitting (see WaitKeepingWindowsAlive).
+    std::function<bool()> eventPump;
+    HelpPage help;
+    AutomationRegistration automation;
 
     // The last program started and its argument vector.
     platform::Process lastProcess;

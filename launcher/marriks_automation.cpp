@@ -27,9 +27,6 @@ using platform::MemberKind;
 using platform::Variant;
 using platform::VarType;
 
-std::shared_ptr<CMarriksAutoObject> g_object;
-bool g_registered = false;
-bool g_published = false;
 
 CMarriksAutoObject& self(Dispatch& d) { return static_cast<CMarriksAutoObject&>(d); }
 
@@ -303,25 +300,29 @@ bool CMarriksAutoObject::HelpForDevice(const std::string& device)
     return true;
 }
 
-bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOptional)
+bool RegisterAutomation(LauncherState& L, const std::string& mainWindowCaption, bool busNameOptional)
 {
-    if (g_registered)
+    AutomationRegistration& a = L.automation;
+    if (a.registered)
         return true;
-    g_object = std::make_shared<CMarriksAutoObject>();
-    g_object->caption = mainWindowCaption.substr(0, 200);
-    std::weak_ptr<CMarriksAutoObject> weak = g_object;
-    Launcher().hooks.releaseViewerAdvise = [weak] {
+    a.object = std::make_shared<CMarriksAutoObject>();
+    a.object->caption = mainWindowCaption.substr(0, 200);
+    std::weak_ptr<CMarriksAutoObject> weak = a.object;
+    L.hooks.releaseViewerAdvise = [weak] {
         if (auto o = weak.lock())
             o->trovaAdvise.reset();
     };
-    Launcher().hooks.releaseEngineAdvise = [weak] {
+    L.hooks.releaseEngineAdvise = [weak] {
         if (auto o = weak.lock())
             o->spiceAdvise.reset();
     };
-    bool ok = platform::registerInProcessClass(kMarriksProgId, kMarriksClsid,
-                                               []() -> std::shared_ptr<Dispatch> { return g_object; });
+    // The class registry takes a plain function: the one launcher of the
+    // process is reached through its accessor here.
+    bool ok = platform::registerInProcessClass(kMarriksProgId, kMarriksClsid, []() -> std::shared_ptr<Dispatch> {
+        return Launcher().automation.object;
+    });
     if (!ok) {
-        g_object.reset();
+        a.object.reset();
         return false;
     }
     // Other programs reach the object through the session bus. Without a bus
@@ -329,54 +330,55 @@ bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOption
     // own windows and the mailbox.
     if (QCoreApplication::instance() && platform::sessionBusAvailable()) {
         std::string error;
-        if (!platform::registerActiveObject(kMarriksProgId, g_object, &error)) {
+        if (!platform::registerActiveObject(kMarriksProgId, a.object, &error)) {
             if (busNameOptional) {
-                g_registered = true;
+                a.registered = true;
                 return true;
             }
             std::fprintf(stderr, "Marriks: %s\n", error.c_str());
             platform::unregisterInProcessClass(kMarriksProgId);
-            g_object.reset();
+            a.object.reset();
             return false;
         }
-        g_published = true;
-        platform::setLastClientReleaseHandler(g_object, LastClientReleased);
+        a.published = true;
+        platform::setLastClientReleaseHandler(a.object, [&L] { LastClientReleased(L); });
     }
-    g_registered = true;
+    a.registered = true;
     return true;
 }
 
-void RevokeAutomation()
+void RevokeAutomation(LauncherState& L)
 {
-    if (!g_registered)
+    AutomationRegistration& a = L.automation;
+    if (!a.registered)
         return;
-    if (g_published)
+    if (a.published)
         platform::revokeActiveObject(kMarriksProgId);
-    g_published = false;
+    a.published = false;
     platform::unregisterInProcessClass(kMarriksProgId);
-    Launcher().hooks.releaseViewerAdvise = nullptr;
-    Launcher().hooks.releaseEngineAdvise = nullptr;
-    g_object.reset();
-    g_registered = false;
+    L.hooks.releaseViewerAdvise = nullptr;
+    L.hooks.releaseEngineAdvise = nullptr;
+    a.object.reset();
+    a.registered = false;
 }
 
-std::shared_ptr<CMarriksAutoObject> MarriksObject() { return g_object; }
+std::shared_ptr<CMarriksAutoObject> MarriksObject(const LauncherState& L) { return L.automation.object; }
 
-bool CheckAutomationBus()
+bool CheckAutomationBus(LauncherState& L)
 {
-    if (!g_published || platform::sessionBusAvailable())
+    if (!L.automation.published || platform::sessionBusAvailable())
         return false;
-    g_published = false;
-    LastClientReleased();
+    L.automation.published = false;
+    LastClientReleased(L);
     return true;
 }
 
-void LastClientReleased()
+void LastClientReleased(LauncherState& L)
 {
-    std::shared_ptr<CMarriksAutoObject> o = g_object;
+    std::shared_ptr<CMarriksAutoObject> o = L.automation.object;
     if (!o || o->quitting || o->ownReference)
         return;
-    if (auto& destroy = Launcher().hooks.destroyMainWindow)
+    if (auto& destroy = L.hooks.destroyMainWindow)
         destroy();
 }
 

@@ -121,7 +121,7 @@ private:
         case 109: RunLauncherCommand(4004, this); break;
         case 106: RunLauncherCommand(4001, this); break;
         case 108:
-            if (auto o = MarriksObject())
+            if (auto o = MarriksObject(L))
                 o->invoke(7, platform::CallKind::Method);
             else if (L.controller)
                 L.controller->Restart();
@@ -220,8 +220,8 @@ void RunLauncherCommand(int id, QWidget* parent)
         if (L.controller)
             L.controller->ResetRun();
         break;
-    case 10013: ShowLauncherHelp(LauncherHelp::FirstTopic); break;
-    case 10014: ShowLauncherHelp(LauncherHelp::Contents); break;
+    case 10013: ShowLauncherHelp(Launcher(), LauncherHelp::FirstTopic); break;
+    case 10014: ShowLauncherHelp(Launcher(), LauncherHelp::Contents); break;
     case 10015:
     case 40001:
         if (ShowAboutMarriks(parent))

@@ -356,7 +356,7 @@ void OptimizerError(PrepRun& run, OptimizerState& batch)
     MarkErrorFileFailed(run);
     ShowLauncherError(batch.message);
     batch.message.clear();
-    FireBatchAbort();
+    FireBatchAbort(run);
 }
 
 int RunOptimizerPass(PrepRun& run, OptimizerState& batch, const std::string& netlist)

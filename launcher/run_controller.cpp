@@ -107,7 +107,7 @@ bool CRunController::errorFileFailed() { return ReadErrorFile(prep_) == '1'; }
 
 void CRunController::armAbort()
 {
-    ArmBatchAbort([this] {
+    ArmBatchAbort(prep_, [this] {
         batchAborted = true;
         ResetRun();
     });
@@ -528,7 +528,7 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
 {
     B& b = *bill_;
     batchState = 5;
-    DisarmBatchAbort();
+    DisarmBatchAbort(prep_);
     b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
     b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
     optPhase = 0;
@@ -598,7 +598,7 @@ void CRunController::ResetRun()
     }
     toolWait = 0;
     batchState = 5;
-    DisarmBatchAbort();
+    DisarmBatchAbort(prep_);
     b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
     for (std::size_t off : {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand,
                             B::kSchematicStartRequest, B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})

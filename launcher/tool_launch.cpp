@@ -264,12 +264,11 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
 int BuildFilePairArgs(CRunController& c, std::string& out, const std::string& file, const std::string& first,
                       const std::string& second)
 {
-    (void)c;
     std::string a = first.empty() ? file : ReplaceFileExtension(file, first);
     std::string bpart = ReplaceFileExtension(file, second);
     std::string text = a + " " + bpart + " ";
     if (text.size() >= 256) {
-        ShowBatchError("File names are too long, please shorten");
+        ShowBatchError(c.prep(), "File names are too long, please shorten");
         return -1;
     }
     out = text;
@@ -334,7 +333,7 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
         }
     }
     if (args.size() > kShortTextMax) {
-        ShowBatchError("File names are too long, please shorten");
+        ShowBatchError(c.prep(), "File names are too long, please shorten");
         return -1;
     }
     c.argumentText = args;

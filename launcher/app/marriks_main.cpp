@@ -213,7 +213,7 @@ public:
 
     void prepare() override
     {
-        launcher::SetEventPump([this] { return quitting_ || *context_.stopSignal != 0; });
+        launcher::Launcher().eventPump = [this] { return quitting_ || *context_.stopSignal != 0; };
         launcher::Launcher().hooks.destroyMainWindow = [this] { quitting_ = true; };
     }
     bool chooseProject() override { return false; }

@@ -76,7 +76,7 @@ private:
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextBusCheck_) {
             nextBusCheck_ = now + std::chrono::seconds(1);
-            launcher::CheckAutomationBus();
+            launcher::CheckAutomationBus(launcher::Launcher());
         }
         const ServiceSchedule::Next next = schedule_.pass();
         watchEngine();
@@ -129,10 +129,10 @@ public:
     void prepare() override
     {
         launcher::LauncherState& L = launcher::Launcher();
-        launcher::SetEventPump([this] {
+        L.eventPump = [this] {
             QCoreApplication::processEvents();
             return quitting_ || *context_.stopSignal != 0;
-        });
+        };
         if (!(L.options & launcher::opt::NoGraphics) && !L.automationFlag)
             tray_ = launcher::CreateTrayIcon();
         L.hooks.destroyMainWindow = [this] {
@@ -161,14 +161,14 @@ public:
 
     bool publish(bool ownAutomaticRun) override
     {
-        const launcher::LauncherState& L = launcher::Launcher();
-        if (L.automationFlag && !launcher::RegisterAutomation("Marriks", ownAutomaticRun)) {
+        launcher::LauncherState& L = launcher::Launcher();
+        if (L.automationFlag && !launcher::RegisterAutomation(L, "Marriks", ownAutomaticRun)) {
             launcher::ShowLauncherError("OLE Automation Failed");
             return false;
         }
         // A launcher the user started holds its own reference on its object;
         // one started for automation ends when its last client lets go.
-        if (auto object = launcher::MarriksObject(); object && L.notForAutomation)
+        if (auto object = launcher::MarriksObject(L); object && L.notForAutomation)
             object->ownReference = true;
         return true;
     }
@@ -188,7 +188,7 @@ public:
         tray_.reset();
     }
 
-    void withdraw() override { launcher::RevokeAutomation(); }
+    void withdraw() override { launcher::RevokeAutomation(launcher::Launcher()); }
 
 private:
     const FrontContext context_;

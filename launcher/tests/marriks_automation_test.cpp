@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         LauncherFixture::SetUp();
-        ASSERT_TRUE(launcher::RegisterAutomation("Marriks"));
+        ASSERT_TRUE(launcher::RegisterAutomation(launcher::Launcher(), "Marriks"));
         object = platform::createObject(launcher::kMarriksProgId);
         ASSERT_TRUE(object);
     }
     void TearDown() override
     {
         object.reset();
-        launcher::RevokeAutomation();
+        launcher::RevokeAutomation(launcher::Launcher());
         LauncherFixture::TearDown();
     }
     std::shared_ptr<platform::Dispatch> object;
