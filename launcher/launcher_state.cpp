@@ -89,7 +89,6 @@ void ResetLauncherState()
     LauncherHooks hooks = std::move(L.hooks);
     *g_state = LauncherState{};
     (void)hooks;
-    ResetRunOptions();
 }
 
 std::string LauncherHelpText()
@@ -218,8 +217,8 @@ bool CreateLauncherBillboard()
     // gone) does not keep a new launcher out.
     L.launcherMarkFound = L.billboard.byte(IpcBillboard::kLauncherPresent);
     L.billboard.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
-    L.controller = std::make_unique<CRunController>(L.billboard, L.prep);
-    FillRunOptionsIfNeeded();
+    L.controller = std::make_unique<CRunController>(L.billboard, L.prep, L.runOptions);
+    FillRunOptionsIfNeeded(L.runOptions);
     syncPrepFolders();
     return true;
 }

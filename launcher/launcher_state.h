@@ -6,6 +6,7 @@
 #include "common/ipc_billboard.h"
 #include "launcher/launcher_help.h"
 #include "launcher/prep_run.h"
+#include "launcher/run_options.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -113,6 +114,9 @@ struct LauncherState {
     // The program's event pump: runs pending window events and answers true
     // when the program is quitting (see WaitKeepingWindowsAlive).
     std::function<bool()> eventPump;
+    // Set by the Simulation Control dialog and through automation; the run
+    // controller copies it before each use.
+    RunOptionRecord runOptions;
     HelpPage help;
     AutomationRegistration automation;
 

@@ -55,26 +55,28 @@ Variant textProperty(CallKind kind, DispatchArgs& args, std::string& field)
 template <int RunOptionRecord::*Field>
 Variant optionBool(Dispatch&, CallKind kind, DispatchArgs& args)
 {
-    FillRunOptionsIfNeeded();
+    RunOptionRecord& options = Launcher().runOptions;
+    FillRunOptionsIfNeeded(options);
     if (kind == CallKind::PropertyPut) {
-        RunOptions().*Field = StoredOptionValue(args[0].toBool() ? -1 : 0);
+        options.*Field = StoredOptionValue(args[0].toBool() ? -1 : 0);
         reloadOptions();
         return {};
     }
-    return Variant::fromBool(RunOptions().*Field != 0);
+    return Variant::fromBool(options.*Field != 0);
 }
 
 // Lots and Cases: held to the dialog's limit, as its edits are.
 template <int RunOptionRecord::*Field>
 Variant optionCount(Dispatch&, CallKind kind, DispatchArgs& args)
 {
-    FillRunOptionsIfNeeded();
+    RunOptionRecord& options = Launcher().runOptions;
+    FillRunOptionsIfNeeded(options);
     if (kind == CallKind::PropertyPut) {
-        RunOptions().*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
+        options.*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
         reloadOptions();
         return {};
     }
-    return Variant::fromInt(RunOptions().*Field);
+    return Variant::fromInt(options.*Field);
 }
 
 Variant selfObject(Dispatch& d, CallKind, DispatchArgs&)

@@ -89,16 +89,17 @@ private:
 
 } // namespace
 
-CRunController::CRunController(IpcBillboard& billboard, PrepRun& prep) : bill_(&billboard), prep_(prep)
+CRunController::CRunController(IpcBillboard& billboard, PrepRun& prep, RunOptionRecord& optionRecord)
+    : bill_(&billboard), prep_(prep), optionRecord_(optionRecord)
 {
     LoadRunOptions();
 }
 
 void CRunController::LoadRunOptions()
 {
-    FillRunOptionsIfNeeded();
+    FillRunOptionsIfNeeded(optionRecord_);
     SetWorkingFolder(1);
-    options = RunOptions();
+    options = optionRecord_;
     closeOthers = options.closeOpenedApps ? 9 : 8;
     simPause = options.simPause != 0;
 }

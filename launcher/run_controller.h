@@ -31,8 +31,9 @@ enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param }
 
 class CRunController {
 public:
-    // The controller prepares its circuits with `prep` (which outlives it).
-    CRunController(IpcBillboard& billboard, PrepRun& prep);
+    // The controller prepares its circuits with `prep` and copies its options
+    // from `optionRecord` (both outlive it).
+    CRunController(IpcBillboard& billboard, PrepRun& prep, RunOptionRecord& optionRecord);
 
     // The four operations of the service pass.
     int Simulate();
@@ -122,6 +123,7 @@ private:
 
     IpcBillboard* bill_;
     PrepRun& prep_;
+    RunOptionRecord& optionRecord_;
 };
 
 } // namespace launcher

@@ -21,8 +21,9 @@ namespace launcher {
 
 bool ShowSimulationControl(QWidget* parent)
 {
+    LauncherState& launcher = Launcher();
     SimControlModel model;
-    model.Load();
+    model.Load(launcher.runOptions);
 
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Simulation Control"));
@@ -103,8 +104,8 @@ bool ShowSimulationControl(QWidget* parent)
 
     bool ok = dialog.exec() == QDialog::Accepted;
     if (ok)
-        model.Ok();
-    if (auto& c = Launcher().controller)
+        model.Ok(launcher.runOptions);
+    if (auto& c = launcher.controller)
         c->LoadRunOptions();
     return ok;
 }

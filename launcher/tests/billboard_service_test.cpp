@@ -33,7 +33,7 @@ protected:
 TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
 {
     setProject("amp.cir", kCircuit);
-    launcher::RunOptions().simPause = 0;
+    launcher::Launcher().runOptions.simPause = 0;
     controller().LoadRunOptions();
 
     // The schematic side asks for a run with unsaved changes.
@@ -94,7 +94,7 @@ TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
         windowDestroyed = 0;
         setProject("amp.cir", kCircuit);
         launcher::Launcher().options = c.options;
-        launcher::RunOptions().simPause = c.simPause;
+        launcher::Launcher().runOptions.simPause = c.simPause;
         controller().LoadRunOptions();
         controller().autoState = 1;
         std::vector<int> states;

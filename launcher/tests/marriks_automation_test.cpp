@@ -86,11 +86,11 @@ TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
     object->put("SimPause", Variant::fromBool(false));
     EXPECT_FALSE(controller().simPause);
     object->put("CloseOpenedApps", Variant::fromInt(-1));
-    EXPECT_EQ(launcher::RunOptions().closeOpenedApps, 1);
+    EXPECT_EQ(launcher::Launcher().runOptions.closeOpenedApps, 1);
     EXPECT_EQ(controller().closeOthers, 9);
     object->put("ParamAfterOpt", Variant::fromBool(true));
     launcher::SimControlModel m;
-    m.Load();
+    m.Load(launcher::Launcher().runOptions);
     EXPECT_EQ(m.Value(launcher::SimControlModel::kParamAfterOpt), 1);
 }
 

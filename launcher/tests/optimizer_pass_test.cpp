@@ -184,9 +184,9 @@ TEST_F(OptimizerTest, NumberReader)
 TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
 {
     setProject("opt.cir", "title\n*OPT RL 1K TO 4K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    launcher::RunOptions().opt = 1;
-    launcher::RunOptions().include = 0;
-    launcher::RunOptions().param = 0;
+    launcher::Launcher().runOptions.opt = 1;
+    launcher::Launcher().runOptions.include = 0;
+    launcher::Launcher().runOptions.param = 0;
     controller().LoadRunOptions();
     controller().saveWait = 1;
     controller().Simulate();

@@ -20,11 +20,11 @@ class RunControllerTest : public LauncherFixture {
 protected:
     void monteOptions(int lots, int cases)
     {
-        launcher::RunOptions().monte = 1;
-        launcher::RunOptions().lots = lots;
-        launcher::RunOptions().cases = cases;
-        launcher::RunOptions().include = 0;
-        launcher::RunOptions().param = 0;
+        launcher::Launcher().runOptions.monte = 1;
+        launcher::Launcher().runOptions.lots = lots;
+        launcher::Launcher().runOptions.cases = cases;
+        launcher::Launcher().runOptions.include = 0;
+        launcher::Launcher().runOptions.param = 0;
         controller().LoadRunOptions();
     }
     void simulateNow()
@@ -80,7 +80,7 @@ TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
 TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
-    launcher::RunOptions().simPause = 0;
+    launcher::Launcher().runOptions.simPause = 0;
     monteOptions(1, 3);
     ::setenv("FAKE_ENGINE_STATUS", "e", 1);
     simulateNow();
@@ -185,7 +185,7 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
     ASSERT_TRUE(passUntil([&] { return launcher::EngineRunning(bill()); }));
     EXPECT_TRUE(launcher::ForeignEngineRunning());
 
-    launcher::RunOptions().closeOpenedApps = 1;
+    launcher::Launcher().runOptions.closeOpenedApps = 1;
     controller().LoadRunOptions();
     const std::pair<const char*, std::function<void()>> stops[] = {
         {"restart and the passes after it", [&] { controller().Restart(); passes(12); }},
