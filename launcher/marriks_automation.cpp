@@ -117,7 +117,7 @@ const platform::DispatchTable kTable = {
     {"Quit", MemberKind::Method, {}, VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).quitting = true;
-         ExitLauncher();
+         ExitLauncher(Launcher());
          return Variant();
      }},
     {"Simulate", MemberKind::Method, {}, VarType::Empty,
@@ -268,7 +268,7 @@ void CMarriksAutoObject::SetCircuitFullName(const std::string& value)
     LauncherState& L = Launcher();
     if (!folder.empty())
         L.projectFolder = folder;
-    SetProject(circuitName);
+    SetProject(Launcher(), circuitName);
 }
 
 int HelpContextForDevice(const std::string& device)

@@ -97,7 +97,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        ExitLauncher();
+        ExitLauncher(Launcher());
         event->ignore(); // the close sequence ends the launcher
     }
 
@@ -153,7 +153,7 @@ bool chooseProject(QWidget* parent, bool create)
     if (folder.empty())
         return false;
     L.projectFolder = folder;
-    SetProject(name);
+    SetProject(Launcher(), name);
     if (L.launcherFolder.empty())
         L.launcherFolder = folder;
     return true;
@@ -182,13 +182,13 @@ std::unique_ptr<QObject> CreateTrayIcon()
     QObject::connect(tray.get(), &QObject::destroyed, menu, [menu] { delete menu; });
     QObject::connect(menu->addAction(QStringLiteral("About Marriks...")), &QAction::triggered, [] {
         if (ShowAboutMarriks(nullptr))
-            QuitAllTools();
+            QuitAllTools(Launcher());
     });
-    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered, [] { QuitAllTools(); });
+    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered, [] { QuitAllTools(Launcher()); });
     tray->setContextMenu(menu);
     QObject::connect(tray.get(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && ShowAboutMarriks(nullptr))
-            QuitAllTools();
+            QuitAllTools(Launcher());
     });
     tray->show();
     return tray;
@@ -210,7 +210,7 @@ void RunLauncherCommand(int id, QWidget* parent)
     switch (id) {
     case 4000: NewProjectDialog(parent); break;
     case 10002: OpenProjectDialog(parent); break;
-    case 10006: ExitLauncher(); break;
+    case 10006: ExitLauncher(Launcher()); break;
     case 4001: writeRequest(IpcBillboard::kRequestSchematic); break;
     case 4002: writeRequest(IpcBillboard::kRequestTextEditor); break;
     case 4003: writeRequest(IpcBillboard::kRequestSimulate); break;
@@ -225,9 +225,9 @@ void RunLauncherCommand(int id, QWidget* parent)
     case 10015:
     case 40001:
         if (ShowAboutMarriks(parent))
-            QuitAllTools();
+            QuitAllTools(Launcher());
         break;
-    case 40002: QuitAllTools(); break;
+    case 40002: QuitAllTools(Launcher()); break;
     default: break;
     }
 }

@@ -89,8 +89,8 @@ private:
 
 } // namespace
 
-CRunController::CRunController(IpcBillboard& billboard, PrepRun& prep, RunOptionRecord& optionRecord)
-    : bill_(&billboard), prep_(prep), optionRecord_(optionRecord)
+CRunController::CRunController(LauncherState& launcher)
+    : launcher_(launcher), bill_(&launcher.billboard), prep_(launcher.prep), optionRecord_(launcher.runOptions)
 {
     LoadRunOptions();
 }
@@ -98,7 +98,7 @@ CRunController::CRunController(IpcBillboard& billboard, PrepRun& prep, RunOption
 void CRunController::LoadRunOptions()
 {
     FillRunOptionsIfNeeded(optionRecord_);
-    SetWorkingFolder(1);
+    SetWorkingFolder(launcher_, 1);
     options = optionRecord_;
     closeOthers = options.closeOpenedApps ? 9 : 8;
     simPause = options.simPause != 0;
@@ -169,7 +169,7 @@ int CRunController::Simulate()
     }
     if (batchState == 5 && refuseBesideForeignEngine())
         return 2;
-    SetWorkingFolder(1);
+    SetWorkingFolder(launcher_, 1);
     if ((options.monte || options.nomMonte) && batchState == 5) {
         platform::crtSrand(12345);
         platform::crtRand();
@@ -206,11 +206,11 @@ int CRunController::Simulate()
         ResetRun();
         return 2;
     }
-    if (autoState != 0 && !(Launcher().options & opt::RunSpice)) {
+    if (autoState != 0 && !(launcher_.options & opt::RunSpice)) {
         AutomaticRunEnd prepared_only;
         prepared_only.note =
             "prepared " + PrepNativePath(prep_, prepared) + " without simulating it; -runspice also runs it";
-        EndAutomaticRun(prepared_only);
+        EndAutomaticRun(launcher_, prepared_only);
         autoState = 4;
         toolWait = 2;
         return 0;
@@ -222,13 +222,13 @@ int CRunController::Simulate()
 
 bool CRunController::refuseBesideForeignEngine()
 {
-    if (!ForeignEngineRunning())
+    if (!ForeignEngineRunning(launcher_))
         return false;
     ShowLauncherError("Another simulation is running in this mailbox, which this Marriks did not start.\n"
                       "It is left to finish; simulate again when it has ended.");
     // An automatic run ends, failed.
     if (autoState != 0) {
-        EndFailedAutomaticRun(exitcode::Refused, "another simulation runs in its mailbox");
+        EndFailedAutomaticRun(launcher_, exitcode::Refused, "another simulation runs in its mailbox");
         autoState = 4;
     }
     ResetRun();
@@ -238,23 +238,23 @@ bool CRunController::refuseBesideForeignEngine()
 void CRunController::startEngine(const std::string& netlist, bool runOn)
 {
     StartTool(*this, ToolKind::Simulator, (runOn ? std::string(kEngineRunOnOption) : std::string()) + netlist);
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     if (autoState == 0 || L.remoteSpice != 0 || L.engineProcess.started())
         return;
     // The start failed (its message is out): nothing will end the run but this.
-    EndFailedAutomaticRun(exitcode::EngineFailed, "the simulator engine could not be started");
+    EndFailedAutomaticRun(launcher_, exitcode::EngineFailed, "the simulator engine could not be started");
     ResetRun();
 }
 
 bool CRunController::EngineCameAndWent()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     return L.engineProcess.started() && !L.engineProcess.running();
 }
 
 bool CRunController::AutomaticRunOver()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     if (BatchRunning())
         return false;
     if (L.engineProcess.started() ? L.engineProcess.running() : EngineRunning(*bill_) || EngineBusy(*bill_))
@@ -265,7 +265,7 @@ bool CRunController::AutomaticRunOver()
 
 void CRunController::recordEngineEnd()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     B& b = *bill_;
     AutomaticRunEnd end;
     end.listing = PrepNativePath(prep_, ReplaceFileExtension(preparedNetlist, ".out"));
@@ -303,13 +303,13 @@ void CRunController::recordEngineEnd()
         end.exitStatus = exitcode::RunErrors;
     if (end.exitStatus != exitcode::Finished && end.errors == 0)
         end.errors = 1;
-    EndAutomaticRun(end);
+    EndAutomaticRun(launcher_, end);
 }
 
 bool CRunController::NextPassProceeds()
 {
     const B& b = *bill_;
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     if (b.byte(B::kEditorPresent) || b.byte(B::kSchematicPresent) || b.byte(B::kViewerPresent) ||
         b.byte(B::kHandshake) || EngineRunning(b) || EngineBusy(b))
         return false;
@@ -326,7 +326,7 @@ void CRunController::Restart()
     // that two runs never share the mailbox's engine bytes; one that this
     // launcher did not start is left to finish (Simulate refuses to run
     // beside it).
-    if (EngineRunning(b) && !ForeignEngineRunning()) {
+    if (EngineRunning(b) && !ForeignEngineRunning(launcher_)) {
         b.setByte(B::kSimulatorCommand, B::kCommandQuit);
         restartPending = 1;
     } else {
@@ -337,7 +337,7 @@ void CRunController::Restart()
 
 int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     ResetErrorFile(prep_);
     ClearPassErrors(prep_);
     if (L.hooks.raiseSelector)
@@ -383,7 +383,7 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
     if (failed || errorFileFailed() || errorsShown) {
         if (autoState != 0) {
-            EndFailedAutomaticRun(exitcode::PreparationFailed, "the preprocessor stopped it", errorBoxes.count);
+            EndFailedAutomaticRun(launcher_, exitcode::PreparationFailed, "the preprocessor stopped it", errorBoxes.count);
         }
         ResetRun();
         return 1;
@@ -427,7 +427,7 @@ void CRunController::prepareOptimizer(bool firstOnly)
 bool CRunController::waitForEngine()
 {
     B& b = *bill_;
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     const bool ownEngineRuns = L.engineProcess.started() && L.engineProcess.running();
     if (EngineRunning(b) && L.engineProcess.started() && !ownEngineRuns)
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
@@ -594,7 +594,7 @@ void CRunController::ResetRun()
     B& b = *bill_;
     // An automatic run that is reset before its end ends failed.
     if (autoState == 2 || autoState == 3) {
-        EndFailedAutomaticRun(exitcode::EngineFailed, "the run was reset before it ended");
+        EndFailedAutomaticRun(launcher_, exitcode::EngineFailed, "the run was reset before it ended");
         autoState = 4;
     }
     toolWait = 0;
@@ -608,7 +608,7 @@ void CRunController::ResetRun()
     b.clear(B::kCompletionStatus);
     optPhase = 0;
     mcPhase = 0;
-    SetWorkingFolder(1);
+    SetWorkingFolder(launcher_, 1);
     mcCases = mcLots = mcLot = mcCase = 0;
     LoadRunOptions();
     b.clear(B::kSchematicSimRequest);

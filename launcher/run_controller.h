@@ -17,6 +17,8 @@
 
 namespace launcher {
 
+struct LauncherState;
+
 // The countdowns of the service pass and what its close sequence has told
 // the other programs so far.
 struct ServiceCounters {
@@ -31,9 +33,10 @@ enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param }
 
 class CRunController {
 public:
-    // The controller prepares its circuits with `prep` and copies its options
-    // from `optionRecord` (both outlive it).
-    CRunController(IpcBillboard& billboard, PrepRun& prep, RunOptionRecord& optionRecord);
+    // The controller of `launcher` (which outlives it): it serves the
+    // launcher's mailbox, prepares circuits with the launcher's run and copies
+    // its options from the launcher's record.
+    explicit CRunController(LauncherState& launcher);
 
     // The four operations of the service pass.
     int Simulate();
@@ -50,6 +53,7 @@ public:
 
     IpcBillboard& billboard() { return *bill_; }
     PrepRun& prep() { return prep_; }
+    LauncherState& launcher() { return launcher_; }
 
     // ---- state of the service pass ----
     int autoState = 0;
@@ -121,6 +125,7 @@ private:
     // Records the end of an automatic run from how its engine ended.
     void recordEngineEnd();
 
+    LauncherState& launcher_;
     IpcBillboard* bill_;
     PrepRun& prep_;
     RunOptionRecord& optionRecord_;

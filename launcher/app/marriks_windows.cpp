@@ -107,7 +107,7 @@ private:
     }
 
     const FrontContext& context_;
-    ServiceSchedule schedule_;
+    ServiceSchedule schedule_{launcher::Launcher()};
     QTimer fallback_;
     QTimer soon_;
     QTimer forced_;

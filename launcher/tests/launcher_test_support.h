@@ -99,7 +99,7 @@ protected:
         ::unsetenv("FAKE_ENGINE_STATUS");
         ::unsetenv("FAKE_ENGINE_MS");
         L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
-        ASSERT_TRUE(launcher::CreateLauncherBillboard());
+        ASSERT_TRUE(launcher::CreateLauncherBillboard(launcher::Launcher()));
         messages.clear();
     }
 
@@ -108,7 +108,7 @@ protected:
         launcher::LauncherState& L = launcher::Launcher();
         L.lastProcess.waitForExit(5000);
         L.engineProcess.waitForExit(5000);
-        launcher::ReleaseLauncherBillboard();
+        launcher::ReleaseLauncherBillboard(launcher::Launcher());
         launcher::ResetLauncherState();
         ::chdir("/");
         std::error_code ec;
@@ -125,7 +125,7 @@ protected:
     void setProject(const std::string& circuit, const std::string& text)
     {
         writeProject(circuit, text);
-        launcher::SetProject(circuit);
+        launcher::SetProject(launcher::Launcher(), circuit);
     }
 
     // One service pass.

@@ -111,7 +111,7 @@ TEST_F(MarriksAutomationTest, StatusAndAdvise)
     object->call("ReleaseSpiceAdvise");
     EXPECT_EQ(object->get("SpiceAdvise").toObject(), nullptr);
     object->put("TrovaAdvise", Variant::fromObject(object));
-    launcher::ExitLauncher(); // the close sequence lets the viewer's object go
+    launcher::ExitLauncher(launcher::Launcher()); // the close sequence lets the viewer's object go
     EXPECT_EQ(object->get("TrovaAdvise").toObject(), nullptr);
 }
 

@@ -183,14 +183,14 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
         (root_ / "sm" / "Tessaly4").string(), {"other.cir"}, so, &error);
     ASSERT_TRUE(other.started()) << error;
     ASSERT_TRUE(passUntil([&] { return launcher::EngineRunning(bill()); }));
-    EXPECT_TRUE(launcher::ForeignEngineRunning());
+    EXPECT_TRUE(launcher::ForeignEngineRunning(launcher::Launcher()));
 
     launcher::Launcher().runOptions.closeOpenedApps = 1;
     controller().LoadRunOptions();
     const std::pair<const char*, std::function<void()>> stops[] = {
         {"restart and the passes after it", [&] { controller().Restart(); passes(12); }},
-        {"close sequence", [&] { launcher::ExitLauncher(); passes(5); }},
-        {"quit all tools", [&] { launcher::QuitAllTools(); }},
+        {"close sequence", [&] { launcher::ExitLauncher(launcher::Launcher()); passes(5); }},
+        {"quit all tools", [&] { launcher::QuitAllTools(launcher::Launcher()); }},
         {"open the text editor", [&] { launcher::QuitTool(controller(), launcher::ToolKind::Simulator); }},
     };
     for (const auto& [what, stop] : stops) {
@@ -209,7 +209,7 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
 
     ASSERT_TRUE(other.waitForExit(15000));
     EXPECT_TRUE(fs::exists(project() / "other.out")) << "the other run was lost";
-    EXPECT_FALSE(launcher::ForeignEngineRunning());
+    EXPECT_FALSE(launcher::ForeignEngineRunning(launcher::Launcher()));
 }
 
 } // namespace
