@@ -184,7 +184,8 @@ std::unique_ptr<QObject> CreateTrayIcon()
         if (ShowAboutMarriks(nullptr))
             QuitAllTools(Launcher());
     });
-    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered, [] { QuitAllTools(Launcher()); });
+    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered,
+                     [] { QuitAllTools(Launcher()); });
     tray->setContextMenu(menu);
     QObject::connect(tray.get(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && ShowAboutMarriks(nullptr))

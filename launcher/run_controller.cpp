@@ -383,7 +383,8 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
     if (failed || errorFileFailed() || errorsShown) {
         if (autoState != 0) {
-            EndFailedAutomaticRun(launcher_, exitcode::PreparationFailed, "the preprocessor stopped it", errorBoxes.count);
+            EndFailedAutomaticRun(launcher_, exitcode::PreparationFailed, "the preprocessor stopped it",
+                                  errorBoxes.count);
         }
         ResetRun();
         return 1;

@@ -35,7 +35,8 @@ namespace {
 using launcher::exitcode::CommandLine;
 
 // The number of the signal (SIGTERM, SIGINT) that asks the launcher to end,
-// and the pipe through which the handler wakes the event loop.
+// and the pipe through which the handler wakes the event loop. A signal
+// handler can reach nothing but such process-wide, async-signal-safe state.
 volatile std::sig_atomic_t g_stop = 0;
 int g_signalPipe[2] = {-1, -1};
 
@@ -106,12 +107,13 @@ void PrintAutomaticRunLine()
         launcher::AutomaticRunEnd stopped;
         stopped.exitStatus = g_stop != 0 ? launcher::exitcode::SignalBase + g_stop : launcher::exitcode::Refused;
         stopped.note = g_stop != 0 ? "stopped by signal " + std::to_string(g_stop) : "stopped before it ended";
-        launcher::EndAutomaticRun(launcher::Launcher(), stopped);
+        launcher::EndAutomaticRun(L, stopped);
     }
     const bool failed = L.automaticRun.exitStatus != launcher::exitcode::Finished;
     for (const std::string& error : L.automaticRun.errorLines)
         std::fprintf(stderr, "%s\n", error.c_str());
-    std::fprintf(failed ? stderr : stdout, "%s\n", platform::cp1252ToUtf8(launcher::AutomaticRunLine(launcher::Launcher())).c_str());
+    const std::string line = launcher::AutomaticRunLine(L);
+    std::fprintf(failed ? stderr : stdout, "%s\n", platform::cp1252ToUtf8(line).c_str());
 }
 
 // The words of the command line, lower-cased, for the checks made before
