@@ -19,9 +19,8 @@
 
 namespace launcher {
 
-bool ShowSimulationControl(QWidget* parent)
+bool ShowSimulationControl(LauncherState& launcher, QWidget* parent)
 {
-    LauncherState& launcher = Launcher();
     SimControlModel model;
     model.Load(launcher.runOptions);
 

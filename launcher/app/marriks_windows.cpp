@@ -134,7 +134,7 @@ public:
             return quitting_ || *context_.stopSignal != 0;
         };
         if (!(L.options & launcher::opt::NoGraphics) && !L.automationFlag)
-            tray_ = launcher::CreateTrayIcon();
+            tray_ = launcher::CreateTrayIcon(L);
         L.hooks.destroyMainWindow = [this] {
             quitting_ = true;
             QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
@@ -149,14 +149,15 @@ public:
             if (selector_)
                 selector_->setWindowTitle(QString::fromStdString(title));
         };
-        L.hooks.simulationControl = [this] { launcher::ShowSimulationControl(selector_.get()); };
+        L.hooks.simulationControl = [this, &L] { launcher::ShowSimulationControl(L, selector_.get()); };
     }
 
     bool chooseProject() override
     {
-        if (launcher::Launcher().options & launcher::opt::NoGraphics)
+        launcher::LauncherState& L = launcher::Launcher();
+        if (L.options & launcher::opt::NoGraphics)
             return false;
-        return launcher::OpenProjectDialog(nullptr) || launcher::NewProjectDialog(nullptr);
+        return launcher::OpenProjectDialog(L, nullptr) || launcher::NewProjectDialog(L, nullptr);
     }
 
     bool publish(bool ownAutomaticRun) override
@@ -175,7 +176,7 @@ public:
 
     void showSelector() override
     {
-        selector_ = launcher::CreateSelectorWindow();
+        selector_ = launcher::CreateSelectorWindow(launcher::Launcher());
         selector_->show();
         selector_->raise();
     }
