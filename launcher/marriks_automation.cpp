@@ -32,14 +32,14 @@ CMarriksAutoObject& self(Dispatch& d) { return static_cast<CMarriksAutoObject&>(
 
 void postRequest(CMarriksAutoObject& o, std::uint8_t code)
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = o.launcher();
     if (o.CircuitSet() && L.billboard.isOpen())
         L.billboard.setByte(IpcBillboard::kRequestCode, code);
 }
 
-void reloadOptions()
+void reloadOptions(LauncherState& L)
 {
-    if (auto& c = Launcher().controller)
+    if (auto& c = L.controller)
         c->LoadRunOptions();
 }
 
@@ -53,13 +53,14 @@ Variant textProperty(CallKind kind, DispatchArgs& args, std::string& field)
 }
 
 template <int RunOptionRecord::*Field>
-Variant optionBool(Dispatch&, CallKind kind, DispatchArgs& args)
+Variant optionBool(Dispatch& d, CallKind kind, DispatchArgs& args)
 {
-    RunOptionRecord& options = Launcher().runOptions;
+    LauncherState& L = self(d).launcher();
+    RunOptionRecord& options = L.runOptions;
     FillRunOptionsIfNeeded(options);
     if (kind == CallKind::PropertyPut) {
         options.*Field = StoredOptionValue(args[0].toBool() ? -1 : 0);
-        reloadOptions();
+        reloadOptions(L);
         return {};
     }
     return Variant::fromBool(options.*Field != 0);
@@ -67,13 +68,14 @@ Variant optionBool(Dispatch&, CallKind kind, DispatchArgs& args)
 
 // Lots and Cases: held to the dialog's limit, as its edits are.
 template <int RunOptionRecord::*Field>
-Variant optionCount(Dispatch&, CallKind kind, DispatchArgs& args)
+Variant optionCount(Dispatch& d, CallKind kind, DispatchArgs& args)
 {
-    RunOptionRecord& options = Launcher().runOptions;
+    LauncherState& L = self(d).launcher();
+    RunOptionRecord& options = L.runOptions;
     FillRunOptionsIfNeeded(options);
     if (kind == CallKind::PropertyPut) {
         options.*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
-        reloadOptions();
+        reloadOptions(L);
         return {};
     }
     return Variant::fromInt(options.*Field);
@@ -106,9 +108,9 @@ const platform::DispatchTable kTable = {
          if (k == CallKind::PropertyPut) {
              o.visible = a[0].toBool();
              if (o.visible) {
-                 if (auto& dialog = Launcher().hooks.simulationControl)
+                 if (auto& dialog = o.launcher().hooks.simulationControl)
                      dialog();
-                 reloadOptions();
+                 reloadOptions(o.launcher());
              }
              return Variant();
          }
@@ -117,7 +119,7 @@ const platform::DispatchTable kTable = {
     {"Quit", MemberKind::Method, {}, VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).quitting = true;
-         ExitLauncher(Launcher());
+         ExitLauncher(self(d).launcher());
          return Variant();
      }},
     {"Simulate", MemberKind::Method, {}, VarType::Empty,
@@ -127,8 +129,8 @@ const platform::DispatchTable kTable = {
      }},
     {"ForceSimulate", MemberKind::Method, {}, VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
-         if (self(d).CircuitSet() && Launcher().controller)
-             Launcher().controller->Restart();
+         if (self(d).CircuitSet() && self(d).launcher().controller)
+             self(d).launcher().controller->Restart();
          return Variant();
      }},
     {"Trova", MemberKind::Method, {}, VarType::Empty,
@@ -201,32 +203,32 @@ const platform::DispatchTable kTable = {
          return Variant();
      }},
     {"SpiceStartStatus", MemberKind::Property, {}, VarType::Int32,
-     [](Dispatch&, CallKind k, DispatchArgs&) {
+     [](Dispatch& d, CallKind k, DispatchArgs&) {
          if (k == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "SpiceStartStatus is read-only");
-         return Variant::fromInt(EngineStartStatus(Launcher().billboard));
+         return Variant::fromInt(EngineStartStatus(self(d).launcher().billboard));
      }},
     {"RemoteSpice", MemberKind::Property, {}, VarType::Int32,
-     [](Dispatch&, CallKind k, DispatchArgs& a) {
+     [](Dispatch& d, CallKind k, DispatchArgs& a) {
          if (k == CallKind::PropertyPut) {
-             Launcher().remoteSpice = a[0].toInt();
+             self(d).launcher().remoteSpice = a[0].toInt();
              return Variant();
          }
-         return Variant::fromInt(Launcher().remoteSpice);
+         return Variant::fromInt(self(d).launcher().remoteSpice);
      }},
     {"PreProcess", MemberKind::Method, {}, VarType::Empty,
-     [](Dispatch&, CallKind, DispatchArgs&) {
-         if (auto& c = Launcher().controller) {
+     [](Dispatch& d, CallKind, DispatchArgs&) {
+         if (auto& c = self(d).launcher().controller) {
              std::string prepared;
              c->RunPreprocessing(false, prepared);
          }
          return Variant();
      }},
     {"IsTrova5Running", MemberKind::Property, {}, VarType::Int32,
-     [](Dispatch&, CallKind k, DispatchArgs&) {
+     [](Dispatch& d, CallKind k, DispatchArgs&) {
          if (k == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "IsTrova5Running is read-only");
-         const IpcBillboard& b = Launcher().billboard;
+         const IpcBillboard& b = self(d).launcher().billboard;
          bool running = b.isOpen() && (b.byte(IpcBillboard::kViewerGeneration) & 0x04) &&
                         b.byte(IpcBillboard::kViewerPresent);
          return Variant::fromInt(running ? 1 : 0);
@@ -235,7 +237,10 @@ const platform::DispatchTable kTable = {
 
 } // namespace
 
-CMarriksAutoObject::CMarriksAutoObject() { fullName = platform::toStoredPath(platform::programPath()); }
+CMarriksAutoObject::CMarriksAutoObject(LauncherState& launcher) : launcher_(&launcher)
+{
+    fullName = platform::toStoredPath(platform::programPath());
+}
 
 const platform::DispatchTable& CMarriksAutoObject::dispatchTable() const { return kTable; }
 
@@ -265,10 +270,10 @@ void CMarriksAutoObject::SetCircuitFullName(const std::string& value)
     std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
     circuitName = sep == std::string::npos ? path : path.substr(sep + 1);
     defaultFilePath = folder;
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher();
     if (!folder.empty())
         L.projectFolder = folder;
-    SetProject(Launcher(), circuitName);
+    SetProject(L, circuitName);
 }
 
 int HelpContextForDevice(const std::string& device)
@@ -290,7 +295,7 @@ bool CMarriksAutoObject::HelpForDevice(const std::string& device)
 {
     std::string d = device;
     LowerCaseInPlace(&d);
-    std::string file = Launcher().launcherFolder + "help\\qesyntax.chm";
+    std::string file = launcher().launcherFolder + "help\\qesyntax.chm";
     std::string native = platform::nativePathFor(file);
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0) {
@@ -307,7 +312,7 @@ bool RegisterAutomation(LauncherState& L, const std::string& mainWindowCaption, 
     AutomationRegistration& a = L.automation;
     if (a.registered)
         return true;
-    a.object = std::make_shared<CMarriksAutoObject>();
+    a.object = std::make_shared<CMarriksAutoObject>(L);
     a.object->caption = mainWindowCaption.substr(0, 200);
     std::weak_ptr<CMarriksAutoObject> weak = a.object;
     L.hooks.releaseViewerAdvise = [weak] {

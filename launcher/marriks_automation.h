@@ -20,7 +20,9 @@ inline constexpr const char* kMarriksIid = "{EFFC7D8C-656B-4E96-AE64-03849CB8F46
 
 class CMarriksAutoObject : public platform::Dispatch, public std::enable_shared_from_this<CMarriksAutoObject> {
 public:
-    CMarriksAutoObject();
+    // The automation object of `launcher` (which outlives it).
+    explicit CMarriksAutoObject(LauncherState& launcher);
+    LauncherState& launcher() const { return *launcher_; }
     const platform::DispatchTable& dispatchTable() const override;
     // The interface numbers its members from 0 (Application).
     platform::DispId firstDispId() const override { return 0; }
@@ -53,6 +55,9 @@ public:
     bool CircuitSet() const { return !circuitFullName.empty(); }
     // Opens the device help; false (E_FAIL) when the help file is missing.
     bool HelpForDevice(const std::string& device);
+
+private:
+    LauncherState* launcher_;
 };
 
 // The help context of a device reference ("R1" -> 2, "A1" -> 0).

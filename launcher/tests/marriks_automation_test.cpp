@@ -94,6 +94,21 @@ TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
     EXPECT_EQ(m.Value(launcher::SimControlModel::kParamAfterOpt), 1);
 }
 
+TEST_F(MarriksAutomationTest, AnObjectServesTheLauncherItWasMadeFor)
+{
+    // An object of another launcher state: what it is told lands in that
+    // state, never in the registered launcher's.
+    launcher::LauncherState other;
+    launcher::CMarriksAutoObject foreign(other);
+    foreign.put("Lots", Variant::fromInt(7));
+    foreign.put("RemoteSpice", Variant::fromInt(3));
+    EXPECT_EQ(other.runOptions.lots, 7);
+    EXPECT_EQ(other.remoteSpice, 3);
+    EXPECT_EQ(launcher::Launcher().runOptions.lots, 0);
+    EXPECT_EQ(launcher::Launcher().remoteSpice, 0);
+    EXPECT_EQ(object->get("Lots").toInt(), 0);
+}
+
 TEST_F(MarriksAutomationTest, StatusAndAdvise)
 {
     EXPECT_EQ(object->get("SpiceStartStatus").toInt(), 0);
