@@ -13,7 +13,7 @@
 #include "launcher/include_pass.h"
 #include "launcher/param_pass.h"
 #include "launcher/param_reader.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 
 #include <benchmark/benchmark.h>
@@ -98,25 +98,26 @@ void generate(const fs::path& dir)
 }
 
 // The chain as the run controller runs it; false after a failure.
-bool prepare(const fs::path& dir)
+bool prepare(launcher::PrepRun& run, const fs::path& dir)
 {
-    launcher::SetPrepFolders({(dir / "proj").string(), (dir / "root").string(), (dir / "root").string(), {}});
-    if (launcher::RunIncludePass("bench.cir", "bench.tmp") != 0)
+    run.folders = {(dir / "proj").string(), (dir / "root").string(), (dir / "root").string(), {}};
+    if (launcher::RunIncludePass(run, "bench.cir", "bench.tmp") != 0)
         return false;
     launcher::ParamReadResult params;
-    if (launcher::ReadParams("bench.tmp", launcher::PrepFolder::Project, params) != 0 ||
-        launcher::PassErrorCode() != 0)
+    if (launcher::ReadParams(run, "bench.tmp", launcher::PrepFolder::Project, params) != 0 ||
+        launcher::PassErrorCode(run) != 0)
         return false;
-    return launcher::RunParamPass("bench.tmp", "bench.ckt", params) == 0;
+    return launcher::RunParamPass(run, "bench.tmp", "bench.ckt", params) == 0;
 }
 
 void BM_PrepareLargeProject(benchmark::State& state)
 {
     fs::path dir = fs::temp_directory_path() / ("korvalen_prep_bench_" + std::to_string(::getpid()));
     generate(dir);
+    launcher::PrepRun run;
     for (auto _ : state) {
-        if (!prepare(dir)) {
-            state.SkipWithError(launcher::PassErrors().text.c_str());
+        if (!prepare(run, dir)) {
+            state.SkipWithError(run.errors.text.c_str());
             break;
         }
     }
@@ -136,11 +137,12 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0) {
+        launcher::PrepRun run;
         auto start = std::chrono::steady_clock::now();
-        bool ok = prepare(argv[2]);
+        bool ok = prepare(run, argv[2]);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (!ok) {
-            std::fprintf(stderr, "preprocessing failed: %s\n", launcher::PassErrors().text.c_str());
+            std::fprintf(stderr, "preprocessing failed: %s\n", run.errors.text.c_str());
             return 1;
         }
         std::printf("%.4f\n", took.count());

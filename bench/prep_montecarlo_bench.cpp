@@ -2,7 +2,7 @@
 // devices (values with TOL=<percent> and with TOL=<model> of *TOL models)
 // per iteration.
 #include "launcher/montecarlo_pass.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "platform/crt_rand.h"
 
 #include <benchmark/benchmark.h>
@@ -40,10 +40,11 @@ void BM_MonteCarloCases(benchmark::State& state)
     fs::create_directories(dir);
     std::string text = netlist();
     std::ofstream(dir / "mc.cir", std::ios::binary) << text;
-    launcher::SetPrepFolders({dir.string(), dir.string(), dir.string(), {}});
+    launcher::PrepRun run;
+    run.folders = {dir.string(), dir.string(), dir.string(), {}};
     for (auto _ : state) {
         platform::crtSrand(12345);
-        if (launcher::RunMonteCarloPass(false, 1, kCases, "mc.cir") != 0) {
+        if (launcher::RunMonteCarloPass(run, false, 1, kCases, "mc.cir") != 0) {
             state.SkipWithError("Monte Carlo pass failed");
             break;
         }

@@ -18,9 +18,9 @@ void clearTold(ServiceCounters& k)
     k.toldSimulator = k.toldSchematic = k.toldEditor = k.toldViewer = false;
 }
 
-void raiseSelector()
+void raiseSelector(LauncherState& L)
 {
-    if (auto& h = Launcher().hooks.raiseSelector)
+    if (auto& h = L.hooks.raiseSelector)
         h();
 }
 
@@ -32,7 +32,7 @@ void closeSequence(CRunController& c)
     bool toolLeft = true;
     // An engine that this launcher did not start is neither told to quit
     // nor waited for.
-    if (b.byte(B::kSimulatorRunning) && !ForeignEngineRunning()) {
+    if (b.byte(B::kSimulatorRunning) && !ForeignEngineRunning(c.launcher())) {
         if (!k.toldSimulator) {
             k.toldSimulator = true;
             k.markSet = false;
@@ -58,7 +58,7 @@ void closeSequence(CRunController& c)
         toolLeft = false;
         clearTold(k);
         if (c.exitAfterClose) {
-            if (auto& h = Launcher().hooks.destroyMainWindow)
+            if (auto& h = c.launcher().hooks.destroyMainWindow)
                 h();
             return;
         }
@@ -85,12 +85,12 @@ void closeSequence(CRunController& c)
 void serveRequestCode(CRunController& c)
 {
     B& b = c.billboard();
-    LauncherState& L = Launcher();
+    LauncherState& L = c.launcher();
     switch (b.byte(B::kRequestCode)) {
     case B::kRequestRaiseLauncher:
         if (L.notForAutomation) {
             b.clear(B::kRequestCode);
-            raiseSelector();
+            raiseSelector(c.launcher());
         }
         break;
     case B::kRequestTextEditor:
@@ -121,7 +121,7 @@ void serveRequestCode(CRunController& c)
                 served = true;
             }
             if (served) {
-                raiseSelector();
+                raiseSelector(c.launcher());
                 c.Restart();
             }
         }
@@ -156,7 +156,7 @@ void ClearLetterRequest(CRunController& c, std::uint8_t letter)
 
 bool ToggleCloseSequence(CRunController& c, bool exitWhenDone)
 {
-    if (auto& release = Launcher().hooks.releaseViewerAdvise)
+    if (auto& release = c.launcher().hooks.releaseViewerAdvise)
         release();
     c.exitAfterClose = exitWhenDone ? 1 : 0;
     if (c.closeRequested) {
@@ -191,7 +191,7 @@ void stepAutomaticRun(CRunController& c)
     B& b = c.billboard();
     switch (c.autoState) {
     case 1:
-        Launcher().engineProcess = platform::Process{}; // only an engine of this run counts below
+        c.launcher().engineProcess = platform::Process{}; // only an engine of this run counts below
         c.Restart();
         c.autoState = 2;
         break;
@@ -205,7 +205,7 @@ void stepAutomaticRun(CRunController& c)
         break;
     case 4:
         c.autoState = 0;
-        ExitLauncher();
+        ExitLauncher(c.launcher());
         break;
     default:
         break;
@@ -300,7 +300,7 @@ void serveCompletionStatus(CRunController& c)
     if (b.byte(B::kSimulatorRunning)) {
         if (!b.byte(B::kSchematicSimRequest) && b.byte(B::kCompletionStatus))
             b.clear(B::kCompletionStatus);
-    } else if (!(Launcher().options & opt::AutoMode)) {
+    } else if (!(c.launcher().options & opt::AutoMode)) {
         // An automatic run names its listing in its closing line instead.
         std::uint8_t s = b.byte(B::kCompletionStatus);
         if ((!b.byte(B::kNoEditorOnErrors) && s == 'e') || (b.byte(B::kEditorOnOutput) && s == 'a')) {
@@ -324,7 +324,7 @@ void ServeBillboardRequests(CRunController* controller)
     // The engine's session lives as long as the engine: once the engine has
     // gone, the pointer it handed over is released.
     if (!(b.byte(B::kSimulatorRunning) & 0x01))
-        if (auto& release = Launcher().hooks.releaseEngineAdvise)
+        if (auto& release = c.launcher().hooks.releaseEngineAdvise)
             release();
 
     // 1. Close request and hold.
@@ -351,8 +351,8 @@ void ServeBillboardRequests(CRunController* controller)
     }
 
     // 6. Pass error.
-    if (PassErrorCode() != 0) {
-        ResetErrorFile();
+    if (PassErrorCode(c.prep()) != 0) {
+        ResetErrorFile(c.prep());
         c.ResetRun();
     }
 

@@ -2,7 +2,7 @@
 
 #include "launcher/expr_evaluator.h"
 #include "launcher/param_reader.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
@@ -190,7 +190,7 @@ bool insideProject(const std::string& stored)
 
 } // namespace
 
-std::string BinningLibraryPath(const std::string& name)
+std::string BinningLibraryPath(const PrepRun& run, const std::string& name)
 {
     if (name.find_first_of("/\\:") != std::string::npos)
         return {};
@@ -201,7 +201,7 @@ std::string BinningLibraryPath(const std::string& name)
             allowed = true;
     if (!allowed)
         return {};
-    const PrepFolders& f = GetPrepFolders();
+    const PrepFolders& f = run.folders;
     std::string folder = !f.libraries.empty() ? f.libraries : f.installRoot.empty() ? std::string() : f.installRoot + "/lib";
     if (folder.empty())
         return {};
@@ -267,9 +267,9 @@ std::optional<std::vector<BinnedModel>> collectBinnedModels(const std::vector<st
 
 // Has the binning library write the evaluated file of one model; false
 // after the message when the library cannot be used.
-bool evaluateModel(const BinnedModel& m)
+bool evaluateModel(PrepRun& run, const BinnedModel& m)
 {
-    std::string lib = BinningLibraryPath(m.library);
+    std::string lib = BinningLibraryPath(run, m.library);
     if (lib.empty()) {
         warnBox("The binning library " + m.library +
                     " cannot be used: a model may name only BINNING, the install tree's lib/libbinning.so.",
@@ -295,15 +295,16 @@ bool evaluateModel(const BinnedModel& m)
         return true;
     }
     // A stale evaluation must never stand in for this one.
-    std::string evl = PrepNativePath(m.evaluated);
+    std::string evl = PrepNativePath(run, m.evaluated);
     ::unlink(evl.c_str());
-    entry(m.library.c_str(), 0.0, 0.0, PrepNativePath(m.binFile).c_str(), PrepNativePath(m.paramFile).c_str());
+    entry(m.library.c_str(), 0.0, 0.0, PrepNativePath(run, m.binFile).c_str(),
+          PrepNativePath(run, m.paramFile).c_str());
     return true;
 }
 
 // The evaluated file is written next to the bin file, so a bin file must
 // lie in the project folder's tree.
-bool evaluateModels(const std::vector<BinnedModel>& models)
+bool evaluateModels(PrepRun& run, const std::vector<BinnedModel>& models)
 {
     for (const auto& m : models) {
         if (!insideProject(m.binFile)) {
@@ -312,14 +313,15 @@ bool evaluateModels(const std::vector<BinnedModel>& models)
         }
     }
     for (const auto& m : models)
-        if (!m.sameAsPrevious && !evaluateModel(m))
+        if (!m.sameAsPrevious && !evaluateModel(run, m))
             return false;
     return true;
 }
 
 // Chooses each size's bin from the evaluated files and appends each chosen
 // bin's model once to `prm`; false when an evaluated file cannot be read.
-bool appendChosenBins(std::string& prm, std::vector<MosfetSize>& sizes, const std::vector<BinnedModel>& models)
+bool appendChosenBins(PrepRun& run, std::string& prm, std::vector<MosfetSize>& sizes,
+                      const std::vector<BinnedModel>& models)
 {
     std::map<std::string, std::vector<Bin>> binsOf;
     std::vector<std::string> chosenNames;
@@ -332,7 +334,7 @@ bool appendChosenBins(std::string& prm, std::vector<MosfetSize>& sizes, const st
             continue;
         auto it = binsOf.find(model->evaluated);
         if (it == binsOf.end()) {
-            auto text = ReadPrepFile(model->evaluated);
+            auto text = ReadPrepFile(run, model->evaluated);
             if (!text) {
                 std::cout << "can't open \n" << model->evaluated << "\n for input\n";
                 return false;
@@ -359,7 +361,8 @@ bool appendChosenBins(std::string& prm, std::vector<MosfetSize>& sizes, const st
 
 // The selection file's text: the netlist up to ".end" without the binned
 // models, then the chosen bins.
-std::optional<std::string> selectionText(const std::vector<std::string>& statements, std::vector<MosfetSize>& sizes,
+std::optional<std::string> selectionText(PrepRun& run, const std::vector<std::string>& statements,
+                                         std::vector<MosfetSize>& sizes,
                                          const std::vector<BinnedModel>& models)
 {
     std::string prm;
@@ -370,7 +373,7 @@ std::optional<std::string> selectionText(const std::vector<std::string>& stateme
             continue;
         prm += s + "\n";
     }
-    if (!appendChosenBins(prm, sizes, models))
+    if (!appendChosenBins(run, prm, sizes, models))
         return std::nullopt;
     prm += "\n.END\n";
     return prm;
@@ -404,9 +407,9 @@ void useChosenBins(std::vector<std::string>& statements, const std::vector<Mosfe
     }
 }
 
-bool writePrepText(const std::string& path, const std::string& text)
+bool writePrepText(PrepRun& run, const std::string& path, const std::string& text)
 {
-    PrepFile out = OpenPrepFile(path, "w");
+    PrepFile out = OpenPrepFile(run, path, "w");
     if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
         std::cout << "can't open \n" << path << "\n for output\n";
         return false;
@@ -416,19 +419,19 @@ bool writePrepText(const std::string& path, const std::string& text)
 
 } // namespace
 
-int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
+int RunBinningPass(PrepRun& run, const std::string& netlistPath, std::string* preparedPath)
 {
-    SelectPrepFolder(PrepFolder::Project);
+    run.selected = PrepFolder::Project;
     if (preparedPath)
         *preparedPath = netlistPath;
     std::vector<std::string> statements;
     {
-        PrepFile in = OpenPrepFile(netlistPath, "r");
+        PrepFile in = OpenPrepFile(run, netlistPath, "r");
         if (!in) {
             std::cout << "can't open \n" << netlistPath << "\n for input\n";
             return 0;
         }
-        ReportPrepProgress("reading in " + netlistPath);
+        ReportPrepProgress(run, "reading in " + netlistPath);
         statements = readStatements(in.get());
     }
     if (std::none_of(statements.begin(), statements.end(),
@@ -438,19 +441,19 @@ int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
     if (!sizes)
         return 0;
     const std::optional<std::vector<BinnedModel>> models = collectBinnedModels(statements);
-    if (!models || !evaluateModels(*models))
+    if (!models || !evaluateModels(run, *models))
         return 1;
-    const std::optional<std::string> prm = selectionText(statements, *sizes, *models);
+    const std::optional<std::string> prm = selectionText(run, statements, *sizes, *models);
     if (!prm)
         return 1;
     const std::string prmName = ReplaceExtension(netlistPath, ".prm");
-    if (!writePrepText(prmName, *prm))
+    if (!writePrepText(run, prmName, *prm))
         return 0;
 
     // The netlist anew, each MOSFET of a binned model with its bin.
     std::vector<std::string> selected;
     {
-        PrepFile in = OpenPrepFile(prmName, "r");
+        PrepFile in = OpenPrepFile(run, prmName, "r");
         if (!in)
             return 1;
         selected = readStatements(in.get());
@@ -460,7 +463,7 @@ int RunBinningPass(const std::string& netlistPath, std::string* preparedPath)
     std::string ext = netlistPath.size() >= 4 ? platform::asciiLower(netlistPath.substr(netlistPath.size() - 4)) : "";
     if (ext == ".cir")
         target = ReplaceExtension(netlistPath, ".tmp");
-    if (!writePrepText(target, joinLines(selected)))
+    if (!writePrepText(run, target, joinLines(selected)))
         return 1;
     if (preparedPath)
         *preparedPath = target;

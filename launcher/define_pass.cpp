@@ -36,7 +36,10 @@ struct BlockEvent {
 
 class DefinePass {
 public:
-    DefinePass(std::string& text, const std::string& outputName) : text_(text), outputName_(outputName) {}
+    DefinePass(PrepRun& run, std::string& text, const std::string& outputName)
+        : run_(run), text_(text), outputName_(outputName)
+    {
+    }
 
     std::string report;
 
@@ -72,7 +75,7 @@ private:
                 ++counter;
                 if (path.size() >= kMaxDepth) {
                     if (!nestingReported_) {
-                        AppendErrorText("Subckts nested more than 8 levels");
+                        AppendErrorText(run_, "Subckts nested more than 8 levels");
                         nestingReported_ = true;
                     }
                 }
@@ -166,7 +169,7 @@ private:
             ++skipped;
         }
         if (skipped > 10)
-            AppendErrorText("Bad Define\r");
+            AppendErrorText(run_, "Bad Define\r");
         if (p >= text_.size() || text_[p] == '\n')
             reportAt(at, "Bad Define");
         slashForm = text_[p] == '/';
@@ -274,7 +277,7 @@ private:
                 c = ' ';
         }
         int line = 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(place), '\n'));
-        AppendErrorText("**** Define Error ****");
+        AppendErrorText(run_, "**** Define Error ****");
         char buf[512];
         std::snprintf(buf, sizeof buf, "\nJob aborted, see error message in line %d of %s\r   %s", line,
                       outputName_.substr(0, 260).c_str(), snippet.c_str());
@@ -282,6 +285,7 @@ private:
         throw DefineStop{};
     }
 
+    PrepRun& run_;
     std::string& text_;
     const std::string& outputName_;
     std::vector<DefineRecord> records_;
@@ -336,30 +340,30 @@ std::size_t FindLineStart(const std::string& text, std::size_t from, std::size_t
     return FindText(text, from, pattern, to - from);
 }
 
-int ApplyDefinesToText(std::string& text, const std::string& outputName, std::string* report)
+int ApplyDefinesToText(PrepRun& run, std::string& text, const std::string& outputName, std::string* report)
 {
-    DefinePass pass(text, outputName);
+    DefinePass pass(run, text, outputName);
     try {
         pass.run();
         return 0;
     } catch (const DefineStop&) {
         if (report)
             *report = pass.report;
-        SetPassErrorCode(1);
+        SetPassErrorCode(run, 1);
         return 4;
     }
 }
 
-int ExpandDefines(const std::string& inputPath, const std::string& outputPath)
+int ExpandDefines(PrepRun& run, const std::string& inputPath, const std::string& outputPath)
 {
-    SelectPrepFolder(PrepFolder::Project);
-    PrepFile in = OpenPrepFile(inputPath, "rb");
+    run.selected = PrepFolder::Project;
+    PrepFile in = OpenPrepFile(run, inputPath, "rb");
     for (int retry = 0; !in && retry < 20; ++retry) {
         sched_yield();
-        in = OpenPrepFile(inputPath, "rb");
+        in = OpenPrepFile(run, inputPath, "rb");
     }
     if (!in) {
-        AppendErrorText("Can't open " + inputPath + " for input");
+        AppendErrorText(run, "Can't open " + inputPath + " for input");
         return 2;
     }
     std::string text;
@@ -368,20 +372,20 @@ int ExpandDefines(const std::string& inputPath, const std::string& outputPath)
     while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0)
         text.append(buf, n);
     in.reset();
-    RefuseNonAsciiStatements(text, inputPath, true);
+    RefuseNonAsciiStatements(run, text, inputPath, true);
     FoldNetlistCase(text);
-    PrepFile out = OpenPrepFile(outputPath, "wb");
+    PrepFile out = OpenPrepFile(run, outputPath, "wb");
     if (!out) {
         const int error = errno; // before the path lookup can change it
-        RaisePassErrorWith(1, FileFailureText("write", PrepNativePath(outputPath), error));
+        RaisePassErrorWith(run, 1, FileFailureText("write", PrepNativePath(run, outputPath), error));
     }
     std::string report;
-    int result = ApplyDefinesToText(text, outputPath, &report);
+    int result = ApplyDefinesToText(run, text, outputPath, &report);
     if (result != 0)
         std::cout << report << std::flush;
     if (!writeText(out.get(), text)) {
         const int error = errno;
-        RaisePassErrorWith(1, FileFailureText("write", PrepNativePath(outputPath), error));
+        RaisePassErrorWith(run, 1, FileFailureText("write", PrepNativePath(run, outputPath), error));
     }
     return result;
 }

@@ -3,7 +3,7 @@
 // the region of a definition inside a .SUBCKT block ends with that block.
 #pragma once
 
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 
 #include <cstddef>
 #include <string>
@@ -36,11 +36,11 @@ struct DefineRecord {
 // code is then 1). A statement with a byte outside ASCII and an output that
 // cannot be written raise the pass error (PassAbort) with a message naming
 // the file.
-int ExpandDefines(const std::string& inputPath, const std::string& outputPath);
+int ExpandDefines(PrepRun& run, const std::string& inputPath, const std::string& outputPath);
 
 // The pass on text in memory (already case-folded); for tests and for the
 // include pass. Returns 0 or 4; on 4, `text` holds the marked text and
 // `report` the line written to standard output.
-int ApplyDefinesToText(std::string& text, const std::string& outputName, std::string* report = nullptr);
+int ApplyDefinesToText(PrepRun& run, std::string& text, const std::string& outputName, std::string* report = nullptr);
 
 } // namespace launcher

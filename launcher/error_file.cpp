@@ -1,6 +1,6 @@
 #include "launcher/error_file.h"
 
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 
 #include <cerrno>
@@ -9,13 +9,11 @@ namespace launcher {
 
 namespace {
 
-PassErrorState g_errors;
-
 constexpr const char* kErrorFile = "korvalen.err";
 
-bool writeErrorFile(char c)
+bool writeErrorFile(const PrepRun& run, char c)
 {
-    const std::string native = PrepNativePath(kErrorFile, GetPrepFolders().project);
+    const std::string native = PrepNativePath(run, kErrorFile, run.folders.project);
     PrepFile f(std::fopen(native.c_str(), "w"));
     bool ok = f && std::fputc(c, f.get()) != EOF;
     if (f && std::fclose(f.release()) != 0)
@@ -27,35 +25,33 @@ bool writeErrorFile(char c)
 
 } // namespace
 
-PassErrorState& PassErrors() { return g_errors; }
+void ClearPassErrors(PrepRun& run) { run.errors = PassErrorState{}; }
 
-void ClearPassErrors() { g_errors = PassErrorState{}; }
-
-void AppendErrorText(const std::string& message)
+void AppendErrorText(PrepRun& run, const std::string& message)
 {
-    if (g_errors.text.size() + message.size() < 255)
-        g_errors.text += message;
+    if (run.errors.text.size() + message.size() < 255)
+        run.errors.text += message;
 }
 
-void RaisePassError(int code)
+void RaisePassError(PrepRun& run, int code)
 {
-    g_errors.code = code;
-    if (!g_errors.text.empty())
-        ShowPassError(g_errors.text);
+    run.errors.code = code;
+    if (!run.errors.text.empty())
+        ShowPassError(run.errors.text);
     throw PassAbort{};
 }
 
-void RaisePassErrorWith(int code, const std::string& message)
+void RaisePassErrorWith(PrepRun& run, int code, const std::string& message)
 {
-    std::string shown = g_errors.text + message;
-    AppendErrorText(message);
-    g_errors.code = code;
+    std::string shown = run.errors.text + message;
+    AppendErrorText(run, message);
+    run.errors.code = code;
     ShowPassError(shown);
     throw PassAbort{};
 }
 
-int PassErrorCode() { return g_errors.code; }
-void SetPassErrorCode(int code) { g_errors.code = code; }
+int PassErrorCode(const PrepRun& run) { return run.errors.code; }
+void SetPassErrorCode(PrepRun& run, int code) { run.errors.code = code; }
 
 void ShowPassError(const std::string& text)
 {
@@ -67,17 +63,17 @@ void ShowPassWarning(const std::string& text)
     platform::messages().show(text, "Marriks Warning Message", platform::mb::IconWarning | platform::mb::SystemModal);
 }
 
-void ResetErrorFile()
+void ResetErrorFile(PrepRun& run)
 {
-    writeErrorFile('0');
-    g_errors.code = 0;
+    writeErrorFile(run, '0');
+    run.errors.code = 0;
 }
 
-void MarkErrorFileFailed() { writeErrorFile('1'); }
+void MarkErrorFileFailed(const PrepRun& run) { writeErrorFile(run, '1'); }
 
-char ReadErrorFile()
+char ReadErrorFile(const PrepRun& run)
 {
-    PrepFile f(std::fopen(PrepNativePath(kErrorFile, GetPrepFolders().project).c_str(), "r"));
+    PrepFile f(std::fopen(PrepNativePath(run, kErrorFile, run.folders.project).c_str(), "r"));
     if (!f)
         return '\0';
     int c = std::fgetc(f.get());

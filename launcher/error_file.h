@@ -7,6 +7,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 // Thrown by RaisePassError; the running pass catches it at its entry, frees
 // its tables and returns its failure code.
 class PassAbort : public std::exception {
@@ -20,21 +22,20 @@ struct PassErrorState {
     bool abort = false;
 };
 
-PassErrorState& PassErrors();
 // Empties the error text and clears the code and the abort flag.
-void ClearPassErrors();
+void ClearPassErrors(PrepRun& run);
 // Appends a message when the text stays below 255 characters; otherwise the
 // message is dropped.
-void AppendErrorText(const std::string& message);
+void AppendErrorText(PrepRun& run, const std::string& message);
 // Stores the code, shows a non-empty error text in the "Marriks Error Message"
 // box and unwinds to the pass entry.
-[[noreturn]] void RaisePassError(int code);
+[[noreturn]] void RaisePassError(PrepRun& run, int code);
 // RaisePassError after appending `message`; the box shows the message even
 // when the error text has no room left for it (a message naming a file is
 // never dropped).
-[[noreturn]] void RaisePassErrorWith(int code, const std::string& message);
-int PassErrorCode();
-void SetPassErrorCode(int code);
+[[noreturn]] void RaisePassErrorWith(PrepRun& run, int code, const std::string& message);
+int PassErrorCode(const PrepRun& run);
+void SetPassErrorCode(PrepRun& run, int code);
 
 // A system-modal error box captioned "Marriks Error Message".
 void ShowPassError(const std::string& text);
@@ -43,10 +44,10 @@ void ShowPassWarning(const std::string& text);
 
 // Writes '0' into "korvalen.err" of the project folder and clears the error
 // code; a file that cannot be created is reported and otherwise ignored.
-void ResetErrorFile();
+void ResetErrorFile(PrepRun& run);
 // Writes '1' (a Monte Carlo or optimiser pass failed).
-void MarkErrorFileFailed();
+void MarkErrorFileFailed(const PrepRun& run);
 // The first character of "korvalen.err", or '\0' when it cannot be read.
-char ReadErrorFile();
+char ReadErrorFile(const PrepRun& run);
 
 } // namespace launcher

@@ -7,7 +7,7 @@
 #include "launcher/netlist_case.h"
 #include "launcher/param_reader.h"
 #include "launcher/part_index.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
@@ -94,30 +94,30 @@ std::string extensionOf(const std::string& name)
 // Appends a file's bytes. A file that cannot be read stops the pass (error
 // code 2) with a message that names it as written and where it was looked
 // for: a netlist without it is not the circuit its user wrote.
-void copyIncludedFile(const std::string& name, std::string& out)
+void copyIncludedFile(PrepRun& run, const std::string& name, std::string& out)
 {
-    auto bytes = ReadPrepFile(unquoted(name));
+    auto bytes = ReadPrepFile(run, unquoted(name));
     if (!bytes) {
         const int error = errno; // before the path lookup can change it
-        RaisePassErrorWith(2, "Error, can't include the file " + name + "\r" +
-                                  FileFailureText("read", PrepNativePath(unquoted(name)), error));
+        RaisePassErrorWith(run, 2, "Error, can't include the file " + name + "\r" +
+                                       FileFailureText("read", PrepNativePath(run, unquoted(name)), error));
     }
-    RefuseNonAsciiStatements(*bytes, unquoted(name), false);
+    RefuseNonAsciiStatements(run, *bytes, unquoted(name), false);
     out += *bytes;
     if (!bytes->empty() && bytes->back() != '\n')
         out += '\n';
 }
 
-void writeOutputFile(const std::string& path, const std::string& text)
+void writeOutputFile(PrepRun& run, const std::string& path, const std::string& text)
 {
-    PrepFile f = OpenPrepFile(path, "wb");
+    PrepFile f = OpenPrepFile(run, path, "wb");
     if (!f) {
         const int error = errno; // before the path lookup can change it
-        RaisePassErrorWith(3, FileFailureText("write", PrepNativePath(path), error));
+        RaisePassErrorWith(run, 3, FileFailureText("write", PrepNativePath(run, path), error));
     }
     if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() || std::fflush(f.get()) != 0) {
         const int error = errno;
-        RaisePassErrorWith(2, FileFailureText("write", PrepNativePath(path), error));
+        RaisePassErrorWith(run, 2, FileFailureText("write", PrepNativePath(run, path), error));
     }
 }
 
@@ -356,9 +356,9 @@ struct FoundDefinition {
 
 class IncludePass {
 public:
-    IncludePass(const std::string& in, const std::string& out, const IncludeOptions& options,
+    IncludePass(PrepRun& run, const std::string& in, const std::string& out, const IncludeOptions& options,
                 SweptNames& sweepNames)
-        : input_(in), output_(out), options_(options), sweepNames_(sweepNames)
+        : run_(run), input_(in), output_(out), options_(options), sweepNames_(sweepNames), segments_(run)
     {
     }
 
@@ -367,8 +367,8 @@ public:
 private:
     void readMain(const std::string& text)
     {
-        KeepPrepAlive();
-        ReportPrepProgress("reading in " + output_.substr(0, 260));
+        KeepPrepAlive(run_);
+        ReportPrepProgress(run_, "reading in " + output_.substr(0, 260));
         segments_.Reset();
         segments_.ReadNetlistText(text, 0, output_);
         main_ = segments_.FileText(0);
@@ -411,6 +411,7 @@ private:
 
     bool inControl(std::size_t offset) const { return hasControl_ && offset > controlStart_ && offset < controlEnd_; }
 
+    PrepRun& run_;
     const std::string& input_;
     const std::string& output_;
     IncludeOptions options_;
@@ -435,8 +436,8 @@ void IncludePass::findControlRegion()
         return;
     std::size_t e = FindLineStart(main_, c + 1, main_.size(), ".ENDC");
     if (e == std::string::npos) {
-        AppendErrorText(".ENDC must follow .CONTROL");
-        RaisePassError(3);
+        AppendErrorText(run_, ".ENDC must follow .CONTROL");
+        RaisePassError(run_, 3);
     }
     hasControl_ = true;
     controlStart_ = c + 8;
@@ -514,7 +515,7 @@ void IncludePass::loadLibraries()
 {
     // A library loaded in an earlier cycle of this run is not read again.
     references_.clear();
-    SelectPrepFolder(PrepFolder::Launcher);
+    run_.selected = PrepFolder::Launcher;
     for (const auto& line : lines_) {
         if (!startsAt(main_, line.start, "*INCLUDE"))
             continue;
@@ -539,18 +540,18 @@ void IncludePass::loadLibraries()
             if (libraries_[i].path == path)
                 ref.library = i;
         if (ref.library == std::string::npos) {
-            PrepFile f = OpenPrepFile(path, "rb");
+            PrepFile f = OpenPrepFile(run_, path, "rb");
             if (!f) {
                 std::string indexed = name;
-                if (FindLibraryInIndex(indexed))
-                    f = OpenPrepFile(indexed, "rb");
+                if (FindLibraryInIndex(run_, indexed))
+                    f = OpenPrepFile(run_, indexed, "rb");
             }
             Library lib;
             lib.path = path;
             if (!f) {
                 fileOpenBox(path, "Marriks File Open Error");
-                if (!PassErrors().text.empty())
-                    ShowPassError(PassErrors().text);
+                if (!run_.errors.text.empty())
+                    ShowPassError(run_.errors.text);
             } else {
                 std::size_t number = libraries_.size() + 1;
                 segments_.ReadNetlistFile(f.get(), number, path);
@@ -563,7 +564,7 @@ void IncludePass::loadLibraries()
         names_.emplace(name, NameEntry{'i', line.path});
         references_.push_back(std::move(ref));
     }
-    SelectPrepFolder(PrepFolder::Project);
+    run_.selected = PrepFolder::Project;
 }
 
 void IncludePass::registerLocalDefinitions()
@@ -623,8 +624,8 @@ bool IncludePass::resolveModels(char letter)
         std::string token;
         bool ok = modelTokenOf(letter, stmt, token);
         if (!ok || (token.empty() && letter != 'R')) {
-            AppendErrorText("Fatal error, missing parameter(s) in:\r" + stmt.substr(0, stmt.size() - 1) + "\r");
-            RaisePassError(20);
+            AppendErrorText(run_, "Fatal error, missing parameter(s) in:\r" + stmt.substr(0, stmt.size() - 1) + "\r");
+            RaisePassError(run_, 20);
         }
         if (letter == 'R' && token.empty())
             continue;
@@ -641,12 +642,12 @@ bool IncludePass::resolveModels(char letter)
         lastSearchFailed = true;
         if (options_.optimizer)
             return true;
-        AppendErrorText("Error, can't find model ***" + token + "***\r");
+        AppendErrorText(run_, "Error, can't find model ***" + token + "***\r");
     }
     if (lastSearchFailed) {
-        AppendErrorText("\rAborted for unresolved models\r");
-        PassErrors().abort = true;
-        RaisePassError(1);
+        AppendErrorText(run_, "\rAborted for unresolved models\r");
+        run_.errors.abort = true;
+        RaisePassError(run_, 1);
     }
     return allKnown;
 }
@@ -661,8 +662,8 @@ bool IncludePass::resolveSubcircuits()
         std::string stmt = statementAt(main_, line.start);
         std::string name;
         if (!subcircuitNameOf(stmt, name)) {
-            AppendErrorText("Fatal error, can't find name in \r" + stmt.substr(0, stmt.size() - 1) + "\r");
-            RaisePassError(20);
+            AppendErrorText(run_, "Fatal error, can't find name in \r" + stmt.substr(0, stmt.size() - 1) + "\r");
+            RaisePassError(run_, 20);
         }
         if (known(name, 's', line.path))
             continue;
@@ -672,12 +673,12 @@ bool IncludePass::resolveSubcircuits()
             continue;
         }
         lastSearchFailed = true;
-        AppendErrorText("Error, can't find subckt ***" + name + "***\r");
+        AppendErrorText(run_, "Error, can't find subckt ***" + name + "***\r");
     }
     if (lastSearchFailed) {
-        AppendErrorText("\rAborted for unresolved subcircuits\r");
-        PassErrors().abort = true;
-        RaisePassError(1);
+        AppendErrorText(run_, "\rAborted for unresolved subcircuits\r");
+        run_.errors.abort = true;
+        RaisePassError(run_, 1);
     }
     return allKnown;
 }
@@ -710,26 +711,26 @@ std::string IncludePass::resolvedNetlist() const
 
 int IncludePass::run()
 {
-    SelectPrepFolder(PrepFolder::Project);
-    ResetErrorFile();
-    ReportPrepProgress("    Processing Define's");
-    int defines = ExpandDefines(input_, output_);
+    run_.selected = PrepFolder::Project;
+    ResetErrorFile(run_);
+    ReportPrepProgress(run_, "    Processing Define's");
+    int defines = ExpandDefines(run_, input_, output_);
     if (defines != 0) {
-        if (!PassErrors().text.empty())
-            ShowPassError(PassErrors().text);
-        if (PassErrorCode() == 0)
-            SetPassErrorCode(1);
+        if (!run_.errors.text.empty())
+            ShowPassError(run_.errors.text);
+        if (PassErrorCode(run_) == 0)
+            SetPassErrorCode(run_, 1);
         return 1;
     }
-    ReportPrepProgress("reading in ");
-    auto text = ReadPrepFile(output_);
+    ReportPrepProgress(run_, "reading in ");
+    auto text = ReadPrepFile(run_, output_);
     if (!text) {
         fileOpenBox(output_, "Marriks File Open Error (Reading)");
         return 2;
     }
     readMain(*text);
     {
-        PrepFile probe = OpenPrepFile(output_, "r+b");
+        PrepFile probe = OpenPrepFile(run_, output_, "r+b");
         if (!probe) {
             fileOpenBox(output_, "Marriks File Open Error (Writing)");
             return 3;
@@ -740,18 +741,18 @@ int IncludePass::run()
     int cycles = 0;
     for (;;) {
         std::string expanded;
-        bool changed = ExpandIncludes(main_, expanded);
-        writeOutputFile(output_, expanded);
+        bool changed = ExpandIncludes(run_, main_, expanded);
+        writeOutputFile(run_, output_, expanded);
         if (!changed)
             break;
         if (++cycles > kMaxExpansionCycles) {
-            AppendErrorText("Include files nested too deeply\r");
-            RaisePassError(1);
+            AppendErrorText(run_, "Include files nested too deeply\r");
+            RaisePassError(run_, 1);
         }
         readMain(expanded);
     }
 
-    if (!ReadLibraryPrefix(prefix_)) {
+    if (!ReadLibraryPrefix(run_, prefix_)) {
         const char* env = std::getenv("QE_LIB");
         prefix_ = env ? env : "pr";
     }
@@ -760,35 +761,35 @@ int IncludePass::run()
     bool firstCycle = true;
     for (std::size_t cycle = 0;; ++cycle) {
         if (cycle > kMaxResolutionCycles) {
-            AppendErrorText("\rAborted for unresolved subcircuits\r");
-            RaisePassError(1);
+            AppendErrorText(run_, "\rAborted for unresolved subcircuits\r");
+            RaisePassError(run_, 1);
         }
         findControlRegion();
         names_.clear();
         found_.clear();
         lines_ = scanLines(main_, false);
-        ReportPrepProgress("loading include files");
+        ReportPrepProgress(run_, "loading include files");
         loadLibraries();
         registerLocalDefinitions();
         bool allKnown = true;
         for (char letter : std::string("DQJMCRZOSUW"))
             allKnown = resolveModels(letter) && allKnown;
-        ReportPrepProgress("checking for unresolved subckts");
+        ReportPrepProgress(run_, "checking for unresolved subckts");
         allKnown = resolveSubcircuits() && allKnown;
         if (allKnown) {
             if (firstCycle)
-                writeOutputFile(output_, resolvedNetlist());
-            ReportPrepProgress(" ");
+                writeOutputFile(run_, output_, resolvedNetlist());
+            ReportPrepProgress(run_, " ");
             return 0;
         }
-        writeOutputFile(output_, resolvedNetlist());
+        writeOutputFile(run_, output_, resolvedNetlist());
         firstCycle = false;
-        if (ExpandDefines(output_, output_) != 0)
+        if (ExpandDefines(run_, output_, output_) != 0)
             return 5;
-        auto again = ReadPrepFile(output_);
+        auto again = ReadPrepFile(run_, output_);
         if (!again) {
             const int error = errno;
-            RaisePassErrorWith(3, FileFailureText("read back", PrepNativePath(output_), error));
+            RaisePassErrorWith(run_, 3, FileFailureText("read back", PrepNativePath(run_, output_), error));
         }
         readMain(*again);
     }
@@ -796,7 +797,7 @@ int IncludePass::run()
 
 } // namespace
 
-bool ExpandIncludes(const std::string& text, std::string& out)
+bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out)
 {
     out.clear();
     bool changed = false;
@@ -833,7 +834,7 @@ bool ExpandIncludes(const std::string& text, std::string& out)
             break;
         case 1:
             out += "* " + statement + "\n";
-            copyIncludedFile(name, out);
+            copyIncludedFile(run, name, out);
             changed = true;
             break;
         default:
@@ -841,7 +842,7 @@ bool ExpandIncludes(const std::string& text, std::string& out)
                 out += statement + "\n";
             } else {
                 out += "* " + statement + "\n";
-                copyIncludedFile(name, out);
+                copyIncludedFile(run, name, out);
                 changed = true;
             }
             break;
@@ -851,20 +852,20 @@ bool ExpandIncludes(const std::string& text, std::string& out)
     return changed;
 }
 
-int RunIncludePass(const std::string& inputPath, const std::string& outputPath, const IncludeOptions& options,
-                   SweptNames* sweepNames)
+int RunIncludePass(PrepRun& run, const std::string& inputPath, const std::string& outputPath,
+                   const IncludeOptions& options, SweptNames* sweepNames)
 {
     SweptNames unused;
     SweptNames& found = sweepNames ? *sweepNames : unused;
     found = {};
-    ClearPassErrors();
-    IncludePass pass(inputPath, outputPath, options, found);
+    ClearPassErrors(run);
+    IncludePass pass(run, inputPath, outputPath, options, found);
     try {
         return pass.run();
     } catch (const PassAbort&) {
-        if (PassErrorCode() == 0)
-            SetPassErrorCode(1);
-        SelectPrepFolder(PrepFolder::Project);
+        if (PassErrorCode(run) == 0)
+            SetPassErrorCode(run, 1);
+        run.selected = PrepFolder::Project;
         return 1;
     }
 }

@@ -11,6 +11,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 struct IncludeOptions {
     // The optimiser run options (Opt or FirstOpt): an unresolved model then
     // does not stop the run.
@@ -25,12 +27,12 @@ struct IncludeOptions {
 // 3 when it cannot be written; 5 when the *DEFINE pass fails in a later
 // resolution cycle. The names of the ".SWEEP" line go to `sweepNames` when
 // given (emptied first).
-int RunIncludePass(const std::string& inputPath, const std::string& outputPath,
+int RunIncludePass(PrepRun& run, const std::string& inputPath, const std::string& outputPath,
                    const IncludeOptions& options = {}, SweptNames* sweepNames = nullptr);
 
 // One expansion cycle over netlist text (exposed for tests): .LIB, .INC and
 // *INCLUDE statements are rewritten; returns whether anything changed. A file
 // to copy in that cannot be read raises the pass error (PassAbort) with code 2.
-bool ExpandIncludes(const std::string& text, std::string& out);
+bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out);
 
 } // namespace launcher

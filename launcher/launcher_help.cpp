@@ -10,43 +10,29 @@
 
 namespace launcher {
 
-namespace {
-
-// 0 not tested yet, 1 readable, -1 missing (help stays off).
-int g_pageState = 0;
-
-std::function<void(const std::string&)>& Opener()
+std::string LauncherHelpFile(const LauncherState& launcher)
 {
-    static std::function<void(const std::string&)> opener = [](const std::string& address) {
-        platform::openInDesktopBrowser(address);
-    };
-    return opener;
-}
-
-} // namespace
-
-std::string LauncherHelpFile()
-{
-    std::string folder = Launcher().launcherFolder;
+    std::string folder = launcher.launcherFolder;
     LowerCaseInPlace(&folder);
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     return folder + "Help\\Marriks.html";
 }
 
-void ShowLauncherHelp(LauncherHelp kind, int context)
+void ShowLauncherHelp(LauncherState& launcher, LauncherHelp kind, int context)
 {
-    const std::string stored = LauncherHelpFile();
+    const std::string stored = LauncherHelpFile(launcher);
     const std::string native = platform::nativePathFor(stored);
-    if (g_pageState == 0) {
+    HelpPage& help = launcher.help;
+    if (help.found == 0) {
         std::ifstream page(native);
-        g_pageState = page.good() ? 1 : -1;
-        if (g_pageState < 0) {
+        help.found = page.good() ? 1 : -1;
+        if (help.found < 0) {
             platform::messages().show(stored, "Help File Not Found", platform::mb::Ok);
             return;
         }
     }
-    if (g_pageState < 0)
+    if (help.found < 0)
         return;
     std::string anchor;
     switch (kind) {
@@ -58,19 +44,11 @@ void ShowLauncherHelp(LauncherHelp kind, int context)
         // user's: there is nothing of ours to close.
         return;
     }
-    Opener()("file://" + native + "#" + anchor);
-}
-
-std::function<void(const std::string&)> SetHelpOpener(std::function<void(const std::string&)> opener)
-{
-    std::function<void(const std::string&)> previous = Opener();
-    Opener() = opener ? std::move(opener) : [](const std::string& address) { platform::openInDesktopBrowser(address); };
-    return previous;
-}
-
-void ResetLauncherHelp()
-{
-    g_pageState = 0;
+    const std::string address = "file://" + native + "#" + anchor;
+    if (help.opener)
+        help.opener(address);
+    else
+        platform::openInDesktopBrowser(address);
 }
 
 } // namespace launcher

@@ -15,16 +15,20 @@ enum class LauncherHelp {
     Contents = 4, // the table of contents
 };
 
+struct LauncherState;
+
+// What a launcher knows of its help page, and what opens it.
+struct HelpPage {
+    int found = 0; // 0 not tested yet, 1 readable, -1 missing (help stays off)
+    // What opens an address; empty: the desktop's browser.
+    std::function<void(const std::string&)> opener;
+};
+
 // The help page in its stored form: the launcher folder, lower-cased, and
 // "Help\Marriks.html".
-std::string LauncherHelpFile();
-// Shows help. The page is tested once per process: when it cannot be read,
+std::string LauncherHelpFile(const LauncherState& launcher);
+// Shows help. The page is tested once per launcher: when it cannot be read,
 // a box titled "Help File Not Found" shows its path and help stays off.
-void ShowLauncherHelp(LauncherHelp kind, int context = 0);
-
-// What opens an address (the desktop's browser unless a test sets another);
-// returns the previous opener. ResetLauncherHelp forgets the test of the page.
-std::function<void(const std::string&)> SetHelpOpener(std::function<void(const std::string&)> opener);
-void ResetLauncherHelp();
+void ShowLauncherHelp(LauncherState& launcher, LauncherHelp kind, int context = 0);
 
 } // namespace launcher

@@ -53,9 +53,8 @@ bool nativeExists(const std::string& native)
     return ::stat(native.c_str(), &st) == 0;
 }
 
-void syncPrepFolders()
+void syncPrepFolders(LauncherState& L)
 {
-    LauncherState& L = Launcher();
     PrepFolders f;
     f.project = L.projectFolder.empty() ? std::string() : platform::nativePathFor(L.projectFolder);
     f.launcher = L.launcherFolder.empty() ? std::string() : platform::nativePathFor(L.launcherFolder);
@@ -66,7 +65,7 @@ void syncPrepFolders()
         f.launcher.pop_back();
     while (f.installRoot.size() > 1 && f.installRoot.back() == '/')
         f.installRoot.pop_back();
-    SetPrepFolders(f);
+    L.prep.folders = f;
 }
 
 } // namespace
@@ -89,7 +88,6 @@ void ResetLauncherState()
     LauncherHooks hooks = std::move(L.hooks);
     *g_state = LauncherState{};
     (void)hooks;
-    ResetRunOptions();
 }
 
 std::string LauncherHelpText()
@@ -101,9 +99,8 @@ std::string LauncherHelpText()
            "   -help       \tDisplay this help message\n";
 }
 
-int ParseLauncherArguments(const std::vector<std::string>& words)
+int ParseLauncherArguments(LauncherState& L, const std::vector<std::string>& words)
 {
-    LauncherState& L = Launcher();
     for (const std::string& w : words) {
         if (w.empty())
             continue;
@@ -144,13 +141,12 @@ int ParseLauncherArguments(const std::vector<std::string>& words)
     return 1;
 }
 
-std::string CircuitArgument()
+std::string CircuitArgument(LauncherState& L)
 {
-    const LauncherState& L = Launcher();
     return L.fileArguments.empty() ? std::string() : ReplaceFileExtension(L.fileArguments[0], ".cir");
 }
 
-int ParseLauncherCommandLine(const std::string& text)
+int ParseLauncherCommandLine(LauncherState& L, const std::string& text)
 {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -171,12 +167,11 @@ int ParseLauncherCommandLine(const std::string& text)
             ++i;
         words.push_back(text.substr(b, i - b));
     }
-    return ParseLauncherArguments(words);
+    return ParseLauncherArguments(L, words);
 }
 
-bool CreateLauncherBillboard()
+bool CreateLauncherBillboard(LauncherState& L)
 {
-    LauncherState& L = Launcher();
     if (L.billboardCreated)
         return !L.refusedSecond && L.billboard.isOpen();
     L.billboardCreated = true;
@@ -191,7 +186,7 @@ bool CreateLauncherBillboard()
     if (L.installRoot.empty())
         L.installRoot = ReadInstallRoot();
     if (L.billboardName.empty())
-        L.billboardName = IpcBillboard::launcherBillboardName(platform::toNativePath(CircuitArgument()),
+        L.billboardName = IpcBillboard::launcherBillboardName(platform::toNativePath(CircuitArgument(L)),
                                                               (L.options & opt::UniqueBill) != 0);
     platform::SharedMemoryResult r = L.billboard.open(L.billboardName);
     if (!r.ok()) {
@@ -218,9 +213,9 @@ bool CreateLauncherBillboard()
     // gone) does not keep a new launcher out.
     L.launcherMarkFound = L.billboard.byte(IpcBillboard::kLauncherPresent);
     L.billboard.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
-    L.controller = std::make_unique<CRunController>(L.billboard);
-    FillRunOptionsIfNeeded();
-    syncPrepFolders();
+    L.controller = std::make_unique<CRunController>(L);
+    FillRunOptionsIfNeeded(L.runOptions);
+    syncPrepFolders(L);
     return true;
 }
 
@@ -252,14 +247,13 @@ std::string ResolveProjectPath(std::string& name, bool create)
     return withBackslash(folder);
 }
 
-void SetProject(const std::string& circuitFileName)
+void SetProject(LauncherState& L, const std::string& circuitFileName)
 {
-    LauncherState& L = Launcher();
     std::string cir = ReplaceFileExtension(circuitFileName, ".cir");
     L.circuitFile = cir;
     if (L.controller)
         L.controller->netlistName = cir;
-    syncPrepFolders();
+    syncPrepFolders(L);
     if (circuitFileName.size() <= 4)
         return;
     L.billboard.setProject(circuitFileName, L.projectFolder);
@@ -267,18 +261,17 @@ void SetProject(const std::string& circuitFileName)
         L.hooks.setSelectorTitle(circuitFileName);
 }
 
-int SelectProject(const std::function<bool()>& chooser)
+int SelectProject(LauncherState& L, const std::function<bool()>& chooser)
 {
-    LauncherState& L = Launcher();
-    if (!CreateLauncherBillboard())
+    if (!CreateLauncherBillboard(L))
         return 1;
     if (!L.fileArguments.empty()) {
-        std::string name = CircuitArgument();
+        std::string name = CircuitArgument(L);
         bool automatic = (L.options & opt::AutoMode) != 0;
         std::string folder = ResolveProjectPath(name, !automatic);
         if (!folder.empty()) {
             L.projectFolder = folder;
-            SetProject(name);
+            SetProject(L, name);
             return 0;
         }
         if (automatic)
@@ -291,11 +284,10 @@ int SelectProject(const std::function<bool()>& chooser)
     return L.circuitFile.empty() ? 1 : 0;
 }
 
-bool SetWorkingFolder(int kind)
+bool SetWorkingFolder(LauncherState& L, int kind)
 {
-    LauncherState& L = Launcher();
     const std::string& folder = kind == 1 ? L.projectFolder : L.launcherFolder;
-    SelectPrepFolder(kind == 1 ? PrepFolder::Project : PrepFolder::Launcher);
+    L.prep.selected = kind == 1 ? PrepFolder::Project : PrepFolder::Launcher;
     if (folder.empty())
         return false;
     std::string native = platform::nativePathFor(folder);
@@ -315,15 +307,14 @@ bool SetWorkingFolder(int kind)
     return false;
 }
 
-void ReleaseLauncherBillboard()
+void ReleaseLauncherBillboard(LauncherState& L)
 {
-    LauncherState& L = Launcher();
     if (L.refusedSecond || !L.billboard.isOpen())
         return;
     // An engine that this launcher did not start keeps its running bytes,
     // and the mark of the killed launcher that it found at its start (it
     // ends when that mark goes).
-    const bool foreignEngine = ForeignEngineRunning();
+    const bool foreignEngine = ForeignEngineRunning(L);
     const bool keepMark = foreignEngine && L.launcherMarkFound != 0;
     if (!keepMark)
         L.billboard.clear(IpcBillboard::kLauncherPresent);
@@ -334,9 +325,8 @@ void ReleaseLauncherBillboard()
     L.launcherLock.close();
 }
 
-void StopOwnEngine(int graceMs)
+void StopOwnEngine(LauncherState& L, int graceMs)
 {
-    LauncherState& L = Launcher();
     platform::Process& engine = L.engineProcess;
     if (!engine.started() || !engine.running())
         return;
@@ -351,28 +341,25 @@ void StopOwnEngine(int graceMs)
     L.billboard.clear(IpcBillboard::kSimulatorBusy);
 }
 
-void ExitLauncher()
+void ExitLauncher(LauncherState& L)
 {
-    LauncherState& L = Launcher();
     if (L.controller)
         ToggleCloseSequence(*L.controller, true);
     L.billboard.clear(IpcBillboard::kLauncherServing);
 }
 
-bool EngineIsOurs()
+bool EngineIsOurs(LauncherState& L)
 {
-    LauncherState& L = Launcher();
     return L.remoteSpice != 0 || (L.engineProcess.started() && L.engineProcess.running());
 }
 
-bool ForeignEngineRunning()
+bool ForeignEngineRunning(LauncherState& L)
 {
-    return EngineRunning(Launcher().billboard) && !EngineIsOurs();
+    return EngineRunning(L.billboard) && !EngineIsOurs(L);
 }
 
-void EndAutomaticRun(AutomaticRunEnd end)
+void EndAutomaticRun(LauncherState& L, AutomaticRunEnd end)
 {
-    LauncherState& L = Launcher();
     if (L.automaticRun.ended)
         return;
     end.ended = true;
@@ -380,18 +367,17 @@ void EndAutomaticRun(AutomaticRunEnd end)
     L.automaticRun = std::move(end);
 }
 
-void EndFailedAutomaticRun(int exitStatus, const std::string& note, int errors)
+void EndFailedAutomaticRun(LauncherState& L, int exitStatus, const std::string& note, int errors)
 {
     AutomaticRunEnd end;
     end.exitStatus = exitStatus;
     end.errors = std::max(errors, 1);
     end.note = note;
-    EndAutomaticRun(std::move(end));
+    EndAutomaticRun(L, std::move(end));
 }
 
-std::string AutomaticRunLine()
+std::string AutomaticRunLine(LauncherState& L)
 {
-    const LauncherState& L = Launcher();
     const AutomaticRunEnd& run = L.automaticRun;
     const bool failed = run.exitStatus != exitcode::Finished;
     std::string line = "Marriks: " + platform::nativePathFor(L.projectFolder + L.circuitFile) +
@@ -438,17 +424,16 @@ std::vector<std::string> ListingErrorLines(const std::string& nativePath)
     return errors;
 }
 
-void QuitAllTools()
+void QuitAllTools(LauncherState& L)
 {
-    LauncherState& L = Launcher();
     if (L.controller) {
         L.controller->autoState = 4;
         ServeBillboardRequests(L.controller.get());
     }
-    if (!ForeignEngineRunning())
+    if (!ForeignEngineRunning(L))
         L.billboard.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     L.billboard.setByte(IpcBillboard::kSchematicCommand, IpcBillboard::kCommandQuit);
-    WaitKeepingWindowsAlive(1000);
+    WaitKeepingWindowsAlive(L.eventPump, 1000);
     if (L.hooks.destroyMainWindow)
         L.hooks.destroyMainWindow();
 }

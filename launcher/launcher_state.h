@@ -1,9 +1,15 @@
-// The launcher's program-wide state: command-line options, file arguments,
-// folders, the project, the mailbox, and the hooks through which the logic
-// reaches the program's windows. One instance per process (Launcher()).
+// The launcher's state: command-line options, file arguments, folders, the
+// project, the mailbox, the run options, the preprocessor's run, and the hooks
+// through which the logic reaches the program's windows. The logic is handed
+// the state it works on; the program's one instance is reached through
+// Launcher() only where nothing can hand it over (main, the windows and the
+// automation object's members, which the toolkit and the bus call).
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "launcher/launcher_help.h"
+#include "launcher/prep_run.h"
+#include "launcher/run_options.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -15,6 +21,7 @@
 
 namespace launcher {
 
+class CMarriksAutoObject;
 class CRunController;
 
 // Command-line option bits.
@@ -63,6 +70,14 @@ struct LauncherHooks {
     std::function<void()> releaseEngineAdvise; // the automation object's engine session pointer
 };
 
+// The launcher's automation object while it is registered (see
+// RegisterAutomation).
+struct AutomationRegistration {
+    std::shared_ptr<CMarriksAutoObject> object;
+    bool registered = false;
+    bool published = false; // on the session bus
+};
+
 struct LauncherState {
     std::uint32_t options = 0;
     std::vector<std::string> fileArguments; // at most two, stored form, as given
@@ -90,12 +105,23 @@ struct LauncherState {
     // Filled once, when an automatic run ends (see EndAutomaticRun).
     AutomaticRunEnd automaticRun;
 
+    // The preprocessor's folders, error and progress; the run controller
+    // prepares every circuit with it.
+    PrepRun prep;
     IpcBillboard billboard;
     // Held while this launcher serves its mailbox: a launcher that finds it
     // held by another process is the second one.
     platform::SharedMemory launcherLock;
     std::unique_ptr<CRunController> controller;
     LauncherHooks hooks;
+    // The program's event pump: runs pending window events and answers true
+    // when the program is quitting (see WaitKeepingWindowsAlive).
+    std::function<bool()> eventPump;
+    // Set by the Simulation Control dialog and through automation; the run
+    // controller copies it before each use.
+    RunOptionRecord runOptions;
+    HelpPage help;
+    AutomationRegistration automation;
 
     // The last program started and its argument vector.
     platform::Process lastProcess;
@@ -105,65 +131,67 @@ struct LauncherState {
     std::string lastCommandLine;
 };
 
+// The program's launcher state (made on first use).
 LauncherState& Launcher();
-// Releases the mailbox and forgets everything (a new start; tests).
+// Releases the mailbox and makes the program's state a fresh one (a new
+// start; tests).
 void ResetLauncherState();
 
 // Command line: 1 parsed, 0 when the option list was shown (the launcher ends).
-int ParseLauncherCommandLine(const std::string& text);
-int ParseLauncherArguments(const std::vector<std::string>& words);
+int ParseLauncherCommandLine(LauncherState& launcher, const std::string& text);
+int ParseLauncherArguments(LauncherState& launcher, const std::vector<std::string>& words);
 // The circuit the first file argument names (stored form): the argument with
 // the extension ".cir"; empty when there is none.
-std::string CircuitArgument();
+std::string CircuitArgument(LauncherState& launcher);
 // The help text of "-help".
 std::string LauncherHelpText();
 
 // Finds the folders, creates the run controller, opens the mailbox (once per
 // process) and refuses a second launcher. False when refused or when the
 // mailbox cannot be opened (after a message).
-bool CreateLauncherBillboard();
+bool CreateLauncherBillboard(LauncherState& launcher);
 // 0 when a project is chosen, 1 when not. Dialogs come through `chooser`
 // (empty: none).
-int SelectProject(const std::function<bool()>& chooser = {});
+int SelectProject(LauncherState& launcher, const std::function<bool()>& chooser = {});
 // Makes a circuit current: run controller netlist name, mailbox fields, the
 // editor's 'i', the selector title.
-void SetProject(const std::string& circuitFileName);
+void SetProject(LauncherState& launcher, const std::string& circuitFileName);
 // Resolves a stored circuit path: the folder (with '\') or empty when the file
 // does not exist (and was not or could not be created); `name` keeps the bare
 // file name.
 std::string ResolveProjectPath(std::string& name, bool create);
 // 1: the project folder, 2: the launcher folder. False after a message.
-bool SetWorkingFolder(int kind);
+bool SetWorkingFolder(LauncherState& launcher, int kind);
 // Clears the launcher's mailbox bytes and releases the block.
-void ReleaseLauncherBillboard();
+void ReleaseLauncherBillboard(LauncherState& launcher);
 // Ends the engine this launcher started, when it still runs (a launcher
 // ended by a signal): told to quit through the mailbox and asked by SIGTERM,
 // then killed when it has not ended within `graceMs`.
-void StopOwnEngine(int graceMs);
+void StopOwnEngine(LauncherState& launcher, int graceMs);
 // Starts (or cancels) the close sequence that ends the launcher; clears byte 61.
-void ExitLauncher();
+void ExitLauncher(LauncherState& launcher);
 // The engine in the mailbox is one this launcher started (or, for a remote
 // run, asked for) and it has not ended.
-bool EngineIsOurs();
+bool EngineIsOurs(LauncherState& launcher);
 // An engine runs in the mailbox that this launcher did not start (a
 // killed launcher's, or one started by hand). It is never told to quit: a
 // launcher never stops a run it did not start.
-bool ForeignEngineRunning();
+bool ForeignEngineRunning(LauncherState& launcher);
 // Records how the automatic run ended (the first end counts) and sets the
 // launcher's exit status; a failure's text goes to the user as an error.
-void EndAutomaticRun(AutomaticRunEnd end);
+void EndAutomaticRun(LauncherState& launcher, AutomaticRunEnd end);
 // Ends an automatic run that failed with `errors` errors (at least one) before
 // an engine's listing could say more; `note` says why.
-void EndFailedAutomaticRun(int exitStatus, const std::string& note, int errors = 1);
+void EndFailedAutomaticRun(LauncherState& launcher, int exitStatus, const std::string& note, int errors = 1);
 // The closing line of an automatic run: the netlist, finished or failed, the
 // number of errors and where the listing is.
-std::string AutomaticRunLine();
+std::string AutomaticRunLine(LauncherState& launcher);
 // The error lines of an engine listing: lines that begin with "error", in
 // any case, after leading blanks (none when it cannot be read).
 std::vector<std::string> ListingErrorLines(const std::string& nativePath);
 
 // Ends the automatic run, tells the engine and the schematic side to quit,
 // waits a second and closes the main window.
-void QuitAllTools();
+void QuitAllTools(LauncherState& launcher);
 
 } // namespace launcher

@@ -1,5 +1,7 @@
 #include "launcher/launcher_utils.h"
 
+#include "launcher/prep_run.h"
+
 #include "platform/message_service.h"
 #include "platform/text.h"
 
@@ -10,14 +12,6 @@
 #include <thread>
 
 namespace launcher {
-
-namespace {
-
-std::string g_pending;
-std::function<void()> g_abort;
-std::function<bool()> g_pump;
-
-} // namespace
 
 std::size_t ToShortText(std::string& text)
 {
@@ -74,34 +68,31 @@ void ShowLauncherError(const std::string& text)
     platform::messages().show(text, "Marriks Error Message", platform::mb::IconError | platform::mb::SystemModal);
 }
 
-void ShowBatchError(const std::string& text)
+void ShowBatchError(PrepRun& run, const std::string& text)
 {
     ShowLauncherError(text);
-    FireBatchAbort();
+    FireBatchAbort(run);
 }
 
-void ArmBatchAbort(std::function<void()> handler) { g_abort = std::move(handler); }
-void DisarmBatchAbort() { g_abort = nullptr; }
-bool BatchAbortArmed() { return static_cast<bool>(g_abort); }
+void ArmBatchAbort(PrepRun& run, std::function<void()> handler) { run.batchAbort = std::move(handler); }
+void DisarmBatchAbort(PrepRun& run) { run.batchAbort = nullptr; }
+bool BatchAbortArmed(const PrepRun& run) { return static_cast<bool>(run.batchAbort); }
 
-void FireBatchAbort()
+void FireBatchAbort(PrepRun& run)
 {
-    if (!g_abort)
+    if (!run.batchAbort)
         return;
-    std::function<void()> handler = std::move(g_abort);
-    g_abort = nullptr;
+    std::function<void()> handler = std::move(run.batchAbort);
+    run.batchAbort = nullptr;
     handler();
 }
 
-void SetPendingMessage(const std::string& text) { g_pending = text; }
-void ClearPendingMessage() { g_pending.clear(); }
-
-char ShowPendingMessage()
+char PendingMessage::Show() const
 {
-    if (g_pending.empty())
+    if (text_.empty())
         return '\0';
-    ShowLauncherError(g_pending);
-    return g_pending[0];
+    ShowLauncherError(text_);
+    return text_[0];
 }
 
 std::optional<std::string> ReadLine(std::FILE* file)
@@ -154,13 +145,11 @@ std::vector<std::string> StoredArguments(const std::vector<std::string>& utf8Wor
     return stored;
 }
 
-void SetEventPump(std::function<bool()> pump) { g_pump = std::move(pump); }
-
-int WaitKeepingWindowsAlive(int milliseconds)
+int WaitKeepingWindowsAlive(const std::function<bool()>& pump, int milliseconds)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
     do {
-        if (g_pump && g_pump())
+        if (pump && pump())
             return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);

@@ -13,6 +13,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 // ---- short text ---------------------------------------------------------
 // One length byte (0..255) followed by that many characters.
 constexpr std::size_t kShortTextMax = 255;
@@ -35,20 +37,27 @@ void LowerCaseInPlace(std::string* text);
 // ---- message boxes ------------------------------------------------------
 // "Marriks Error Message", system-modal, error icon; nothing for an empty text.
 void ShowLauncherError(const std::string& text);
-// The same box; then, while an optimizer batch has armed its abort point,
-// abandons the batch through it.
-void ShowBatchError(const std::string& text);
-// The batch abort point: armed by the run controller for the time of an
-// optimizer batch. Firing it runs the handler once and disarms it.
-void ArmBatchAbort(std::function<void()> handler);
-void DisarmBatchAbort();
-bool BatchAbortArmed();
-void FireBatchAbort();
+// The same box; then, while an optimizer batch has armed the run's abort
+// point, abandons the batch through it.
+void ShowBatchError(PrepRun& run, const std::string& text);
+// The batch abort point of a run: armed by the run controller for the time
+// of an optimizer batch. Firing it runs the handler once and disarms it.
+void ArmBatchAbort(PrepRun& run, std::function<void()> handler);
+void DisarmBatchAbort(PrepRun& run);
+bool BatchAbortArmed(const PrepRun& run);
+void FireBatchAbort(PrepRun& run);
 
-void SetPendingMessage(const std::string& text);
-void ClearPendingMessage();
-// Shows the pending message (when any) and returns its first character.
-char ShowPendingMessage();
+// A message kept to be shown later.
+class PendingMessage {
+public:
+    void Set(const std::string& text) { text_ = text; }
+    void Clear() { text_.clear(); }
+    // Shows the message (when any) and returns its first character.
+    char Show() const;
+
+private:
+    std::string text_;
+};
 
 // ---- files --------------------------------------------------------------
 // One line with its line feed (or up to the end of the file); a line holding
@@ -73,11 +82,10 @@ constexpr std::size_t kMaxPathLength = 259;
 std::vector<std::string> StoredArguments(const std::vector<std::string>& utf8Words, std::string& problem);
 
 // ---- waiting ------------------------------------------------------------
-// The event pump the program installs: runs pending window events and
-// answers true when the program is quitting. Without one the wait sleeps.
-void SetEventPump(std::function<bool()> pump);
-// Waits the given milliseconds while dispatching window events. 1 when the
-// program is quitting (returned at once), 0 when the time is over.
-int WaitKeepingWindowsAlive(int milliseconds);
+// Waits the given milliseconds while dispatching window events through
+// `pump` (the program's event pump: it runs pending window events and
+// answers true when the program is quitting; without one the wait sleeps).
+// 1 when the program is quitting (returned at once), 0 when the time is over.
+int WaitKeepingWindowsAlive(const std::function<bool()>& pump, int milliseconds);
 
 } // namespace launcher

@@ -27,22 +27,19 @@ using platform::MemberKind;
 using platform::Variant;
 using platform::VarType;
 
-std::shared_ptr<CMarriksAutoObject> g_object;
-bool g_registered = false;
-bool g_published = false;
 
 CMarriksAutoObject& self(Dispatch& d) { return static_cast<CMarriksAutoObject&>(d); }
 
 void postRequest(CMarriksAutoObject& o, std::uint8_t code)
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = o.launcher();
     if (o.CircuitSet() && L.billboard.isOpen())
         L.billboard.setByte(IpcBillboard::kRequestCode, code);
 }
 
-void reloadOptions()
+void reloadOptions(LauncherState& L)
 {
-    if (auto& c = Launcher().controller)
+    if (auto& c = L.controller)
         c->LoadRunOptions();
 }
 
@@ -56,28 +53,32 @@ Variant textProperty(CallKind kind, DispatchArgs& args, std::string& field)
 }
 
 template <int RunOptionRecord::*Field>
-Variant optionBool(Dispatch&, CallKind kind, DispatchArgs& args)
+Variant optionBool(Dispatch& d, CallKind kind, DispatchArgs& args)
 {
-    FillRunOptionsIfNeeded();
+    LauncherState& L = self(d).launcher();
+    RunOptionRecord& options = L.runOptions;
+    FillRunOptionsIfNeeded(options);
     if (kind == CallKind::PropertyPut) {
-        RunOptions().*Field = StoredOptionValue(args[0].toBool() ? -1 : 0);
-        reloadOptions();
+        options.*Field = StoredOptionValue(args[0].toBool() ? -1 : 0);
+        reloadOptions(L);
         return {};
     }
-    return Variant::fromBool(RunOptions().*Field != 0);
+    return Variant::fromBool(options.*Field != 0);
 }
 
 // Lots and Cases: held to the dialog's limit, as its edits are.
 template <int RunOptionRecord::*Field>
-Variant optionCount(Dispatch&, CallKind kind, DispatchArgs& args)
+Variant optionCount(Dispatch& d, CallKind kind, DispatchArgs& args)
 {
-    FillRunOptionsIfNeeded();
+    LauncherState& L = self(d).launcher();
+    RunOptionRecord& options = L.runOptions;
+    FillRunOptionsIfNeeded(options);
     if (kind == CallKind::PropertyPut) {
-        RunOptions().*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
-        reloadOptions();
+        options.*Field = std::min(StoredOptionValue(args[0].toInt()), kMaxMonteCarloCount);
+        reloadOptions(L);
         return {};
     }
-    return Variant::fromInt(RunOptions().*Field);
+    return Variant::fromInt(options.*Field);
 }
 
 Variant selfObject(Dispatch& d, CallKind, DispatchArgs&)
@@ -107,9 +108,9 @@ const platform::DispatchTable kTable = {
          if (k == CallKind::PropertyPut) {
              o.visible = a[0].toBool();
              if (o.visible) {
-                 if (auto& dialog = Launcher().hooks.simulationControl)
+                 if (auto& dialog = o.launcher().hooks.simulationControl)
                      dialog();
-                 reloadOptions();
+                 reloadOptions(o.launcher());
              }
              return Variant();
          }
@@ -118,7 +119,7 @@ const platform::DispatchTable kTable = {
     {"Quit", MemberKind::Method, {}, VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).quitting = true;
-         ExitLauncher();
+         ExitLauncher(self(d).launcher());
          return Variant();
      }},
     {"Simulate", MemberKind::Method, {}, VarType::Empty,
@@ -128,8 +129,8 @@ const platform::DispatchTable kTable = {
      }},
     {"ForceSimulate", MemberKind::Method, {}, VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
-         if (self(d).CircuitSet() && Launcher().controller)
-             Launcher().controller->Restart();
+         if (self(d).CircuitSet() && self(d).launcher().controller)
+             self(d).launcher().controller->Restart();
          return Variant();
      }},
     {"Trova", MemberKind::Method, {}, VarType::Empty,
@@ -202,32 +203,32 @@ const platform::DispatchTable kTable = {
          return Variant();
      }},
     {"SpiceStartStatus", MemberKind::Property, {}, VarType::Int32,
-     [](Dispatch&, CallKind k, DispatchArgs&) {
+     [](Dispatch& d, CallKind k, DispatchArgs&) {
          if (k == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "SpiceStartStatus is read-only");
-         return Variant::fromInt(EngineStartStatus(Launcher().billboard));
+         return Variant::fromInt(EngineStartStatus(self(d).launcher().billboard));
      }},
     {"RemoteSpice", MemberKind::Property, {}, VarType::Int32,
-     [](Dispatch&, CallKind k, DispatchArgs& a) {
+     [](Dispatch& d, CallKind k, DispatchArgs& a) {
          if (k == CallKind::PropertyPut) {
-             Launcher().remoteSpice = a[0].toInt();
+             self(d).launcher().remoteSpice = a[0].toInt();
              return Variant();
          }
-         return Variant::fromInt(Launcher().remoteSpice);
+         return Variant::fromInt(self(d).launcher().remoteSpice);
      }},
     {"PreProcess", MemberKind::Method, {}, VarType::Empty,
-     [](Dispatch&, CallKind, DispatchArgs&) {
-         if (auto& c = Launcher().controller) {
+     [](Dispatch& d, CallKind, DispatchArgs&) {
+         if (auto& c = self(d).launcher().controller) {
              std::string prepared;
              c->RunPreprocessing(false, prepared);
          }
          return Variant();
      }},
     {"IsTrova5Running", MemberKind::Property, {}, VarType::Int32,
-     [](Dispatch&, CallKind k, DispatchArgs&) {
+     [](Dispatch& d, CallKind k, DispatchArgs&) {
          if (k == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "IsTrova5Running is read-only");
-         const IpcBillboard& b = Launcher().billboard;
+         const IpcBillboard& b = self(d).launcher().billboard;
          bool running = b.isOpen() && (b.byte(IpcBillboard::kViewerGeneration) & 0x04) &&
                         b.byte(IpcBillboard::kViewerPresent);
          return Variant::fromInt(running ? 1 : 0);
@@ -236,7 +237,10 @@ const platform::DispatchTable kTable = {
 
 } // namespace
 
-CMarriksAutoObject::CMarriksAutoObject() { fullName = platform::toStoredPath(platform::programPath()); }
+CMarriksAutoObject::CMarriksAutoObject(LauncherState& launcher) : launcher_(&launcher)
+{
+    fullName = platform::toStoredPath(platform::programPath());
+}
 
 const platform::DispatchTable& CMarriksAutoObject::dispatchTable() const { return kTable; }
 
@@ -266,10 +270,10 @@ void CMarriksAutoObject::SetCircuitFullName(const std::string& value)
     std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
     circuitName = sep == std::string::npos ? path : path.substr(sep + 1);
     defaultFilePath = folder;
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher();
     if (!folder.empty())
         L.projectFolder = folder;
-    SetProject(circuitName);
+    SetProject(L, circuitName);
 }
 
 int HelpContextForDevice(const std::string& device)
@@ -291,7 +295,7 @@ bool CMarriksAutoObject::HelpForDevice(const std::string& device)
 {
     std::string d = device;
     LowerCaseInPlace(&d);
-    std::string file = Launcher().launcherFolder + "help\\qesyntax.chm";
+    std::string file = launcher().launcherFolder + "help\\qesyntax.chm";
     std::string native = platform::nativePathFor(file);
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0) {
@@ -303,25 +307,29 @@ bool CMarriksAutoObject::HelpForDevice(const std::string& device)
     return true;
 }
 
-bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOptional)
+bool RegisterAutomation(LauncherState& L, const std::string& mainWindowCaption, bool busNameOptional)
 {
-    if (g_registered)
+    AutomationRegistration& a = L.automation;
+    if (a.registered)
         return true;
-    g_object = std::make_shared<CMarriksAutoObject>();
-    g_object->caption = mainWindowCaption.substr(0, 200);
-    std::weak_ptr<CMarriksAutoObject> weak = g_object;
-    Launcher().hooks.releaseViewerAdvise = [weak] {
+    a.object = std::make_shared<CMarriksAutoObject>(L);
+    a.object->caption = mainWindowCaption.substr(0, 200);
+    std::weak_ptr<CMarriksAutoObject> weak = a.object;
+    L.hooks.releaseViewerAdvise = [weak] {
         if (auto o = weak.lock())
             o->trovaAdvise.reset();
     };
-    Launcher().hooks.releaseEngineAdvise = [weak] {
+    L.hooks.releaseEngineAdvise = [weak] {
         if (auto o = weak.lock())
             o->spiceAdvise.reset();
     };
-    bool ok = platform::registerInProcessClass(kMarriksProgId, kMarriksClsid,
-                                               []() -> std::shared_ptr<Dispatch> { return g_object; });
+    // The class registry takes a plain function: the one launcher of the
+    // process is reached through its accessor here.
+    bool ok = platform::registerInProcessClass(kMarriksProgId, kMarriksClsid, []() -> std::shared_ptr<Dispatch> {
+        return Launcher().automation.object;
+    });
     if (!ok) {
-        g_object.reset();
+        a.object.reset();
         return false;
     }
     // Other programs reach the object through the session bus. Without a bus
@@ -329,54 +337,55 @@ bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOption
     // own windows and the mailbox.
     if (QCoreApplication::instance() && platform::sessionBusAvailable()) {
         std::string error;
-        if (!platform::registerActiveObject(kMarriksProgId, g_object, &error)) {
+        if (!platform::registerActiveObject(kMarriksProgId, a.object, &error)) {
             if (busNameOptional) {
-                g_registered = true;
+                a.registered = true;
                 return true;
             }
             std::fprintf(stderr, "Marriks: %s\n", error.c_str());
             platform::unregisterInProcessClass(kMarriksProgId);
-            g_object.reset();
+            a.object.reset();
             return false;
         }
-        g_published = true;
-        platform::setLastClientReleaseHandler(g_object, LastClientReleased);
+        a.published = true;
+        platform::setLastClientReleaseHandler(a.object, [&L] { LastClientReleased(L); });
     }
-    g_registered = true;
+    a.registered = true;
     return true;
 }
 
-void RevokeAutomation()
+void RevokeAutomation(LauncherState& L)
 {
-    if (!g_registered)
+    AutomationRegistration& a = L.automation;
+    if (!a.registered)
         return;
-    if (g_published)
+    if (a.published)
         platform::revokeActiveObject(kMarriksProgId);
-    g_published = false;
+    a.published = false;
     platform::unregisterInProcessClass(kMarriksProgId);
-    Launcher().hooks.releaseViewerAdvise = nullptr;
-    Launcher().hooks.releaseEngineAdvise = nullptr;
-    g_object.reset();
-    g_registered = false;
+    L.hooks.releaseViewerAdvise = nullptr;
+    L.hooks.releaseEngineAdvise = nullptr;
+    a.object.reset();
+    a.registered = false;
 }
 
-std::shared_ptr<CMarriksAutoObject> MarriksObject() { return g_object; }
+std::shared_ptr<CMarriksAutoObject> MarriksObject(const LauncherState& L) { return L.automation.object; }
 
-bool CheckAutomationBus()
+bool CheckAutomationBus(LauncherState& L)
 {
-    if (!g_published || platform::sessionBusAvailable())
+    if (!L.automation.published || platform::sessionBusAvailable())
         return false;
-    g_published = false;
-    LastClientReleased();
+    L.automation.published = false;
+    LastClientReleased(L);
     return true;
 }
 
-void LastClientReleased()
+void LastClientReleased(LauncherState& L)
 {
-    std::shared_ptr<CMarriksAutoObject> o = g_object;
+    std::shared_ptr<CMarriksAutoObject> o = L.automation.object;
     if (!o || o->quitting || o->ownReference)
         return;
-    if (auto& destroy = Launcher().hooks.destroyMainWindow)
+    if (auto& destroy = L.hooks.destroyMainWindow)
         destroy();
 }
 

@@ -12,13 +12,17 @@
 
 namespace launcher {
 
+struct LauncherState;
+
 inline constexpr const char* kMarriksProgId = "Marriks.Application";
 inline constexpr const char* kMarriksClsid = "{58B8A391-2995-4BC1-964F-D1BCE5084D42}";
 inline constexpr const char* kMarriksIid = "{EFFC7D8C-656B-4E96-AE64-03849CB8F467}";
 
 class CMarriksAutoObject : public platform::Dispatch, public std::enable_shared_from_this<CMarriksAutoObject> {
 public:
-    CMarriksAutoObject();
+    // The automation object of `launcher` (which outlives it).
+    explicit CMarriksAutoObject(LauncherState& launcher);
+    LauncherState& launcher() const { return *launcher_; }
     const platform::DispatchTable& dispatchTable() const override;
     // The interface numbers its members from 0 (Application).
     platform::DispId firstDispId() const override { return 0; }
@@ -51,6 +55,9 @@ public:
     bool CircuitSet() const { return !circuitFullName.empty(); }
     // Opens the device help; false (E_FAIL) when the help file is missing.
     bool HelpForDevice(const std::string& device);
+
+private:
+    LauncherState* launcher_;
 };
 
 // The help context of a device reference ("R1" -> 2, "A1" -> 0).
@@ -63,15 +70,15 @@ int HelpContextForDevice(const std::string& device);
 // `busNameOptional` (an automatic run in a mailbox of its own, which no other
 // program calls) a name that another launcher holds on the session bus leaves
 // the object unpublished instead of failing.
-bool RegisterAutomation(const std::string& mainWindowCaption, bool busNameOptional = false);
-void RevokeAutomation();
+bool RegisterAutomation(LauncherState& launcher, const std::string& mainWindowCaption, bool busNameOptional = false);
+void RevokeAutomation(LauncherState& launcher);
 // What the last client's release does (also run by the bus layer).
-void LastClientReleased();
+void LastClientReleased(LauncherState& launcher);
 // Run now and then by the program: once the bus the object was published on
 // has gone, no client can reach it or let it go, so that counts as the last
 // release. True when the bus was found gone.
-bool CheckAutomationBus();
+bool CheckAutomationBus(LauncherState& launcher);
 // The registered object (nullptr when none).
-std::shared_ptr<CMarriksAutoObject> MarriksObject();
+std::shared_ptr<CMarriksAutoObject> MarriksObject(const LauncherState& launcher);
 
 } // namespace launcher

@@ -49,11 +49,12 @@ class SelectorWindow : public QMainWindow {
 public:
     ~SelectorWindow() override
     {
-        if (GetPrepProgressSink() == &display_)
-            SetPrepProgressSink(nullptr);
+        PrepRun& prep = launcher_.prep;
+        if (prep.progress == &display_)
+            prep.progress = nullptr;
     }
 
-    SelectorWindow()
+    explicit SelectorWindow(LauncherState& launcher) : launcher_(launcher)
     {
         auto* central = new QWidget(this);
         auto* grid = new QGridLayout(central);
@@ -74,7 +75,7 @@ public:
         status_->setReadOnly(true);
         status_->setMaximumBlockCount(200);
         grid->addWidget(status_, 2, 0, 1, 4);
-        SetPrepProgressSink(&display_);
+        launcher_.prep.progress = &display_;
         setCentralWidget(central);
 
         QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -96,11 +97,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        ExitLauncher();
+        ExitLauncher(launcher_);
         event->ignore(); // the close sequence ends the launcher
     }
 
 private:
+    LauncherState& launcher_;
     QPlainTextEdit* status_ = new QPlainTextEdit(this);
     StatusDisplay display_{status_};
 
@@ -109,18 +111,18 @@ private:
         QAction* a = menu->addAction(QString::fromLatin1(text));
         if (!keys.isEmpty())
             a->setShortcut(keys);
-        connect(a, &QAction::triggered, this, [this, id] { RunLauncherCommand(id, this); });
+        connect(a, &QAction::triggered, this, [this, id] { RunLauncherCommand(launcher_, id, this); });
     }
 
     void buttonClicked(int id)
     {
-        LauncherState& L = Launcher();
+        LauncherState& L = launcher_;
         switch (id) {
-        case 107: RunLauncherCommand(4002, this); break;
-        case 109: RunLauncherCommand(4004, this); break;
-        case 106: RunLauncherCommand(4001, this); break;
+        case 107: RunLauncherCommand(L, 4002, this); break;
+        case 109: RunLauncherCommand(L, 4004, this); break;
+        case 106: RunLauncherCommand(L, 4001, this); break;
         case 108:
-            if (auto o = MarriksObject())
+            if (auto o = MarriksObject(L))
                 o->invoke(7, platform::CallKind::Method);
             else if (L.controller)
                 L.controller->Restart();
@@ -130,16 +132,15 @@ private:
     }
 };
 
-void writeRequest(std::uint8_t code)
+void writeRequest(LauncherState& L, std::uint8_t code)
 {
-    IpcBillboard& b = Launcher().billboard;
+    IpcBillboard& b = L.billboard;
     if (b.isOpen())
         b.setByte(IpcBillboard::kRequestCode, code);
 }
 
-bool chooseProject(QWidget* parent, bool create)
+bool chooseProject(LauncherState& L, QWidget* parent, bool create)
 {
-    LauncherState& L = Launcher();
     QString start = L.projectFolder.empty() ? QString() : QString::fromStdString(platform::nativePathFor(L.projectFolder));
     QString filter = QStringLiteral("Project Files (*.CIR *.cir)");
     QString chosen = create ? QFileDialog::getSaveFileName(parent, QStringLiteral("Name New Project"), start, filter)
@@ -152,7 +153,7 @@ bool chooseProject(QWidget* parent, bool create)
     if (folder.empty())
         return false;
     L.projectFolder = folder;
-    SetProject(name);
+    SetProject(L, name);
     if (L.launcherFolder.empty())
         L.launcherFolder = folder;
     return true;
@@ -171,7 +172,7 @@ bool ShowAboutMarriks(QWidget* parent)
     return box.clickedButton() == exit;
 }
 
-std::unique_ptr<QObject> CreateTrayIcon()
+std::unique_ptr<QObject> CreateTrayIcon(LauncherState& L)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return nullptr;
@@ -179,54 +180,53 @@ std::unique_ptr<QObject> CreateTrayIcon()
     tray->setToolTip(QStringLiteral("Marriks"));
     auto* menu = new QMenu;
     QObject::connect(tray.get(), &QObject::destroyed, menu, [menu] { delete menu; });
-    QObject::connect(menu->addAction(QStringLiteral("About Marriks...")), &QAction::triggered, [] {
+    QObject::connect(menu->addAction(QStringLiteral("About Marriks...")), &QAction::triggered, [&L] {
         if (ShowAboutMarriks(nullptr))
-            QuitAllTools();
+            QuitAllTools(L);
     });
-    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered, [] { QuitAllTools(); });
+    QObject::connect(menu->addAction(QStringLiteral("Exit Marriks")), &QAction::triggered, [&L] { QuitAllTools(L); });
     tray->setContextMenu(menu);
-    QObject::connect(tray.get(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
+    QObject::connect(tray.get(), &QSystemTrayIcon::activated, [&L](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && ShowAboutMarriks(nullptr))
-            QuitAllTools();
+            QuitAllTools(L);
     });
     tray->show();
     return tray;
 }
 
-bool OpenProjectDialog(QWidget* parent) { return chooseProject(parent, false); }
-bool NewProjectDialog(QWidget* parent) { return chooseProject(parent, true); }
+bool OpenProjectDialog(LauncherState& launcher, QWidget* parent) { return chooseProject(launcher, parent, false); }
+bool NewProjectDialog(LauncherState& launcher, QWidget* parent) { return chooseProject(launcher, parent, true); }
 
-std::unique_ptr<QWidget> CreateSelectorWindow()
+std::unique_ptr<QWidget> CreateSelectorWindow(LauncherState& launcher)
 {
-    auto w = std::make_unique<SelectorWindow>();
-    w->setWindowTitle(QString::fromStdString(Launcher().circuitFile));
+    auto w = std::make_unique<SelectorWindow>(launcher);
+    w->setWindowTitle(QString::fromStdString(launcher.circuitFile));
     return w;
 }
 
-void RunLauncherCommand(int id, QWidget* parent)
+void RunLauncherCommand(LauncherState& L, int id, QWidget* parent)
 {
-    LauncherState& L = Launcher();
     switch (id) {
-    case 4000: NewProjectDialog(parent); break;
-    case 10002: OpenProjectDialog(parent); break;
-    case 10006: ExitLauncher(); break;
-    case 4001: writeRequest(IpcBillboard::kRequestSchematic); break;
-    case 4002: writeRequest(IpcBillboard::kRequestTextEditor); break;
-    case 4003: writeRequest(IpcBillboard::kRequestSimulate); break;
-    case 4004: writeRequest(IpcBillboard::kRequestViewer); break;
-    case 4005: ShowSimulationControl(parent); break;
+    case 4000: NewProjectDialog(L, parent); break;
+    case 10002: OpenProjectDialog(L, parent); break;
+    case 10006: ExitLauncher(L); break;
+    case 4001: writeRequest(L, IpcBillboard::kRequestSchematic); break;
+    case 4002: writeRequest(L, IpcBillboard::kRequestTextEditor); break;
+    case 4003: writeRequest(L, IpcBillboard::kRequestSimulate); break;
+    case 4004: writeRequest(L, IpcBillboard::kRequestViewer); break;
+    case 4005: ShowSimulationControl(L, parent); break;
     case 4006:
         if (L.controller)
             L.controller->ResetRun();
         break;
-    case 10013: ShowLauncherHelp(LauncherHelp::FirstTopic); break;
-    case 10014: ShowLauncherHelp(LauncherHelp::Contents); break;
+    case 10013: ShowLauncherHelp(L, LauncherHelp::FirstTopic); break;
+    case 10014: ShowLauncherHelp(L, LauncherHelp::Contents); break;
     case 10015:
     case 40001:
         if (ShowAboutMarriks(parent))
-            QuitAllTools();
+            QuitAllTools(L);
         break;
-    case 40002: QuitAllTools(); break;
+    case 40002: QuitAllTools(L); break;
     default: break;
     }
 }

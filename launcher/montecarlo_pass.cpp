@@ -2,7 +2,7 @@
 
 #include "launcher/error_file.h"
 #include "launcher/pattern_search.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "platform/crt_rand.h"
 
 #include <sys/stat.h>
@@ -370,40 +370,40 @@ bool ApplyValueTolerances(MonteCarloState& batch, std::string& text)
 
 namespace {
 
-int fatalPassError(const std::string& message)
+int fatalPassError(PrepRun& run, const std::string& message)
 {
-    MarkErrorFileFailed();
+    MarkErrorFileFailed(run);
     ShowPassError(message);
     return 1;
 }
 
 } // namespace
 
-int MonteCarloCases::Begin(bool nominal, const std::string& netlistPath)
+int MonteCarloCases::Begin(PrepRun& run, bool nominal, const std::string& netlistPath)
 {
     state_ = MonteCarloState{};
     state_.nominal = nominal;
     nominal_ = nominal;
-    SelectPrepFolder(PrepFolder::Project);
+    run.selected = PrepFolder::Project;
     char buf[600];
-    auto original = ReadPrepFile(netlistPath);
+    auto original = ReadPrepFile(run, netlistPath);
     if (!original) {
         std::snprintf(buf, sizeof buf, "Can't read %s\n", netlistPath.substr(0, 500).c_str());
-        return fatalPassError(buf);
+        return fatalPassError(run, buf);
     }
     if (original->size() >= kMonteCarloTextLimit) {
         std::snprintf(buf, sizeof buf, "File length exceeds capability %d\n", static_cast<int>(kMonteCarloTextLimit));
-        return fatalPassError(buf);
+        return fatalPassError(run, buf);
     }
     std::size_t sep = netlistPath.find_last_of("\\/");
     std::size_t dot = netlistPath.rfind('.');
     if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return fatalPassError("Filename must have an extension\nJob aborted\n");
+        return fatalPassError(run, "Filename must have an extension\nJob aborted\n");
     original_ = std::move(*original);
     folder_ = netlistPath.substr(0, dot);
     extension_ = netlistPath.substr(dot);
     base_ = folder_.substr(sep == std::string::npos ? 0 : sep + 1);
-    std::string nativeFolder = PrepNativePath(folder_);
+    std::string nativeFolder = PrepNativePath(run, folder_);
     if (!fileExists(nativeFolder))
         ::mkdir(nativeFolder.c_str(), 0777);
     ReadToleranceModels(state_, original_);
@@ -416,40 +416,40 @@ std::string MonteCarloCases::CaseName(int lot, int caseNumber) const
                     : folder_ + "\\L" + std::to_string(lot) + "C" + std::to_string(caseNumber) + extension_;
 }
 
-int MonteCarloCases::WriteCase(int lot, int caseNumber)
+int MonteCarloCases::WriteCase(PrepRun& run, int lot, int caseNumber)
 {
     state_.nominal = nominal_;
     if (caseNumber == 1)
         DrawLotDeviations(state_);
-    if (PassErrorCode() != 0) {
-        ResetErrorFile();
+    if (PassErrorCode(run) != 0) {
+        ResetErrorFile(run);
         return 1;
     }
     std::string text = original_;
     ApplyModelTolerances(state_, text);
     ApplyValueTolerances(state_, text);
     const std::string name = CaseName(lot, caseNumber);
-    PrepFile out = OpenPrepFile(name, "w");
+    PrepFile out = OpenPrepFile(run, name, "w");
     bool written = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
                    std::fflush(out.get()) == 0;
     if (!written) {
         char buf[600];
         std::snprintf(buf, sizeof buf, "Unable to open %s to write\nJob terminated\n", name.substr(0, 500).c_str());
-        return fatalPassError(buf);
+        return fatalPassError(run, buf);
     }
     return 0;
 }
 
-int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath)
+int RunMonteCarloPass(PrepRun& run, bool nominal, int lots, int cases, const std::string& netlistPath)
 {
     if (nominal)
         lots = cases = 1;
     MonteCarloCases writer;
-    if (writer.Begin(nominal, netlistPath) != 0)
+    if (writer.Begin(run, nominal, netlistPath) != 0)
         return 1;
     for (int lot = 1; lot <= lots; ++lot)
         for (int c = 1; c <= cases; ++c)
-            if (writer.WriteCase(lot, c) != 0)
+            if (writer.WriteCase(run, lot, c) != 0)
                 return 1;
     return 0;
 }

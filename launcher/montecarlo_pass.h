@@ -11,6 +11,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 struct ToleranceModel {
     std::string name; // at most 8 characters
     bool lotRelative = false;
@@ -42,9 +44,9 @@ public:
     // Reads `netlistPath` (a stored name in the project folder) and its
     // tolerance models and makes the case folder. 0, or 1 after a fatal
     // error (the error file then holds '1').
-    int Begin(bool nominal, const std::string& netlistPath);
+    int Begin(PrepRun& run, bool nominal, const std::string& netlistPath);
     // Writes the netlist of one case; 0, or 1 after a fatal error.
-    int WriteCase(int lot, int caseNumber);
+    int WriteCase(PrepRun& run, int lot, int caseNumber);
     // The stored name of a case's netlist.
     std::string CaseName(int lot, int caseNumber) const;
     const MonteCarloState& State() const { return state_; }
@@ -60,7 +62,7 @@ private:
 
 // Writes every case netlist of `netlistPath` at once (see MonteCarloCases).
 // Returns 0, or 1 after a fatal error (the error file then holds '1').
-int RunMonteCarloPass(bool nominal, int lots, int cases, const std::string& netlistPath);
+int RunMonteCarloPass(PrepRun& run, bool nominal, int lots, int cases, const std::string& netlistPath);
 
 // Reads a tolerance or component value: an optional '-', digits, an optional
 // fraction, then an exponent or one scale suffix (F P N U M MEG K G, or '%',

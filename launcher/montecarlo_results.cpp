@@ -75,10 +75,10 @@ std::string FirstResultPath(const std::string& circuitName, const std::string& o
     return base + "\\" + base + ".O1";
 }
 
-bool IndexResultListing(const std::string& listingPath, ResultIndex& index)
+bool IndexResultListing(PrepRun& run, const std::string& listingPath, ResultIndex& index)
 {
     index = ResultIndex{};
-    auto text = ReadPrepFile(listingPath);
+    auto text = ReadPrepFile(run, listingPath);
     if (!text) {
         ShowPassError("Can't open " + listingPath + " to get data");
         return false;
@@ -142,11 +142,11 @@ std::string FormatResultTables(const std::string& analysisName, const std::strin
     return text;
 }
 
-bool CollectMonteCarloResults(const std::string& analysisName, const std::string& listingPath,
+bool CollectMonteCarloResults(PrepRun& run, const std::string& analysisName, const std::string& listingPath,
                               const std::string& preparedNetlist, bool monteOption)
 {
     ResultIndex index;
-    if (!IndexResultListing(listingPath, index))
+    if (!IndexResultListing(run, listingPath, index))
         return false;
     const std::string text = FormatResultTables(analysisName, preparedNetlist, index);
     std::vector<std::string> targets;
@@ -156,7 +156,7 @@ bool CollectMonteCarloResults(const std::string& analysisName, const std::string
     }
     targets.push_back(ReplaceExtension(preparedNetlist, ".out"));
     for (const auto& t : targets) {
-        PrepFile f = OpenPrepFile(t, "wb");
+        PrepFile f = OpenPrepFile(run, t, "wb");
         if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) {
             ShowPassError("Can't open " + t + " to get monte data");
             return false;

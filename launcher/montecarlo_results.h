@@ -8,6 +8,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 struct ResultIndex {
     std::vector<std::string> labels;              // from the first block
     std::vector<std::vector<std::string>> runs;  // per block: the first number of each line
@@ -18,7 +20,7 @@ struct ResultIndex {
 std::string FirstResultPath(const std::string& circuitName, const std::string& optimizerListing = {});
 
 // Reads the listing; false after "Can't open %s to get data".
-bool IndexResultListing(const std::string& listingPath, ResultIndex& index);
+bool IndexResultListing(PrepRun& run, const std::string& listingPath, ResultIndex& index);
 // The same for the text of a listing.
 ResultIndex IndexResultText(const std::string& listingText);
 // The tables of the ".out" files: five quantities to a table, one row per
@@ -29,7 +31,7 @@ std::string FormatResultTables(const std::string& analysisName, const std::strin
 
 // Writes the tables to the prepared netlist's ".out" and, with the Monte
 // option, to "monte.out" in the case folder. False after a message.
-bool CollectMonteCarloResults(const std::string& analysisName, const std::string& listingPath,
+bool CollectMonteCarloResults(PrepRun& run, const std::string& analysisName, const std::string& listingPath,
                               const std::string& preparedNetlist, bool monteOption);
 
 } // namespace launcher

@@ -111,11 +111,11 @@ void SegmentStore::Reset()
 Segment& SegmentStore::NextSegment(std::size_t n, const std::string& name)
 {
     if (n > inUse_) {
-        AppendErrorText("Bad Segment Index");
-        RaisePassError(1);
+        AppendErrorText(*run_, "Bad Segment Index");
+        RaisePassError(*run_, 1);
     }
     if (n >= kSegmentCount)
-        RaisePassErrorWith(1, "The netlist and its libraries are too big: " +
+        RaisePassErrorWith(*run_, 1, "The netlist and its libraries are too big: " +
                                   (name.empty() ? std::string("the prepared netlist") : name) +
                                   " does not fit in the " + std::to_string(kSegmentCount) + " blocks of " +
                                   std::to_string(kSegmentSize) + " bytes (lines are not split) that a run holds.");
@@ -129,7 +129,7 @@ Segment& SegmentStore::NextSegment(std::size_t n, const std::string& name)
 void SegmentStore::read(std::string text, std::size_t fileNumber, const std::string& name)
 {
     if (!name.empty())
-        RefuseNonAsciiStatements(text, name, fileNumber == 0);
+        RefuseNonAsciiStatements(*run_, text, name, fileNumber == 0);
     if (files_.size() <= fileNumber)
         files_.resize(fileNumber + 1);
     FileEntry& file = files_[fileNumber];
@@ -138,8 +138,8 @@ void SegmentStore::read(std::string text, std::size_t fileNumber, const std::str
     Segment* seg = &NextSegment(n, name);
     seg->file = fileNumber;
     if (text.empty() && fileNumber == 0) {
-        AppendErrorText("file is empty\r ");
-        RaisePassError(1);
+        AppendErrorText(*run_, "file is empty\r ");
+        RaisePassError(*run_, 1);
     }
     if (!text.empty() && text.back() != '\n')
         text += '\n';
@@ -154,8 +154,8 @@ void SegmentStore::read(std::string text, std::size_t fileNumber, const std::str
         std::size_t chunkEnd = std::min(pos + room, text.size());
         std::size_t lastEnd = text.rfind('\n', chunkEnd - 1);
         if (lastEnd == std::string::npos || lastEnd < pos) {
-            AppendErrorText("\r\rToo many char's per line to read\r");
-            RaisePassError(1);
+            AppendErrorText(*run_, "\r\rToo many char's per line to read\r");
+            RaisePassError(*run_, 1);
         }
         seg->file = fileNumber;
         seg->offset = pos;
@@ -174,8 +174,8 @@ void SegmentStore::read(std::string text, std::size_t fileNumber, const std::str
 
 void SegmentStore::ReadNetlistFile(std::FILE* file, std::size_t fileNumber, const std::string& name)
 {
-    KeepPrepAlive();
-    ReportPrepProgress("reading in " + name.substr(0, 260));
+    KeepPrepAlive(*run_);
+    ReportPrepProgress(*run_, "reading in " + name.substr(0, 260));
     std::string text;
     struct stat st {};
     if (::fstat(::fileno(file), &st) == 0 && st.st_size > 0) {
@@ -224,8 +224,8 @@ void SegmentStore::FileRange(std::size_t first, TextPosition& start, TextPositio
 int SegmentStore::FindLineKeyword(TextPosition& position, const TextPosition& end, std::string_view keyword) const
 {
     if (!inUse(position.segment) || !inUse(end.segment)) {
-        AppendErrorText("Memory Error\r");
-        RaisePassError(1);
+        AppendErrorText(*run_, "Memory Error\r");
+        RaisePassError(*run_, 1);
     }
     TextPosition from = position;
     if (segments_[from.segment].file != segments_[end.segment].file) {
@@ -271,8 +271,8 @@ void SegmentStore::CopyToSegment(std::size_t n, std::string_view source, std::si
 {
     n = std::min(n, source.size());
     if (!inUse(segment) || n > kSegmentSize || segments_[segment].file >= files_.size()) {
-        AppendErrorText("Memory Error\r");
-        RaisePassError(1);
+        AppendErrorText(*run_, "Memory Error\r");
+        RaisePassError(*run_, 1);
     }
     FileEntry& file = files_[segments_[segment].file];
     if (file.text.use_count() > 1) // texts handed out keep what they saw

@@ -22,6 +22,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 // One segment: a stretch of its file's text cut at a line end.
 struct Segment {
     std::size_t file = 0;
@@ -43,6 +45,9 @@ bool PositionNotAfter(const TextPosition& a, const TextPosition& b);
 
 class SegmentStore {
 public:
+    // The run whose errors and progress the store reports.
+    explicit SegmentStore(PrepRun& run) : run_(&run) {}
+
     static constexpr std::size_t kSegmentCount = 8192;
     static constexpr std::size_t kSegmentSize = 1024;
     static constexpr std::size_t kMaxPattern = 255;
@@ -131,6 +136,7 @@ private:
     // byte outside ASCII (the first line of file 0 is its title).
     void read(std::string text, std::size_t fileNumber, const std::string& name);
 
+    PrepRun* run_;
     std::vector<Segment> segments_;
     std::size_t inUse_ = 0;
     std::vector<FileEntry> files_;

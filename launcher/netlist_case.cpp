@@ -77,7 +77,7 @@ std::size_t FirstNonAsciiStatementLine(std::string_view text, bool titleLine)
     return 0;
 }
 
-void RefuseNonAsciiStatements(std::string_view text, const std::string& fileName, bool titleLine)
+void RefuseNonAsciiStatements(PrepRun& run, std::string_view text, const std::string& fileName, bool titleLine)
 {
     std::size_t number = FirstNonAsciiStatementLine(text, titleLine);
     if (number == 0)
@@ -91,7 +91,7 @@ void RefuseNonAsciiStatements(std::string_view text, const std::string& fileName
     // A netlist written as UTF-8 shows its line as written.
     if (std::string stored = platform::utf8ToCp1252(line); platform::cp1252ToUtf8(stored) == line)
         line = stored;
-    RaisePassErrorWith(1, "Line " + std::to_string(number) + " of " + fileName +
+    RaisePassErrorWith(run, 1, "Line " + std::to_string(number) + " of " + fileName +
                               " holds a character outside ASCII in a netlist statement (such characters may "
                               "stand only in comments and .control blocks):\r   " + line);
 }

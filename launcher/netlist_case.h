@@ -8,6 +8,8 @@
 
 namespace launcher {
 
+struct PrepRun;
+
 // Whether a control block is open; carried from one buffer of a file to the
 // next.
 struct FoldState {
@@ -34,6 +36,6 @@ std::size_t FirstNonAsciiStatementLine(std::string_view text, bool titleLine);
 // Raises the pass error (PassAbort) with a message that names the file, the
 // line number and the line when the text holds a byte outside ASCII in a
 // statement (see FirstNonAsciiStatementLine).
-void RefuseNonAsciiStatements(std::string_view text, const std::string& fileName, bool titleLine);
+void RefuseNonAsciiStatements(PrepRun& run, std::string_view text, const std::string& fileName, bool titleLine);
 
 } // namespace launcher

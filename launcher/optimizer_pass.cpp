@@ -5,7 +5,7 @@
 #include "launcher/launcher_utils.h"
 #include "launcher/montecarlo_pass.h"
 #include "launcher/montecarlo_results.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
@@ -56,7 +56,7 @@ double getDouble(const unsigned char* p)
     return v;
 }
 
-bool writeTable(OptimizerState& batch, const std::string& name)
+bool writeTable(PrepRun& run, OptimizerState& batch, const std::string& name)
 {
     unsigned char buf[kTableSize] = {};
     for (std::size_t r = 0; r < 2; ++r) {
@@ -68,7 +68,7 @@ bool writeTable(OptimizerState& batch, const std::string& name)
         putDouble(p + 40, batch.params[r].current);
     }
     buf[2 * kRecordSize] = static_cast<unsigned char>(batch.count);
-    PrepFile f = OpenPrepFile(name, "wb");
+    PrepFile f = OpenPrepFile(run, name, "wb");
     if (!f || std::fwrite(buf, 1, kTableSize, f.get()) != kTableSize) {
         AppendOptMessage(batch, "\nCan't open " + name + " for output\n");
         return false;
@@ -76,9 +76,9 @@ bool writeTable(OptimizerState& batch, const std::string& name)
     return true;
 }
 
-bool readTable(OptimizerState& batch, const std::string& name)
+bool readTable(PrepRun& run, OptimizerState& batch, const std::string& name)
 {
-    auto text = ReadPrepFile(name);
+    auto text = ReadPrepFile(run, name);
     if (!text || text->size() < kTableSize) {
         AppendOptMessage(batch, "\nCan't open " + name + " for input\n");
         return false;
@@ -102,11 +102,11 @@ bool readTable(OptimizerState& batch, const std::string& name)
     return true;
 }
 
-bool appendReport(OptimizerState& batch, const std::string& text)
+bool appendReport(PrepRun& run, OptimizerState& batch, const std::string& text)
 {
     if (batch.reportFile.empty())
         return false;
-    PrepFile f = OpenPrepFile(batch.reportFile, "ab");
+    PrepFile f = OpenPrepFile(run, batch.reportFile, "ab");
     if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) {
         platform::messages().show("Error opening file for writing.", batch.reportFile, platform::mb::IconError);
         return false;
@@ -121,37 +121,37 @@ std::string formatValue(const char* format, const char* name, double v)
     return buf;
 }
 
-bool errorFileFailed() { return ReadErrorFile() == '1'; }
+bool errorFileFailed(PrepRun& run) { return ReadErrorFile(run) == '1'; }
 
 // The lines the search shows on the launcher's status display as it goes:
 // the sweep of a stepped value, the bracket of a searched one, the best
 // value a search found and the objective of every run.
-void showSweep(const OptParameter& p)
+void showSweep(PrepRun& run, const OptParameter& p)
 {
     char buf[256];
     std::snprintf(buf, sizeof buf, "  FOR %s = %1.3e TO %1.3e STEP %1.3e\n", p.name, p.start, p.end, p.step);
-    ReportPrepProgress(buf);
+    ReportPrepProgress(run, buf);
 }
 
-void showRange(const char* name, double from, double to)
+void showRange(PrepRun& run, const char* name, double from, double to)
 {
     char buf[256];
     std::snprintf(buf, sizeof buf, "      RANGE OF  %s = %1.3e TO %1.3e \n", name, std::min(from, to), std::max(from, to));
-    ReportPrepProgress(buf);
+    ReportPrepProgress(run, buf);
 }
 
-void showBest(const char* name, double value)
+void showBest(PrepRun& run, const char* name, double value)
 {
     char buf[256];
     std::snprintf(buf, sizeof buf, "          BEST %s = %1.3e\n\n", name, value);
-    ReportPrepProgress(buf);
+    ReportPrepProgress(run, buf);
 }
 
-void showObjective(double value)
+void showObjective(PrepRun& run, double value)
 {
     char buf[128];
     std::snprintf(buf, sizeof buf, "          OBJECTIVE FUNCTION = %1.3e\n", value);
-    ReportPrepProgress(buf);
+    ReportPrepProgress(run, buf);
 }
 
 // A parameter's value passes its end once it lies beyond it by more than a
@@ -351,24 +351,24 @@ bool ReadOptNumber(const std::string& text, double& value)
     return true;
 }
 
-void OptimizerError(OptimizerState& batch)
+void OptimizerError(PrepRun& run, OptimizerState& batch)
 {
-    MarkErrorFileFailed();
+    MarkErrorFileFailed(run);
     ShowLauncherError(batch.message);
     batch.message.clear();
-    FireBatchAbort();
+    FireBatchAbort(run);
 }
 
-int RunOptimizerPass(OptimizerState& batch, const std::string& netlist)
+int RunOptimizerPass(PrepRun& run, OptimizerState& batch, const std::string& netlist)
 {
-    SelectPrepFolder(PrepFolder::Project);
+    run.selected = PrepFolder::Project;
     batch.params = {};
     batch.count = 0;
-    auto fail = [&batch] {
-        OptimizerError(batch);
+    auto fail = [&run, &batch] {
+        OptimizerError(run, batch);
         return 1;
     };
-    auto text = ReadPrepFile(netlist);
+    auto text = ReadPrepFile(run, netlist);
     if (!text) {
         AppendOptMessage(batch, "\n Can't open " + netlist + "  for input\n");
         return fail();
@@ -414,27 +414,27 @@ int RunOptimizerPass(OptimizerState& batch, const std::string& netlist)
     }
     if (bad)
         return fail();
-    if (!writeTable(batch, OptTableName(netlist)))
+    if (!writeTable(run, batch, OptTableName(netlist)))
         return fail();
     return 0;
 }
 
-int WriteStepNetlist(OptimizerState& batch, const std::string& netlist)
+int WriteStepNetlist(PrepRun& run, OptimizerState& batch, const std::string& netlist)
 {
-    SelectPrepFolder(PrepFolder::Project);
-    auto text = ReadPrepFile(netlist);
+    run.selected = PrepFolder::Project;
+    auto text = ReadPrepFile(run, netlist);
     if (!text) {
         AppendOptMessage(batch, "\n Can't open " + netlist + "  for input\n");
-        OptimizerError(batch);
+        OptimizerError(run, batch);
         return 1;
     }
     if (text->size() >= kOptTextLimit) {
         AppendOptMessage(batch, "\nFiles must be less than 32K \n");
-        OptimizerError(batch);
+        OptimizerError(run, batch);
         return 1;
     }
-    if (!readTable(batch, OptTableName(netlist))) {
-        OptimizerError(batch);
+    if (!readTable(run, batch, OptTableName(netlist))) {
+        OptimizerError(run, batch);
         return 1;
     }
     std::string t = *text;
@@ -475,48 +475,48 @@ int WriteStepNetlist(OptimizerState& batch, const std::string& netlist)
         for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
             if (!substitute(it->first, it->second)) {
                 AppendOptMessage(batch, "\nOutput file too long\n");
-                OptimizerError(batch);
+                OptimizerError(run, batch);
                 return 1;
             }
         }
     }
     std::string out = OptStepNetlistName(netlist);
-    PrepFile f = OpenPrepFile(out, "wb");
+    PrepFile f = OpenPrepFile(run, out, "wb");
     if (!f || std::fwrite(t.data(), 1, t.size(), f.get()) != t.size()) {
         AppendOptMessage(batch, "\nCan't open " + out + " for output\n");
-        OptimizerError(batch);
+        OptimizerError(run, batch);
         return 1;
     }
     return 0;
 }
 
-int OptimizerStart(OptimizerState& batch, const std::string& netlist)
+int OptimizerStart(PrepRun& run, OptimizerState& batch, const std::string& netlist)
 {
-    SelectPrepFolder(PrepFolder::Project);
+    run.selected = PrepFolder::Project;
     batch.sweepMode = true;
     batch.iteration = 0;
     batch.finished = false;
     batch.evaluatingX2 = true;
     batch.reportFile = OptReportName(netlist);
     {
-        PrepFile f = OpenPrepFile(batch.reportFile, "wb");
+        PrepFile f = OpenPrepFile(run, batch.reportFile, "wb");
         if (!f || std::fwrite("\r\n", 1, 2, f.get()) != 2) {
             AppendOptMessage(batch, "Can't open " + batch.reportFile + " file\n");
-            OptimizerError(batch);
+            OptimizerError(run, batch);
             return 1;
         }
         batch.reportStartLength = 2;
     }
-    PrepFile tmp = OpenPrepFile("tmp2.tmp", "wb");
+    PrepFile tmp = OpenPrepFile(run, "tmp2.tmp", "wb");
     tmp.reset();
-    if (RunOptimizerPass(batch, netlist) != 0) {
+    if (RunOptimizerPass(run, batch, netlist) != 0) {
         platform::messages().tone(400, 200);
         return 1;
     }
-    if (errorFileFailed())
+    if (errorFileFailed(run))
         platform::messages().tone(400, 200);
-    if (!readTable(batch, OptTableName(netlist))) {
-        OptimizerError(batch);
+    if (!readTable(run, batch, OptTableName(netlist))) {
+        OptimizerError(run, batch);
         return 1;
     }
     OptParameter& p1 = batch.params[0];
@@ -532,38 +532,40 @@ int OptimizerStart(OptimizerState& batch, const std::string& netlist)
     for (int i = 0; i < batch.count && i < 2; ++i) {
         const OptParameter& p = batch.params[static_cast<std::size_t>(i)];
         if (p.step != 0)
-            showSweep(p);
+            showSweep(run, p);
         else
-            showRange(p.name, p.start, p.end);
+            showRange(run, p.name, p.start, p.end);
     }
     return 0;
 }
 
-int OptimizerWriteStep(OptimizerState& batch, const std::string& netlist)
+int OptimizerWriteStep(PrepRun& run, OptimizerState& batch, const std::string& netlist)
 {
     const OptParameter& p1 = batch.params[0];
     const OptParameter& p2 = batch.params[1];
     if (batch.count == 2 && batch.sweep2)
-        appendReport(batch, formatValue("%s = %1.5e\r\n", p1.name, p1.current) + formatValue("%s = %1.5e\n", p2.name, p2.current));
+        appendReport(run, batch,
+                     formatValue("%s = %1.5e\r\n", p1.name, p1.current) +
+                         formatValue("%s = %1.5e\n", p2.name, p2.current));
     else if (batch.count == 1)
-        appendReport(batch, formatValue("%s = %1.5e\n", p1.name, p1.current));
-    if (!writeTable(batch, OptTableName(netlist))) {
-        OptimizerError(batch);
+        appendReport(run, batch, formatValue("%s = %1.5e\n", p1.name, p1.current));
+    if (!writeTable(run, batch, OptTableName(netlist))) {
+        OptimizerError(run, batch);
         return 1;
     }
-    if (WriteStepNetlist(batch, netlist) != 0)
+    if (WriteStepNetlist(run, batch, netlist) != 0)
         return 1;
-    if (errorFileFailed())
+    if (errorFileFailed(run))
         platform::messages().tone(400, 200);
     return 0;
 }
 
-void OptimizerAdvance(OptimizerState& batch, const IpcBillboard& billboard)
+void OptimizerAdvance(PrepRun& run, OptimizerState& batch, const IpcBillboard& billboard)
 {
-    OptimizerAdvance(batch, billboard.text(IpcBillboard::kObjectiveValue));
+    OptimizerAdvance(run, batch, billboard.text(IpcBillboard::kObjectiveValue));
 }
 
-void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText)
+void OptimizerAdvance(PrepRun& run, OptimizerState& batch, const std::string& objectiveText)
 {
     double objective = 0;
     std::string t = objectiveText;
@@ -572,13 +574,13 @@ void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText)
     if (!ReadOptNumber(t.substr(0, t.find_first_of("\r\n")), objective))
         objective = 0;
     batch.lastObjective = objective;
-    showObjective(objective);
+    showObjective(run, objective);
     const bool two = batch.count == 2;
     OptParameter& p = batch.params[two ? 1 : 0];
     OptParameter& p2 = batch.params[1];
     bool reportBlock = batch.sweepMode && (!two || batch.sweep2);
     if (reportBlock)
-        appendReport(batch, formatValue("%s = %1.5e\n", "OBJECTIVE", objective));
+        appendReport(run, batch, formatValue("%s = %1.5e\n", "OBJECTIVE", objective));
     if (p.step != 0) {
         if (two) {
             p2.current += p2.step;
@@ -619,11 +621,11 @@ void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText)
             }
         }
         p.current = batch.evaluatingX2 ? batch.x2 : batch.x1;
-        showRange(p.name, batch.a, batch.b);
+        showRange(run, p.name, batch.a, batch.b);
         if (!two) {
             if (i == 9) {
                 batch.finished = true;
-                showBest(p.name, batch.f2 > batch.f1 ? batch.x2 : batch.x1);
+                showBest(run, p.name, batch.f2 > batch.f1 ? batch.x2 : batch.x1);
             }
             ++i;
         } else {
@@ -632,21 +634,21 @@ void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText)
                 ++i;
             } else if (!batch.sweepMode) {
                 batch.sweepMode = true;
-                auto old = ReadPrepFile(batch.reportFile);
+                auto old = ReadPrepFile(run, batch.reportFile);
                 std::string head = old ? old->substr(0, std::min<std::size_t>(
                                                             old->size(), static_cast<std::size_t>(batch.reportStartLength)))
                                        : std::string();
                 if (head.size() > 30976)
                     head.resize(30976);
-                PrepFile f = OpenPrepFile(batch.reportFile, "wb");
+                PrepFile f = OpenPrepFile(run, batch.reportFile, "wb");
                 std::string line = head + formatValue("%s = %1.5e", batch.params[0].name, batch.params[0].current);
                 if (!f || std::fwrite(line.data(), 1, line.size(), f.get()) != line.size())
                     platform::messages().show("Error opening file for writing.", batch.reportFile, platform::mb::IconError);
                 i = 9;
             } else {
-                appendReport(batch, formatValue("%s = %1.5e\r\n\r\n", p2.name, batch.best));
-                showBest(p2.name, batch.best);
-                if (auto now = ReadPrepFile(batch.reportFile))
+                appendReport(run, batch, formatValue("%s = %1.5e\r\n\r\n", p2.name, batch.best));
+                showBest(run, p2.name, batch.best);
+                if (auto now = ReadPrepFile(run, batch.reportFile))
                     batch.reportStartLength = static_cast<long>(now->size());
                 batch.sweepMode = false;
                 p2.current = p2.start + (p2.end - p2.start) * g;
@@ -656,13 +658,13 @@ void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText)
         }
     }
     if (reportBlock)
-        appendReport(batch, "\r\n");
+        appendReport(run, batch, "\r\n");
 }
 
-void OptimizerFinish(OptimizerState& batch, const std::string& prepared)
+void OptimizerFinish(PrepRun& run, OptimizerState& batch, const std::string& prepared)
 {
     if (!batch.reportFile.empty())
-        CollectMonteCarloResults("Optimizer", batch.reportFile, prepared, false);
+        CollectMonteCarloResults(run, "Optimizer", batch.reportFile, prepared, false);
     batch.reportFile.clear();
     AppendOptMessage(batch, "Optimizer Finished");
 }

@@ -12,6 +12,8 @@ class IpcBillboard;
 
 namespace launcher {
 
+struct PrepRun;
+
 // One *OPT line; stored as 48 bytes in the parameter table file.
 struct OptParameter {
     char name[16] = {};
@@ -55,19 +57,19 @@ std::string OptReportName(const std::string& netlist);
 bool ReadOptNumber(const std::string& text, double& value);
 
 // Each returns 0, or 1 after OptimizerError.
-int RunOptimizerPass(OptimizerState& batch, const std::string& netlist);
-int WriteStepNetlist(OptimizerState& batch, const std::string& netlist);
-int OptimizerStart(OptimizerState& batch, const std::string& netlist);
-int OptimizerWriteStep(OptimizerState& batch, const std::string& netlist);
+int RunOptimizerPass(PrepRun& run, OptimizerState& batch, const std::string& netlist);
+int WriteStepNetlist(PrepRun& run, OptimizerState& batch, const std::string& netlist);
+int OptimizerStart(PrepRun& run, OptimizerState& batch, const std::string& netlist);
+int OptimizerWriteStep(PrepRun& run, OptimizerState& batch, const std::string& netlist);
 // Reads the objective of the run just made and moves the search on. The
 // objective text comes from the mailbox.
-void OptimizerAdvance(OptimizerState& batch, const IpcBillboard& billboard);
-void OptimizerAdvance(OptimizerState& batch, const std::string& objectiveText);
+void OptimizerAdvance(PrepRun& run, OptimizerState& batch, const IpcBillboard& billboard);
+void OptimizerAdvance(PrepRun& run, OptimizerState& batch, const std::string& objectiveText);
 // Gathers the batch results ("Optimizer"), forgets the report file name.
-void OptimizerFinish(OptimizerState& batch, const std::string& prepared);
+void OptimizerFinish(PrepRun& run, OptimizerState& batch, const std::string& prepared);
 // '1' into the error file, the collected message in an error box, the
 // batch abandoned through its abort point.
-void OptimizerError(OptimizerState& batch);
+void OptimizerError(PrepRun& run, OptimizerState& batch);
 void AppendOptMessage(OptimizerState& batch, const std::string& piece);
 
 } // namespace launcher

@@ -114,8 +114,8 @@ std::set<std::string> parametersAlteredByCommands(const std::string& t)
 
 class ParamPass {
 public:
-    ParamPass(const std::string& input, const std::string& output, ParamReadResult& params)
-        : input_(input), output_(output), params_(params)
+    ParamPass(PrepRun& run, const std::string& input, const std::string& output, ParamReadResult& params)
+        : run_(run), input_(input), output_(output), params_(params)
     {
     }
 
@@ -178,18 +178,18 @@ private:
     [[noreturn]] void fail(const std::string& message)
     {
         writeText();
-        RaisePassErrorWith(1, message);
+        RaisePassErrorWith(run_, 1, message);
     }
     // Fails with the system's reason why `stored` could not be written.
     [[noreturn]] void failWriting(const std::string& stored)
     {
         const int error = errno; // before the path lookup can change it
-        fail(FileFailureText("write", PrepNativePath(stored), error));
+        fail(FileFailureText("write", PrepNativePath(run_, stored), error));
     }
     [[noreturn]] void failBox(const std::string& message)
     {
         ShowPassError(message);
-        SetPassErrorCode(1);
+        SetPassErrorCode(run_, 1);
         throw ParamStop{};
     }
     // Writes the text over the output file; false when the writing failed.
@@ -232,6 +232,7 @@ private:
 
     std::string formatValue(double v) const { return FormatExponent(v, params_.digits); }
 
+    PrepRun& run_;
     const std::string& input_;
     const std::string& output_;
     ParamReadResult& params_;
@@ -921,7 +922,7 @@ void ParamPass::report(std::size_t place, const std::string& message)
                   output_.substr(0, 260).c_str(), snippet.c_str());
     ShowPassError(buf);
     writeText();
-    SetPassErrorCode(1);
+    SetPassErrorCode(run_, 1);
     throw ParamStop{};
 }
 
@@ -963,28 +964,28 @@ void ParamPass::braceParameterLists()
 
 int ParamPass::run()
 {
-    SelectPrepFolder(PrepFolder::Project);
+    run_.selected = PrepFolder::Project;
     std::string prmName = ReplaceExtension(input_, ".prm");
     std::string parName = ReplaceExtension(input_, ".par");
-    par_ = OpenPrepFile(parName, "w");
+    par_ = OpenPrepFile(run_, parName, "w");
     if (!par_)
         failWriting(parName);
     writeParFile(true);
 
     if (params_.nested) {
-        auto prm = ReadPrepFile(prmName);
+        auto prm = ReadPrepFile(run_, prmName);
         if (!prm)
             fail("can't open " + prmName + " for input");
         unnest(*prm);
     } else {
-        auto in = ReadPrepFile(input_);
+        auto in = ReadPrepFile(run_, input_);
         if (!in)
             fail("can't open " + input_ + " for input");
         text_ = *in;
     }
     // Line ends as the text-mode reader delivers them.
     text_.erase(std::remove(text_.begin(), text_.end(), '\r'), text_.end());
-    out_ = OpenPrepFile(output_, "w");
+    out_ = OpenPrepFile(run_, output_, "w");
     if (!out_)
         failWriting(output_);
 
@@ -1025,9 +1026,9 @@ int ParamPass::run()
 
 } // namespace
 
-int RunParamPass(const std::string& inputPath, const std::string& outputPath, ParamReadResult& params)
+int RunParamPass(PrepRun& run, const std::string& inputPath, const std::string& outputPath, ParamReadResult& params)
 {
-    ParamPass pass(inputPath, outputPath, params);
+    ParamPass pass(run, inputPath, outputPath, params);
     try {
         return pass.run();
     } catch (const ParamStop&) {

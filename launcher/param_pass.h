@@ -32,6 +32,6 @@ struct InstanceGroup {
 // Runs the pass from `inputPath` to `outputPath` (stored names in the project
 // folder) with what the parameter reader found. Returns 0, or 1 after an
 // error (the pass error code is then 1). The input file is never rewritten.
-int RunParamPass(const std::string& inputPath, const std::string& outputPath, ParamReadResult& params);
+int RunParamPass(PrepRun& run, const std::string& inputPath, const std::string& outputPath, ParamReadResult& params);
 
 } // namespace launcher

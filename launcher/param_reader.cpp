@@ -101,6 +101,8 @@ void joinContinuations(LineSource& src, std::string& statement)
     }
 }
 
+// Ends the reading at a fault the user has been shown; ReadParams records
+// the failure in the run's error code and returns `result`.
 struct ReaderStop {
     int result;
 };
@@ -108,7 +110,6 @@ struct ReaderStop {
 [[noreturn]] void badSyntax(const std::string& what)
 {
     ShowPassError("\r*** ERROR *** Bad syntax for \r " + what);
-    SetPassErrorCode(1);
     throw ReaderStop{0};
 }
 
@@ -195,7 +196,6 @@ void firstReading(std::FILE* f, ParamReadResult& r)
                 newDefinition = false;
                 if (recursive) {
                     ShowPassError("\r*** ERROR *** Recursion not allowed in .PARAM for  \r " + name);
-                    SetPassErrorCode(1);
                     throw ReaderStop{4};
                 }
             }
@@ -271,7 +271,6 @@ void secondReading(std::FILE* f, ParamReadResult& r)
     std::string where = e.line != 0 ? "Line " + std::to_string(e.line) + " of " + netlistPath : netlistPath;
     ShowPassError("\r*** ERROR *** " + where + ":\r the parameter " + e.name +
                   " uses a name that no .PARAM defines, so it has no value.");
-    SetPassErrorCode(1);
     throw ReaderStop{4};
 }
 
@@ -648,44 +647,45 @@ bool ExprMentionsName(const ExprNode* tree, const std::string& name)
     return ExprMentionsName(tree->left.get(), name) || ExprMentionsName(tree->right.get(), name);
 }
 
-int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResult& result)
+int ReadParams(PrepRun& run, const std::string& netlistPath, PrepFolder folder, ParamReadResult& result)
 {
     ExprEvaluation expressions = std::move(result.expressions); // the caller's swept names and messages
     result = ParamReadResult{};
     result.expressions = std::move(expressions);
-    SelectPrepFolder(folder);
+    run.selected = folder;
     auto cantOpen = [&] {
-        AppendErrorText("can't open " + netlistPath + " for input");
-        SetPassErrorCode(1);
+        AppendErrorText(run, "can't open " + netlistPath + " for input");
+        SetPassErrorCode(run, 1);
         return 0;
     };
     try {
         {
-            PrepFile in = OpenPrepFile(netlistPath, "r");
+            PrepFile in = OpenPrepFile(run, netlistPath, "r");
             if (!in)
                 return cantOpen();
-            ReportPrepProgress("reading in " + netlistPath.substr(0, 260));
+            ReportPrepProgress(run, "reading in " + netlistPath.substr(0, 260));
             firstReading(in.get(), result);
             std::rewind(in.get());
             secondReading(in.get(), result);
         }
         evaluateAll(result, netlistPath);
-        PrepFile in = OpenPrepFile(netlistPath, "r");
+        PrepFile in = OpenPrepFile(run, netlistPath, "r");
         if (!in)
             return cantOpen();
         const std::string prmName = ReplaceExtension(netlistPath, ".prm");
-        PrepFile out = OpenPrepFile(prmName, "w");
+        PrepFile out = OpenPrepFile(run, prmName, "w");
         if (out)
             thirdReading(in.get(), out.get());
         if (!out || std::fflush(out.get()) != 0 || std::ferror(out.get())) {
             const int error = errno; // before the path lookup can change it
-            const std::string message = FileFailureText("write", PrepNativePath(prmName), error);
-            AppendErrorText(message);
+            const std::string message = FileFailureText("write", PrepNativePath(run, prmName), error);
+            AppendErrorText(run, message);
             ShowPassError(message);
-            SetPassErrorCode(1);
+            SetPassErrorCode(run, 1);
         }
         return 0;
     } catch (const ReaderStop& stop) {
+        SetPassErrorCode(run, 1);
         return stop.result;
     }
 }

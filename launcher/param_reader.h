@@ -5,7 +5,7 @@
 #pragma once
 
 #include "launcher/expr_evaluator.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 
 #include <cstdio>
 #include <optional>
@@ -66,6 +66,6 @@ bool ExprMentionsName(const ExprNode* tree, const std::string& name);
 // a .PARAM of the main circuit uses a name nothing defines (after a message
 // that names the file and the line); other failures set the pass error code
 // to 1 and return 0.
-int ReadParams(const std::string& netlistPath, PrepFolder folder, ParamReadResult& result);
+int ReadParams(PrepRun& run, const std::string& netlistPath, PrepFolder folder, ParamReadResult& result);
 
 } // namespace launcher

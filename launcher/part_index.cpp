@@ -1,6 +1,6 @@
 #include "launcher/part_index.h"
 
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 #include "platform/text.h"
 
 #include <cstdio>
@@ -30,25 +30,25 @@ bool readIndexLine(std::FILE* f, std::size_t limit, std::string& line)
     return any;
 }
 
-PrepFile openIndex(const std::string& folder)
+PrepFile openIndex(const PrepRun& run, const std::string& folder)
 {
     if (folder.empty())
         return nullptr;
-    return PrepFile(std::fopen(PrepNativePath(kIndexName, folder).c_str(), "r"));
+    return PrepFile(std::fopen(PrepNativePath(run, kIndexName, folder).c_str(), "r"));
 }
 
 } // namespace
 
-bool ReadLibraryPrefix(std::string& prefix)
+bool ReadLibraryPrefix(const PrepRun& run, std::string& prefix)
 {
-    const PrepFolders& folders = GetPrepFolders();
+    const PrepFolders& folders = run.folders;
     std::string line;
     bool found = false;
     std::string rootFolder = !folders.installRoot.empty() ? folders.installRoot : folders.project;
-    if (PrepFile f = openIndex(rootFolder))
+    if (PrepFile f = openIndex(run, rootFolder))
         found = readIndexLine(f.get(), 255, line) && !line.empty();
     if (!found) {
-        if (PrepFile f = openIndex(PrepNativePath("dv", folders.launcher)))
+        if (PrepFile f = openIndex(run, PrepNativePath(run, "dv", folders.launcher)))
             found = readIndexLine(f.get(), 255, line) && !line.empty();
     }
     if (!found)
@@ -62,12 +62,12 @@ bool ReadLibraryPrefix(std::string& prefix)
     return true;
 }
 
-bool FindLibraryInIndex(std::string& path)
+bool FindLibraryInIndex(const PrepRun& run, std::string& path)
 {
-    const PrepFolders& folders = GetPrepFolders();
-    PrepFile f = openIndex(folders.installRoot);
+    const PrepFolders& folders = run.folders;
+    PrepFile f = openIndex(run, folders.installRoot);
     if (!f)
-        f = openIndex(folders.launcher);
+        f = openIndex(run, folders.launcher);
     if (!f)
         return false;
     std::string wanted = platform::asciiUpper(path);

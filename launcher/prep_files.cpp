@@ -1,5 +1,7 @@
 #include "launcher/prep_files.h"
 
+#include "launcher/prep_run.h"
+
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -11,26 +13,14 @@ namespace launcher {
 
 namespace {
 
-PrepFolders g_folders;
-PrepFolder g_selected = PrepFolder::Project;
-
-} // namespace
-
-void SetPrepFolders(const PrepFolders& folders) { g_folders = folders; }
-const PrepFolders& GetPrepFolders() { return g_folders; }
-void SelectPrepFolder(PrepFolder folder) { g_selected = folder; }
-PrepFolder SelectedPrepFolder() { return g_selected; }
-
-namespace {
-
 // A native path taken in `base` (the selected folder when empty), with each
 // missing component matched without regard to case.
-std::string inFolder(std::string p, const std::string& base)
+std::string inFolder(const PrepRun& run, std::string p, const std::string& base)
 {
     if (p.empty() || p[0] != '/') {
         std::string folder = !base.empty() ? base
-                             : g_selected == PrepFolder::Project ? g_folders.project
-                                                                 : g_folders.launcher;
+                             : run.selected == PrepFolder::Project ? run.folders.project
+                                                                    : run.folders.launcher;
         if (!folder.empty())
             p = folder + (folder.back() == '/' ? "" : "/") + p;
     }
@@ -45,9 +35,9 @@ bool nativeExists(const std::string& native)
 
 } // namespace
 
-std::string PrepNativePath(const std::string& stored, const std::string& base)
+std::string PrepNativePath(const PrepRun& run, const std::string& stored, const std::string& base)
 {
-    std::string found = inFolder(platform::toNativePath(stored), base);
+    std::string found = inFolder(run, platform::toNativePath(stored), base);
     if (nativeExists(found))
         return found;
     // A netlist written as UTF-8 names its files in UTF-8 already: its bytes,
@@ -55,7 +45,7 @@ std::string PrepNativePath(const std::string& stored, const std::string& base)
     std::string asWritten = platform::utf8ToCp1252(stored);
     if (asWritten == stored)
         return found;
-    std::string written = inFolder(platform::toNativePath(asWritten), base);
+    std::string written = inFolder(run, platform::toNativePath(asWritten), base);
     return nativeExists(written) ? written : found;
 }
 
@@ -70,12 +60,12 @@ std::string FileFailureText(const std::string& action, const std::string& native
     return platform::utf8ToCp1252("Cannot " + action + " " + nativePath + ": " + reason + ".");
 }
 
-PrepFile OpenPrepFile(const std::string& stored, const char* mode)
+PrepFile OpenPrepFile(const PrepRun& run, const std::string& stored, const char* mode)
 {
     // A file that is written keeps the name it is given, in its folder as
     // found: a name that differs only in case is another file (a twin
     // netlist's), which writing must not replace.
-    const std::string found = PrepNativePath(stored);
+    const std::string found = PrepNativePath(run, stored);
     const std::string given = platform::toNativePath(stored);
     const std::string native =
         mode[0] == 'r' ? found : found.substr(0, found.rfind('/') + 1) + given.substr(given.rfind('/') + 1);
@@ -89,9 +79,9 @@ PrepFile OpenPrepFile(const std::string& stored, const char* mode)
     return PrepFile(std::fopen(native.c_str(), mode));
 }
 
-std::optional<std::string> ReadPrepFile(const std::string& stored)
+std::optional<std::string> ReadPrepFile(const PrepRun& run, const std::string& stored)
 {
-    PrepFile f = OpenPrepFile(stored, "rb");
+    PrepFile f = OpenPrepFile(run, stored, "rb");
     if (!f)
         return std::nullopt;
     std::string text;

@@ -21,18 +21,14 @@ struct PrepFolders {
 
 enum class PrepFolder { Project, Launcher };
 
-void SetPrepFolders(const PrepFolders& folders);
-const PrepFolders& GetPrepFolders();
-// Selects the folder against which relative names resolve.
-void SelectPrepFolder(PrepFolder folder);
-PrepFolder SelectedPrepFolder();
+struct PrepRun;
 
 // The native path of a stored name: backslashes become slashes, a drive prefix
-// is dropped, a relative name is taken in `base` (the selected folder when
-// empty), and a missing component is matched without regard to case. A name
+// is dropped, a relative name is taken in `base` (the run's selected folder
+// when empty), and a missing component is matched without regard to case. A name
 // that is UTF-8 text (a netlist written as UTF-8) and names no file once taken
 // as Windows-1252 is taken as the UTF-8 name it is, when that file exists.
-std::string PrepNativePath(const std::string& stored, const std::string& base = {});
+std::string PrepNativePath(const PrepRun& run, const std::string& stored, const std::string& base = {});
 
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept
@@ -50,10 +46,10 @@ using PrepFile = std::unique_ptr<std::FILE, FileCloser>;
 // named as such (a missing file in a folder that exists is not).
 std::string FileFailureText(const std::string& action, const std::string& nativePath, int error);
 
-// Opens a stored name in the selected folder with a C stream mode.
-PrepFile OpenPrepFile(const std::string& stored, const char* mode);
+// Opens a stored name in the run's selected folder with a C stream mode.
+PrepFile OpenPrepFile(const PrepRun& run, const std::string& stored, const char* mode);
 // Reads a whole file; nullopt when it cannot be opened.
-std::optional<std::string> ReadPrepFile(const std::string& stored);
+std::optional<std::string> ReadPrepFile(const PrepRun& run, const std::string& stored);
 
 // The path with its extension (from the last '.' of the file name) replaced
 // by `extension` (which includes its dot), or `extension` appended.

@@ -1,26 +1,19 @@
 #include "launcher/prep_progress.h"
 
+#include "launcher/prep_run.h"
+
 namespace launcher {
 
-namespace {
-
-PrepProgressSink* g_sink = nullptr;
-
-} // namespace
-
-void SetPrepProgressSink(PrepProgressSink* sink) { g_sink = sink; }
-PrepProgressSink* GetPrepProgressSink() { return g_sink; }
-
-void ReportPrepProgress(const std::string& text)
+void ReportPrepProgress(const PrepRun& run, const std::string& text)
 {
-    if (g_sink)
-        g_sink->ShowProgress(text);
+    if (run.progress)
+        run.progress->ShowProgress(text);
 }
 
-void KeepPrepAlive()
+void KeepPrepAlive(const PrepRun& run)
 {
-    if (g_sink)
-        g_sink->KeepAlive();
+    if (run.progress)
+        run.progress->KeepAlive();
 }
 
 } // namespace launcher

@@ -1,7 +1,7 @@
 // Progress of the netlist preprocessor. The passes hand short texts ("reading
 // in ...", "loading include files", ...) to the launcher's status display and
 // give the user interface a chance to stay responsive before each file read.
-// Without an installed sink both go nowhere.
+// Without a sink in the run both go nowhere.
 #pragma once
 
 #include <string>
@@ -17,28 +17,11 @@ public:
     virtual void KeepAlive() {}
 };
 
-// Installs a sink (not owned); nullptr removes it.
-void SetPrepProgressSink(PrepProgressSink* sink);
-PrepProgressSink* GetPrepProgressSink();
+struct PrepRun;
 
-// Hands a text to the installed sink.
-void ReportPrepProgress(const std::string& text);
-// Calls the installed sink's KeepAlive.
-void KeepPrepAlive();
-
-// Installs a sink for the lifetime of the object and restores the previous one.
-class ScopedPrepProgressSink {
-public:
-    explicit ScopedPrepProgressSink(PrepProgressSink* sink) : previous_(GetPrepProgressSink())
-    {
-        SetPrepProgressSink(sink);
-    }
-    ~ScopedPrepProgressSink() { SetPrepProgressSink(previous_); }
-    ScopedPrepProgressSink(const ScopedPrepProgressSink&) = delete;
-    ScopedPrepProgressSink& operator=(const ScopedPrepProgressSink&) = delete;
-
-private:
-    PrepProgressSink* previous_;
-};
+// Hands a text to the run's sink.
+void ReportPrepProgress(const PrepRun& run, const std::string& text);
+// Calls the run's sink's KeepAlive.
+void KeepPrepAlive(const PrepRun& run);
 
 } // namespace launcher

@@ -32,9 +32,9 @@ std::string upToFirstDot(const std::string& name)
 
 // The "name = value" lines of an engine listing, as one block of the batch
 // listing (empty when the listing holds none).
-std::string measurementBlock(const std::string& listing)
+std::string measurementBlock(const PrepRun& run, const std::string& listing)
 {
-    auto text = ReadPrepFile(listing);
+    auto text = ReadPrepFile(run, listing);
     if (!text)
         return {};
     std::string block;
@@ -51,15 +51,15 @@ std::string measurementBlock(const std::string& listing)
     return block;
 }
 
-void appendToListing(const std::string& listing, const std::string& block)
+void appendToListing(const PrepRun& run, const std::string& listing, const std::string& block)
 {
-    PrepFile f = OpenPrepFile(listing, "ab");
+    PrepFile f = OpenPrepFile(run, listing, "ab");
     std::string text = block + "\n";
     if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size())
         ShowLauncherError("Can't open " + listing + " to write");
 }
 
-void removeFile(const std::string& stored) { std::remove(PrepNativePath(stored).c_str()); }
+void removeFile(const PrepRun& run, const std::string& stored) { std::remove(PrepNativePath(run, stored).c_str()); }
 
 // Counts the error boxes shown while it lives, passing every box on: a pass
 // that reports an error (a file it cannot open) and goes on has still found
@@ -89,22 +89,26 @@ private:
 
 } // namespace
 
-CRunController::CRunController(IpcBillboard& billboard) : bill_(&billboard) { LoadRunOptions(); }
+CRunController::CRunController(LauncherState& launcher)
+    : launcher_(launcher), bill_(&launcher.billboard), prep_(launcher.prep), optionRecord_(launcher.runOptions)
+{
+    LoadRunOptions();
+}
 
 void CRunController::LoadRunOptions()
 {
-    FillRunOptionsIfNeeded();
-    SetWorkingFolder(1);
-    options = RunOptions();
+    FillRunOptionsIfNeeded(optionRecord_);
+    SetWorkingFolder(launcher_, 1);
+    options = optionRecord_;
     closeOthers = options.closeOpenedApps ? 9 : 8;
     simPause = options.simPause != 0;
 }
 
-bool CRunController::errorFileFailed() { return ReadErrorFile() == '1'; }
+bool CRunController::errorFileFailed() { return ReadErrorFile(prep_) == '1'; }
 
 void CRunController::armAbort()
 {
-    ArmBatchAbort([this] {
+    ArmBatchAbort(prep_, [this] {
         batchAborted = true;
         ResetRun();
     });
@@ -165,7 +169,7 @@ int CRunController::Simulate()
     }
     if (batchState == 5 && refuseBesideForeignEngine())
         return 2;
-    SetWorkingFolder(1);
+    SetWorkingFolder(launcher_, 1);
     if ((options.monte || options.nomMonte) && batchState == 5) {
         platform::crtSrand(12345);
         platform::crtRand();
@@ -178,12 +182,12 @@ int CRunController::Simulate()
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
         b.setByte(B::kSimulatorCommand, 1);
         if (options.monte)
-            removeFile(FirstResultPath(netlistName));
+            removeFile(prep_, FirstResultPath(netlistName));
         prepareMonteCarlo(options.nomMonte != 0);
         return 0;
     }
     if ((options.opt || options.firstOpt) && batchState == 5) {
-        ResetErrorFile();
+        ResetErrorFile(prep_);
         toolWait = 0;
         batchState = 7;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
@@ -191,7 +195,7 @@ int CRunController::Simulate()
         batchAborted = false;
         armAbort();
         if (options.opt)
-            removeFile(OptReportName(netlistName));
+            removeFile(prep_, OptReportName(netlistName));
         optRuns = 0;
         optPhase = 0;
         prepareOptimizer(options.firstOpt != 0);
@@ -202,10 +206,11 @@ int CRunController::Simulate()
         ResetRun();
         return 2;
     }
-    if (autoState != 0 && !(Launcher().options & opt::RunSpice)) {
+    if (autoState != 0 && !(launcher_.options & opt::RunSpice)) {
         AutomaticRunEnd prepared_only;
-        prepared_only.note = "prepared " + PrepNativePath(prepared) + " without simulating it; -runspice also runs it";
-        EndAutomaticRun(prepared_only);
+        prepared_only.note =
+            "prepared " + PrepNativePath(prep_, prepared) + " without simulating it; -runspice also runs it";
+        EndAutomaticRun(launcher_, prepared_only);
         autoState = 4;
         toolWait = 2;
         return 0;
@@ -217,13 +222,13 @@ int CRunController::Simulate()
 
 bool CRunController::refuseBesideForeignEngine()
 {
-    if (!ForeignEngineRunning())
+    if (!ForeignEngineRunning(launcher_))
         return false;
     ShowLauncherError("Another simulation is running in this mailbox, which this Marriks did not start.\n"
                       "It is left to finish; simulate again when it has ended.");
     // An automatic run ends, failed.
     if (autoState != 0) {
-        EndFailedAutomaticRun(exitcode::Refused, "another simulation runs in its mailbox");
+        EndFailedAutomaticRun(launcher_, exitcode::Refused, "another simulation runs in its mailbox");
         autoState = 4;
     }
     ResetRun();
@@ -233,23 +238,23 @@ bool CRunController::refuseBesideForeignEngine()
 void CRunController::startEngine(const std::string& netlist, bool runOn)
 {
     StartTool(*this, ToolKind::Simulator, (runOn ? std::string(kEngineRunOnOption) : std::string()) + netlist);
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     if (autoState == 0 || L.remoteSpice != 0 || L.engineProcess.started())
         return;
     // The start failed (its message is out): nothing will end the run but this.
-    EndFailedAutomaticRun(exitcode::EngineFailed, "the simulator engine could not be started");
+    EndFailedAutomaticRun(launcher_, exitcode::EngineFailed, "the simulator engine could not be started");
     ResetRun();
 }
 
 bool CRunController::EngineCameAndWent()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     return L.engineProcess.started() && !L.engineProcess.running();
 }
 
 bool CRunController::AutomaticRunOver()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     if (BatchRunning())
         return false;
     if (L.engineProcess.started() ? L.engineProcess.running() : EngineRunning(*bill_) || EngineBusy(*bill_))
@@ -260,10 +265,10 @@ bool CRunController::AutomaticRunOver()
 
 void CRunController::recordEngineEnd()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     B& b = *bill_;
     AutomaticRunEnd end;
-    end.listing = PrepNativePath(ReplaceFileExtension(preparedNetlist, ".out"));
+    end.listing = PrepNativePath(prep_, ReplaceFileExtension(preparedNetlist, ".out"));
     platform::Process& engine = L.engineProcess;
     // The engine ends with 0 after a good run and 1 after a run with errors;
     // its status byte may have been cleared by the service pass before then.
@@ -282,7 +287,7 @@ void CRunController::recordEngineEnd()
                        : "the simulator engine was ended by signal " + std::to_string(engine.terminatingSignal()) +
                              " before it finished";
         ShowLauncherError("The simulator engine Tessaly4 ended before it finished the run of " +
-                          PrepNativePath(preparedNetlist) + " (" +
+                          PrepNativePath(prep_, preparedNetlist) + " (" +
                           (engine.exitedNormally() ? "exit status " + std::to_string(engine.exitCode())
                                                    : "signal " + std::to_string(engine.terminatingSignal())) +
                           ").");
@@ -298,13 +303,13 @@ void CRunController::recordEngineEnd()
         end.exitStatus = exitcode::RunErrors;
     if (end.exitStatus != exitcode::Finished && end.errors == 0)
         end.errors = 1;
-    EndAutomaticRun(end);
+    EndAutomaticRun(launcher_, end);
 }
 
 bool CRunController::NextPassProceeds()
 {
     const B& b = *bill_;
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     if (b.byte(B::kEditorPresent) || b.byte(B::kSchematicPresent) || b.byte(B::kViewerPresent) ||
         b.byte(B::kHandshake) || EngineRunning(b) || EngineBusy(b))
         return false;
@@ -321,7 +326,7 @@ void CRunController::Restart()
     // that two runs never share the mailbox's engine bytes; one that this
     // launcher did not start is left to finish (Simulate refuses to run
     // beside it).
-    if (EngineRunning(b) && !ForeignEngineRunning()) {
+    if (EngineRunning(b) && !ForeignEngineRunning(launcher_)) {
         b.setByte(B::kSimulatorCommand, B::kCommandQuit);
         restartPending = 1;
     } else {
@@ -332,9 +337,9 @@ void CRunController::Restart()
 
 int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
 {
-    LauncherState& L = Launcher();
-    ResetErrorFile();
-    ClearPassErrors();
+    LauncherState& L = launcher_;
+    ResetErrorFile(prep_);
+    ClearPassErrors(prep_);
     if (L.hooks.raiseSelector)
         L.hooks.raiseSelector();
     if (L.hooks.waitCursor)
@@ -347,7 +352,7 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
         if (failed)
             return;
         int r = StartTool(*this, k, n, from, to);
-        if (r != 0 || PassErrorCode() != 0 || errorFileFailed())
+        if (r != 0 || PassErrorCode(prep_) != 0 || errorFileFailed())
             failed = 1;
     };
     if (options.include && options.param) {
@@ -378,7 +383,8 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
     if (failed || errorFileFailed() || errorsShown) {
         if (autoState != 0) {
-            EndFailedAutomaticRun(exitcode::PreparationFailed, "the preprocessor stopped it", errorBoxes.count);
+            EndFailedAutomaticRun(launcher_, exitcode::PreparationFailed, "the preprocessor stopped it",
+                                  errorBoxes.count);
         }
         ResetRun();
         return 1;
@@ -393,7 +399,7 @@ void CRunController::prepareMonteCarlo(bool nominal)
     if (RunPreprocessing(options.paramAfterMonte != 0, prepared) != 0)
         return;
     preparedNetlist = prepared;
-    if (mcCaseFiles.Begin(nominal, prepared) != 0)
+    if (mcCaseFiles.Begin(prep_, nominal, prepared) != 0)
         ResetRun();
 }
 
@@ -406,10 +412,10 @@ void CRunController::prepareOptimizer(bool firstOnly)
     optFinished = 0;
     optimizer = OptimizerState{};
     if (firstOnly) {
-        if (RunOptimizerPass(optimizer, prepared) == 0)
-            WriteStepNetlist(optimizer, prepared);
+        if (RunOptimizerPass(prep_, optimizer, prepared) == 0)
+            WriteStepNetlist(prep_, optimizer, prepared);
     } else {
-        OptimizerStart(optimizer, prepared);
+        OptimizerStart(prep_, optimizer, prepared);
     }
 }
 
@@ -422,7 +428,7 @@ void CRunController::prepareOptimizer(bool firstOnly)
 bool CRunController::waitForEngine()
 {
     B& b = *bill_;
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     const bool ownEngineRuns = L.engineProcess.started() && L.engineProcess.running();
     if (EngineRunning(b) && L.engineProcess.started() && !ownEngineRuns)
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
@@ -446,7 +452,8 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (collect)
-        CollectMonteCarloResults("Monte Carlo", FirstResultPath(netlistName), preparedNetlist, options.monte != 0);
+        CollectMonteCarloResults(prep_, "Monte Carlo", FirstResultPath(netlistName), preparedNetlist,
+                                 options.monte != 0);
 }
 
 void CRunController::MonteCarloStep()
@@ -461,7 +468,7 @@ void CRunController::MonteCarloStep()
         }
         // Each case's netlist is written as the case starts, so that a batch
         // stopped between cases leaves only the cases it ran.
-        if (mcCaseFiles.WriteCase(mcLot, mcCase) != 0) {
+        if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
             ResetRun();
             return;
         }
@@ -503,13 +510,13 @@ void CRunController::MonteCarloStep()
         // Every case is run: its measurements join the batch listing, and the
         // next case starts on a later pass. The last case's output becomes the
         // batch output that the viewer shows.
-        appendToListing(FirstResultPath(netlistName), measurementBlock(caseOutputName));
+        appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
         if (mcLot <= mcLots) {
             mcPhase = 0;
             return;
         }
-        removeFile(monteOutputName);
-        std::rename(PrepNativePath(caseOutputName).c_str(), PrepNativePath(monteOutputName).c_str());
+        removeFile(prep_, monteOutputName);
+        std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
         endMonteCarlo(true, true);
         OpenViewer(*this);
         toolWait = 0;
@@ -523,14 +530,14 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
 {
     B& b = *bill_;
     batchState = 5;
-    DisarmBatchAbort();
+    DisarmBatchAbort(prep_);
     b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
     b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
     optPhase = 0;
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (summary)
-        OptimizerFinish(optimizer, preparedNetlist);
+        OptimizerFinish(prep_, optimizer, preparedNetlist);
 }
 
 void CRunController::OptimizerStep()
@@ -541,7 +548,7 @@ void CRunController::OptimizerStep()
     if (optPhase == 0) {
         batchAborted = false;
         if (optRuns > 0 && !options.firstOpt) {
-            OptimizerAdvance(optimizer, b);
+            OptimizerAdvance(prep_, optimizer, b);
             optFinished = optimizer.finished ? 1 : optFinished;
         }
         ++optRuns;
@@ -550,7 +557,7 @@ void CRunController::OptimizerStep()
             return;
         }
         optPhase = 2;
-        if (!options.firstOpt && OptimizerWriteStep(optimizer, preparedNetlist) != 0)
+        if (!options.firstOpt && OptimizerWriteStep(prep_, optimizer, preparedNetlist) != 0)
             return; // the abort point has reset the run
         std::string stepNetlist = OptStepNetlistName(preparedNetlist);
         if (options.paramAfterOpt)
@@ -588,12 +595,12 @@ void CRunController::ResetRun()
     B& b = *bill_;
     // An automatic run that is reset before its end ends failed.
     if (autoState == 2 || autoState == 3) {
-        EndFailedAutomaticRun(exitcode::EngineFailed, "the run was reset before it ended");
+        EndFailedAutomaticRun(launcher_, exitcode::EngineFailed, "the run was reset before it ended");
         autoState = 4;
     }
     toolWait = 0;
     batchState = 5;
-    DisarmBatchAbort();
+    DisarmBatchAbort(prep_);
     b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
     for (std::size_t off : {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand,
                             B::kSchematicStartRequest, B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
@@ -602,7 +609,7 @@ void CRunController::ResetRun()
     b.clear(B::kCompletionStatus);
     optPhase = 0;
     mcPhase = 0;
-    SetWorkingFolder(1);
+    SetWorkingFolder(launcher_, 1);
     mcCases = mcLots = mcLot = mcCase = 0;
     LoadRunOptions();
     b.clear(B::kSchematicSimRequest);

@@ -9,6 +9,7 @@
 #include "launcher/expr_evaluator.h"
 #include "launcher/montecarlo_pass.h"
 #include "launcher/optimizer_pass.h"
+#include "launcher/prep_run.h"
 #include "launcher/run_options.h"
 
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace launcher {
+
+struct LauncherState;
 
 // The countdowns of the service pass and what its close sequence has told
 // the other programs so far.
@@ -31,7 +34,10 @@ enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param }
 
 class CRunController {
 public:
-    explicit CRunController(IpcBillboard& billboard);
+    // The controller of `launcher` (which outlives it): it serves the
+    // launcher's mailbox, prepares circuits with the launcher's run and copies
+    // its options from the launcher's record.
+    explicit CRunController(LauncherState& launcher);
 
     // The four operations of the service pass.
     int Simulate();
@@ -47,6 +53,8 @@ public:
     bool RequestSaveBeforeSimulation();
 
     IpcBillboard& billboard() { return *bill_; }
+    PrepRun& prep() { return prep_; }
+    LauncherState& launcher() { return launcher_; }
 
     // ---- state of the service pass ----
     int autoState = 0;
@@ -119,7 +127,10 @@ private:
     // Records the end of an automatic run from how its engine ended.
     void recordEngineEnd();
 
+    LauncherState& launcher_;
     IpcBillboard* bill_;
+    PrepRun& prep_;
+    RunOptionRecord& optionRecord_;
 };
 
 } // namespace launcher

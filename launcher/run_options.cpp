@@ -4,24 +4,16 @@
 
 namespace launcher {
 
-namespace {
-RunOptionRecord g_record;
-} // namespace
-
-RunOptionRecord& RunOptions() { return g_record; }
-
-void FillRunOptionsIfNeeded()
+void FillRunOptionsIfNeeded(RunOptionRecord& record)
 {
-    if (!g_record.tag.empty())
+    if (!record.tag.empty())
         return;
-    g_record.tag = kRunOptionTag;
-    g_record.secondTag = kRunOptionTag;
-    g_record.include = 1;
-    g_record.param = 1;
-    g_record.simPause = 1;
+    record.tag = kRunOptionTag;
+    record.secondTag = kRunOptionTag;
+    record.include = 1;
+    record.param = 1;
+    record.simPause = 1;
 }
-
-void ResetRunOptions() { g_record = RunOptionRecord{}; }
 
 int* SimControlModel::variable(int control)
 {
@@ -59,10 +51,10 @@ void SimControlModel::restore(std::initializer_list<int> controls)
         greyed_[c - 100] = false;
 }
 
-void SimControlModel::Load()
+void SimControlModel::Load(RunOptionRecord& record)
 {
-    FillRunOptionsIfNeeded();
-    v_ = g_record;
+    FillRunOptionsIfNeeded(record);
+    v_ = record;
     if (v_.lots < 1)
         v_.lots = 1;
     if (v_.cases < 1)
@@ -135,17 +127,17 @@ bool SimControlModel::EditChanged(int control, const std::string& text)
     return false;
 }
 
-void SimControlModel::Ok()
+void SimControlModel::Ok(RunOptionRecord& record) const
 {
-    FillRunOptionsIfNeeded();
-    std::string tag = g_record.tag;
-    g_record = v_;
-    g_record.tag = tag;
-    g_record.secondTag = kRunOptionTag;
-    if (g_record.lots < 1)
-        g_record.lots = 1;
-    if (g_record.cases < 1)
-        g_record.cases = 1;
+    FillRunOptionsIfNeeded(record);
+    std::string tag = record.tag;
+    record = v_;
+    record.tag = tag;
+    record.secondTag = kRunOptionTag;
+    if (record.lots < 1)
+        record.lots = 1;
+    if (record.cases < 1)
+        record.cases = 1;
 }
 
 int SimControlModel::Value(int control) const

@@ -1,6 +1,6 @@
-// The launcher's run options: one record per process, in memory only, set by
-// the Simulation Control dialog or one option at a time through automation,
-// and copied by the run controller before each use.
+// The launcher's run options: one record per launcher (its state holds it),
+// in memory only, set by the Simulation Control dialog or one option at a
+// time through automation, and copied by the run controller before each use.
 #pragma once
 
 #include <string>
@@ -31,13 +31,9 @@ inline constexpr const char* kRunOptionTag = "Marriks7.06211";
 // is held to it too.
 inline constexpr int kMaxMonteCarloCount = 32000;
 
-// The one record of the process.
-RunOptionRecord& RunOptions();
 // Fills the record with its initial values when its tag is empty: the tag in
 // both fields; Include, Param and SimPause on; everything else 0.
-void FillRunOptionsIfNeeded();
-// Back to the never-filled state (a new launcher start; tests).
-void ResetRunOptions();
+void FillRunOptionsIfNeeded(RunOptionRecord& record);
 
 // The option a setter stores: a negative value (an automation true) becomes 1.
 inline int StoredOptionValue(int value) { return value < 0 ? 1 : value; }
@@ -65,7 +61,7 @@ public:
 
     // Loads from the record (filled first when needed), Lots and Cases at
     // least 1, and greys the boxes the loaded values exclude.
-    void Load();
+    void Load(RunOptionRecord& record);
     // A click on a check box; greyed boxes do not react.
     void Click(int control);
     // An edit change of 106 or 107: the text read as a decimal number (at most
@@ -73,7 +69,7 @@ public:
     // limit and the result is true (the dialog beeps).
     bool EditChanged(int control, const std::string& text);
     // Writes the variables into the record (Lots and Cases at least 1).
-    void Ok();
+    void Ok(RunOptionRecord& record) const;
 
     int Value(int control) const;
     bool Greyed(int control) const;

@@ -19,10 +19,10 @@
 
 namespace launcher {
 
-bool ShowSimulationControl(QWidget* parent)
+bool ShowSimulationControl(LauncherState& launcher, QWidget* parent)
 {
     SimControlModel model;
-    model.Load();
+    model.Load(launcher.runOptions);
 
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Simulation Control"));
@@ -103,8 +103,8 @@ bool ShowSimulationControl(QWidget* parent)
 
     bool ok = dialog.exec() == QDialog::Accepted;
     if (ok)
-        model.Ok();
-    if (auto& c = Launcher().controller)
+        model.Ok(launcher.runOptions);
+    if (auto& c = launcher.controller)
         c->LoadRunOptions();
     return ok;
 }

@@ -6,8 +6,10 @@ class QWidget;
 
 namespace launcher {
 
+struct LauncherState;
+
 // Runs the dialog modally and then reloads the run controller's copy of the
 // options. True when OK stored the options.
-bool ShowSimulationControl(QWidget* parent);
+bool ShowSimulationControl(LauncherState& launcher, QWidget* parent);
 
 } // namespace launcher

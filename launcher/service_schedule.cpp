@@ -16,7 +16,7 @@ ServiceSchedule::~ServiceSchedule()
 
 ServiceSchedule::Next ServiceSchedule::pass()
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = launcher_;
     ServeBillboardRequests(L.controller.get());
     watchEngine();
     if (L.notForAutomation && L.billboard.byte(IpcBillboard::kLauncherServing) == 0 &&
@@ -38,7 +38,7 @@ int ServiceSchedule::takeNewEngineEndDescriptor()
 
 void ServiceSchedule::watchEngine()
 {
-    const platform::Process& engine = Launcher().engineProcess;
+    const platform::Process& engine = launcher_.engineProcess;
     if (!engine.started() || engine.pid() == watchedPid_)
         return;
     if (engineFd_ >= 0)

@@ -11,6 +11,8 @@
 
 namespace launcher {
 
+struct LauncherState;
+
 class ServiceSchedule {
 public:
     static constexpr int kFallbackMs = 10;
@@ -20,7 +22,8 @@ public:
     // or the end of the launcher (its last user is gone).
     enum class Next { Later, AtOnce, End };
 
-    ServiceSchedule() = default;
+    // Serves `launcher` (which outlives the schedule).
+    explicit ServiceSchedule(LauncherState& launcher) : launcher_(launcher) {}
     ServiceSchedule(const ServiceSchedule&) = delete;
     ServiceSchedule& operator=(const ServiceSchedule&) = delete;
     ~ServiceSchedule();
@@ -37,6 +40,7 @@ public:
 private:
     void watchEngine();
 
+    LauncherState& launcher_;
     int engineFd_ = -1;
     bool engineFdTaken_ = true;
     pid_t watchedPid_ = -1;

@@ -110,11 +110,11 @@ std::string LaunchFailureText(const ToolEntry& tool, const std::string& nativePr
 // The engine is given the name of this launcher's private mailbox with the
 // option, so that it meets the launcher whatever netlist it runs (a batch's
 // case netlists lie in a folder of their own).
-void nameTheEngineMailbox(std::vector<std::string>& argv)
+void nameTheEngineMailbox(const LauncherState& L, std::vector<std::string>& argv)
 {
     for (std::string& word : argv)
         if (word == kEngineMailboxOption)
-            word += "=" + Launcher().billboardName;
+            word += "=" + L.billboardName;
 }
 
 } // namespace
@@ -199,9 +199,8 @@ std::vector<std::string> SplitArgumentText(const std::string& text)
     return words;
 }
 
-bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
+bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& arguments)
 {
-    LauncherState& L = Launcher();
     IpcBillboard& b = L.billboard;
     const ToolEntry* tool = findTool(toolId);
     if (!tool)
@@ -224,7 +223,7 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
     CRunController* c = L.controller.get();
     if (toolId == kToolSimulator && c && (c->batchState == 6 || c->batchState == 7))
         b.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
-    SetWorkingFolder(1);
+    SetWorkingFolder(L, 1);
     if (L.remoteSpice) {
         b.clear(IpcBillboard::kSchematicSimRequest);
         b.clear(IpcBillboard::kSimulatorBusy);
@@ -240,7 +239,7 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
         if (!word.empty() && word[0] != '-' && word[0] != '/')
             word = platform::toNativePath(word);
     if (toolId == kToolSimulator)
-        nameTheEngineMailbox(argv);
+        nameTheEngineMailbox(L, argv);
     platform::StartOptions so;
     if (!L.projectFolder.empty())
         so.workingFolder = platform::nativePathFor(L.projectFolder);
@@ -264,12 +263,11 @@ bool LaunchTool(std::uint32_t toolId, const std::string& arguments)
 int BuildFilePairArgs(CRunController& c, std::string& out, const std::string& file, const std::string& first,
                       const std::string& second)
 {
-    (void)c;
     std::string a = first.empty() ? file : ReplaceFileExtension(file, first);
     std::string bpart = ReplaceFileExtension(file, second);
     std::string text = a + " " + bpart + " ";
     if (text.size() >= 256) {
-        ShowBatchError("File names are too long, please shorten");
+        ShowBatchError(c.prep(), "File names are too long, please shorten");
         return -1;
     }
     out = text;
@@ -304,7 +302,7 @@ std::string NthFileName(int n, const std::string& text)
 int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, const std::string& firstExtension,
               const std::string& secondExtension)
 {
-    LauncherState& L = Launcher();
+    LauncherState& L = c.launcher();
     c.tool = tool;
     c.programName = programNameOf(tool);
     ToShortText(c.programName);
@@ -334,7 +332,7 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
         }
     }
     if (args.size() > kShortTextMax) {
-        ShowBatchError("File names are too long, please shorten");
+        ShowBatchError(c.prep(), "File names are too long, please shorten");
         return -1;
     }
     c.argumentText = args;
@@ -346,7 +344,7 @@ int DispatchTool(CRunController& c)
     IpcBillboard& b = c.billboard();
     if (std::uint32_t id = toolIdOf(c.tool)) {
         b.setBusyWord(0);
-        LaunchTool(id, c.argumentText);
+        LaunchTool(c.launcher(), id, c.argumentText);
         b.setBusyWord(0);
         return 0;
     }
@@ -356,12 +354,12 @@ int DispatchTool(CRunController& c)
         b.setBusyWord(1);
         IncludeOptions io;
         io.optimizer = c.options.opt || c.options.firstOpt;
-        RunIncludePass(input, output, io, &c.sweepNames);
+        RunIncludePass(c.prep(), input, output, io, &c.sweepNames);
         b.setBusyWord(0);
         return 0;
     }
     std::string prepared = input;
-    if (RunBinningPass(input, &prepared) != 0)
+    if (RunBinningPass(c.prep(), input, &prepared) != 0)
         return 1;
     if (prepared.empty())
         prepared = input;
@@ -369,9 +367,9 @@ int DispatchTool(CRunController& c)
         b.setBusyWord(1);
         ParamReadResult params;
         params.expressions.sweepNames = c.sweepNames;
-        if (ReadParams(prepared, PrepFolder::Project, params) != 0)
+        if (ReadParams(c.prep(), prepared, PrepFolder::Project, params) != 0)
             return 1;
-        RunParamPass(prepared, output, params);
+        RunParamPass(c.prep(), prepared, output, params);
     }
     b.setBusyWord(0);
     return 0;
@@ -384,7 +382,7 @@ void QuitTool(CRunController& c, ToolKind tool)
     case ToolKind::Schematic: b.commandSchematic(IpcBillboard::kCommandQuit); break;
     case ToolKind::TextEditor: b.commandTextEditor(IpcBillboard::kCommandQuit); break;
     case ToolKind::Simulator:
-        if (!ForeignEngineRunning())
+        if (!ForeignEngineRunning(c.launcher()))
             b.commandSimulator(IpcBillboard::kCommandQuit);
         break;
     default: break;
@@ -414,7 +412,7 @@ void OpenViewer(CRunController& c)
     IpcBillboard& b = c.billboard();
     if (b.byte(IpcBillboard::kViewerPresent)) {
         const std::string& name = c.batchState == 6 && !c.monteOutputName.empty() ? c.monteOutputName : c.netlistName;
-        b.setOutputPath(Launcher().projectFolder + ReplaceFileExtension(name, ".out"));
+        b.setOutputPath(c.launcher().projectFolder + ReplaceFileExtension(name, ".out"));
     }
     StartTool(c, ToolKind::Viewer, c.netlistName);
     c.toolWait = 1;

@@ -11,6 +11,8 @@
 
 namespace launcher {
 
+struct LauncherState;
+
 // Tool ids: four characters compared as one 32-bit value.
 constexpr std::uint32_t ToolId(const char (&id)[5])
 {
@@ -33,7 +35,7 @@ std::vector<std::string> SplitArgumentText(const std::string& text);
 
 // Starts the tool or posts its request code. False when a start failed
 // (after "Launch Failed").
-bool LaunchTool(std::uint32_t toolId, const std::string& arguments);
+bool LaunchTool(LauncherState& launcher, std::uint32_t toolId, const std::string& arguments);
 
 // Records the program and builds its argument text, then DispatchTool.
 // -1 when the argument text could not be built, else the dispatch result

@@ -3,6 +3,7 @@
 // object (served by this test process), and is then driven through it.
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
+#include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
@@ -95,7 +96,7 @@ protected:
             new QCoreApplication(argc, argv);
         if (platform::sessionBusAvailable()) {
             platform::setBusCallTimeout(20000);
-            launcher::RegisterAutomation("engine session test");
+            launcher::RegisterAutomation(launcher::Launcher(), "engine session test");
         }
     }
 
@@ -103,8 +104,8 @@ protected:
     {
         ASSERT_TRUE(platform::sessionBusAvailable())
             << "no session bus; run the test under dbus-run-session, as ctest does";
-        ASSERT_NE(launcher::MarriksObject(), nullptr);
-        launcher::MarriksObject()->spiceAdvise.reset();
+        ASSERT_NE(launcher::MarriksObject(launcher::Launcher()), nullptr);
+        launcher::MarriksObject(launcher::Launcher())->spiceAdvise.reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::temp_directory_path() / ("tessaly4-session-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(folder_);
@@ -151,9 +152,9 @@ protected:
         std::string error;
         engine_ = platform::Process::start(kEngine, options, {}, &error);
         EXPECT_TRUE(engine_.started()) << error;
-        EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise != nullptr; }))
+        EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr; }))
             << "the engine did not hand over its session";
-        return launcher::MarriksObject()->spiceAdvise;
+        return launcher::MarriksObject(launcher::Launcher())->spiceAdvise;
     }
 
     bool runDone()
@@ -380,7 +381,7 @@ TEST_F(EngineSessionTest, LiveDataPauseRunStopAndQuitByCall)
     session->call("Quit");
     ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 0x01, 0);
-    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise == nullptr; }));
+    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise == nullptr; }));
     EXPECT_TRUE(waitFor([] { return !platform::isObjectRunning("Simtrel4.Application.1"); }));
 }
 
@@ -394,7 +395,7 @@ TEST_F(EngineSessionTest, QuitByteDuringAPausedRunEndsTheEngine)
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0); // no listing
-    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject()->spiceAdvise == nullptr; }));
+    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise == nullptr; }));
 }
 
 // A script of the run that does not end by itself (an endless loop in the

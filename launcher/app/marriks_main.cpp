@@ -35,7 +35,8 @@ namespace {
 using launcher::exitcode::CommandLine;
 
 // The number of the signal (SIGTERM, SIGINT) that asks the launcher to end,
-// and the pipe through which the handler wakes the event loop.
+// and the pipe through which the handler wakes the event loop. A signal
+// handler can reach nothing but such process-wide, async-signal-safe state.
 volatile std::sig_atomic_t g_stop = 0;
 int g_signalPipe[2] = {-1, -1};
 
@@ -106,12 +107,13 @@ void PrintAutomaticRunLine()
         launcher::AutomaticRunEnd stopped;
         stopped.exitStatus = g_stop != 0 ? launcher::exitcode::SignalBase + g_stop : launcher::exitcode::Refused;
         stopped.note = g_stop != 0 ? "stopped by signal " + std::to_string(g_stop) : "stopped before it ended";
-        launcher::EndAutomaticRun(stopped);
+        launcher::EndAutomaticRun(L, stopped);
     }
     const bool failed = L.automaticRun.exitStatus != launcher::exitcode::Finished;
     for (const std::string& error : L.automaticRun.errorLines)
         std::fprintf(stderr, "%s\n", error.c_str());
-    std::fprintf(failed ? stderr : stdout, "%s\n", platform::cp1252ToUtf8(launcher::AutomaticRunLine()).c_str());
+    const std::string line = launcher::AutomaticRunLine(L);
+    std::fprintf(failed ? stderr : stdout, "%s\n", platform::cp1252ToUtf8(line).c_str());
 }
 
 // The words of the command line, lower-cased, for the checks made before
@@ -213,7 +215,7 @@ public:
 
     void prepare() override
     {
-        launcher::SetEventPump([this] { return quitting_ || *context_.stopSignal != 0; });
+        launcher::Launcher().eventPump = [this] { return quitting_ || *context_.stopSignal != 0; };
         launcher::Launcher().hooks.destroyMainWindow = [this] { quitting_ = true; };
     }
     bool chooseProject() override { return false; }
@@ -229,7 +231,7 @@ public:
         using Clock = std::chrono::steady_clock;
         using launcher::ServiceSchedule;
         constexpr auto kFallback = std::chrono::milliseconds(ServiceSchedule::kFallbackMs);
-        ServiceSchedule schedule;
+        ServiceSchedule schedule(launcher::Launcher());
         int engineFd = -1;
         bool atOnce = true;
         Clock::time_point fallback = Clock::now() + kFallback;
@@ -281,9 +283,9 @@ int shutdown(launcher::LauncherFront& front, int code)
 {
     // No engine outlives the launcher that started it.
     constexpr int kEngineGraceMs = 2000;
-    launcher::StopOwnEngine(kEngineGraceMs);
+    launcher::StopOwnEngine(launcher::Launcher(), kEngineGraceMs);
     front.withdraw();
-    launcher::ReleaseLauncherBillboard();
+    launcher::ReleaseLauncherBillboard(launcher::Launcher());
     return code;
 }
 
@@ -301,7 +303,7 @@ bool ReadCommandLine(int argc, char** argv, bool noWindows, std::string& refusal
             L.notForAutomation = false;
     L.options = 0;
     L.fileArguments.clear();
-    if (ParseLauncherArguments(words) == 0)
+    if (ParseLauncherArguments(L, words) == 0)
         return false;
     if (noWindows)
         L.options |= opt::NoGraphics;
@@ -388,7 +390,7 @@ int RunLauncher(int argc, char** argv, bool noWindows, launcher::LauncherFront& 
     }
     TakeAutomationFlag();
     front.prepare();
-    const int chosen = SelectProject([&] { return front.chooseProject(); });
+    const int chosen = SelectProject(L, [&] { return front.chooseProject(); });
     if (L.refusedSecond || !L.billboard.isOpen())
         return 1;
     if (const int ended = SettleProject(front, chosen); ended >= 0)

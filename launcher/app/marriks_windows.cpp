@@ -76,7 +76,7 @@ private:
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextBusCheck_) {
             nextBusCheck_ = now + std::chrono::seconds(1);
-            launcher::CheckAutomationBus();
+            launcher::CheckAutomationBus(launcher::Launcher());
         }
         const ServiceSchedule::Next next = schedule_.pass();
         watchEngine();
@@ -107,7 +107,7 @@ private:
     }
 
     const FrontContext& context_;
-    ServiceSchedule schedule_;
+    ServiceSchedule schedule_{launcher::Launcher()};
     QTimer fallback_;
     QTimer soon_;
     QTimer forced_;
@@ -129,12 +129,12 @@ public:
     void prepare() override
     {
         launcher::LauncherState& L = launcher::Launcher();
-        launcher::SetEventPump([this] {
+        L.eventPump = [this] {
             QCoreApplication::processEvents();
             return quitting_ || *context_.stopSignal != 0;
-        });
+        };
         if (!(L.options & launcher::opt::NoGraphics) && !L.automationFlag)
-            tray_ = launcher::CreateTrayIcon();
+            tray_ = launcher::CreateTrayIcon(L);
         L.hooks.destroyMainWindow = [this] {
             quitting_ = true;
             QCoreApplication::exit(0); // not quit(): the selector refuses to close by itself
@@ -149,33 +149,34 @@ public:
             if (selector_)
                 selector_->setWindowTitle(QString::fromStdString(title));
         };
-        L.hooks.simulationControl = [this] { launcher::ShowSimulationControl(selector_.get()); };
+        L.hooks.simulationControl = [this, &L] { launcher::ShowSimulationControl(L, selector_.get()); };
     }
 
     bool chooseProject() override
     {
-        if (launcher::Launcher().options & launcher::opt::NoGraphics)
+        launcher::LauncherState& L = launcher::Launcher();
+        if (L.options & launcher::opt::NoGraphics)
             return false;
-        return launcher::OpenProjectDialog(nullptr) || launcher::NewProjectDialog(nullptr);
+        return launcher::OpenProjectDialog(L, nullptr) || launcher::NewProjectDialog(L, nullptr);
     }
 
     bool publish(bool ownAutomaticRun) override
     {
-        const launcher::LauncherState& L = launcher::Launcher();
-        if (L.automationFlag && !launcher::RegisterAutomation("Marriks", ownAutomaticRun)) {
+        launcher::LauncherState& L = launcher::Launcher();
+        if (L.automationFlag && !launcher::RegisterAutomation(L, "Marriks", ownAutomaticRun)) {
             launcher::ShowLauncherError("OLE Automation Failed");
             return false;
         }
         // A launcher the user started holds its own reference on its object;
         // one started for automation ends when its last client lets go.
-        if (auto object = launcher::MarriksObject(); object && L.notForAutomation)
+        if (auto object = launcher::MarriksObject(L); object && L.notForAutomation)
             object->ownReference = true;
         return true;
     }
 
     void showSelector() override
     {
-        selector_ = launcher::CreateSelectorWindow();
+        selector_ = launcher::CreateSelectorWindow(launcher::Launcher());
         selector_->show();
         selector_->raise();
     }
@@ -188,7 +189,7 @@ public:
         tray_.reset();
     }
 
-    void withdraw() override { launcher::RevokeAutomation(); }
+    void withdraw() override { launcher::RevokeAutomation(launcher::Launcher()); }
 
 private:
     const FrontContext context_;

@@ -33,7 +33,7 @@ protected:
 TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
 {
     setProject("amp.cir", kCircuit);
-    launcher::RunOptions().simPause = 0;
+    launcher::Launcher().runOptions.simPause = 0;
     controller().LoadRunOptions();
 
     // The schematic side asks for a run with unsaved changes.
@@ -66,7 +66,7 @@ TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
     ASSERT_TRUE(passUntil([&] { return !engineRuns().empty(); }));
     EXPECT_EQ(bill().byte(B::kSchematicDocState), 0);
     EXPECT_EQ(engineRuns(), std::vector<std::string>{"/xa|amp.ckt"});
-    EXPECT_EQ(launcher::ReadErrorFile(), '0');
+    EXPECT_EQ(launcher::ReadErrorFile(prep()), '0');
     // The engine starts asynchronously: its log line can come before it marks
     // itself running, so wait for its listing as well.
     ASSERT_TRUE(passUntil([&] {
@@ -94,7 +94,7 @@ TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
         windowDestroyed = 0;
         setProject("amp.cir", kCircuit);
         launcher::Launcher().options = c.options;
-        launcher::RunOptions().simPause = c.simPause;
+        launcher::Launcher().runOptions.simPause = c.simPause;
         controller().LoadRunOptions();
         controller().autoState = 1;
         std::vector<int> states;

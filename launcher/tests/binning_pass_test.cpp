@@ -19,8 +19,8 @@ void useFixture(const ScratchProject& proj)
     for (const char* f : {"nmos.bin", "nmos.par", "mos.ckt"})
         fs::copy_file(fs::path(KORVALEN_TEST_DATA) / "binning" / f, proj.project() / f,
                       fs::copy_options::overwrite_existing);
-    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.root().string(),
-                    std::string(KORVALEN_ROOT_DIR) + "/lib"});
+    proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.root().string(),
+                          std::string(KORVALEN_ROOT_DIR) + "/lib"};
 }
 
 } // namespace
@@ -32,7 +32,7 @@ TEST(BinningPass, MosfetsGetTheirBins)
     useFixture(proj);
     proj.write("NMOS.EVL", "stale\n"); // a stale evaluation is never used
     std::string prepared;
-    ASSERT_EQ(RunBinningPass("mos.ckt", &prepared), 0);
+    ASSERT_EQ(RunBinningPass(proj.run(), "mos.ckt", &prepared), 0);
     EXPECT_EQ(prepared, "mos.ckt");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(proj.read("mos.ckt"), preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "binning" / "mos.ckt.golden"));
@@ -51,7 +51,7 @@ TEST(BinningPass, TheUsersNetlistIsNotRewritten)
     fs::rename(proj.project() / "mos.ckt", proj.project() / "mos.cir");
     std::string before = proj.read("mos.cir");
     std::string prepared;
-    ASSERT_EQ(RunBinningPass("mos.cir", &prepared), 0);
+    ASSERT_EQ(RunBinningPass(proj.run(), "mos.cir", &prepared), 0);
     EXPECT_EQ(prepared, "mos.tmp");
     EXPECT_EQ(proj.read("mos.cir"), before);
     EXPECT_NE(proj.read("mos.tmp").find("M1 D G 0 0 NCH1 L=2U W=5U"), std::string::npos);
@@ -81,7 +81,7 @@ TEST(BinningPass, NetlistsWithoutBinsAndFailures)
         platform::ScopedRecordingMessages boxes;
         useFixture(proj);
         proj.write("t.ckt", c.netlist);
-        EXPECT_EQ(RunBinningPass("t.ckt"), c.result) << c.name;
+        EXPECT_EQ(RunBinningPass(proj.run(), "t.ckt"), c.result) << c.name;
         if (c.box) {
             ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
             EXPECT_EQ(boxes.shown[0].text, c.box);
@@ -99,14 +99,15 @@ TEST(BinningPass, NetlistsWithoutBinsAndFailures)
         useFixture(outside);
         outside.write("o.ckt", std::string("T\n.MODEL NCH NMOS LEVEL=8B B=") + bin +
                                    " P=NMOS.PAR L=BINNING.DLL\nM1 D G 0 0 NCH L=1U W=1U\n.END\n");
-        EXPECT_EQ(RunBinningPass("o.ckt"), 1) << bin;
+        EXPECT_EQ(RunBinningPass(outside.run(), "o.ckt"), 1) << bin;
     }
     // A library that does not exist stops the run with its path named.
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
     useFixture(proj);
-    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.root().string(), proj.root().string()});
-    EXPECT_EQ(RunBinningPass("mos.ckt"), 1);
+    proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.root().string(),
+                          proj.root().string()};
+    EXPECT_EQ(RunBinningPass(proj.run(), "mos.ckt"), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "The binning library " + (proj.root() / "libbinning.so").string() + " does not exist.");
 }

@@ -41,12 +41,18 @@ TEST(NetlistCase, FoldsOutsideControlBlocks)
 
 namespace {
 
-std::string applied(std::string text, int expected = 0, std::string* report = nullptr)
+std::string applied(launcher::PrepRun& run, std::string text, int expected = 0, std::string* report = nullptr)
 {
-    ClearPassErrors();
     FoldNetlistCase(text);
-    EXPECT_EQ(ApplyDefinesToText(text, "OUT.TMP", report), expected);
+    EXPECT_EQ(ApplyDefinesToText(run, text, "OUT.TMP", report), expected);
     return text;
+}
+
+// The same in a run of its own, for texts without errors.
+std::string applied(std::string text)
+{
+    launcher::PrepRun run;
+    return applied(run, std::move(text));
 }
 
 } // namespace
@@ -116,11 +122,12 @@ TEST(DefinePass, ErrorsMarkTheTextAndReportTheLine)
          "\nJob aborted, see error message in line 2 of OUT.TMP\r   T  ***ERROR*** No .ENDS for .SUBCKT->.SUBCKT A 1 2 R1 1 2 3 .END "},
     };
     for (const auto& c : cases) {
+        launcher::PrepRun run;
         std::string report;
-        EXPECT_EQ(applied(c.in, 4, &report), c.marked) << c.in;
+        EXPECT_EQ(applied(run, c.in, 4, &report), c.marked) << c.in;
         EXPECT_EQ(report, c.report) << c.in;
-        EXPECT_EQ(PassErrorCode(), 1);
-        EXPECT_EQ(PassErrors().text, "**** Define Error ****");
+        EXPECT_EQ(PassErrorCode(run), 1);
+        EXPECT_EQ(run.errors.text, "**** Define Error ****");
     }
 }
 
@@ -128,11 +135,11 @@ TEST(DefinePass, FilesInTheProject)
 {
     ScratchProject proj;
     proj.write("a.cir", "t\n*define g=2\nr1 1 0 g\n.end\n");
-    EXPECT_EQ(ExpandDefines("a.cir", "a.tmp"), 0);
+    EXPECT_EQ(ExpandDefines(proj.run(), "a.cir", "a.tmp"), 0);
     EXPECT_EQ(proj.read("a.tmp"), "T\n* *DEFINE G=2\nR1 1 0 2\n.END\n");
     // in place, as the include pass runs it on its own output
-    EXPECT_EQ(ExpandDefines("a.tmp", "a.tmp"), 0);
+    EXPECT_EQ(ExpandDefines(proj.run(), "a.tmp", "a.tmp"), 0);
     EXPECT_EQ(proj.read("a.tmp"), "T\n* *DEFINE G=2\nR1 1 0 2\n.END\n");
-    EXPECT_EQ(ExpandDefines("missing.cir", "a.tmp"), 2);
-    EXPECT_EQ(PassErrors().text, "Can't open missing.cir for input");
+    EXPECT_EQ(ExpandDefines(proj.run(), "missing.cir", "a.tmp"), 2);
+    EXPECT_EQ(proj.run().errors.text, "Can't open missing.cir for input");
 }

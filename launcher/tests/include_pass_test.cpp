@@ -34,7 +34,7 @@ void copyFixture(const ScratchProject& proj, const std::string& fixture)
     fs::copy(data / "proj", proj.project(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(data / "root", proj.launcherDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     preptest::writeFile(proj.launcherDir() / "index.@@@", kIndex);
-    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}});
+    proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}};
 }
 
 
@@ -42,8 +42,8 @@ void copyFixture(const ScratchProject& proj, const std::string& fixture)
 
 TEST(SegmentStore, ReadingRules)
 {
-    ClearPassErrors();
-    SegmentStore s;
+    launcher::PrepRun run;
+    SegmentStore s(run);
     // Comments go except on the title line; the last line gets its line end.
     s.ReadNetlistText("title ; kept\nr1 1 2 1k ; load\nc1 1 0 1u", 0);
     EXPECT_EQ(s.FileText(0), "TITLE ; KEPT\nR1 1 2 1K \nC1 1 0 1U\n");
@@ -77,46 +77,46 @@ TEST(SegmentStore, ReadingFailures)
     };
     for (const auto& c : cases) {
         platform::ScopedRecordingMessages boxes;
-        ClearPassErrors();
-        SegmentStore store;
+        launcher::PrepRun run;
+        SegmentStore store(run);
         EXPECT_THROW(store.ReadNetlistText(c.text, 0), PassAbort);
-        EXPECT_EQ(PassErrorCode(), 1);
-        EXPECT_EQ(PassErrors().text, c.message);
+        EXPECT_EQ(PassErrorCode(run), 1);
+        EXPECT_EQ(run.errors.text, c.message);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
     }
     // More text than the segment table holds.
     platform::ScopedRecordingMessages boxes;
-    ClearPassErrors();
-    SegmentStore store;
+    launcher::PrepRun run;
+    SegmentStore store(run);
     std::string huge;
     std::string line(100, 'B');
     huge.reserve(9'000'000);
     while (huge.size() < 8'700'000)
         huge += line + "\n";
     EXPECT_THROW(store.ReadNetlistText(huge, 0, "big.tmp"), PassAbort);
-    EXPECT_EQ(PassErrors().text, "The netlist and its libraries are too big: big.tmp does not fit in the 8192 "
-                                 "blocks of 1024 bytes (lines are not split) that a run holds.");
+    EXPECT_EQ(run.errors.text, "The netlist and its libraries are too big: big.tmp does not fit in the 8192 "
+                               "blocks of 1024 bytes (lines are not split) that a run holds.");
 }
 
 TEST(PartIndex, PrefixAndLibraryLookup)
 {
     ScratchProject proj;
-    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}});
+    proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}};
     std::string prefix;
-    EXPECT_FALSE(ReadLibraryPrefix(prefix));
+    EXPECT_FALSE(ReadLibraryPrefix(proj.run(), prefix));
     preptest::writeFile(proj.launcherDir() / "dv" / "index.@@@", ".\\PR\r\n");
-    ASSERT_TRUE(ReadLibraryPrefix(prefix));
+    ASSERT_TRUE(ReadLibraryPrefix(proj.run(), prefix));
     EXPECT_EQ(prefix, "dv\\PR");
     preptest::writeFile(proj.launcherDir() / "index.@@@", kIndex);
-    ASSERT_TRUE(ReadLibraryPrefix(prefix));
+    ASSERT_TRUE(ReadLibraryPrefix(proj.run(), prefix));
     EXPECT_EQ(prefix, "PR");
 
     std::string path = "opamps.lib";
-    ASSERT_TRUE(FindLibraryInIndex(path));
+    ASSERT_TRUE(FindLibraryInIndex(proj.run(), path));
     EXPECT_EQ(path, "PR\\SUB\\OPAMPS.LIB");
     path = "AMPS.LIB"; // must follow a backslash
-    EXPECT_FALSE(FindLibraryInIndex(path));
+    EXPECT_FALSE(FindLibraryInIndex(proj.run(), path));
 }
 
 TEST(IncludePass, ExpansionStatements)
@@ -126,11 +126,13 @@ TEST(IncludePass, ExpansionStatements)
     proj.write("x.inc", "R9 1 0 1K");
     std::string out;
     proj.write("none.txt", "R8 1 0 1K\n");
-    EXPECT_TRUE(ExpandIncludes("T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n", out));
+    EXPECT_TRUE(ExpandIncludes(
+        proj.run(), "T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n",
+        out));
     EXPECT_EQ(out, "T\n* .LIB A.LIB\n*INCLUDE A.LIB\n* .LIB B.MOD\n* .INC X.INC\nR9 1 0 1K\n*INCLUDE C.LIB\n"
                    "* *INCLUDE NONE.TXT\nR8 1 0 1K\n.END\n");
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_FALSE(ExpandIncludes("T\n*INCLUDE C.LIB\nR1 1 0 1\n", out));
+    EXPECT_FALSE(ExpandIncludes(proj.run(), "T\n*INCLUDE C.LIB\nR1 1 0 1\n", out));
 }
 
 // A file that .INC or *INCLUDE copies in and that cannot be read stops the
@@ -142,11 +144,11 @@ TEST(IncludePass, MissingIncludedFilesStopThePass)
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
         proj.write("m.cir", std::string("T\n") + statement + "\nR1 1 0 1K\n.END\n");
-        EXPECT_EQ(RunIncludePass("m.cir", "m.ckt"), 1) << statement;
-        EXPECT_EQ(PassErrorCode(), 2) << statement;
+        EXPECT_EQ(RunIncludePass(proj.run(), "m.cir", "m.ckt"), 1) << statement;
+        EXPECT_EQ(PassErrorCode(proj.run()), 2) << statement;
         const std::string native = (proj.project() / "NONE.INC").string();
-        EXPECT_NE(PassErrors().text.find("can't include the file"), std::string::npos) << PassErrors().text;
-        EXPECT_NE(PassErrors().text.find("NONE.INC"), std::string::npos) << PassErrors().text;
+        EXPECT_NE(proj.run().errors.text.find("can't include the file"), std::string::npos) << proj.run().errors.text;
+        EXPECT_NE(proj.run().errors.text.find("NONE.INC"), std::string::npos) << proj.run().errors.text;
         ASSERT_EQ(boxes.shown.size(), 1u) << statement;
         EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
         EXPECT_NE(boxes.shown[0].text.find("Cannot read " + native + ": No such file or directory"), std::string::npos)
@@ -171,11 +173,12 @@ TEST(IncludePass, OnlyRegularFilesAreRead)
         {".INC /DEV/ZERO", "No such device"},
     };
     for (const auto& c : cases) {
-        ClearPassErrors();
+        ClearPassErrors(proj.run());
         boxes.shown.clear();
         std::string out;
-        EXPECT_THROW(ExpandIncludes(std::string("T\n") + c.statement + "\nR1 1 0 1\n.END\n", out), PassAbort);
-        EXPECT_EQ(PassErrorCode(), 2);
+        EXPECT_THROW(ExpandIncludes(proj.run(), std::string("T\n") + c.statement + "\nR1 1 0 1\n.END\n", out),
+                     PassAbort);
+        EXPECT_EQ(PassErrorCode(proj.run()), 2);
         ASSERT_EQ(boxes.shown.size(), 1u) << c.statement;
         EXPECT_NE(boxes.shown[0].text.find(c.reason), std::string::npos) << boxes.shown[0].text;
     }
@@ -186,8 +189,8 @@ TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
     copyFixture(proj, "include");
-    EXPECT_EQ(RunIncludePass("amp.cir", "amp.ckt"), 0) << PassErrors().text;
-    EXPECT_EQ(PassErrorCode(), 0);
+    EXPECT_EQ(RunIncludePass(proj.run(), "amp.cir", "amp.ckt"), 0) << proj.run().errors.text;
+    EXPECT_EQ(PassErrorCode(proj.run()), 0);
     EXPECT_TRUE(boxes.shown.empty());
     std::string golden = preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "include" / "amp.ckt.golden");
     EXPECT_EQ(proj.read("amp.ckt"), golden);
@@ -228,7 +231,7 @@ TEST(IncludePass, ResolutionRules)
         platform::ScopedRecordingMessages boxes;
         copyFixture(proj, "include");
         proj.write("t.cir", c.netlist);
-        EXPECT_EQ(RunIncludePass("t.cir", "t.ckt"), 0) << c.name << ": " << PassErrors().text;
+        EXPECT_EQ(RunIncludePass(proj.run(), "t.cir", "t.ckt"), 0) << c.name << ": " << proj.run().errors.text;
         std::string out = proj.read("t.ckt");
         EXPECT_EQ(out.find(c.expected) != std::string::npos, c.present) << c.name << "\n" << out;
     }
@@ -258,9 +261,9 @@ TEST(IncludePass, Failures)
         platform::ScopedRecordingMessages boxes;
         copyFixture(proj, "include");
         proj.write("f.cir", c.netlist);
-        EXPECT_EQ(RunIncludePass("f.cir", "f.ckt"), 1) << c.netlist;
-        EXPECT_EQ(PassErrorCode(), c.code) << c.netlist;
-        EXPECT_EQ(PassErrors().text, c.text) << c.netlist;
+        EXPECT_EQ(RunIncludePass(proj.run(), "f.cir", "f.ckt"), 1) << c.netlist;
+        EXPECT_EQ(PassErrorCode(proj.run()), c.code) << c.netlist;
+        EXPECT_EQ(proj.run().errors.text, c.text) << c.netlist;
         ASSERT_FALSE(boxes.shown.empty());
         EXPECT_EQ(boxes.shown.back().text, c.text);
         EXPECT_EQ(boxes.shown.back().caption, "Marriks Error Message");
@@ -270,7 +273,7 @@ TEST(IncludePass, Failures)
     platform::ScopedRecordingMessages boxes;
     copyFixture(proj, "include");
     proj.write("o.cir", "T\nD1 1 0 NOMODEL\n.END\n");
-    EXPECT_EQ(RunIncludePass("o.cir", "o.ckt", IncludeOptions{true}), 0);
+    EXPECT_EQ(RunIncludePass(proj.run(), "o.cir", "o.ckt", IncludeOptions{true}), 0);
 }
 
 TEST(IncludePass, SweepNamesComeFromTheSweepLine)
@@ -279,12 +282,12 @@ TEST(IncludePass, SweepNamesComeFromTheSweepLine)
     copyFixture(proj, "include");
     proj.write("s.cir", "T\n.SWEEP RVAL 1K 10K 1K CVAL\nR1 1 0 1K RVAL\nC1 1 0 CVAL\n.END\n");
     SweptNames found{"STALE", "STALE"};
-    EXPECT_EQ(RunIncludePass("s.cir", "s.ckt", {}, &found), 0) << PassErrors().text;
+    EXPECT_EQ(RunIncludePass(proj.run(), "s.cir", "s.ckt", {}, &found), 0) << proj.run().errors.text;
     EXPECT_EQ(found[0], "RVAL");
     EXPECT_EQ(found[1], "CVAL");
     // A netlist without the line leaves none.
     proj.write("n.cir", "T\nR1 1 0 1K\n.END\n");
-    EXPECT_EQ(RunIncludePass("n.cir", "n.ckt", {}, &found), 0) << PassErrors().text;
+    EXPECT_EQ(RunIncludePass(proj.run(), "n.cir", "n.ckt", {}, &found), 0) << proj.run().errors.text;
     EXPECT_EQ(found, (SweptNames{"", ""}));
 }
 
@@ -295,11 +298,11 @@ TEST(IncludePass, DefineErrorEndsThePassWithTheMarkedNetlist)
     copyFixture(proj, "include");
     proj.write("d.cir", "t\n*define 9v=1\nr1 1 0 9v\n.end\n");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RunIncludePass("d.cir", "d.tmp"), 1);
+    EXPECT_EQ(RunIncludePass(proj.run(), "d.cir", "d.tmp"), 1);
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "\nJob aborted, see error message in line 2 of d.tmp\r   T *DEFINE  ***ERROR*** Bad Define ->9V=1 R1 1 0 9V .END ");
     EXPECT_EQ(proj.read("d.tmp"), "T\n*DEFINE  ***ERROR*** Bad Define\r->9V=1\nR1 1 0 9V\n.END\n");
-    EXPECT_EQ(PassErrorCode(), 1);
+    EXPECT_EQ(PassErrorCode(proj.run()), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "**** Define Error ****");
     EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");

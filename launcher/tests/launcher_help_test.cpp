@@ -14,23 +14,17 @@ protected:
     void SetUp() override
     {
         LauncherFixture::SetUp();
-        launcher::ResetLauncherHelp();
-        previous_ = launcher::SetHelpOpener([this](const std::string& address) { opened.push_back(address); });
+        launcher::Launcher().help.opener = [this](const std::string& address) { opened.push_back(address); };
     }
-    void TearDown() override
-    {
-        launcher::SetHelpOpener(previous_);
-        launcher::ResetLauncherHelp();
-        LauncherFixture::TearDown();
-    }
+    void show(LauncherHelp kind, int context = 0) { launcher::ShowLauncherHelp(launcher::Launcher(), kind, context); }
+    std::string helpFile() { return launcher::LauncherHelpFile(launcher::Launcher()); }
     std::vector<std::string> opened;
-    std::function<void(const std::string&)> previous_;
 };
 
 TEST_F(LauncherHelpTest, OpensThePageAtTheAnchorOfEachKind)
 {
     writeFile(root_ / "Help" / "Marriks.html", "<html></html>");
-    const std::string page = "file://" + platform::nativePathFor(launcher::LauncherHelpFile());
+    const std::string page = "file://" + platform::nativePathFor(helpFile());
     struct Case {
         LauncherHelp kind;
         int context;
@@ -44,7 +38,7 @@ TEST_F(LauncherHelpTest, OpensThePageAtTheAnchorOfEachKind)
     };
     for (const Case& c : cases) {
         opened.clear();
-        launcher::ShowLauncherHelp(c.kind, c.context);
+        show(c.kind, c.context);
         if (c.anchor)
             EXPECT_EQ(opened, std::vector<std::string>{page + c.anchor});
         else
@@ -52,17 +46,32 @@ TEST_F(LauncherHelpTest, OpensThePageAtTheAnchorOfEachKind)
     }
     EXPECT_TRUE(messages.shown.empty());
     // The page sits below the launcher folder, whose name is taken in lower case.
-    EXPECT_EQ(launcher::LauncherHelpFile().substr(launcher::LauncherHelpFile().size() - 17), "Help\\Marriks.html");
+    EXPECT_EQ(helpFile().substr(helpFile().size() - 17), "Help\\Marriks.html");
 }
 
 TEST_F(LauncherHelpTest, AMissingPageIsReportedOnceAndHelpStaysOff)
 {
-    launcher::ShowLauncherHelp(LauncherHelp::Context, 99);
-    launcher::ShowLauncherHelp(LauncherHelp::Contents);
+    show(LauncherHelp::Context, 99);
+    show(LauncherHelp::Contents);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "Help File Not Found");
-    EXPECT_EQ(messages.shown[0].text, launcher::LauncherHelpFile());
+    EXPECT_EQ(messages.shown[0].text, helpFile());
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(LauncherHelpTest, EachLauncherTestsItsOwnPage)
+{
+    // A launcher whose folder has no page turns its help off; this one's
+    // page, found later, still opens.
+    launcher::LauncherState other;
+    other.launcherFolder = platform::toStoredPath((root_ / "elsewhere").string()) + "\\";
+    launcher::ShowLauncherHelp(other, LauncherHelp::Contents);
+    EXPECT_EQ(other.help.found, -1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    writeFile(root_ / "Help" / "Marriks.html", "<html></html>");
+    show(LauncherHelp::Contents);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 } // namespace

@@ -83,7 +83,6 @@ protected:
     void SetUp() override
     {
         launcher::ResetLauncherState();
-        launcher::ClearPassErrors();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = fs::path(::testing::TempDir()) / "korvalen_launcher" /
                 (std::string(info->test_suite_name()) + "_" + info->name());
@@ -100,7 +99,7 @@ protected:
         ::unsetenv("FAKE_ENGINE_STATUS");
         ::unsetenv("FAKE_ENGINE_MS");
         L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
-        ASSERT_TRUE(launcher::CreateLauncherBillboard());
+        ASSERT_TRUE(launcher::CreateLauncherBillboard(launcher::Launcher()));
         messages.clear();
     }
 
@@ -109,7 +108,7 @@ protected:
         launcher::LauncherState& L = launcher::Launcher();
         L.lastProcess.waitForExit(5000);
         L.engineProcess.waitForExit(5000);
-        launcher::ReleaseLauncherBillboard();
+        launcher::ReleaseLauncherBillboard(launcher::Launcher());
         launcher::ResetLauncherState();
         ::chdir("/");
         std::error_code ec;
@@ -119,13 +118,14 @@ protected:
     fs::path project() const { return root_ / "proj"; }
     IpcBillboard& bill() { return launcher::Launcher().billboard; }
     launcher::CRunController& controller() { return *launcher::Launcher().controller; }
+    launcher::PrepRun& prep() { return controller().prep(); }
 
     void writeProject(const std::string& relative, const std::string& text) { writeFile(project() / relative, text); }
 
     void setProject(const std::string& circuit, const std::string& text)
     {
         writeProject(circuit, text);
-        launcher::SetProject(circuit);
+        launcher::SetProject(launcher::Launcher(), circuit);
     }
 
     // One service pass.

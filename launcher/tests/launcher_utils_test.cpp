@@ -1,5 +1,6 @@
 // The launcher's small shared routines.
 #include "launcher/launcher_utils.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 
 #include <gtest/gtest.h>
@@ -53,16 +54,23 @@ TEST(LauncherUtils, CharacterTestsAndBoxes)
     launcher::ShowLauncherError("");
     EXPECT_TRUE(boxes.shown.empty());
     int aborted = 0;
-    launcher::ArmBatchAbort([&] { ++aborted; });
-    launcher::ShowBatchError("bad");
-    launcher::ShowBatchError("again");
+    launcher::PrepRun batch;
+    launcher::PrepRun other;
+    launcher::ArmBatchAbort(batch, [&] { ++aborted; });
+    launcher::ShowBatchError(other, "elsewhere");
+    EXPECT_EQ(aborted, 0); // another run's abort point is not this run's
+    EXPECT_TRUE(launcher::BatchAbortArmed(batch));
+    launcher::ShowBatchError(batch, "bad");
+    launcher::ShowBatchError(batch, "again");
     EXPECT_EQ(aborted, 1);
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_FALSE(launcher::BatchAbortArmed(batch));
+    ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
-    launcher::SetPendingMessage("Xyz");
-    EXPECT_EQ(launcher::ShowPendingMessage(), 'X');
-    launcher::ClearPendingMessage();
-    EXPECT_EQ(launcher::ShowPendingMessage(), '\0');
+    launcher::PendingMessage pending;
+    pending.Set("Xyz");
+    EXPECT_EQ(pending.Show(), 'X');
+    pending.Clear();
+    EXPECT_EQ(pending.Show(), '\0');
 }
 
 // Command-line words arrive in UTF-8 and are kept in the stored form, from
@@ -100,10 +108,8 @@ TEST(LauncherUtils, StoredArgumentsNameTheSameFiles)
 
 TEST(LauncherUtils, WaitIsBoundedAndStopsOnQuit)
 {
-    launcher::SetEventPump([] { return true; });
-    EXPECT_EQ(launcher::WaitKeepingWindowsAlive(5000), 1);
-    launcher::SetEventPump(nullptr);
-    EXPECT_EQ(launcher::WaitKeepingWindowsAlive(20), 0);
+    EXPECT_EQ(launcher::WaitKeepingWindowsAlive([] { return true; }, 5000), 1);
+    EXPECT_EQ(launcher::WaitKeepingWindowsAlive({}, 20), 0);
 }
 
 } // namespace

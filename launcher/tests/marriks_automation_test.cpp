@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         LauncherFixture::SetUp();
-        ASSERT_TRUE(launcher::RegisterAutomation("Marriks"));
+        ASSERT_TRUE(launcher::RegisterAutomation(launcher::Launcher(), "Marriks"));
         object = platform::createObject(launcher::kMarriksProgId);
         ASSERT_TRUE(object);
     }
     void TearDown() override
     {
         object.reset();
-        launcher::RevokeAutomation();
+        launcher::RevokeAutomation(launcher::Launcher());
         LauncherFixture::TearDown();
     }
     std::shared_ptr<platform::Dispatch> object;
@@ -86,12 +86,27 @@ TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
     object->put("SimPause", Variant::fromBool(false));
     EXPECT_FALSE(controller().simPause);
     object->put("CloseOpenedApps", Variant::fromInt(-1));
-    EXPECT_EQ(launcher::RunOptions().closeOpenedApps, 1);
+    EXPECT_EQ(launcher::Launcher().runOptions.closeOpenedApps, 1);
     EXPECT_EQ(controller().closeOthers, 9);
     object->put("ParamAfterOpt", Variant::fromBool(true));
     launcher::SimControlModel m;
-    m.Load();
+    m.Load(launcher::Launcher().runOptions);
     EXPECT_EQ(m.Value(launcher::SimControlModel::kParamAfterOpt), 1);
+}
+
+TEST_F(MarriksAutomationTest, AnObjectServesTheLauncherItWasMadeFor)
+{
+    // An object of another launcher state: what it is told lands in that
+    // state, never in the registered launcher's.
+    launcher::LauncherState other;
+    launcher::CMarriksAutoObject foreign(other);
+    foreign.put("Lots", Variant::fromInt(7));
+    foreign.put("RemoteSpice", Variant::fromInt(3));
+    EXPECT_EQ(other.runOptions.lots, 7);
+    EXPECT_EQ(other.remoteSpice, 3);
+    EXPECT_EQ(launcher::Launcher().runOptions.lots, 0);
+    EXPECT_EQ(launcher::Launcher().remoteSpice, 0);
+    EXPECT_EQ(object->get("Lots").toInt(), 0);
 }
 
 TEST_F(MarriksAutomationTest, StatusAndAdvise)
@@ -111,7 +126,7 @@ TEST_F(MarriksAutomationTest, StatusAndAdvise)
     object->call("ReleaseSpiceAdvise");
     EXPECT_EQ(object->get("SpiceAdvise").toObject(), nullptr);
     object->put("TrovaAdvise", Variant::fromObject(object));
-    launcher::ExitLauncher(); // the close sequence lets the viewer's object go
+    launcher::ExitLauncher(launcher::Launcher()); // the close sequence lets the viewer's object go
     EXPECT_EQ(object->get("TrovaAdvise").toObject(), nullptr);
 }
 

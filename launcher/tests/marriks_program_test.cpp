@@ -48,14 +48,14 @@ TEST(MarriksCommandLine, OptionsAndFiles)
     };
     for (const Case& c : cases) {
         launcher::ResetLauncherState();
-        EXPECT_EQ(launcher::ParseLauncherCommandLine(c.line), 1) << c.line;
+        EXPECT_EQ(launcher::ParseLauncherCommandLine(launcher::Launcher(), c.line), 1) << c.line;
         EXPECT_EQ(launcher::Launcher().options, c.options) << c.line;
         EXPECT_EQ(launcher::Launcher().fileArguments, c.files) << c.line;
     }
     for (const char* help : {"-help", "-?", "-?anything"}) {
         platform::ScopedRecordingMessages boxes;
         launcher::ResetLauncherState();
-        EXPECT_EQ(launcher::ParseLauncherCommandLine(help), 0) << help;
+        EXPECT_EQ(launcher::ParseLauncherCommandLine(launcher::Launcher(), help), 0) << help;
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, "Spice Command Line Options");
         EXPECT_EQ(boxes.shown[0].text, launcher::LauncherHelpText());

@@ -77,7 +77,7 @@ TEST(MonteCarlo, NominalRunRemovesTolerances)
     platform::ScopedRecordingMessages boxes;
     proj.write("AMP.cir", "T\n*TOL RMOD DEV=1% LOT=5%\nR1 1 0 1K TOL=5%\nR2 1 0 2K TOL=RMOD\nC1 1 0 1N,TOL=1P\n.END\n");
     seedAsTheRunController();
-    ASSERT_EQ(RunMonteCarloPass(true, 3, 4, "AMP.cir"), 0);
+    ASSERT_EQ(RunMonteCarloPass(proj.run(), true, 3, 4, "AMP.cir"), 0);
     EXPECT_EQ(proj.read("AMP/AMP.cir"),
               "T\n*TOL RMOD DEV=1% LOT=5%\nR1 1 0 1.000000K\nR2 1 0 2.000000K\nC1 1 0 1.000000N\n.END\n");
     EXPECT_TRUE(boxes.shown.empty());
@@ -88,7 +88,7 @@ TEST(MonteCarlo, LotsAndCasesAreReproducible)
     ScratchProject proj;
     proj.write("AMP.cir", "T\n*TOL RLOT LOT=10%\nR1 1 0 1K TOL=RLOT\nR2 1 0 1K TOL=5%\n.END\n");
     seedAsTheRunController();
-    ASSERT_EQ(RunMonteCarloPass(false, 2, 3, "AMP.cir"), 0);
+    ASSERT_EQ(RunMonteCarloPass(proj.run(), false, 2, 3, "AMP.cir"), 0);
     std::map<std::string, std::string> first;
     for (int lot = 1; lot <= 2; ++lot)
         for (int c = 1; c <= 3; ++c) {
@@ -102,7 +102,7 @@ TEST(MonteCarlo, LotsAndCasesAreReproducible)
     EXPECT_NE(first["AMP/L1C1.cir"], first["AMP/L1C2.cir"]); // R2 draws per case
 
     seedAsTheRunController();
-    ASSERT_EQ(RunMonteCarloPass(false, 2, 3, "AMP.cir"), 0);
+    ASSERT_EQ(RunMonteCarloPass(proj.run(), false, 2, 3, "AMP.cir"), 0);
     for (const auto& [name, text] : first)
         EXPECT_EQ(proj.read(name), text) << name;
 }
@@ -147,7 +147,7 @@ TEST(MonteCarlo, Failures)
         platform::ScopedRecordingMessages boxes;
         proj.write("A.cir", c.netlist);
         seedAsTheRunController();
-        EXPECT_EQ(RunMonteCarloPass(false, 1, 2, "A.cir"), 0);
+        EXPECT_EQ(RunMonteCarloPass(proj.run(), false, 1, 2, "A.cir"), 0);
         ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist; // once, not once per case
         EXPECT_EQ(boxes.shown[0].text, c.message);
     }
@@ -165,7 +165,7 @@ TEST(MonteCarlo, Failures)
     ScratchProject proj;
     proj.write("M.cir", many);
     MonteCarloCases writer;
-    ASSERT_EQ(writer.Begin(true, "M.cir"), 0);
+    ASSERT_EQ(writer.Begin(proj.run(), true, "M.cir"), 0);
     EXPECT_EQ(writer.State().models.size(), 100u);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
@@ -186,10 +186,10 @@ TEST(MonteCarlo, FatalErrorsMarkTheErrorFile)
     for (const auto& c : cases) {
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
-        ResetErrorFile();
+        ResetErrorFile(proj.run());
         if (!c.text.empty())
             proj.write(c.name, c.text);
-        EXPECT_EQ(RunMonteCarloPass(true, 1, 1, c.name), 1);
+        EXPECT_EQ(RunMonteCarloPass(proj.run(), true, 1, 1, c.name), 1);
         EXPECT_EQ(proj.read("korvalen.err"), "1");
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, c.message);

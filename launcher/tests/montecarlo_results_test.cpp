@@ -19,12 +19,12 @@ TEST(MonteCarloResults, ListingBecomesTables)
     proj.write("AMP/AMP.O1", "gain = 10.5 dB\nbw = 1.2e6\nrise -3e-9 s\n\ngain = 10.1\nbw = 1.1e6\nrise -2.9e-9\n\n"
                              "gain = 9.9\nbw = 1.0e6\nrise -3.1e-9\n");
     ResultIndex index;
-    ASSERT_TRUE(IndexResultListing("AMP\\AMP.O1", index));
+    ASSERT_TRUE(IndexResultListing(proj.run(), "AMP\\AMP.O1", index));
     EXPECT_EQ(index.labels, (std::vector<std::string>{"gain", "bw", "rise"}));
     ASSERT_EQ(index.runs.size(), 3u);
     EXPECT_EQ(index.runs[2], (std::vector<std::string>{"9.9", "1.0e6", "-3.1e-9"}));
 
-    ASSERT_TRUE(CollectMonteCarloResults("Monte Carlo", "AMP\\AMP.O1", "AMP.ckt", true));
+    ASSERT_TRUE(CollectMonteCarloResults(proj.run(), "Monte Carlo", "AMP\\AMP.O1", "AMP.ckt", true));
     std::string expected = "Monte Carlo Analysis of AMP.ckt\r\r.PRINT TRAN gain\tbw\trise\t\r.END "
                            "\r\r\r   TRANSIENT ANALYSIS\r\r\rCount\tgain\tbw\trise \r\r"
                            " 1\t\t10.5\t1.2e6\t-3e-9 \r"
@@ -34,7 +34,7 @@ TEST(MonteCarloResults, ListingBecomesTables)
     EXPECT_EQ(proj.read("AMP/monte.out"), expected);
     EXPECT_TRUE(boxes.shown.empty());
 
-    EXPECT_FALSE(CollectMonteCarloResults("Monte Carlo", "AMP\\NONE.O1", "AMP.ckt", false));
+    EXPECT_FALSE(CollectMonteCarloResults(proj.run(), "Monte Carlo", "AMP\\NONE.O1", "AMP.ckt", false));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Can't open AMP\\NONE.O1 to get data");
 }
@@ -45,7 +45,7 @@ TEST(MonteCarloResults, RunsWithoutValuesInATableGetNoRowThere)
     platform::ScopedRecordingMessages boxes;
     // Six quantities make two tables; the second run stopped after two.
     proj.write("AMP/AMP.O1", "a 1\nb 2\nc 3\nd 4\ne 5\nf 6\n\na 7\nb 8\n\na 9\nb 10\nc 11\nd 12\ne 13\nf 14\n");
-    ASSERT_TRUE(CollectMonteCarloResults("Monte Carlo", "AMP\\AMP.O1", "AMP.ckt", false));
+    ASSERT_TRUE(CollectMonteCarloResults(proj.run(), "Monte Carlo", "AMP\\AMP.O1", "AMP.ckt", false));
     const std::string tables = proj.read("AMP.out");
     const std::string second = "   TRANSIENT ANALYSIS\r\r\rCount\tf \r\r";
     const std::size_t at = tables.find(second);
@@ -66,7 +66,7 @@ TEST(MonteCarloResults, FuzzFindingsReadWithinBounds)
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
         proj.write("CASE/CASE.O1", listing);
-        ASSERT_TRUE(CollectMonteCarloResults("Monte Carlo", "CASE\\CASE.O1", "CASE.ckt", true));
+        ASSERT_TRUE(CollectMonteCarloResults(proj.run(), "Monte Carlo", "CASE\\CASE.O1", "CASE.ckt", true));
         EXPECT_LE(proj.read("CASE.out").size(), 64 * listing.size() + 4096);
         EXPECT_EQ(proj.read("CASE/monte.out"), proj.read("CASE.out"));
         EXPECT_TRUE(boxes.shown.empty());

@@ -1,8 +1,8 @@
 // The segment store's text operations: ranges, positions, keyword search at
 // line starts, copying in and out of segments, writing ranges, searches
 // inside a segment and the token scanners.
-#include "launcher/error_file.h"
 #include "launcher/netlist_buffers.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +35,14 @@ class SegmentTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearPassErrors();
         store().Reset();
         store().ReadNetlistText(bigNetlist(), 0);
         store().ReadNetlistText(kLibrary, 1);
         store().ReadNetlistText("", 2);
     }
     SegmentStore& store() { return store_; }
-    SegmentStore store_;
+    launcher::PrepRun run_;
+    SegmentStore store_{run_};
     std::string range(const TextPosition& a, const TextPosition& b)
     {
         std::string s;
@@ -131,8 +131,8 @@ TEST_F(SegmentTextTest, KeywordSearchFromASegmentNotInUseFails)
     TextPosition p{SegmentStore::kSegmentCount - 1, 0};
     TextPosition end{0, 10};
     EXPECT_THROW(store().FindLineKeyword(p, end, ".MODEL"), PassAbort);
-    EXPECT_EQ(PassErrorCode(), 1);
-    EXPECT_EQ(PassErrors().text, "Memory Error\r");
+    EXPECT_EQ(PassErrorCode(run_), 1);
+    EXPECT_EQ(run_.errors.text, "Memory Error\r");
 }
 
 TEST_F(SegmentTextTest, CopyingOutAndIn)
@@ -164,7 +164,7 @@ TEST_F(SegmentTextTest, CopyingOutAndIn)
     // A segment cannot take more than 1,024 bytes.
     std::string tooLong(SegmentStore::kSegmentSize + 1, 'A');
     EXPECT_THROW(store().CopyToSegment(tooLong.size(), tooLong, 1), PassAbort);
-    EXPECT_EQ(PassErrors().text, "Memory Error\r");
+    EXPECT_EQ(run_.errors.text, "Memory Error\r");
 }
 
 TEST_F(SegmentTextTest, SearchesInsideASegment)
@@ -257,8 +257,8 @@ TEST(SegmentComments, EndOfLineCommentsLeaveOnlyTheStatement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        ClearPassErrors();
-        SegmentStore store;
+        launcher::PrepRun run;
+        SegmentStore store(run);
         store.ReadNetlistText(std::string("TITLE $ KEPT // KEPT\n") + c.line + "\n.END\n", 0);
         EXPECT_EQ(store.FileText(0), std::string("TITLE $ KEPT // KEPT\n") + c.kept + "\n.END\n");
     }

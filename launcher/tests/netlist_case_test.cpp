@@ -64,8 +64,8 @@ TEST(NetlistCase, NonAsciiStatementsStopTheIncludePass)
         proj.write("n.cir", c.netlist);
         if (c.file)
             preptest::writeFile(proj.root() / c.file, c.fileText);
-        EXPECT_EQ(RunIncludePass("n.cir", "n.tmp"), 1) << c.netlist;
-        EXPECT_EQ(PassErrorCode(), 1);
+        EXPECT_EQ(RunIncludePass(proj.run(), "n.cir", "n.tmp"), 1) << c.netlist;
+        EXPECT_EQ(PassErrorCode(proj.run()), 1);
         ASSERT_FALSE(boxes.shown.empty()) << c.netlist;
         EXPECT_EQ(boxes.shown.back().text.rfind(c.named, 0), 0u) << boxes.shown.back().text;
         EXPECT_EQ(boxes.shown.back().caption, "Marriks Error Message");
@@ -78,7 +78,7 @@ TEST(NetlistCase, NonAsciiCommentsAndControlBlocksPassTheIncludePass)
     platform::ScopedRecordingMessages boxes;
     proj.write("n.cir", "Pr\xFC" "fung\n* Widerst\xE4nde\nR1 1 0 1k ; Last \xE4\nV1 1 0 1\n"
                         ".control\necho \xE4\n.endc\n.END\n");
-    ASSERT_EQ(RunIncludePass("n.cir", "n.tmp"), 0) << PassErrors().text;
+    ASSERT_EQ(RunIncludePass(proj.run(), "n.cir", "n.tmp"), 0) << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     const std::string prepared = proj.read("n.tmp");
     EXPECT_NE(prepared.find("\nR1 1 0 1K"), std::string::npos) << prepared;
@@ -94,7 +94,7 @@ TEST(NetlistCase, QuotedFileNamesKeepTheirCharacters)
         platform::ScopedRecordingMessages boxes;
         proj.write("n.cir", std::string("T\nV1 1 0 1\n") + include + "\n.END\n");
         proj.write("Widerst\xC3\xA4nde.inc", "R1 1 0 1k\n");
-        ASSERT_EQ(RunIncludePass("n.cir", "n.tmp"), 0) << include << "\n" << PassErrors().text;
+        ASSERT_EQ(RunIncludePass(proj.run(), "n.cir", "n.tmp"), 0) << include << "\n" << proj.run().errors.text;
         EXPECT_TRUE(boxes.shown.empty()) << include;
         EXPECT_NE(proj.read("n.tmp").find("\nR1 1 0 1K\n"), std::string::npos) << proj.read("n.tmp");
     }

@@ -5,6 +5,7 @@
 
 #include "launcher/optimizer_pass.h"
 #include "launcher/prep_progress.h"
+#include "platform/scoped_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +37,13 @@ protected:
     {
         std::vector<double> values;
         while (!batch.finished && static_cast<int>(values.size()) < limit) {
-            if (launcher::OptimizerWriteStep(batch, "opt.ckt") != 0)
+            if (launcher::OptimizerWriteStep(prep(), batch, "opt.ckt") != 0)
                 break;
             double v = stepValue();
             values.push_back(v);
             char objective[64];
             std::snprintf(objective, sizeof objective, "%g", -std::pow(std::log(v / 3300.0), 2));
-            launcher::OptimizerAdvance(batch, std::string(objective));
+            launcher::OptimizerAdvance(prep(), batch, std::string(objective));
         }
         return values;
     }
@@ -51,7 +52,7 @@ protected:
 TEST_F(OptimizerTest, SweepAsksForEveryStep)
 {
     writeProject("opt.ckt", "title\n*OPT RL 1K TO 10K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
+    ASSERT_EQ(launcher::OptimizerStart(prep(), batch, "opt.ckt"), 0);
     std::vector<double> values = drive();
     ASSERT_EQ(values.size(), 10u);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -67,7 +68,7 @@ TEST_F(OptimizerTest, SweepAsksForEveryStep)
 TEST_F(OptimizerTest, GoldenSectionSearchTakesTenRunsTowardTheBest)
 {
     writeProject("opt.ckt", "title\n*opt RL 1K TO 10K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
+    ASSERT_EQ(launcher::OptimizerStart(prep(), batch, "opt.ckt"), 0);
     std::vector<double> values = drive();
     ASSERT_EQ(values.size(), 10u);
     EXPECT_NEAR(values[0], 1000 + 9000 * launcher::kGoldenRatio, 1e-3);
@@ -92,9 +93,9 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
     };
     {
         Lines sink;
-        launcher::ScopedPrepProgressSink scoped(&sink);
+        platform::ScopedValue<launcher::PrepProgressSink*> scoped(prep().progress, &sink);
         writeProject("opt.ckt", "title\n*OPT RL 1K TO 10K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-        ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
+        ASSERT_EQ(launcher::OptimizerStart(prep(), batch, "opt.ckt"), 0);
         ASSERT_EQ(drive().size(), 10u);
         ASSERT_FALSE(sink.lines.empty());
         EXPECT_EQ(sink.lines[0], "  FOR RL = 1.000e+03 TO 1.000e+04 STEP 1.000e+03\n");
@@ -105,9 +106,9 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
     batch = launcher::OptimizerState{};
     {
         Lines sink;
-        launcher::ScopedPrepProgressSink scoped(&sink);
+        platform::ScopedValue<launcher::PrepProgressSink*> scoped(prep().progress, &sink);
         writeProject("opt.ckt", "title\n*opt RL 1K TO 10K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-        ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
+        ASSERT_EQ(launcher::OptimizerStart(prep(), batch, "opt.ckt"), 0);
         ASSERT_EQ(drive().size(), 10u);
         ASSERT_GE(sink.lines.size(), 2u);
         EXPECT_EQ(sink.lines[0], "      RANGE OF  RL = 1.000e+03 TO 1.000e+04 \n");
@@ -125,7 +126,7 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
 TEST_F(OptimizerTest, FirstParameterWithoutStepStillEnds)
 {
     writeProject("opt.ckt", "title\n*OPT CL 1N TO 2N\n*OPT RL 1K TO 10K\nR1 1 0 RL\nC1 1 0 CL\n.end\n");
-    ASSERT_EQ(launcher::OptimizerStart(batch, "opt.ckt"), 0);
+    ASSERT_EQ(launcher::OptimizerStart(prep(), batch, "opt.ckt"), 0);
     std::vector<double> values = drive(100);
     EXPECT_TRUE(batch.finished);
     EXPECT_LT(values.size(), 100u);
@@ -149,13 +150,13 @@ TEST_F(OptimizerTest, DeclarationErrorsAreReportedAndMarkTheErrorFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.netlist);
         messages.clear();
-        launcher::ResetErrorFile();
+        launcher::ResetErrorFile(prep());
         writeProject("bad.ckt", c.netlist);
-        EXPECT_EQ(launcher::RunOptimizerPass(batch, "bad.ckt"), 1);
+        EXPECT_EQ(launcher::RunOptimizerPass(prep(), batch, "bad.ckt"), 1);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_NE(messages.shown[0].text.find(c.message), std::string::npos) << messages.shown[0].text;
         EXPECT_EQ(messages.shown[0].caption, "Marriks Error Message");
-        EXPECT_EQ(launcher::ReadErrorFile(), '1');
+        EXPECT_EQ(launcher::ReadErrorFile(prep()), '1');
     }
 }
 
@@ -183,9 +184,9 @@ TEST_F(OptimizerTest, NumberReader)
 TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
 {
     setProject("opt.cir", "title\n*OPT RL 1K TO 4K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    launcher::RunOptions().opt = 1;
-    launcher::RunOptions().include = 0;
-    launcher::RunOptions().param = 0;
+    launcher::Launcher().runOptions.opt = 1;
+    launcher::Launcher().runOptions.include = 0;
+    launcher::Launcher().runOptions.param = 0;
     controller().LoadRunOptions();
     controller().saveWait = 1;
     controller().Simulate();

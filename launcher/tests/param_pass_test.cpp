@@ -28,10 +28,10 @@ int prepare(const ScratchProject& proj, const std::string& netlist, const std::s
     ParamReadResult params;
     params.expressions.sweepNames = sweepNames;
     params.expressions.messageSink = [](const std::string&) {};
-    int r = ReadParams(netlist, PrepFolder::Project, params);
+    int r = ReadParams(proj.run(), netlist, PrepFolder::Project, params);
     EXPECT_EQ(r, 0);
     std::string out = ReplaceExtension(netlist, ".ckt");
-    return RunParamPass(netlist, out, params);
+    return RunParamPass(proj.run(), netlist, out, params);
 }
 
 void expectGolden(const ScratchProject& proj, const std::string& file)
@@ -57,7 +57,7 @@ TEST(ParamPass, ParameterSetsGiveCopiesAndListings)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    ASSERT_EQ(prepare(proj, "filter.cir"), 0) << PassErrors().text;
+    ASSERT_EQ(prepare(proj, "filter.cir"), 0) << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     expectGolden(proj, "filter.prm");
     expectGolden(proj, "filter.ckt");
@@ -73,7 +73,7 @@ TEST(ParamPass, NestedDefinitionsAreTakenOut)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    ASSERT_EQ(prepare(proj, "nested.cir"), 0) << PassErrors().text;
+    ASSERT_EQ(prepare(proj, "nested.cir"), 0) << proj.run().errors.text;
     EXPECT_EQ(proj.read("nested.cir"), preptest::readFile(data("nested.cir"))); // the user's netlist stays
     expectGolden(proj, "nested.ckt");
     ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
@@ -110,7 +110,7 @@ TEST(ParamPass, ErrorsMarkTheNetlist)
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
         EXPECT_EQ(prepare(proj, "e.cir", c.netlist), 1) << c.netlist;
-        EXPECT_EQ(PassErrorCode(), 1);
+        EXPECT_EQ(PassErrorCode(proj.run()), 1);
         ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
         EXPECT_EQ(boxes.shown[0].text, c.box);
         EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
@@ -166,7 +166,7 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
                       "X4 4 0 OUTER {G=RVAL}\nR9 3 0 {RVAL*2}\n.END\n",
                       {"RVAL", ""}),
               0)
-        << PassErrors().text;
+        << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     std::string out = proj.read("s.ckt");
     for (const char* line : {"X1 1 0 RT#0", "X2 2 0 RT#1", "X3 3 0 RT#0", "X4 4 0 OUTER#0", "XI A B RT#0",
@@ -187,7 +187,7 @@ TEST(ParamPass, NamesNgspiceGivesPassUnchanged)
                       "T\nV1 1 0 1\nR1 1 0 {5K+50*TEMPER}\nR2 1 0 R = {1k*(1+hertz)}\n"
                       ".PARAM RT={5K+50*temper} RB=2K\nR3 1 0 {RT}\nB1 2 0 V={time*RB}\n.OP\n.END\n"),
               0)
-        << PassErrors().text;
+        << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     const std::string out = proj.read("t.ckt");
     for (const char* line : {"R1 1 0 {5K+50*TEMPER}\n", "R2 1 0 R = {1k*(1+hertz)}\n", "R3 1 0 {RT}\n",
@@ -225,11 +225,11 @@ TEST(ParamPass, UndefinedNamesStopTheRun)
         platform::ScopedRecordingMessages boxes;
         proj.write("e.cir", c.netlist);
         ParamReadResult params;
-        EXPECT_EQ(ReadParams("e.cir", PrepFolder::Project, params), c.readResult) << c.netlist;
+        EXPECT_EQ(ReadParams(proj.run(), "e.cir", PrepFolder::Project, params), c.readResult) << c.netlist;
         if (c.readResult == 0) {
-            EXPECT_EQ(RunParamPass("e.cir", "e.ckt", params), 1) << c.netlist;
+            EXPECT_EQ(RunParamPass(proj.run(), "e.cir", "e.ckt", params), 1) << c.netlist;
         }
-        EXPECT_EQ(PassErrorCode(), 1) << c.netlist;
+        EXPECT_EQ(PassErrorCode(proj.run()), 1) << c.netlist;
         ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
         EXPECT_EQ(boxes.shown[0].text.rfind(c.box, 0), 0u) << boxes.shown[0].text;
         EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");

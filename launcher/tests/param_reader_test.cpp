@@ -70,8 +70,8 @@ TEST(ParamReader, ParamsDefaultsAndTheParameterFile)
                ".end\n"
                "R9 after end\n");
     ParamReadResult r;
-    EXPECT_EQ(ReadParams("amp.cir", PrepFolder::Project, r), 0);
-    EXPECT_EQ(PassErrorCode(), 0);
+    EXPECT_EQ(ReadParams(proj.run(), "amp.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(proj.run()), 0);
     EXPECT_EQ(r.title, "title; with a semicolon");
     EXPECT_EQ(r.digits, 4);
     EXPECT_FALSE(r.nested);
@@ -109,7 +109,7 @@ TEST(ParamReader, CallWithoutParametersGetsEmptyBraces)
     ScratchProject proj;
     proj.write("a.cir", "t\nX1 1 2 SUB\n.end"); // the last line has no line end
     ParamReadResult r;
-    EXPECT_EQ(ReadParams("a.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(ReadParams(proj.run(), "a.cir", PrepFolder::Project, r), 0);
     EXPECT_TRUE(r.chain.empty());
     EXPECT_EQ(proj.read("a.prm"), "t\nX1 1 2 SUB {}\n.end");
 }
@@ -120,8 +120,8 @@ TEST(ParamReader, RecursionStopsTheReader)
     platform::ScopedRecordingMessages boxes;
     proj.write("r.cir", "t\n.param A=A+1\n.end\n");
     ParamReadResult r;
-    EXPECT_EQ(ReadParams("r.cir", PrepFolder::Project, r), 4);
-    EXPECT_EQ(PassErrorCode(), 1);
+    EXPECT_EQ(ReadParams(proj.run(), "r.cir", PrepFolder::Project, r), 4);
+    EXPECT_EQ(PassErrorCode(proj.run()), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "\r*** ERROR *** Recursion not allowed in .PARAM for  \r A");
     EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
@@ -151,17 +151,17 @@ TEST(ParamReader, ErrorsAndWarnings)
         proj.write("e.cir", c.netlist);
         ParamReadResult r;
         r.expressions.messageSink = [](const std::string&) {};
-        EXPECT_EQ(ReadParams("e.cir", PrepFolder::Project, r), c.result) << c.netlist;
-        EXPECT_EQ(PassErrorCode(), c.code) << c.netlist;
+        EXPECT_EQ(ReadParams(proj.run(), "e.cir", PrepFolder::Project, r), c.result) << c.netlist;
+        EXPECT_EQ(PassErrorCode(proj.run()), c.code) << c.netlist;
         ASSERT_EQ(boxes.shown.size(), 1u) << c.netlist;
         EXPECT_EQ(boxes.shown[0].text, c.box);
         EXPECT_EQ(boxes.shown[0].caption, c.caption);
     }
     ScratchProject proj;
     ParamReadResult r;
-    EXPECT_EQ(ReadParams("missing.cir", PrepFolder::Project, r), 0);
-    EXPECT_EQ(PassErrorCode(), 1);
-    EXPECT_EQ(PassErrors().text, "can't open missing.cir for input");
+    EXPECT_EQ(ReadParams(proj.run(), "missing.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(proj.run()), 1);
+    EXPECT_EQ(proj.run().errors.text, "can't open missing.cir for input");
 }
 
 TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)
@@ -172,7 +172,7 @@ TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)
                ".subckt S 1 2\n.param X=1\n.subckt T 3 4\n.ends\n.ends\n"
                ".param Y=2\n.end\n");
     ParamReadResult r;
-    EXPECT_EQ(ReadParams("n.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(ReadParams(proj.run(), "n.cir", PrepFolder::Project, r), 0);
     EXPECT_TRUE(r.nested);
     EXPECT_TRUE(entry(r, "S", "X"));
     EXPECT_TRUE(entry(r, "mainckt", "Y"));
@@ -223,8 +223,8 @@ TEST(ParamReader, BareDefaultsAndCalls)
                         ".SUBCKT T A B GAM={2*STIME} K = 3\nR1 A B {GAM}\n.ENDS\n"
                         "X1 1 0 S BETA=1\nX2 1 0 T\n.END\n");
     ParamReadResult r;
-    ASSERT_EQ(ReadParams("b.cir", PrepFolder::Project, r), 0);
-    EXPECT_EQ(PassErrorCode(), 0);
+    ASSERT_EQ(ReadParams(proj.run(), "b.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(proj.run()), 0);
     EXPECT_TRUE(boxes.shown.empty());
     ASSERT_NE(entry(r, "S", "BETA"), nullptr);
     EXPECT_DOUBLE_EQ(entry(r, "S", "BETA")->value.value_or(0), 2e10);

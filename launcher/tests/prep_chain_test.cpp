@@ -31,19 +31,19 @@ TEST(PrepChain, FixtureProjectThroughEveryPass)
     fs::copy(data("proj"), proj.project(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(data("root"), proj.launcherDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     preptest::writeFile(proj.launcherDir() / "index.@@@", "..\\PR\r\n..\\DV\r\nX0 LPF \\FILTERS.LIB \\SYMBOL.LIB\\LPF\r\n");
-    SetPrepFolders({proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}});
+    proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}};
 
-    ASSERT_EQ(RunIncludePass("chain.cir", "chain.tmp"), 0) << PassErrors().text;
-    EXPECT_EQ(ReadErrorFile(), '0');
+    ASSERT_EQ(RunIncludePass(proj.run(), "chain.cir", "chain.tmp"), 0) << proj.run().errors.text;
+    EXPECT_EQ(ReadErrorFile(proj.run()), '0');
     ParamReadResult params;
-    ASSERT_EQ(ReadParams("chain.tmp", PrepFolder::Project, params), 0);
-    ASSERT_EQ(PassErrorCode(), 0);
-    ASSERT_EQ(RunParamPass("chain.tmp", "chain.ckt", params), 0) << PassErrors().text;
+    ASSERT_EQ(ReadParams(proj.run(), "chain.tmp", PrepFolder::Project, params), 0);
+    ASSERT_EQ(PassErrorCode(proj.run()), 0);
+    ASSERT_EQ(RunParamPass(proj.run(), "chain.tmp", "chain.ckt", params), 0) << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     for (const char* f : {"chain.tmp", "chain.prm", "chain.par", "chain.ckt"})
         EXPECT_EQ(proj.read(f), preptest::readFile(data(std::string(f) + ".golden"))) << f;
 
-    ASSERT_EQ(RunMonteCarloPass(true, 1, 1, "chain.ckt"), 0);
+    ASSERT_EQ(RunMonteCarloPass(proj.run(), true, 1, 1, "chain.ckt"), 0);
     std::string nominal = proj.read("chain/chain.ckt");
     EXPECT_EQ(nominal.find("TOL="), std::string::npos);
     EXPECT_NE(nominal.find("RL OUT 0 10.00000K"), std::string::npos) << nominal;

@@ -28,21 +28,21 @@ namespace {
 // The chain of a simulation with the include and parameter options on:
 // ".cir" to ".tmp", the binning pass on the ".tmp", then ".tmp" to ".ckt".
 // Returns an empty text, or what stopped the preparation.
-std::string prepareNetlist(const std::string& base)
+std::string prepareNetlist(PrepRun& run, const std::string& base)
 {
     const std::string cir = base + ".cir", tmp = base + ".tmp", ckt = base + ".ckt";
-    if (RunIncludePass(cir, tmp) != 0 || PassErrorCode() != 0)
-        return "include pass: " + PassErrors().text;
+    if (RunIncludePass(run, cir, tmp) != 0 || PassErrorCode(run) != 0)
+        return "include pass: " + run.errors.text;
     std::string prepared = tmp;
-    if (RunBinningPass(tmp, &prepared) != 0)
+    if (RunBinningPass(run, tmp, &prepared) != 0)
         return "binning pass";
     if (prepared.empty())
         prepared = tmp;
     ParamReadResult params;
-    if (ReadParams(prepared, PrepFolder::Project, params) != 0 || PassErrorCode() != 0)
-        return "parameter reader: " + PassErrors().text;
-    if (RunParamPass(prepared, ckt, params) != 0)
-        return "parameter pass: " + PassErrors().text;
+    if (ReadParams(run, prepared, PrepFolder::Project, params) != 0 || PassErrorCode(run) != 0)
+        return "parameter reader: " + run.errors.text;
+    if (RunParamPass(run, prepared, ckt, params) != 0)
+        return "parameter pass: " + run.errors.text;
     return {};
 }
 
@@ -155,7 +155,7 @@ TEST(PrepDialect, NgspiceConstructsPassThroughTheChain)
         ScratchProject proj;
         platform::ScopedRecordingMessages boxes;
         proj.write("d.cir", c.netlist);
-        const std::string stopped = prepareNetlist("d");
+        const std::string stopped = prepareNetlist(proj.run(), "d");
         EXPECT_EQ(stopped, "") << (boxes.shown.empty() ? std::string() : boxes.shown.front().text);
         if (!stopped.empty())
             continue;
@@ -190,7 +190,7 @@ TEST(PrepDialect, ParametersTheCommandsAlterStayForNgspice)
     platform::ScopedRecordingMessages boxes;
     proj.write("a.cir", "altered\n.param rl=1k rs=2k\nv1 in 0 2\nr1 in out {rs}\nr2 out 0 {rl*2}\n.op\n"
                         ".control\nop\nalterparam rl = 3k\nreset\nop\n.endc\n.end\n");
-    ASSERT_EQ(prepareNetlist("a"), "");
+    ASSERT_EQ(prepareNetlist(proj.run(), "a"), "");
     const std::string prepared = proj.read("a.ckt");
     EXPECT_NE(prepared.find("R2 OUT 0 {RL*2}\n"), std::string::npos) << prepared;
     EXPECT_NE(prepared.find("R1 IN OUT 2.0K\n"), std::string::npos) << prepared;
@@ -205,9 +205,9 @@ TEST(PrepDialect, MissingIncludeStopsThePreparation)
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
     proj.write("m.cir", "missing include\n.include models/absent.lib\nv1 1 0 1\nr1 1 0 1k\n.op\n.end\n");
-    const std::string stopped = prepareNetlist("m");
+    const std::string stopped = prepareNetlist(proj.run(), "m");
     EXPECT_EQ(stopped.rfind("include pass: Error, can't include the file MODELS/ABSENT.LIB\r", 0), 0u) << stopped;
-    EXPECT_EQ(PassErrorCode(), 2);
+    EXPECT_EQ(PassErrorCode(proj.run()), 2);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].text.find("Cannot read " + (proj.project() / "MODELS").string() + "/ABSENT.LIB: the folder "),
               std::string::npos)

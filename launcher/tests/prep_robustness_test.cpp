@@ -72,14 +72,14 @@ TEST(PrepRobustness, MutatedNetlistsNeverCrash)
         const char* seed = round < 300 ? kSeed : kNgspiceSeed;
         std::string text = round % 300 == 0 ? std::string(seed) : mutate(seed, rng);
         proj.write("r.cir", text);
-        RunIncludePass("r.cir", "r.tmp");
+        RunIncludePass(proj.run(), "r.cir", "r.tmp");
         ParamReadResult params;
         params.expressions.messageSink = [](const std::string&) {};
-        if (ReadParams("r.cir", PrepFolder::Project, params) == 0 && PassErrorCode() == 0)
-            RunParamPass("r.cir", "r.ckt", params);
-        RunMonteCarloPass(round % 2 == 0, 1, 2, "r.cir");
+        if (ReadParams(proj.run(), "r.cir", PrepFolder::Project, params) == 0 && PassErrorCode(proj.run()) == 0)
+            RunParamPass(proj.run(), "r.cir", "r.ckt", params);
+        RunMonteCarloPass(proj.run(), round % 2 == 0, 1, 2, "r.cir");
         std::string copy = text;
-        ApplyDefinesToText(copy, "r.tmp");
+        ApplyDefinesToText(proj.run(), copy, "r.tmp");
     }
     SUCCEED();
 }

@@ -1,14 +1,14 @@
 // Helpers of the preprocessor tests: a scratch project folder per test.
 #pragma once
 
-#include "launcher/error_file.h"
-#include "launcher/prep_files.h"
+#include "launcher/prep_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -45,7 +45,7 @@ inline int runNgspice(const std::filesystem::path& netlist, std::string& output)
 }
 
 // A fresh project folder and launcher folder below the test's temporary
-// folder, made the preprocessor's folders.
+// folder, and a preprocessing run that works in them.
 class ScratchProject {
 public:
     ScratchProject()
@@ -56,10 +56,11 @@ public:
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(project());
         std::filesystem::create_directories(launcherDir());
-        launcher::SetPrepFolders({project().string(), launcherDir().string(), root_.string(), {}});
-        launcher::SelectPrepFolder(launcher::PrepFolder::Project);
-        launcher::ClearPassErrors();
+        run_->folders = {project().string(), launcherDir().string(), root_.string(), {}};
     }
+
+    // The run the test's passes work for (a fresh one per project).
+    launcher::PrepRun& run() const { return *run_; }
 
     std::filesystem::path project() const { return root_ / "proj"; }
     std::filesystem::path launcherDir() const { return root_ / "sm"; }
@@ -70,6 +71,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::unique_ptr<launcher::PrepRun> run_ = std::make_unique<launcher::PrepRun>();
 };
 
 } // namespace preptest

@@ -27,14 +27,14 @@ namespace {
 const char* kNetlist = "T\nV1 1 0 1\nR1 1 0 {2*3}\nR2 1 0 {4*5}\n.OP\n.END\n";
 
 // Runs the include pass, or the parameter reader and pass, as a run does.
-int includePass(const std::string& output) { return RunIncludePass("n.cir", output); }
+int includePass(PrepRun& run, const std::string& output) { return RunIncludePass(run, "n.cir", output); }
 
-int paramPasses(const std::string& output)
+int paramPasses(PrepRun& run, const std::string& output)
 {
     ParamReadResult params;
-    if (ReadParams("n.cir", PrepFolder::Project, params) != 0 || PassErrorCode() != 0)
+    if (ReadParams(run, "n.cir", PrepFolder::Project, params) != 0 || PassErrorCode(run) != 0)
         return 1;
-    return RunParamPass("n.cir", output, params);
+    return RunParamPass(run, "n.cir", output, params);
 }
 
 TEST(PrepWriteFailures, TheBoxSaysWhichFileAndWhy)
@@ -42,22 +42,24 @@ TEST(PrepWriteFailures, TheBoxSaysWhichFileAndWhy)
     struct Case {
         const char* what;
         const char* fullFile; // a file of the project made a link to /dev/full
-        std::function<int()> run;
+        std::function<int(PrepRun&)> run;
         const char* failed;   // the native path below the project that failed
         const char* reason;
     } cases[] = {
-        {"prepared netlist on a full disk", "n.tmp", [] { return includePass("n.tmp"); }, "n.tmp",
-         "No space left on device"},
-        {"prepared netlist in a missing folder", nullptr, [] { return includePass("gone\\n.tmp"); }, "gone/n.tmp",
+        {"prepared netlist on a full disk", "n.tmp", [](PrepRun& run) { return includePass(run, "n.tmp"); },
+         "n.tmp", "No space left on device"},
+        {"prepared netlist in a missing folder", nullptr,
+         [](PrepRun& run) { return includePass(run, "gone\\n.tmp"); }, "gone/n.tmp",
          "the folder {project}/gone does not exist"},
-        {"parameter copy on a full disk", "n.prm", [] { return paramPasses("n.ckt"); }, "n.prm",
-         "No space left on device"},
-        {"parameter listing on a full disk", "n.par", [] { return paramPasses("n.ckt"); }, "n.par",
-         "No space left on device"},
-        {"parameter pass output on a full disk", "n.ckt", [] { return paramPasses("n.ckt"); }, "n.ckt",
-         "No space left on device"},
-        {"parameter pass output in a missing folder", nullptr, [] { return paramPasses("gone\\n.ckt"); },
-         "gone/n.ckt", "the folder {project}/gone does not exist"},
+        {"parameter copy on a full disk", "n.prm", [](PrepRun& run) { return paramPasses(run, "n.ckt"); },
+         "n.prm", "No space left on device"},
+        {"parameter listing on a full disk", "n.par", [](PrepRun& run) { return paramPasses(run, "n.ckt"); },
+         "n.par", "No space left on device"},
+        {"parameter pass output on a full disk", "n.ckt",
+         [](PrepRun& run) { return paramPasses(run, "n.ckt"); }, "n.ckt", "No space left on device"},
+        {"parameter pass output in a missing folder", nullptr,
+         [](PrepRun& run) { return paramPasses(run, "gone\\n.ckt"); }, "gone/n.ckt",
+         "the folder {project}/gone does not exist"},
     };
     for (const Case& c : cases) {
         ScratchProject proj;
@@ -65,8 +67,8 @@ TEST(PrepWriteFailures, TheBoxSaysWhichFileAndWhy)
         proj.write("n.cir", kNetlist);
         if (c.fullFile)
             fs::create_symlink("/dev/full", proj.project() / c.fullFile);
-        EXPECT_NE(c.run(), 0) << c.what;
-        EXPECT_EQ(PassErrorCode(), 1) << c.what;
+        EXPECT_NE(c.run(proj.run()), 0) << c.what;
+        EXPECT_EQ(PassErrorCode(proj.run()), 1) << c.what;
         std::string reason = c.reason;
         if (std::size_t at = reason.find("{project}"); at != std::string::npos)
             reason.replace(at, 9, proj.project().string());
@@ -92,7 +94,7 @@ TEST(PrepWriteFailures, FileSizeLimitInAChild)
         rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         platform::ScopedRecordingMessages boxes;
-        int result = includePass("n.tmp");
+        int result = includePass(proj.run(), "n.tmp");
         bool named = !boxes.shown.empty() && boxes.shown.back().text.find(expected) != std::string::npos;
         if (!named)
             std::fprintf(stderr, "box: %s\n", boxes.shown.empty() ? "(none)" : boxes.shown.back().text.c_str());

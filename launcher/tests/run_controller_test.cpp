@@ -20,11 +20,11 @@ class RunControllerTest : public LauncherFixture {
 protected:
     void monteOptions(int lots, int cases)
     {
-        launcher::RunOptions().monte = 1;
-        launcher::RunOptions().lots = lots;
-        launcher::RunOptions().cases = cases;
-        launcher::RunOptions().include = 0;
-        launcher::RunOptions().param = 0;
+        launcher::Launcher().runOptions.monte = 1;
+        launcher::Launcher().runOptions.lots = lots;
+        launcher::Launcher().runOptions.cases = cases;
+        launcher::Launcher().runOptions.include = 0;
+        launcher::Launcher().runOptions.param = 0;
         controller().LoadRunOptions();
     }
     void simulateNow()
@@ -80,7 +80,7 @@ TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
 TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
-    launcher::RunOptions().simPause = 0;
+    launcher::Launcher().runOptions.simPause = 0;
     monteOptions(1, 3);
     ::setenv("FAKE_ENGINE_STATUS", "e", 1);
     simulateNow();
@@ -183,14 +183,14 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
         (root_ / "sm" / "Tessaly4").string(), {"other.cir"}, so, &error);
     ASSERT_TRUE(other.started()) << error;
     ASSERT_TRUE(passUntil([&] { return launcher::EngineRunning(bill()); }));
-    EXPECT_TRUE(launcher::ForeignEngineRunning());
+    EXPECT_TRUE(launcher::ForeignEngineRunning(launcher::Launcher()));
 
-    launcher::RunOptions().closeOpenedApps = 1;
+    launcher::Launcher().runOptions.closeOpenedApps = 1;
     controller().LoadRunOptions();
     const std::pair<const char*, std::function<void()>> stops[] = {
         {"restart and the passes after it", [&] { controller().Restart(); passes(12); }},
-        {"close sequence", [&] { launcher::ExitLauncher(); passes(5); }},
-        {"quit all tools", [&] { launcher::QuitAllTools(); }},
+        {"close sequence", [&] { launcher::ExitLauncher(launcher::Launcher()); passes(5); }},
+        {"quit all tools", [&] { launcher::QuitAllTools(launcher::Launcher()); }},
         {"open the text editor", [&] { launcher::QuitTool(controller(), launcher::ToolKind::Simulator); }},
     };
     for (const auto& [what, stop] : stops) {
@@ -209,7 +209,7 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
 
     ASSERT_TRUE(other.waitForExit(15000));
     EXPECT_TRUE(fs::exists(project() / "other.out")) << "the other run was lost";
-    EXPECT_FALSE(launcher::ForeignEngineRunning());
+    EXPECT_FALSE(launcher::ForeignEngineRunning(launcher::Launcher()));
 }
 
 } // namespace

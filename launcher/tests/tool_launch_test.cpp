@@ -76,7 +76,7 @@ TEST_F(ToolLaunchTest, RunningToolsGetTheirRequestCode)
     };
     for (const Case& c : cases) {
         bill().setByte(c.presence, 1);
-        EXPECT_TRUE(launcher::LaunchTool(c.tool, "amp.cir"));
+        EXPECT_TRUE(launcher::LaunchTool(launcher::Launcher(), c.tool, "amp.cir"));
         EXPECT_EQ(bill().byte(B::kRequestCode), c.code);
         bill().setByte(c.presence, 0);
     }
@@ -101,7 +101,7 @@ TEST_F(ToolLaunchTest, StartingAToolClearsAPendingCodeAndReportsFailure)
     for (const Case& c : cases) {
         messages.clear();
         bill().setByte(B::kRequestCode, 4);
-        EXPECT_FALSE(launcher::LaunchTool(c.tool, "amp.cir"));
+        EXPECT_FALSE(launcher::LaunchTool(launcher::Launcher(), c.tool, "amp.cir"));
         EXPECT_EQ(bill().byte(B::kRequestCode), 0);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].caption, "Launch Failed");
@@ -116,7 +116,7 @@ TEST_F(ToolLaunchTest, RemoteSimulationStartsNothing)
     launcher::Launcher().remoteSpice = 1;
     bill().setByte(B::kSchematicSimRequest, 1);
     bill().setByte(B::kSimulatorBusy, 1);
-    EXPECT_TRUE(launcher::LaunchTool(launcher::kToolSimulator, "amp.ckt"));
+    EXPECT_TRUE(launcher::LaunchTool(launcher::Launcher(), launcher::kToolSimulator, "amp.ckt"));
     EXPECT_EQ(bill().byte(B::kRemoteSimRequest), 1);
     EXPECT_EQ(bill().byte(B::kHandshake) & 1, 1);
     EXPECT_EQ(bill().byte(B::kSchematicSimRequest), 0);
@@ -127,7 +127,7 @@ TEST_F(ToolLaunchTest, RemoteSimulationStartsNothing)
 TEST_F(ToolLaunchTest, OpenViewerWritesTheOutputPath)
 {
     writeProject("amp.cir", "amp\n.end\n");
-    launcher::SetProject("amp.cir");
+    launcher::SetProject(launcher::Launcher(), "amp.cir");
     bill().setByte(B::kViewerPresent, 1);
     launcher::OpenViewer(controller());
     EXPECT_EQ(bill().outputPath(), launcher::Launcher().projectFolder + "amp.out");
