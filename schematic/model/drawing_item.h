@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace schematic {
 using symbols::CDravSymbol;
 using platform::DeviceContext;
 
+class CDravApp;
 class CDravDrawing;
 class CDravRelativeLabel;
 class CDravBus;
@@ -61,11 +63,13 @@ public:
     void SetCharacteristics(const ItemChars* chars);
     void SetOwnWireColor(platform::ColorRef colour);
     bool RecalcRectIsTall();
-    static Point32 SnapPointToGrid(Point32 p);
-    static void SnapRectToGrid(Rect32& r);
 
     CDravPage* GetPage() const;
     CDravDrawing* GetDrawing() const;
+    // The program context of the item's drawing; null outside a drawing.
+    CDravApp* App() const;
+    // The editor's preferences: the app's, or the defaults outside a drawing.
+    const EditorPreferences& Preferences() const;
 
     // ---- the item slots ----
     virtual void SetSymbol(CDravSymbol* symbol);
@@ -205,13 +209,16 @@ protected:
     CDravDrawing* ResolvingDrawing() const;
 };
 
-// The visited list of the recursive connectivity queries.
+// The visited list of a recursive connectivity query (each page keeps the
+// one of the queries over its items).
 class VisitedItems {
 public:
     // restart empties the list. Answers false when the item was in the list
     // already; otherwise adds it and answers true.
-    static bool Enter(const CDravDrwgItem* item, bool restart);
-    static void Clear();
+    bool Enter(const CDravDrwgItem* item, bool restart);
+
+private:
+    std::unordered_set<const CDravDrwgItem*> m_items;
 };
 
 // The drawing that archives being read resolve symbols and browser parts in
