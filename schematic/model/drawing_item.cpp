@@ -110,9 +110,8 @@ CDravApp* CDravDrwgItem::App() const
 
 const EditorPreferences& CDravDrwgItem::Preferences() const
 {
-    static const EditorPreferences kDefaults;
     const CDravApp* app = App();
-    return app ? app->Preferences() : kDefaults;
+    return app ? app->Preferences() : DefaultPreferences();
 }
 
 CDravDrawing* CDravDrwgItem::ResolvingDrawing() const

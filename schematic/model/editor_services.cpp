@@ -29,6 +29,12 @@ void EditorPreferences::SnapRectToGrid(Rect32& r) const
     r = {a.x, a.y, b.x, b.y};
 }
 
+const EditorPreferences& DefaultPreferences()
+{
+    static const EditorPreferences defaults;
+    return defaults;
+}
+
 platform::LogFont DefaultOpLabelFont()
 {
     platform::LogFont l;

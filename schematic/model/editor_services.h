@@ -46,6 +46,8 @@ struct EditorPreferences {
     // Both corners snapped, when snapping is on.
     void SnapRectToGrid(Rect32& r) const;
 };
+// The preferences as they start: what an item or page outside a drawing reads.
+const EditorPreferences& DefaultPreferences();
 
 // The view of a page, as the model uses it.
 class CDravView {

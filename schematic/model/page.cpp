@@ -59,9 +59,8 @@ CDravApp* CDravPage::App() const { return m_drawing ? &m_drawing->App() : nullpt
 
 const EditorPreferences& CDravPage::Preferences() const
 {
-    static const EditorPreferences kDefaults;
     const CDravApp* app = App();
-    return app ? app->Preferences() : kDefaults;
+    return app ? app->Preferences() : DefaultPreferences();
 }
 
 CDravView* CDravPage::View() const { return m_drawing ? m_drawing->FindViewOfPage(this) : nullptr; }
