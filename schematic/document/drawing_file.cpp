@@ -130,13 +130,9 @@ void CDravDrawing::LoadContents(platform::Archive& ar, symbols::CVersionedArchiv
     m_fileVersion = v;
     if (versioned)
         versioned->version = v;
+    // What waits for adoption when reading fails goes with the scope.
     ActiveDrawingScope scope(this);
     ar.mapObject(this);
-
-    struct Guard {
-        platform::Archive& ar;
-        ~Guard() { DeferredAdoption::Forget(ar); }
-    } guard{ar};
 
     ReadConfigs(ar);
     if (v < 2)
@@ -163,7 +159,7 @@ void CDravDrawing::LoadContents(platform::Archive& ar, symbols::CVersionedArchiv
     ReadNodeTable(ar);
     if (v >= 2)
         ReadPages(ar);
-    DeferredAdoption::Complete(ar);
+    scope.CompleteAdoptions(ar);
     for (const auto& p : m_pages)
         p->RepairItemReferences();
     ForgetItemsOffThePages();
@@ -216,7 +212,7 @@ void CDravDrawing::ReadPages(platform::Archive& ar)
 {
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
         if (auto* p = ar.readObjectAs<CDravPage>())
-            DeferredAdoption::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
+            ActiveDrawingScope::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
                 InsertPage(std::unique_ptr<CDravPage>(static_cast<CDravPage*>(owned.release())));
             });
 }

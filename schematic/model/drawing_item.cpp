@@ -48,7 +48,7 @@ bool IsEmptyRect(const Rect32& r) { return r.left == r.right || r.top == r.botto
 void ShowOutOfMemory(const char* message) { platform::messages().show(message, "", platform::mb::Ok); }
 
 namespace {
-CDravDrawing* g_activeDrawing = nullptr;
+ActiveDrawingScope* g_activeLoad = nullptr;
 } // namespace
 
 bool VisitedItems::Enter(const CDravDrwgItem* item, bool restart)
@@ -58,12 +58,24 @@ bool VisitedItems::Enter(const CDravDrwgItem* item, bool restart)
     return m_items.insert(item).second;
 }
 
-ActiveDrawingScope::ActiveDrawingScope(CDravDrawing* drawing) : previous_(g_activeDrawing)
+ActiveDrawingScope::ActiveDrawingScope(CDravDrawing* drawing) : drawing_(drawing), previous_(g_activeLoad)
 {
-    g_activeDrawing = drawing;
+    g_activeLoad = this;
 }
-ActiveDrawingScope::~ActiveDrawingScope() { g_activeDrawing = previous_; }
-CDravDrawing* ActiveDrawingScope::Current() { return g_activeDrawing; }
+ActiveDrawingScope::~ActiveDrawingScope() { g_activeLoad = previous_; }
+CDravDrawing* ActiveDrawingScope::Current() { return g_activeLoad ? g_activeLoad->drawing_ : nullptr; }
+
+void ActiveDrawingScope::AdoptOrDefer(platform::Archive& ar, platform::Object* obj, DeferredAdoption::Take take)
+{
+    if (g_activeLoad) {
+        g_activeLoad->deferred_.AdoptOrDefer(ar, obj, std::move(take));
+        return;
+    }
+    DeferredAdoption nothingCompletes;
+    nothingCompletes.AdoptOrDefer(ar, obj, std::move(take));
+}
+
+bool ActiveDrawingScope::AdoptionsPending() noexcept { return g_activeLoad && g_activeLoad->deferred_.Pending(); }
 
 // ---- construction ----
 

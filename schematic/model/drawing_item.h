@@ -9,6 +9,7 @@
 #include "platform/device_context.h"
 #include "platform/records.h"
 #include "platform/runtime_class.h"
+#include "schematic/model/deferred_adoption.h"
 #include "schematic/model/editor_services.h"
 #include "schematic/model/item_chars.h"
 #include "symbols/symbol.h"
@@ -221,8 +222,11 @@ private:
     std::unordered_set<const CDravDrwgItem*> m_items;
 };
 
-// The drawing that archives being read resolve symbols and browser parts in
-// (the drawing of the active view); set for the duration of a load or paste.
+// A load or paste under way, for the length of the scope: the drawing that
+// archives being read resolve symbols and browser parts in (the drawing of
+// the active view), and the objects whose adoption waits for the end of the
+// load. Serialize functions see only the archive, so the load under way is
+// the one of the innermost scope.
 class ActiveDrawingScope {
 public:
     explicit ActiveDrawingScope(CDravDrawing* drawing);
@@ -231,8 +235,16 @@ public:
     ActiveDrawingScope& operator=(const ActiveDrawingScope&) = delete;
     static CDravDrawing* Current();
 
+    // The adoptions of the load under way (see DeferredAdoption). Outside a
+    // load an object that cannot be adopted yet stays the archive's.
+    static void AdoptOrDefer(platform::Archive& ar, platform::Object* obj, DeferredAdoption::Take take);
+    static bool AdoptionsPending() noexcept;
+    void CompleteAdoptions(platform::Archive& ar) { deferred_.Complete(ar); }
+
 private:
-    CDravDrawing* previous_;
+    CDravDrawing* drawing_;
+    ActiveDrawingScope* previous_;
+    DeferredAdoption deferred_;
 };
 
 // Point helpers.

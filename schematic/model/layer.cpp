@@ -519,7 +519,7 @@ void CDravLayer::serialize(platform::Archive& ar)
                 if (!item)
                     continue;
                 const std::size_t at = slot++;
-                DeferredAdoption::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
+                ActiveDrawingScope::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
                     std::unique_ptr<CDravDrwgItem> adopted(static_cast<CDravDrwgItem*>(owned.release()));
                     adopted->m_layer = this;
                     CountItem(adopted.get(), +1);
