@@ -63,8 +63,14 @@ bool CDravDrawing::OnOpenDocument(const std::string& path)
     const std::string drawing = base + ".DWG";
     const std::string old = base + ".D1";
     const std::string backup = base + "_AS_.DWG";
-    EditorShell& shell = m_app.Shell();
-    shell.SetOpening(true);
+    // The shell knows a drawing is opening until this returns or throws.
+    struct Opening {
+        EditorShell& shell;
+        explicit Opening(EditorShell& s) : shell(s) { shell.SetOpening(true); }
+        ~Opening() { shell.SetOpening(false); }
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+    } opening(m_app.Shell());
     bool ok = false;
     if (isBackup && ValidStorage(path)) {
         m_overridePath = backup;
@@ -109,7 +115,6 @@ bool CDravDrawing::OnOpenDocument(const std::string& path)
             ok = OnNewDocument();
         }
     }
-    shell.SetOpening(false);
     return ok;
 }
 
