@@ -7,6 +7,7 @@
 #include "scaling_turns.h"
 #include "browser/automation/part_browser.h"
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "setup/edit_controls.h"
 #include "schematic/model/one_pin_items.h"
@@ -37,20 +38,20 @@ std::unique_ptr<symbols::CDravSymbol> PinSymbol(int pins)
     return s;
 }
 
-std::unique_ptr<CDravDrawing> NewDrawing()
+std::unique_ptr<CDravDrawing> NewDrawing(CDravApp& app)
 {
     static const bool registered = [] {
         browser::RegisterBrowserClass();
         return setup::RegisterVantroClass();
     }();
     (void)registered;
-    return std::make_unique<CDravDrawing>();
+    return std::make_unique<CDravDrawing>(app);
 }
 
-std::unique_ptr<CDravDrawing> MakeDrawing(int parts)
+std::unique_ptr<CDravDrawing> MakeDrawing(CDravApp& app, int parts)
 {
-    preferences().rubberbanding = 0;
-    auto drawing = NewDrawing();
+    app.Preferences().rubberbanding = 0;
+    auto drawing = NewDrawing(app);
     drawing->OnNewDocument();
     drawing->Setup().SetConfiguration("Setup1");
     CDravSymbol* r = drawing->AddLibrarySymbol("lib\\R", PinSymbol(2));
@@ -92,8 +93,9 @@ std::string Folder()
 
 void SaveDrawing(benchmark::State& state)
 {
+    CDravApp app;
     const int parts = static_cast<int>(state.range(0));
-    auto drawing = MakeDrawing(parts);
+    auto drawing = MakeDrawing(app, parts);
     const std::string path = Folder() + "save" + std::to_string(parts) + ".DWG";
     std::filesystem::remove(path);
     for (auto _ : state) {
@@ -110,17 +112,18 @@ BENCHMARK(SaveDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void OpenDrawing(benchmark::State& state)
 {
+    CDravApp app;
     const int parts = static_cast<int>(state.range(0));
     const std::string path = Folder() + "open" + std::to_string(parts) + ".DWG";
     {
-        auto drawing = MakeDrawing(parts);
+        auto drawing = MakeDrawing(app, parts);
         drawing->DoSave(path, true);
     }
     for (auto _ : state) {
         state.PauseTiming();
         ColdCaches();
         state.ResumeTiming();
-        auto drawing = NewDrawing();
+        auto drawing = NewDrawing(app);
         if (!drawing->OnOpenDocument(path))
             state.SkipWithError("the open failed");
         // Closing is not part of opening.
@@ -136,8 +139,9 @@ BENCHMARK(OpenDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // cold, as above.
 void SaveScaling(benchmark::State& state)
 {
-    auto small = MakeDrawing(1000);
-    auto large = MakeDrawing(10000);
+    CDravApp app;
+    auto small = MakeDrawing(app, 1000);
+    auto large = MakeDrawing(app, 10000);
     const std::string smallPath = Folder() + "scaling1000.DWG", largePath = Folder() + "scaling10000.DWG";
     std::filesystem::remove(smallPath);
     std::filesystem::remove(largePath);
@@ -157,12 +161,13 @@ BENCHMARK(SaveScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillis
 // The same figure for opening.
 void OpenScaling(benchmark::State& state)
 {
+    CDravApp app;
     const std::string smallPath = Folder() + "scaling-open1000.DWG", largePath = Folder() + "scaling-open10000.DWG";
-    MakeDrawing(1000)->DoSave(smallPath, true);
-    MakeDrawing(10000)->DoSave(largePath, true);
+    MakeDrawing(app, 1000)->DoSave(smallPath, true);
+    MakeDrawing(app, 10000)->DoSave(largePath, true);
     auto timedOpen = [&](const std::string& path) {
         ColdCaches();
-        auto drawing = NewDrawing();
+        auto drawing = NewDrawing(app);
         const double seconds = benchscaling::Seconds([&] {
             if (!drawing->OnOpenDocument(path))
                 state.SkipWithError("the open failed");
@@ -188,8 +193,9 @@ void WriteNetlist(CDravDrawing& drawing)
 // the small drawing is timed with its data in the caches.
 void NetlistScaling(benchmark::State& state)
 {
-    auto small = MakeDrawing(1000);
-    auto large = MakeDrawing(10000);
+    CDravApp app;
+    auto small = MakeDrawing(app, 1000);
+    auto large = MakeDrawing(app, 10000);
     auto timedNetlist = [](CDravDrawing& drawing) { return benchscaling::Seconds([&] { WriteNetlist(drawing); }); };
     benchscaling::RunTurns(
         state, [&] { return timedNetlist(*small); }, [&] { return timedNetlist(*large); }, true);
@@ -199,7 +205,8 @@ BENCHMARK(NetlistScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMil
 // Each size alone, for profiling the netlist of the drawing.
 void NetlistOfDrawing(benchmark::State& state)
 {
-    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    CDravApp app;
+    auto drawing = MakeDrawing(app, static_cast<int>(state.range(0)));
     for (auto _ : state)
         WriteNetlist(*drawing);
 }
@@ -209,7 +216,8 @@ BENCHMARK(NetlistOfDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 // preparation before it.
 void WriteContents(benchmark::State& state)
 {
-    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    CDravApp app;
+    auto drawing = MakeDrawing(app, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         platform::MemoryStream ms;
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
@@ -222,7 +230,8 @@ BENCHMARK(WriteContents)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void ReadContents(benchmark::State& state)
 {
-    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    CDravApp app;
+    auto drawing = MakeDrawing(app, static_cast<int>(state.range(0)));
     platform::MemoryStream ms;
     {
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
@@ -230,7 +239,7 @@ void ReadContents(benchmark::State& state)
         ar.close();
     }
     for (auto _ : state) {
-        CDravDrawing read(nullptr);
+        CDravDrawing read(app, nullptr);
         read.DeleteContents();
         platform::MemoryStream in(ms.data());
         symbols::CVersionedArchive ar(in, platform::Archive::Load);
@@ -241,7 +250,8 @@ BENCHMARK(ReadContents)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(bench
 
 void PrepareForSave(benchmark::State& state)
 {
-    auto drawing = MakeDrawing(static_cast<int>(state.range(0)));
+    CDravApp app;
+    auto drawing = MakeDrawing(app, static_cast<int>(state.range(0)));
     for (auto _ : state)
         drawing->PrepareForSave();
 }

@@ -2,6 +2,7 @@
 // 10,000 parts (three wires per part), and the renumbering that follows one
 // edit (a part dragged away and back) on the large page.
 #include "drawing_grid.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
@@ -26,13 +27,14 @@ std::unique_ptr<symbols::CDravSymbol> TwoPinSymbol()
 }
 
 struct BigPage {
+    CDravApp app;
     std::unique_ptr<CDravDrawing> drawing;
     CDravPart* middle = nullptr;
 
     explicit BigPage(int parts)
     {
-        preferences().rubberbanding = 0;
-        drawing = std::make_unique<CDravDrawing>(nullptr);
+        app.Preferences().rubberbanding = 0;
+        drawing = std::make_unique<CDravDrawing>(app, nullptr);
         drawing->OnNewDocument();
         CDravSymbol* r = drawing->AddLibrarySymbol("lib\\R", TwoPinSymbol());
         CDravSymbol* g = drawing->AddLibrarySymbol("lib\\GND", [] {

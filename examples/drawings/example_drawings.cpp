@@ -8,6 +8,7 @@
 #include "browser/launcher/marriks_link.h"
 #include "browser/parts/source.h"
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/document/editor_shell.h"
 #include "setup/edit_controls.h"
@@ -39,9 +40,9 @@ public:
 constexpr const char* kNoLauncherMessage = "Unable to locate 'Marriks'.";
 
 struct Example {
-    Example()
+    explicit Example(CDravApp& app)
     {
-        drawing = std::make_unique<CDravDrawing>();
+        drawing = std::make_unique<CDravDrawing>(app);
         drawing->OnNewDocument();
         doc = dynamic_cast<browser::PartBrowser*>(drawing->Browser().Object());
         setupObject = dynamic_cast<setup::CEditControls*>(drawing->Setup().Object());
@@ -81,9 +82,9 @@ struct Example {
     std::unique_ptr<DrawingBuilder> builder;
 };
 
-void BuildRc(const std::string& folder)
+void BuildRc(CDravApp& app, const std::string& folder)
 {
-    Example e;
+    Example e(app);
     const int v = e.Part("V", "", {"in", "0"});
     e.doc->SetPropertyValue(v, browser::Source::kGeneratorRow, "PULSE 0 1 0 1n 1n 1 2");
     e.Part("R", "1k", {"in", "out"});
@@ -95,9 +96,9 @@ void BuildRc(const std::string& folder)
     e.Save(folder + "/rc/rc.DWG");
 }
 
-void BuildAmplifier(const std::string& folder)
+void BuildAmplifier(CDravApp& app, const std::string& folder)
 {
-    Example e;
+    Example e(app);
     e.Part("V", "12", {"vcc", "0"});
     const int vin = e.Part("V", "0", {"in", "0"});
     e.doc->partAt(vin)->SetProperty(2, "1"); // AC magnitude
@@ -121,10 +122,10 @@ void BuildAmplifier(const std::string& folder)
     e.Save(folder + "/amp/amp.DWG");
 }
 
-void BuildHierarchy(const std::string& folder)
+void BuildHierarchy(CDravApp& app, const std::string& folder)
 {
     const std::string childPath = folder + "/hier/divide.DWG";
-    Example child;
+    Example child(app);
     child.Part("R", "1k", {"IN", "OUT"});
     child.Part("R", "1k", {"OUT", "0"});
     child.Save(childPath);
@@ -133,7 +134,7 @@ void BuildHierarchy(const std::string& folder)
     child.drawing->Work().portCount = 2;
     if (!child.drawing->MakeDefaultSubdrawingSymbol({"IN", "OUT"}))
         throw std::runtime_error("the subdrawing was not made");
-    Example top;
+    Example top(app);
     top.drawing->SetPathName(folder + "/hier/top.DWG", false);
     top.Part("V", "2", {"in", "0"});
     if (!top.builder->PlaceSubdrawing(childPath, "DIVIDE", {"in", "mid"}))
@@ -141,7 +142,7 @@ void BuildHierarchy(const std::string& folder)
     top.Part("R", "1meg", {"mid", "0"});
     top.Setup("Operating point").op.SetEnabled(true);
     top.Save(folder + "/hier/top.DWG");
-    shell().CloseOpenedDrawings();
+    app.Shell().CloseOpenedDrawings();
 }
 
 } // namespace
@@ -164,9 +165,10 @@ int main(int argc, char** argv)
     platform::setMessageService(&quiet);
     int status = 0;
     try {
-        BuildRc(folder);
-        BuildAmplifier(folder);
-        BuildHierarchy(folder);
+        CDravApp app;
+        BuildRc(app, folder);
+        BuildAmplifier(app, folder);
+        BuildHierarchy(app, folder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "example drawings: %s\n", e.what());
         status = 1;

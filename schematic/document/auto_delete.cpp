@@ -3,19 +3,12 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 
 #include <filesystem>
 
 namespace schematic {
-
-namespace {
-// Programs with windows install the runner that shows the window
-// (schematic_ui's QtAutoDeleteRunner); without one the dialog answers Cancel.
-AutoDeleteRunner* g_runner = nullptr;
-} // namespace
-
-void SetAutoDeleteRunner(AutoDeleteRunner* runner) { g_runner = runner; }
 
 const std::array<CAutoDeleteDlg::FileKind, CAutoDeleteDlg::kFiles>& CAutoDeleteDlg::Files()
 {
@@ -32,7 +25,8 @@ const std::array<CAutoDeleteDlg::FileKind, CAutoDeleteDlg::kFiles>& CAutoDeleteD
     return files;
 }
 
-CAutoDeleteDlg::CAutoDeleteDlg(std::string p, bool command) : path(std::move(p)), fromCommand(command)
+CAutoDeleteDlg::CAutoDeleteDlg(CDravApp& a, std::string p, bool command)
+    : app(a), path(std::move(p)), fromCommand(command)
 {
     for (int i = 0; i < kFiles; ++i)
         flags[static_cast<std::size_t>(i)] = Files()[static_cast<std::size_t>(i)].initial;
@@ -51,7 +45,10 @@ int CAutoDeleteDlg::Run()
             return 2;
     }
     Initialize();
-    return g_runner ? g_runner->RunModal(*this) : 2;
+    // Programs with windows install the runner that shows the window
+    // (schematic_ui's QtAutoDeleteRunner).
+    AutoDeleteRunner* window = app.AutoDeleteWindow();
+    return window ? window->RunModal(*this) : 2;
 }
 
 void CAutoDeleteDlg::Initialize()
@@ -100,7 +97,7 @@ void CAutoDeleteDlg::DeleteFiles()
     for (int i = 0; i < kFiles; ++i) {
         const auto k = static_cast<std::size_t>(i);
         files[k] = platform::nativePathFor(Files()[k].extension ? base + Files()[k].extension
-                                                                : RelativePathBase() + "KORVALEN.ERR");
+                                                                : app.Paths().Base() + "KORVALEN.ERR");
         std::error_code ec;
         present[k] = std::filesystem::is_regular_file(files[k], ec);
     }
@@ -116,9 +113,9 @@ void CAutoDeleteDlg::DeleteFiles()
     }
 }
 
-void RunAutoDeleteOnClose(const std::string& path)
+void RunAutoDeleteOnClose(CDravApp& app, const std::string& path)
 {
-    CAutoDeleteDlg dialog(path, false);
+    CAutoDeleteDlg dialog(app, path, false);
     dialog.Run();
 }
 

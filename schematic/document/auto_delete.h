@@ -1,8 +1,8 @@
 // The "Auto-Delete Files" dialog's data: the policy for the work files that
 // a simulation leaves beside a project drawing, kept in the editor's
-// profile, and the deletion itself. The dialog window runs through a
-// runner; without one the dialog answers Cancel (tools and tests install
-// their own).
+// profile, and the deletion itself. The dialog window runs through the
+// program context's runner; without one the dialog answers Cancel (tools
+// and tests install their own).
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include <string>
 
 namespace schematic {
+
+class CDravApp;
 
 class CAutoDeleteDlg {
 public:
@@ -24,7 +26,9 @@ public:
     };
     static const std::array<FileKind, kFiles>& Files();
 
-    CAutoDeleteDlg(std::string path, bool fromCommand);
+    // app: its window runner and the folder of KORVALEN.ERR (the base of
+    // relative paths).
+    CAutoDeleteDlg(CDravApp& app, std::string path, bool fromCommand);
 
     // Shows the dialog or acts on the stored policy; 1 OK, 2 Cancel.
     int Run();
@@ -35,6 +39,7 @@ public:
     void Initialize();
     bool Press(Button button);
 
+    CDravApp& app;
     std::string path;
     bool fromCommand;
     int mode = 0; // 0 nothing, 1 show the dialog, 2 delete without it
@@ -48,9 +53,8 @@ public:
     virtual ~AutoDeleteRunner() = default;
     virtual int RunModal(CAutoDeleteDlg& dialog) = 0;
 };
-void SetAutoDeleteRunner(AutoDeleteRunner* runner);
 
 // The deletion when a project drawing closes.
-void RunAutoDeleteOnClose(const std::string& path);
+void RunAutoDeleteOnClose(CDravApp& app, const std::string& path);
 
 } // namespace schematic

@@ -38,8 +38,8 @@ private:
     QAbstractButton* m_help = nullptr;
 };
 
-// The runner that shows the window; programs with windows install it
-// (SetAutoDeleteRunner).
+// The runner that shows the window; programs with windows install it in
+// their context (CDravApp::SetAutoDeleteRunner).
 class QtAutoDeleteRunner : public AutoDeleteRunner {
 public:
     int RunModal(CAutoDeleteDlg& dialog) override;

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/labels.h"
 
@@ -30,15 +31,15 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
     const std::string backup = MakeBackupPath(m_pathName);
     // A drawing without a file has no backup copy (the save would ask for a
     // name).
-    if (backup.empty() || !shell().CheckAutoSaveNameLength(backup))
+    if (backup.empty() || !m_app.Shell().CheckAutoSaveNameLength(backup))
         return;
-    if (AutoSaveSuppressed() || m_labelBeingEdited || m_autosaveMode == 2 || m_autosaveMode == 3)
+    if (m_app.AutosaveSuppressed() || m_labelBeingEdited || m_autosaveMode == 2 || m_autosaveMode == 3)
         return;
     if (mode != 0 && m_autosaveMode != 1)
         m_autosaveMode = mode;
     switch (m_autosaveMode) {
     case 1:
-        if (AutosaveInterval() == -1)
+        if (m_app.AutosaveInterval() == -1)
             return;
         m_autosaveMode = 4;
         SaveToAutoSaveFile(0);
@@ -72,7 +73,7 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
         return;
     }
     case 4:
-        if (AutosaveInterval() == -1) {
+        if (m_app.AutosaveInterval() == -1) {
             SaveToAutoSaveFile(1);
             return;
         }
@@ -86,17 +87,17 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
 
 void CDravDrawing::OnAutoSaveTimer(bool report)
 {
-    if ((!m_autosavePending && !report) || AutoSaveSuppressed() || m_labelBeingEdited || m_autosaveMode == 1)
+    if ((!m_autosavePending && !report) || m_app.AutosaveSuppressed() || m_labelBeingEdited || m_autosaveMode == 1)
         return;
     const std::string backup = MakeBackupPath(m_pathName);
     if (backup.empty() || (m_librarySymbols.empty() && m_symbolTable.empty()))
         return;
     const std::string errors = ValidateParts();
-    shell().KillAutosaveTimer();
+    m_app.Shell().KillAutosaveTimer();
     if (errors.empty())
         return;
     const bool brokenConnection = errors.find("Connection error in Node") != std::string::npos;
-    if (brokenConnection && AutosaveInterval() != -1)
+    if (brokenConnection && m_app.AutosaveInterval() != -1)
         return;
     const std::string text = "Note: Errors have occured since the last successful save.\r\nSimply replace the "
                              "instance of partslisted below with new instances into your drawing and then save the "
@@ -105,7 +106,7 @@ void CDravDrawing::OnAutoSaveTimer(bool report)
     if (report || !Exists(backup)) {
         CustomMessageBox(text, "OK", "", "", platform::mb::IconError, "Unable to AutoSave");
     } else if (CustomMessageBox(text, "Revert", "Cancel", "", platform::mb::IconError, "Unable to AutoSave") == 1001) {
-        shell().ReloadDrawing(*this, backup);
+        m_app.Shell().ReloadDrawing(*this, backup);
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
+#include "schematic/model/layer.h"
 #include "schematic/model/page.h"
 #include "schematic/model/pin_index.h"
 
@@ -17,7 +19,7 @@ namespace schematic {
 
 KORVALEN_IMPLEMENT_DYNAMIC(CDravDrawing, platform::Object)
 
-CDravDrawing::CDravDrawing()
+CDravDrawing::CDravDrawing(CDravApp& app) : m_app(app)
 {
     // Libraries the objects load find their data from the editor's folder.
     const std::string& root = platform::installRoot();
@@ -37,9 +39,9 @@ CDravDrawing::CDravDrawing()
     Construct(true);
 }
 
-CDravDrawing::CDravDrawing(std::shared_ptr<platform::Dispatch> browser, std::shared_ptr<platform::Dispatch> setup,
-                           bool handOver)
-    : m_browser(std::move(browser))
+CDravDrawing::CDravDrawing(CDravApp& app, std::shared_ptr<platform::Dispatch> browser,
+                           std::shared_ptr<platform::Dispatch> setup, bool handOver)
+    : m_app(app), m_browser(std::move(browser))
 {
     m_setup.AttachDispatch(std::move(setup));
     Construct(handOver);
@@ -55,7 +57,7 @@ void CDravDrawing::Construct(bool handOver)
     m_labelFont.weight = 400;
     m_labelFont.setFace("Arial");
     m_drawingFont = m_labelFont;
-    m_fileVersion = VersionInEffect();
+    m_fileVersion = m_app.VersionInEffect();
     m_nodes.Resize(10);
     m_nodes.SetName(0, "0");
     m_dispatch = std::make_shared<CDravDrawingDispatch>(this);
@@ -65,10 +67,20 @@ void CDravDrawing::Construct(bool handOver)
         if (m_setup.IsAttached())
             m_setup.SetDispatch(SharedDispatch());
     }
-    shell().RegisterDrawing(this);
+    m_app.Shell().RegisterDrawing(this);
 }
 
 std::shared_ptr<platform::Dispatch> CDravDrawing::SharedDispatch() const { return m_dispatch; }
+
+void CDravDrawing::ForgetItemPointersOnPages() noexcept
+{
+    if (!m_app.CurrentItem() && !m_app.LastPlacedItem() && !m_app.MainFrameItem())
+        return;
+    for (const auto& page : m_pages)
+        for (const auto& layer : page->Layers())
+            for (const auto& item : layer->Items())
+                m_app.ForgetItemPointers(item.get());
+}
 
 void CDravDrawing::ReleaseClients()
 {
@@ -77,8 +89,8 @@ void CDravDrawing::ReleaseClients()
         m_launcher.reset();
     }
     m_browser.ReleaseDispatch();
-    if (shell().CurrentDrawing() == this)
-        shell().SetCurrentDrawing(nullptr);
+    if (m_app.Shell().CurrentDrawing() == this)
+        m_app.Shell().SetCurrentDrawing(nullptr);
     m_setup.ReleaseDispatch();
 }
 
@@ -102,12 +114,13 @@ CDravDrawing::~CDravDrawing()
     if (m_dispatch)
         m_dispatch->Detach();
     // Pages go first: their items point at the symbols and bus definitions.
+    ForgetItemPointersOnPages();
     m_pages.clear();
     m_configs.clear();
     if (m_relativeBaseOwner)
-        SetRelativePathBase("");
+        m_app.Paths().SetBase("");
     m_rootStorage.reset();
-    shell().UnregisterDrawing(this);
+    m_app.Shell().UnregisterDrawing(this);
 }
 
 bool CDravDrawing::OnNewDocument()
@@ -129,12 +142,12 @@ void CDravDrawing::SetModifiedState(bool modified, bool stopTimer, bool forcePen
     m_modified = modified;
     if (modified || forcePending) {
         m_autosavePending = 1;
-        if (!shell().AutosaveTimerRunning() && AutosaveInterval() != -1)
-            shell().StartAutosaveTimer(AutosaveInterval());
+        if (!m_app.Shell().AutosaveTimerRunning() && m_app.AutosaveInterval() != -1)
+            m_app.Shell().StartAutosaveTimer(m_app.AutosaveInterval());
     } else {
         m_autosavePending = 0;
-        if (stopTimer && shell().AutosaveTimerRunning())
-            shell().KillAutosaveTimer();
+        if (stopTimer && m_app.Shell().AutosaveTimerRunning())
+            m_app.Shell().KillAutosaveTimer();
     }
 }
 
@@ -164,7 +177,7 @@ void CDravDrawing::SetPathName(const std::string& path, bool addToRecent)
     const std::size_t sep = path.find_last_of("\\/");
     m_title = sep == std::string::npos ? path : path.substr(sep + 1);
     if (addToRecent && !path.empty())
-        shell().AddToRecentFileList(path);
+        m_app.Shell().AddToRecentFileList(path);
 }
 
 std::string CDravDrawing::GetDrawingPathName() const { return m_overridePath.empty() ? m_pathName : m_overridePath; }
@@ -207,11 +220,11 @@ std::size_t CDravDrawing::PushPageHistory(std::int32_t number)
 
 std::size_t CDravDrawing::OnViewClosed(std::int32_t number)
 {
-    if (!shell().ClosingAllDocuments()) {
+    if (!m_app.Shell().ClosingAllDocuments()) {
         if (auto it = std::find(m_pageHistory.begin(), m_pageHistory.end(), number); it != m_pageHistory.end())
             m_pageHistory.erase(it);
         if (!m_pathName.empty() && m_pathName.find("_AS_.DWG") == std::string::npos)
-            shell().AddToRecentFileList(m_pathName);
+            m_app.Shell().AddToRecentFileList(m_pathName);
     }
     return m_pageHistory.size();
 }
@@ -371,7 +384,7 @@ int CDravDrawing::SetCurrentConfig(CDravConfig* config)
             SetCurrentLayer(first);
     }
     RenumberAllNodes(false);
-    if (preferences().rubberbanding)
+    if (m_app.Preferences().rubberbanding)
         for (const auto& p : m_pages)
             p->RelinkForConfiguration();
     UdateNet(config->m_number);

@@ -37,36 +37,13 @@ class CDravView;
 class CBusData;
 class CDravDrawingDispatch;
 class CDravSubdrawing;
+class CDravApp;
 using symbols::CDravSymbol;
 using platform::Point32;
-
-// ---- program-wide state of the drawings ----
 
 // The editor's registry profile and its settings section.
 inline constexpr const char* kEditorProfile = "Drav5";
 inline constexpr const char* kPreferences = "Preferences";
-
-// The file version in effect: the current version outside loading and
-// saving; the file's version while one is read or written in another.
-std::int32_t& VersionInEffect();
-// The autosave interval in milliseconds, -1 when autosave is off.
-std::int32_t& AutosaveInterval();
-// Autosave suppression (around questions and long operations).
-void EnableAutoSave();
-void DisableAutoSave();
-bool AutoSaveSuppressed();
-// Set while OpenHierarcicalDrawing runs.
-bool& OpeningHierarchicalDrawing();
-// The minimum printing line width (0.01 mm).
-std::int32_t& MinPrintLineWidth();
-
-// Relative paths of stored file names, against the folder of the drawing
-// whose path was given last. Both separators are taken; results use
-// backslashes.
-void SetRelativePathBase(const std::string& path);
-const std::string& RelativePathBase();
-std::string MakePathRelative(const std::string& path);
-std::string MakePathAbsolute(const std::string& path);
 
 // "Dravmont 8.x." followed by the version's text.
 std::string FormatFileVersionName(std::int32_t version);
@@ -86,15 +63,18 @@ public:
     // dispatch object; when one cannot be created: "Unable to locate
     // 'lib/libbrowser.so'." or "Unable to locate 'lib/libVantro.so'." and
     // std::runtime_error.
-    CDravDrawing();
+    explicit CDravDrawing(CDravApp& app);
     // With a browser object given (tools and tests); null runs without one.
     // A set-up object may be given too; the drawing's own dispatch object is
     // handed to both when handOver is set.
-    explicit CDravDrawing(std::shared_ptr<platform::Dispatch> browser,
-                          std::shared_ptr<platform::Dispatch> setup = nullptr, bool handOver = false);
+    CDravDrawing(CDravApp& app, std::shared_ptr<platform::Dispatch> browser,
+                 std::shared_ptr<platform::Dispatch> setup = nullptr, bool handOver = false);
     ~CDravDrawing() override;
     CDravDrawing(const CDravDrawing&) = delete;
     CDravDrawing& operator=(const CDravDrawing&) = delete;
+
+    // The program context the drawing was made in.
+    CDravApp& App() const { return m_app; }
 
     // The new-document set-up: "Config 1", page 1, "Layer 1".
     bool OnNewDocument();
@@ -251,8 +231,8 @@ public:
         CDravDrawing& m_drawing;
         bool m_owner = false;
     };
-    // The launcher's application object (held without a reference) and the
-    // process-wide mailbox.
+    // The launcher's application object (held without a reference); the
+    // mailbox is the program context's.
     std::shared_ptr<platform::Dispatch> LauncherDispatch() const { return m_launcherDispatch.lock(); }
     void SetMarriksDispatch(std::shared_ptr<platform::Dispatch> launcher) { m_launcherDispatch = launcher; }
     CMarriksAppDriver* LauncherClient() const { return m_launcher.get(); }
@@ -426,6 +406,9 @@ public:
 
 private:
     void Construct(bool handOver);
+    // The app's item pointers let go of the items on the pages, which are
+    // about to go.
+    void ForgetItemPointersOnPages() noexcept;
     // "Contents", stored and loaded.
     void StoreContents(platform::Archive& ar, symbols::CVersionedArchive* versioned);
     ItemChars DefaultCharsAsStored(std::int32_t version) const;
@@ -467,6 +450,7 @@ private:
     std::list<std::unique_ptr<CDravConfig>> m_configs;
     CDravConfig* m_currentConfig = nullptr;
     std::int32_t m_configCounter = 0;
+    CDravApp& m_app;
     std::vector<std::unique_ptr<CDravPage>> m_pages;
     std::vector<CDravView*> m_views;
     std::vector<std::string> m_layerNames;

@@ -3,8 +3,10 @@
 // instance-name and preferred-parts menus, zones and pin counts.
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/scoped_value.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/drawing_dispatch.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
@@ -52,7 +54,7 @@ std::string CDravDrawing::GetProjName() const { return ReplaceBackupName(GetDraw
 std::string CDravDrawing::GetProjPathName() const
 {
     const std::string path = ReplaceBackupName(GetDrawingPathName());
-    SetRelativePathBase(path);
+    m_app.Paths().SetBase(path);
     return path;
 }
 
@@ -265,11 +267,8 @@ void CDravDrawing::InvalidatePart(std::int32_t partId)
 
 void CDravDrawing::OpenHierarcicalDrawing(const std::string& path, const std::string& stream, std::int32_t partId)
 {
-    struct Flag {
-        Flag() { OpeningHierarchicalDrawing() = true; }
-        ~Flag() { OpeningHierarchicalDrawing() = false; }
-    } flag;
-    CDravDrawing* child = shell().OpenDrawingWithRecovery(MakePathAbsolute(path), true);
+    const platform::ScopedValue opening(m_app.OpeningHierarchicalDrawing(), true);
+    CDravDrawing* child = m_app.Shell().OpenDrawingWithRecovery(m_app.Paths().MakeAbsolute(path), true);
     if (!child)
         return;
     const bool wasModified = child->IsModified();
@@ -301,7 +300,7 @@ void CDravDrawing::SetInstanceNameMenu(const std::string& names, bool refresh)
         (m_work.instanceName.empty() || std::find(list.begin(), list.end(), m_work.instanceName) == list.end()))
         m_work.instanceName = list.front();
     if (refresh && !m_views.empty())
-        shell().RefreshOperatingPointLabels(*this);
+        m_app.Shell().RefreshOperatingPointLabels(*this);
 }
 
 std::int32_t CDravDrawing::CompareSymbols(std::int32_t partId, const std::string& path)
@@ -360,7 +359,7 @@ std::int32_t CDravDrawing::OpenSymbolEditor(const std::string& path)
     if (p == std::string::npos)
         return 0;
     const std::string symbol = p + 5 <= lower.size() ? lower.substr(p + 5) : std::string();
-    shell().OpenSymbolEditor(lower.substr(0, p + 4), symbol, *this);
+    m_app.Shell().OpenSymbolEditor(lower.substr(0, p + 4), symbol, *this);
     return 0;
 }
 
@@ -377,7 +376,7 @@ void CDravDrawing::LoadPPLmenu(const std::string& list)
         else
             m_pplMenu.push_back({entry, 40000 + k++, {}});
     }
-    const auto groups = shell().PartsBinGroups();
+    const auto groups = m_app.Shell().PartsBinGroups();
     if (groups.empty())
         return;
     m_pplMenu.push_back({"", 0, {}});
@@ -516,7 +515,7 @@ bool CDravDrawing::ReplaceSymbolOnDrawing(CDravSymbol* oldSymbol, CDravSymbol* r
 
 bool CDravDrawing::ConnectToLauncher()
 {
-    IpcMailbox* mailbox = ProcessMailbox();
+    IpcMailbox* mailbox = m_app.Mailbox();
     if (!mailbox || !mailbox->billboard)
         return false;
     const IpcBillboard& b = *mailbox->billboard;

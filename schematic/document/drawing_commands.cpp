@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "schematic/document/auto_delete.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 
@@ -120,9 +121,9 @@ int CDravDrawing::CommandChecked(int id) const
     case 33093:
         return (c.w[ItemChars::showCurrentOps] || c.w[ItemChars::showPowerOps]) ? 1 : 0;
     case 33100:
-        return preferences().rubberbanding ? 1 : 0;
+        return m_app.Preferences().rubberbanding ? 1 : 0;
     case 33101:
-        return preferences().rubberbanding ? 0 : 1;
+        return m_app.Preferences().rubberbanding ? 0 : 1;
     case 33117:
         return AutoDeleteChecked() ? 1 : 0;
     default:
@@ -130,11 +131,11 @@ int CDravDrawing::CommandChecked(int id) const
     }
 }
 
-void CDravDrawing::OnToggleRubberbanding() { preferences().rubberbanding = preferences().rubberbanding ? 0 : 1; }
+void CDravDrawing::OnToggleRubberbanding() { m_app.Preferences().rubberbanding = m_app.Preferences().rubberbanding ? 0 : 1; }
 
 void CDravDrawing::OnAutoDelete()
 {
-    CAutoDeleteDlg dialog(GetDrawingPathName(), true);
+    CAutoDeleteDlg dialog(m_app, GetDrawingPathName(), true);
     dialog.Run();
 }
 
@@ -147,7 +148,7 @@ bool CDravDrawing::AutoDeleteChecked() const
 
 void CDravDrawing::OnSavePreferences()
 {
-    const EditorPreferences& prefs = preferences();
+    const EditorPreferences& prefs = m_app.Preferences();
     auto writeInt = [](const char* entry, int value) {
         platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
     };
@@ -166,7 +167,7 @@ void CDravDrawing::OnSavePreferences()
     writeInt("SnapToGrid", prefs.snapToGrid ? 1 : 0);
     writeInt("Rubberbanding", prefs.rubberbanding);
     platform::writeProfileBinary(kEditorProfile, kPreferences, "Border Information", m_border, sizeof m_border);
-    writeInt("MinPrintLine", MinPrintLineWidth());
+    writeInt("MinPrintLine", m_app.MinPrintLineWidth());
 }
 
 void CDravDrawing::OnRestoreDefaultPreferences()
@@ -185,7 +186,7 @@ void CDravDrawing::OnRestoreDefaultPreferences()
             break;
         platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
     }
-    EditorPreferences& prefs = preferences();
+    EditorPreferences& prefs = m_app.Preferences();
     prefs.textStyle = 1139;
     prefs.gridDivSize = 0.254;
     prefs.snapToGrid = true;
@@ -206,7 +207,7 @@ void CDravDrawing::OnRestoreDefaultPreferences()
 
 void CDravDrawing::RestoreWindowState()
 {
-    if (OpeningHierarchicalDrawing() || m_loadedFromFile)
+    if (m_app.OpeningHierarchicalDrawing() || m_loadedFromFile)
         return;
     std::int32_t pageSize[2];
     if (ReadBlock("PageSize", pageSize, sizeof pageSize)) {

@@ -1,6 +1,7 @@
 #include "schematic/document/drawing_dispatch.h"
 
 #include "common/ipc_mailbox.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 
@@ -12,12 +13,6 @@ using platform::DispatchMember;
 using platform::MemberKind;
 using platform::Variant;
 using VT = platform::VarType;
-
-IpcMailbox*& ProcessMailbox()
-{
-    static IpcMailbox* mailbox = nullptr;
-    return mailbox;
-}
 
 Variant CDravDrawingDispatch::invoke(platform::DispId id, CallKind kind, DispatchArgs args)
 {
@@ -63,8 +58,8 @@ const platform::DispatchTable& CDravDrawingDispatch::dispatchTable() const
         /* 9 */ M("GetECnetList", {}, VT::String, DRAWING_HANDLER(return Str(d.Setup().GetEditControlsText(""));)),
         /* 10 */ M("GetECNames", {}, VT::String, DRAWING_HANDLER(return Str(d.Setup().GetNames());)),
         /* 11 */ M("SetECConfiguration", {VT::String}, VT::Empty,
-                   DRAWING_HANDLER(shell().SelectSimulationSetup(a[0].toString()); return {};)),
-        /* 12 */ M("ActivateDoument", {}, VT::Empty, DRAWING_HANDLER(shell().ActivateEditor(); return {};)),
+                   DRAWING_HANDLER(d.App().Shell().SelectSimulationSetup(a[0].toString()); return {};)),
+        /* 12 */ M("ActivateDoument", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().ActivateEditor(); return {};)),
         /* 13 */ M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty,
                    DRAWING_HANDLER(d.FindAndSelect(a[0].toInt(), d.FindConfig(a[1].toInt()), false); return {};)),
         /* 14 */ M("SetECuserList", {VT::String}, VT::Empty,
@@ -77,7 +72,7 @@ const platform::DispatchTable& CDravDrawingDispatch::dispatchTable() const
                    })),
         /* 17 */ M("InvalidatePart", {VT::Int32}, VT::Empty,
                    DRAWING_HANDLER(d.InvalidatePart(a[0].toInt()); return {};)),
-        /* 18 */ M("DoQuit", {}, VT::Empty, DRAWING_HANDLER(shell().SetDeferredClose(); return {};)),
+        /* 18 */ M("DoQuit", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().SetDeferredClose(); return {};)),
         /* 19 */ M("SetConfigByName", {VT::String}, VT::Int32,
                    DRAWING_HANDLER(return Int(d.SetConfigByName(a[0].toString()));)),
         /* 20 */ M("GetNextConfig", {VT::Int32}, VT::Int32, DRAWING_HANDLER(return Int(d.GetNextConfig(a[0].toInt()));)),
@@ -91,20 +86,20 @@ const platform::DispatchTable& CDravDrawingDispatch::dispatchTable() const
                    DRAWING_HANDLER(return Str(d.Setup().GetConfigName(a[0].toInt()));)),
         /* 25 */ M("DoECdialog", {VT::String}, VT::Empty, DRAWING_HANDLER({
                        if (d.Setup().InvokeEditControlsDialog(a[0].toString()))
-                           shell().RebuildSetupsMenu();
+                           d.App().Shell().RebuildSetupsMenu();
                        return {};
                    })),
         /* 26 */ M("SetDirty", {}, VT::Empty, DRAWING_HANDLER(d.SetModifiedFlag(true); return {};)),
         /* 27 */ M("GetDirty", {}, VT::Bool, DRAWING_HANDLER(return Bool(d.IsModified());)),
         /* 28 */ M("DravDoFileSave", {}, VT::Bool, DRAWING_HANDLER(return Bool(d.OnFileSave());)),
-        /* 29 */ M("UpdateTitle", {}, VT::Empty, DRAWING_HANDLER(shell().UpdateFrameTitle(d); return {};)),
+        /* 29 */ M("UpdateTitle", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().UpdateFrameTitle(d); return {};)),
         /* 30 */ M("SetIpcPtr", {VT::Reference}, VT::Empty,
-                   DRAWING_HANDLER(ProcessMailbox() = a[0].toRef<IpcMailbox>(); return {};)),
+                   DRAWING_HANDLER(d.App().Mailbox() = a[0].toRef<IpcMailbox>(); return {};)),
         /* 31 */ M("SetMarriksDispatch", {VT::Object}, VT::Empty,
                    DRAWING_HANDLER(d.SetMarriksDispatch(a[0].toObject()); return {};)),
         /* 32 */ M("Activate", {}, VT::Empty, DRAWING_HANDLER({
-                       shell().ActivateDrawing(d);
-                       shell().FlashMainWindow();
+                       d.App().Shell().ActivateDrawing(d);
+                       d.App().Shell().FlashMainWindow();
                        return {};
                    })),
         /* 33 */ M("OpenHierarcicalDrawing", {VT::String, VT::String, VT::Int32}, VT::Empty,
@@ -124,29 +119,29 @@ const platform::DispatchTable& CDravDrawingDispatch::dispatchTable() const
                        std::int32_t message[7];
                        for (int i = 0; i < 7; ++i)
                            message[i] = a[static_cast<std::size_t>(i)].toInt();
-                       return Int(shell().ForwardMessage(message));
+                       return Int(d.App().Shell().ForwardMessage(message));
                    })),
-        /* 40 */ M("OnIdle", {VT::Int32}, VT::Bool, DRAWING_HANDLER(return Bool(shell().OnIdle(a[0].toInt()));)),
-        /* 41 */ M("ExportEdifSchematic", {}, VT::Empty, DRAWING_HANDLER(shell().ExportEdifSchematic(d); return {};)),
-        /* 42 */ M("ExportBrowserAndEC", {}, VT::Empty, DRAWING_HANDLER(shell().ExportBrowserAndEC(d); return {};)),
+        /* 40 */ M("OnIdle", {VT::Int32}, VT::Bool, DRAWING_HANDLER(return Bool(d.App().Shell().OnIdle(a[0].toInt()));)),
+        /* 41 */ M("ExportEdifSchematic", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().ExportEdifSchematic(d); return {};)),
+        /* 42 */ M("ExportBrowserAndEC", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().ExportBrowserAndEC(d); return {};)),
         /* 43 */ M("ReorderPins", {VT::Int32, VT::String}, VT::Empty,
                    DRAWING_HANDLER(d.ReorderPins(a[0].toInt(), a[1].toString()); return {};)),
-        /* 44 */ M("ResetCurrentProject", {}, VT::Empty, DRAWING_HANDLER(shell().JoinProjectIfOpen(); return {};)),
+        /* 44 */ M("ResetCurrentProject", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().JoinProjectIfOpen(); return {};)),
         /* 45 */ M("HasPart", {VT::Int32, VT::Int32}, VT::Bool,
                    DRAWING_HANDLER(return Bool(d.HasPart(a[0].toInt(), a[1].toInt()));)),
         /* 46 */ M("GetDrawingZone", {VT::Int32}, VT::String,
                    DRAWING_HANDLER(return Str(d.GetDrawingZone(a[0].toInt()));)),
-        /* 47 */ M("ExportWireWrapTable", {}, VT::Empty, DRAWING_HANDLER(shell().ExportWireWrapTable(d); return {};)),
+        /* 47 */ M("ExportWireWrapTable", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().ExportWireWrapTable(d); return {};)),
         /* 48 */ M("EditPartsBin",
                    {VT::String, VT::String, VT::String, VT::String, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
                    VT::Empty, DRAWING_HANDLER({
                        const std::string texts[4] = {a[0].toString(), a[1].toString(), a[2].toString(),
                                                      a[3].toString()};
                        const std::int32_t values[4] = {a[4].toInt(), a[5].toInt(), a[6].toInt(), a[7].toInt()};
-                       shell().EditPartsBin(texts, values);
+                       d.App().Shell().EditPartsBin(texts, values);
                        return {};
                    })),
-        /* 49 */ M("KillPartsBinEdit", {}, VT::Empty, DRAWING_HANDLER(shell().KillPartsBinEdit(); return {};)),
+        /* 49 */ M("KillPartsBinEdit", {}, VT::Empty, DRAWING_HANDLER(d.App().Shell().KillPartsBinEdit(); return {};)),
         /* 50 */ M("UpdateModifiedPart", {VT::Int32}, VT::Empty,
                    DRAWING_HANDLER(d.UpdateModifiedPart(a[0].toInt()); return {};)),
         /* 51 */ M("InvokeSaveDataDialog", {VT::Int32}, VT::Int32,

@@ -7,8 +7,6 @@
 
 #include "platform/automation.h"
 
-struct IpcMailbox;
-
 namespace schematic {
 
 class CDravDrawing;
@@ -28,9 +26,5 @@ public:
 private:
     CDravDrawing* m_drawing;
 };
-
-// The mailbox address handed over by SetIpcPtr (process-wide, shared by
-// every drawing); null while none is set.
-IpcMailbox*& ProcessMailbox();
 
 } // namespace schematic

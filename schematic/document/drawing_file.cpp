@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/pin_index.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/deferred_adoption.h"
@@ -62,7 +63,7 @@ void CDravDrawing::Serialize(platform::Archive& ar)
 // The order of the fields of "Contents"; LoadContents reads them in the same order.
 void CDravDrawing::StoreContents(platform::Archive& ar, symbols::CVersionedArchive* versioned)
 {
-    const std::int32_t v = VersionInEffect();
+    const std::int32_t v = m_app.VersionInEffect();
     if (versioned)
         versioned->version = v;
     ar << std::string(kHeader) + "." + std::to_string(v);
@@ -125,17 +126,13 @@ ItemChars CDravDrawing::DefaultCharsAsStored(std::int32_t version) const
 void CDravDrawing::LoadContents(platform::Archive& ar, symbols::CVersionedArchive* versioned)
 {
     const std::int32_t v = ReadContentsVersion(ar);
-    VersionInEffect() = v;
+    m_app.VersionInEffect() = v;
     m_fileVersion = v;
     if (versioned)
         versioned->version = v;
+    // What waits for adoption when reading fails goes with the scope.
     ActiveDrawingScope scope(this);
     ar.mapObject(this);
-
-    struct Guard {
-        platform::Archive& ar;
-        ~Guard() { DeferredAdoption::Forget(ar); }
-    } guard{ar};
 
     ReadConfigs(ar);
     if (v < 2)
@@ -162,7 +159,7 @@ void CDravDrawing::LoadContents(platform::Archive& ar, symbols::CVersionedArchiv
     ReadNodeTable(ar);
     if (v >= 2)
         ReadPages(ar);
-    DeferredAdoption::Complete(ar);
+    scope.CompleteAdoptions(ar);
     for (const auto& p : m_pages)
         p->RepairItemReferences();
     ForgetItemsOffThePages();
@@ -215,7 +212,7 @@ void CDravDrawing::ReadPages(platform::Archive& ar)
 {
     for (std::uint32_t i = 0, n = ar.readCheckedCount(2); i < n; ++i)
         if (auto* p = ar.readObjectAs<CDravPage>())
-            DeferredAdoption::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
+            ActiveDrawingScope::AdoptOrDefer(ar, p, [this](std::unique_ptr<platform::Object> owned) {
                 InsertPage(std::unique_ptr<CDravPage>(static_cast<CDravPage*>(owned.release())));
             });
 }
@@ -440,7 +437,7 @@ void CDravDrawing::WriteStream(platform::Storage& root, const char* name,
     symbols::CVersionedArchive ar(*stream, platform::Archive::Store, 4096);
     ar.setName(name);
     ar.transfer = 0;
-    ar.version = VersionInEffect();
+    ar.version = m_app.VersionInEffect();
     ar.reserveObjects(last.objects);
     try {
         body(ar);
@@ -520,7 +517,7 @@ bool CDravDrawing::LoadFromStorage()
     if (!m_rootStorage)
         throw platform::FileError(platform::FileCause::Generic, 0, "no storage");
     platform::Storage& root = *m_rootStorage;
-    VersionInEffect() = kCurrentFileVersion;
+    m_app.VersionInEffect() = kCurrentFileVersion;
     bool result = false;
     try {
         {
@@ -539,7 +536,7 @@ bool CDravDrawing::LoadFromStorage()
             if (stream->length() > 0) {
                 symbols::CVersionedArchive ar(*stream, platform::Archive::Load, 4096);
                 ar.setName("Browser");
-                ar.version = VersionInEffect();
+                ar.version = m_app.VersionInEffect();
                 PartIndexScope index(*this);
                 result = m_browser.SerializeBrowser(&ar);
             }
@@ -552,7 +549,7 @@ bool CDravDrawing::LoadFromStorage()
                 try {
                     symbols::CVersionedArchive ar(*stream, platform::Archive::Load, 4096);
                     ar.setName("Vantro");
-                    ar.version = VersionInEffect();
+                    ar.version = m_app.VersionInEffect();
                     m_setup.SerializeEditControls(&ar);
                 } catch (const std::exception&) {
                     CEditControlsDriver fresh;
@@ -576,11 +573,11 @@ bool CDravDrawing::LoadFromStorage()
             }
         }
     } catch (...) {
-        VersionInEffect() = kCurrentFileVersion;
+        m_app.VersionInEffect() = kCurrentFileVersion;
         DeleteContents();
         throw;
     }
-    VersionInEffect() = kCurrentFileVersion;
+    m_app.VersionInEffect() = kCurrentFileVersion;
     DeleteNullWires();
     DeleteDspPointerLabels();
     RestorePartLabelLetters();
@@ -678,6 +675,7 @@ void CDravDrawing::RestorePartLabelLetters()
 
 void CDravDrawing::DeleteContents()
 {
+    ForgetItemPointersOnPages();
     m_pages.clear();
     m_configs.clear();
     m_currentConfig = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
@@ -62,7 +63,14 @@ bool CDravDrawing::OnOpenDocument(const std::string& path)
     const std::string drawing = base + ".DWG";
     const std::string old = base + ".D1";
     const std::string backup = base + "_AS_.DWG";
-    shell().SetOpening(true);
+    // The shell knows a drawing is opening until this returns or throws.
+    struct Opening {
+        EditorShell& shell;
+        explicit Opening(EditorShell& s) : shell(s) { shell.SetOpening(true); }
+        ~Opening() { shell.SetOpening(false); }
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+    } opening(m_app.Shell());
     bool ok = false;
     if (isBackup && ValidStorage(path)) {
         m_overridePath = backup;
@@ -70,12 +78,13 @@ bool CDravDrawing::OnOpenDocument(const std::string& path)
         if (ok)
             SetPathName(path, true);
     } else if (!isD1 && ValidStorage(drawing)) {
-        EnableAutoSave();
+        m_app.AutosaveSuppressed() = false;
         m_overridePath = drawing;
         const int result = OpenStorageFile(drawing);
         ok = result != 2;
+        // A drawing read with repairs is not written over by autosave.
         if (result != 0)
-            DisableAutoSave();
+            m_app.AutosaveSuppressed() = true;
         if (ok)
             SetPathName(drawing, true);
     } else if (IsOldDrawing(old)) {
@@ -106,7 +115,6 @@ bool CDravDrawing::OnOpenDocument(const std::string& path)
             ok = OnNewDocument();
         }
     }
-    shell().SetOpening(false);
     return ok;
 }
 
@@ -143,7 +151,7 @@ int CDravDrawing::OpenStorageFile(const std::string& path)
     } catch (const std::exception&) {
         DeleteContents();
         m_rootStorage.reset();
-        VersionInEffect() = kCurrentFileVersion;
+        m_app.VersionInEffect() = kCurrentFileVersion;
         platform::messages().show("Failed to open document.", "", platform::mb::IconError);
         return 2;
     }

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/scoped_value.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
@@ -79,10 +80,10 @@ bool FrameworkSave(CDravDrawing& d, const std::string& path, bool replace)
     if (name.empty()) {
         FileNameChoice choice;
         choice.path = d.GetPathName();
-        if (!shell().PromptFileName(d, !d.m_rememberPath, choice) || choice.path.empty())
+        if (!d.App().Shell().PromptFileName(d, !d.m_rememberPath, choice) || choice.path.empty())
             return false;
         if (choice.fileType >= 1 && choice.fileType < static_cast<int>(std::size(kTypeVersions)) - 1)
-            VersionInEffect() = kTypeVersions[choice.fileType];
+            d.App().VersionInEffect() = kTypeVersions[choice.fileType];
         name = choice.path;
     }
     if (!d.OnSaveDocument(name))
@@ -133,13 +134,13 @@ bool CDravDrawing::OnFileSave()
     std::string path = m_pathName;
     if (path.empty()) {
         FileNameChoice choice;
-        if (!shell().PromptFileName(*this, false, choice) || choice.path.empty())
+        if (!m_app.Shell().PromptFileName(*this, false, choice) || choice.path.empty())
             return false;
         if (choice.fileType >= 1 && choice.fileType < static_cast<int>(std::size(kTypeVersions)) - 1)
-            VersionInEffect() = kTypeVersions[choice.fileType];
+            m_app.VersionInEffect() = kTypeVersions[choice.fileType];
         path = choice.path;
     }
-    shell().KillAutosaveTimer();
+    m_app.Shell().KillAutosaveTimer();
     const std::string errors = ValidateParts();
     if (!errors.empty()) {
         if (!FileExists(path))
@@ -153,7 +154,7 @@ bool CDravDrawing::OnFileSave()
                              "file\r\n" +
                                  errors,
                              "Revert", "Cancel", "", platform::mb::IconError, "Unable to Save");
-        VersionInEffect() = kCurrentFileVersion;
+        m_app.VersionInEffect() = kCurrentFileVersion;
         return false;
     }
     bool ok = false;
@@ -164,18 +165,18 @@ bool CDravDrawing::OnFileSave()
     } else {
         ok = DoSave(path, true);
     }
-    if (ok && VersionInEffect() < kCurrentFileVersion)
-        shell().ReloadDrawing(*this, m_pathName);
-    VersionInEffect() = kCurrentFileVersion;
+    if (ok && m_app.VersionInEffect() < kCurrentFileVersion)
+        m_app.Shell().ReloadDrawing(*this, m_pathName);
+    m_app.VersionInEffect() = kCurrentFileVersion;
     return ok;
 }
 
 bool CDravDrawing::OnFileSaveAs()
 {
     const bool ok = DoSave("", true);
-    if (ok && VersionInEffect() < kCurrentFileVersion)
-        shell().ReloadDrawing(*this, m_pathName);
-    VersionInEffect() = kCurrentFileVersion;
+    if (ok && m_app.VersionInEffect() < kCurrentFileVersion)
+        m_app.Shell().ReloadDrawing(*this, m_pathName);
+    m_app.VersionInEffect() = kCurrentFileVersion;
     return ok;
 }
 
@@ -184,7 +185,7 @@ bool CDravDrawing::OnFileSaveCopyAs()
     m_rememberPath = false;
     const bool ok = DoSave("", false);
     m_rememberPath = true;
-    VersionInEffect() = kCurrentFileVersion;
+    m_app.VersionInEffect() = kCurrentFileVersion;
     return ok;
 }
 
@@ -237,7 +238,7 @@ bool CDravDrawing::DoSave(const std::string& pathIn, bool replace)
         m_deferredSave.reset();
         DoSave(request.first, request.second);
     }
-    shell().SaveDrawingViewState(*this);
+    m_app.Shell().SaveDrawingViewState(*this);
     return ok;
 }
 
@@ -255,7 +256,7 @@ bool CDravDrawing::SaveWithBackup(const std::string& pathIn, bool replace)
     const std::string oldPath = m_pathName;
     const std::string oldTitle = m_title;
     if (normal)
-        shell().KillAutosaveTimer();
+        m_app.Shell().KillAutosaveTimer();
     else
         m_rememberPath = false;
     const std::int32_t keepOld = m_keepOldVersion;
@@ -273,12 +274,12 @@ bool CDravDrawing::SaveWithBackup(const std::string& pathIn, bool replace)
         if (replace && normal) {
             if (plainSave)
                 m_browser.SeparateFromMarriks();
-            shell().UpdateFrameTitle(*this);
+            m_app.Shell().UpdateFrameTitle(*this);
             WriteNetlistFile(path);
             SetModifiedFlag(false);
             if (plainSave) {
                 m_browser.JoinMarriks();
-                shell().UpdateFrameTitle(*this);
+                m_app.Shell().UpdateFrameTitle(*this);
             }
             const std::string backup = MakeBackupPath(path);
             if (!backup.empty()) {
@@ -287,7 +288,7 @@ bool CDravDrawing::SaveWithBackup(const std::string& pathIn, bool replace)
                 m_normalSave = 0;
                 ok = FrameworkSave(*this, backup, false);
                 m_rememberPath = keep;
-                shell().RemoveRecentFileContaining("_AS_.DWG");
+                m_app.Shell().RemoveRecentFileContaining("_AS_.DWG");
             }
         }
     } else {
@@ -312,7 +313,7 @@ bool CDravDrawing::OnSaveDocument(const std::string& path)
     }
     m_overridePath = path;
     const bool backup = IsBackupPath(path);
-    const std::int32_t versionBefore = VersionInEffect();
+    const std::int32_t versionBefore = m_app.VersionInEffect();
     if (!ChooseSaveVersion(backup))
         return FailSave();
     if (m_useOverridePath) {
@@ -320,8 +321,8 @@ bool CDravDrawing::OnSaveDocument(const std::string& path)
         BackUpOldFiles(m_pathName);
     }
     if (!WriteDocumentFile(path, backup)) {
-        if (versionBefore != VersionInEffect() && !m_keepOldVersion)
-            VersionInEffect() = versionBefore;
+        if (versionBefore != m_app.VersionInEffect() && !m_keepOldVersion)
+            m_app.VersionInEffect() = versionBefore;
         return FailSave();
     }
     m_overridePath.clear();
@@ -341,11 +342,11 @@ bool CDravDrawing::FailSave()
 bool CDravDrawing::ChooseSaveVersion(bool backup)
 {
     if (m_keepOldVersion || !m_normalSave) {
-        VersionInEffect() = m_fileVersion;
+        m_app.VersionInEffect() = m_fileVersion;
         return true;
     }
     const std::int32_t f = m_fileVersion;
-    const std::int32_t c = VersionInEffect();
+    const std::int32_t c = m_app.VersionInEffect();
     if (f >= c || m_saveAsUsed) {
         bool asked = false;
         if (m_rememberPath && f > c) {
@@ -370,7 +371,7 @@ bool CDravDrawing::ChooseSaveVersion(bool backup)
     if (answer == 1001) {
         m_fileVersion = c;
     } else if (answer == 1002) {
-        VersionInEffect() = f;
+        m_app.VersionInEffect() = f;
         m_keepOldVersion = 1;
     } else {
         return false;
@@ -477,24 +478,23 @@ bool CDravDrawing::SaveModified()
     if (!m_doNotAsk) {
         const std::string name =
             (m_pathName.empty() || m_useOverridePath) ? (m_title.empty() ? "Untitled" : m_title) : m_title;
-        DisableAutoSave();
+        // Autosave waits while the question is open and is on again after it.
+        m_app.AutosaveSuppressed() = false;
+        const platform::ScopedValue noAutosave(m_app.AutosaveSuppressed(), true);
         const int answer = platform::messages().show("Save changes to " + name + "?", "",
                                                      platform::mb::YesNoCancel | platform::mb::SystemModal);
         if (answer == platform::id::Cancel) {
             m_browser.CancelQuit();
-            EnableAutoSave();
             return false;
         }
         if (answer == platform::id::Yes) {
-            if (!OnFileSave()) {
-                EnableAutoSave();
+            if (!OnFileSave())
                 return false;
-            }
         } else {
             m_doNotAsk = 1;
         }
     }
-    EnableAutoSave();
+    m_app.AutosaveSuppressed() = false;
     return m_browser.CheckCancelState();
 }
 

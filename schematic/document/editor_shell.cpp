@@ -2,22 +2,14 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 
 #include <algorithm>
 
 namespace schematic {
 
-namespace {
-EditorShell g_defaultShell;
-EditorShell* g_shell = nullptr;
-} // namespace
-
-EditorShell& shell() { return g_shell ? *g_shell : g_defaultShell; }
-
-void setShell(EditorShell* s) { g_shell = s; }
-
-EditorShell::EditorShell() = default;
+EditorShell::EditorShell(CDravApp& app) : m_app(app) {}
 
 EditorShell::~EditorShell() { CloseOpenedDrawings(); }
 
@@ -28,7 +20,7 @@ CDravDrawing* EditorShell::OpenDrawingWithRecovery(const std::string& path, bool
         return open;
     std::unique_ptr<CDravDrawing> drawing;
     try {
-        drawing = std::make_unique<CDravDrawing>();
+        drawing = std::make_unique<CDravDrawing>(m_app);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -106,7 +98,7 @@ bool EditorShell::CheckAutoSaveNameLength(const std::string& path)
     platform::messages().show("The file name " + name +
                                   " is too long for autosave (35 characters at most).\r\nAutosave is turned off.",
                               "Dravmont", platform::mb::IconWarning);
-    AutosaveInterval() = -1;
+    m_app.AutosaveInterval() = -1;
     return false;
 }
 

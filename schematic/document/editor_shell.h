@@ -14,6 +14,7 @@
 
 namespace schematic {
 
+class CDravApp;
 class CDravDrawing;
 
 // The answer of the file-name dialog of Save As.
@@ -26,7 +27,8 @@ struct FileNameChoice {
 
 class EditorShell {
 public:
-    EditorShell();
+    // The shell of one program context: the drawings it opens are made in app.
+    explicit EditorShell(CDravApp& app);
     virtual ~EditorShell();
     EditorShell(const EditorShell&) = delete;
     EditorShell& operator=(const EditorShell&) = delete;
@@ -154,6 +156,7 @@ public:
     const std::string& SelectedSetup() const { return m_selectedSetup; }
 
 protected:
+    CDravApp& m_app;
     int m_activations = 0;
     std::vector<CDravDrawing*> m_closeRequests;
     std::string m_selectedSetup;
@@ -166,10 +169,6 @@ protected:
     std::vector<std::pair<const CDravDrawing*, ParentLink>> m_parents;
     std::vector<std::unique_ptr<CDravDrawing>> m_opened;
 };
-
-EditorShell& shell();
-// Installs a shell (not owned); nullptr restores the default one.
-void setShell(EditorShell* shell);
 
 // The three-button message box of the shell: button captions (empty for a
 // box with fewer buttons), icon and caption; answers 1001, 1002 or 1003 for

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "schematic/document/auto_delete.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
@@ -24,14 +25,15 @@ constexpr const char* kSubdrawing = ".SUBDWG";
 constexpr const char* kSubref = ".SUBREF";
 
 // A drawing file opened for a short look (or a change), closed again when
-// the handle goes; an open drawing's storage is borrowed instead.
+// the handle goes; a drawing open in shell has its storage borrowed instead.
 struct DrawingStorage {
+    EditorShell& shell;
     std::unique_ptr<platform::CompoundFile> own;
     platform::Storage* storage = nullptr;
 
     bool Open(const std::string& path, bool write)
     {
-        if (CDravDrawing* open = shell().FindDrawing(path); open && open->RootStorage()) {
+        if (CDravDrawing* open = shell.FindDrawing(path); open && open->RootStorage()) {
             storage = open->RootStorage();
             return true;
         }
@@ -146,13 +148,13 @@ void CDravDrawing::CheckSubdrawingPinCounts()
             m_subdrawingRefs[RefKey(*s)] = s->GetPinCount();
         }
     // While the file is read its name is the override path.
-    SetRelativePathBase(GetDrawingPathName());
+    m_app.Paths().SetBase(GetDrawingPathName());
     for (auto& [key, pins] : m_subdrawingRefs) {
         const std::size_t tab = key.find('\t');
         const std::string stored = key.substr(0, tab);
         const std::string name = key.substr(tab + 1);
-        const std::string absolute = MakePathAbsolute(stored);
-        DrawingStorage file;
+        const std::string absolute = m_app.Paths().MakeAbsolute(stored);
+        DrawingStorage file{m_app.Shell()};
         if (file.Open(absolute, false) && HasStream(*file.storage, name + kSubdrawing)) {
             const std::int32_t count = ReadSubdrawingPinCount(*file.storage, name + kSubdrawing);
             if (count != pins) {
@@ -180,19 +182,19 @@ void CDravDrawing::UpdateSubdrawingReferences()
         for (const auto& p : m_pages)
             for (CDravDrwgItem* i : p->IncludedItems(&CDravSubdrawing::kClass))
                 ++counts[RefKey(*static_cast<CDravSubdrawing*>(i))];
-    SetRelativePathBase(m_pathName);
+    m_app.Paths().SetBase(m_pathName);
     for (auto& [key, count] : m_subdrawingRefs) {
         auto it = counts.find(key);
         count = it == counts.end() ? 0 : it->second;
         const std::size_t tab = key.find('\t');
-        const std::string absolute = MakePathAbsolute(key.substr(0, tab));
+        const std::string absolute = m_app.Paths().MakeAbsolute(key.substr(0, tab));
         const std::string stream = key.substr(tab + 1) + kSubref;
         try {
             // A look first: the defining drawing is opened for writing only
             // when its count for this drawing changes.
             std::map<std::string, std::int32_t> users;
             {
-                DrawingStorage look;
+                DrawingStorage look{m_app.Shell()};
                 if (!look.Open(absolute, false))
                     continue;
                 users = ReadRefMap(*look.storage, stream);
@@ -205,7 +207,7 @@ void CDravDrawing::UpdateSubdrawingReferences()
                 users.erase(m_pathName);
             else
                 users[m_pathName] = count;
-            DrawingStorage change;
+            DrawingStorage change{m_app.Shell()};
             if (!change.Open(absolute, true))
                 continue;
             WriteRefMap(*change.storage, stream, users);
@@ -286,7 +288,7 @@ std::unique_ptr<CDravSubdrawing> CDravDrawing::CreateSubdrawingItem(CDravLayer* 
                                   platform::mb::IconWarning);
         return nullptr;
     }
-    DrawingStorage file;
+    DrawingStorage file{m_app.Shell()};
     if (!file.Open(path, false)) {
         platform::messages().show("Unable to open file " + path, "Dravmont Error", platform::mb::IconError);
         return nullptr;
@@ -302,8 +304,8 @@ std::unique_ptr<CDravSubdrawing> CDravDrawing::CreateSubdrawingItem(CDravLayer* 
             symbol = it->second.get();
         else
             symbol = AddLibrarySymbol(key, std::move(read));
-        SetRelativePathBase(m_pathName);
-        const std::string relative = MakePathRelative(path);
+        m_app.Paths().SetBase(m_pathName);
+        const std::string relative = m_app.Paths().MakeRelative(path);
         const std::int32_t partId = m_browser.GetNewPartIdX(name, relative, name + kSubdrawing);
         if (partId < 0)
             return nullptr;
@@ -335,7 +337,7 @@ bool CDravDrawing::OnMakeSubdrawing()
         if (!OnFileSave())
             return false;
     }
-    const EditorShell::MakeSubdrawingAnswer answer = shell().RunMakeSubdrawingDialog(*this);
+    const EditorShell::MakeSubdrawingAnswer answer = m_app.Shell().RunMakeSubdrawingDialog(*this);
     if (answer.result == EditorShell::MakeSubdrawingAnswer::Delete) {
         if (m_currentConfig && m_rootStorage)
             m_currentConfig->DeleteSubdrawingStreams(*m_rootStorage);
@@ -359,7 +361,7 @@ bool CDravDrawing::OnMakeSubdrawing()
     case EditorShell::MakeSubdrawingAnswer::EditCurrent:
         if (m_currentConfig && m_rootStorage)
             m_currentConfig->LoadSubdrawing(*m_rootStorage);
-        shell().OpenSymbolEditor("", "", *this);
+        m_app.Shell().OpenSymbolEditor("", "", *this);
         return true;
     }
     return false;
@@ -386,7 +388,7 @@ bool CDravDrawing::ChooseSubdrawingSymbol(std::int32_t pins)
 {
     for (;;) {
         std::string library, name;
-        if (!shell().ChooseSymbolFromLibrary(library, name)) {
+        if (!m_app.Shell().ChooseSymbolFromLibrary(library, name)) {
             if (platform::messages().show("Are you sure you want to quit without defining a symbol?", "Subdrawing",
                                           platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes)
                 return FinishSubdrawing(nullptr);
@@ -455,7 +457,7 @@ bool CDravDrawing::FinishSubdrawing(std::unique_ptr<CDravSymbol> symbol)
             }
         }
     }
-    VersionInEffect() = kCurrentFileVersion;
+    m_app.VersionInEffect() = kCurrentFileVersion;
     m_work.name.clear();
     m_work.visible.clear();
     m_work.hidden.clear();
@@ -467,21 +469,21 @@ bool CDravDrawing::OnPushIntoSubdrawing(CDravDrwgItem* item)
     auto* sub = platform::objectCast<CDravSubdrawing>(item);
     if (!sub || !sub->m_selected || sub->m_fileName.empty())
         return false;
-    SetRelativePathBase(m_pathName);
-    CDravDrawing* child = shell().OpenDrawingWithRecovery(MakePathAbsolute(sub->m_fileName), false);
+    m_app.Paths().SetBase(m_pathName);
+    CDravDrawing* child = m_app.Shell().OpenDrawingWithRecovery(m_app.Paths().MakeAbsolute(sub->m_fileName), false);
     if (!child)
         return false;
-    shell().SetParentLink(child, {this, sub->m_partId});
+    m_app.Shell().SetParentLink(child, {this, sub->m_partId});
     return true;
 }
 
 bool CDravDrawing::OnReturnToParent()
 {
-    const EditorShell::ParentLink link = shell().GetParentLink(this);
+    const EditorShell::ParentLink link = m_app.Shell().GetParentLink(this);
     if (!link.parent)
         return false;
     CDravView* view = link.parent->FindViewOfPart(link.partId, true);
-    shell().ActivateDrawing(*link.parent);
+    m_app.Shell().ActivateDrawing(*link.parent);
     return view != nullptr;
 }
 
@@ -510,19 +512,19 @@ void CDravDrawing::OnInstanceName(const std::string& name)
         return;
     m_work.instanceName = name;
     if (!m_browser.SetInstanceName(name) && !m_views.empty())
-        shell().RefreshOperatingPointLabels(*this);
+        m_app.Shell().RefreshOperatingPointLabels(*this);
 }
 
 bool CDravDrawing::CloseOpenSubdrawings()
 {
     if (!m_pages.empty() && m_currentConfig) {
-        SetRelativePathBase(m_pathName);
+        m_app.Paths().SetBase(m_pathName);
         for (CDravDrwgItem* i : m_pages.front()->IncludedItems(&CDravSubdrawing::kClass)) {
             auto* sub = static_cast<CDravSubdrawing*>(i);
-            CDravDrawing* open = shell().FindDrawing(MakePathAbsolute(sub->m_fileName));
+            CDravDrawing* open = m_app.Shell().FindDrawing(m_app.Paths().MakeAbsolute(sub->m_fileName));
             if (!open || open == this)
                 continue;
-            EditorShell& s = shell();
+            EditorShell& s = m_app.Shell();
             if (!s.closeQuestionAsked && !s.MainWindowClosing() && !s.ReloadingDrawing()) {
                 s.closeQuestionAnswer = platform::messages().show("Do you want to close its open subdrawings too?",
                                                                   "Closing " + m_title,
@@ -536,7 +538,7 @@ bool CDravDrawing::CloseOpenSubdrawings()
     }
     if (m_views.empty() || m_closing || !SaveModified())
         return false;
-    shell().CloseDrawingWindow(*this);
+    m_app.Shell().CloseDrawingWindow(*this);
     return true;
 }
 
@@ -544,12 +546,12 @@ void CDravDrawing::OnCloseDocument()
 {
     if (m_closing)
         return;
-    if (!RelativePathBase().empty())
-        RunAutoDeleteOnClose(GetDrawingPathName());
+    if (!m_app.Paths().Base().empty())
+        RunAutoDeleteOnClose(m_app, GetDrawingPathName());
     if (CloseOpenSubdrawings()) {
         m_closing = 1;
         if (!m_modified && !IsDrawingEmpty())
-            shell().SaveDrawingViewState(*this);
+            m_app.Shell().SaveDrawingViewState(*this);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/byte_stream.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/drawing_item.h"
 #include "symbols/versioned_archive.h"
@@ -36,7 +37,7 @@ inline bool ReadContents(CDravDrawing& drawing, const std::vector<std::uint8_t>&
     }
     if (!read)
         drawing.DeleteContents();
-    VersionInEffect() = kCurrentFileVersion;
+    drawing.App().VersionInEffect() = kCurrentFileVersion;
     return read;
 }
 
@@ -45,7 +46,8 @@ inline bool ReadContents(CDravDrawing& drawing, const std::vector<std::uint8_t>&
 inline ContentsOutcome ReadAndRoundTrip(const std::vector<std::uint8_t>& bytes,
                                         const std::function<void(CDravDrawing&)>& inspect = {})
 {
-    CDravDrawing drawing(nullptr);
+    CDravApp app;
+    CDravDrawing drawing(app, nullptr);
     if (!ReadContents(drawing, bytes))
         return ContentsOutcome::Refused;
     if (inspect)
@@ -57,7 +59,7 @@ inline ContentsOutcome ReadAndRoundTrip(const std::vector<std::uint8_t>& bytes,
         drawing.Serialize(ar);
         ar.close();
     }
-    CDravDrawing again(nullptr);
+    CDravDrawing again(app, nullptr);
     return ReadContents(again, out.data()) ? ContentsOutcome::RoundTripped : ContentsOutcome::NotReadBack;
 }
 

@@ -67,7 +67,7 @@ void CDravArt::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32
         return;
     const ItemChars* cp = GetCharacteristics();
     const ItemChars c = cp ? *cp : ItemChars::Defaults();
-    const bool mono = dc.isPrinting() && !preferences().printInColour;
+    const bool mono = dc.isPrinting() && !Preferences().printInColour;
     const platform::Pen oldPen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, mono ? 0 : c[ItemChars::artLineColor]));
     const platform::ColorRef fill =
         mono ? (c[ItemChars::artFillColor] == 0xFFFFFF ? 0xFFFFFF : 0) : c[ItemChars::artFillColor];

@@ -180,7 +180,7 @@ void CDravDrwgShape::Draw(DeviceContext& dc, double scale, std::int32_t dx, std:
     const ItemChars c = cp ? *cp : ItemChars::Defaults();
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::solid(c[ItemChars::artFillColor]));
     const platform::Pen oldPen =
-        dc.selectPen(platform::Pen::createExtended(0x10200, preferences().artLineWidth, c[ItemChars::artLineColor]));
+        dc.selectPen(platform::Pen::createExtended(0x10200, Preferences().artLineWidth, c[ItemChars::artLineColor]));
     m_shape->Draw(dc, scale, symbols::TruncToInt(m_x * scale) + dx, symbols::TruncToInt(m_y * scale) + dy, 0, true);
     dc.selectPen(oldPen);
     dc.selectBrush(oldBrush);
@@ -195,7 +195,8 @@ void CDravDrwgShape::DrawHighlight(DeviceContext& dc, double scale, std::int32_t
     }
     if ((!m_selected && !m_highlighted) || !m_shape)
         return;
-    const platform::ColorRef colour = m_highlighted ? preferences().highlightColor : preferences().selectionColor;
+    const EditorPreferences& prefs = Preferences();
+    const platform::ColorRef colour = m_highlighted ? prefs.highlightColor : prefs.selectionColor;
     const platform::Pen oldPen =
         dc.selectPen(platform::Pen::createExtended(0x10200, symbols::TruncToInt(400 * scale), colour));
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::hollow());

@@ -1,6 +1,7 @@
 #include "schematic/model/bus.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
@@ -390,7 +391,7 @@ int CDravBus::EditProperties(CDravView& view, std::int32_t x, std::int32_t y)
     CDravPage* page = GetPage();
     if (!page)
         return 0;
-    const Point32 p = CDravDrwgItem::SnapPointToGrid(view.ViewToDrawing({x, y}));
+    const Point32 p = Preferences().SnapPointToGrid(view.ViewToDrawing({x, y}));
     const std::string before = GetBusName();
     const int result = page->EditBusMembers(this, &view, p.x, p.y, nullptr);
     if (GetBusName() != before)
@@ -458,8 +459,8 @@ void CDravBus::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32
     platform::ColorRef colour = c ? (*c)[ItemChars::busColor] : 0;
     std::int32_t width = m_lineWidth;
     if (dc.isPrinting()) {
-        width = symbols::TruncToInt((m_lineWidth * preferences().minPrintLine) / 25 * scale);
-        if (!preferences().printInColour)
+        width = symbols::TruncToInt((m_lineWidth * Preferences().minPrintLine) / 25 * scale);
+        if (!Preferences().printInColour)
             colour = 0;
     }
     const platform::Pen old = dc.selectPen(platform::Pen::create(platform::PS_SOLID, width, colour));
@@ -817,14 +818,14 @@ int CDravBreakout::InvertNodeNumbers()
 
 bool CDravBreakout::ReachesGround(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
+    if (!page.Visited().Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
         return false;
     return m_bus->MemberReachesGround(this, m_memberIds[pin], page);
 }
 
 std::int32_t CDravBreakout::FindContinuationNode(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
+    if (!page.Visited().Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
         return -1;
     return m_bus->FindMemberContinuationNode(this, m_memberIds[pin], page);
 }
@@ -836,14 +837,14 @@ bool CDravBreakout::ReachesContinuation(CDravPage& page, int pin, bool restart)
 
 CDravDrwgItem* CDravBreakout::FindNodeSource(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
+    if (!page.Visited().Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
         return nullptr;
     return m_bus->FindMemberNodeSource(this, m_memberIds[pin], page);
 }
 
 bool CDravBreakout::ConnectsTo(CDravPage& page, int pin, CDravDrwgItem* target, int targetPin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
+    if (!page.Visited().Enter(this, restart) || !m_bus || pin < 0 || pin >= GetPinCount())
         return false;
     return m_bus->MemberConnectsTo(this, m_memberIds[pin], page, target, targetPin);
 }
@@ -974,10 +975,10 @@ void CDravBreakout::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::
     platform::Pen old{};
     const bool own = !outline && !m_busDrag;
     if (own) {
-        const bool mono = dc.isPrinting() && !preferences().printInColour;
+        const bool mono = dc.isPrinting() && !Preferences().printInColour;
         std::int32_t width = m_lineWidth;
         if (dc.isPrinting())
-            width = symbols::TruncToInt(std::max(m_lineWidth, preferences().minPrintLine) * scale);
+            width = symbols::TruncToInt(std::max(m_lineWidth, Preferences().minPrintLine) * scale);
         old = dc.selectPen(platform::Pen::create(platform::PS_SOLID, width, mono ? 0 : chars[ItemChars::wireColor]));
     }
     const Point32 s = place(PointAtOffset(m_offset)), e = place(PointAtOffset(m_offset + m_length));

@@ -184,7 +184,8 @@ void CDravCktPath::DrawHighlight(DeviceContext& dc, double scale, std::int32_t d
     if (!m_selected && !m_highlighted)
         return;
     if (IsDiagonal()) {
-        const platform::ColorRef c = m_highlighted ? preferences().highlightColor : preferences().selectionColor;
+        const EditorPreferences& prefs = Preferences();
+        const platform::ColorRef c = m_highlighted ? prefs.highlightColor : prefs.selectionColor;
         const platform::Pen old = dc.selectPen(platform::Pen::createExtended(0x10200, symbols::TruncToInt(400 * scale), c));
         symbols::SafeLine(dc, dx + symbols::TruncToInt(m_x * scale), dy + symbols::TruncToInt(m_y * scale),
                           dx + symbols::TruncToInt((m_x + m_dx) * scale), dy + symbols::TruncToInt((m_y + m_dy) * scale));

@@ -604,17 +604,22 @@ void ConnectionMap::Serialize(platform::Archive& ar)
 
 // ---- nearest points (rubberbanding) ----
 
-namespace {
-std::set<std::pair<const void*, int>> g_pinVisited;
-std::set<std::pair<const void*, int>> g_wireVisited;
-} // namespace
-
-std::int32_t ConnectionMap::NearestPinPoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
-                                            bool restart) const
+std::int32_t ConnectionMap::NearestPinPoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y) const
 {
-    if (!restart)
-        g_pinVisited.clear();
-    if (!g_pinVisited.insert({item, pin}).second)
+    VisitedPins visited;
+    return NearestPinPointFrom(item, pin, x, y, visited);
+}
+
+std::int32_t ConnectionMap::NearestWirePoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y) const
+{
+    VisitedPins visited;
+    return NearestWirePointFrom(item, pin, x, y, visited);
+}
+
+std::int32_t ConnectionMap::NearestPinPointFrom(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                                VisitedPins& visited) const
+{
+    if (!visited.insert({item, pin}).second)
         return INT_MAX;
     const Point32 p = item->GetPinPoint(pin, false);
     std::int32_t best = ManhattanLength(p.x, p.y, x, y);
@@ -626,7 +631,7 @@ std::int32_t ConnectionMap::NearestPinPoint(CDravDrwgItem*& item, int& pin, std:
             continue;
         CDravDrwgItem* holder = w;
         int holderPin = 1 - c.pin;
-        const std::int32_t d = NearestPinPoint(holder, holderPin, x, y, true);
+        const std::int32_t d = NearestPinPointFrom(holder, holderPin, x, y, visited);
         if (d < best) {
             best = d;
             item = holder;
@@ -638,12 +643,10 @@ std::int32_t ConnectionMap::NearestPinPoint(CDravDrwgItem*& item, int& pin, std:
     return best;
 }
 
-std::int32_t ConnectionMap::NearestWirePoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
-                                             bool restart) const
+std::int32_t ConnectionMap::NearestWirePointFrom(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                                 VisitedPins& visited) const
 {
-    if (!restart)
-        g_wireVisited.clear();
-    if (!g_wireVisited.insert({item, pin}).second)
+    if (!visited.insert({item, pin}).second)
         return INT_MAX;
     CDravDrwgItem* start = item;
     const int startPin = pin;
@@ -677,7 +680,7 @@ std::int32_t ConnectionMap::NearestWirePoint(CDravDrwgItem*& item, int& pin, std
             }
             CDravDrwgItem* holder = w;
             int holderPin = 1 - c.pin;
-            const std::int32_t r = NearestWirePoint(holder, holderPin, x, y, true);
+            const std::int32_t r = NearestWirePointFrom(holder, holderPin, x, y, visited);
             if (r + 4 < best) {
                 best = r;
                 item = holder;

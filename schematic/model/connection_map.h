@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -99,12 +100,19 @@ public:
 
     void Serialize(platform::Archive& ar);
 
-    // The nearest-point searches of rubberbanding.
-    std::int32_t NearestPinPoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y, bool restart) const;
-    std::int32_t NearestWirePoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
-                                  bool restart) const;
+    // The nearest-point searches of rubberbanding: from the pin of item
+    // along the wires connected to it; item and pin become the nearest.
+    std::int32_t NearestPinPoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y) const;
+    std::int32_t NearestWirePoint(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y) const;
 
 private:
+    // The pins one search has passed.
+    using VisitedPins = std::set<std::pair<const void*, int>>;
+    std::int32_t NearestPinPointFrom(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                     VisitedPins& visited) const;
+    std::int32_t NearestWirePointFrom(CDravDrwgItem*& item, int& pin, std::int32_t x, std::int32_t y,
+                                      VisitedPins& visited) const;
+
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu; // no contact: the end of a list
     struct ContactSlot {
         CDravDrwgItem* item = nullptr;

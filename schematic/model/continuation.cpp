@@ -1,6 +1,7 @@
 #include "schematic/model/continuation.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
@@ -139,7 +140,7 @@ bool CDravContinue::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t a)
         if (b == -1 && a != 0 && !page.CheckGroundPinConnection(this, 0) && d) {
             int node = a;
             std::string name = d->GetNodeName(a);
-            dialogs().ContinuationName(183, node, name, false, false);
+            d->App().Dialogs().ContinuationName(183, node, name, false, false);
             if (!name.empty() && d->Nodes().Valid(node)) {
                 page.RenameNodeWithUndo(node, name, 1, true);
                 e = node;
@@ -246,7 +247,7 @@ int CDravContinue::NameNode(bool placing)
         std::int32_t node = found < 0 ? d->NewNode() : found;
         std::string name = d->GetNodeName(node);
         const int dlg = m_node != 0 ? 183 : 193;
-        if (dialogs().ContinuationName(dlg, node, name, false, !placing) != 1) {
+        if (d->App().Dialogs().ContinuationName(dlg, node, name, false, !placing) != 1) {
             answer = 0;
         } else {
             const std::int32_t c = node, before = m_node;
@@ -314,7 +315,7 @@ void CDravContinue::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
 
 bool CDravContinue::ConnectsTo(CDravPage& page, int, CDravDrwgItem* target, int targetPin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return false;
     for (CDravDrwgItem* i : page.IncludedItems(&CDravContinue::kClass)) {
         auto* c = static_cast<CDravContinue*>(i);
@@ -324,7 +325,7 @@ bool CDravContinue::ConnectsTo(CDravPage& page, int, CDravDrwgItem* target, int 
             return true;
         if (c->m_node != m_node || m_node < 0)
             continue;
-        if (!VisitedItems::Enter(c, false))
+        if (!page.Visited().Enter(c, false))
             continue;
         for (const PinHit& h : page.PinsAtPoint(c->m_x, c->m_y, nullptr)) {
             if (h.item == c)

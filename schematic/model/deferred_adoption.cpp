@@ -1,18 +1,6 @@
 #include "schematic/model/deferred_adoption.h"
 
-#include <map>
-#include <utility>
-#include <vector>
-
 namespace schematic {
-
-namespace {
-std::map<const platform::Archive*, std::vector<std::pair<platform::Object*, DeferredAdoption::Take>>>& Deferred()
-{
-    static std::map<const platform::Archive*, std::vector<std::pair<platform::Object*, DeferredAdoption::Take>>> map;
-    return map;
-}
-} // namespace
 
 void DeferredAdoption::AdoptOrDefer(platform::Archive& ar, platform::Object* obj, Take take)
 {
@@ -23,7 +11,7 @@ void DeferredAdoption::AdoptOrDefer(platform::Archive& ar, platform::Object* obj
         owned = ar.adopt(obj);
     } catch (const platform::ArchiveError&) {
         // Still being read (or owned twice: Complete will tell).
-        Deferred()[&ar].emplace_back(obj, std::move(take));
+        m_waiting.emplace_back(obj, std::move(take));
         return;
     }
     take(std::move(owned));
@@ -31,17 +19,10 @@ void DeferredAdoption::AdoptOrDefer(platform::Archive& ar, platform::Object* obj
 
 void DeferredAdoption::Complete(platform::Archive& ar)
 {
-    auto it = Deferred().find(&ar);
-    if (it == Deferred().end())
-        return;
-    auto entries = std::move(it->second);
-    Deferred().erase(it);
+    auto entries = std::move(m_waiting);
+    m_waiting.clear();
     for (auto& [obj, take] : entries)
         take(ar.adopt(obj));
 }
-
-void DeferredAdoption::Forget(const platform::Archive& ar) noexcept { Deferred().erase(&ar); }
-
-bool DeferredAdoption::Pending(const platform::Archive& ar) noexcept { return Deferred().count(&ar) != 0; }
 
 } // namespace schematic

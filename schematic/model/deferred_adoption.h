@@ -5,12 +5,15 @@
 // list (or the layer's item list) meets an object whose reading is still
 // under way higher up. Such an object cannot be owned yet; its list keeps
 // its place, and the owner takes it when the whole stream has been read.
+// Each load keeps its own list (see ActiveDrawingScope).
 #pragma once
 
 #include "platform/archive.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace schematic {
 
@@ -18,13 +21,16 @@ class DeferredAdoption {
 public:
     using Take = std::function<void(std::unique_ptr<platform::Object>)>;
     // Adopts obj into take now when the archive can hand it over, otherwise
-    // once Complete runs for the archive.
-    static void AdoptOrDefer(platform::Archive& ar, platform::Object* obj, Take take);
+    // once Complete runs.
+    void AdoptOrDefer(platform::Archive& ar, platform::Object* obj, Take take);
     // Hands the deferred objects to their owners, in the order they were met.
-    static void Complete(platform::Archive& ar);
-    // Drops what is still deferred (the archive frees those objects).
-    static void Forget(const platform::Archive& ar) noexcept;
-    static bool Pending(const platform::Archive& ar) noexcept;
+    void Complete(platform::Archive& ar);
+    bool Pending() const noexcept { return !m_waiting.empty(); }
+
+private:
+    // What is still deferred when the load ends is dropped with the list (the
+    // archive frees those objects).
+    std::vector<std::pair<platform::Object*, Take>> m_waiting;
 };
 
 } // namespace schematic

@@ -1,6 +1,7 @@
 #include "schematic/model/drawing_item.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/layer.h"
@@ -47,25 +48,34 @@ bool IsEmptyRect(const Rect32& r) { return r.left == r.right || r.top == r.botto
 void ShowOutOfMemory(const char* message) { platform::messages().show(message, "", platform::mb::Ok); }
 
 namespace {
-std::unordered_set<const CDravDrwgItem*> g_visited;
-CDravDrawing* g_activeDrawing = nullptr;
+ActiveDrawingScope* g_activeLoad = nullptr;
 } // namespace
 
 bool VisitedItems::Enter(const CDravDrwgItem* item, bool restart)
 {
     if (restart)
-        g_visited.clear();
-    return g_visited.insert(item).second;
+        m_items.clear();
+    return m_items.insert(item).second;
 }
 
-void VisitedItems::Clear() { g_visited.clear(); }
-
-ActiveDrawingScope::ActiveDrawingScope(CDravDrawing* drawing) : previous_(g_activeDrawing)
+ActiveDrawingScope::ActiveDrawingScope(CDravDrawing* drawing) : drawing_(drawing), previous_(g_activeLoad)
 {
-    g_activeDrawing = drawing;
+    g_activeLoad = this;
 }
-ActiveDrawingScope::~ActiveDrawingScope() { g_activeDrawing = previous_; }
-CDravDrawing* ActiveDrawingScope::Current() { return g_activeDrawing; }
+ActiveDrawingScope::~ActiveDrawingScope() { g_activeLoad = previous_; }
+CDravDrawing* ActiveDrawingScope::Current() { return g_activeLoad ? g_activeLoad->drawing_ : nullptr; }
+
+void ActiveDrawingScope::AdoptOrDefer(platform::Archive& ar, platform::Object* obj, DeferredAdoption::Take take)
+{
+    if (g_activeLoad) {
+        g_activeLoad->deferred_.AdoptOrDefer(ar, obj, std::move(take));
+        return;
+    }
+    DeferredAdoption nothingCompletes;
+    nothingCompletes.AdoptOrDefer(ar, obj, std::move(take));
+}
+
+bool ActiveDrawingScope::AdoptionsPending() noexcept { return g_activeLoad && g_activeLoad->deferred_.Pending(); }
 
 // ---- construction ----
 
@@ -87,7 +97,7 @@ CDravDrwgItem::CDravDrwgItem(const CDravDrwgItem& other)
 {
 }
 
-CDravDrwgItem::~CDravDrwgItem() { ForgetItemPointers(this); }
+CDravDrwgItem::~CDravDrwgItem() = default;
 
 void CDravDrwgItem::ConstructOnLayer(CDravLayer* layer, CDravSymbol* symbol, std::int32_t partId)
 {
@@ -102,6 +112,18 @@ CDravDrawing* CDravDrwgItem::GetDrawing() const
 {
     CDravPage* page = GetPage();
     return page ? page->GetDrawing() : nullptr;
+}
+
+CDravApp* CDravDrwgItem::App() const
+{
+    CDravDrawing* d = GetDrawing();
+    return d ? &d->App() : nullptr;
+}
+
+const EditorPreferences& CDravDrwgItem::Preferences() const
+{
+    const CDravApp* app = App();
+    return app ? app->Preferences() : DefaultPreferences();
 }
 
 CDravDrawing* CDravDrwgItem::ResolvingDrawing() const
@@ -160,25 +182,6 @@ bool CDravDrwgItem::RecalcRectIsTall()
     return std::abs(std::int64_t(m_rect.top) - m_rect.bottom) >= std::abs(std::int64_t(m_rect.right) - m_rect.left);
 }
 
-Point32 CDravDrwgItem::SnapPointToGrid(Point32 p)
-{
-    const std::int64_t g = preferences().GridPitch();
-    std::int64_t q = p.x / g;
-    p.x = static_cast<std::int32_t>((p.x - g * q) > g / 2 ? g * (q + 1) : g * q);
-    q = p.y / g;
-    p.y = static_cast<std::int32_t>((g * q - p.y) > g / 2 ? g * (q - 1) : g * q);
-    return p;
-}
-
-void CDravDrwgItem::SnapRectToGrid(Rect32& r)
-{
-    if (!preferences().snapToGrid)
-        return;
-    Point32 a = SnapPointToGrid({r.left, r.top});
-    Point32 b = SnapPointToGrid({r.right, r.bottom});
-    r = {a.x, a.y, b.x, b.y};
-}
-
 // ---- geometry helpers ----
 
 Point32 CDravDrwgItem::Orient(Point32 p) const { return symbols::OrientPoint(m_orientation, p.x, p.y); }
@@ -220,7 +223,8 @@ void CDravDrwgItem::FillHighlight(DeviceContext& dc, double scale, std::int32_t 
 {
     if (!m_selected && !m_highlighted)
         return;
-    const platform::ColorRef c = m_highlighted ? preferences().highlightColor : preferences().selectionColor;
+    const EditorPreferences& prefs = Preferences();
+    const platform::ColorRef c = m_highlighted ? prefs.highlightColor : prefs.selectionColor;
     Rect32 s{dx + symbols::TruncToInt(r.left * scale), dy + symbols::TruncToInt(r.top * scale),
              dx + symbols::TruncToInt(r.right * scale), dy + symbols::TruncToInt(r.bottom * scale)};
     const platform::Brush brush = platform::Brush::solid(c);
@@ -270,7 +274,8 @@ void CDravDrwgItem::EditOwnCharacteristics(CDravView& view, const char* dialog)
     const ItemChars* lp = m_layer ? m_layer->GetCharacteristics() : nullptr;
     const ItemChars inherited = lp ? *lp : ItemChars::Defaults();
     ItemChars edited = m_chars ? *m_chars : inherited;
-    if (dialogs().Characteristics(dialog, inherited, edited) != 1)
+    CDravApp* app = App();
+    if (!app || app->Dialogs().Characteristics(dialog, inherited, edited) != 1)
         return;
     SetCharacteristics(edited == inherited ? nullptr : &edited);
     view.InvalidateItemInAllPanes(*this);
@@ -475,8 +480,8 @@ void CDravDrwgItem::DrawHighlight(DeviceContext&, double, std::int32_t, std::int
 
 void CDravDrwgItem::OnRemove(CDravLayer*)
 {
-    if (currentItem() == this)
-        currentItem() = nullptr;
+    if (CDravApp* app = App(); app && app->CurrentItem() == this)
+        app->CurrentItem() = nullptr;
     if (CDravDrawing* d = GetDrawing(); d && m_symbol)
         d->AddSymbolUse(m_symbol, -1);
 }
@@ -553,7 +558,7 @@ Point32 CDravDrwgItem::RouteWireEnd(Point32 S, Point32 E, Point32 P, std::int32_
         return E;
     const Rect32 R = NormalRect(CalcBoundingRect());
     Rect32 W{R.left - t, R.top + t, R.right + t, R.bottom - t};
-    SnapRectToGrid(W);
+    Preferences().SnapRectToGrid(W);
     W = NormalRect(W);
     auto inside = [](const Rect32& r, Point32 p) { return PtInRectTolerance(r, p.x, p.y, -2); };
     const Rect32 Q = GetObstructingPinsRect(S, E, node, t - 1);

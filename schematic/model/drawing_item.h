@@ -9,6 +9,7 @@
 #include "platform/device_context.h"
 #include "platform/records.h"
 #include "platform/runtime_class.h"
+#include "schematic/model/deferred_adoption.h"
 #include "schematic/model/editor_services.h"
 #include "schematic/model/item_chars.h"
 #include "symbols/symbol.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace schematic {
 using symbols::CDravSymbol;
 using platform::DeviceContext;
 
+class CDravApp;
 class CDravDrawing;
 class CDravRelativeLabel;
 class CDravBus;
@@ -61,11 +64,13 @@ public:
     void SetCharacteristics(const ItemChars* chars);
     void SetOwnWireColor(platform::ColorRef colour);
     bool RecalcRectIsTall();
-    static Point32 SnapPointToGrid(Point32 p);
-    static void SnapRectToGrid(Rect32& r);
 
     CDravPage* GetPage() const;
     CDravDrawing* GetDrawing() const;
+    // The program context of the item's drawing; null outside a drawing.
+    CDravApp* App() const;
+    // The editor's preferences: the app's, or the defaults outside a drawing.
+    const EditorPreferences& Preferences() const;
 
     // ---- the item slots ----
     virtual void SetSymbol(CDravSymbol* symbol);
@@ -205,17 +210,23 @@ protected:
     CDravDrawing* ResolvingDrawing() const;
 };
 
-// The visited list of the recursive connectivity queries.
+// The visited list of a recursive connectivity query (each page keeps the
+// one of the queries over its items).
 class VisitedItems {
 public:
     // restart empties the list. Answers false when the item was in the list
     // already; otherwise adds it and answers true.
-    static bool Enter(const CDravDrwgItem* item, bool restart);
-    static void Clear();
+    bool Enter(const CDravDrwgItem* item, bool restart);
+
+private:
+    std::unordered_set<const CDravDrwgItem*> m_items;
 };
 
-// The drawing that archives being read resolve symbols and browser parts in
-// (the drawing of the active view); set for the duration of a load or paste.
+// A load or paste under way, for the length of the scope: the drawing that
+// archives being read resolve symbols and browser parts in (the drawing of
+// the active view), and the objects whose adoption waits for the end of the
+// load. Serialize functions see only the archive, so the load under way is
+// the one of the innermost scope.
 class ActiveDrawingScope {
 public:
     explicit ActiveDrawingScope(CDravDrawing* drawing);
@@ -224,8 +235,16 @@ public:
     ActiveDrawingScope& operator=(const ActiveDrawingScope&) = delete;
     static CDravDrawing* Current();
 
+    // The adoptions of the load under way (see DeferredAdoption). Outside a
+    // load an object that cannot be adopted yet stays the archive's.
+    static void AdoptOrDefer(platform::Archive& ar, platform::Object* obj, DeferredAdoption::Take take);
+    static bool AdoptionsPending() noexcept;
+    void CompleteAdoptions(platform::Archive& ar) { deferred_.Complete(ar); }
+
 private:
-    CDravDrawing* previous_;
+    CDravDrawing* drawing_;
+    ActiveDrawingScope* previous_;
+    DeferredAdoption deferred_;
 };
 
 // Point helpers.

@@ -10,10 +10,38 @@ std::int32_t EditorPreferences::GridPitch() const
     return g >= 1.0 && g < 1e9 ? static_cast<std::int32_t>(g) : 1;
 }
 
-EditorPreferences& preferences()
+Point32 EditorPreferences::SnapPointToGrid(Point32 p) const
 {
-    static EditorPreferences prefs;
-    return prefs;
+    const std::int64_t g = GridPitch();
+    std::int64_t q = p.x / g;
+    p.x = static_cast<std::int32_t>((p.x - g * q) > g / 2 ? g * (q + 1) : g * q);
+    q = p.y / g;
+    p.y = static_cast<std::int32_t>((g * q - p.y) > g / 2 ? g * (q - 1) : g * q);
+    return p;
+}
+
+void EditorPreferences::SnapRectToGrid(Rect32& r) const
+{
+    if (!snapToGrid)
+        return;
+    const Point32 a = SnapPointToGrid({r.left, r.top});
+    const Point32 b = SnapPointToGrid({r.right, r.bottom});
+    r = {a.x, a.y, b.x, b.y};
+}
+
+const EditorPreferences& DefaultPreferences()
+{
+    static const EditorPreferences defaults;
+    return defaults;
+}
+
+platform::LogFont DefaultOpLabelFont()
+{
+    platform::LogFont l;
+    l.height = 250;
+    l.weight = 400;
+    l.setFace("Arial");
+    return l;
 }
 
 CDravLayer* CDravView::GetReservedLayer(const std::string&, bool) { return nullptr; }
@@ -30,37 +58,6 @@ Point32 CDravView::ViewToDrawing(Point32 p) const
     if (z == 0.0)
         return p;
     return {static_cast<std::int32_t>(p.x / z), static_cast<std::int32_t>(p.y / z)};
-}
-
-namespace {
-DialogServices g_defaultDialogs;
-DialogServices* g_dialogs = nullptr;
-CDravDrwgItem* g_current = nullptr;
-CDravDrwgItem* g_lastPlaced = nullptr;
-CDravDrwgItem* g_frameItem = nullptr;
-} // namespace
-
-DialogServices& dialogs() { return g_dialogs ? *g_dialogs : g_defaultDialogs; }
-void setDialogServices(DialogServices* services) { g_dialogs = services; }
-
-KeyState& keys()
-{
-    static KeyState k;
-    return k;
-}
-
-CDravDrwgItem*& currentItem() { return g_current; }
-CDravDrwgItem*& lastPlacedItem() { return g_lastPlaced; }
-CDravDrwgItem*& mainFrameItem() { return g_frameItem; }
-
-void ForgetItemPointers(const CDravDrwgItem* item) noexcept
-{
-    if (g_current == item)
-        g_current = nullptr;
-    if (g_lastPlaced == item)
-        g_lastPlaced = nullptr;
-    if (g_frameItem == item)
-        g_frameItem = nullptr;
 }
 
 } // namespace schematic

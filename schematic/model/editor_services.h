@@ -1,8 +1,8 @@
 // What the drawing model asks of the editor around it: the preferences it
-// reads, the view it repaints and scrolls, the dialogs it runs and a few
-// editor-wide pointers. The editor installs its own implementations; the
-// defaults here do nothing (views) or answer Cancel (dialogs), which serves
-// tools and tests.
+// reads, the view it repaints and scrolls, the dialogs it runs, the keyboard
+// state and the settings of operating-point and DSP labels. The editor's
+// program context (CDravApp) holds one of each; the defaults here do nothing
+// (views) or answer Cancel (dialogs), which serves tools and tests.
 #pragma once
 
 #include "platform/records.h"
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace schematic {
@@ -40,8 +41,13 @@ struct EditorPreferences {
 
     // Grid pitch in drawing units.
     std::int32_t GridPitch() const;
+    // The nearest grid point (halves round toward the origin's side below).
+    Point32 SnapPointToGrid(Point32 p) const;
+    // Both corners snapped, when snapping is on.
+    void SnapRectToGrid(Rect32& r) const;
 };
-EditorPreferences& preferences();
+// The preferences as they start: what an item or page outside a drawing reads.
+const EditorPreferences& DefaultPreferences();
 
 // The view of a page, as the model uses it.
 class CDravView {
@@ -114,21 +120,22 @@ public:
         return 2;
     }
 };
-DialogServices& dialogs();
-void setDialogServices(DialogServices* services); // nullptr: the default
 
 // Keyboard state asked during edits.
 struct KeyState {
     bool alt = false;
 };
-KeyState& keys();
 
-// The editor-wide item pointers.
-CDravDrwgItem*& currentItem();   // the view's remembered item
-CDravDrwgItem*& lastPlacedItem(); // the item placed or finished last
-CDravDrwgItem*& mainFrameItem();  // the main frame's current item
+// The editor's DSP settings the DSP labels read.
+struct DspSettings {
+    std::int32_t fontHeight = 10;
+    std::int32_t numDigits = 4;
+    platform::ColorRef fillColor = 0xFFFFFF;
+    platform::ColorRef borderColor = 0x808080;
+    std::vector<std::pair<std::string, platform::ColorRef>> unitColors;
+};
 
-// Called by an item that goes away: clears every editor-wide pointer to it.
-void ForgetItemPointers(const CDravDrwgItem* item) noexcept;
+// The font operating-point labels start with: Arial, 2.5 mm, regular.
+platform::LogFont DefaultOpLabelFont();
 
 } // namespace schematic

@@ -95,7 +95,7 @@ void CDravLabel::InitFont()
             d = m_layer->GetDrawing();
         const platform::LogFont f = d ? d->m_labelFont : ArialFont(300);
         m_text.SetFont(&f);
-        m_text.SetJustifyId(preferences().textStyle);
+        m_text.SetJustifyId(Preferences().textStyle);
     } else {
         const platform::LogFont f = ArialFont(300);
         m_text.SetFont(&f);
@@ -241,7 +241,7 @@ void CDravLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int
     if (outline || m_editing || !KindShown())
         return;
     const ItemChars* c = GetCharacteristics();
-    const bool mono = dc.isPrinting() && !preferences().printInColour;
+    const bool mono = dc.isPrinting() && !Preferences().printInColour;
     const platform::ColorRef colour = mono ? 0 : (c ? (*c)[ItemChars::partLabelColor] : 0);
     const platform::ColorRef old = dc.setTextColor(colour);
     const Point32 o = TextOrigin();
@@ -500,7 +500,7 @@ void CDravRelativeLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx, 
     } else if (m_kind != kLabelDsp) {
         return;
     }
-    if (dc.isPrinting() && !preferences().printInColour)
+    if (dc.isPrinting() && !Preferences().printInColour)
         colour = 0;
     const platform::ColorRef old = dc.setTextColor(colour);
     const Point32 o = TextOrigin();

@@ -1,6 +1,7 @@
 #include "schematic/model/layer.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/art_shapes.h"
@@ -236,11 +237,13 @@ CDravDrwgItem* CDravLayer::FindPartById(std::int32_t partId) const
 
 CDravDrwgItem* CDravLayer::HitTestItem(std::int32_t x, std::int32_t y, const platform::RuntimeClass* cls) const
 {
+    const CDravDrawing* drawing = GetDrawing();
+    const bool altPressed = drawing && drawing->App().Keys().alt;
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
         CDravDrwgItem* item = it->get();
         if (!item || !item->HitTest(x, y))
             continue;
-        if (!keys().alt) {
+        if (!altPressed) {
             auto* label = platform::objectCast<CDravRelativeLabel>(item);
             if (label && !platform::objectCast<CRelOPLabel>(item) && label->m_owner &&
                 label->m_owner->HitTest(x, y)) {
@@ -516,7 +519,7 @@ void CDravLayer::serialize(platform::Archive& ar)
                 if (!item)
                     continue;
                 const std::size_t at = slot++;
-                DeferredAdoption::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
+                ActiveDrawingScope::AdoptOrDefer(ar, item, [this, at](std::unique_ptr<platform::Object> owned) {
                     std::unique_ptr<CDravDrwgItem> adopted(static_cast<CDravDrwgItem*>(owned.release()));
                     adopted->m_layer = this;
                     CountItem(adopted.get(), +1);

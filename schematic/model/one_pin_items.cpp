@@ -1,6 +1,7 @@
 #include "schematic/model/one_pin_items.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
@@ -182,7 +183,7 @@ void CDravTestPoint::RenameNode(CDravView&)
         return;
     std::string name = d->GetNodeName(m_node);
     bool hide = false;
-    if (dialogs().NodeName(m_node, name, hide) != 1 || name == d->GetNodeName(m_node))
+    if (d->App().Dialogs().NodeName(m_node, name, hide) != 1 || name == d->GetNodeName(m_node))
         return;
     page->RenameNodeWithUndo(m_node, name, 0, true);
     page->InvalidateItemsOnNode(m_node);

@@ -1,6 +1,7 @@
 #include "schematic/model/op_labels.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
@@ -16,23 +17,6 @@ KORVALEN_IMPLEMENT_SERIAL(COPLabel, CDravLabel, 0)
 KORVALEN_IMPLEMENT_SERIAL(CRelOPLabel, CDravRelativeLabel, 0)
 KORVALEN_IMPLEMENT_SERIAL(CDravDspPointerLabel, CDravLabel, 0)
 
-DspSettings& dspSettings()
-{
-    static DspSettings s;
-    return s;
-}
-
-platform::LogFont& OpLabelFont()
-{
-    static platform::LogFont f = [] {
-        platform::LogFont l;
-        l.height = 250;
-        l.weight = 400;
-        l.setFace("Arial");
-        return l;
-    }();
-    return f;
-}
 
 namespace {
 bool KindShownIn(const ItemChars* c, std::int32_t kind)
@@ -105,6 +89,14 @@ void Align(CDravLabel& l, std::int32_t kind, const Rect32& R, int sign)
         l.m_y += sign * (r.bottom - r.top);
 }
 
+// The app's font of operating-point labels, or the default one outside a
+// drawing.
+platform::LogFont OpLabelFontOf(const CDravDrwgItem& item)
+{
+    CDravApp* app = item.App();
+    return app ? app->OpLabelFont() : DefaultOpLabelFont();
+}
+
 void DrawOp(CDravLabel& l, const OpLabelData& op, DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy,
             bool outline)
 {
@@ -132,7 +124,7 @@ void DrawOp(CDravLabel& l, const OpLabelData& op, DeviceContext& dc, double scal
     } else if (dc.isPrinting()) {
         const platform::Brush white = platform::Brush::solid(0xFFFFFF);
         symbols::SafeFillRect(dc, s, &white);
-        oldText = dc.setTextColor(preferences().printInColour ? colour : 0);
+        oldText = dc.setTextColor(l.Preferences().printInColour ? colour : 0);
     } else {
         const platform::Brush fill = platform::Brush::solid(colour);
         symbols::SafeFillRect(dc, s, &fill);
@@ -194,7 +186,8 @@ COPLabel::COPLabel(CDravLayer* layer, std::int32_t kind) : CDravLabel(layer, kLa
 {
     m_editable = 0;
     m_op.kind = kind;
-    m_text.SetFont(&OpLabelFont());
+    const platform::LogFont font = OpLabelFontOf(*this);
+    m_text.SetFont(&font);
 }
 
 void COPLabel::serialize(platform::Archive& ar)
@@ -259,7 +252,8 @@ CRelOPLabel::CRelOPLabel(CDravLayer* layer, std::int32_t kind, CDravDrwgItem* ow
 {
     m_editable = 0;
     m_op.kind = kind;
-    m_text.SetFont(&OpLabelFont());
+    const platform::LogFont font = OpLabelFontOf(*this);
+    m_text.SetFont(&font);
 }
 
 CRelOPLabel::CRelOPLabel(const COPLabel& free, CDravDrwgItem* owner)
@@ -387,9 +381,12 @@ void CDravDspPointerLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx
     const Rect32 r = CalcBoundingRect();
     const Rect32 s{dx + symbols::TruncToInt(r.left * scale), dy + symbols::TruncToInt(r.top * scale),
                    dx + symbols::TruncToInt(r.right * scale), dy + symbols::TruncToInt(r.bottom * scale)};
-    const platform::Brush fill = platform::Brush::solid(dspSettings().fillColor);
+    static const DspSettings kDefaults;
+    CDravApp* app = App();
+    const DspSettings& dsp = app ? app->Dsp() : kDefaults;
+    const platform::Brush fill = platform::Brush::solid(dsp.fillColor);
     symbols::SafeFillRect(dc, s, &fill);
-    const auto [cells, dot] = Readout(m_value, dspSettings().numDigits);
+    const auto [cells, dot] = Readout(m_value, dsp.numDigits);
     (void)dot;
     dc.textOut(s.left, s.top, cells);
 }

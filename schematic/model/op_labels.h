@@ -103,17 +103,4 @@ public:
     Point32 m_dragOffset{};
 };
 
-// The program-wide DSP settings the labels read.
-struct DspSettings {
-    std::int32_t fontHeight = 10;
-    std::int32_t numDigits = 4;
-    platform::ColorRef fillColor = 0xFFFFFF;
-    platform::ColorRef borderColor = 0x808080;
-    std::vector<std::pair<std::string, platform::ColorRef>> unitColors;
-};
-DspSettings& dspSettings();
-
-// The font of operating-point labels.
-platform::LogFont& OpLabelFont();
-
 } // namespace schematic

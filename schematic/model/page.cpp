@@ -1,6 +1,7 @@
 #include "schematic/model/page.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/config.h"
@@ -52,6 +53,14 @@ CDravPage::~CDravPage()
     m_busTally.clear();
     while (!m_layers.empty())
         m_layers.pop_back();
+}
+
+CDravApp* CDravPage::App() const { return m_drawing ? &m_drawing->App() : nullptr; }
+
+const EditorPreferences& CDravPage::Preferences() const
+{
+    const CDravApp* app = App();
+    return app ? app->Preferences() : DefaultPreferences();
 }
 
 CDravView* CDravPage::View() const { return m_drawing ? m_drawing->FindViewOfPage(this) : nullptr; }
@@ -310,8 +319,10 @@ void CDravPage::DeleteItem(CDravLayer* layer, CDravDrwgItem* item, bool keepNode
     item->OnRemove(layer);
     if (item->m_partId >= 0 && m_drawing)
         m_drawing->Browser().RetirePart(item->m_partId);
+    CDravApp* app = App();
     if (platform::objectCast<CDravCPTestPt>(item)) {
-        ForgetItemPointers(item);
+        if (app)
+            app->ForgetItemPointers(item);
         return;
     }
     if (m_drawing && !platform::objectCast<CDravGround>(item) && !platform::objectCast<CDravBus>(item)) {
@@ -329,7 +340,8 @@ void CDravPage::DeleteItem(CDravLayer* layer, CDravDrwgItem* item, bool keepNode
         DisconnectItems(item);
         DetachPinTestPoints(item);
     }
-    ForgetItemPointers(item);
+    if (app)
+        app->ForgetItemPointers(item);
 }
 
 void CDravPage::RestoreItem(CDravLayer* layer, CDravDrwgItem* item)

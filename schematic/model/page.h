@@ -125,6 +125,10 @@ public:
 
     // ---- layers ----
     CDravDrawing* GetDrawing() const { return m_drawing; }
+    // The program context of the page's drawing; null outside a drawing.
+    CDravApp* App() const;
+    // The editor's preferences: the app's, or the defaults outside a drawing.
+    const EditorPreferences& Preferences() const;
     const std::vector<std::unique_ptr<CDravLayer>>& Layers() const { return m_layers; }
     bool AddLayer(std::unique_ptr<CDravLayer> layer);
     std::unique_ptr<CDravLayer> RemoveLayer(CDravLayer* layer);
@@ -178,6 +182,8 @@ public:
     std::vector<PinHit> PinsAtPoint(std::int32_t x, std::int32_t y, const CDravConfig* config,
                                     bool allLayers = false) const;
     std::vector<PinHit> PinsInRect(const Rect32& rect) const;
+    // The visited list of the connectivity queries over the page's items.
+    VisitedItems& Visited() { return m_visited; }
     bool FindPinAtPoint(std::int32_t x, std::int32_t y, PinHit& hit) const; // first
     // Visits the item pins at a point one item at a time, searching again
     // after each visit, so that items an edit adds on the way (the pieces of
@@ -397,6 +403,11 @@ private:
     RouteProposals m_routeProposals;
     // While RecalcAllItems walks: the items taken off the layers meanwhile.
     std::unordered_set<const CDravDrwgItem*>* m_takenDuringWalk = nullptr;
+    VisitedItems m_visited;
+    // The buses ConnectBus has reached since its outermost call.
+    std::set<const CDravBus*> m_busesVisited;
+    // The pin index's answer, kept between calls for its room.
+    mutable std::vector<CDravDrwgItem*> m_pinCandidates;
 };
 
 } // namespace schematic

@@ -24,9 +24,8 @@ std::vector<PinHit> CDravPage::PinsAtPoint(std::int32_t x, std::int32_t y, const
             hits.push_back({item, pin, item->GetPinNode(pin, false)});
     };
     if (m_pinIndex) {
-        thread_local std::vector<CDravDrwgItem*> candidates;
-        m_pinIndex->Candidates(x, y, candidates);
-        for (CDravDrwgItem* item : candidates)
+        m_pinIndex->Candidates(x, y, m_pinCandidates);
+        for (CDravDrwgItem* item : m_pinCandidates)
             if (allLayers || IsIncluded(item->m_layer, config))
                 consider(item);
         return hits;
@@ -54,9 +53,8 @@ std::vector<PinHit> CDravPage::PinsInRect(const Rect32& rect) const
         }
     };
     if (m_pinIndex) {
-        thread_local std::vector<CDravDrwgItem*> candidates;
-        if (m_pinIndex->CandidatesInRect(rect, candidates)) {
-            for (CDravDrwgItem* item : candidates)
+        if (m_pinIndex->CandidatesInRect(rect, m_pinCandidates)) {
+            for (CDravDrwgItem* item : m_pinCandidates)
                 if (IsIncluded(item->m_layer))
                     consider(item);
             return hits;

@@ -1,6 +1,7 @@
 // The page's edit operations: moving, rotating, mirroring, text and symbol
 // changes, erasing, selecting and drawing the layers.
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/art_shapes.h"
@@ -42,6 +43,7 @@ void CDravPage::MoveSelectedItems(DeviceContext* dc, double scale, std::int32_t 
     dy = std::max<std::int64_t>(dy, std::int64_t(bottom) - u.bottom);
     dy = std::min<std::int64_t>(dy, std::int64_t(top) - u.top);
     const bool moved = dx != 0 || dy != 0;
+    const EditorPreferences& prefs = Preferences();
     if (moved || first) {
         if (view)
             m_group = 0;
@@ -50,8 +52,8 @@ void CDravPage::MoveSelectedItems(DeviceContext* dc, double scale, std::int32_t 
             item->Drag(dc, scale, dx, dy, first, view);
             if (!view)
                 continue;
-            if (preferences().snapToGrid && !IsDecoration(item) && !platform::objectCast<CDravArt>(item)) {
-                const Point32 p = CDravDrwgItem::SnapPointToGrid({item->m_x, item->m_y});
+            if (prefs.snapToGrid && !IsDecoration(item) && !platform::objectCast<CDravArt>(item)) {
+                const Point32 p = prefs.SnapPointToGrid({item->m_x, item->m_y});
                 item->m_x = p.x;
                 item->m_y = p.y;
                 item->m_rect = item->CalcBoundingRect();
@@ -162,7 +164,7 @@ bool CDravPage::RotateOrFlipSelection(CDravView* view, bool mirror)
     }
     if (items.empty())
         return false;
-    const std::int64_t s = std::max(1, preferences().GridPitch());
+    const std::int64_t s = std::max(1, Preferences().GridPitch());
     const std::int64_t cx = s * ((std::int64_t(u.left) + u.right) / 2 / s);
     const std::int64_t cy = s * ((std::int64_t(u.top) + u.bottom) / 2 / s);
     for (CDravDrwgItem* i : items) {

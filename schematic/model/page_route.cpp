@@ -2,6 +2,7 @@
 // current, and the router that draws the wires between two pins.
 #include "common/text_utils.h"
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/art_shapes.h"
@@ -473,8 +474,9 @@ void CDravPage::RubberbandAfterDrag(bool itemsRemain)
         return;
     }
     CDravConfig& C = *m_drawing->CurrentConfig();
-    bool on = preferences().rubberbanding != 0;
-    if (keys().alt)
+    CDravApp& app = m_drawing->App();
+    bool on = app.Preferences().rubberbanding != 0;
+    if (app.Keys().alt)
         on = !on;
     if (on) {
         LiftedWires lifted;
@@ -641,10 +643,10 @@ void CDravPage::RerouteContact(CDravDrwgItem* item, int pin, const Contact& c, C
     }
     CDravDrwgItem* ai = item;
     int ap = pin;
-    const std::int32_t da = config.m_map.NearestPinPoint(ai, ap, Q.x, Q.y, false);
+    const std::int32_t da = config.m_map.NearestPinPoint(ai, ap, Q.x, Q.y);
     CDravDrwgItem* bi = c.item;
     int bp = c.pin;
-    const std::int32_t db = config.m_map.NearestWirePoint(bi, bp, P.x, P.y, false);
+    const std::int32_t db = config.m_map.NearestWirePoint(bi, bp, P.x, P.y);
     RemoveStaleContacts(item, pin, c.item, c.pin);
     if (da < db)
         RouteConnection(ai, ap, c.item, c.pin, look.width, look.colour);

@@ -99,7 +99,7 @@ void CDravPage::SerializeLayers(platform::Archive& ar)
         if (!layer)
             continue;
         const std::size_t at = slot++;
-        DeferredAdoption::AdoptOrDefer(ar, layer, [this, at](std::unique_ptr<platform::Object> owned) {
+        ActiveDrawingScope::AdoptOrDefer(ar, layer, [this, at](std::unique_ptr<platform::Object> owned) {
             auto* raw = static_cast<CDravLayer*>(owned.release());
             raw->m_page = this;
             m_layers.insert(m_layers.begin() + static_cast<std::ptrdiff_t>(std::min(at, m_layers.size())),
@@ -152,7 +152,7 @@ void CDravPage::serialize(platform::Archive& ar)
     m_currentLayer = current;
     // With layers or items still to come (see DeferredAdoption) the drawing
     // repairs the page once its stream is read.
-    if (!DeferredAdoption::Pending(ar))
+    if (!ActiveDrawingScope::AdoptionsPending())
         RepairItemReferences();
 }
 

@@ -1,6 +1,7 @@
 // Attaching pin test points to the part pins they lie on, and naming
 // measuring parts after what they measure.
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/continuation.h"
 #include "schematic/model/labels.h"
@@ -46,7 +47,7 @@ void CDravPage::AttachPinTestPoint(CDravCPTestPt* tp)
             std::vector<std::string> lines;
             for (const auto& [part, p] : found)
                 lines.push_back("Subckt: " + m_drawing->GetPartString(part->m_partId) + ", Pin: " + std::to_string(p));
-            const int chosen = dialogs().ListPick(lines);
+            const int chosen = m_drawing->App().Dialogs().ListPick(lines);
             if (chosen >= 0 && static_cast<std::size_t>(chosen) < found.size()) {
                 candidate = found[static_cast<std::size_t>(chosen)].first;
                 pin = found[static_cast<std::size_t>(chosen)].second;

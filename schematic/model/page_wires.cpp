@@ -1,6 +1,7 @@
 // Page operations on wires, buses and continuations.
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
@@ -90,17 +91,13 @@ bool CDravPage::JoinWires(CDravWire* wire, int end)
     return true;
 }
 
-namespace {
-std::set<const CDravBus*> g_busVisited;
-}
-
 bool CDravPage::ConnectBus(CDravBus* bus, bool createDefinition, CDravBus* callingBus)
 {
     if (!callingBus)
-        g_busVisited.clear();
-    else if (g_busVisited.count(bus))
+        m_busesVisited.clear();
+    else if (m_busesVisited.count(bus))
         return true;
-    g_busVisited.insert(bus);
+    m_busesVisited.insert(bus);
     bool result = true;
     bool merged = false;
     auto handle = [&](CDravBus* other, bool endRule) {
@@ -176,7 +173,8 @@ int CDravPage::EditBusMembers(CDravBus* bus, CDravView* view, std::int32_t x, st
         return 0;
     }
     const bool wanted = breakout || ((bus->m_dx == 0 || bus->m_dy == 0) && bus->HitTest(x, y));
-    BusDialogResult r = dialogs().BusProperties(*bus, wanted, breakout);
+    CDravApp* app = App();
+    BusDialogResult r = app ? app->Dialogs().BusProperties(*bus, wanted, breakout) : BusDialogResult{};
     if (r.answer == 1 || r.answer == 1307) {
         bus->m_labelHidden = r.hideBusName ? 1 : 0;
         auto* before = static_cast<CDravBus*>(copy.get());
@@ -221,7 +219,8 @@ int CDravPage::EditBusMembers(CDravBus* bus, CDravView* view, std::int32_t x, st
                 }
             }
             if (breakout) {
-                lastPlacedItem() = breakout;
+                if (app)
+                    app->LastPlacedItem() = breakout;
                 breakout->SetSelect(true);
                 if (view)
                     view->SetPastePoint(view->SnapPointForTool(breakout->GetAnchorPoint()));

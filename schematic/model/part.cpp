@@ -1,6 +1,7 @@
 #include "schematic/model/part.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/continuation.h"
 #include "schematic/model/labels.h"
@@ -51,7 +52,7 @@ void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::i
     }
     const ItemChars* cp = item.GetCharacteristics();
     const ItemChars c = cp ? *cp : ItemChars::Defaults();
-    const bool mono = dc.isPrinting() && !preferences().printInColour;
+    const bool mono = dc.isPrinting() && !item.Preferences().printInColour;
     const platform::Pen oldPen = dc.selectPen(
         platform::Pen::create(platform::PS_SOLID, 0, mono ? 0 : c[ItemChars::partLineColor]));
     const platform::ColorRef fill =
@@ -227,7 +228,7 @@ void CDravPart::RenameNode(CDravView&)
         names.push_back(d->GetNodeName(n));
     std::vector<std::int32_t> hidden = m_labelHidden;
     const std::vector<std::string> before = names;
-    if (dialogs().PartNodeNames(names, hidden) != 1)
+    if (d->App().Dialogs().PartNodeNames(names, hidden) != 1)
         return;
     int renames = 0;
     bool changed = false;

@@ -1,6 +1,7 @@
 #include "schematic/model/wire.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
@@ -310,21 +311,21 @@ bool CDravWire::WalkFarEnd(CDravPage& page, int pin, F f)
 
 bool CDravWire::ReachesGround(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return false;
     return WalkFarEnd(page, pin, [&](const PinHit& h) { return h.item->ReachesGround(page, h.pin, false); });
 }
 
 bool CDravWire::ReachesBreakout(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return false;
     return WalkFarEnd(page, pin, [&](const PinHit& h) { return h.item->ReachesBreakout(page, h.pin, false); });
 }
 
 std::int32_t CDravWire::FindContinuationNode(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return -1;
     std::int32_t result = -1;
     WalkFarEnd(page, pin, [&](const PinHit& h) {
@@ -341,7 +342,7 @@ bool CDravWire::ReachesContinuation(CDravPage& page, int pin, bool restart)
 
 CDravDrwgItem* CDravWire::FindNodeSource(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return nullptr;
     CDravDrwgItem* result = nullptr;
     WalkFarEnd(page, pin, [&](const PinHit& h) {
@@ -353,7 +354,7 @@ CDravDrwgItem* CDravWire::FindNodeSource(CDravPage& page, int pin, bool restart)
 
 CDravBus* CDravWire::FindBus(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return nullptr;
     CDravBus* result = nullptr;
     WalkFarEnd(page, pin, [&](const PinHit& h) {
@@ -367,7 +368,7 @@ bool CDravWire::ConnectsTo(CDravPage& page, int pin, CDravDrwgItem* target, int 
 {
     if (target == this)
         return true;
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return false;
     auto examine = [&](int end) {
         const Point32 q = GetPinPoint(end, false);
@@ -393,7 +394,7 @@ bool CDravWire::ConnectsTo(CDravPage& page, int pin, CDravDrwgItem* target, int 
 
 int CDravWire::CountConnectedItems(CDravPage& page, int pin, bool restart)
 {
-    if (!VisitedItems::Enter(this, restart))
+    if (!page.Visited().Enter(this, restart))
         return 1;
     int n = 1;
     WalkFarEnd(page, pin, [&](const PinHit& h) {
@@ -584,7 +585,7 @@ void CDravWire::RenameNode(CDravView&)
         return;
     std::string name = d->GetNodeName(m_node);
     bool hide = m_labelHidden != 0;
-    if (dialogs().NodeName(m_node, name, hide) != 1)
+    if (d->App().Dialogs().NodeName(m_node, name, hide) != 1)
         return;
     if (hide == (m_labelHidden != 0) && NodeTable::Lower(name) == NodeTable::Lower(d->GetNodeName(m_node)))
         return;
@@ -611,7 +612,7 @@ void CDravWire::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int3
     }
     const ItemChars* c = GetCharacteristics();
     const ItemChars chars = c ? *c : ItemChars::Defaults();
-    const EditorPreferences& prefs = preferences();
+    const EditorPreferences& prefs = Preferences();
     std::int32_t width = m_lineWidth;
     platform::ColorRef colour = chars[ItemChars::wireColor];
     if (dc.isPrinting()) {

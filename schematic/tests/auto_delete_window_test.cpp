@@ -2,6 +2,7 @@
 // choice in and out of the profile.
 #include "platform/registry.h"
 #include "schematic/document/auto_delete_dialog.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ TEST(AutoDeleteWindow, SaveSelectionsStoresThePolicyAndClosesOnlyFromTheCommand)
 {
     App();
     platform::deleteProfileSection(kEditorProfile, kPreferences);
-    CAutoDeleteDlg fromCommand("/tmp/none/amp.DWG", true);
+    CDravApp context;
+    CAutoDeleteDlg fromCommand(context, "/tmp/none/amp.DWG", true);
     fromCommand.Initialize();
     AutoDeleteWindow window(fromCommand);
     EXPECT_TRUE(window.Control(1631)->isChecked()) << "\"Don't Do Anything\" at first";
@@ -41,7 +43,7 @@ TEST(AutoDeleteWindow, SaveSelectionsStoresThePolicyAndClosesOnlyFromTheCommand)
     EXPECT_EQ(platform::getProfileInt(kEditorProfile, kPreferences, "DeleteCkt", -1), 0);
     EXPECT_EQ(platform::getProfileInt(kEditorProfile, kPreferences, "DeletePar", -1), 1);
 
-    CAutoDeleteDlg atClosing("/tmp/none/amp.DWG", false);
+    CAutoDeleteDlg atClosing(context, "/tmp/none/amp.DWG", false);
     atClosing.Initialize();
     AutoDeleteWindow closing(atClosing);
     EXPECT_TRUE(closing.Control(1633)->isChecked()) << "the stored policy";

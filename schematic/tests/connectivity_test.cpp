@@ -260,7 +260,7 @@ bool OnSegment(Point32 p, const CDravWire& w)
 TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
 {
     DrawingFixture f;
-    ScriptedBusDialog scriptedBus;
+    ScriptedBusDialog scriptedBus(f.app);
     std::mt19937 rng(20261213);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto grid = [&](int n) { return 1000 * pick(n); };

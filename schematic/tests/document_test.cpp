@@ -276,7 +276,8 @@ TEST(BrowserDriver, ADrawingWithoutItsBrowserLibraryIsNotMade)
     RootWithoutRegistrations root;
     ASSERT_THROW(platform::createObject(CPartBrowserDriver::kProgId), platform::DispatchError);
     platform::ScopedRecordingMessages messages;
-    EXPECT_THROW(CDravDrawing d, std::runtime_error);
+    CDravApp app;
+    EXPECT_THROW(CDravDrawing d(app), std::runtime_error);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to locate 'lib/libbrowser.so'.");
     EXPECT_EQ(messages.shown[0].caption, "Dravmont Error");

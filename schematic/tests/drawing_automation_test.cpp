@@ -159,7 +159,7 @@ TEST(DrawingAutomation, NamesPathsAndConfigurations)
     d.SetPathName("C:\\work\\amp_AS_.DWG", false);
     EXPECT_EQ(x.invoke(1, CallKind::Method).toString(), "amp.DWG");
     EXPECT_EQ(x.invoke(2, CallKind::Method).toString(), "C:\\work\\amp.DWG");
-    EXPECT_EQ(RelativePathBase(), "C:\\work\\");
+    EXPECT_EQ(f.app.Paths().Base(), "C:\\work\\");
     d.SetPathName("C:\\work\\_AS_.DWG", false);
     EXPECT_EQ(d.GetProjName(), "_AS_.DWG");
 
@@ -242,7 +242,8 @@ TEST(DrawingAutomation, PreferredPartsMenuAndInstanceNames)
 
 TEST(RelativePaths, MadeRelativeAndBackAgain)
 {
-    SetRelativePathBase("C:\\work\\prj\\amp.DWG");
+    RelativePaths paths;
+    paths.SetBase("C:\\work\\prj\\amp.DWG");
     struct Case {
         const char* path;
         const char* relative;
@@ -254,16 +255,15 @@ TEST(RelativePaths, MadeRelativeAndBackAgain)
         {"D:\\other\\a.sym", "D:\\other\\a.sym", "D:\\other\\a.sym"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MakePathRelative(c.path), c.relative) << c.path;
-        EXPECT_EQ(MakePathAbsolute(c.relative), c.absolute) << c.relative;
+        EXPECT_EQ(paths.MakeRelative(c.path), c.relative) << c.path;
+        EXPECT_EQ(paths.MakeAbsolute(c.relative), c.absolute) << c.relative;
     }
-    EXPECT_EQ(MakePathAbsolute("D:\\x.sym"), "D:\\x.sym");
-    EXPECT_EQ(MakePathAbsolute("  \\root\\x.sym"), "\\root\\x.sym");
-    EXPECT_EQ(MakePathAbsolute(""), "");
-    SetRelativePathBase("/tmp/k/top.DWG");
-    EXPECT_EQ(MakePathRelative("/tmp/k/sub.DWG"), "sub.DWG");
-    EXPECT_EQ(MakePathAbsolute("sub.DWG"), "\\tmp\\k\\sub.DWG");
-    SetRelativePathBase("");
+    EXPECT_EQ(paths.MakeAbsolute("D:\\x.sym"), "D:\\x.sym");
+    EXPECT_EQ(paths.MakeAbsolute("  \\root\\x.sym"), "\\root\\x.sym");
+    EXPECT_EQ(paths.MakeAbsolute(""), "");
+    paths.SetBase("/tmp/k/top.DWG");
+    EXPECT_EQ(paths.MakeRelative("/tmp/k/sub.DWG"), "sub.DWG");
+    EXPECT_EQ(paths.MakeAbsolute("sub.DWG"), "\\tmp\\k\\sub.DWG");
 }
 
 TEST(DrawingCommands, DisplaySwitchesAndRubberbanding)
@@ -297,6 +297,42 @@ TEST(DrawingCommands, DisplaySwitchesAndRubberbanding)
     EXPECT_EQ(d.Characteristics().w[ItemChars::showPowerOps], 1u);
 }
 
+// Two editors' drawings, each in a program context of its own: what one
+// context holds (preferences, the installed dialogs, the base of relative
+// paths, the autosave interval) is not seen from the other.
+TEST(ProgramContext, SettingsOfOneContextAreNotSeenFromAnother)
+{
+    DrawingFixture first;
+    DrawingFixture second;
+    CDravDrawing& a = *first.drawing;
+    CDravDrawing& b = *second.drawing;
+
+    const int rubberbanding = b.CommandChecked(33100);
+    ASSERT_EQ(a.CommandChecked(33100), rubberbanding);
+    a.OnToggleRubberbanding();
+    EXPECT_NE(a.CommandChecked(33100), rubberbanding);
+    EXPECT_EQ(b.CommandChecked(33100), rubberbanding);
+
+    const ScriptedBusDialog scripted(first.app);
+    EXPECT_EQ(&first.app.Dialogs(), &scripted);
+    EXPECT_NE(&second.app.Dialogs(), &scripted);
+
+    a.SetPathName("C:\\one\\amp.DWG", false);
+    b.SetPathName("C:\\two\\amp.DWG", false);
+    a.GetProjPathName();
+    b.GetProjPathName();
+    EXPECT_EQ(first.app.Paths().Base(), "C:\\one\\");
+    EXPECT_EQ(second.app.Paths().Base(), "C:\\two\\");
+
+    for (CDravApp* app : {&first.app, &second.app})
+        app->Shell().KillAutosaveTimer();
+    first.app.AutosaveInterval() = -1;
+    a.SetModifiedFlag(true);
+    b.SetModifiedFlag(true);
+    EXPECT_FALSE(first.app.Shell().AutosaveTimerRunning()) << "autosave is off in the first";
+    EXPECT_TRUE(second.app.Shell().AutosaveTimerRunning()) << "and still on in the second";
+}
+
 struct ScriptedAutoDelete : AutoDeleteRunner {
     std::vector<CAutoDeleteDlg::Button> presses;
     int shown = 0;
@@ -319,16 +355,16 @@ TEST(AutoDelete, PolicyFromTheProfile)
         std::ofstream(folder + "amp" + ext) << "x";
     platform::deleteProfileSection(kEditorProfile, kPreferences);
     ScriptedAutoDelete runner;
-    SetAutoDeleteRunner(&runner);
+    DrawingFixture f;
+    f.app.SetAutoDeleteRunner(&runner);
 
     // Nothing stored: the command shows a check mark, closing does nothing,
     // and the dialog opens with the defaults.
-    DrawingFixture f;
     EXPECT_TRUE(f.drawing->AutoDeleteChecked());
-    RunAutoDeleteOnClose(folder + "amp.DWG");
+    RunAutoDeleteOnClose(f.app, folder + "amp.DWG");
     EXPECT_EQ(runner.shown, 0);
     EXPECT_TRUE(fs::exists(folder + "amp.CKT"));
-    CAutoDeleteDlg fresh(folder + "amp.DWG", true);
+    CAutoDeleteDlg fresh(f.app, folder + "amp.DWG", true);
     fresh.Initialize();
     EXPECT_EQ(fresh.mode, 0);
     EXPECT_EQ(fresh.flags, (std::array<int, 8>{0, 0, 1, 1, 1, 1, 1, 1}));
@@ -336,7 +372,7 @@ TEST(AutoDelete, PolicyFromTheProfile)
     // Mode 2: closing deletes the ticked files that exist, silently.
     fresh.mode = 2;
     fresh.Press(CAutoDeleteDlg::SaveSelections);
-    RunAutoDeleteOnClose(folder + "amp.DWG");
+    RunAutoDeleteOnClose(f.app, folder + "amp.DWG");
     EXPECT_EQ(runner.shown, 0);
     EXPECT_TRUE(fs::exists(folder + "amp.OUT"));
     EXPECT_TRUE(fs::exists(folder + "amp.CIR"));
@@ -346,21 +382,20 @@ TEST(AutoDelete, PolicyFromTheProfile)
     EXPECT_TRUE(f.messages.shown.empty());
 
     // Mode 1: the dialog shows; Save Selections keeps it open; Cancel closes.
-    CAutoDeleteDlg one(folder + "amp.DWG", true);
+    CAutoDeleteDlg one(f.app, folder + "amp.DWG", true);
     one.Initialize();
     one.mode = 1;
     one.Press(CAutoDeleteDlg::SaveSelections);
     std::ofstream(folder + "amp.CKT") << "x";
     runner.presses = {CAutoDeleteDlg::SaveSelections, CAutoDeleteDlg::Cancel};
-    RunAutoDeleteOnClose(folder + "amp.DWG");
+    RunAutoDeleteOnClose(f.app, folder + "amp.DWG");
     EXPECT_EQ(runner.shown, 1);
     EXPECT_TRUE(fs::exists(folder + "amp.CKT"));
 
     // A path without a '.' deletes nothing.
-    CAutoDeleteDlg none(folder + "amp", true);
+    CAutoDeleteDlg none(f.app, folder + "amp", true);
     none.DeleteFiles();
     EXPECT_TRUE(fs::exists(folder + "amp.CKT"));
-    SetAutoDeleteRunner(nullptr);
     platform::deleteProfileSection(kEditorProfile, kPreferences);
 }
 
@@ -481,9 +516,8 @@ TEST(AutomationClients, LauncherConnectionNeedsTheMailboxAndTheLauncherObject)
     std::array<std::uint8_t, IpcBillboard::kSize> block{};
     IpcBillboard billboard{std::span<std::uint8_t, IpcBillboard::kSize>(block)};
     IpcMailbox mailbox{&billboard};
-    ProcessMailbox() = nullptr;
     EXPECT_FALSE(d.ConnectToLauncher());
-    ProcessMailbox() = &mailbox;
+    f.app.Mailbox() = &mailbox;
     auto launcher = std::make_shared<RecordingObject>();
     d.SetMarriksDispatch(launcher);
     struct Case {
@@ -502,7 +536,6 @@ TEST(AutomationClients, LauncherConnectionNeedsTheMailboxAndTheLauncherObject)
     EXPECT_FALSE(d.LauncherClient()->IsAttached());
     d.SetMarriksDispatch(nullptr);
     EXPECT_FALSE(d.ConnectToLauncher()) << "no launcher object stored";
-    ProcessMailbox() = nullptr;
 }
 
 TEST(AutomationClients, AnObjectPublishedByARunningProgramIsReached)

@@ -6,6 +6,7 @@
 #include "platform/compound_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/scoped_value.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/fuzz/contents_round_trip.h"
@@ -122,11 +123,15 @@ void ExpectSameDrawing(const CDravDrawing& a, const CDravDrawing& b)
 }
 
 // A second drawing that opens a file, with browser and set-up objects of
-// its own.
+// its own, in a program context of its own or in the one given.
 struct Reopened {
+    Reopened() : Reopened(ownApp) {}
+    explicit Reopened(CDravApp& app) : drawing(std::make_unique<CDravDrawing>(app, browser, setup, true)) {}
+
+    CDravApp ownApp;
     std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
     std::shared_ptr<FakeSetup> setup = std::make_shared<FakeSetup>();
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(browser, setup, true);
+    std::unique_ptr<CDravDrawing> drawing;
 };
 
 std::vector<std::string> StreamNames(const std::string& path)
@@ -214,7 +219,7 @@ TEST(DrawingFile, SaveWritesTheNetlistWhenItChangedAndTheBackupCopy)
     EXPECT_EQ(ReadText(folder / "amp.CIR"), f.browser->netlist);
     EXPECT_TRUE(fs::exists(folder / "amp_AS_.DWG"));
     EXPECT_EQ(StreamNames(folder / "amp_AS_.DWG"), (std::vector<std::string>{"Browser", "Contents", "Vantro"}));
-    for (const auto& recent : shell().RecentFiles())
+    for (const auto& recent : f.app.Shell().RecentFiles())
         EXPECT_EQ(recent.find("_AS_.DWG"), std::string::npos) << recent;
 
     // The same netlist leaves the file alone; a changed one replaces it.
@@ -314,18 +319,18 @@ TEST(DrawingFile, ContentsBytesOfASmallDrawing)
 std::unique_ptr<Reopened> RoundTrip(CDravDrawing& d, std::int32_t version)
 {
     platform::MemoryStream ms;
-    VersionInEffect() = version;
+    d.App().VersionInEffect() = version;
     {
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
         d.Serialize(ar);
         ar.close();
     }
-    VersionInEffect() = kCurrentFileVersion;
+    d.App().VersionInEffect() = kCurrentFileVersion;
     auto r = std::make_unique<Reopened>();
     platform::MemoryStream in(ms.data());
     symbols::CVersionedArchive ar(in, platform::Archive::Load);
     r->drawing->Serialize(ar);
-    VersionInEffect() = kCurrentFileVersion;
+    r->drawing->App().VersionInEffect() = kCurrentFileVersion;
     return r;
 }
 
@@ -414,7 +419,7 @@ TEST(DrawingFile, OldHeadersAndRefusedFiles)
             ASSERT_FALSE(messages.shown.empty());
             EXPECT_EQ(messages.shown[0].text, k.message);
         }
-        VersionInEffect() = kCurrentFileVersion;
+        r.drawing->App().VersionInEffect() = kCurrentFileVersion;
     }
 }
 
@@ -723,13 +728,13 @@ TEST(Autosave, WritesTheBackupWhileModifiedAndRecoversANewerOne)
     const auto saved = platform::readWholeFile(path);
 
     // Interval -1: nothing is written and the mode stays off.
-    AutosaveInterval() = -1;
+    f.app.AutosaveInterval() = -1;
     f.drawing->SetModifiedFlag(true);
     f.drawing->SaveToAutoSaveFile(0);
     EXPECT_EQ(f.drawing->AutosaveMode(), 1);
     EXPECT_FALSE(fs::exists(folder / "amp_AS_.DWG"));
 
-    AutosaveInterval() = 30000;
+    f.app.AutosaveInterval() = 30000;
     f.drawing->SaveToAutoSaveFile(0);
     EXPECT_EQ(f.drawing->AutosaveMode(), 4);
     EXPECT_TRUE(fs::exists(folder / "amp_AS_.DWG"));
@@ -741,9 +746,10 @@ TEST(Autosave, WritesTheBackupWhileModifiedAndRecoversANewerOne)
     // Suppressed: nothing happens.
     f.drawing->SetModifiedFlag(true);
     fs::remove(folder / "amp_AS_.DWG");
-    DisableAutoSave();
-    f.drawing->SaveToAutoSaveFile(0);
-    EnableAutoSave();
+    {
+        const platform::ScopedValue suppressed(f.app.AutosaveSuppressed(), true);
+        f.drawing->SaveToAutoSaveFile(0);
+    }
     EXPECT_FALSE(fs::exists(folder / "amp_AS_.DWG"));
 
     // Recovery: the newer backup takes the drawing's place; the drawing
@@ -885,7 +891,8 @@ TEST(Subdrawings, InstancesShareTheSymbolAndAreCountedInTheDefiningDrawing)
     MakeDefiningDrawing(def, defPath);
     const std::string usePath = folder / "use.DWG";
     {
-        DrawingFixture use;
+        // The using drawing finds the defining one open in the same editor.
+        DrawingFixture use(def.app);
         use.drawing->SetPathName(usePath, false);
         for (int i = 0; i < 2; ++i) {
             auto item = use.drawing->CreateSubdrawingItem(&use.Layer(), defPath, "DIV");
@@ -902,7 +909,7 @@ TEST(Subdrawings, InstancesShareTheSymbolAndAreCountedInTheDefiningDrawing)
     EXPECT_TRUE(def.drawing->ReadSubdrawingUsers(*def.drawing->CurrentConfig()).empty())
         << "counts are taken when a using drawing that was read is saved";
     {
-        Reopened use;
+        Reopened use(def.app);
         ASSERT_TRUE(use.drawing->OnOpenDocument(usePath));
         ASSERT_EQ(use.drawing->SubdrawingReferences().size(), 1u);
         use.drawing->SetModifiedFlag(true);
@@ -930,7 +937,7 @@ TEST(Subdrawings, ReadingReportsChangedPinCountsAndMissingDrawings)
     {
         DrawingFixture def;
         MakeDefiningDrawing(def, defPath);
-        DrawingFixture use;
+        DrawingFixture use(def.app);
         use.drawing->SetPathName(usePath, false);
         auto item = use.drawing->CreateSubdrawingItem(&use.Layer(), defPath, "DIV");
         ASSERT_TRUE(item);
@@ -988,8 +995,8 @@ TEST(Subdrawings, StreamsOfConfigurationsThatAreGoneAreRemovedOnReading)
 
 // A shell whose file-name dialog answers with a path and a file type.
 struct DialogShell : EditorShell {
-    DialogShell() { setShell(this); }
-    ~DialogShell() override { setShell(nullptr); }
+    explicit DialogShell(CDravApp& app) : EditorShell(app) { app.SetShell(this); }
+    ~DialogShell() override { m_app.SetShell(nullptr); }
     bool PromptFileName(const CDravDrawing&, bool, FileNameChoice& choice) override
     {
         ++prompts;
@@ -1018,23 +1025,23 @@ std::int32_t StoredVersion(const std::string& path)
 TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
 {
     Folder folder;
-    DialogShell dialogs;
+    CDravApp app;
+    DialogShell dialogs(app);
     const std::string path = folder / "v12.DWG";
     {
         DrawingFixture f;
         BuildCircuit(f);
-        VersionInEffect() = 12;
+        f.app.VersionInEffect() = 12;
         f.drawing->m_keepOldVersion = 1;
         f.drawing->m_fileVersion = 12;
         ASSERT_TRUE(f.drawing->OnSaveDocument(path));
-        VersionInEffect() = kCurrentFileVersion;
     }
     ASSERT_EQ(StoredVersion(path), 12);
 
     // Read in version 12: the save asks; "Old Version" writes 12 and is kept.
     {
         platform::ScopedRecordingMessages messages;
-        Reopened r;
+        Reopened r(app);
         ASSERT_TRUE(r.drawing->OnOpenDocument(path));
         messages.answer(platform::id::No); // the second button, "Old Version"
         r.drawing->SetModifiedFlag(true);
@@ -1045,7 +1052,7 @@ TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
                                                0),
                   0u);
         EXPECT_EQ(dialogs.reloaded.size(), 1u) << "a drawing saved in an older version is read again";
-        EXPECT_EQ(VersionInEffect(), kCurrentFileVersion);
+        EXPECT_EQ(app.VersionInEffect(), kCurrentFileVersion);
         const std::size_t asked = messages.shown.size();
         r.drawing->SetModifiedFlag(true);
         ASSERT_TRUE(r.drawing->OnFileSave());
@@ -1055,7 +1062,7 @@ TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
     EXPECT_EQ(StoredVersion(path), 12);
     {
         platform::ScopedRecordingMessages messages;
-        Reopened r;
+        Reopened r(app);
         ASSERT_TRUE(r.drawing->OnOpenDocument(path));
         messages.answer(platform::id::Cancel);
         r.drawing->SetModifiedFlag(true);
@@ -1068,7 +1075,7 @@ TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
     // Save As with "Dravmont 8.x.10, File Type 14" warns, writes 14 and reads it again.
     {
         platform::ScopedRecordingMessages messages;
-        Reopened r;
+        Reopened r(app);
         ASSERT_TRUE(r.drawing->OnOpenDocument(path));
         dialogs.answer = {folder / "v14.DWG", 5};
         messages.answer(platform::id::Yes);
@@ -1085,8 +1092,8 @@ TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
 TEST(SaveVersions, SaveCopyAsKeepsPathTitleAndModifiedFlag)
 {
     Folder folder;
-    DialogShell dialogs;
     DrawingFixture f;
+    DialogShell dialogs(f.app);
     BuildCircuit(f);
     const std::string path = folder / "own.DWG";
     ASSERT_TRUE(f.drawing->DoSave(path, true));

@@ -34,16 +34,16 @@ TEST(Items, OrientationStepsAndGridSnapping)
     item.Mirror();
     item.Rotate();
     EXPECT_EQ(item.m_orientation, 6);
-    preferences().gridDivSize = 1.0;
+    EditorPreferences prefs;
+    prefs.gridDivSize = 1.0;
     struct Snap {
         std::int32_t x, y, ex, ey;
     } snaps[] = {{1500, -1500, 1000, -1000}, {1501, -1501, 2000, -2000}, {400, -600, 0, -1000}};
     for (const Snap& s : snaps) {
-        const Point32 p = CDravDrwgItem::SnapPointToGrid({s.x, s.y});
+        const Point32 p = prefs.SnapPointToGrid({s.x, s.y});
         EXPECT_EQ(p.x, s.ex) << s.x;
         EXPECT_EQ(p.y, s.ey) << s.y;
     }
-    preferences() = EditorPreferences{};
 }
 
 TEST(Items, HitTestsAndCharacteristicsInheritance)

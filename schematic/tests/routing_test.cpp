@@ -348,7 +348,7 @@ TEST(Router, BothAttemptsBlockedFallBackToContinuations)
 TEST(Rubberband, DraggingAPartRoutesAWireToItsOldPartner)
 {
     DrawingFixture f;
-    preferences().rubberbanding = 1;
+    f.app.Preferences().rubberbanding = 1;
     CDravPart* a = f.PlacePart(0, 0);
     CDravPart* b = f.PlacePart(4000, 0);
     f.DrawWire(1000, 0, 4000, 0);
@@ -367,15 +367,15 @@ TEST(Rubberband, DraggingAPartRoutesAWireToItsOldPartner)
 TEST(Rubberband, AltInvertsThePreference)
 {
     DrawingFixture f;
-    preferences().rubberbanding = 1;
-    keys().alt = true;
+    f.app.Preferences().rubberbanding = 1;
+    f.app.Keys().alt = true;
     CDravPart* a = f.PlacePart(0, 0);
     CDravPart* b = f.PlacePart(4000, 0);
     f.DrawWire(1000, 0, 4000, 0);
     const std::size_t wires = Wires(f.Page()).size();
     f.Select({b});
     f.Move(0, -3000);
-    keys().alt = false;
+    f.app.Keys().alt = false;
     EXPECT_EQ(Wires(f.Page()).size(), wires) << "no wire removed or drawn";
     EXPECT_EQ(b->GetPinNode(0, false), -1) << "node numbers follow the geometry";
     (void)a;
@@ -384,7 +384,7 @@ TEST(Rubberband, AltInvertsThePreference)
 TEST(Rubberband, TouchingPinsOfAnotherNodeAsk)
 {
     DrawingFixture f;
-    preferences().rubberbanding = 1;
+    f.app.Preferences().rubberbanding = 1;
     CDravPart* a = f.PlacePart(0, 0);
     f.DrawWire(1000, 0, 1000, -2000);
     f.PlaceGround(1000, -2000);
@@ -408,7 +408,7 @@ TEST(Relink, SwitchingConfigurationsDrawsOneWirePerPair)
 {
     DrawingFixture f;
     CDravDrawing& d = *f.drawing;
-    preferences().rubberbanding = 1;
+    f.app.Preferences().rubberbanding = 1;
     CDravPart* a = f.PlacePart(0, 0);
     CDravPart* b = f.PlacePart(1000, 0);
     ASSERT_EQ(a->GetPinNode(1, false), b->GetPinNode(0, false));

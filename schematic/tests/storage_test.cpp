@@ -352,7 +352,7 @@ TEST(Storage, DamagedClipboardDataPastesWholeOrNotAtAll)
     label->SetText("note", 0);
     CDravLabel* l = label.get();
     f.Layer().AddItem(std::move(label));
-    ScriptedBusDialog scriptedBus;
+    ScriptedBusDialog scriptedBus(f.app);
     auto newBus = std::make_unique<CDravBus>(&f.Layer(), -508, -6508, 3000, 0);
     CDravBus* bus = newBus.get();
     f.Page().AddItemWithUndo(std::move(newBus), 0);

@@ -161,17 +161,15 @@ public:
 };
 } // namespace
 
-DrawingFixture::DrawingFixture()
-    : browser(std::make_shared<FakeBrowser>()), setup(std::make_shared<FakeSetup>()),
-      drawing(std::make_unique<CDravDrawing>(browser, setup, true))
+DrawingFixture::DrawingFixture(CDravApp& context)
+    : app(context), browser(std::make_shared<FakeBrowser>()), setup(std::make_shared<FakeSetup>()),
+      drawing(std::make_unique<CDravDrawing>(app, browser, setup, true))
 {
     drawing->OnNewDocument();
     two = drawing->AddLibrarySymbol("lib\\R", MakeTwoPinSymbol());
     ground = drawing->AddLibrarySymbol("lib\\GND", MakeOnePinSymbol());
     cont = drawing->AddLibrarySymbol("lib\\Z", MakeOnePinSymbol());
-    preferences() = EditorPreferences{};
-    preferences().rubberbanding = 0;
-    keys().alt = false;
+    app.Preferences().rubberbanding = 0;
 }
 
 DrawingFixture::~DrawingFixture() { drawing.reset(); }

@@ -6,6 +6,7 @@
 #include "platform/automation.h"
 #include "platform/byte_stream.h"
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
@@ -80,10 +81,13 @@ std::unique_ptr<symbols::CDravSymbol> MakeTwoPinSymbol();
 // A one-pin symbol with its pin at (0, 0).
 std::unique_ptr<symbols::CDravSymbol> MakeOnePinSymbol();
 
-// A new drawing (one configuration, page and layer) with a fake browser and
-// three library symbols: "lib\R" (two pins), "lib\GND" and "lib\Z" (one pin).
+// A new drawing (one configuration, page and layer) in a program context of
+// its own (or in the one given, shared with other drawings), with a fake
+// browser and three library symbols: "lib\R" (two pins), "lib\GND" and
+// "lib\Z" (one pin). Rubberbanding starts off.
 struct DrawingFixture {
-    DrawingFixture();
+    DrawingFixture() : DrawingFixture(ownApp) {}
+    explicit DrawingFixture(CDravApp& context);
     ~DrawingFixture();
 
     CDravPage& Page() const { return *drawing->Pages().front(); }
@@ -101,6 +105,8 @@ struct DrawingFixture {
     // The page in the file format (version 18).
     std::vector<std::uint8_t> PageBytes(std::int32_t version = kCurrentFileVersion) const;
 
+    CDravApp ownApp;
+    CDravApp& app;
     std::shared_ptr<FakeBrowser> browser;
     std::shared_ptr<FakeSetup> setup;
     std::unique_ptr<CDravDrawing> drawing;
@@ -136,10 +142,12 @@ std::unique_ptr<T> LoadObject(CDravDrawing& drawing, const std::vector<std::uint
 
 std::string Hex(const std::vector<std::uint8_t>& bytes);
 
-// The bus dialog answering what a test sets in `result`; installed while it lives.
+// The bus dialog answering what a test sets in `result`; installed in app
+// while it lives.
 struct ScriptedBusDialog : DialogServices {
-    ScriptedBusDialog() { setDialogServices(this); }
-    ~ScriptedBusDialog() { setDialogServices(nullptr); }
+    explicit ScriptedBusDialog(CDravApp& owner) : app(owner) { app.SetDialogServices(this); }
+    ~ScriptedBusDialog() override { app.SetDialogServices(nullptr); }
+    CDravApp& app;
     BusDialogResult result;
     BusDialogResult BusProperties(CDravBus&, bool, CDravBreakout*) override { return result; }
 };

@@ -7,6 +7,7 @@
 #include "browser/parts/subckt.h"
 #include "testsupport/parts_support.h"
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
@@ -33,16 +34,17 @@ std::string Expected(const std::string& name) { return ReadText(std::string(BROW
 
 std::string Body(const std::string& netlist) { return netlist.substr(netlist.find("\r\n") + 2); }
 
-// A drawing as the editor makes one, with the objects it created.
+// A drawing as the editor makes one in its program context, with the
+// objects it created.
 struct RealDrawing {
-    RealDrawing()
+    explicit RealDrawing(CDravApp& app)
     {
         static const bool registered = [] {
             browser::RegisterBrowserClass();
             return setup::RegisterVantroClass();
         }();
         (void)registered;
-        drawing = std::make_unique<CDravDrawing>();
+        drawing = std::make_unique<CDravDrawing>(app);
         drawing->OnNewDocument();
         doc = dynamic_cast<browser::PartBrowser*>(drawing->Browser().Object());
         setupObject = dynamic_cast<setup::CEditControls*>(drawing->Setup().Object());
@@ -158,7 +160,7 @@ protected:
             BuildRc(top);
             top.AddPart("Y", "", {"out"});
         } else if (name == "hier") {
-            child = std::make_unique<RealDrawing>();
+            child = std::make_unique<RealDrawing>(app);
             const std::string childPath = folder + "child.DWG";
             child->AddPart("R", "1k", {"IN", "OUT"});
             child->AddPart("R", "1k", {"OUT", "0"});
@@ -172,12 +174,13 @@ protected:
             top.AddPart("R", "1meg", {"mid", "0"});
         }
     }
-    void TearDown() override { shell().CloseOpenedDrawings(); }
+    void TearDown() override { app.Shell().CloseOpenedDrawings(); }
 
     std::string folder;
     std::string setupLines;
     platform::ScopedRecordingMessages messages;
-    RealDrawing top;
+    CDravApp app;
+    RealDrawing top{app};
     std::unique_ptr<RealDrawing> child;
 };
 
@@ -213,8 +216,8 @@ TEST_P(DrawingNetlist, SavingWritesTheExpectedNetlist)
 
     // The drawing opens again and gives the same netlist.
     top.drawing.reset();
-    shell().CloseOpenedDrawings();
-    RealDrawing again;
+    app.Shell().CloseOpenedDrawings();
+    RealDrawing again(app);
     ASSERT_TRUE(again.drawing->OnOpenDocument(path));
     EXPECT_EQ(Body(again.drawing->Browser().GetDravmont(again.drawing->CurrentConfigNumber(), 0)), Body(written));
 }
