@@ -27,6 +27,8 @@ constexpr const char* kSubref = ".SUBREF";
 // A drawing file opened for a short look (or a change), closed again when
 // the handle goes; a drawing open in shell has its storage borrowed instead.
 struct DrawingStorage {
+    explicit DrawingStorage(EditorShell& openIn) : shell(openIn) {}
+
     EditorShell& shell;
     std::unique_ptr<platform::CompoundFile> own;
     platform::Storage* storage = nullptr;
