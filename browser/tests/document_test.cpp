@@ -598,8 +598,8 @@ public:
 TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
 {
     SheetRecorder sheets;
-    SetPartSheetService(&sheets);
     Drawing d;
+    d.doc->app().partSheets = &sheets;
     const int b = d.doc->GetNewPartId("B", 0);
     const int r = Add(d, "R", "1k", {"a", "0"});
     d.doc->partAt(b)->symbolVariant = 2;
@@ -622,7 +622,7 @@ TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
     EXPECT_NE(line.find(" I=v(a)>1?2:0"), std::string::npos) << line;
     EXPECT_TRUE(d.doc->SetPropertyValue(b, 1, "V=3"));
     EXPECT_EQ(d.doc->GetPropertyValue(b, 1), "B3");
-    SetPartSheetService(nullptr);
+    d.doc->app().partSheets = nullptr;
 }
 
 TEST(NetlistFile, ALockedFileIsReportedNotWritten)

@@ -131,7 +131,7 @@ protected:
     {
         CloseAll();
         LibraryApp().SetUi(nullptr);
-        SetPartSheetService(nullptr);
+        LibraryApp().partSheets = nullptr;
         LibraryApp().SetProgramStarter(previousStarter_);
         LibraryApp().ResetLink();
         mailbox_.release();
@@ -923,7 +923,7 @@ TEST_F(LinkTest, NetlistEditorWalksThePartsOfTheConfiguration)
     for (int i = 0; i < 6; ++i)
         AddPart(d, "R", "1k", {"1", "0"});
     ScriptedSheets sheets;
-    SetPartSheetService(&sheets);
+    LibraryApp().partSheets = &sheets;
     // The editor names part 5; its label sheet moves on with Next, then OK;
     // the editor is asked again and closes.
     ui.answers = {105, 2};

@@ -104,8 +104,8 @@ TEST(Subcircuits, EditSubcircuitOkAndCancel)
 {
     IndexedRoot root;
     EditSubcktAnswer dialog;
-    SetPartSheetService(&dialog);
     Drawing d;
+    d.doc->app().partSheets = &dialog;
     const int id = d.doc->GetNewPartId("DIV", 0);
     ASSERT_GE(id, 0);
     auto& x = dynamic_cast<xSubckt&>(*d.doc->partAt(id));
@@ -129,7 +129,7 @@ TEST(Subcircuits, EditSubcircuitOkAndCancel)
     EXPECT_EQ(d.doc->subckts.at(x.privateIndex)->text, dialog.privateText);
     EXPECT_EQ(d.doc->SubcktUseCount("DIVX4"), 1);
     EXPECT_EQ(d.doc->SubcktUseCount("DIV"), 0);
-    SetPartSheetService(nullptr);
+    d.doc->app().partSheets = nullptr;
 }
 
 TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
