@@ -625,6 +625,33 @@ TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
     d.doc->app().partSheets = nullptr;
 }
 
+// Two program contexts side by side: documents, installed sheets and the
+// project of one are not the other's.
+TEST(ProgramContext, TwoContextsShareNothing)
+{
+    CBrowserApp first, second;
+    Drawing a(first), b(second);
+    EXPECT_EQ(first.liveObjects, 1);
+    EXPECT_EQ(second.liveObjects, 1);
+    EXPECT_TRUE(first.IsLiveDocument(a.doc.get()));
+    EXPECT_FALSE(first.IsLiveDocument(b.doc.get()));
+    EXPECT_FALSE(second.IsLiveDocument(a.doc.get()));
+
+    SheetRecorder sheets;
+    first.partSheets = &sheets;
+    const int ra = Add(a, "R", "1k", {"a", "0"});
+    const int rb = Add(b, "R", "1k", {"a", "0"});
+    EXPECT_EQ(a.doc->DoLabel(ra, ""), 1);
+    EXPECT_EQ(b.doc->DoLabel(rb, ""), 2); // no sheets in its context: Cancel
+    EXPECT_EQ(sheets.calls.size(), 1u);
+
+    first.projectDocument = a.doc.get();
+    EXPECT_TRUE(a.doc->IsDrwgInProject());
+    EXPECT_FALSE(b.doc->IsDrwgInProject());
+    first.projectDocument = nullptr;
+    first.partSheets = nullptr;
+}
+
 TEST(NetlistFile, ALockedFileIsReportedNotWritten)
 {
     platform::ScopedRecordingMessages messages;
@@ -694,14 +721,14 @@ public:
 TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
 {
     BrowseAnswer ui;
-    LibraryApp().SetUi(&ui);
-    CBrowserApp& app = LibraryApp();
+    CBrowserApp app;
+    app.SetUi(&ui);
     app.Start(); // the lists as the library reads them, before they are changed here
     const auto savedRecent = app.recent, savedPreferred = app.preferred;
     app.recent.assign(8, "");
     app.preferred.assign(64, "");
     app.preferred[0] = "2N2222";
-    Drawing d;
+    Drawing d(app);
     EditorMenu menu{{"2N2222", "1N4148", "LM741", "-", "recent"}};
     ui.choice.entry = {'R', '0', "RES", "", ""};
     ui.choice.displayName = "RES";
@@ -721,9 +748,10 @@ TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
     ui.answer = 2;
     EXPECT_EQ(d.doc->DoBrowse(&menu), -1);
     EXPECT_EQ(d.doc->lastResult, 2);
+    // The lists go back to the profile as they were when the last document
+    // of the context closes.
     app.recent = savedRecent;
     app.preferred = savedPreferred;
-    LibraryApp().SetUi(nullptr);
 }
 
 TEST(RunTime, ReadFromTheListing)
