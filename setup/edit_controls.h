@@ -28,9 +28,9 @@ inline constexpr const char* kVantroIid = "{413292B9-5351-4AFD-923E-3FE80F4566B9
 inline constexpr platform::DispId kDrawingSetRadioSaveState = 52;
 inline constexpr platform::DispId kDrawingGetRadioSaveState = 53;
 
-// The modal dialogs of the server. Without a runner installed the server
-// shows its own Qt dialogs, or answers Cancel at once when the process has
-// no user interface; tests install a runner of their own.
+// The modal dialogs of the server, run by the runner of its context: the
+// library installs the widget one; without a runner the dialogs answer
+// Cancel at once; tests install a runner of their own.
 class SetupDialogRunner {
 public:
     virtual ~SetupDialogRunner() = default;

@@ -31,6 +31,12 @@ public:
     // symbol being drawn is the one in the symbol editor (editedSymbol).
     void DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
                  const std::string* text, bool editedSymbol);
+    // A pin marker drawn outside any symbol (the ends of wires and buses).
+    void DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
+                 const std::string* text)
+    {
+        DrawPin(dc, scale, x0, y0, orientation, state, text, false);
+    }
     // The same under the name the symbol's pin drawing uses.
     void Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
               const std::string* text, bool editedSymbol)
