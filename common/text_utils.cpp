@@ -344,23 +344,18 @@ void* defaultTextRealloc(void* block, std::size_t size)
     return result;
 }
 
-TextReallocFunction g_textRealloc = nullptr;
-
-// Grows the heap string to size bytes; nullptr when a replacement routine
-// failed after all (the string is then left as it was).
-char* growHeapString(char* string, std::size_t size)
+// Grows the heap string to size bytes with the caller's routine (the
+// default for none); nullptr when that routine failed after all.
+char* growHeapString(char* string, std::size_t size, TextReallocFunction grow)
 {
-    TextReallocFunction f = g_textRealloc ? g_textRealloc : defaultTextRealloc;
-    return static_cast<char*>(f(string, size));
+    return static_cast<char*>((grow ? grow : defaultTextRealloc)(string, size));
 }
 
 } // namespace
 
-void SetTextReallocFunction(TextReallocFunction function) { g_textRealloc = function; }
+TextReallocFunction DefaultTextReallocFunction() { return defaultTextRealloc; }
 
-TextReallocFunction GetTextReallocFunction() { return g_textRealloc ? g_textRealloc : defaultTextRealloc; }
-
-void append_text(char*& string, const char* text, bool blank, bool newLine)
+void append_text(char*& string, const char* text, bool blank, bool newLine, TextReallocFunction grow)
 {
     std::size_t oldLength = string ? std::strlen(string) : 0;
     // The text may lie inside the string, which the reallocation may move.
@@ -368,7 +363,7 @@ void append_text(char*& string, const char* text, bool blank, bool newLine)
     bool addBlank = blank && oldLength > 0 && string[oldLength - 1] != '\n';
     bool addNewLine = newLine && oldLength > 0;
     std::size_t size = oldLength + (addBlank ? 1 : 0) + (addNewLine ? 2 : 0) + added.size() + 1;
-    char* grown = growHeapString(string, size);
+    char* grown = growHeapString(string, size, grow);
     if (!grown)
         return;
     char* p = grown + oldLength;
@@ -382,7 +377,7 @@ void append_text(char*& string, const char* text, bool blank, bool newLine)
     string = grown;
 }
 
-void join_text(char*& string, const char* text, bool blank, bool newLine)
+void join_text(char*& string, const char* text, bool blank, bool newLine, TextReallocFunction grow)
 {
     std::string old = string ? string : "";
     std::string result = text ? text : "";
@@ -393,7 +388,7 @@ void join_text(char*& string, const char* text, bool blank, bool newLine)
             result += "\r\n";
     }
     result += old;
-    char* grown = growHeapString(string, result.size() + 1);
+    char* grown = growHeapString(string, result.size() + 1, grow);
     if (!grown)
         return;
     std::memcpy(grown, result.c_str(), result.size() + 1);

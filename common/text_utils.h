@@ -89,21 +89,24 @@ bool ReadKeyFileValue(std::string& keyValue, const char* nativePath);
 
 // ---- heap strings ---------------------------------------------------------
 
-// The reallocation routine of heap strings: like std::realloc, but it does not
-// return when memory runs out. The default shows "Not Enough Memory
-// Available: can't allocate %u bytes.\n" and ends the program. Heap strings
-// are released with the matching free routine (std::free for the default).
+// The reallocation routine of heap strings: like std::realloc. The default
+// does not return when memory runs out: it shows "Not Enough Memory
+// Available: can't allocate %u bytes.\n" and ends the program. A caller
+// with a routine of its own passes it to each call; when that routine fails
+// after all, the string is left as it was. Heap strings are released with
+// the matching free routine (std::free for the default).
 using TextReallocFunction = void* (*)(void* block, std::size_t size);
-void SetTextReallocFunction(TextReallocFunction function); // nullptr: the default
-TextReallocFunction GetTextReallocFunction();
+TextReallocFunction DefaultTextReallocFunction();
 
 // Appends text to the heap string (nullptr is the empty string), after a
 // blank and/or CR LF when asked; a missing or empty string gets neither, and
 // a string ending with a line feed gets no blank.
-void append_text(char*& string, const char* text, bool blank, bool newLine);
+void append_text(char*& string, const char* text, bool blank, bool newLine,
+                 TextReallocFunction grow = DefaultTextReallocFunction());
 // Puts text in front of the heap string, followed by a blank and/or CR LF
 // when asked and the old string is not empty.
-void join_text(char*& string, const char* text, bool blank, bool newLine);
+void join_text(char*& string, const char* text, bool blank, bool newLine,
+               TextReallocFunction grow = DefaultTextReallocFunction());
 
 // 1 when c occurs in set (the terminating NUL is not part of the set).
 int char_in_set(char c, const char* set);

@@ -243,6 +243,9 @@ private:
 
 } // namespace
 
+// One session per process: ngspice's shared library keeps its circuits,
+// its output callbacks and its background thread in its own globals, and a
+// second initialisation in the same process would share them, not copy them.
 NgspiceSession& NgspiceSession::instance()
 {
     static NgspiceSession session;

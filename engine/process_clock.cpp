@@ -26,6 +26,9 @@ long long microseconds(clockid_t clock) noexcept
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// Where clock() counts from: read once when the program loads and never
+// changed. clock() is a C function of the whole process, called by ngspice
+// without any context to carry it in, so its starting point is the process's.
 const long long g_start = microseconds(CLOCK_MONOTONIC_COARSE);
 
 } // namespace

@@ -8,19 +8,6 @@ namespace setup {
 
 KORVALEN_IMPLEMENT_SERIAL(CConfiguration, platform::Object, CConfiguration::kSchema | platform::kVersionableSchema)
 
-namespace {
-thread_local CSimSetupDlg* t_serializingSetup = nullptr;
-} // namespace
-
-CSimSetupDlg* SerializingSetup() noexcept { return t_serializingSetup; }
-
-SerializingSetupScope::SerializingSetupScope(CSimSetupDlg* setup) noexcept : previous_(t_serializingSetup)
-{
-    t_serializingSetup = setup;
-}
-
-SerializingSetupScope::~SerializingSetupScope() { t_serializingSetup = previous_; }
-
 CConfiguration::CConfiguration() = default;
 CConfiguration::~CConfiguration() = default;
 
@@ -112,7 +99,6 @@ void CConfiguration::SerializeLaterStatements(platform::Archive& ar)
 
 void CConfiguration::serialize(platform::Archive& ar)
 {
-    owner = SerializingSetup();
     if (ar.isStoring()) {
         ar << name << description;
         ac.Serialize(ar);
@@ -131,7 +117,10 @@ void CConfiguration::serialize(platform::Archive& ar)
                                      "configuration of unknown schema " + std::to_string(schema));
     }
     ar >> name >> description;
-    CreateWithDescription(name, description, owner);
+    // The set-up that reads the stream numbers the configurations without
+    // a stored id once the array is read.
+    CreateWithDescription(name, description, nullptr);
+    idFromStream = false;
     ac.Serialize(ar);
     dc.Serialize(ar);
     tran.Serialize(ar);
@@ -142,6 +131,7 @@ void CConfiguration::serialize(platform::Archive& ar)
         std::uint32_t stored = 0;
         ar >> stored;
         id = static_cast<std::int32_t>(stored);
+        idFromStream = true;
     }
 }
 

@@ -33,8 +33,9 @@ public:
     CConfiguration();
     ~CConfiguration() override;
 
-    // Reads or writes the configuration's fields; the owner is the set-up
-    // object whose stream is being read or written.
+    // Reads or writes the configuration's fields. The set-up object whose
+    // stream it is becomes the owner and numbers a configuration read
+    // without an id (CSimSetupDlg::Serialize).
     void serialize(platform::Archive& ar) override;
 
     // Sets the name and takes the owner's next id.
@@ -69,27 +70,14 @@ public:
     COptionsStatementDlg options;
     std::int32_t id = 0;
     CSimSetupDlg* owner = nullptr;
+    // Whether the configuration was read with its id (schema 3).
+    bool idFromStream = false;
     std::uint32_t extensionMarker = 4;
 
 private:
     // The statements that schema 2 added after the user statements, in
     // stream order.
     void SerializeLaterStatements(platform::Archive& ar);
-};
-
-// The set-up object whose stream is being read or written on this thread
-// (the configurations read from the stream take it as their owner).
-CSimSetupDlg* SerializingSetup() noexcept;
-
-class SerializingSetupScope {
-public:
-    explicit SerializingSetupScope(CSimSetupDlg* setup) noexcept;
-    ~SerializingSetupScope();
-    SerializingSetupScope(const SerializingSetupScope&) = delete;
-    SerializingSetupScope& operator=(const SerializingSetupScope&) = delete;
-
-private:
-    CSimSetupDlg* previous_;
 };
 
 } // namespace setup

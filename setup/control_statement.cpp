@@ -7,18 +7,11 @@
 
 namespace setup {
 
-namespace {
-int g_streamVersion = 8;
-} // namespace
-
-int CurrentStreamVersion() noexcept { return g_streamVersion; }
-void SetCurrentStreamVersion(int version) noexcept { g_streamVersion = version; }
-
 int ArchiveFormatVersion(const platform::Archive& ar) noexcept
 {
     if (dynamic_cast<const symbols::CVersionedArchive*>(&ar))
         return symbols::archiveVersion(ar);
-    return std::max(g_streamVersion, 7);
+    return kDefaultStreamVersion;
 }
 
 void XferWord(platform::Archive& ar, std::int32_t& value)

@@ -17,16 +17,13 @@ class Archive;
 
 namespace setup {
 
-// The current stream version: 8 when the library loads, then the version
-// word of the last drawing archive handed to the server. Records written
-// and read gate their later fields on it.
-int CurrentStreamVersion() noexcept;
-void SetCurrentStreamVersion(int version) noexcept;
+// The stream version of a server before any drawing archive was handed to it.
+inline constexpr int kDefaultStreamVersion = 8;
 
-// The file-format version that the extension blocks of an archive are gated
-// on: the version word of a drawing's archive; for a plain archive (a file of
-// SerializeToFile, which carries no version word) the current stream version,
-// at least 7, so that the blocks are always present there.
+// The file-format version that records written and read gate their later
+// fields and extension blocks on: the version word of a drawing's archive
+// (the server reads and writes its files through one too); for a plain
+// archive the default stream version.
 int ArchiveFormatVersion(const platform::Archive& ar) noexcept;
 
 // Record fields: a u32 word or a string, written when storing, read when

@@ -1,5 +1,6 @@
 #include "setup/dialog_support.h"
 
+#include "setup/edit_controls.h"
 #include "setup/statement_checks.h"
 
 #include "platform/data_exchange.h"
@@ -45,24 +46,24 @@ void openHelpPage(int context)
     QDesktopServices::openUrl(url);
 }
 
-HelpHandler& helpHandler()
-{
-    static HelpHandler handler = openHelpPage;
-    return handler;
-}
-
 } // namespace
 
 HelpHandler SetHelpHandler(HelpHandler handler)
 {
-    HelpHandler previous = std::move(helpHandler());
-    helpHandler() = handler ? std::move(handler) : HelpHandler(openHelpPage);
+    HelpHandler previous = std::move(LibraryContext().help);
+    LibraryContext().help = std::move(handler);
     return previous;
 }
 
 void ShowDialogHelp(int resource)
 {
-    helpHandler()(kDialogHelpBase + resource);
+    // The dialogs are made by the library's objects and by its dialog
+    // runner; they ask for help through the library's context.
+    const HelpHandler& help = LibraryContext().help;
+    if (help)
+        help(kDialogHelpBase + resource);
+    else
+        openHelpPage(kDialogHelpBase + resource);
 }
 
 void DDX_Radio(platform::DataExchange& dx, std::initializer_list<int> ids, std::int32_t& value)

@@ -42,9 +42,10 @@ inline constexpr int kToolTipSwitch = 1;
 // shown; without one every dialog of the server answers Cancel.
 bool UserInterfaceAvailable();
 
-// Help for a help context. The default opens the server's help page
-// "Help/Vantro.html" of the install tree at the anchor of the context in the
-// desktop's browser; tests install a recorder. Returns the previous handler.
+// Help for a help context, kept in the library's context. The default opens
+// the server's help page "Help/Vantro.html" of the install tree at the
+// anchor of the context in the desktop's browser; tests install a recorder.
+// Returns the previous handler (empty for the default).
 using HelpHandler = std::function<void(int context)>;
 HelpHandler SetHelpHandler(HelpHandler handler);
 void ShowDialogHelp(int resource);

@@ -8,30 +8,26 @@
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
 
-#include <atomic>
+#include <algorithm>
 #include <new>
 
 namespace setup {
 
 namespace {
 
-// The dialogs are shown by an installed runner (the server library installs
-// the widget one, setup/widget_dialog_runner.h); without one they answer
-// Cancel.
-SetupDialogRunner* g_dialogs = nullptr;
-std::atomic<int> g_liveObjects{0};
-
 // Buffer size of the archive of SerializeToFile.
 constexpr std::size_t kFileArchiveBuffer = 1024;
 
 } // namespace
 
-void SetSetupDialogRunner(SetupDialogRunner* runner) noexcept { g_dialogs = runner; }
+SetupServerContext& LibraryContext()
+{
+    static SetupServerContext context;
+    return context;
+}
 
-CEditControls::CEditControls() { ++g_liveObjects; }
-CEditControls::~CEditControls() { --g_liveObjects; }
-
-int CEditControls::LiveObjects() noexcept { return g_liveObjects.load(); }
+CEditControls::CEditControls(SetupServerContext& context) : context_(context) { ++context_.liveObjects; }
+CEditControls::~CEditControls() { --context_.liveObjects; }
 
 bool CEditControls::CreateSetupObject()
 {
@@ -85,7 +81,7 @@ void CEditControls::SerializeEditControls(symbols::CVersionedArchive* archive)
 {
     if (!archive)
         return;
-    SetCurrentStreamVersion(archive->version);
+    context_.streamVersion = archive->version;
     Serialize(*archive);
 }
 
@@ -115,7 +111,7 @@ bool CEditControls::InvokeEditControlsDialog(const std::string& name)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return g_dialogs && g_dialogs->RunSetupDialog(*setup_);
+    return context_.dialogs && context_.dialogs->RunSetupDialog(*setup_);
 }
 
 std::string CEditControls::GetNames() const
@@ -133,20 +129,28 @@ void CEditControls::SetEditControlsText(const std::string& section, const std::s
         setup_->SetUserStatements(section, text);
 }
 
+int CEditControls::FileStreamVersion() const noexcept
+{
+    // At least 7, so that the extension blocks are always in such a file.
+    return std::max(context_.streamVersion, 7);
+}
+
 bool CEditControls::SerializeToFile(const std::string& path, bool load)
 {
     std::string native = platform::nativePathFor(path);
     try {
         if (load) {
             platform::FileStream file(native, platform::FileStream::Mode::Read);
-            platform::Archive ar(file, platform::Archive::Load, kFileArchiveBuffer);
+            symbols::CVersionedArchive ar(file, platform::Archive::Load, kFileArchiveBuffer);
+            ar.version = FileStreamVersion();
             Serialize(ar);
             ar.close();
         } else {
             // Written whole beside the old file and renamed over it, so a
             // failure leaves the old file as it was.
             platform::MemoryStream memory;
-            platform::Archive ar(memory, platform::Archive::Store, kFileArchiveBuffer);
+            symbols::CVersionedArchive ar(memory, platform::Archive::Store, kFileArchiveBuffer);
+            ar.version = FileStreamVersion();
             Serialize(ar);
             ar.close();
             platform::writeWholeFileAtomic(native, memory.data().data(), memory.data().size());
@@ -213,8 +217,8 @@ std::int32_t CEditControls::InvokeSaveDialog(std::int32_t radioState)
         return radioState;
     CSaveDataDlg& save = setup_->Active()->save;
     save.radioState = radioState;
-    if (g_dialogs)
-        g_dialogs->RunSaveDataDialog(save);
+    if (context_.dialogs)
+        context_.dialogs->RunSaveDataDialog(save);
     return save.radioState;
 }
 
@@ -312,7 +316,7 @@ const platform::DispatchTable& CEditControls::dispatchTable() const
 bool RegisterVantroClass()
 {
     return platform::registerInProcessClass(kVantroProgId, kVantroClsid, [] {
-        return std::shared_ptr<platform::Dispatch>(std::make_shared<CEditControls>());
+        return std::shared_ptr<platform::Dispatch>(std::make_shared<CEditControls>(LibraryContext()));
     });
 }
 

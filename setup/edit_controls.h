@@ -6,7 +6,9 @@
 
 #include "platform/automation.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +28,9 @@ inline constexpr const char* kVantroIid = "{413292B9-5351-4AFD-923E-3FE80F4566B9
 inline constexpr platform::DispId kDrawingSetRadioSaveState = 52;
 inline constexpr platform::DispId kDrawingGetRadioSaveState = 53;
 
-// The modal dialogs of the server. Without a runner installed the server
-// shows its own Qt dialogs, or answers Cancel at once when the process has
-// no user interface; tests install a runner of their own.
+// The modal dialogs of the server, run by the runner of its context: the
+// library installs the widget one; without a runner the dialogs answer
+// Cancel at once; tests install a runner of their own.
 class SetupDialogRunner {
 public:
     virtual ~SetupDialogRunner() = default;
@@ -37,11 +39,28 @@ public:
     // The Save Data dialog on the statement (its radio state set before).
     virtual bool RunSaveDataDialog(CSaveDataDlg& statement) = 0;
 };
-void SetSetupDialogRunner(SetupDialogRunner* runner) noexcept;
+
+// The program context of the set-up server library: what its server objects
+// share. The library's entry points and its registered class use the one
+// LibraryContext() gives; tests make their own.
+class SetupServerContext {
+public:
+    // The runner of the dialogs (not owned); none: they answer Cancel.
+    SetupDialogRunner* dialogs = nullptr;
+    // Server objects alive (the library may be unloaded while there are none).
+    std::atomic<int> liveObjects{0};
+    // The version word of the last drawing archive handed to a server; a
+    // file of SerializeToFile, which carries no version word, is written and
+    // read as of this version (at least 7).
+    int streamVersion = kDefaultStreamVersion;
+    // The help of a help context; none: the server's help page.
+    std::function<void(int context)> help;
+};
+SetupServerContext& LibraryContext();
 
 class CEditControls : public platform::Dispatch {
 public:
-    CEditControls();
+    explicit CEditControls(SetupServerContext& context);
     ~CEditControls() override;
 
     const platform::DispatchTable& dispatchTable() const override;
@@ -53,7 +72,7 @@ public:
     void SetConfiguration(const std::string& name);
     std::string GetEditControlsText(const std::string& section);
     // Reads or writes the set-up stream through the drawing's archive; the
-    // current stream version takes the archive's version word first.
+    // context's stream version takes the archive's version word first.
     void SerializeEditControls(symbols::CVersionedArchive* archive);
     bool InvokeEditControlsDialog(const std::string& name);
     std::string GetNames() const;
@@ -74,20 +93,22 @@ public:
 
     CSimSetupDlg* SetupObject() noexcept { return setup_.get(); }
 
-    // Server objects alive in this process (the library may be unloaded
-    // while there are none).
-    static int LiveObjects() noexcept;
+    SetupServerContext& context() const noexcept { return context_; }
 
 private:
     bool CreateSetupObject();
+    // The version a file of SerializeToFile is written and read as of.
+    int FileStreamVersion() const noexcept;
 
+    SetupServerContext& context_;
     std::unique_ptr<CSimSetupDlg> setup_;
     // Held without keeping the drawing alive; the drawing outlives it.
     std::weak_ptr<platform::Dispatch> drawing_;
     std::uint32_t documentWord_ = 1;
 };
 
-// Registers the server class with this process ("QeVantro").
+// Registers the server class with this process ("QeVantro"); the objects
+// made through the class registry share the library's context.
 bool RegisterVantroClass();
 
 } // namespace setup

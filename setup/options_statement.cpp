@@ -85,7 +85,7 @@ std::string COptionsStatementDlg::GetStatementText()
 
 void COptionsStatementDlg::Serialize(platform::Archive& ar)
 {
-    const int format = CurrentStreamVersion();
+    const int format = ArchiveFormatVersion(ar);
     std::int32_t version = format >= 10 ? 2 : 1;
     XferWord(ar, version);
     XferWord(ar, EnabledWord());

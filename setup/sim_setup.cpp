@@ -52,9 +52,18 @@ void CSimSetupDlg::RenumberConfigurations()
             config->id = i++;
 }
 
+void CSimSetupDlg::AdoptReadConfigurations()
+{
+    // In stream order, as each took the next id while it was read.
+    for (auto& config : configs_) {
+        config->owner = this;
+        if (!config->idFromStream)
+            config->id = nextId++;
+    }
+}
+
 void CSimSetupDlg::Serialize(platform::Archive& ar)
 {
-    SerializingSetupScope scope(this);
     std::uint32_t version = kStreamVersion;
     std::string activeName;
     if (ar.isLoading()) {
@@ -65,6 +74,7 @@ void CSimSetupDlg::Serialize(platform::Archive& ar)
             if (!config)
                 throw platform::ArchiveError(platform::ArchiveCause::BadClass, "missing configuration");
         }
+        AdoptReadConfigurations();
         if (version == 1) {
             nextId = static_cast<std::int32_t>(configs_.size()) + 1;
             RenumberConfigurations();
@@ -76,6 +86,8 @@ void CSimSetupDlg::Serialize(platform::Archive& ar)
             nextId = static_cast<std::int32_t>(next);
         }
     } else {
+        for (auto& config : configs_)
+            config->owner = this;
         activeName = active_ ? active_->name : std::string();
         ar << version << activeName;
         platform::writeObjectArray(ar, configs_);

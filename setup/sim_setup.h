@@ -59,6 +59,9 @@ public:
     CEditControls* server = nullptr;
 
 private:
+    // The configurations just read join this set-up: it owns them and
+    // numbers those the stream gave no id.
+    void AdoptReadConfigurations();
     platform::ObjectArray<CConfiguration> configs_;
     CConfiguration* active_ = nullptr;
     std::vector<std::string> generatedNames_;

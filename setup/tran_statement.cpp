@@ -46,7 +46,7 @@ std::string CTranStatementDlg::GetStatementText()
 void CTranStatementDlg::Serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
-        bool withBuffer = CurrentStreamVersion() >= 10;
+        bool withBuffer = ArchiveFormatVersion(ar) >= 10;
         ar << static_cast<std::uint32_t>(withBuffer ? 3 : 2);
         XferWord(ar, uic);
         XferWord(ar, EnabledWord());

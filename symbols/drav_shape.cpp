@@ -16,10 +16,6 @@ using platform::Pen;
 
 KORVALEN_IMPLEMENT_SERIAL(CDravShape, platform::Object, 0)
 
-namespace {
-bool g_drawingEditedSymbol = false;
-} // namespace
-
 Point32 OrientPoint(int code, std::int32_t x, std::int32_t y)
 {
     switch (code) {
@@ -232,8 +228,6 @@ void CDravShape::Invalidate(CShapeView& view, DeviceContext* dc) const
     InvalidateSymbolRect(view, dc, GetBoundingRect(), (m_penWidth / 2.0) * view.GetZoom());
 }
 
-bool CDravShape::IsDrawingEditedSymbol() { return g_drawingEditedSymbol; }
-void CDravShape::SetDrawingEditedSymbol(bool on) { g_drawingEditedSymbol = on; }
 
 void CDravShape::SelectDrawTools(DeviceContext& dc, double scale, bool fill)
 {

@@ -187,11 +187,6 @@ public:
             RestoreDrawTools(dc);
     }
 
-    // The flag that the edited symbol is being drawn (hidden pins and pin
-    // numbers show only then).
-    static bool IsDrawingEditedSymbol();
-    static void SetDrawingEditedSymbol(bool on);
-
     // Handle squares: 100 logical units on each side of a placed point.
     static constexpr std::int32_t kHandleHalf = 100;
 

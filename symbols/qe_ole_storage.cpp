@@ -10,12 +10,6 @@ using namespace platform;
 
 namespace {
 
-CQeOleStorage::StreamNamePrompt& installedPrompt()
-{
-    static CQeOleStorage::StreamNamePrompt prompt;
-    return prompt;
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 void showError(const std::string& text) { messages().show(text, "Error", mb::Ok); }
@@ -33,7 +27,7 @@ CQeOleStorage::CQeOleStorage() = default;
 
 CQeOleStorage::~CQeOleStorage() { Close(); }
 
-void CQeOleStorage::SetStreamNamePrompt(StreamNamePrompt prompt) { installedPrompt() = std::move(prompt); }
+void CQeOleStorage::SetStreamNamePrompt(StreamNamePrompt prompt) { m_prompt = std::move(prompt); }
 
 bool CQeOleStorage::TestCompoundFile(const std::string& path)
 {
@@ -166,11 +160,10 @@ std::optional<std::string> CQeOleStorage::AskName(bool openMode, const std::stri
     request.caption = caption;
     if (withLibrary)
         request.library = m_strPath;
-    const StreamNamePrompt& prompt = installedPrompt();
     // Without an installed prompt there is nobody to ask: as if cancelled.
-    if (!prompt)
+    if (!m_prompt)
         return std::nullopt;
-    return prompt(request);
+    return m_prompt(request);
 }
 
 std::unique_ptr<ByteStream> CQeOleStorage::OpenStream(const std::string& caption, const std::string& name,

@@ -76,9 +76,10 @@ public:
     const std::string& GetPath() const { return m_strPath; }
 
     // The question for a stream name that OpenStream and AskStreamName ask.
-    // Programs with windows install AskStreamNameInDialog (symbols_ui's
-    // stream_name_dlg.h), tests a scripted answer; without a prompt the
-    // question is cancelled.
+    // Each storage has its own: programs with windows install
+    // AskStreamNameInDialog (symbols_ui's stream_name_dlg.h) on the storages
+    // they open, tests a scripted answer; without a prompt the question is
+    // cancelled.
     struct StreamNameRequest {
         const CQeOleStorage* storage = nullptr;
         bool openMode = true;     // the name must exist
@@ -86,8 +87,8 @@ public:
         std::string library;      // shown as the library; empty: none
     };
     using StreamNamePrompt = std::function<std::optional<std::string>(const StreamNameRequest&)>;
-    // Installs a prompt; an empty function removes it.
-    static void SetStreamNamePrompt(StreamNamePrompt prompt);
+    // Installs this storage's prompt; an empty function removes it.
+    void SetStreamNamePrompt(StreamNamePrompt prompt);
 
 private:
     bool CheckPath(const std::string& path, platform::FileError* pError) const;
@@ -103,4 +104,5 @@ private:
     std::string m_strStreamName;              // stream last opened or created through OpenStream
     std::string m_strPath;                    // empty for a temporary file
     std::unique_ptr<platform::CompoundFile> m_owned;  // set when the wrapper opened the storage
+    StreamNamePrompt m_prompt;                        // asks for a stream name; none: cancelled
 };

@@ -13,7 +13,7 @@ KORVALEN_IMPLEMENT_SERIAL(CEditPin, CShapePin, 0)
 KORVALEN_IMPLEMENT_SERIAL(CShapeStartEnd, CDravShape, 0)
 
 namespace {
-Point32 g_defaultLabelOffset{200, 200};
+constexpr Point32 kDefaultLabelOffset{200, 200};
 
 void drawTextBox(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, const CShapeText& text)
 {
@@ -59,13 +59,12 @@ platform::LogFont MarkerFont()
 
 // Pin
 
-Point32 CShapePin::DefaultLabelOffset() { return g_defaultLabelOffset; }
-void CShapePin::SetDefaultLabelOffset(Point32 offset) { g_defaultLabelOffset = offset; }
+Point32 CShapePin::DefaultLabelOffset() { return kDefaultLabelOffset; }
 
-CShapePin::CShapePin() : m_labelDx(g_defaultLabelOffset.x), m_labelDy(g_defaultLabelOffset.y) {}
+CShapePin::CShapePin() : m_labelDx(kDefaultLabelOffset.x), m_labelDy(kDefaultLabelOffset.y) {}
 
 CShapePin::CShapePin(Point32 point)
-    : CDravShape(point), m_labelDx(g_defaultLabelOffset.x), m_labelDy(g_defaultLabelOffset.y)
+    : CDravShape(point), m_labelDx(kDefaultLabelOffset.x), m_labelDy(kDefaultLabelOffset.y)
 {
 }
 
@@ -89,13 +88,14 @@ std::unique_ptr<CDravShape> CShapePin::Duplicate() const
 
 void CShapePin::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, bool)
 {
-    DrawPin(dc, scale, x0, y0, orientation, 0, nullptr);
+    // A pin drawn as a shape of its own is never the edited symbol's.
+    DrawPin(dc, scale, x0, y0, orientation, 0, nullptr, false);
 }
 
 void CShapePin::DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
-                        int state, const std::string* text)
+                        int state, const std::string* text, bool editedSymbol)
 {
-    if (m_kind == 1 && !IsDrawingEditedSymbol())
+    if (m_kind == 1 && !editedSymbol)
         return;
     const bool validCode = orientation >= 0 && orientation <= 8 && orientation != 4;
     const Point32 pos = validCode ? PlacePoint(x0, y0, scale, orientation, m_origin.x, m_origin.y) : Point32{x0, y0};
@@ -135,7 +135,7 @@ void CShapePin::DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::i
     dc.selectBrush(oldBrush);
     if (!plain)
         dc.setROP2(oldRop);
-    if (text && (IsDrawingEditedSymbol() || state != 0)) {
+    if (text && (editedSymbol || state != 0)) {
         const platform::ColorRef oldColor = dc.setTextColor(color);
         SafeTextOut(dc, pos.x + TruncToInt(24 * scale), pos.y + TruncToInt(-8 * scale), *text);
         dc.setTextColor(oldColor);
@@ -283,11 +283,11 @@ std::unique_ptr<CDravShape> CEditPin::Duplicate() const
 }
 
 void CEditPin::DrawWithName(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
-                            int state, const std::string* text)
+                            int state, const std::string* text, bool editedSymbol)
 {
     SelectDrawTools(dc, scale, false);
     const platform::ColorRef oldColor = dc.setTextColor(dc.currentPen().color);
-    DrawPin(dc, scale, x0, y0, orientation, state, text);
+    DrawPin(dc, scale, x0, y0, orientation, state, text, editedSymbol);
     m_name.Draw(dc, scale, x0, y0, 0, false);
     dc.setTextColor(oldColor);
     RestoreDrawTools(dc);

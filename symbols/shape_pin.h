@@ -23,18 +23,25 @@ public:
     explicit CShapePin(Point32 point);
     CShapePin(const CShapePin& other) = default;
 
-    // The label offset new pins take (starts at (200, 200)).
+    // The label offset new pins take: (200, 200).
     static Point32 DefaultLabelOffset();
-    static void SetDefaultLabelOffset(Point32 offset);
 
     // Draws the marker (state 0 diamond, 1 dot, 2 none) and optionally a text.
+    // Hidden pins, and the texts of unconnected pins, show only where the
+    // symbol being drawn is the one in the symbol editor (editedSymbol).
     void DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
-                 const std::string* text);
+                 const std::string* text, bool editedSymbol);
+    // A pin marker drawn outside any symbol (the ends of wires and buses).
+    void DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
+                 const std::string* text)
+    {
+        DrawPin(dc, scale, x0, y0, orientation, state, text, false);
+    }
     // The same under the name the symbol's pin drawing uses.
     void Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
-              const std::string* text)
+              const std::string* text, bool editedSymbol)
     {
-        DrawPin(dc, scale, x0, y0, orientation, state, text);
+        DrawPin(dc, scale, x0, y0, orientation, state, text, editedSymbol);
     }
     // A new edit pin with the same name state, kind and label offset (null
     // after a message when memory runs out).
@@ -76,7 +83,7 @@ public:
     void SetOrigin(std::int32_t x, std::int32_t y);
     // The pin with its number or name and the name marker, in the shape's pen.
     void DrawWithName(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
-                      const std::string* text);
+                      const std::string* text, bool editedSymbol);
     // The plain pin (null after a message when memory runs out).
     std::unique_ptr<CShapePin> ToShapePin() const;
     const CShapeText& NameMarker() const { return m_name; }

@@ -46,5 +46,5 @@ private:
 
 // The stream-name question of CQeOleStorage asked with this dialog over the
 // active window; programs with windows install it as the storage's prompt
-// (CQeOleStorage::SetStreamNamePrompt).
+// (CQeOleStorage::SetStreamNamePrompt on each storage).
 std::optional<std::string> AskStreamNameInDialog(const CQeOleStorage::StreamNameRequest& request);

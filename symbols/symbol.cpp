@@ -22,26 +22,6 @@ constexpr const char* kErrorCaption = "Dravmont Error";
 
 void ShowError(const std::string& text) { platform::messages().show(text, kErrorCaption, platform::mb::Ok); }
 
-// Sets the flag that the edited symbol is being drawn for one scope.
-class EditDrawScope {
-public:
-    explicit EditDrawScope(bool on) : on_(on)
-    {
-        if (on_)
-            CDravShape::SetDrawingEditedSymbol(true);
-    }
-    ~EditDrawScope()
-    {
-        if (on_)
-            CDravShape::SetDrawingEditedSymbol(false);
-    }
-    EditDrawScope(const EditDrawScope&) = delete;
-    EditDrawScope& operator=(const EditDrawScope&) = delete;
-
-private:
-    bool on_;
-};
-
 } // namespace
 
 CDravSymbol::CDravSymbol() = default;
@@ -185,11 +165,14 @@ bool CDravSymbol::LoadFromLibrary(const std::string& path, const std::string& na
 void CDravSymbol::DrawShapes(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
                              bool selectedOnly)
 {
-    EditDrawScope scope(m_editMode);
     for (const auto& shape : m_shapes) {
         if (m_editMode && selectedOnly && !shape->m_selected)
             continue;
-        shape->Draw(dc, scale, x0, y0, orientation, false);
+        // A pin among the shapes shows as the symbol's own pins do.
+        if (auto* pin = platform::objectCast<CShapePin>(shape.get()))
+            pin->DrawPin(dc, scale, x0, y0, orientation, 0, nullptr, m_editMode);
+        else
+            shape->Draw(dc, scale, x0, y0, orientation, false);
     }
     if (m_editMode && !dc.isPrinting() && !dc.isMetafile())
         for (const auto& shape : m_shapes)
@@ -200,7 +183,6 @@ void CDravSymbol::DrawPins(DeviceContext& dc, double scale, std::int32_t x0, std
                            int connectionCount, const std::int32_t* nodes, const std::int32_t* connected,
                            CSymbolNodeTable* drawing, bool selectedOnly)
 {
-    EditDrawScope scope(m_editMode);
     const bool blackBrush = dc.isPrinting() && !symbolSettings().colorPrinting;
     platform::Brush previous;
     if (blackBrush)
@@ -217,9 +199,9 @@ void CDravSymbol::DrawPins(DeviceContext& dc, double scale, std::int32_t x0, std
             if (pin.m_selected)
                 pin.DrawHandles(dc, scale, x0, y0);
             if (auto* edit = platform::objectCast<CEditPin>(&pin))
-                edit->DrawWithName(dc, scale, x0, y0, orientation, 0, &number);
+                edit->DrawWithName(dc, scale, x0, y0, orientation, 0, &number, m_editMode);
             else
-                pin.DrawPin(dc, scale, x0, y0, orientation, 0, &number);
+                pin.DrawPin(dc, scale, x0, y0, orientation, 0, &number, m_editMode);
             continue;
         }
         if (!drawing || !nodes)
@@ -234,10 +216,10 @@ void CDravSymbol::DrawPins(DeviceContext& dc, double scale, std::int32_t x0, std
         else if (connected && connected[i] == 1)
             state = 2;
         if (n == 0 || printedAlready || (n > 0 && drawing->IsLabelled(n))) {
-            pin.DrawPin(dc, scale, x0, y0, orientation, state, nullptr);
+            pin.DrawPin(dc, scale, x0, y0, orientation, state, nullptr, m_editMode);
         } else {
             const std::string name = drawing->GetNodeName(n < 0 ? -1 : n);
-            pin.DrawPin(dc, scale, x0, y0, orientation, state, &name);
+            pin.DrawPin(dc, scale, x0, y0, orientation, state, &name, m_editMode);
         }
     }
     if (blackBrush)

@@ -19,6 +19,7 @@ namespace browser {
 
 class SpiceDoc;
 class CSpiceTemplate;
+class PartSheetService;
 
 // Reads a simulation template by name; false when there is none.
 using TemplateLoader = bool (*)(const std::string& name, CSpiceTemplate& out);
@@ -102,6 +103,9 @@ public:
     // The installed user interface, else one that shows nothing.
     BrowserUi& ui() { return ui_ ? *ui_ : defaultUi_; }
     void SetUi(BrowserUi* ui) { ui_ = ui; }
+    // Runs the property sheets of the documents' parts (not owned); none:
+    // they answer Cancel.
+    PartSheetService* partSheets = nullptr;
 
 private:
     bool started_ = false;

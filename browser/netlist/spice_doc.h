@@ -86,6 +86,7 @@ public:
     // The option is the program's: every document of a hierarchy writes its
     // X lines alike.
     bool subcktParameterEvaluation() const override { return app_.subcktParameterEvaluation; }
+    PartSheetService* partSheets() const override { return app_.partSheets; }
 
     // ---- parts and configurations ----
     int NextPartInConfig(int start, int config) const;

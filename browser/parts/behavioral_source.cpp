@@ -96,7 +96,7 @@ int Behavioral::DoLabel(const std::string& caption)
     SetProperty(0, refDes);
     SetKindByVariant();
     int result = 2;
-    if (PartSheetService* service = GetPartSheetService())
+    if (PartSheetService* service = Sheets())
         result = service->RunPartSheet(*this, sheetTitle, false, true, false);
     labelPage = partModelPage = tolerancePage = failurePage = activePage = nullptr;
     return result;

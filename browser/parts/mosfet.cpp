@@ -85,23 +85,14 @@ const TypeDefault kBsim4Defaults[] = {
 template <std::size_t N>
 void ApplyTypeDefaults(PartPropertyEntry* table, const TypeDefault (&defaults)[N], bool pmos)
 {
-    // Row numbers found once by exact name.
-    static int rows[N];
-    static bool found = false;
-    if (!found) {
-        for (std::size_t d = 0; d < N; ++d) {
-            rows[d] = -1;
-            for (int k = 0; !IsEndRow(table[k]); ++k)
-                if (table[k].name && std::strcmp(table[k].name, defaults[d].name) == 0) {
-                    rows[d] = k;
-                    break;
-                }
-        }
-        found = true;
-    }
-    for (std::size_t d = 0; d < N; ++d)
-        if (rows[d] >= 0)
-            table[rows[d]].defaultText = pmos ? defaults[d].pmos : defaults[d].nmos;
+    // The rows are looked up by exact name at every call: a few dozen
+    // comparisons, and nothing to keep between calls.
+    for (const TypeDefault& d : defaults)
+        for (int k = 0; !IsEndRow(table[k]); ++k)
+            if (table[k].name && std::strcmp(table[k].name, d.name) == 0) {
+                table[k].defaultText = pmos ? d.pmos : d.nmos;
+                break;
+            }
 }
 
 int FindRowNoCase(const PartPropertyEntry* table, const char* name)

@@ -13,7 +13,6 @@ namespace browser {
 namespace {
 
 const std::string kUnknownText = kUnknown;
-PartSheetService* gSheetService = nullptr;
 
 const PartPropertyEntry kEndRow{nullptr, 0, 0, nullptr};
 
@@ -59,8 +58,6 @@ bool IsUnsetValue(const std::string& text) noexcept
     return text.empty() || text == kNone || text == kUnknown;
 }
 
-void SetPartSheetService(PartSheetService* service) { gSheetService = service; }
-PartSheetService* GetPartSheetService() { return gSheetService; }
 
 // ---- construction ---------------------------------------------------------
 
@@ -226,7 +223,7 @@ int Part::DoLabel(const std::string& caption)
     bool tolerance = letter != 'Y';
     bool failure = letter != 'Y' && std::strchr("EFGH", letter) == nullptr;
     int result = 2;
-    if (PartSheetService* service = GetPartSheetService())
+    if (PartSheetService* service = Sheets())
         result = service->RunPartSheet(*this, sheetTitle, partModel, tolerance, failure);
     labelPage = partModelPage = tolerancePage = failurePage = nullptr;
     return result;

@@ -112,8 +112,6 @@ public:
     };
     virtual int RunEditSubckt(Part&, EditSubcktFields&) { return 2; }
 };
-void SetPartSheetService(PartSheetService* service);
-PartSheetService* GetPartSheetService();
 
 class alignas(64) Part : public platform::Object {
     KORVALEN_DECLARE_SERIAL(Part)
@@ -312,6 +310,8 @@ public:
 
     // The document's model list, when the part has a document.
     CModel* Models() const { return document ? document->modelList() : nullptr; }
+    // The document's property sheets; none without a document.
+    PartSheetService* Sheets() const { return document ? document->partSheets() : nullptr; }
 
 protected:
     // Steps of the element-line writer, shared by classes that adjust it.

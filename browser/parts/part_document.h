@@ -17,6 +17,7 @@ namespace browser {
 
 class Part;
 class CConfig;
+class PartSheetService;
 
 // What the netlister tells the test points about the run it is writing.
 struct ProbeRunState {
@@ -111,6 +112,9 @@ public:
     // The file-format version of the drawing the parts are written into,
     // for archives that carry none; -1 when unknown.
     virtual std::int32_t drawingFileVersion() const { return -1; }
+    // Runs the property sheets of the document's parts; none: they answer
+    // Cancel.
+    virtual PartSheetService* partSheets() const { return nullptr; }
 
 private:
     ProbeRunState probeRunState_;
@@ -136,6 +140,7 @@ public:
     std::int32_t drawingFileVersion() const override { return drawingVersion; }
     bool subcktParameterEvaluation() const override { return parameterEvaluation; }
     bool EnterParameterText(std::string& text) override { return enterData && enterData(text); }
+    PartSheetService* partSheets() const override { return sheets; }
 
     // Adds a part: it joins the document, gets the next part id and the
     // model list.
@@ -153,6 +158,7 @@ public:
     CConfig* config = nullptr; // not owned
     std::int32_t drawingVersion = -1;
     bool parameterEvaluation = true;
+    PartSheetService* sheets = nullptr; // not owned
     // What the user enters in the "Enter Data" dialog; none: Cancel.
     std::function<bool(std::string& text)> enterData;
     // Keys handed to ReadPinoutAndSwap, in order.

@@ -251,7 +251,7 @@ int Source::EditSpecial(std::string& text, int)
 {
     int result = 2;
     std::string pageText;
-    if (PartSheetService* service = GetPartSheetService())
+    if (PartSheetService* service = Sheets())
         result = service->RunGeneratorSheet(*this, generatorKind_ != genkind::None ? PositionForKind(generatorKind_) : 0,
                                             generatorText_, pageText);
     if (result != 2 && document)
@@ -279,7 +279,7 @@ int Source::DoLabel(const std::string& caption)
         refDes = std::string(1, letter) + std::to_string(refNumber);
     SetProperty(0, refDes);
     int result = 2;
-    if (PartSheetService* service = GetPartSheetService())
+    if (PartSheetService* service = Sheets())
         result = service->RunPartSheet(*this, sheetTitle, false, true, true);
     activePage = nullptr;
     labelPage = partModelPage = tolerancePage = failurePage = nullptr;

@@ -668,7 +668,7 @@ int xSubckt::EditSpecial(std::string& text, int row)
 {
     if (row != 2)
         return row;
-    PartSheetService* sheets = GetPartSheetService();
+    PartSheetService* sheets = Sheets();
     SubCkt* library = subcktList ? subcktList->at(libraryIndex) : nullptr;
     SubCkt* own = subcktList && privateIndex >= 0 ? subcktList->at(privateIndex) : nullptr;
     const bool usingPrivate = privateIndex >= 0 && currentIndex == privateIndex;

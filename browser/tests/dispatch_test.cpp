@@ -108,7 +108,8 @@ char Kind(platform::VarType t)
 
 TEST(BrowserInterface, EveryMemberHasItsIdAndArgumentKinds)
 {
-    PartBrowser b(LibraryApp());
+    CBrowserApp app;
+    PartBrowser b(app);
     const auto& table = b.dispatchTable();
     ASSERT_EQ(table.size(), 128u);
     std::size_t listed = 0;
@@ -128,7 +129,8 @@ TEST(BrowserInterface, EveryMemberHasItsIdAndArgumentKinds)
 
 TEST(BrowserInterface, ReservedAndUnknownIdsAreRefused)
 {
-    PartBrowser b(LibraryApp());
+    CBrowserApp app;
+    PartBrowser b(app);
     for (int id : {0, 103, 104, 105, 116, 117, 129}) {
         try {
             b.invoke(id, platform::CallKind::Method, {});
@@ -203,7 +205,8 @@ TEST(BrowserInterface, LibraryIsCreatedByBothProgIdsAndUnloadsWhenNoObjectLives)
 
 TEST(BrowserLibrary, StartSetsTheClassKeyLists)
 {
-    PartBrowser b(LibraryApp());
+    CBrowserApp app;
+    PartBrowser b(app);
     auto keys = [](char letter, int variant) {
         auto part = CreatePartForLetter(letter, variant);
         auto* list = part->GetClassKeys();

@@ -599,8 +599,8 @@ public:
 TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
 {
     SheetRecorder sheets;
-    SetPartSheetService(&sheets);
     Drawing d;
+    d.doc->app().partSheets = &sheets;
     const int b = d.doc->GetNewPartId("B", 0);
     const int r = Add(d, "R", "1k", {"a", "0"});
     d.doc->partAt(b)->symbolVariant = 2;
@@ -623,7 +623,34 @@ TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
     EXPECT_NE(line.find(" I=v(a)>1?2:0"), std::string::npos) << line;
     EXPECT_TRUE(d.doc->SetPropertyValue(b, 1, "V=3"));
     EXPECT_EQ(d.doc->GetPropertyValue(b, 1), "B3");
-    SetPartSheetService(nullptr);
+    d.doc->app().partSheets = nullptr;
+}
+
+// Two program contexts side by side: documents, installed sheets and the
+// project of one are not the other's.
+TEST(ProgramContext, TwoContextsShareNothing)
+{
+    CBrowserApp first, second;
+    Drawing a(first), b(second);
+    EXPECT_EQ(first.liveObjects, 1);
+    EXPECT_EQ(second.liveObjects, 1);
+    EXPECT_TRUE(first.IsLiveDocument(a.doc.get()));
+    EXPECT_FALSE(first.IsLiveDocument(b.doc.get()));
+    EXPECT_FALSE(second.IsLiveDocument(a.doc.get()));
+
+    SheetRecorder sheets;
+    first.partSheets = &sheets;
+    const int ra = Add(a, "R", "1k", {"a", "0"});
+    const int rb = Add(b, "R", "1k", {"a", "0"});
+    EXPECT_EQ(a.doc->DoLabel(ra, ""), 1);
+    EXPECT_EQ(b.doc->DoLabel(rb, ""), 2); // no sheets in its context: Cancel
+    EXPECT_EQ(sheets.calls.size(), 1u);
+
+    first.projectDocument = a.doc.get();
+    EXPECT_TRUE(a.doc->IsDrwgInProject());
+    EXPECT_FALSE(b.doc->IsDrwgInProject());
+    first.projectDocument = nullptr;
+    first.partSheets = nullptr;
 }
 
 TEST(NetlistFile, ALockedFileIsReportedNotWritten)
@@ -695,14 +722,14 @@ public:
 TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
 {
     BrowseAnswer ui;
-    LibraryApp().SetUi(&ui);
-    CBrowserApp& app = LibraryApp();
+    CBrowserApp app;
+    app.SetUi(&ui);
     app.Start(); // the lists as the library reads them, before they are changed here
     const auto savedRecent = app.recent, savedPreferred = app.preferred;
     app.recent.assign(8, "");
     app.preferred.assign(64, "");
     app.preferred[0] = "2N2222";
-    Drawing d;
+    Drawing d(app);
     EditorMenu menu{{"2N2222", "1N4148", "LM741", "-", "recent"}};
     ui.choice.entry = {'R', '0', "RES", "", ""};
     ui.choice.displayName = "RES";
@@ -722,9 +749,10 @@ TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
     ui.answer = 2;
     EXPECT_EQ(d.doc->DoBrowse(&menu), -1);
     EXPECT_EQ(d.doc->lastResult, 2);
+    // The lists go back to the profile as they were when the last document
+    // of the context closes.
     app.recent = savedRecent;
     app.preferred = savedPreferred;
-    LibraryApp().SetUi(nullptr);
 }
 
 TEST(RunTime, ReadFromTheListing)

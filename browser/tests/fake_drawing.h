@@ -204,10 +204,14 @@ public:
 };
 
 // A browser object attached to a fake drawing, as the editor creates them.
+// A browser document with its fake drawing, of the test's own program
+// context, or of the library's (which the launcher link's tests, the module
+// and drawings made through the class registry share).
 struct Drawing {
     std::shared_ptr<FakeDrawing> fake = std::make_shared<FakeDrawing>();
-    std::shared_ptr<browser::PartBrowser> doc = std::make_shared<browser::PartBrowser>(browser::LibraryApp());
-    Drawing()
+    std::shared_ptr<browser::PartBrowser> doc;
+    Drawing() : Drawing(browser::LibraryApp()) {}
+    explicit Drawing(browser::CBrowserApp& app) : doc(std::make_shared<browser::PartBrowser>(app))
     {
         fake->browserObject = doc.get();
         doc->invoke(49, CallKind::Method, {Variant::fromObject(fake)});

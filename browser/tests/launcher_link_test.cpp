@@ -106,18 +106,21 @@ struct ScriptedSheets : PartSheetService {
 
 class LinkTest : public ::testing::Test {
 protected:
+    // The test's own program context, which its drawings share.
+    CBrowserApp app_;
+
     void SetUp() override
     {
-        LibraryApp().ResetLink();
+        app_.ResetLink();
         FakeRunningObjects& t = table();
         t.running.clear();
         t.launcher.reset();
         t.createFails = t.activeFails = false;
         t.creates = 0;
-        LibraryApp().SetRunningObjectTable(&t);
-        LibraryApp().SetUi(&ui);
+        app_.SetRunningObjectTable(&t);
+        app_.SetUi(&ui);
         // Programs the link would start are only recorded (and fail to start).
-        previousStarter_ = LibraryApp().SetProgramStarter([this](const std::string& relative, platform::Process&) {
+        previousStarter_ = app_.SetProgramStarter([this](const std::string& relative, platform::Process&) {
             started.push_back(relative);
             return false;
         });
@@ -130,10 +133,10 @@ protected:
     void TearDown() override
     {
         CloseAll();
-        LibraryApp().SetUi(nullptr);
-        SetPartSheetService(nullptr);
-        LibraryApp().SetProgramStarter(previousStarter_);
-        LibraryApp().ResetLink();
+        app_.SetUi(nullptr);
+        app_.partSheets = nullptr;
+        app_.SetProgramStarter(previousStarter_);
+        app_.ResetLink();
         mailbox_.release();
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -165,7 +168,7 @@ protected:
     // its netlist builds without questions.
     Drawing& NewDrawing(const std::string& name = "amp")
     {
-        drawings_.push_back(std::make_unique<Drawing>());
+        drawings_.push_back(std::make_unique<Drawing>(app_));
         Drawing& d = *drawings_.back();
         d.fake->name = name + ".dwg";
         d.fake->path = (dir_ / (name + ".dwg")).string();
@@ -192,7 +195,7 @@ protected:
     {
         Drawing& d = NewDrawing();
         Connect(d);
-        EXPECT_EQ(LibraryApp().link.linkState, 2);
+        EXPECT_EQ(app_.link.linkState, 2);
         Mailbox().setByte(B::kLauncherPresent, B::kLauncherMark);
         return d;
     }
@@ -246,7 +249,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryApp().ResetLink();
+        app_.ResetLink();
         table().running.clear();
         table().launcher.reset();
         table().creates = 0;
@@ -270,7 +273,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
         }
         Drawing& d = NewDrawing();
         Connect(d);
-        EXPECT_EQ(LibraryApp().link.linkState, c.linkState);
+        EXPECT_EQ(app_.link.linkState, c.linkState);
         EXPECT_EQ(d.doc->isProjectDoc, c.isProject);
         EXPECT_EQ(table().creates, c.creates);
         EXPECT_EQ(d.fake->linkCalls, c.drawingCalls);
@@ -278,7 +281,7 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
         EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), 1);
         EXPECT_EQ(Mailbox().byte(B::kSchematicGeneration), B::kGeneration);
         EXPECT_EQ(Mailbox().byte(B::kRequestCode), c.requestCode);
-        EXPECT_EQ(LibraryApp().projectDocument, d.doc.get());
+        EXPECT_EQ(app_.projectDocument, d.doc.get());
         if (c.linkState == 2) {
             ASSERT_TRUE(table().launcher);
             EXPECT_EQ(table().launcher->calls.front(), "put 14 " + d.fake->path);
@@ -331,7 +334,7 @@ TEST_F(LinkTest, ReconnectingWhileAnotherProgramHoldsTheMailboxGivesItBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryApp().ResetLink();
+        app_.ResetLink();
         table().running.clear();
         mailbox_.release();
         Mailbox().setByte(c.presence, c.presence == B::kLauncherPresent ? B::kLauncherMark : 1);
@@ -340,7 +343,7 @@ TEST_F(LinkTest, ReconnectingWhileAnotherProgramHoldsTheMailboxGivesItBack)
         Drawing& d = NewDrawing();
         Connect(d, 1);
         EXPECT_EQ(d.doc->isProjectDoc != 0, c.linked);
-        EXPECT_EQ(LibraryApp().link.connectedBillboard != nullptr, c.linked);
+        EXPECT_EQ(app_.link.connectedBillboard != nullptr, c.linked);
         EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), c.linked ? 1 : 0);
         CloseAll();
     }
@@ -417,7 +420,7 @@ TEST_F(LinkTest, CommandsToTheSchematicSide)
         SCOPED_TRACE(std::string("command ") + static_cast<char>(c.command ? c.command : '0'));
         d.fake->linkCalls.clear();
         d.doc->launcherLink.quitPending = 0;
-        LibraryApp().link.linkState = c.linkState;
+        app_.link.linkState = c.linkState;
         Mailbox().setBusyWord(0);
         Mailbox().setByte(B::kHandshake, B::kHandshakeSchematicSave);
         Mailbox().setByte(B::kSchematicCommand, c.command);
@@ -475,12 +478,12 @@ TEST_F(LinkTest, RequestsLeftInTheMailboxAreServedAtIdleTime)
     EXPECT_EQ(d.doc->launcherLink.sheetByLauncher, 0);
     EXPECT_EQ(d.fake->linkCalls, (std::vector<std::string>{"ActivateDoument", "Activate"}));
     // Linked through the mailbox only, request 1 is the launcher's own.
-    LibraryApp().link.linkState = 1;
+    app_.link.linkState = 1;
     Mailbox().setByte(B::kRequestCode, B::kRequestRaiseLauncher);
     d.doc->launcherLink.PollBillboard();
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestRaiseLauncher);
     Mailbox().clear(B::kRequestCode);
-    LibraryApp().link.linkState = 2;
+    app_.link.linkState = 2;
 
     // Mixed program versions stop the simulator.
     Mailbox().setByte(B::kVersionsMixed, 1);
@@ -520,7 +523,7 @@ TEST_F(LinkTest, TextEditorViewerAndLauncherRequests)
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestTextEditor);
     d.doc->call("trova");
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestViewer);
-    LibraryApp().link.linkState = 1;
+    app_.link.linkState = 1;
     EXPECT_EQ(d.doc->call("marriks").toInt(), 2);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestRaiseLauncher);
 }
@@ -543,7 +546,7 @@ TEST_F(LinkTest, SimulateRefusalsSayWhy)
     link.RequestSimulation(d.doc.get(), nullptr, -1, 0);
     // No launcher client.
     d.doc->isProjectDoc = 1;
-    LibraryApp().link.launcherDriver.reset();
+    app_.link.launcherDriver.reset();
     link.RequestSimulation(d.doc.get(), nullptr, -1, 0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{kNoProject, "You must open MARRIKS to run simulations",
                                                  "MARRIKS is not running.\nStart MARRIKS to run simulations.",
@@ -630,7 +633,7 @@ TEST_F(LinkTest, ClosingTheProjectLetsGoOfTheLauncher)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryApp().ResetLink();
+        app_.ResetLink();
         table().launcher.reset();
         mailbox_.release();
         Drawing& d = AttachedProject();
@@ -642,16 +645,16 @@ TEST_F(LinkTest, ClosingTheProjectLetsGoOfTheLauncher)
         auto launcher = table().launcher;
         drawings_.clear();
         EXPECT_EQ(std::count(launcher->calls.begin(), launcher->calls.end(), "Quit"), c.quitCalled ? 1 : 0);
-        EXPECT_EQ(LibraryApp().link.linkState, 0);
-        EXPECT_EQ(LibraryApp().link.connectedBillboard, nullptr);
-        EXPECT_EQ(LibraryApp().link.launcherDriver, nullptr);
-        EXPECT_EQ(LibraryApp().link.mapping.isOpen(), c.mappingOpen);
+        EXPECT_EQ(app_.link.linkState, 0);
+        EXPECT_EQ(app_.link.connectedBillboard, nullptr);
+        EXPECT_EQ(app_.link.launcherDriver, nullptr);
+        EXPECT_EQ(app_.link.mapping.isOpen(), c.mappingOpen);
         EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), 0);
         EXPECT_EQ(Mailbox().byte(B::kSchematicDocState), 0);
         EXPECT_EQ(Mailbox().byte(B::kHandshake), 0);
         EXPECT_EQ(Mailbox().busyWord(), 1u);
-        EXPECT_EQ(LibraryApp().projectDocument, nullptr);
-        LibraryApp().link.okToQuitLauncher = 1;
+        EXPECT_EQ(app_.projectDocument, nullptr);
+        app_.link.okToQuitLauncher = 1;
     }
 }
 
@@ -661,13 +664,13 @@ TEST_F(LinkTest, AProjectThatNeverReachedALauncherLetsAnotherDrawingLinkLater)
     {
         Drawing& d = NewDrawing("first");
         Connect(d);
-        EXPECT_EQ(LibraryApp().link.linkState, 0);
+        EXPECT_EQ(app_.link.linkState, 0);
         drawings_.clear();
     }
     table().createFails = false;
     Drawing& next = NewDrawing("second");
     EXPECT_TRUE(next.doc->call("ReconnectToMarriks").toBool());
-    EXPECT_EQ(LibraryApp().link.linkState, 2);
+    EXPECT_EQ(app_.link.linkState, 2);
 }
 
 // ---- the automation methods on the link ----------------------------------------------------
@@ -684,14 +687,14 @@ TEST_F(LinkTest, ProjectNameShownInTheEditor)
     Mailbox().clear(B::kSchematicPresent);
     EXPECT_EQ(d.doc->call("GetProjectName").toString(), "Project :: C:\\work\\amp.cir");
     EXPECT_EQ(Mailbox().byte(B::kSchematicPresent), 1);
-    LibraryApp().link.linkState = 1;
+    app_.link.linkState = 1;
     EXPECT_EQ(d.doc->call("GetProjectName").toString(), "Project :: " + d.fake->path);
-    LibraryApp().link.linkState = 2;
+    app_.link.linkState = 2;
     table().launcher->failing = true;
     EXPECT_EQ(d.doc->call("GetProjectName").toString(), "");
     EXPECT_EQ(Texts(), std::vector<std::string>{"Failed to make the OLE connection with Marriks"});
-    EXPECT_EQ(LibraryApp().link.launcherDriver, nullptr);
-    EXPECT_EQ(LibraryApp().link.connectedBillboard, nullptr);
+    EXPECT_EQ(app_.link.launcherDriver, nullptr);
+    EXPECT_EQ(app_.link.connectedBillboard, nullptr);
 }
 
 TEST_F(LinkTest, QuitPendingAndItsCancel)
@@ -736,12 +739,12 @@ TEST_F(LinkTest, JoinAndSeparate)
     other.fake->linkCalls.clear();
     EXPECT_TRUE(other.doc->call("JoinMarriks").toBool());
     EXPECT_EQ(other.doc->isProjectDoc, 1);
-    EXPECT_EQ(LibraryApp().projectDocument, other.doc.get());
+    EXPECT_EQ(app_.projectDocument, other.doc.get());
     EXPECT_EQ(other.fake->linkCalls, (std::vector<std::string>{"SetMarriksDispatch", "SetIpcPtr"}));
-    EXPECT_EQ(other.doc->call("GetIpcPtr").toRef<IpcMailbox>(), &LibraryApp().link.mailboxRef);
+    EXPECT_EQ(other.doc->call("GetIpcPtr").toRef<IpcMailbox>(), &app_.link.mailboxRef);
     EXPECT_EQ(Mailbox().byte(B::kSimulatorCommand), 'q');
     EXPECT_EQ(table().launcher->calls.back(), "put 14 " + other.fake->path);
-    EXPECT_EQ(LibraryApp().link.projectPath, other.fake->path);
+    EXPECT_EQ(app_.link.projectPath, other.fake->path);
     EXPECT_TRUE(messages.shown.empty());
     (void)project;
 }
@@ -773,18 +776,18 @@ TEST_F(LinkTest, SimulationControlSheet)
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"0/Setup1", "0/Setup2", "3/Setup1", "3/Setup2"}));
     EXPECT_EQ(d.fake->dirtyMarks, 0); // cancelled
-    EXPECT_EQ(LibraryApp().link.simControlOpen, 0);
+    EXPECT_EQ(app_.link.simControlOpen, 0);
     ui.answers = {1};
     Mailbox().setByte(B::kNoEditorOnErrors, 1);
     EXPECT_EQ(d.doc->call("marriks").toInt(), 1);
     EXPECT_EQ(d.fake->dirtyMarks, 1);
     EXPECT_EQ(Mailbox().byte(B::kNoEditorOnErrors), 0);
     // While it is open a second call only brings it forward.
-    LibraryApp().link.simControlOpen = 1;
+    app_.link.simControlOpen = 1;
     EXPECT_EQ(d.doc->call("marriks").toInt(), 2);
     EXPECT_EQ(ui.raised, 1);
     EXPECT_EQ(ui.dialogs.size(), 2u);
-    LibraryApp().link.simControlOpen = 0;
+    app_.link.simControlOpen = 0;
     // Set-up dialogs and the other dialogs go to their subsystems.
     ui.dialogs.clear();
     for (const char* m : {"ShowStdDlg", "ShowMonteDlg", "ShowOptDlg", "ShowSweepDlg", "ShowParamDlg", "ShowToleranceDlg",
@@ -827,7 +830,7 @@ TEST_F(LinkTest, AlterOpensOnceForARunningSimulation)
     ASSERT_EQ(ui.alters.size(), 2u);
     EXPECT_EQ(ui.alters[0].name, "Temp");
     EXPECT_EQ(ui.alters[1].name, d.doc->partAt(0)->refDes);
-    EXPECT_EQ(ui.alters[0].mailbox, &LibraryApp().link.mapping);
+    EXPECT_EQ(ui.alters[0].mailbox, &app_.link.mapping);
     EXPECT_TRUE(ui.alters[0].withLauncher);
     // Without a viewer one is started; here none can be: the user is told,
     // and the dialog still opens.
@@ -923,7 +926,7 @@ TEST_F(LinkTest, NetlistEditorWalksThePartsOfTheConfiguration)
     for (int i = 0; i < 6; ++i)
         AddPart(d, "R", "1k", {"1", "0"});
     ScriptedSheets sheets;
-    SetPartSheetService(&sheets);
+    app_.partSheets = &sheets;
     // The editor names part 5; its label sheet moves on with Next, then OK;
     // the editor is asked again and closes.
     ui.answers = {105, 2};
@@ -950,7 +953,7 @@ protected:
         project_ = &AttachedProject();
         dlg.document = project_->doc.get();
         dlg.clock = [this] { return now; };
-        LibraryApp().simProgress = {};
+        app_.simProgress = {};
         Mailbox().setByte(B::kSchematicSimRequest, 1);
         Mailbox().setByte(B::kRequestCode, B::kRequestSimulate);
         dlg.OnInitDialog();
@@ -1008,17 +1011,17 @@ TEST_F(ProgressTest, AbortTimeLimitAndStartFailure)
     EXPECT_EQ(dlg.phase, 3);
 
     // A time limit of 2 s runs out before the simulator starts.
-    LibraryApp().simProgress.timeLimitSeconds = 2;
+    app_.simProgress.timeLimitSeconds = 2;
     dlg.OnInitDialog();
     dlg.phase = 0;
     Mailbox().clear(B::kSimulatorCommand);
     for (int i = 0; i < 21; ++i)
         Tick();
     EXPECT_EQ(dlg.abortResult, 2);
-    EXPECT_EQ(LibraryApp().simProgress.timedOut, 1);
-    EXPECT_EQ(LibraryApp().simProgress.timedOutElapsed, 21);
+    EXPECT_EQ(app_.simProgress.timedOut, 1);
+    EXPECT_EQ(app_.simProgress.timedOutElapsed, 21);
     EXPECT_EQ(Mailbox().byte(B::kSimulatorCommand), 'q');
-    LibraryApp().simProgress.timeLimitSeconds = 0;
+    app_.simProgress.timeLimitSeconds = 0;
 
     // Nobody takes the request within 30 s.
     dlg.OnInitDialog();

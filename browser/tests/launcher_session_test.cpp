@@ -49,6 +49,10 @@ std::vector<std::string> ReadLines(const fs::path& p)
 
 class LauncherSession : public ::testing::Test {
 protected:
+    // The test's own program context: its link reaches the launcher over
+    // the test's session bus.
+    CBrowserApp app_;
+
     static void SetUpTestSuite()
     {
         bus_.Start();
@@ -68,8 +72,7 @@ protected:
     {
         ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable())
             << "the test's own session bus did not start";
-        LibraryApp().ResetLink();
-        LibraryApp().SetRunningObjectTable(nullptr); // the session bus
+        app_.ResetLink();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // The launcher takes its file arguments in lower case.
         std::string leaf = info->name();
@@ -106,8 +109,7 @@ protected:
             }
             Until([] { return !platform::isObjectRunning(kLauncherProgId); });
         }
-        LibraryApp().SetRunningObjectTable(&TestEnvironment().table);
-        LibraryApp().ResetLink();
+        app_.ResetLink();
         mailbox_.release();
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -117,7 +119,7 @@ protected:
     // unsaved changes.
     Drawing& NewDrawing()
     {
-        drawing_ = std::make_unique<Drawing>();
+        drawing_ = std::make_unique<Drawing>(app_);
         drawing_->fake->name = "amp.dwg";
         drawing_->fake->path = (root_ / "proj" / "amp.dwg").string();
         drawing_->fake->analyses["TRAN"] = ".TRAN 1u 1m";
@@ -169,16 +171,17 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     // The notice's window comes from the user interface that the browser
     // library installs.
     WidgetBrowserUi widgets;
-    LibraryApp().SetUi(&widgets);
+    app_.SetUi(&widgets);
     struct Uninstall {
-        ~Uninstall() { LibraryApp().SetUi(nullptr); }
-    } uninstall;
+        CBrowserApp& app;
+        ~Uninstall() { app.SetUi(nullptr); }
+    } uninstall{app_};
     Drawing& d = NewDrawing();
     platform::ScopedRecordingMessages messages;
     // Loading or saving the drawing connects it; no launcher runs, so the
     // link starts one for automation.
     ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
-    ASSERT_EQ(LibraryApp().link.linkState, 2);
+    ASSERT_EQ(app_.link.linkState, 2);
     ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
     EXPECT_EQ(mailbox_.text(B::kCircuitName), "amp");
     EXPECT_EQ(d.fake->linkCalls, (std::vector<std::string>{"SetMarriksDispatch", "SetIpcPtr"}));
@@ -225,7 +228,7 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     EXPECT_EQ(mailbox_.byte(B::kHandshake), 0);
     EXPECT_EQ(mailbox_.byte(B::kSchematicCommand), 0);
     EXPECT_EQ(mailbox_.byte(B::kEditorOnOutput), 1);
-    EXPECT_EQ(LibraryApp().link.launcherDriver->object()->get("SpiceStartStatus").toInt(), 1);
+    EXPECT_EQ(app_.link.launcherDriver->object()->get("SpiceStartStatus").toInt(), 1);
     EXPECT_TRUE(fs::exists(root_ / "proj" / "amp.cir"));
 
     // A second run from the idle launcher, the drawing saved this time.
@@ -254,7 +257,7 @@ TEST_F(LauncherSession, TheLastReleaseEndsALauncherStartedForAutomation)
     drawing_.reset();
     EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
     EXPECT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == 0; }, 10000)) << Bytes();
-    LibraryApp().link.okToQuitLauncher = 1;
+    app_.link.okToQuitLauncher = 1;
 }
 
 TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
@@ -271,7 +274,7 @@ TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
     // Loading the drawing connects it: the running launcher is attached.
     Drawing& d = NewDrawing();
     d.doc->launcherLink.Connect(d.fake->name, d.fake->path, 0);
-    EXPECT_EQ(LibraryApp().link.linkState, 2);
+    EXPECT_EQ(app_.link.linkState, 2);
     EXPECT_EQ(d.doc->isProjectDoc, 1);
     EXPECT_EQ(d.fake->linkCalls.front(), "SetMarriksDispatch");
     d.doc->call("textedit");
@@ -287,7 +290,7 @@ TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
     }
     EXPECT_TRUE(user_.running());
     EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark);
-    EXPECT_TRUE(LibraryApp().link.mapping.isOpen());
+    EXPECT_TRUE(app_.link.mapping.isOpen());
 }
 
 } // namespace

@@ -163,7 +163,9 @@ protected:
     }
     std::string folder;
     platform::ScopedRecordingMessages messages;
-    Drawing top, child;
+    // The case's own program context, which its two drawings share.
+    CBrowserApp app;
+    Drawing top{app}, child{app};
 };
 
 std::string Body(const std::string& netlist) { return netlist.substr(netlist.find("\r\n") + 2); }
@@ -187,7 +189,7 @@ TEST_P(NetlistCase, MatchesExpectedFileAndIsWrittenOnlyWhenChanged)
     std::filesystem::last_write_time(cir, stamp - std::chrono::hours(1));
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 0);
     EXPECT_EQ(std::filesystem::last_write_time(cir), stamp - std::chrono::hours(1));
-    LibraryApp().forceNetlistRewrite = true;
+    app.forceNetlistRewrite = true;
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 1);
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 0);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
@@ -197,9 +199,8 @@ TEST_P(NetlistCase, RunsInNgspice)
 {
     const Case& c = GetParam();
     // Without the launcher in between, X lines carry no empty parameter braces.
-    LibraryApp().subcktParameterEvaluation = false;
+    app.subcktParameterEvaluation = false;
     std::string netlist = top.doc->GetDravmont(c.config);
-    LibraryApp().subcktParameterEvaluation = true;
     ASSERT_NO_FATAL_FAILURE(partstest::InsertControl(netlist, c.control));
     const auto results = partstest::RunNgspice(std::string("browser_") + c.name, netlist);
     partstest::ExpectSampleCircuitResults(c.name, results);

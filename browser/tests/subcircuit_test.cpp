@@ -104,8 +104,8 @@ TEST(Subcircuits, EditSubcircuitOkAndCancel)
 {
     IndexedRoot root;
     EditSubcktAnswer dialog;
-    SetPartSheetService(&dialog);
     Drawing d;
+    d.doc->app().partSheets = &dialog;
     const int id = d.doc->GetNewPartId("DIV", 0);
     ASSERT_GE(id, 0);
     auto& x = dynamic_cast<xSubckt&>(*d.doc->partAt(id));
@@ -129,7 +129,7 @@ TEST(Subcircuits, EditSubcircuitOkAndCancel)
     EXPECT_EQ(d.doc->subckts.at(x.privateIndex)->text, dialog.privateText);
     EXPECT_EQ(d.doc->SubcktUseCount("DIVX4"), 1);
     EXPECT_EQ(d.doc->SubcktUseCount("DIV"), 0);
-    SetPartSheetService(nullptr);
+    d.doc->app().partSheets = nullptr;
 }
 
 TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
@@ -139,7 +139,9 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     std::filesystem::create_directories(folder);
     for (const char* f : {"top.drw", "mid.drw", "leaf.drw"})
         std::ofstream(folder + f) << "drawing";
-    Drawing top, mid, leaf;
+    // The project's own program context, which its drawings share.
+    CBrowserApp app;
+    Drawing top(app), mid(app), leaf(app);
     top.fake->path = folder + "top.drw";
     mid.fake->path = folder + "mid.drw";
     leaf.fake->path = folder + "leaf.drw";
@@ -184,7 +186,7 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     EXPECT_NE(text.find("X1 t1 X1_MID {  }\r\n"), std::string::npos) << text;
 
     // The project tree: instance names and probe nodes seen from the top.
-    LibraryApp().projectDocument = top.doc.get();
+    app.projectDocument = top.doc.get();
     EXPECT_TRUE(top.doc->IsDrwgInProject());
     EXPECT_TRUE(leaf.doc->IsDrwgInProject());
     EXPECT_EQ(mid.doc->GetInstanceNames(), ":X1\n:X2\n");
@@ -194,8 +196,11 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     EXPECT_EQ(mid.doc->GetProbeNodeName("IN:X2", 0), "t2");
     EXPECT_EQ(leaf.doc->GetProbeNodeName("N5:X1:X2", 0), "N5:X1:X2");
     EXPECT_EQ(leaf.doc->GetProbeNodeName("plain", 0), "plain");
-    Drawing stranger;
+    Drawing stranger(app);
     EXPECT_FALSE(stranger.doc->IsDrwgInProject());
+    // A drawing of another program context is outside this project.
+    Drawing elsewhere;
+    EXPECT_FALSE(elsewhere.doc->IsDrwgInProject());
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
 
     // The leaf may not use the middle drawing that already holds it.
@@ -206,7 +211,6 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "This drawing-configuration was used previously in\nthis project; resulting in a "
                                       "recursive usage\nthat is not permitted");
-    LibraryApp().projectDocument = nullptr;
 }
 
 namespace {
@@ -237,8 +241,9 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
         << "*SRC=BUF2;BUF2;Buffers\r\n.SUBCKT BUF2 1 2\r\n.ENDS\r\n*****\r\n"
         << "*SRC=QN;QN;Transistors\r\n*help models.hlp npn transistors\r\n.MODEL QN NPN\r\n*****\r\n";
     HelpRecorder ui;
-    LibraryApp().SetUi(&ui);
-    Drawing d;
+    CBrowserApp app;
+    app.SetUi(&ui);
+    Drawing d(app);
     const std::string dir = InstallDirectory();
     EXPECT_TRUE(d.doc->DisplayPartHelp("OPAMP"));
     EXPECT_TRUE(d.doc->DisplayPartHelp("BUF2"));
@@ -258,7 +263,6 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     r->name = "NOTINDEXED";
     d.doc->ShowPartHelp(*r);
     EXPECT_EQ(ui.context, (std::vector<std::string>{dir + "Help\\Lexmo5.chm"}));
-    LibraryApp().SetUi(nullptr);
 }
 
 TEST(Subcircuits, LibraryPinoutsWithSectionsAndSwaps)

@@ -418,21 +418,22 @@ void* failingRealloc(void*, std::size_t) { return nullptr; }
 TEST(HeapStrings, ReallocationRoutineCanBeReplaced)
 {
     g_reallocCalls = 0;
-    SetTextReallocFunction(countingRealloc);
-    EXPECT_EQ(GetTextReallocFunction(), &countingRealloc);
     char* s = nullptr;
-    append_text(s, "a", false, false);
-    join_text(s, "b", false, false);
+    append_text(s, "a", false, false, countingRealloc);
+    join_text(s, "b", false, false, countingRealloc);
     EXPECT_EQ(g_reallocCalls, 2);
     EXPECT_STREQ(s, "ba");
 
     // A routine that fails after all leaves the string as it was.
-    SetTextReallocFunction(failingRealloc);
-    append_text(s, "c", true, true);
-    join_text(s, "d", true, true);
+    append_text(s, "c", true, true, failingRealloc);
+    join_text(s, "d", true, true, failingRealloc);
     EXPECT_STREQ(s, "ba");
-    SetTextReallocFunction(nullptr);
-    EXPECT_NE(GetTextReallocFunction(), &failingRealloc);
+
+    // A call without a routine of its own uses the default, whatever routine
+    // an earlier call was given.
+    append_text(s, "c", false, false);
+    EXPECT_EQ(g_reallocCalls, 2);
+    EXPECT_STREQ(s, "bac");
     std::free(s);
 }
 
@@ -440,7 +441,7 @@ TEST(HeapStringsDeathTest, DefaultRoutineEndsTheProgramWhenMemoryRunsOut)
 {
     EXPECT_EXIT(
         {
-            void* p = GetTextReallocFunction()(nullptr, SIZE_MAX);
+            void* p = DefaultTextReallocFunction()(nullptr, SIZE_MAX);
             std::free(p);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE),

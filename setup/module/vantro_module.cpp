@@ -25,9 +25,10 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     // The library's objects show their dialogs with widgets when the program
     // that loaded it has them.
     static setup::WidgetSetupDialogs widgetDialogs;
-    setup::SetSetupDialogRunner(&widgetDialogs);
+    setup::SetupServerContext& context = setup::LibraryContext();
+    context.dialogs = &widgetDialogs;
     try {
-        return new setup::CEditControls();
+        return new setup::CEditControls(context);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -43,5 +44,5 @@ extern "C" __attribute__((visibility("default"))) int DllRegisterServer()
 // 0 when no server object is alive (the library may go), 1 otherwise.
 extern "C" __attribute__((visibility("default"))) int DllCanUnloadNow()
 {
-    return setup::CEditControls::LiveObjects() == 0 ? 0 : 1;
+    return setup::LibraryContext().liveObjects.load() == 0 ? 0 : 1;
 }

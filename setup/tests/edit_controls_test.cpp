@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The objects the class registry makes share the library's context.
+SetupServerContext& RegisteredContext() { return LibraryContext(); }
+
 std::shared_ptr<platform::Dispatch> newServer()
 {
     static bool registered = RegisterVantroClass();
@@ -121,15 +124,16 @@ TEST(EditControls, StreamThroughTheDrawingArchive)
     auto& setup = *static_cast<CEditControls&>(*server).SetupObject();
     setup.Active()->tran.SetValues("1n", "1u", "", "", 0);
 
-    int saved = CurrentStreamVersion();
+    SetupServerContext& context = RegisteredContext();
+    const int saved = context.streamVersion;
     Bytes bytes = setup_test::storeBytes(
         [&](platform::Archive& ar) {
             server->call("SerializeEditControls",
                          {Variant::fromRef(static_cast<symbols::CVersionedArchive*>(&ar))});
         },
         9);
-    EXPECT_EQ(CurrentStreamVersion(), 9);
-    SetCurrentStreamVersion(saved);
+    EXPECT_EQ(context.streamVersion, 9);
+    context.streamVersion = saved;
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{1, 0, 0, 0, 4, 0, 0, 0}));
 
@@ -160,7 +164,7 @@ TEST(EditControls, StreamThroughTheDrawingArchive)
                      },
                      -2),
                  platform::DispatchError);
-    SetCurrentStreamVersion(saved);
+    context.streamVersion = saved;
 }
 
 struct TempDir {
@@ -282,7 +286,7 @@ TEST(EditControls, DialogsAndTheDrawingLink)
     EXPECT_EQ(text(*server, "GetNames"), "Setup1\n");
 
     ScriptedDialogs dialogs;
-    SetSetupDialogRunner(&dialogs);
+    RegisteredContext().dialogs = &dialogs;
     EXPECT_TRUE(server->call("InvokeEditControlsDialog", {str("Other")}).toBool());
     EXPECT_EQ(dialogs.seen, "Setup2");
     dialogs.answer = false;
@@ -290,7 +294,53 @@ TEST(EditControls, DialogsAndTheDrawingLink)
     EXPECT_EQ(dialogs.seen, "Setup1");
     EXPECT_EQ(server->call("InvokeSaveDialog", {Variant::fromInt(2)}).toInt(), 0);
     EXPECT_EQ(dialogs.opened, 2);
-    SetSetupDialogRunner(nullptr);
+    RegisteredContext().dialogs = nullptr;
+}
+
+// Two contexts side by side: the runner, the count of live objects and the
+// stream version of one are not the other's.
+TEST(EditControls, ServersOfTwoContextsShareNothing)
+{
+    platform::ScopedRecordingMessages messages;
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    SetupServerContext first, second;
+    ScriptedDialogs dialogs;
+    first.dialogs = &dialogs;
+    {
+        CEditControls a(first), b(second);
+        EXPECT_EQ(first.liveObjects.load(), 1);
+        EXPECT_EQ(second.liveObjects.load(), 1);
+        for (CEditControls* server : {&a, &b}) {
+            server->SetConfiguration("");
+            server->SetupObject()->Active()->tran.SetValues("1n", "1u", "", "", 0);
+            server->SetupObject()->Active()->tran.sweepBuffer = "7n";
+        }
+        EXPECT_TRUE(a.InvokeEditControlsDialog("Setup1"));
+        EXPECT_FALSE(b.InvokeEditControlsDialog("Setup1"));
+        EXPECT_EQ(dialogs.seen, "Setup1");
+
+        // The first server is handed a drawing archive of version 12: its
+        // files carry the transient's sweep buffer, the second's do not.
+        setup_test::storeBytes([&](platform::Archive& ar) {
+            a.SerializeEditControls(static_cast<symbols::CVersionedArchive*>(&ar));
+        }, 12);
+        EXPECT_EQ(first.streamVersion, 12);
+        EXPECT_EQ(second.streamVersion, kDefaultStreamVersion);
+        const std::string fileA = dir.path + "/a.vtr", fileB = dir.path + "/b.vtr";
+        ASSERT_TRUE(a.SerializeToFile(fileA, false));
+        ASSERT_TRUE(b.SerializeToFile(fileB, false));
+        CEditControls backA(first), backB(second);
+        ASSERT_TRUE(backA.SerializeToFile(fileA, true));
+        ASSERT_TRUE(backB.SerializeToFile(fileB, true));
+        ASSERT_TRUE(backA.SetupObject() && backB.SetupObject());
+        EXPECT_EQ(backA.SetupObject()->Active()->tran.sweepBuffer, "7n");
+        EXPECT_EQ(backB.SetupObject()->Active()->tran.sweepBuffer, "");
+        EXPECT_EQ(first.liveObjects.load(), 2);
+    }
+    EXPECT_EQ(first.liveObjects.load(), 0);
+    EXPECT_EQ(second.liveObjects.load(), 0);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace

@@ -331,8 +331,9 @@ TEST_F(SetupDialog, ServerRunsTheRealDialogs)
 {
     // The runner that the server library installs.
     WidgetSetupDialogs widgetDialogs;
-    SetSetupDialogRunner(&widgetDialogs);
-    CEditControls server;
+    SetupServerContext context;
+    context.dialogs = &widgetDialogs;
+    CEditControls server(context);
     onNextModal([](QDialog& d) { as<IdDialog>(d).Button(kIdOk)->click(); });
     EXPECT_TRUE(server.InvokeEditControlsDialog("Fast"));
     EXPECT_EQ(server.GetNames(), "Setup1\n");
@@ -344,7 +345,6 @@ TEST_F(SetupDialog, ServerRunsTheRealDialogs)
         save.Button(kIdOk)->click();
     });
     EXPECT_EQ(server.InvokeSaveDialog(0), 2);
-    SetSetupDialogRunner(nullptr);
 }
 
 } // namespace

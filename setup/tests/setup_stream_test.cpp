@@ -13,21 +13,18 @@
 using namespace setup;
 using setup_test::ByteBuilder;
 using setup_test::Bytes;
-using setup_test::StreamVersion;
 
 namespace {
 
-// Stores a set-up the way the server does: the current stream version
-// follows the archive's version word (-2: a plain archive).
+// Stores a set-up through an archive of the version word (-2: a plain
+// archive).
 Bytes store(CSimSetupDlg& s, int version)
 {
-    StreamVersion v(version == -2 ? CurrentStreamVersion() : version);
     return setup_test::storeBytes([&](platform::Archive& ar) { s.Serialize(ar); }, version);
 }
 
 void load(CSimSetupDlg& s, const Bytes& bytes, int version)
 {
-    StreamVersion v(version == -2 ? CurrentStreamVersion() : version);
     setup_test::loadBytes(bytes, [&](platform::Archive& ar) { s.Serialize(ar); }, version);
 }
 
@@ -223,8 +220,7 @@ TEST(SetupStream, GoldenBytesOfTwoConfigurations)
         fillTwo(s, one, two);
         EXPECT_EQ(store(s, format), expectedTwo(one, two, format, format > 6)) << "version " << format;
     }
-    // A file of its own (no version word) always has the extension blocks.
-    StreamVersion v(8);
+    // A plain archive (no version word) always has the extension blocks.
     CSimSetupDlg s;
     ConfigFields one, two;
     fillTwo(s, one, two);
@@ -253,7 +249,7 @@ TEST(SetupStream, RoundTripsAtEveryVersionGate)
         bool blocks = format == -2 || format > 6;
         EXPECT_EQ(back.Active()->save.csdf, blocks ? 1 : 0) << format;
         EXPECT_EQ(back.Active()->options.Sheet().Simulation().Checked(0), blocks ? 1 : 0) << format;
-        bool buffer = format == -2 ? CurrentStreamVersion() >= 10 : format >= 10;
+        bool buffer = format >= 10; // a plain archive is read as of version 8
         EXPECT_EQ(back.Active()->tran.sweepBuffer, buffer ? "7n" : "") << format;
         // What was read is written again byte for byte.
         EXPECT_EQ(store(back, format), bytes) << format;

@@ -15,7 +15,6 @@
 using namespace setup;
 using setup_test::ByteBuilder;
 using setup_test::Bytes;
-using setup_test::StreamVersion;
 
 namespace {
 
@@ -538,12 +537,10 @@ TEST(StatementRecords, ByteLayouts)
     tran.SetValues("1n", "1u", "", "", 1);
     tran.sweepBuffer = "5n";
     {
-        StreamVersion v(9);
-        EXPECT_EQ(record(tran), ByteBuilder().u32(2).u32(1).u32(1).str("1n").str("1u").str("").str("").bytes);
+        EXPECT_EQ(record(tran, 9), ByteBuilder().u32(2).u32(1).u32(1).str("1n").str("1u").str("").str("").bytes);
     }
     {
-        StreamVersion v(10);
-        EXPECT_EQ(record(tran),
+        EXPECT_EQ(record(tran, 10),
                   ByteBuilder().u32(3).u32(1).u32(1).str("1n").str("1u").str("").str("").str("5n").bytes);
     }
 
@@ -553,7 +550,6 @@ TEST(StatementRecords, ByteLayouts)
     opts.Checked(COptionsStatementDlg::RELTOL) = 1;
     opts.method = 1;
     {
-        StreamVersion v(9);
         ByteBuilder b;
         b.u32(1).u32(0);
         b.u32(0).str("1E-12");  // ABSTOL
@@ -584,7 +580,6 @@ TEST(StatementRecords, OptionVersionGatesRoundTrip)
     const Gate gates[] = {{9, false, false, false}, {10, true, false, false}, {12, true, false, false},
                           {13, true, true, false},  {15, true, true, true},    {18, true, true, true}};
     for (const auto& g : gates) {
-        StreamVersion v(g.format);
         COptionsStatementDlg out;
         out.Checked(COptionsStatementDlg::VSECTOL) = 1;
         out.Value(COptionsStatementDlg::VSECTOL) = "5u";
@@ -678,7 +673,6 @@ TEST(StatementRecords, UnplaceableRecordsAreArchiveErrors)
         if (bytes.empty()) {
             // A whole options record with the method word set to 2.
             COptionsStatementDlg o;
-            StreamVersion v(8);
             bytes = record(o, 8);
             // version, enabled, 3 pairs, ACCT, 5 pairs, METHOD flag: the method word follows.
             std::size_t at = 4 + 4;
@@ -691,8 +685,7 @@ TEST(StatementRecords, UnplaceableRecordsAreArchiveErrors)
             bytes[at] = 2;
         }
         CConfiguration config;
-        StreamVersion v(8);
-        EXPECT_THROW(setup_test::loadBytes(bytes, [&](platform::Archive& ar) { c.read(config, ar); }),
+        EXPECT_THROW(setup_test::loadBytes(bytes, [&](platform::Archive& ar) { c.read(config, ar); }, 8),
                      platform::ArchiveError)
             << c.name;
     }

@@ -16,19 +16,6 @@ namespace setup_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Sets the module-wide stream version and restores it when the test leaves
-// the scope.
-struct StreamVersion {
-    explicit StreamVersion(int v) : saved(setup::CurrentStreamVersion())
-    {
-        setup::SetCurrentStreamVersion(v);
-    }
-    ~StreamVersion() { setup::SetCurrentStreamVersion(saved); }
-    StreamVersion(const StreamVersion&) = delete;
-    StreamVersion& operator=(const StreamVersion&) = delete;
-    int saved;
-};
-
 class ByteBuilder {
 public:
     ByteBuilder& u8(std::uint8_t v)

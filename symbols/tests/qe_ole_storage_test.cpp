@@ -93,18 +93,17 @@ std::map<std::string, Bytes> readLibrary(const std::string& path)
     return out;
 }
 
-// Scripts the stream-name question for one test.
+// Scripts the stream-name question of one storage.
 struct ScriptedPrompt {
     std::vector<CQeOleStorage::StreamNameRequest> asked;
     std::optional<std::string> answer;
-    ScriptedPrompt()
+    void InstallOn(CQeOleStorage& storage)
     {
-        CQeOleStorage::SetStreamNamePrompt([this](const CQeOleStorage::StreamNameRequest& r) {
+        storage.SetStreamNamePrompt([this](const CQeOleStorage::StreamNameRequest& r) {
             asked.push_back(r);
             return answer;
         });
     }
-    ~ScriptedPrompt() { CQeOleStorage::SetStreamNamePrompt({}); }
 };
 
 FileError noError() { return FileError(FileCause::None, 0, "untouched"); }
@@ -314,6 +313,7 @@ TEST(QeOleStorage, OpenStreamWithoutNameAsks)
     makeLibrary(path, {{"Diode", {4}}});
     ScriptedPrompt prompt;
     CQeOleStorage lib;
+    prompt.InstallOn(lib);
     ASSERT_TRUE(lib.Open(path, kEdit));
 
     // Cancel: no stream, nothing changes.
@@ -341,6 +341,14 @@ TEST(QeOleStorage, OpenStreamWithoutNameAsks)
     EXPECT_EQ(prompt.asked.back().library, "");
     prompt.answer.reset();
     EXPECT_EQ(lib.AskStreamName({}), "");
+
+    // The prompt is that storage's own: another storage asks nobody.
+    CQeOleStorage other;
+    prompt.answer = "Diode";
+    const std::size_t askedBefore = prompt.asked.size();
+    EXPECT_EQ(other.AskStreamName("Caption"), "");
+    EXPECT_EQ(prompt.asked.size(), askedBefore);
+    EXPECT_EQ(lib.AskStreamName("Caption"), "Diode");
 }
 
 TEST(QeOleStorage, CommitDeleteRenameAndLimits)

@@ -364,27 +364,31 @@ TEST_F(ShapeDrawTest, HiddenPinsAndPinStates)
     CShapePin pin(Point32{0, 0});
     pin.m_kind = 1;
     EXPECT_TRUE(drawn(pin, 0, 1.0).empty());
-    CDravShape::SetDrawingEditedSymbol(true);
-    EXPECT_EQ(drawn(pin, 0, 1.0).size(), 1u);
-    CDravShape::SetDrawingEditedSymbol(false);
+    {
+        RecordingDC edited;
+        pin.DrawPin(edited, 1.0, 0, 0, 0, 0, nullptr, true);
+        EXPECT_EQ(figureCalls(edited).size(), 1u);
+    }
 
     pin.m_kind = 0;
     const std::string name = "N1";
     RecordingDC dc;
-    pin.DrawPin(dc, 1.0, 0, 0, 0, 1, &name);
+    pin.DrawPin(dc, 1.0, 0, 0, 0, 1, &name, false);
     EXPECT_EQ(figureCalls(dc), (std::vector<std::string>{"Ellipse -40 40 40 -40", "TextOut 24 -8 \"N1\""}));
     dc.clear();
-    pin.DrawPin(dc, 1.0, 0, 0, 0, 2, &name);
+    pin.DrawPin(dc, 1.0, 0, 0, 0, 2, &name, false);
     EXPECT_EQ(figureCalls(dc), (std::vector<std::string>{"TextOut 24 -8 \"N1\""}));
     dc.clear();
-    pin.DrawPin(dc, 1.0, 0, 0, 0, 0, &name); // state 0 outside the editor: no text
+    pin.DrawPin(dc, 1.0, 0, 0, 0, 0, &name, false); // state 0 outside the editor: no text
     EXPECT_EQ(dc.count("TextOut"), 0u);
+    pin.DrawPin(dc, 1.0, 0, 0, 0, 0, &name, true);
+    EXPECT_EQ(dc.count("TextOut"), 1u);
     RecordingDC printer(platform::DeviceCaps{}, true, false);
-    pin.DrawPin(printer, 1.0, 0, 0, 0, 1, nullptr);
+    pin.DrawPin(printer, 1.0, 0, 0, 0, 1, nullptr, false);
     EXPECT_EQ(figureCalls(printer), std::vector<std::string>{"Ellipse -40 40 40 -40"});
     symbolSettings().minPrintLine = 100; // dots grow to 1.5 x MinPrintLine when printing
     printer.clear();
-    pin.DrawPin(printer, 1.0, 0, 0, 0, 1, nullptr);
+    pin.DrawPin(printer, 1.0, 0, 0, 0, 1, nullptr, false);
     EXPECT_EQ(figureCalls(printer), std::vector<std::string>{"Ellipse -150 150 150 -150"});
 }
 

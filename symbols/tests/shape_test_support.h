@@ -27,12 +27,10 @@ protected:
     void SetUp() override
     {
         symbols::resetSymbolSettings();
-        symbols::CDravShape::SetDrawingEditedSymbol(false);
     }
     void TearDown() override
     {
         symbols::resetSymbolSettings();
-        symbols::CDravShape::SetDrawingEditedSymbol(false);
     }
     platform::ScopedRecordingMessages messages;
 };

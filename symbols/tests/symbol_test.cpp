@@ -282,7 +282,6 @@ TEST_F(SymbolTest, EditModeDrawsHandlesOnScreenOnly)
     EXPECT_EQ(countCalls(true, true, false), plain);       // never on paper
     EXPECT_LT(countCalls(true, true, true), plain);        // only the selected shape
     EXPECT_EQ(countCalls(false, false, true), plain);      // outside edit mode the flag means nothing
-    EXPECT_FALSE(CDravShape::IsDrawingEditedSymbol());
 }
 
 // A reader of the compound-file layout written here from the published

@@ -550,8 +550,8 @@ public:
 TEST(Sources, GeneratorSheet)
 {
     ScriptedSheets sheets;
-    SetPartSheetService(&sheets);
     BasicPartDocument doc;
+    doc.sheets = &sheets;
     Source& v = static_cast<Source&>(doc.Add(std::make_unique<VSource>()));
     std::string kind;
 
@@ -587,12 +587,19 @@ TEST(Sources, GeneratorSheet)
     EXPECT_EQ(v.refDes, "V9");
     EXPECT_EQ(sheets.titles.back(), "Voltage Source Properties");
     EXPECT_EQ(sheets.pages, (std::vector<bool>{false, true, true}));
-    Resistor r;
+    Part& r = doc.Add(std::make_unique<Resistor>());
+    r.refDes.clear();
     r.DoLabel("");
-    EXPECT_EQ(r.refDes, "R0");
+    EXPECT_EQ(r.refDes, "R" + std::to_string(r.refNumber));
     EXPECT_EQ(sheets.pages, (std::vector<bool>{true, true, true}));
-    SetPartSheetService(nullptr);
-    EXPECT_EQ(r.DoLabel(""), 2) << "no user interface answers Cancel";
+    // The sheets are the document's: a part of another document, or of
+    // none, finds no one to show them and answers Cancel.
+    BasicPartDocument other;
+    Part& elsewhere = other.Add(std::make_unique<Resistor>());
+    EXPECT_EQ(elsewhere.DoLabel(""), 2);
+    Resistor loose;
+    EXPECT_EQ(loose.DoLabel(""), 2);
+    EXPECT_EQ(sheets.titles.size(), 2u);
 }
 
 namespace {
