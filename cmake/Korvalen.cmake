@@ -78,8 +78,13 @@ function(korvalen_test name)
   # would fall back to the shared one, so the scope is made from a hash.
   string(MD5 scope_hash "${name}")
   string(SUBSTRING "${scope_hash}" 0 20 scope_hash)
+  # And a temporary folder of its own, so that the scratch files of tests
+  # that run at the same time (in this build or another on the machine)
+  # never meet.
+  set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  file(MAKE_DIRECTORY ${scratch})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${scope_hash}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${scope_hash};TMPDIR=${scratch};TEST_TMPDIR=${scratch}"
     TIMEOUT 300)
   # Tests of the readers of outside input also run in the sanitizer build.
   if(name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
@@ -113,8 +118,10 @@ function(korvalen_fuzz_replay name)
   set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
   set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${name})
   add_test(NAME ${name} COMMAND ${name} ${inputs})
+  set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  file(MAKE_DIRECTORY ${scratch})
   set_tests_properties(${name} PROPERTIES LABELS robustness TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;TMPDIR=${scratch};TEST_TMPDIR=${scratch}")
 endfunction()
 
 # korvalen_bench(name SOURCES ... LIBS ...)

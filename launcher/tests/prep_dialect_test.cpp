@@ -206,9 +206,13 @@ TEST(PrepDialect, MissingIncludeStopsThePreparation)
     platform::ScopedRecordingMessages boxes;
     proj.write("m.cir", "missing include\n.include models/absent.lib\nv1 1 0 1\nr1 1 0 1k\n.op\n.end\n");
     const std::string stopped = prepareNetlist(proj.run(), "m");
-    EXPECT_EQ(stopped.rfind("include pass: Error, can't include the file MODELS/ABSENT.LIB\r", 0), 0u) << stopped;
     EXPECT_EQ(PassErrorCode(proj.run()), 2);
     ASSERT_EQ(boxes.shown.size(), 1u);
+    // The error text keeps the message only when it fits its 255 bytes,
+    // which depends on how long the scratch folder's path is.
+    const std::string& message = boxes.shown[0].text;
+    EXPECT_EQ(message.rfind("Error, can't include the file MODELS/ABSENT.LIB\r", 0), 0u) << message;
+    EXPECT_EQ(stopped, "include pass: " + (message.size() < 255 ? message : std::string())) << stopped;
     EXPECT_NE(boxes.shown[0].text.find("Cannot read " + (proj.project() / "MODELS").string() + "/ABSENT.LIB: the folder "),
               std::string::npos)
         << boxes.shown[0].text;
