@@ -396,6 +396,8 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
     if (useControlBlock)
         body += ".control\r\n";
     CConfig* c = FindConfig(config);
+    if (c)
+        c->bridgeModels = &bridgeModels;
     if (c && faultParts.empty())
         c->bridgeModelText.clear();
     AssyTree* root = StartAssemblyTree(*this, config, c);

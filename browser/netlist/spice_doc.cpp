@@ -174,12 +174,12 @@ void SpiceDoc::RebuildBridgeModels()
     const double eclInLow = logicLevels[3], eclOutLow = logicLevels[4], ttlOutLow = logicLevels[5];
     const double cmosInHigh = logicLevels[6], cmosOutHigh = logicLevels[7], eclInHigh = logicLevels[8];
     const double eclOutHigh = logicLevels[9], ttlOutHigh = logicLevels[10], ttlInHigh = logicLevels[11];
-    SetTtlInputBridge(fmt(ttlInLow), fmt(ttlInHigh));
-    SetTtlOutputBridge(fmt(ttlOutLow), fmt(ttlOutHigh), fmt((ttlInLow + ttlInHigh) / 2));
-    SetEclInputBridge(fmt(eclInLow), fmt(eclInHigh));
-    SetEclOutputBridge(fmt(eclOutLow), fmt(eclOutHigh), fmt((eclInLow + eclInHigh) / 2));
-    SetCmosInputBridge(fmt(cmosInLow), fmt(cmosInHigh));
-    SetCmosOutputBridge(fmt(cmosOutLow), fmt(cmosOutHigh), fmt((cmosInLow + cmosInHigh) / 2));
+    bridgeModels.SetTtlInput(fmt(ttlInLow), fmt(ttlInHigh));
+    bridgeModels.SetTtlOutput(fmt(ttlOutLow), fmt(ttlOutHigh), fmt((ttlInLow + ttlInHigh) / 2));
+    bridgeModels.SetEclInput(fmt(eclInLow), fmt(eclInHigh));
+    bridgeModels.SetEclOutput(fmt(eclOutLow), fmt(eclOutHigh), fmt((eclInLow + eclInHigh) / 2));
+    bridgeModels.SetCmosInput(fmt(cmosInLow), fmt(cmosInHigh));
+    bridgeModels.SetCmosOutput(fmt(cmosOutLow), fmt(cmosOutHigh), fmt((cmosInLow + cmosInHigh) / 2));
 }
 
 // ---- parts of a configuration ----------------------------------------------

@@ -195,6 +195,7 @@ public:
     std::array<int, 4> analysisDefined{};
     std::vector<OptimizerRange> optimizerRanges;
     std::array<double, 12> logicLevels{};
+    BridgeModels bridgeModels; // from logicLevels (RebuildBridgeModels)
     int templateTolerance = 0, templateSweep = 0, templateOptimize = 0;
     platform::ObjectArray<FaultList> faultLists;
     platform::ObjectList<VectorList> vectorLists;

@@ -136,6 +136,7 @@ std::string SpiceDoc::BuildSubAssemblyBlock(int config, const std::vector<std::u
     header += c->GetSubcktHeader(nodes);
     part.childHeader = header;
     std::string text = ".SUBCKT " + header;
+    c->bridgeModels = &bridgeModels;
     c->bridgeModelText.clear();
     std::vector<std::string> emittedModels;
     std::map<std::string, int> subcktNames;

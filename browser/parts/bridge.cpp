@@ -4,7 +4,6 @@ namespace browser {
 
 namespace {
 
-std::string gA2D, gD2Ag, gA2De, gD2Ae, gA2Dv, gD2Av;
 const std::string kR2A = ".SUBCKT R2A in out \r\nA1 [in] [1] R2A \r\nR1 1 out 15\r\n.ENDS\r\n"
                          ".MODEL R2A real_to_v( gain=1 transition_time=1N)\r\n";
 const std::string kA2R = ".MODEL A2R a_to_r2( gain=1 clk_delay=1N)\r\n";
@@ -29,12 +28,17 @@ std::string OutputModel(const char* name, const char* inner, const std::string& 
 } // namespace
 
 const BridgeEntry kBridgeTable[] = {
-    {"Dout", 0, "D2Ag", &gD2Ag, "X_", 10},   {"Din", 1, "A2D", &gA2D, "A_", 10},
-    {"TTLout", 0, "D2Ag", &gD2Ag, "X_", 10}, {"TTLin", 1, "A2D", &gA2D, "A_", 10},
-    {"ECLout", 0, "D2Ae", &gD2Ae, "X_", 20}, {"ECLin", 1, "A2De", &gA2De, "A_", 20},
-    {"Rout", 0, "R2A", &kR2A, "X_", 30},     {"Rin", 1, "A2R", &kA2R, "A_", 30},
-    {"CMOSout", 0, "D2Av", &gD2Av, "X_", 15}, {"CMOSin", 1, "A2Dv", &gA2Dv, "A_", 15},
-    {nullptr, 0, nullptr, nullptr, nullptr, 0},
+    {"Dout", 0, "D2Ag", BridgeModel::TtlOut, "X_", 10},
+    {"Din", 1, "A2D", BridgeModel::TtlIn, "A_", 10},
+    {"TTLout", 0, "D2Ag", BridgeModel::TtlOut, "X_", 10},
+    {"TTLin", 1, "A2D", BridgeModel::TtlIn, "A_", 10},
+    {"ECLout", 0, "D2Ae", BridgeModel::EclOut, "X_", 20},
+    {"ECLin", 1, "A2De", BridgeModel::EclIn, "A_", 20},
+    {"Rout", 0, "R2A", BridgeModel::RealOut, "X_", 30},
+    {"Rin", 1, "A2R", BridgeModel::RealIn, "A_", 30},
+    {"CMOSout", 0, "D2Av", BridgeModel::CmosOut, "X_", 15},
+    {"CMOSin", 1, "A2Dv", BridgeModel::CmosIn, "A_", 15},
+    {nullptr, 0, nullptr, BridgeModel::TtlIn, nullptr, 0},
 };
 
 const BridgeEntry* FindBridge(const std::string& family)
@@ -54,20 +58,41 @@ int FamiliesCompatible(const std::string& a, const std::string& b)
     return ea && eb && ea->group == eb->group ? 1 : 0;
 }
 
-void SetTtlInputBridge(const std::string& low, const std::string& high) { gA2D = InputModel("A2D", low, high, "1N"); }
-void SetTtlOutputBridge(const std::string& low, const std::string& high, const std::string& undefined)
+void BridgeModels::SetTtlInput(const std::string& low, const std::string& high)
 {
-    gD2Ag = OutputModel("D2Ag", "D2A", low, high, undefined, "1N");
+    fromLevels_[static_cast<int>(BridgeModel::TtlIn)] = InputModel("A2D", low, high, "1N");
 }
-void SetEclInputBridge(const std::string& low, const std::string& high) { gA2De = InputModel("A2De", low, high, ".5N"); }
-void SetEclOutputBridge(const std::string& low, const std::string& high, const std::string& undefined)
+void BridgeModels::SetTtlOutput(const std::string& low, const std::string& high, const std::string& undefined)
 {
-    gD2Ae = OutputModel("D2Ae", "E2A", low, high, undefined, ".5N");
+    fromLevels_[static_cast<int>(BridgeModel::TtlOut)] = OutputModel("D2Ag", "D2A", low, high, undefined, "1N");
 }
-void SetCmosInputBridge(const std::string& low, const std::string& high) { gA2Dv = InputModel("A2Dv", low, high, ".5N"); }
-void SetCmosOutputBridge(const std::string& low, const std::string& high, const std::string& undefined)
+void BridgeModels::SetEclInput(const std::string& low, const std::string& high)
 {
-    gD2Av = OutputModel("D2Av", "V2A", low, high, undefined, "1N");
+    fromLevels_[static_cast<int>(BridgeModel::EclIn)] = InputModel("A2De", low, high, ".5N");
+}
+void BridgeModels::SetEclOutput(const std::string& low, const std::string& high, const std::string& undefined)
+{
+    fromLevels_[static_cast<int>(BridgeModel::EclOut)] = OutputModel("D2Ae", "E2A", low, high, undefined, ".5N");
+}
+void BridgeModels::SetCmosInput(const std::string& low, const std::string& high)
+{
+    fromLevels_[static_cast<int>(BridgeModel::CmosIn)] = InputModel("A2Dv", low, high, ".5N");
+}
+void BridgeModels::SetCmosOutput(const std::string& low, const std::string& high, const std::string& undefined)
+{
+    fromLevels_[static_cast<int>(BridgeModel::CmosOut)] = OutputModel("D2Av", "V2A", low, high, undefined, "1N");
+}
+
+const std::string& BridgeModels::Text(BridgeModel model) const
+{
+    switch (model) {
+    case BridgeModel::RealIn:
+        return kA2R;
+    case BridgeModel::RealOut:
+        return kR2A;
+    default:
+        return fromLevels_[static_cast<int>(model)];
+    }
 }
 
 } // namespace browser

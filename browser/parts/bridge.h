@@ -3,16 +3,20 @@
 // to an analog node.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace browser {
 
+// The model (or subcircuit) a bridge element uses.
+enum class BridgeModel : std::uint8_t { TtlIn, TtlOut, EclIn, EclOut, CmosIn, CmosOut, RealIn, RealOut };
+
 struct BridgeEntry {
     const char* family;
     std::int32_t direction; // 0 output (digital to analog), 1 input
     const char* bridgeName;
-    const std::string* modelText;
+    BridgeModel model;
     const char* elementPrefix;
     std::int32_t group;
 };
@@ -26,12 +30,22 @@ const BridgeEntry* FindBridge(const std::string& family);
 // 1 when the two families fit together without a bridge.
 int FamiliesCompatible(const std::string& a, const std::string& b);
 
-// The model texts from the document's logic levels (already formatted).
-void SetTtlInputBridge(const std::string& low, const std::string& high);
-void SetTtlOutputBridge(const std::string& low, const std::string& high, const std::string& undefined);
-void SetEclInputBridge(const std::string& low, const std::string& high);
-void SetEclOutputBridge(const std::string& low, const std::string& high, const std::string& undefined);
-void SetCmosInputBridge(const std::string& low, const std::string& high);
-void SetCmosOutputBridge(const std::string& low, const std::string& high, const std::string& undefined);
+// The bridge model texts of one document: those of the logic families come
+// from the document's logic levels (given already formatted); the real-value
+// bridges are fixed. Empty until the levels are set.
+class BridgeModels {
+public:
+    void SetTtlInput(const std::string& low, const std::string& high);
+    void SetTtlOutput(const std::string& low, const std::string& high, const std::string& undefined);
+    void SetEclInput(const std::string& low, const std::string& high);
+    void SetEclOutput(const std::string& low, const std::string& high, const std::string& undefined);
+    void SetCmosInput(const std::string& low, const std::string& high);
+    void SetCmosOutput(const std::string& low, const std::string& high, const std::string& undefined);
+
+    const std::string& Text(BridgeModel model) const;
+
+private:
+    std::array<std::string, 6> fromLevels_; // TtlIn .. CmosOut
+};
 
 } // namespace browser

@@ -348,8 +348,10 @@ void CConfig::AddBridge(std::string& node, const std::string& family, std::strin
                              : blankNode + "_" + family + " " + blankNode + " ";
     node += "_" + family;
     text += connection + row->bridgeName + "\r\n";
-    if (row->modelText && bridgeModelText.find(*row->modelText) == std::string::npos)
-        bridgeModelText += *row->modelText;
+    static const BridgeModels kNoLevels;
+    const std::string& model = (bridgeModels ? *bridgeModels : kNoLevels).Text(row->model);
+    if (bridgeModelText.find(model) == std::string::npos)
+        bridgeModelText += model;
 }
 
 std::string CConfig::BridgeNode(const std::string& element, std::string& node, const std::string& family)

@@ -4,6 +4,7 @@
 // netlister inserts where pins of families that do not fit share a node.
 #pragma once
 
+#include "browser/parts/bridge.h"
 #include "browser/parts/part_list.h"
 #include "browser/parts/passive.h"
 
@@ -53,6 +54,9 @@ public:
     platform::ObjectArray<Nodes> nodeRecords;
     std::map<std::string, std::int32_t> bridgedNodes;
     std::string bridgeModelText;
+    // The bridge model texts of the document that owns this configuration;
+    // it points them here before it writes a netlist (none: empty texts).
+    const BridgeModels* bridgeModels = nullptr;
     std::string subcktName = "untitledSubcircuit";
     std::vector<std::string> subcktNodes;
     std::string extraParameterText;

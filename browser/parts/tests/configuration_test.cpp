@@ -63,10 +63,13 @@ xSubckt& AddBuffer(BasicPartDocument& doc, CConfig& config, CSubCkt& list, const
     return x;
 }
 
-void SetLogicLevels()
+// The TTL bridge models of logic levels 0.8/2 V in and 0/5 V out.
+BridgeModels TtlLevels()
 {
-    SetTtlInputBridge("0.8", "2");
-    SetTtlOutputBridge("0", "5", "1.4");
+    BridgeModels levels;
+    levels.SetTtlInput("0.8", "2");
+    levels.SetTtlOutput("0", "5", "1.4");
+    return levels;
 }
 
 } // namespace
@@ -98,8 +101,9 @@ TEST(Configurations, FamiliesAndBridges)
     EXPECT_EQ(FamiliesCompatible("ANALOG", "ANALOG"), 1);
     EXPECT_EQ(FamiliesCompatible("ANALOG", "TTLin"), 0);
 
-    SetLogicLevels();
+    BridgeModels levels = TtlLevels();
     CConfig c;
+    c.bridgeModels = &levels;
     c.bridgedNodes["5"] = 1;
     std::string node = "5";
     EXPECT_EQ(c.BridgeNode("A3", node, "TTLin"), "A3_TTLin_5 [ 5] [ 5_TTLin] A2D\r\n");
@@ -116,19 +120,36 @@ TEST(Configurations, FamiliesAndBridges)
     EXPECT_EQ(node, "7");
 
     // The CMOS output bridge has an inner model of its own.
-    SetCmosOutputBridge("0", "3.3", "1.6");
+    levels.SetCmosOutput("0", "3.3", "1.6");
     node = "7";
     c.BridgeNode("X5", node, "CMOSout");
     EXPECT_NE(c.bridgeModelText.find(".MODEL V2A dac_bridge"), std::string::npos);
     EXPECT_NE(c.bridgeModelText.find(".MODEL D2A dac_bridge"), std::string::npos);
+
+    // Each document's levels are its own: a configuration of another
+    // document with other levels writes its own model, and changing those
+    // does not reach this one.
+    BridgeModels otherLevels;
+    otherLevels.SetTtlInput("1.5", "3.5");
+    CConfig other;
+    other.bridgeModels = &otherLevels;
+    other.bridgedNodes["5"] = 1;
+    node = "5";
+    other.BridgeNode("A3", node, "TTLin");
+    EXPECT_NE(other.bridgeModelText.find("in_low=1.5 in_high=3.5"), std::string::npos) << other.bridgeModelText;
+    c.bridgeModelText.clear();
+    node = "5";
+    c.BridgeNode("A3", node, "TTLin");
+    EXPECT_NE(c.bridgeModelText.find("in_low=0.8 in_high=2"), std::string::npos) << c.bridgeModelText;
 }
 
 TEST(Configurations, ConnectivityMarksMixedNodes)
 {
     platform::ScopedRecordingMessages messages;
-    SetLogicLevels();
+    const BridgeModels levels = TtlLevels();
     BasicPartDocument doc;
     CConfig config;
+    config.bridgeModels = &levels;
     doc.config = &config;
     CSubCkt list;
     Add(doc, config, 'R', "1", {"in", "0"}, "1k");
@@ -206,13 +227,14 @@ TEST(Configurations, ConnectivityListMatchesPlainSearchThroughRebuilds)
     // records of the last one): the same records, pins and bridge answers
     // as connections made one at a time.
     platform::ScopedRecordingMessages messages;
-    SetLogicLevels();
+    const BridgeModels levels = TtlLevels();
     std::mt19937 random(7);
     const std::vector<std::string> nets = {"0", "a", "b", "c", "d", "e", "f", kUnknown};
     auto net = [&] { return nets[random() % nets.size()]; };
     for (int drawing = 0; drawing < 4; ++drawing) {
         BasicPartDocument doc;
         CConfig config;
+        config.bridgeModels = &levels;
         doc.config = &config;
         CSubCkt list;
         for (int i = 0; i < 40; ++i) {
@@ -370,9 +392,10 @@ TEST(Configurations, MixedSignalBridgeRunsInNgspice)
     ASSERT_TRUE(std::filesystem::exists(ngspice))
         << "ngspice is not installed; tools/install-deps.sh installs it";
     platform::ScopedRecordingMessages messages;
-    SetLogicLevels();
+    const BridgeModels levels = TtlLevels();
     BasicPartDocument doc;
     CConfig config;
+    config.bridgeModels = &levels;
     doc.config = &config;
     CSubCkt list;
     Add(doc, config, 'V', "1", {"in", "0"}, "3");
