@@ -12,7 +12,7 @@
 
 namespace partstest {
 
-std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist)
+std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist, std::string* listing)
 {
     const std::string dir = ::testing::TempDir();
     const std::string cir = dir + name + ".cir";
@@ -43,6 +43,8 @@ std::map<std::string, double> RunNgspice(const std::string& name, const std::str
         pos = e == std::string::npos ? text.size() : e + 1;
     }
     EXPECT_FALSE(results.empty()) << text << "\n--- netlist ---\n" << netlist;
+    if (listing)
+        *listing = std::move(text);
     return results;
 }
 

@@ -13,8 +13,10 @@ inline const char* const kNgspice = "/usr/bin/ngspice";
 
 // Runs ngspice in batch mode on the netlist (written as <name>.cir in the
 // test's temporary folder) and returns the "name = value" results; a run
-// without results fails the test.
-std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist);
+// without results fails the test. The listing ngspice wrote goes to
+// `listing` when given.
+std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist,
+                                         std::string* listing = nullptr);
 
 // Inserts a control block in front of the netlist's ".END": the commands,
 // then "quit". A netlist without ".END" fails the test.

@@ -5,15 +5,13 @@
 
 #include "platform/byte_stream.h"
 #include "platform/paths.h"
-#include "platform/process.h"
+#include "testsupport/ngspice_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
 
 using namespace browser;
 
@@ -58,35 +56,13 @@ std::vector<Entry> LibraryEntries()
     return entries;
 }
 
+// ngspice's results of a netlist over the libraries; a listing that reports
+// an error fails the test.
 std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string cir = dir + name + ".cir";
-    const std::string log = dir + name + ".log";
-    {
-        std::ofstream out(cir, std::ios::binary | std::ios::trunc);
-        out << netlist;
-    }
-    std::filesystem::remove(log);
-    platform::StartOptions options;
-    options.nullInput = true;
-    std::string error;
-    platform::Process p = platform::Process::start("/usr/bin/ngspice", {"-b", "-o", log, cir}, options, &error);
-    EXPECT_TRUE(p.started()) << error;
-    EXPECT_TRUE(p.waitForExit(60000));
-    std::string text = ReadText(log);
-    std::map<std::string, double> results;
-    std::regex line(R"(^\s*([A-Za-z_]\w*)\s*=\s*([-+0-9.eE]+)\s*$)");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t e = text.find('\n', pos);
-        std::string l = text.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
-        std::smatch m;
-        if (std::regex_search(l, m, line))
-            results[m[1].str()] = std::stod(m[2].str());
-        pos = e == std::string::npos ? text.size() : e + 1;
-    }
-    EXPECT_EQ(text.find("rror"), std::string::npos) << text;
+    std::string listing;
+    auto results = partstest::RunNgspice(name, netlist, &listing);
+    EXPECT_EQ(listing.find("rror"), std::string::npos) << listing;
     return results;
 }
 
