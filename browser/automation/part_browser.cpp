@@ -96,7 +96,7 @@ void PartBrowser::setDispatch(std::shared_ptr<platform::Dispatch> drawingObject)
 void PartBrowser::CountSubcktUse(Part& part, int delta)
 {
     auto* x = dynamic_cast<xSubckt*>(&part);
-    if (!x || dynamic_cast<xSubAssy*>(x))
+    if (!x || SubAssemblyOf(x))
         return;
     const std::string name = x->currentIndex == x->privateIndex && x->privateIndex >= 0 ? x->privateName : x->name;
     if (delta > 0)
@@ -111,7 +111,7 @@ void PartBrowser::NameFromIndex(Part& part, const std::string& name)
 {
     part.name = name;
     // A subcircuit call finds its definition in the library by this name.
-    if (auto* x = dynamic_cast<xSubckt*>(&part); x && !dynamic_cast<xSubAssy*>(x))
+    if (auto* x = dynamic_cast<xSubckt*>(&part); x && !SubAssemblyOf(x))
         x->modelName = name;
 }
 
@@ -238,7 +238,7 @@ void PartBrowser::RetirePart(int id)
             p->packageIndex = p->instanceIndex = p->gateIndex = -1;
         }
     }
-    if (dynamic_cast<xSubAssy*>(p))
+    if (SubAssemblyOf(p))
         app_.FreeAssyTree();
     CountSubcktUse(*p, -1);
 }
@@ -352,7 +352,7 @@ int PartBrowser::MakeNewPartId(const std::string& refdes, const std::string& nam
 
 int PartBrowser::GetNewPartIdX(const std::string& assemblyName, const std::string& path, const std::string& third)
 {
-    auto* p = dynamic_cast<xSubAssy*>(CreatePart('X', 2));
+    auto* p = SubAssemblyOf(CreatePart('X', 2));
     if (!p)
         return -1;
     p->InitFailureModes();
@@ -405,7 +405,7 @@ int PartBrowser::GetNewPartIdX(const std::string& assemblyName, const std::strin
 
 void PartBrowser::SetChildDocument(PartBrowser* child, int id)
 {
-    auto* p = dynamic_cast<xSubAssy*>(partAt(id));
+    auto* p = SubAssemblyOf(partAt(id));
     if (p)
         p->childDocument = child;
 }
@@ -808,8 +808,8 @@ int PartBrowser::GetNextPart(int after, int config) { return NextPartInConfig(af
 
 int PartBrowser::GetNextUnhappyPart(int after)
 {
-    for (int i = NextPartInConfig(after, currentConfigNumber), prev = after; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber))
+    const CConfig* config = FindConfig(currentConfigNumber);
+    for (int i = NextPartIn(after, config); i != kEnd; i = NextPartIn(i, config))
         if (Part* p = partAt(i); p && !p->healthy)
             return i;
     return -1;
@@ -1050,7 +1050,7 @@ void PartBrowser::StoreClipboardPart(platform::Archive& ar, std::int32_t id)
     if (Model* m = models.at(p->modelIndex); m && p->modelIndex >= 0)
         m->serialize(ar);
     auto* x = dynamic_cast<xSubckt*>(p);
-    const bool subPart = x && !dynamic_cast<xSubAssy*>(x) && p->letter == 'X';
+    const bool subPart = x && !SubAssemblyOf(x) && p->letter == 'X';
     if (subPart && x->libraryIndex >= 0)
         if (SubCkt* s = subckts.at(x->libraryIndex))
             s->serialize(ar);
@@ -1082,7 +1082,7 @@ void PartBrowser::LoadClipboardPart(platform::Archive& ar, std::int32_t& id)
     if (auto* tp = dynamic_cast<yixTestPoint*>(p))
         tp->attachedPart = -1;
     auto* x = dynamic_cast<xSubckt*>(p);
-    if (x && !dynamic_cast<xSubAssy*>(x) && x->libraryIndex >= 0) {
+    if (x && !SubAssemblyOf(x) && x->libraryIndex >= 0) {
         SubCkt library, privateCopy;
         library.serialize(ar);
         const bool hadPrivateCopy = x->privateIndex >= 0;
@@ -1167,7 +1167,7 @@ void PartBrowser::RegisterPastedPart(Part& p, int slot, std::string& componentTe
     p.document = this;
     ++changeCount;
     auto* x = dynamic_cast<xSubckt*>(&p);
-    if (x && !dynamic_cast<xSubAssy*>(x)) {
+    if (x && !SubAssemblyOf(x)) {
         x->subcktList = &subckts;
         CountSubcktUse(*x, 1);
     }

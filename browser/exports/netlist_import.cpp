@@ -232,8 +232,7 @@ void PartBrowser::Dravmont4Convert(const std::string& path)
     ExtractSubckts(statements);
     ExtractSubckts(netlist);
     auto parseEntries = [&](bool codeModels) {
-        for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-             prev = i, i = NextPartInConfig(i, currentConfigNumber))
+        for (int i : PartsInConfig(currentConfigNumber))
             if (Part* p = partAt(i); p && (p->letter == 'A') == codeModels)
                 p->ParseNetlistEntry(netlist, statements);
     };
@@ -257,14 +256,13 @@ void PartBrowser::Dravmont4Convert(const std::string& path)
         statements += "\r\n" + p->GetModelText();
         p->deletedState = 1;
     }
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : PartsInConfig(currentConfigNumber)) {
         Part* p = partAt(i);
         if (!p)
             continue;
         const bool needsModel = std::string("DJMQZ").find(p->letter) != std::string::npos && p->modelIndex < 0;
         auto* x = dynamic_cast<xSubckt*>(p);
-        const bool needsSubckt = x && !dynamic_cast<xSubAssy*>(x) && x->libraryIndex < 0;
+        const bool needsSubckt = x && !SubAssemblyOf(x) && x->libraryIndex < 0;
         if (needsModel || needsSubckt)
             conversionText += p->refDes + " has no model\r\n";
     }

@@ -162,7 +162,7 @@ void SpiceDoc::Serialize(platform::Archive& ar)
         for (std::size_t i = 0; i < parts.size(); ++i)
             if (parts[i]) {
                 parts[i]->document = this;
-                if (auto* x = dynamic_cast<xSubckt*>(parts[i].get()); x && !dynamic_cast<xSubAssy*>(x))
+                if (auto* x = dynamic_cast<xSubckt*>(parts[i].get()); x && !SubAssemblyOf(x))
                     x->subcktList = &subckts;
             }
     }
@@ -207,10 +207,8 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
         FixSubcktNames();
         std::string lines;
         const int drawingConfig = drawing.IsAttached() ? drawing.GetConfig() : currentConfigNumber;
-        for (int i = 0; i < partCount(); ++i) {
+        for (int i : PartsInConfig(drawingConfig)) {
             Part* p = partAt(i);
-            if (!p || p->deletedState != 0 || !ConfigHasPart(i, drawingConfig))
-                continue;
             if (!p->document)
                 p->document = this;
             const int pins = drawing.IsAttached() ? drawing.GetNumPins(i) : 0;
@@ -260,7 +258,7 @@ int SpiceDoc::ValidatePart(int partId, int pinCount)
         return 4;
     if (CheckComponentData(*p, false))
         return 5;
-    if (auto* x = dynamic_cast<xSubckt*>(p); x && !dynamic_cast<xSubAssy*>(x)) {
+    if (auto* x = dynamic_cast<xSubckt*>(p); x && !SubAssemblyOf(x)) {
         if (x->privateIndex >= 0) {
             const SubCkt* s = subckts.at(x->privateIndex);
             if (!s || s->name != x->privateName)
@@ -301,7 +299,7 @@ void SpiceDoc::RevalidateLoadedParts()
                 pa.refDes = label;
             }
         }
-        if (auto* x = dynamic_cast<xSubckt*>(p); x && !dynamic_cast<xSubAssy*>(x))
+        if (auto* x = dynamic_cast<xSubckt*>(p); x && !SubAssemblyOf(x))
             x->subcktList = &subckts;
     }
     for (int i = 0; i < models.count(); ++i)

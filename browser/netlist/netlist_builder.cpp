@@ -82,8 +82,7 @@ bool SpiceDoc::HasSavedVector(const std::string& name) const
 std::vector<int> SpiceDoc::TestPointsInConfig() const
 {
     std::vector<int> ids;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber))
+    for (int i : PartsInConfig(currentConfigNumber))
         if (const Part* p = partAt(i); p && p->letter == 'Y')
             ids.push_back(i);
     return ids;
@@ -121,8 +120,7 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
     std::vector<int> emittedModelIndexes;
     std::vector<int> emittedSubckts;
     const bool tolerance = runKind == runkind::Tolerance || templateTolerance;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : PartsInConfig(currentConfigNumber)) {
         Part* p = partAt(i);
         if (!p || p->deletedState != 0 || p->letter == 'Y')
             continue;
@@ -134,7 +132,7 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
             emptied = true;
         } else {
             p->runIndex = runKind;
-            if (auto* sa = dynamic_cast<xSubAssy*>(p))
+            if (auto* sa = SubAssemblyOf(p))
                 sa->SetNodeNames(instancePath ? *instancePath : std::vector<std::string>());
             p->GetNetlistText(text, runKind);
         }
@@ -173,8 +171,8 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
             }
         }
         bool subcktWritten = false;
-        auto* x = dynamic_cast<xSubckt*>(p);
-        if (x && !dynamic_cast<xSubAssy*>(x)) {
+        auto* x = SubcircuitOf(p);
+        if (x && !SubAssemblyOf(x)) {
             int index = -1;
             auto it = subcktNames.find(modelName);
             if (subBlock) {

@@ -183,8 +183,7 @@ bool SpiceDoc::CheckSetup()
 {
     std::vector<std::string> names;
     int first = -1;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : PartsInConfig(currentConfigNumber)) {
         Part* p = partAt(i);
         if (p && !p->healthy) {
             names.push_back(p->refDes.empty() ? "unknown" : p->refDes);
@@ -204,11 +203,12 @@ bool SpiceDoc::CheckSetup()
 void SpiceDoc::WriteFailureNetlist(int partId, const std::string& partText, const std::string& fileName)
 {
     Part* source = nullptr;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev && !source;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : PartsInConfig(currentConfigNumber)) {
         Part* p = partAt(i);
-        if (p && p->letter == 'V' && p->labelComment.rfind(">>", 0) == 0)
+        if (p && p->letter == 'V' && p->labelComment.rfind(">>", 0) == 0) {
             source = p;
+            break;
+        }
     }
     if (!source)
         return;
@@ -236,8 +236,7 @@ void SpiceDoc::WriteFailureNetlist(int partId, const std::string& partText, cons
         return;
     std::string text = source->labelComment;
     std::vector<int> usedModels;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : PartsInConfig(currentConfigNumber)) {
         Part* p = partAt(i);
         if (!p)
             continue;
@@ -254,7 +253,7 @@ void SpiceDoc::WriteFailureNetlist(int partId, const std::string& partText, cons
             t += p->GetModelText();
         if (p->modelIndex >= 0 && !used)
             usedModels.push_back(p->modelIndex);
-        if (auto* x = dynamic_cast<xSubckt*>(p); x && !dynamic_cast<xSubAssy*>(x)) {
+        if (auto* x = SubcircuitOf(p); x && !SubAssemblyOf(x)) {
             const std::string name = x->GetParamText(2, 1, 0);
             const int s = subckts.FindSubckt(name);
             if (const SubCkt* rec = subckts.at(s))

@@ -216,7 +216,7 @@ bool IsMember(const std::vector<char>* members, int id)
 }
 } // namespace
 
-int SpiceDoc::NextPartInConfig(int start, int config) const
+int SpiceDoc::NextPartIn(int start, const CConfig* config) const
 {
     const int n = partCount();
     const std::vector<char>* members = Membership(config);
@@ -228,7 +228,13 @@ int SpiceDoc::NextPartInConfig(int start, int config) const
         if (p && p->deletedState == 0)
             return i;
     }
-    return start;
+    return kEnd;
+}
+
+int SpiceDoc::NextPartInConfig(int start, int config) const
+{
+    const int next = NextPartIn(start, FindConfig(config < 0 ? currentConfigNumber : config));
+    return next == kEnd ? start : next;
 }
 
 int SpiceDoc::PrevPartInConfig(int start, int config) const
@@ -468,7 +474,7 @@ Part* SpiceDoc::CreatePart(char letter, int kind)
     part->classVariant = kind;
     part->letter = letter;
     part->document = this;
-    if (auto* x = dynamic_cast<xSubckt*>(part.get()); x && !dynamic_cast<xSubAssy*>(x))
+    if (auto* x = dynamic_cast<xSubckt*>(part.get()); x && !SubAssemblyOf(x))
         x->subcktList = &subckts;
     std::size_t slot = parts.size();
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -579,10 +585,9 @@ void SpiceDoc::SetLabel(int partId, const std::string& text)
 void SpiceDoc::FixSubcktNames()
 {
     std::map<std::string, int> mapped;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber)) {
+    for (int i : PartsInConfig(currentConfigNumber)) {
         auto* x = dynamic_cast<xSubckt*>(partAt(i));
-        if (!x || dynamic_cast<xSubAssy*>(x))
+        if (!x || SubAssemblyOf(x))
             continue;
         if (x->currentIndex == x->libraryIndex && !x->privateName.empty()) {
             auto it = mapped.find(x->privateName);

@@ -89,6 +89,38 @@ public:
     PartSheetService* partSheets() const override { return app_.partSheets; }
 
     // ---- parts and configurations ----
+    // The live parts of a configuration in id order, for a range-for. The
+    // configuration is looked up in the drawing once, when the walk starts;
+    // each step reads the membership and the parts as they are then, so the
+    // body may change the parts it has passed.
+    class ConfigPartWalk {
+    public:
+        class iterator {
+        public:
+            iterator(const SpiceDoc* doc, const CConfig* config, int id) : doc_(doc), config_(config), id_(id) {}
+            int operator*() const { return id_; }
+            iterator& operator++()
+            {
+                id_ = doc_->NextPartIn(id_, config_);
+                return *this;
+            }
+            bool operator!=(const iterator& other) const { return id_ != other.id_; }
+
+        private:
+            const SpiceDoc* doc_;
+            const CConfig* config_;
+            int id_;
+        };
+        iterator begin() const { return {doc_, config_, doc_->NextPartIn(-1, config_)}; }
+        iterator end() const { return {doc_, config_, kEnd}; }
+
+    private:
+        friend class SpiceDoc;
+        ConfigPartWalk(const SpiceDoc* doc, const CConfig* config) : doc_(doc), config_(config) {}
+        const SpiceDoc* doc_;
+        const CConfig* config_;
+    };
+    ConfigPartWalk PartsInConfig(int config) const { return {this, FindConfig(config < 0 ? currentConfigNumber : config)}; }
     int NextPartInConfig(int start, int config) const;
     int PrevPartInConfig(int start, int config) const;
     bool ConfigHasPart(int partId, int config) const;
@@ -270,6 +302,9 @@ protected:
     // known, so every part belongs); cached until the part lists change.
     const std::vector<char>* Membership(int config) const;
     const std::vector<char>* Membership(const CConfig* config) const;
+    // The first live member after start; kEnd when there is none.
+    static constexpr int kEnd = -2;
+    int NextPartIn(int start, const CConfig* config) const;
     // Takes the node names of the configuration's parts from the parts, for
     // a switch to another configuration.
     void KeepPartNodes(CConfig& config);

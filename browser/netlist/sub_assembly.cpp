@@ -61,9 +61,8 @@ bool FirstOccurrenceIsWord(const std::string& text, const std::string& name)
 std::vector<std::pair<int, xSubAssy*>> SpiceDoc::SubAssembliesInConfig() const
 {
     std::vector<std::pair<int, xSubAssy*>> found;
-    for (int i = NextPartInConfig(-1, currentConfigNumber), prev = -1; i != prev;
-         prev = i, i = NextPartInConfig(i, currentConfigNumber))
-        if (auto* part = dynamic_cast<xSubAssy*>(partAt(i)))
+    for (int i : PartsInConfig(currentConfigNumber))
+        if (auto* part = SubAssemblyOf(partAt(i)))
             found.emplace_back(i, part);
     return found;
 }

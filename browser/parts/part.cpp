@@ -55,7 +55,7 @@ int FindRowNamed(const PartPropertyEntry* table, int rows, std::string_view keyw
 
 bool IsUnsetValue(const std::string& text) noexcept
 {
-    return text.empty() || text == kNone || text == kUnknown;
+    return text.empty() || text == std::string_view(kNone) || text == std::string_view(kUnknown);
 }
 
 
@@ -305,10 +305,9 @@ std::string Part::GetParamText(int index, int form, int separator)
     std::string value;
     if (!(labelPage && labelPage->EditListText(index, value)))
         value = GetProperty(index);
-    if (value == kRowParamHeading)
+    if (value == std::string_view(kRowParamHeading))
         value = kNone;
-    if (value.find_first_of("\r\n") != std::string::npos)
-        value = FlattenLineBreaks(value);
+    FlattenLineBreaksInPlace(value);
     if (activePage)
         activePage->RewriteValue(index, value);
     else if (!ExemptFromRuns(index))
@@ -363,8 +362,7 @@ std::string Part::GetModelEntryText(int index)
     std::string value;
     if (!(labelPage && labelPage->EditListText(index, value)))
         value = GetModelParamValue(k);
-    if (value.find_first_of("\r\n") != std::string::npos)
-        value = FlattenLineBreaks(value);
+    FlattenLineBreaksInPlace(value);
     if (activePage)
         activePage->RewriteValue(index, value);
     else if (!ExemptFromRuns(index))

@@ -50,6 +50,8 @@ constexpr int Default = 37;
 } // namespace runkind
 
 class Part;
+class xSubckt;
+class xSubAssy;
 
 // The save list of a simulation run (the run's template implements it):
 // test points add the vectors they read.
@@ -133,6 +135,11 @@ public:
     virtual int GetExtraName(std::string& text, int number);
     virtual const PartPropertyEntry* GetInstanceTable() const;
     virtual const PartPropertyEntry* GetModelTable() const;
+    // The part as a subcircuit instance or as a sub-assembly, or null. The
+    // walks over every part ask this of each; a virtual call answers it for
+    // far less than a cast through the class tree.
+    virtual xSubckt* AsSubcircuit() noexcept { return nullptr; }
+    virtual xSubAssy* AsSubAssembly() noexcept { return nullptr; }
     virtual std::vector<std::uint32_t>* GetClassKeys() const;
     virtual const std::string& GetProperty(int key, const ValueList& list) const;
     virtual std::string GetUnitsText(int selector, const ValueList& list) const;
@@ -344,6 +351,11 @@ protected:
 
 // Value markers.
 bool IsUnsetValue(const std::string& text) noexcept; // "", "-" or "unknown"
+
+// The part as a subcircuit instance or a sub-assembly; null for another
+// part or none.
+inline xSubckt* SubcircuitOf(Part* part) noexcept { return part ? part->AsSubcircuit() : nullptr; }
+inline xSubAssy* SubAssemblyOf(Part* part) noexcept { return part ? part->AsSubAssembly() : nullptr; }
 
 // Parts created by element letter (the classes this library holds); null for
 // letters it does not know yet.

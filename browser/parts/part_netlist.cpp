@@ -37,12 +37,13 @@ bool MissingAfterBlank(const std::string& text)
 
 bool IsRequired(const PartPropertyEntry& row)
 {
-    return row.defaultText && std::strcmp(row.defaultText, kRequired) == 0;
+    // The first letters decide for nearly every row without a call.
+    return row.defaultText && row.defaultText[0] == kRequired[0] && std::strcmp(row.defaultText, kRequired) == 0;
 }
 
 bool NameIs(const PartPropertyEntry& row, const char* name)
 {
-    return row.name && std::strcmp(row.name, name) == 0;
+    return row.name && row.name[0] == name[0] && std::strcmp(row.name, name) == 0;
 }
 
 } // namespace

@@ -248,10 +248,15 @@ void CutAtFirstDelimiter(std::string& text)
 std::string FlattenLineBreaks(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out)
+    FlattenLineBreaksInPlace(out);
+    return out;
+}
+
+void FlattenLineBreaksInPlace(std::string& text) noexcept
+{
+    for (char& c : text)
         if (IsLineBreak(c))
             c = ' ';
-    return out;
 }
 
 namespace {

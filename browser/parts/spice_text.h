@@ -63,6 +63,8 @@ void CutAtFirstDelimiter(std::string& text);
 // Replaces every CR and LF of a value by a blank, so that a value written into
 // a netlist line stays on that line.
 std::string FlattenLineBreaks(std::string_view text);
+// The same in place: a text without line breaks is left untouched.
+void FlattenLineBreaksInPlace(std::string& text) noexcept;
 
 // Breaks text into lines of about limit characters: a first line of at least
 // lineLimit characters is split into separate statements repeating its first

@@ -57,6 +57,7 @@ public:
     xSubckt();
     void serialize(platform::Archive& ar) override;
 
+    xSubckt* AsSubcircuit() noexcept override { return this; }
     std::string MapNodeName(const std::string& node) override;
     void LoadModelFromLibrary(int matchMode, int parseOnly) override;
     int GetNextNode(std::string& family, std::string& node, int after) override;
@@ -118,6 +119,7 @@ class xSubAssy : public xSubckt {
     KORVALEN_DECLARE_SERIAL(xSubAssy)
 public:
     xSubAssy();
+    xSubAssy* AsSubAssembly() noexcept override { return this; }
     void serialize(platform::Archive& ar) override;
     void LoadModelFromLibrary(int matchMode, int parseOnly) override;
     void GetNetlistText(std::string& out, int runIndex) override;

@@ -68,6 +68,35 @@ TEST(Document, PartIterationFollowsTheConfiguration)
     EXPECT_TRUE(d.doc->ConfigHasPart(3, 0));
 }
 
+TEST(Document, AWalkOverAConfigurationLooksItUpOnceAndSeesChangesAhead)
+{
+    Drawing d;
+    for (int i = 0; i < 8; ++i)
+        Add(d, "R", "1k", {"a", "b"});
+    d.doc->partAt(1)->deletedState = 1;
+    d.fake->configs[0].parts = {{0, {"a", "b"}, -1}, {1, {"a", "b"}, -1}, {3, {"a", "b"}, -1},
+                                {5, {"a", "b"}, -1}, {6, {"a", "b"}, -1}};
+    d.doc->SelectConfig(0);
+
+    const int queriesBefore = d.fake->configQueries;
+    std::vector<int> walked;
+    for (int i : d.doc->PartsInConfig(0)) {
+        walked.push_back(i);
+        if (i == 3)
+            d.doc->partAt(5)->deletedState = 1; // a part ahead leaves during the walk
+    }
+    EXPECT_EQ(walked, (std::vector<int>{0, 3, 6}));
+    EXPECT_LE(d.fake->configQueries - queriesBefore, 1);
+
+    // A configuration the drawing does not list holds every live part.
+    d.fake->configs.erase(0);
+    d.fake->configs[1] = {"Other", {}};
+    walked.clear();
+    for (int i : d.doc->PartsInConfig(0))
+        walked.push_back(i);
+    EXPECT_EQ(walked, (std::vector<int>{0, 2, 3, 4, 6, 7}));
+}
+
 TEST(Document, ReferenceNumbersAndSlots)
 {
     struct {

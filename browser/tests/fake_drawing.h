@@ -47,6 +47,7 @@ public:
     bool dirty = false;
     int dirtyMarks = 0;
     int updates = 0;
+    int configQueries = 0; // GetNextConfig calls
     std::vector<int> invalidated;
     std::vector<std::string> pplTexts;
     std::string instanceName;
@@ -139,6 +140,7 @@ public:
             /* 18 */ M("DoQuit", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("DoQuit"); return {};)),
             /* 19 */ M("SetConfigByName", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(-1);)),
             /* 20 */ M("GetNextConfig", {VT::Int32}, VT::Int32, FD_HANDLER({
+                           ++s.configQueries;
                            auto it = s.configs.upper_bound(a[0].toInt());
                            return Variant::fromInt(it == s.configs.end() ? -1 : it->first);
                        })),
