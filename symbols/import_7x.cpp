@@ -463,7 +463,7 @@ void COldSymbol::PlaceShapes(CEditSymbol& symbol, Point32 target, CSymbolEditHos
 {
     Point32 p = target;
     if (view) {
-        const double pitch = symbolSettings().grid * 1000;
+        const double pitch = view->GridSetting() * 1000;
         p = {SnapTo(p.x, pitch), SnapTo(p.y, pitch)};
     }
     Point32 t;

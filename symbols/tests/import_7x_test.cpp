@@ -313,6 +313,7 @@ public:
     std::unique_ptr<platform::DeviceContext> GetClientDC() override { return std::make_unique<platform::RecordingDC>(); }
     void InvalidateDeviceRect(const Rect32&, bool) override { ++invalidated; }
     bool SnapToGridSetting() const override { return true; }
+    double GridSetting() const override { return 1.0; } // a pitch of 1000
     Point32 SnapToGrid(Point32 p) const override
     {
         auto snap = [](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v / 500.0) * 500); };
@@ -323,7 +324,6 @@ public:
 
 TEST_F(Import7xTest, PlacingWithAViewSnapsToTheGrid)
 {
-    symbolSettings().grid = 1.0; // a pitch of 1000
     CEditSymbol e;
     e.AddShape(std::make_unique<CShapeRect>(Point32{130, -300}, 200, 300), false, nullptr);
     e.AddShape(std::make_unique<CEditPin>(Point32{530, 0}, 0), true, nullptr);
