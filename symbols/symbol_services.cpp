@@ -17,8 +17,16 @@ const SymbolSettings& SettingsOf(const platform::DeviceContext& dc)
 
 std::unique_ptr<platform::DeviceContext> CreateMeasuringDC() { return std::make_unique<platform::RecordingDC>(); }
 
-bool IsWindowsNT(const platform::DeviceContext& dc) { return SettingsOf(dc).platform == GraphicsPlatform::WindowsNT; }
-bool IsWindows9x(const platform::DeviceContext& dc) { return SettingsOf(dc).platform == GraphicsPlatform::Windows9x; }
+bool IsWindowsNT(const platform::DeviceContext& dc)
+{
+    return SettingsOf(dc).platform == GraphicsPlatform::WindowsNT;
+}
+
+bool IsWindows9x(const platform::DeviceContext& dc)
+{
+    return SettingsOf(dc).platform == GraphicsPlatform::Windows9x;
+}
+
 bool IsWin32s(const platform::DeviceContext& dc) { return SettingsOf(dc).platform == GraphicsPlatform::Win32s; }
 
 bool IsShiftKeyDown(const platform::DeviceContext& dc)
