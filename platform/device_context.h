@@ -301,6 +301,20 @@ QFont qfontFromLogFont(const LogFont& lf, double deviceHeight, double deviceWidt
 // data: a bad, short or oversized bitmap gives a null image.
 QImage imageFromDib(std::span<const std::uint8_t> bitmapInfo, std::span<const std::uint8_t> bits);
 
+// What the host drawing on a context wants of the figures drawn there (the
+// thinnest printing pen, colour printing, ...). Each library that draws on
+// contexts derives its own kind; the host owns it and lends it to the
+// contexts it makes.
+class DrawingSettings {
+public:
+    virtual ~DrawingSettings() = default;
+
+protected:
+    DrawingSettings() = default;
+    DrawingSettings(const DrawingSettings&) = default;
+    DrawingSettings& operator=(const DrawingSettings&) = default;
+};
+
 class DeviceContext {
 public:
     DeviceContext(const DeviceCaps& caps, bool printing, bool metafile);
@@ -315,6 +329,10 @@ public:
     bool isMetafile() const noexcept { return metafile_; }
     void setPrinting(bool on) noexcept { printing_ = on; }
     void setMetafile(bool on) noexcept { metafile_ = on; }
+    // The host's drawing settings (not owned); null: the drawing code's
+    // defaults.
+    const DrawingSettings* drawingSettings() const noexcept { return drawingSettings_; }
+    void setDrawingSettings(const DrawingSettings* settings) noexcept { drawingSettings_ = settings; }
 
     // Mapping: device = (logical - window origin) * viewport extent / window
     // extent + viewport origin, to the nearest integer. The metric modes set
@@ -531,6 +549,7 @@ private:
     DeviceCaps caps_;
     bool printing_ = false;
     bool metafile_ = false;
+    const DrawingSettings* drawingSettings_ = nullptr;
     State state_;
     std::vector<State> saved_;
 };

@@ -232,7 +232,7 @@ void CDravShape::Invalidate(CShapeView& view, DeviceContext* dc) const
 void CDravShape::SelectDrawTools(DeviceContext& dc, double scale, bool fill)
 {
     try {
-        const SymbolSettings& settings = symbolSettings();
+        const SymbolSettings& settings = SettingsOf(dc);
         std::int64_t width = m_penWidth;
         if (dc.isPrinting() && width < settings.minPrintLine)
             width = settings.minPrintLine;
@@ -241,7 +241,7 @@ void CDravShape::SelectDrawTools(DeviceContext& dc, double scale, bool fill)
         const platform::ColorRef color = blackAndWhite ? platform::rgb(0, 0, 0) : dc.currentPen().color;
 
         Pen pen;
-        if (IsWin32s() || dc.isMetafile())
+        if (IsWin32s(dc) || dc.isMetafile())
             pen = Pen::create(static_cast<std::uint32_t>(m_penStyle), deviceWidth, color);
         else if (m_penStyle != 0)
             pen = Pen::createExtended(platform::PS_COSMETIC | static_cast<std::uint32_t>(m_penStyle), 1, color);

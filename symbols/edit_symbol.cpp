@@ -428,8 +428,9 @@ void CEditSymbol::DrawMarkers(DeviceContext& dc, double scale, std::int32_t x0, 
     platform::Pen previousPen;
     platform::Brush previousBrush;
     if (printing) {
-        const std::int32_t width = symbolSettings().minPrintLine;
-        platform::Pen pen = symbolSettings().colorPrinting
+        const SymbolSettings& settings = SettingsOf(dc);
+        const std::int32_t width = settings.minPrintLine;
+        platform::Pen pen = settings.colorPrinting
                                 ? platform::Pen::create(dc.currentPen().style, width, dc.currentPen().color)
                                 : platform::Pen::create(platform::PS_SOLID, width, platform::rgb(0, 0, 0));
         previousPen = dc.selectPen(pen);

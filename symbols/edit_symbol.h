@@ -27,6 +27,9 @@ public:
     virtual bool SnapToGridSetting() const = 0;
     // A point in view logical units moved to the nearest grid point.
     virtual Point32 SnapToGrid(Point32 p) const = 0;
+    // The grid setting of the preferences (the 7.x import snaps to multiples
+    // of it x 1000).
+    virtual double GridSetting() const = 0;
 };
 
 // What an undo record says happened.

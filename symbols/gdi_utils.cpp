@@ -95,7 +95,7 @@ std::int64_t absDiff(std::int32_t a, std::int32_t b) { return std::llabs(static_
 
 void SafeRectangle(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
-    if (IsWindowsNT() || (inRange(left) && inRange(top) && inRange(right) && inRange(bottom))) {
+    if (IsWindowsNT(dc) || (inRange(left) && inRange(top) && inRange(right) && inRange(bottom))) {
         thinOrFigure(dc, left, top, right, bottom, absDiff(top, bottom) < kThinRectangle,
                      absDiff(right, left) < kThinRectangle, [&] { dc.rectangle(left, top, right, bottom); });
         return;
@@ -112,7 +112,7 @@ void SafeRectangle(DeviceContext& dc, std::int32_t left, std::int32_t top, std::
 void SafeRoundRect(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                    std::int32_t cornerWidth, std::int32_t cornerHeight)
 {
-    if (IsWindowsNT() || (inRange(left) && inRange(top) && inRange(right) && inRange(bottom))) {
+    if (IsWindowsNT(dc) || (inRange(left) && inRange(top) && inRange(right) && inRange(bottom))) {
         thinOrFigure(dc, left, top, right, bottom, absDiff(top, bottom) < kThinRectangle,
                      absDiff(right, left) < kThinRectangle,
                      [&] { dc.roundRect(left, top, right, bottom, cornerWidth, cornerHeight); });
@@ -172,7 +172,7 @@ void SafeRoundRectAsPolygon(DeviceContext& dc, std::int32_t left, std::int32_t t
 void SafeFillRect(DeviceContext& dc, const Rect32& rect, const platform::Brush* brush)
 {
     const platform::Brush use = brush ? *brush : dc.currentBrush();
-    if (IsWindowsNT() || (inRange(rect.left) && inRange(rect.top) && inRange(rect.right) && inRange(rect.bottom))) {
+    if (IsWindowsNT(dc) || (inRange(rect.left) && inRange(rect.top) && inRange(rect.right) && inRange(rect.bottom))) {
         dc.fillRect(rect, use);
         return;
     }
@@ -224,7 +224,7 @@ void SafeLine(DeviceContext& dc, std::int32_t x1, std::int32_t y1, std::int32_t 
               std::int32_t y3)
 {
     const bool second = x3 > 0 && y3 < 0;
-    if (IsWindowsNT() || (inRange(x1) && inRange(y1) && inRange(x2) && inRange(y2) && inRange(x3) && inRange(y3))) {
+    if (IsWindowsNT(dc) || (inRange(x1) && inRange(y1) && inRange(x2) && inRange(y2) && inRange(x3) && inRange(y3))) {
         dc.moveTo(x1, y1);
         dc.lineTo(x2, y2);
         if (second)
@@ -256,7 +256,7 @@ int EllipseSegmentCount(std::int32_t left, std::int32_t top, std::int32_t right,
 
 void SafeEllipse(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
-    if (IsWindowsNT() || (inRange(left) && inRange(top) && inRange(right) && inRange(bottom))) {
+    if (IsWindowsNT(dc) || (inRange(left) && inRange(top) && inRange(right) && inRange(bottom))) {
         dc.ellipse(left, top, right, bottom);
         return;
     }
@@ -333,7 +333,7 @@ void SafeArc(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_
              std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd)
 {
     const std::int32_t v[8] = {left, top, right, bottom, xStart, yStart, xEnd, yEnd};
-    if (IsWindowsNT() || std::all_of(std::begin(v), std::end(v), [](std::int32_t c) { return inRange(c); })) {
+    if (IsWindowsNT(dc) || std::all_of(std::begin(v), std::end(v), [](std::int32_t c) { return inRange(c); })) {
         dc.arc(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
         return;
     }
@@ -531,7 +531,7 @@ void SafePolygon(DeviceContext& dc, const Point32* points, std::size_t count, bo
 {
     if (!points)
         count = 0;
-    if (IsWindowsNT() || count == 0 || std::all_of(points, points + count, [](const Point32& p) { return inBox(p); })) {
+    if (IsWindowsNT(dc) || count == 0 || std::all_of(points, points + count, [](const Point32& p) { return inBox(p); })) {
         if (closed)
             dc.polygon(points, count);
         else
@@ -591,7 +591,7 @@ void SafePolyBezier(DeviceContext& dc, const Point32* points, std::size_t count)
 {
     if (!points || count < 4 || points[0] == points[3])
         return;
-    if (IsWindowsNT() || std::all_of(points, points + 4, [](const Point32& p) { return inBox(p); })) {
+    if (IsWindowsNT(dc) || std::all_of(points, points + 4, [](const Point32& p) { return inBox(p); })) {
         dc.polyBezier(points, count);
         return;
     }
@@ -612,7 +612,7 @@ std::vector<std::int32_t> tabStopsFor(DeviceContext& dc)
 
 void SafeTextOut(DeviceContext& dc, std::int32_t x, std::int32_t y, std::string_view text)
 {
-    if (IsWindowsNT() || (inRange(x) && inRange(y))) {
+    if (IsWindowsNT(dc) || (inRange(x) && inRange(y))) {
         if (text.find('\t') != std::string_view::npos) {
             const auto stops = tabStopsFor(dc);
             dc.tabbedTextOut(x, y, text, stops, x);
@@ -629,7 +629,7 @@ void SafeTextOut(DeviceContext& dc, std::int32_t x, std::int32_t y, std::string_
 
 std::int32_t SafeDrawText(DeviceContext& dc, std::string_view text, Rect32& rect, std::uint32_t format)
 {
-    if (IsWindowsNT() || (inRange(rect.left) && inRange(rect.top) && inRange(rect.right) && inRange(rect.bottom)))
+    if (IsWindowsNT(dc) || (inRange(rect.left) && inRange(rect.top) && inRange(rect.right) && inRange(rect.bottom)))
         return dc.drawText(text, rect, format);
     ReducedMapping reduced(dc, ReducedMapping::FontStep);
     Rect32 r{reduce(rect.left), reduce(rect.top), reduce(rect.right), reduce(rect.bottom)};
@@ -644,7 +644,7 @@ int SafeStretchDIBits(DeviceContext& dc, std::int32_t x, std::int32_t y, std::in
                       std::uint32_t usage, std::uint32_t rop)
 {
     const std::int64_t yh = static_cast<std::int64_t>(y) - height, xw = static_cast<std::int64_t>(x) + width;
-    if (IsWindowsNT() || (inRange(x) && inRange(yh) && inRange(xw) && inRange(y)))
+    if (IsWindowsNT(dc) || (inRange(x) && inRange(yh) && inRange(xw) && inRange(y)))
         return dc.stretchDIBits(x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits, bitmapInfo, usage, rop);
     ReducedMapping reduced(dc, ReducedMapping::None);
     return dc.stretchDIBits(reduce(x), reduce(y), reduce(width), reduce(height), srcX, srcY, srcWidth, srcHeight,

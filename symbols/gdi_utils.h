@@ -3,11 +3,11 @@
 // extents, cubic Bezier evaluation and flattening).
 //
 // On the NT family every wrapper calls the device context's primitive
-// directly. On the 16-bit graphics engines (symbolSettings().platform) a
-// figure with a coordinate outside -32767..32766 is drawn in MM_LOMETRIC with
-// coordinates, pen width, font height and corner sizes multiplied by 0.1,
-// clamped or clipped to -32768..32767; figures that still do not fit are
-// replaced by polylines or polygons computed here.
+// directly. On the 16-bit graphics engines (the platform of the settings lent
+// to the context) a figure with a coordinate outside -32767..32766 is drawn
+// in MM_LOMETRIC with coordinates, pen width, font height and corner sizes
+// multiplied by 0.1, clamped or clipped to -32768..32767; figures that still
+// do not fit are replaced by polylines or polygons computed here.
 #pragma once
 
 #include "platform/device_context.h"

@@ -463,7 +463,7 @@ void COldSymbol::PlaceShapes(CEditSymbol& symbol, Point32 target, CSymbolEditHos
 {
     Point32 p = target;
     if (view) {
-        const double pitch = symbolSettings().grid * 1000;
+        const double pitch = view->GridSetting() * 1000;
         p = {SnapTo(p.x, pitch), SnapTo(p.y, pitch)};
     }
     Point32 t;
@@ -579,7 +579,7 @@ bool COldSymbol::ReadControlFiles(const std::string& drawingPath, COldControlsCl
 }
 
 bool COldSymbol::ConvertDrawing(const std::string& path, std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols,
-                                COldControlsClient* client)
+                                COldControlsClient* client, int& labelsNamed)
 {
     if (!ReadControlFiles(path, client)) {
         const int answer = platform::messages().show(
@@ -593,13 +593,12 @@ bool COldSymbol::ConvertDrawing(const std::string& path, std::map<std::string, s
         ShowMessage(" Reading Dravmont7.x drawing file failed. ");
         return false;
     }
-    return ConvertDrawingBytes(*file, symbols);
+    return ConvertDrawingBytes(*file, symbols, labelsNamed);
 }
 
 bool COldSymbol::ConvertDrawingBytes(const std::vector<std::uint8_t>& file,
-                                     std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols)
+                                     std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols, int& labelsNamed)
 {
-    static int labelCount = 0; // counted over the whole program run
     Reader in{file};
     int groundCount = 0;
     bool more = true;
@@ -660,7 +659,7 @@ bool COldSymbol::ConvertDrawingBytes(const std::vector<std::uint8_t>& file,
         }
         if (hasPoint && !name.empty() && symbol && code != "w") {
             if (code == "a")
-                name = "Label" + std::to_string(++labelCount);
+                name = "Label" + std::to_string(++labelsNamed);
             if (code != "o") {
                 m_positions[name] = point;
                 m_pinNodes[name] = entry.nodes;

@@ -66,11 +66,13 @@ public:
     // The drawing's ".cir" and ".cnt" control text handed to the set-up server.
     bool ReadControlFiles(const std::string& drawingPath, COldControlsClient* client);
     // Reads a 7.x drawing into this object's maps and the caller's map of
-    // part name to symbol.
+    // part name to symbol. Labels are named Label1, Label2, ... after the
+    // labelsNamed before them, a count the caller keeps over the program's
+    // run.
     bool ConvertDrawing(const std::string& path, std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols,
-                        COldControlsClient* client);
+                        COldControlsClient* client, int& labelsNamed);
     bool ConvertDrawingBytes(const std::vector<std::uint8_t>& file,
-                             std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols);
+                             std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols, int& labelsNamed);
 
     // Lookups for the drawing's conversion.
     std::string LookupString(const std::string& name) const;

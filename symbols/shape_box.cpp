@@ -133,7 +133,7 @@ void CBoxShape::Drag(DeviceContext& dc, double scale, std::int32_t x0, std::int3
 {
     if (handle < 0 || handle > 4)
         return;
-    if (handle != 0 && ShiftConstrains(handle) && IsShiftKeyDown()) {
+    if (handle != 0 && ShiftConstrains(handle) && IsShiftKeyDown(dc)) {
         DragConstrained(dc, scale, x0, y0, dx, dy, handle, first, commit);
         return;
     }

@@ -142,7 +142,7 @@ void CShapeLine::Drag(DeviceContext& dc, double scale, std::int32_t x0, std::int
 {
     if (handle < 0 || handle > 2)
         return;
-    if ((handle == 1 || handle == 2) && IsShiftKeyDown() && (dx != 0 || dy != 0 || commit)) {
+    if ((handle == 1 || handle == 2) && IsShiftKeyDown(dc) && (dx != 0 || dy != 0 || commit)) {
         DragConstrained(dc, scale, x0, y0, dx, dy, handle, first, commit);
         return;
     }
@@ -294,6 +294,18 @@ std::size_t CShapeLine::WriteTransferRecord(std::vector<std::uint8_t>* out) cons
     return 32;
 }
 
+namespace {
+// Whether the context the area is converted with (the given one, or else the
+// view's own) draws for a Windows 9x engine, whose wide lines reach further.
+bool DrawsOnWindows9x(CShapeView& view, const DeviceContext* dc)
+{
+    if (dc)
+        return IsWindows9x(*dc);
+    const std::unique_ptr<DeviceContext> own = view.GetClientDC();
+    return own && IsWindows9x(*own);
+}
+} // namespace
+
 void CShapeLine::Invalidate(CShapeView& view, DeviceContext* dc) const
 {
     Rect32 r = GetBoundingRect();
@@ -303,7 +315,7 @@ void CShapeLine::Invalidate(CShapeView& view, DeviceContext* dc) const
     }
     const double zoom = view.GetZoom();
     double grow = (m_penWidth / 2.0) * zoom;
-    if (IsWindows9x())
+    if (DrawsOnWindows9x(view, dc))
         grow += 100 * zoom;
     InvalidateSymbolRect(view, dc, r, grow);
 }

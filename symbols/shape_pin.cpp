@@ -99,7 +99,7 @@ void CShapePin::DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::i
         return;
     const bool validCode = orientation >= 0 && orientation <= 8 && orientation != 4;
     const Point32 pos = validCode ? PlacePoint(x0, y0, scale, orientation, m_origin.x, m_origin.y) : Point32{x0, y0};
-    const SymbolSettings& settings = symbolSettings();
+    const SymbolSettings& settings = SettingsOf(dc);
     const double dot = settings.connectionDotSize;
     std::int32_t e = 0;
     if (state == 0)
@@ -109,7 +109,7 @@ void CShapePin::DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::i
     else
         e = TruncToInt(40 * dot * scale);
     e = std::max(e, TruncToInt(40 * dot));
-    if (!IsWindowsNT()) {
+    if (!IsWindowsNT(dc)) {
         const std::int64_t l = static_cast<std::int64_t>(pos.x) - e, r = static_cast<std::int64_t>(pos.x) + e;
         const std::int64_t b = static_cast<std::int64_t>(pos.y) - e, t = static_cast<std::int64_t>(pos.y) + e;
         if (l < -32768 || r > 32767 || b < -32768 || t > 32767)

@@ -147,6 +147,11 @@ bool PointInPolygonWinding(const std::vector<Point32>& polygon, std::int64_t x, 
 
 bool CShapePolyGn::HitTest(std::int32_t x, std::int32_t y, double scale) const
 {
+    return HitTest(x, y, scale, GraphicsPlatform::WindowsNT);
+}
+
+bool CShapePolyGn::HitTest(std::int32_t x, std::int32_t y, double scale, GraphicsPlatform engine) const
+{
     if (scale <= 0 || m_vertices.size() < 3)
         return false;
     if (!InGrownBounds(x, y, TruncToInt(100 / scale)))
@@ -154,7 +159,7 @@ bool CShapePolyGn::HitTest(std::int32_t x, std::int32_t y, double scale) const
     try {
         std::vector<Point32> copy = m_vertices;
         std::int64_t px = static_cast<std::int64_t>(x) - m_origin.x, py = static_cast<std::int64_t>(y) - m_origin.y;
-        if (!IsWindowsNT()) {
+        if (engine != GraphicsPlatform::WindowsNT) {
             auto inBox = [](std::int64_t v) { return v >= -32768 && v <= 32767; };
             auto allIn = [&] {
                 return inBox(px) && inBox(py) &&

@@ -36,7 +36,10 @@ public:
     std::unique_ptr<CDravShape> Duplicate() const override;
     void Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
               bool keepTools) override;
+    // Hit tests answer as on the NT engine; the second form gives the answer
+    // of another engine (the 16-bit ones halve far coordinates first).
     bool HitTest(std::int32_t x, std::int32_t y, double scale) const override;
+    bool HitTest(std::int32_t x, std::int32_t y, double scale, GraphicsPlatform engine) const;
     void SwapGeometry(CDravShape& other) override;
     std::size_t WriteTransferRecord(std::vector<std::uint8_t>* out) const override;
     void WriteEdif(int level, std::ostream& out, bool closed) const override;

@@ -271,7 +271,7 @@ std::string CShapeText::LineText(std::size_t i) const
 
 void CShapeText::MeasureLines(DeviceContext& dc)
 {
-    double scale = symbolSettings().currentViewScale;
+    double scale = SettingsOf(dc).viewScale;
     if (!(scale > 0))
         scale = 1.0;
     FontScope font(dc, scaledFont(m_font, scale), true);
@@ -305,7 +305,7 @@ void CShapeText::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
     const int p = orientation <= 3 ? orientation : orientation - 1;
     const int r = static_cast<int>(((static_cast<std::int64_t>(p) + m_orientation) % 4 + 4) % 4);
     f.escapement = r * 900;
-    if (IsWindows9x() && dc.isPrinting() && f.escapement > 0)
+    if (IsWindows9x(dc) && dc.isPrinting() && f.escapement > 0)
         f.escapement = 3600 - f.escapement;
     const platform::LogFont oldFont = dc.selectFont(f);
     const int oldBk = dc.setBkMode(platform::TRANSPARENT);

@@ -134,7 +134,7 @@ void CVertexShape::Drag(DeviceContext& dc, double scale, std::int32_t x0, std::i
 {
     if (handle > 0 && static_cast<std::size_t>(handle) > m_vertices.size())
         return;
-    if (handle > 0 && IsShiftKeyDown()) {
+    if (handle > 0 && IsShiftKeyDown(dc)) {
         DragConstrained(dc, scale, x0, y0, dx, dy, handle, first, commit);
         return;
     }

@@ -183,7 +183,7 @@ void CDravSymbol::DrawPins(DeviceContext& dc, double scale, std::int32_t x0, std
                            int connectionCount, const std::int32_t* nodes, const std::int32_t* connected,
                            CSymbolNodeTable* drawing, bool selectedOnly)
 {
-    const bool blackBrush = dc.isPrinting() && !symbolSettings().colorPrinting;
+    const bool blackBrush = dc.isPrinting() && !SettingsOf(dc).colorPrinting;
     platform::Brush previous;
     if (blackBrush)
         previous = dc.selectBrush(platform::Brush::solid(platform::rgb(0, 0, 0)));

@@ -8,35 +8,30 @@
 
 namespace symbols {
 
-namespace {
-SymbolSettings& settingsInstance()
+const SymbolSettings& SettingsOf(const platform::DeviceContext& dc)
 {
-    static SymbolSettings s;
-    return s;
-}
-} // namespace
-
-SymbolSettings& symbolSettings() { return settingsInstance(); }
-
-void resetSymbolSettings() { settingsInstance() = SymbolSettings{}; }
-
-std::unique_ptr<platform::DeviceContext> CreateMeasuringDC()
-{
-    const auto& f = symbolSettings().measuringDC;
-    if (f) {
-        if (auto dc = f())
-            return dc;
-    }
-    return std::make_unique<platform::RecordingDC>();
+    static const SymbolSettings defaults;
+    const auto* lent = dynamic_cast<const SymbolSettings*>(dc.drawingSettings());
+    return lent ? *lent : defaults;
 }
 
-bool IsWindowsNT() { return symbolSettings().platform == GraphicsPlatform::WindowsNT; }
-bool IsWindows9x() { return symbolSettings().platform == GraphicsPlatform::Windows9x; }
-bool IsWin32s() { return symbolSettings().platform == GraphicsPlatform::Win32s; }
+std::unique_ptr<platform::DeviceContext> CreateMeasuringDC() { return std::make_unique<platform::RecordingDC>(); }
 
-bool IsShiftKeyDown()
+bool IsWindowsNT(const platform::DeviceContext& dc)
 {
-    const auto& f = symbolSettings().shiftKeyDown;
+    return SettingsOf(dc).platform == GraphicsPlatform::WindowsNT;
+}
+
+bool IsWindows9x(const platform::DeviceContext& dc)
+{
+    return SettingsOf(dc).platform == GraphicsPlatform::Windows9x;
+}
+
+bool IsWin32s(const platform::DeviceContext& dc) { return SettingsOf(dc).platform == GraphicsPlatform::Win32s; }
+
+bool IsShiftKeyDown(const platform::DeviceContext& dc)
+{
+    const auto& f = SettingsOf(dc).shiftKeyDown;
     return f ? f() : false;
 }
 

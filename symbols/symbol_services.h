@@ -1,8 +1,9 @@
 // What the shape classes need from the programs that host them: the drawing
-// preferences ("MinPrintLine", colour printing, the connection-dot size), the
-// current view's scale, the keyboard state during drags, the platform test
-// that decides how coordinates are limited, and the view that a shape
-// invalidates. The hosts fill these in; the defaults serve tests and tools.
+// settings ("MinPrintLine", colour printing, the connection-dot size, the
+// view's scale, the keyboard state during drags, the graphics engine that
+// decides how coordinates are limited), and the view that a shape
+// invalidates. A host owns its settings and lends them to the device contexts
+// it draws on; a context without any draws with the defaults.
 #pragma once
 
 #include "platform/device_context.h"
@@ -30,43 +31,35 @@ enum class GraphicsPlatform {
     Win32s,
 };
 
-// Library-wide settings read while drawing. Only the user-interface thread
-// reads and writes them.
-struct SymbolSettings {
+// The drawing settings of a host. The user-interface thread that draws with
+// them is the only one that changes them.
+struct SymbolSettings : platform::DrawingSettings {
     // "MinPrintLine" of the "Preferences" section: the thinnest pen used
     // when printing, in 0.01 mm.
     std::int32_t minPrintLine = 25;
     // The print preview's "Print Co&lor" check box.
     bool colorPrinting = false;
-    // The scale factor of the current drawing view (1.0 when there is none).
-    double currentViewScale = 1.0;
+    // The scale factor of the view that draws (1.0 when there is none).
+    double viewScale = 1.0;
     // The drawing's connection-dot size factor.
     double connectionDotSize = 1.0;
-    // The grid setting of the preferences (a double; the 7.x import snaps to
-    // multiples of it x 1000).
-    double grid = 1.0;
     // Whether the Shift key is held down (asked during drags). None: never.
     std::function<bool()> shiftKeyDown;
-    // A desktop device context for measuring texts (the host gives one over
-    // the screen); none: a recording context with fixed metrics.
-    std::function<std::unique_ptr<platform::DeviceContext>()> measuringDC;
     GraphicsPlatform platform = GraphicsPlatform::WindowsNT;
 };
 
-// The settings in force.
-SymbolSettings& symbolSettings();
+// The settings lent to the context, or the defaults when it has none.
+const SymbolSettings& SettingsOf(const platform::DeviceContext& dc);
 
-// Puts the settings back to their defaults (tests).
-void resetSymbolSettings();
-
-// A device context for measuring texts.
+// A device context for measuring texts: a recording context with fixed
+// metrics, so that measured boxes do not depend on the screen.
 std::unique_ptr<platform::DeviceContext> CreateMeasuringDC();
 
-// Platform tests.
-bool IsWindowsNT();
-bool IsWindows9x();
-bool IsWin32s();
-bool IsShiftKeyDown();
+// Platform tests of the settings in force on a context.
+bool IsWindowsNT(const platform::DeviceContext& dc);
+bool IsWindows9x(const platform::DeviceContext& dc);
+bool IsWin32s(const platform::DeviceContext& dc);
+bool IsShiftKeyDown(const platform::DeviceContext& dc);
 
 // Rectangle helpers. A y-up rectangle has top greater than bottom.
 // The point-in-rectangle test for ordinary (top below bottom) and y-up

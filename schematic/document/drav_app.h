@@ -83,6 +83,10 @@ public:
     // The minimum printing line width (0.01 mm).
     std::int32_t& MinPrintLineWidth() { return m_minPrintLineWidth; }
 
+    // The labels of converted 7.x drawings named so far in this run (Label1,
+    // Label2, ...: a later conversion goes on from here).
+    int& ConvertedLabelCount() { return m_convertedLabelCount; }
+
     platform::LogFont& OpLabelFont() { return m_opLabelFont; }
     DspSettings& Dsp() { return m_dsp; }
 
@@ -103,6 +107,7 @@ private:
     bool m_autosaveSuppressed = false;
     bool m_openingHierarchical = false;
     std::int32_t m_minPrintLineWidth = 0;
+    int m_convertedLabelCount = 0;
     platform::LogFont m_opLabelFont = DefaultOpLabelFont();
     DspSettings m_dsp;
     // Last, so that the drawings the default shell opened close while

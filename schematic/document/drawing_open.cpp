@@ -172,7 +172,8 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
     }
     symbols::COldSymbol reader;
     std::map<std::string, std::unique_ptr<symbols::CEditSymbol>> oldSymbols;
-    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, nullptr))
+    int& labelsNamed = App().ConvertedLabelCount();
+    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, nullptr, labelsNamed))
         return false;
     CDravPage* page = m_pages.front().get();
     CDravLayer* layer = page->FindLayer(0);

@@ -110,7 +110,7 @@ void DrawOp(CDravLabel& l, const OpLabelData& op, DeviceContext& dc, double scal
     const Rect32 r = l.CalcBoundingRect();
     Rect32 s{dx + symbols::TruncToInt(r.left * scale), dy + symbols::TruncToInt(r.top * scale),
              dx + symbols::TruncToInt(r.right * scale), dy + symbols::TruncToInt(r.bottom * scale)};
-    if (!symbols::IsWindowsNT() && COPLabel::SegmentOutOfRange(s.left, s.top, s.right, s.bottom)) {
+    if (!symbols::IsWindowsNT(dc) && COPLabel::SegmentOutOfRange(s.left, s.top, s.right, s.bottom)) {
         auto clamp = [](std::int32_t& v) { v = v > 32766 ? 32767 : (v < -32767 ? -32768 : v); };
         clamp(s.left);
         clamp(s.top);

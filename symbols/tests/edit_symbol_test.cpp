@@ -318,8 +318,9 @@ TEST_F(EditSymbolTest, MarkersPrintWithTheMinimumLineWidth)
     e.SetMarker(0, 0, true, nullptr, nullptr);
     e.SetMarker(1000, 0, false, nullptr, nullptr);
     e.m_startMarker->m_selected = true;
-    symbolSettings().minPrintLine = 40;
+    settings.minPrintLine = 40;
     platform::RecordingDC printer;
+    lend(printer);
     printer.setPrinting(true);
     e.DrawMarkers(printer, 1.0, 0, 0, false);
     bool widePen = false;

@@ -14,7 +14,12 @@ namespace {
 
 class GdiUtilsTest : public shapetest::ShapeTest {
 protected:
-    void win9x() { symbolSettings().platform = GraphicsPlatform::Windows9x; }
+    // Draws on dc as a Windows 9x engine does.
+    void win9x(RecordingDC& dc)
+    {
+        settings.platform = GraphicsPlatform::Windows9x;
+        lend(dc);
+    }
 };
 
 TEST_F(GdiUtilsTest, ThinRectanglesBecomeLines)
@@ -38,8 +43,8 @@ TEST_F(GdiUtilsTest, ThinRectanglesBecomeLines)
 
 TEST_F(GdiUtilsTest, ReducedRectangleOn16BitEngines)
 {
-    win9x();
     RecordingDC dc;
+    win9x(dc);
     dc.setMapMode(platform::MM_HIMETRIC);
     dc.selectPen(platform::Pen::create(platform::PS_SOLID, 50, 0));
     dc.clear();
@@ -56,7 +61,7 @@ TEST_F(GdiUtilsTest, ReducedRectangleOn16BitEngines)
     EXPECT_EQ(dc.mapMode(), platform::MM_HIMETRIC);
 
     // On the NT family the same figure is drawn as it is.
-    symbolSettings().platform = GraphicsPlatform::WindowsNT;
+    settings.platform = GraphicsPlatform::WindowsNT;
     dc.clear();
     SafeRectangle(dc, 0, 0, 40000, -100);
     EXPECT_EQ(dc.log(), std::vector<std::string>{"Rectangle 0 0 40000 -100"});
@@ -71,7 +76,7 @@ TEST_F(GdiUtilsTest, SafeLineDrawsASecondSegmentOnlyForSheetPoints)
     SafeLine(dc, 10, -10, 50, -50, 100, -100);
     EXPECT_EQ(figureCalls(dc), (std::vector<std::string>{"MoveTo 10 -10", "LineTo 50 -50", "LineTo 100 -100"}));
 
-    win9x();
+    win9x(dc);
     dc.clear();
     SafeLine(dc, 0, 0, 400000, -200000);
     // Reduced to (40000, -20000), then clipped at x = 32767 along the line.
@@ -123,7 +128,7 @@ TEST_F(GdiUtilsTest, BezierFlattening)
     const Point32 same[4] = {{0, 0}, {100, 100}, {200, 100}, {0, 0}};
     RecordingDC dc;
     SafePolyBezier(dc, same, 4);
-    win9x();
+    win9x(dc);
     SafePolyBezier(dc, same, 4);
     EXPECT_TRUE(dc.log().empty()); // start = end: nothing on any platform
 
@@ -171,8 +176,8 @@ TEST_F(GdiUtilsTest, EllipseFallbackSegmentCounts)
 
 TEST_F(GdiUtilsTest, ReducedTextAndBitmaps)
 {
-    win9x();
     RecordingDC dc;
+    win9x(dc);
     dc.setMapMode(platform::MM_HIMETRIC);
     platform::LogFont f;
     f.height = -300;

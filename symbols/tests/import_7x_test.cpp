@@ -313,6 +313,7 @@ public:
     std::unique_ptr<platform::DeviceContext> GetClientDC() override { return std::make_unique<platform::RecordingDC>(); }
     void InvalidateDeviceRect(const Rect32&, bool) override { ++invalidated; }
     bool SnapToGridSetting() const override { return true; }
+    double GridSetting() const override { return 1.0; } // a pitch of 1000
     Point32 SnapToGrid(Point32 p) const override
     {
         auto snap = [](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v / 500.0) * 500); };
@@ -323,7 +324,6 @@ public:
 
 TEST_F(Import7xTest, PlacingWithAViewSnapsToTheGrid)
 {
-    symbolSettings().grid = 1.0; // a pitch of 1000
     CEditSymbol e;
     e.AddShape(std::make_unique<CShapeRect>(Point32{130, -300}, 200, 300), false, nullptr);
     e.AddShape(std::make_unique<CEditPin>(Point32{530, 0}, 0), true, nullptr);
@@ -390,7 +390,8 @@ TEST_F(Import7xTest, DrawingConversion)
 
     COldSymbol reader;
     std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
-    ASSERT_TRUE(reader.ConvertDrawingBytes(f.b, symbols));
+    int labelsNamed = 0;
+    ASSERT_TRUE(reader.ConvertDrawingBytes(f.b, symbols, labelsNamed));
     EXPECT_EQ(symbols.count("R1"), 1u);
     EXPECT_EQ(symbols.count("D1"), 1u);
     EXPECT_EQ(symbols.count("Rx"), 1u);
@@ -415,13 +416,20 @@ TEST_F(Import7xTest, DrawingConversion)
     EXPECT_EQ(vec, (Point32{254, 0})); // the polyline's second vertex
     EXPECT_EQ(reader.LookupIntAt("0", 0), 3);
     EXPECT_FALSE(reader.GetWire(1, pos, vec));
-    // Labels are renamed with a running count.
-    bool label = false;
-    for (const auto& [name, symbol] : symbols)
-        label = label || name.rfind("Label", 0) == 0;
-    EXPECT_TRUE(label);
     EXPECT_EQ(symbols.at("R1")->m_pins.size(), 2u);
     EXPECT_EQ(&symbols.at("R1")->m_pins[0]->runtimeClass(), &CShapePin::kClass);
+
+    // Labels are renamed with the count their caller keeps: a later
+    // conversion with the same count goes on, one with its own starts again.
+    EXPECT_EQ(symbols.count("Label1"), 1u);
+    EXPECT_EQ(labelsNamed, 1);
+    std::map<std::string, std::unique_ptr<CEditSymbol>> later, elsewhere;
+    ASSERT_TRUE(COldSymbol().ConvertDrawingBytes(f.b, later, labelsNamed));
+    EXPECT_EQ(later.count("Label2"), 1u);
+    int ownCount = 0;
+    ASSERT_TRUE(COldSymbol().ConvertDrawingBytes(f.b, elsewhere, ownCount));
+    EXPECT_EQ(elsewhere.count("Label1"), 1u);
+    EXPECT_EQ(labelsNamed, 2);
 }
 
 TEST_F(Import7xTest, ControlFiles)
@@ -453,12 +461,13 @@ TEST_F(Import7xTest, ControlFiles)
     COldSymbol other;
     messages.answer(platform::id::No);
     std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
-    EXPECT_FALSE(other.ConvertDrawing(dir.file("none.dwg"), symbols, &client));
+    int labelsNamed = 0;
+    EXPECT_FALSE(other.ConvertDrawing(dir.file("none.dwg"), symbols, &client, labelsNamed));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to find some files.\r\nDo you want to continue with partial conversion?");
     EXPECT_EQ(messages.shown[0].caption, "Reading Control Files");
     messages.answer(platform::id::Yes);
-    EXPECT_FALSE(other.ConvertDrawing(dir.file("none.dwg"), symbols, &client));
+    EXPECT_FALSE(other.ConvertDrawing(dir.file("none.dwg"), symbols, &client, labelsNamed));
     EXPECT_EQ(messages.shown.back().text, " Reading Dravmont7.x drawing file failed. ");
 }
 
@@ -520,7 +529,8 @@ TEST_F(Import7xTest, DamagedInputNeverCrashes)
         }
         COldSymbol drawing;
         std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
-        EXPECT_TRUE(drawing.ConvertDrawingBytes(bytes, symbols));
+        int labelsNamed = 0;
+        EXPECT_TRUE(drawing.ConvertDrawingBytes(bytes, symbols, labelsNamed));
     }
 }
 

@@ -293,8 +293,9 @@ TEST_F(ShapeDrawTest, PenSetUpOnScreenAndWhenPrinting)
         {true, true, 1.0, "SelectExtPen style=0x10200 width=25 color=0000FF"},
     };
     for (const Case& c : cases) {
-        symbolSettings().colorPrinting = c.color;
+        settings.colorPrinting = c.color;
         RecordingDC dc(platform::DeviceCaps{}, c.printing, false);
+        lend(dc);
         dc.selectPen(red);
         dc.clear();
         rect.Draw(dc, c.scale, 0, 0, 0, false);
@@ -304,9 +305,10 @@ TEST_F(ShapeDrawTest, PenSetUpOnScreenAndWhenPrinting)
     }
 
     // Black-and-white printing: background fill becomes white or black.
-    symbolSettings().colorPrinting = false;
+    settings.colorPrinting = false;
     for (bool whiteBackground : {true, false}) {
         RecordingDC dc(platform::DeviceCaps{}, true, false);
+        lend(dc);
         dc.selectBrush(platform::Brush::solid(whiteBackground ? platform::rgb(255, 255, 255) : platform::rgb(0, 0, 200)));
         dc.clear();
         rect.Draw(dc, 1.0, 0, 0, 0, false);
@@ -314,14 +316,41 @@ TEST_F(ShapeDrawTest, PenSetUpOnScreenAndWhenPrinting)
                   whiteBackground ? "SelectBrush style=0 color=FFFFFF" : "SelectBrush style=0 color=000000");
     }
     // A larger "MinPrintLine" raises printed widths.
-    symbolSettings().minPrintLine = 40;
+    settings.minPrintLine = 40;
     RecordingDC dc(platform::DeviceCaps{}, true, false);
+    lend(dc);
     rect.Draw(dc, 1.0, 0, 0, 0, false);
     EXPECT_EQ(dc.log()[0], "SelectExtPen style=0x10200 width=40 color=000000");
     // Metafiles get plain pens.
     RecordingDC meta(platform::DeviceCaps{}, false, true);
     rect.Draw(meta, 1.0, 0, 0, 0, false);
     EXPECT_EQ(meta.log()[0], "SelectPen style=0 width=10 color=000000");
+}
+
+TEST_F(ShapeDrawTest, EachHostPrintsWithItsOwnSettings)
+{
+    // Two hosts print the same rectangle, each on contexts lent its own
+    // settings; a context lent none prints with the defaults.
+    SymbolSettings colour, mono;
+    colour.colorPrinting = true;
+    colour.minPrintLine = 60;
+    CShapeRect rect(Point32{0, 0}, 1000, 1000);
+    rect.m_penWidth = 10;
+    const platform::Pen red = platform::Pen::create(platform::PS_SOLID, 0, platform::rgb(255, 0, 0));
+    auto printedPen = [&](const SymbolSettings* host) {
+        RecordingDC printer(platform::DeviceCaps{}, true, false);
+        printer.setDrawingSettings(host);
+        printer.selectPen(red);
+        printer.clear();
+        rect.Draw(printer, 1.0, 0, 0, 0, false);
+        return printer.log().empty() ? std::string() : printer.log()[0];
+    };
+    const std::string colourPen = "SelectExtPen style=0x10200 width=60 color=0000FF";
+    const std::string monoPen = "SelectExtPen style=0x10200 width=25 color=000000";
+    EXPECT_EQ(printedPen(&colour), colourPen);
+    EXPECT_EQ(printedPen(&mono), monoPen);
+    EXPECT_EQ(printedPen(nullptr), monoPen);
+    EXPECT_EQ(printedPen(&colour), colourPen); // the other host's printing changed nothing here
 }
 
 TEST_F(ShapeDrawTest, ArrowHeads)
@@ -386,7 +415,8 @@ TEST_F(ShapeDrawTest, HiddenPinsAndPinStates)
     RecordingDC printer(platform::DeviceCaps{}, true, false);
     pin.DrawPin(printer, 1.0, 0, 0, 0, 1, nullptr, false);
     EXPECT_EQ(figureCalls(printer), std::vector<std::string>{"Ellipse -40 40 40 -40"});
-    symbolSettings().minPrintLine = 100; // dots grow to 1.5 x MinPrintLine when printing
+    settings.minPrintLine = 100; // dots grow to 1.5 x MinPrintLine when printing
+    lend(printer);
     printer.clear();
     pin.DrawPin(printer, 1.0, 0, 0, 0, 1, nullptr, false);
     EXPECT_EQ(figureCalls(printer), std::vector<std::string>{"Ellipse -150 150 150 -150"});

@@ -24,12 +24,13 @@ class ShapeEditTest : public shapetest::ShapeTest {
 protected:
     void shift(bool down)
     {
-        symbolSettings().shiftKeyDown = [down] { return down; };
+        settings.shiftKeyDown = [down] { return down; };
     }
     // A whole drag: first call, a move, and the commit.
     void drag(CDravShape& s, int handle, std::int32_t dx, std::int32_t dy)
     {
         RecordingDC dc;
+        lend(dc);
         s.Drag(dc, 1.0, 0, 0, 0, dx / 2, dy / 2, handle, true, false);
         s.Drag(dc, 1.0, 0, 0, 0, dx, dy, handle, false, false);
         s.Drag(dc, 1.0, 0, 0, 0, dx, dy, handle, false, true);
@@ -249,6 +250,20 @@ TEST_F(ShapeEditTest, Invalidation)
     line.m_penWidth = 1400; // heads grow the area by 4000 units
     line.Invalidate(view, nullptr);
     EXPECT_LT(view.invalidated[1].left, bare.left - 100);
+
+    // On a Windows 9x engine, told by the view's own context or by the one
+    // given, a line's area grows further.
+    settings.platform = GraphicsPlatform::Windows9x;
+    view.lent = &settings;
+    line.Invalidate(view, nullptr);
+    EXPECT_LT(view.invalidated[2].left, view.invalidated[1].left);
+    EXPECT_GT(view.invalidated[2].right, view.invalidated[1].right);
+    view.lent = nullptr;
+    RecordingDC given;
+    given.setMapMode(platform::MM_HIMETRIC);
+    lend(given);
+    line.Invalidate(view, &given);
+    EXPECT_EQ(view.invalidated[3], view.invalidated[2]);
 }
 
 TEST_F(ShapeEditTest, OldSymbolRecords)

@@ -92,11 +92,12 @@ TEST_F(ShapeHitTest, ClosedShapes)
     // Far vertices: the 16-bit engines halve the coordinates first.
     CShapePolyGn big(Point32{0, 0}, std::vector<Point32>{{0, 0}, {40000, 0}, {40000, 40000}, {0, 40000}}, true);
     EXPECT_TRUE(big.HitTest(20000, 20000, 1.0));
-    symbolSettings().platform = GraphicsPlatform::Windows9x;
-    EXPECT_TRUE(big.HitTest(20000, 20000, 1.0));
-    EXPECT_FALSE(big.HitTest(-50, 20000, 1.0));
+    constexpr GraphicsPlatform win9x = GraphicsPlatform::Windows9x;
+    EXPECT_TRUE(big.HitTest(20000, 20000, 1.0, win9x));
+    EXPECT_FALSE(big.HitTest(-50, 20000, 1.0, win9x));
     CShapePolyGn huge(Point32{0, 0}, std::vector<Point32>{{0, 0}, {1000000, 0}, {0, 1000000}}, true);
-    EXPECT_FALSE(huge.HitTest(10, 10, 1.0)); // still out of range after four halvings
+    EXPECT_FALSE(huge.HitTest(10, 10, 1.0, win9x)); // still out of range after four halvings
+    EXPECT_TRUE(huge.HitTest(10, 10, 1.0));         // the NT engine takes it as it is
 }
 
 TEST_F(ShapeHitTest, CurvesBitmapsTextsAndPins)

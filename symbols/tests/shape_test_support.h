@@ -1,4 +1,4 @@
-// Helpers shared by the shape tests: settings reset per test, a recording
+// Helpers shared by the shape tests: settings made per test, a recording
 // message service, a view double, and byte builders for expected records.
 #pragma once
 
@@ -21,17 +21,12 @@ namespace shapetest {
 using platform::Point32;
 using platform::Rect32;
 
-// Resets the library settings before and after each test.
+// Fresh drawing settings per test, lent to the contexts a test draws on.
 class ShapeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        symbols::resetSymbolSettings();
-    }
-    void TearDown() override
-    {
-        symbols::resetSymbolSettings();
-    }
+    // Lends the test's settings to the context.
+    void lend(platform::DeviceContext& dc) const { dc.setDrawingSettings(&settings); }
+    symbols::SymbolSettings settings;
     platform::ScopedRecordingMessages messages;
 };
 
@@ -101,11 +96,15 @@ public:
     double zoom = 1.0;
     Point32 scroll{};
     std::vector<Rect32> invalidated;
+    // The settings the view lends its own contexts (none: the defaults).
+    const symbols::SymbolSettings* lent = nullptr;
     double GetZoom() const override { return zoom; }
     Point32 GetScrollPosition() const override { return scroll; }
     std::unique_ptr<platform::DeviceContext> GetClientDC() override
     {
-        return std::make_unique<platform::RecordingDC>();
+        auto dc = std::make_unique<platform::RecordingDC>();
+        dc->setDrawingSettings(lent);
+        return dc;
     }
     void InvalidateDeviceRect(const Rect32& r, bool) override { invalidated.push_back(r); }
 };
