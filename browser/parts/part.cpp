@@ -35,10 +35,9 @@ std::vector<std::uint32_t> FirstClassKeys(const Part::SharedKeyList& list, const
     return keys;
 }
 
-// The profile entry of the label template of the part's class.
-std::string LabelTemplateEntry(const Part& part) { return "Tmpl_" + std::string(part.runtimeClass().name()); }
-
 } // namespace
+
+std::string LabelTemplateEntry(const Part& part) { return "Tmpl_" + std::string(part.runtimeClass().name()); }
 
 void ApplyLabelTemplate(std::vector<std::uint32_t>& keys, const std::string& savedTemplate)
 {

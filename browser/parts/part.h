@@ -362,6 +362,8 @@ protected:
 // template: the tab-ended fields up to the first empty one; a field that is
 // not a row index is passed over. A longer list keeps its tail.
 void ApplyLabelTemplate(std::vector<std::uint32_t>& keys, const std::string& savedTemplate);
+// The profile entry of the label template of the part's class.
+std::string LabelTemplateEntry(const Part& part);
 
 // Value markers.
 bool IsUnsetValue(const std::string& text) noexcept; // "", "-" or "unknown"

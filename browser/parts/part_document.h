@@ -47,7 +47,7 @@ using ProfileReader = std::function<std::string(const std::string& entry)>;
 // reader, and what a part outside any document reads.
 std::string ReadEditorPreferences(const std::string& entry);
 
-// A label key list that the parts of a class share in one document.
+// The label key lists of one document, by the class whose parts share each.
 using ClassKeyLists = std::map<const platform::RuntimeClass*, std::vector<std::uint32_t>>;
 
 class PartDocument {

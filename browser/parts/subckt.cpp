@@ -283,7 +283,7 @@ std::vector<std::uint32_t>* xSubckt::GetClassKeys() const { return &rowLabelKeys
 
 void xSubckt::BeginLabelKeysFromEditorTemplate()
 {
-    ApplyLabelTemplate(rowLabelKeys_, ReadEditorPreferences("Tmpl_" + std::string(runtimeClass().name())));
+    ApplyLabelTemplate(rowLabelKeys_, ReadEditorPreferences(LabelTemplateEntry(*this)));
 }
 
 void xSubckt::serialize(platform::Archive& ar)
