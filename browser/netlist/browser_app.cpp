@@ -16,7 +16,6 @@ void CBrowserApp::Start()
         return;
     started_ = true;
     Load();
-    InitClassKeyLists();
 }
 
 bool CBrowserApp::IsLiveDocument(const SpiceDoc* doc) const

@@ -44,7 +44,7 @@ public:
     // ",", then "-,", then the non-empty recent entries, each followed by ",".
     std::string PreferredPartsText() const;
     // The library's start, done for the first browser object: the lists are
-    // read and the part classes get their key lists.
+    // read.
     void Start();
     // The editor's preferred-parts menu last handed to a document.
     EditorMenu* preferredPartsMenu = nullptr;

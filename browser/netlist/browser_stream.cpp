@@ -196,11 +196,7 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
                                          "browser data with an unreadable version \"" + versionText + "\"");
         BrowserDataVersion() = static_cast<std::int32_t>(v);
     }
-    {
-        // Every part read asks the profile for its class's label template.
-        PreferencesReadScope preferences;
-        Serialize(ar);
-    }
+    Serialize(ar);
     if (ar.isLoading()) {
         SwitchConfig(currentConfigNumber);
         RestoreOptimizeValues();

@@ -91,27 +91,6 @@ const char* ValidationText(int code)
     }
 }
 
-void InitClassKeyLists()
-{
-    struct Kind {
-        char letter;
-        int variant;
-    };
-    static const Kind kinds[] = {{'A', 0}, {'B', 0}, {'C', 0}, {'D', 0}, {'E', 0}, {'E', 2}, {'F', 0}, {'G', 0},
-                                 {'G', 2}, {'H', 0}, {'I', 0}, {'J', 0}, {'K', 0}, {'L', 0}, {'M', 0}, {'O', 0},
-                                 {'Q', 0}, {'R', 0}, {'S', 0}, {'T', 0}, {'U', 0}, {'V', 0}, {'W', 0}, {'X', 0},
-                                 {'X', 2}, {'Y', 0}, {'Y', 3}, {'Y', 4}, {'Y', 6}, {'Z', 0}};
-    for (const Kind& k : kinds)
-        if (auto part = CreatePartForLetter(k.letter, k.variant))
-            if (auto* keys = part->GetClassKeys())
-                *keys = {0, 1};
-    // Sources and the voltage, current and power test points keep key 0 only.
-    for (const Kind& k : {Kind{'V', 0}, Kind{'Y', 0}, Kind{'Y', 3}, Kind{'Y', 4}})
-        if (auto part = CreatePartForLetter(k.letter, k.variant))
-            if (auto* keys = part->GetClassKeys())
-                *keys = {0};
-}
-
 // ---- construction ----------------------------------------------------------
 
 SpiceDoc::SpiceDoc(CBrowserApp& app) : app_(app)

@@ -335,9 +335,6 @@ std::int32_t VersionForFormat(std::int32_t format);
 // The ".param" statement of a configuration (the override when set).
 std::string BuildParamStatement(SpiceDoc& doc, int config);
 
-// At library start: the class key list of every part class.
-void InitClassKeyLists();
-
 // Case-blind equality, natural comparison.
 bool StrEqualNoCase(const std::string& a, const std::string& b);
 int CompareNatural(const std::string& a, const std::string& b);

@@ -33,11 +33,7 @@ Behavioral::Behavioral()
 const PartPropertyEntry* Behavioral::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Behavioral::GetModelTable() const { return kEmptyModelTable; }
 
-std::vector<std::uint32_t>* Behavioral::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Behavioral::ClassKeyList() const { return {&kClass}; }
 
 void Behavioral::serialize(platform::Archive& ar)
 {

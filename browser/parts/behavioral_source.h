@@ -13,7 +13,7 @@ public:
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     int DoLabel(const std::string& caption) override;
     void GetNetlistText(std::string& out, int runIndex) override;
     void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;

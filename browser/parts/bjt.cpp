@@ -91,11 +91,7 @@ void qBJT::serialize(platform::Archive& ar) { Active::serialize(ar); }
 const PartPropertyEntry* qBJT::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* qBJT::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* qBJT::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList qBJT::ClassKeyList() const { return {&kClass}; }
 
 void qBJT::UpdateModelKind() { SetKindByVariant("NPN", "PNP"); }
 

@@ -48,11 +48,7 @@ void Capacitor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
 const PartPropertyEntry* Capacitor::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Capacitor::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Capacitor::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Capacitor::ClassKeyList() const { return {&kClass}; }
 
 } // namespace browser
 

@@ -100,6 +100,7 @@ AcodeModel::AcodeModel()
     letter = 'A';
     sheetTitle.clear();
     InitPart("Code Model Properties");
+    BeginLabelKeysFromEditorTemplate();
     modelIndex = -1;
     currentIndex = -1;
     referencePrefix.assign(1, 'A');

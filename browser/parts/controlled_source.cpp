@@ -144,11 +144,7 @@ void controlledSource::ParseInstanceLine(const std::string& statement, int count
     void Class::serialize(platform::Archive& ar) { controlledSource::serialize(ar); }                \
     const PartPropertyEntry* Class::GetInstanceTable() const { return kInstanceTable; }               \
     const PartPropertyEntry* Class::GetModelTable() const { return kEmptyModelTable; }                \
-    std::vector<std::uint32_t>* Class::GetClassKeys() const                                          \
-    {                                                                                                \
-        static std::vector<std::uint32_t> keys;                                                      \
-        return &keys;                                                                                \
-    }
+    Part::SharedKeyList Class::ClassKeyList() const { return {&kClass}; }
 
 #define KORVALEN_VOLTAGE_CONTROLLED_TABLE(Class, RefDes)                                               \
     const PartPropertyEntry Class::kInstanceTable[] = {                                              \

@@ -35,7 +35,7 @@ protected:
         void serialize(platform::Archive& ar) override;                       \
         const PartPropertyEntry* GetInstanceTable() const override;           \
         const PartPropertyEntry* GetModelTable() const override;              \
-        std::vector<std::uint32_t>* GetClassKeys() const override;            \
+        SharedKeyList ClassKeyList() const override;                          \
         static const PartPropertyEntry kInstanceTable[];
 
 KORVALEN_CONTROLLED_SOURCE_CLASS(eSource)

@@ -68,11 +68,7 @@ void Diode::serialize(platform::Archive& ar) { Active::serialize(ar); }
 const PartPropertyEntry* Diode::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Diode::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Diode::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Diode::ClassKeyList() const { return {&kClass}; }
 
 void Diode::InitFailureModes()
 {

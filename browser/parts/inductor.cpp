@@ -37,10 +37,6 @@ void Inductor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
 const PartPropertyEntry* Inductor::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Inductor::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Inductor::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Inductor::ClassKeyList() const { return {&kClass}; }
 
 } // namespace browser

@@ -12,7 +12,7 @@ public:
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
 
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];

@@ -78,11 +78,7 @@ void Jfet::serialize(platform::Archive& ar) { Active::serialize(ar); }
 const PartPropertyEntry* Jfet::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Jfet::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Jfet::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Jfet::ClassKeyList() const { return {&kClass}; }
 
 void Jfet::UpdateModelKind() { SetKindByVariant("NJF", "PJF"); }
 

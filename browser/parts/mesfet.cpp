@@ -56,11 +56,7 @@ void zMesFet::serialize(platform::Archive& ar) { Active::serialize(ar); }
 const PartPropertyEntry* zMesFet::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* zMesFet::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* zMesFet::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList zMesFet::ClassKeyList() const { return {&kClass}; }
 
 void zMesFet::UpdateModelKind() { SetKindByVariant("NMF", "PMF"); }
 

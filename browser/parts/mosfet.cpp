@@ -161,11 +161,7 @@ int MosFet::GetExtraName(std::string&, int) { return 0; }
 
 const PartPropertyEntry* MosFet::GetInstanceTable() const { return kInstanceTable; }
 
-std::vector<std::uint32_t>* MosFet::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList MosFet::ClassKeyList() const { return {&kClass}; }
 
 const char* MosFet::TypeTextForVariant() const
 {

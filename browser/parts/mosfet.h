@@ -19,7 +19,7 @@ public:
     int GetExtraName(std::string& text, int number) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     void UpdateModelKind() override;
     void OnModelLevelChanged() override;
     void ParseModelText(const std::string& text, const PartPropertyEntry* table, Model& model,

@@ -29,11 +29,7 @@ void Mutual::serialize(platform::Archive& ar) { Passive::serialize(ar); }
 const PartPropertyEntry* Mutual::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Mutual::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Mutual::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Mutual::ClassKeyList() const { return {&kClass}; }
 
 } // namespace browser
 

@@ -27,7 +27,41 @@ std::string_view NameBefore(const char* name, std::string_view stops) noexcept
     return at == std::string_view::npos ? s : s.substr(0, at);
 }
 
+// A class's label key list as a document begins it.
+std::vector<std::uint32_t> FirstClassKeys(const Part::SharedKeyList& list, const std::string& savedTemplate)
+{
+    std::vector<std::uint32_t> keys = list.nameOnly ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{0, 1};
+    ApplyLabelTemplate(keys, savedTemplate);
+    return keys;
+}
+
 } // namespace
+
+std::string LabelTemplateEntry(const Part& part) { return "Tmpl_" + std::string(part.runtimeClass().name()); }
+
+void ApplyLabelTemplate(std::vector<std::uint32_t>& keys, const std::string& savedTemplate)
+{
+    const std::size_t lastTab = savedTemplate.rfind('\t');
+    if (lastTab == std::string::npos)
+        return;
+    std::size_t pos = 0;
+    std::size_t position = 0;
+    while (pos <= lastTab) {
+        const std::size_t tab = savedTemplate.find('\t', pos);
+        const std::string field = savedTemplate.substr(pos, tab - pos);
+        if (field.empty())
+            break;
+        char* end = nullptr;
+        const long v = std::strtol(field.c_str(), &end, 10);
+        if (end != field.c_str() && v >= 0 && v < 0x10000) {
+            if (keys.size() <= position)
+                keys.resize(position + 1);
+            keys[position] = static_cast<std::uint32_t>(v);
+            ++position;
+        }
+        pos = tab + 1;
+    }
+}
 
 // ---- table helpers --------------------------------------------------------
 
@@ -73,34 +107,6 @@ Part::~Part() = default;
 void Part::InitPart(const std::string& displayName)
 {
     sheetTitle = displayName + " Properties";
-    if (std::vector<std::uint32_t>* keys = GetClassKeys()) {
-        if (keys->empty())
-            *keys = {0, 1};
-        if (runtimeClass().name() != "xSubckt") {
-            std::string entry = "Tmpl_" + std::string(runtimeClass().name());
-            std::string saved = ReadPreferencesProfile(entry);
-            std::size_t lastTab = saved.rfind('\t');
-            if (lastTab != std::string::npos) {
-                std::size_t pos = 0;
-                std::size_t position = 0;
-                while (pos <= lastTab) {
-                    std::size_t tab = saved.find('\t', pos);
-                    std::string field = saved.substr(pos, tab - pos);
-                    if (field.empty())
-                        break;
-                    char* end = nullptr;
-                    long v = std::strtol(field.c_str(), &end, 10);
-                    if (end != field.c_str() && v >= 0 && v < 0x10000) {
-                        if (keys->size() <= position)
-                            keys->resize(position + 1);
-                        (*keys)[position] = static_cast<std::uint32_t>(v);
-                        ++position;
-                    }
-                    pos = tab + 1;
-                }
-            }
-        }
-    }
     const PartPropertyEntry* table = GetInstanceTable();
     instanceRowCount = CountTableRows(table);
     modelNameRow = instanceRowCount;
@@ -180,7 +186,18 @@ int Part::GetNextNode(std::string& family, std::string& node, int after)
 int Part::GetExtraName(std::string&, int) { return 0; }
 const PartPropertyEntry* Part::GetInstanceTable() const { return nullptr; }
 const PartPropertyEntry* Part::GetModelTable() const { return nullptr; }
-std::vector<std::uint32_t>* Part::GetClassKeys() const { return nullptr; }
+std::vector<std::uint32_t>* Part::GetClassKeys() const
+{
+    const SharedKeyList list = ClassKeyList();
+    if (!list.sharedBy || !document)
+        return nullptr;
+    auto [entry, made] = document->classKeyLists().try_emplace(list.sharedBy);
+    if (made)
+        entry->second = FirstClassKeys(list, document->ReadPreferencesProfile(LabelTemplateEntry(*this)));
+    return &entry->second;
+}
+
+Part::SharedKeyList Part::ClassKeyList() const { return {}; }
 
 const std::string& Part::GetProperty(int key, const ValueList& list) const
 {
@@ -399,14 +416,16 @@ int Part::GetNodeRow(int ordinal) const
     return instanceRowCount;
 }
 
-const std::vector<std::uint32_t>& Part::LabelKeys() const
+std::vector<std::uint32_t> Part::LabelKeys() const
 {
-    static const std::vector<std::uint32_t> none;
     if (!labelKeys.empty())
         return labelKeys;
     if (const std::vector<std::uint32_t>* keys = GetClassKeys())
         return *keys;
-    return none;
+    const SharedKeyList list = ClassKeyList();
+    if (document || !list.sharedBy)
+        return {};
+    return FirstClassKeys(list, ReadEditorPreferences(LabelTemplateEntry(*this)));
 }
 
 void Part::SetRefDes(const std::string& text)

@@ -140,7 +140,20 @@ public:
     // far less than a cast through the class tree.
     virtual xSubckt* AsSubcircuit() noexcept { return nullptr; }
     virtual xSubAssy* AsSubAssembly() noexcept { return nullptr; }
+    // The label key list the part's class shares in the part's document; null
+    // outside a document and for classes without one. A document makes a
+    // class's list when a part first asks: the class's first keys,
+    // overwritten by the "Tmpl_<class>" template of the document's profile
+    // (of the class of the part that asked).
     virtual std::vector<std::uint32_t>* GetClassKeys() const;
+    // Which label key list the parts of a class share in a document.
+    struct SharedKeyList {
+        // The class whose parts share the list; null: the class has none.
+        const platform::RuntimeClass* sharedBy = nullptr;
+        // The list begins with the name alone, else with name and value.
+        bool nameOnly = false;
+    };
+    virtual SharedKeyList ClassKeyList() const;
     virtual const std::string& GetProperty(int key, const ValueList& list) const;
     virtual std::string GetUnitsText(int selector, const ValueList& list) const;
     virtual void SetProperty(int key, ValueList& list, const std::string& text);
@@ -186,7 +199,10 @@ public:
     void SetRefDes(const std::string& text);
     int GetNodeRow(int ordinal) const;
     Model* GetModel() const; // the shared record, or null
-    const std::vector<std::uint32_t>& LabelKeys() const;
+    // The keys the label shows: the part's own, else its class's list in its
+    // document, else (outside a document) the list a document of the
+    // editor's profile would begin with.
+    std::vector<std::uint32_t> LabelKeys() const;
 
     // ---- netlist text (part_netlist.cpp) ----
     std::string GetModelText();
@@ -348,6 +364,13 @@ protected:
     // the line ends first.
     bool ReadRefDesAndNodes(const char*& cursor, int count);
 };
+
+// Overwrites keys from the start with the row indexes of a saved label
+// template: the tab-ended fields up to the first empty one; a field that is
+// not a row index is passed over. A longer list keeps its tail.
+void ApplyLabelTemplate(std::vector<std::uint32_t>& keys, const std::string& savedTemplate);
+// The profile entry of the label template of the part's class.
+std::string LabelTemplateEntry(const Part& part);
 
 // Value markers.
 bool IsUnsetValue(const std::string& text) noexcept; // "", "-" or "unknown"

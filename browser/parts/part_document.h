@@ -11,7 +11,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace platform {
+class RuntimeClass;
+}
 
 namespace browser {
 
@@ -36,6 +41,15 @@ struct ProbeRunState {
     std::string probeSources;
 };
 
+// Reads a "Preferences" value of a profile (label templates "Tmpl_<class>").
+using ProfileReader = std::function<std::string(const std::string& entry)>;
+// The schematic editor's profile: what a document reads when it is given no
+// reader, and what a part outside any document reads.
+std::string ReadEditorPreferences(const std::string& entry);
+
+// The label key lists of one document, by the class whose parts share each.
+using ClassKeyLists = std::map<const platform::RuntimeClass*, std::vector<std::uint32_t>>;
+
 class PartDocument {
 public:
     virtual ~PartDocument() = default;
@@ -45,6 +59,17 @@ public:
     // property index: filled by its tolerance substitution and emptied by
     // Part::GetToleranceLines.
     std::vector<std::string>& toleranceDefinitions() { return toleranceDefinitions_; }
+
+    // The profile the document's parts take their label templates from;
+    // none: the schematic editor's. Give it before the parts ask.
+    void SetProfileReader(ProfileReader reader) { profileReader_ = std::move(reader); }
+    std::string ReadPreferencesProfile(const std::string& entry) const
+    {
+        return profileReader_ ? profileReader_(entry) : ReadEditorPreferences(entry);
+    }
+    // The label key lists of the part classes, by the class whose parts share
+    // each; Part::GetClassKeys makes a class's list on first use.
+    ClassKeyLists& classKeyLists() { return classKeyLists_; }
 
     // The part list: index = part id; entries may be null.
     virtual int partCount() const = 0;
@@ -120,6 +145,8 @@ private:
     ProbeRunState probeRunState_;
     std::vector<std::string> toleranceDefinitions_;
     std::map<std::string, int> subcktUses_;
+    ProfileReader profileReader_;
+    ClassKeyLists classKeyLists_;
 };
 
 // A document of its own parts and models.
@@ -177,23 +204,6 @@ std::int32_t& DrawingFormatLevel();
 // Extra precision of FormatSpiceValue in the browser library.
 inline constexpr int kLibraryDigits = 1;
 
-
-// Reads a "Preferences" value of the application profile (label templates
-// "Tmpl_<class>"). Replaceable for programs and tests; the default reads the
-// schematic editor's profile.
-using ProfileReader = std::function<std::string(const std::string& entry)>;
-void SetProfileReader(ProfileReader reader);
-std::string ReadPreferencesProfile(const std::string& entry);
-// While one lives, ReadPreferencesProfile reads each entry once and answers
-// again from what it read (a load creates a part object per stored part, and
-// the profile does not change in between). Scopes nest.
-class PreferencesReadScope {
-public:
-    PreferencesReadScope();
-    ~PreferencesReadScope();
-    PreferencesReadScope(const PreferencesReadScope&) = delete;
-    PreferencesReadScope& operator=(const PreferencesReadScope&) = delete;
-};
 
 // The install root in stored form with a trailing backslash.
 std::string GetInstallDir();

@@ -7,7 +7,6 @@
 #include "platform/text.h"
 
 #include <filesystem>
-#include <map>
 
 namespace browser {
 
@@ -29,63 +28,9 @@ std::int32_t& DrawingFormatLevel()
     return level;
 }
 
-namespace {
-
-// The profile reader and its read cache stay with the library: a part asks
-// for its class's label template while it is constructed, before any
-// document adopts it, and a program or test installs the reader once. The
-// cache holds values only while a PreferencesReadScope lives.
-ProfileReader& profileReader()
+std::string ReadEditorPreferences(const std::string& entry)
 {
-    static ProfileReader reader;
-    return reader;
-}
-
-struct PreferencesCache {
-    int scopes = 0;
-    std::map<std::string, std::string, std::less<>> values;
-};
-
-PreferencesCache& preferencesCache()
-{
-    static PreferencesCache cache;
-    return cache;
-}
-
-std::string ReadPreferencesUncached(const std::string& entry)
-{
-    if (profileReader())
-        return profileReader()(entry);
     return platform::getProfileString("Drav5", "Preferences", entry);
-}
-
-} // namespace
-
-void SetProfileReader(ProfileReader reader)
-{
-    profileReader() = std::move(reader);
-    preferencesCache().values.clear();
-}
-
-PreferencesReadScope::PreferencesReadScope() { ++preferencesCache().scopes; }
-
-PreferencesReadScope::~PreferencesReadScope()
-{
-    PreferencesCache& cache = preferencesCache();
-    if (--cache.scopes == 0)
-        cache.values.clear();
-}
-
-std::string ReadPreferencesProfile(const std::string& entry)
-{
-    PreferencesCache& cache = preferencesCache();
-    if (cache.scopes == 0)
-        return ReadPreferencesUncached(entry);
-    if (auto it = cache.values.find(entry); it != cache.values.end())
-        return it->second;
-    std::string value = ReadPreferencesUncached(entry);
-    cache.values.emplace(entry, value);
-    return value;
 }
 
 std::string GetInstallDir() { return platform::installRootStored(); }

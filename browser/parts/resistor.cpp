@@ -50,10 +50,6 @@ void Resistor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
 const PartPropertyEntry* Resistor::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Resistor::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Resistor::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList Resistor::ClassKeyList() const { return {&kClass}; }
 
 } // namespace browser

@@ -115,21 +115,13 @@ void ReplaceFirst(std::string& text, const std::string& target, const std::strin
 
 KORVALEN_IMPLEMENT_SERIAL(Source, Part, 0)
 
-Source::Source()
-{
-    std::vector<std::uint32_t>* keys = Source::GetClassKeys();
-    if (keys->empty())
-        keys->push_back(0);
-}
+Source::Source() = default;
 
 const PartPropertyEntry* Source::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* Source::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* Source::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+// Voltage and current sources share one list, which begins with the name.
+Part::SharedKeyList Source::ClassKeyList() const { return {&Source::kClass, true}; }
 
 void Source::serialize(platform::Archive& ar)
 {

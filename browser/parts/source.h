@@ -38,7 +38,7 @@ public:
 
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     int DoLabel(const std::string& caption) override;
     int EditSpecial(std::string& text, int row) override;
     void GetNetlistText(std::string& out, int runIndex) override;

@@ -281,6 +281,11 @@ int xSubckt::FindRowByName(const std::string& text) const
 const PartPropertyEntry* xSubckt::GetInstanceTable() const { return view_.data(); }
 std::vector<std::uint32_t>* xSubckt::GetClassKeys() const { return &rowLabelKeys_; }
 
+void xSubckt::BeginLabelKeysFromEditorTemplate()
+{
+    ApplyLabelTemplate(rowLabelKeys_, ReadEditorPreferences(LabelTemplateEntry(*this)));
+}
+
 void xSubckt::serialize(platform::Archive& ar)
 {
     Part::serialize(ar);
@@ -820,6 +825,7 @@ xSubAssy::xSubAssy()
     InitPart("SubAssembly");
     sheetTitle = "SubAssembly" + recorded;
     partTypeCode = 17;
+    BeginLabelKeysFromEditorTemplate();
 }
 
 void xSubAssy::serialize(platform::Archive& ar)

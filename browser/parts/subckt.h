@@ -109,6 +109,10 @@ protected:
     // Writes the X line with the given called name.
     void WriteLine(std::string& out, int run, const std::string& calledName, bool faultRuns);
     std::string NodesWithProbes(int run);
+    // The subcircuit kinds keep label keys of their own: a new part of a
+    // kind begins with the editor's template of its class (a load replaces
+    // them).
+    void BeginLabelKeysFromEditorTemplate();
 
     std::vector<Row> rows_;
     std::vector<PartPropertyEntry> view_;

@@ -74,17 +74,9 @@ const PartPropertyEntry* sVswitch::GetModelTable() const { return kModelTable; }
 const PartPropertyEntry* wIswitch::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* wIswitch::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* sVswitch::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList sVswitch::ClassKeyList() const { return {&kClass}; }
 
-std::vector<std::uint32_t>* wIswitch::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList wIswitch::ClassKeyList() const { return {&kClass}; }
 
 namespace {
 

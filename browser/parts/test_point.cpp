@@ -56,13 +56,6 @@ namespace {
 constexpr int kTestPointTypeCode = 107;
 const char* const kAnalysisNames[] = {"AC", "DC", "OP", "TRAN"};
 
-std::vector<std::uint32_t>* KeysWithName(std::vector<std::uint32_t>& keys)
-{
-    if (keys.empty())
-        keys.push_back(0);
-    return &keys;
-}
-
 bool IsUnsetName(const std::string& name) { return name.empty() || name == kNone || name == kUnknown; }
 
 std::string WithoutParentheses(std::string text)
@@ -104,7 +97,6 @@ void yTestPoint::InitTestPoint(const char* displayName)
         sheetTitle = title;
     }
     partTypeCode = kTestPointTypeCode;
-    GetClassKeys();
 }
 
 yTestPoint::yTestPoint() { InitTestPoint("Test Point"); }
@@ -170,26 +162,12 @@ const PartPropertyEntry* ypTestPoint::GetInstanceTable() const { return kInstanc
 const PartPropertyEntry* yixTestPoint::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* yTestPoint::GetModelTable() const { return kEmptyModelTable; }
 
-std::vector<std::uint32_t>* yTestPoint::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return KeysWithName(keys);
-}
-std::vector<std::uint32_t>* yipTestPoint::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return KeysWithName(keys);
-}
-std::vector<std::uint32_t>* ypTestPoint::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return KeysWithName(keys);
-}
-std::vector<std::uint32_t>* yixTestPoint::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return KeysWithName(keys);
-}
+// The voltage, current and power points label their name; the current
+// point of a subcircuit pin its name and value.
+Part::SharedKeyList yTestPoint::ClassKeyList() const { return {&kClass, true}; }
+Part::SharedKeyList yipTestPoint::ClassKeyList() const { return {&kClass, true}; }
+Part::SharedKeyList ypTestPoint::ClassKeyList() const { return {&kClass, true}; }
+Part::SharedKeyList yixTestPoint::ClassKeyList() const { return {&kClass}; }
 
 const platform::RuntimeClass* yixTestPoint::GetStaticRow(int drawingVersion) const
 {

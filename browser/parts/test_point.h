@@ -27,7 +27,7 @@ public:
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     std::string GetUnitsText(int selector, const ValueList& list) const override;
     void GetProbeText(std::string& text, int kind, int further, ProbeSaveList* saveTemplate) override;
     void ParseNetlistEntry(std::string& netlist, std::string& modelText) override;
@@ -57,7 +57,7 @@ public:
     yipTestPoint();
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     std::string GetUnitsText(int selector, const ValueList& list) const override;
     void GetProbeText(std::string& text, int kind, int further, ProbeSaveList* saveTemplate) override;
     void ParseNetlistEntry(std::string& netlist, std::string& modelText) override;
@@ -71,7 +71,7 @@ public:
     ypTestPoint();
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
 
     static const PartPropertyEntry kInstanceTable[];
 };
@@ -90,7 +90,7 @@ public:
     yixTestPoint();
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     void GetProbeText(std::string& text, int kind, int further, ProbeSaveList* saveTemplate) override;
     const platform::RuntimeClass* GetStaticRow(int drawingVersion) const override;
 

@@ -104,21 +104,9 @@ const PartPropertyEntry* oLossyLine::GetModelTable() const { return kModelTable;
 const PartPropertyEntry* uRCline::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* uRCline::GetModelTable() const { return kModelTable; }
 
-std::vector<std::uint32_t>* tLine::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
-std::vector<std::uint32_t>* oLossyLine::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
-std::vector<std::uint32_t>* uRCline::GetClassKeys() const
-{
-    static std::vector<std::uint32_t> keys;
-    return &keys;
-}
+Part::SharedKeyList tLine::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList oLossyLine::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList uRCline::ClassKeyList() const { return {&kClass}; }
 
 void tLine::GetNetlistText(std::string& out, int run)
 {

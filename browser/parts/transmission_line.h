@@ -22,7 +22,7 @@ public:
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     void GetNetlistText(std::string& out, int runIndex) override;
     static const PartPropertyEntry kInstanceTable[];
 };
@@ -34,7 +34,7 @@ public:
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];
 };
@@ -46,7 +46,7 @@ public:
     void serialize(platform::Archive& ar) override;
     const PartPropertyEntry* GetInstanceTable() const override;
     const PartPropertyEntry* GetModelTable() const override;
-    std::vector<std::uint32_t>* GetClassKeys() const override;
+    SharedKeyList ClassKeyList() const override;
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];
 };

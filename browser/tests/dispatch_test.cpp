@@ -203,19 +203,22 @@ TEST(BrowserInterface, LibraryIsCreatedByBothProgIdsAndUnloadsWhenNoObjectLives)
     ::dlclose(lib);
 }
 
-TEST(BrowserLibrary, StartSetsTheClassKeyLists)
+TEST(BrowserLibrary, DocumentsBeginWithTheClassKeyLists)
 {
     CBrowserApp app;
     PartBrowser b(app);
-    auto keys = [](char letter, int variant) {
-        auto part = CreatePartForLetter(letter, variant);
-        auto* list = part->GetClassKeys();
+    b.SetProfileReader([](const std::string&) { return std::string(); });
+    auto keys = [&b](char letter, int variant) {
+        Part* part = b.CreatePart(letter, variant);
+        auto* list = part ? part->GetClassKeys() : nullptr;
         return list ? *list : std::vector<std::uint32_t>{99};
     };
-    EXPECT_EQ(keys('R', 0), (std::vector<std::uint32_t>{0, 1}));
-    EXPECT_EQ(keys('X', 0), (std::vector<std::uint32_t>{0, 1}));
-    EXPECT_EQ(keys('V', 0), (std::vector<std::uint32_t>{0}));
-    EXPECT_EQ(keys('I', 0), (std::vector<std::uint32_t>{0}));
-    EXPECT_EQ(keys('Y', 0), (std::vector<std::uint32_t>{0}));
-    EXPECT_EQ(keys('Y', 4), (std::vector<std::uint32_t>{0}));
+    const struct {
+        char letter;
+        int variant;
+        std::vector<std::uint32_t> keys;
+    } cases[] = {{'R', 0, {0, 1}}, {'X', 0, {0, 1}}, {'E', 2, {0, 1}}, {'V', 0, {0}}, {'I', 0, {0}},
+                 {'Y', 0, {0}},    {'Y', 3, {0}},    {'Y', 4, {0}},    {'Y', 6, {0, 1}}, {'A', 0, {0, 1}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(keys(c.letter, c.variant), c.keys) << c.letter << c.variant;
 }

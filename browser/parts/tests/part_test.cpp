@@ -13,18 +13,17 @@ using namespace browser;
 
 namespace {
 
-// Label templates come from a map instead of the profile.
-class ProfileFixture : public ::testing::Test {
-protected:
-    void SetUp() override
+// A document whose label templates come from a map instead of the profile.
+struct ProfileDocument {
+    ProfileDocument()
     {
-        SetProfileReader([this](const std::string& entry) {
+        doc.SetProfileReader([this](const std::string& entry) {
             auto it = profile.find(entry);
             return it == profile.end() ? std::string() : it->second;
         });
     }
-    void TearDown() override { SetProfileReader(nullptr); }
     std::map<std::string, std::string> profile;
+    BasicPartDocument doc;
 };
 
 } // namespace
@@ -151,34 +150,75 @@ TEST(PartConstruction, PassiveFailureItems)
     EXPECT_EQ(c.faultsOn, 1);
 }
 
-TEST_F(ProfileFixture, LabelTemplatesFromTheProfile)
+TEST(PartLabel, LabelTemplatesFromTheProfile)
 {
-    Resistor plain;
-    EXPECT_EQ(*plain.GetClassKeys(), (std::vector<std::uint32_t>{0, 1}));
+    // Fields up to the last tab; non-numbers and numbers that are no row
+    // index are passed over; an empty field ends the template; the template
+    // overwrites the class's first keys from the start and keeps their tail.
+    const struct {
+        const char* savedTemplate;
+        std::vector<std::uint32_t> keys;
+    } cases[] = {
+        {nullptr, {0, 1}},
+        {"0\t8\tx\t13\ttrailing", {0, 8, 13}},
+        {"5\t", {5, 1}},
+        {"5\t\t9\t", {5, 1}},
+        {"-4\t99999\t7\t", {7, 1}},
+        {"3", {0, 1}},
+        {"3\t4", {3, 1}},
+    };
+    for (const auto& c : cases) {
+        ProfileDocument d;
+        if (c.savedTemplate)
+            d.profile["Tmpl_Resistor"] = c.savedTemplate;
+        Part& r = d.doc.Add(std::make_unique<Resistor>());
+        ASSERT_NE(r.GetClassKeys(), nullptr);
+        EXPECT_EQ(*r.GetClassKeys(), c.keys) << (c.savedTemplate ? c.savedTemplate : "no template");
+        EXPECT_EQ(r.LabelKeys(), c.keys);
+    }
+}
 
-    // Fields up to the last tab; non-numbers are passed over; the saved
-    // template overwrites from the start and longer lists keep their tail.
-    profile["Tmpl_Resistor"] = "0\t8\tx\t13\ttrailing";
-    Resistor r;
-    EXPECT_EQ(*r.GetClassKeys(), (std::vector<std::uint32_t>{0, 8, 13}));
-    profile["Tmpl_Resistor"] = "1\t";
-    Resistor r2;
-    EXPECT_EQ(*r2.GetClassKeys(), (std::vector<std::uint32_t>{1, 8, 13}));
-    profile["Tmpl_Resistor"] = "0\t\t9\t";
-    Resistor r3;
-    EXPECT_EQ(*r3.GetClassKeys(), (std::vector<std::uint32_t>{0, 8, 13})) << "an empty field ends the template";
-    profile["Tmpl_Resistor"] = "-4\t99999\t";
-    Resistor r4;
-    EXPECT_EQ(*r4.GetClassKeys(), (std::vector<std::uint32_t>{0, 8, 13})) << "no row index is taken from a bad number";
-    r4.GetClassKeys()->assign({0, 1});
+TEST(PartLabel, ClassKeyListsBelongToTheirDocument)
+{
+    ProfileDocument first;
+    ProfileDocument second;
+    first.profile["Tmpl_Resistor"] = "0\t8\t13\t";
+    second.profile["Tmpl_Resistor"] = "1\t";
+    Part& a = first.doc.Add(std::make_unique<Resistor>());
+    Part& a2 = first.doc.Add(std::make_unique<Resistor>());
+    Part& b = second.doc.Add(std::make_unique<Resistor>());
+    EXPECT_EQ(a.LabelKeys(), (std::vector<std::uint32_t>{0, 8, 13}));
+    EXPECT_EQ(b.LabelKeys(), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(a.GetClassKeys(), a2.GetClassKeys()) << "the parts of a class share their document's list";
 
-    // Voltage and current sources share one list.
-    profile["Tmpl_iSource"] = "0\t2\t";
-    VSource v;
-    iSource i;
+    a.GetClassKeys()->assign({0, 2});
+    EXPECT_EQ(a2.LabelKeys(), (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(b.LabelKeys(), (std::vector<std::uint32_t>{1, 1})) << "another document keeps its own list";
+    first.profile["Tmpl_Resistor"] = "4\t";
+    EXPECT_EQ(first.doc.Add(std::make_unique<Resistor>()).LabelKeys(), (std::vector<std::uint32_t>{0, 2}))
+        << "a document reads a class's template once";
+}
+
+TEST(PartLabel, SourcesShareOneListThatBeginsWithTheName)
+{
+    ProfileDocument d;
+    d.profile["Tmpl_iSource"] = "0\t2\t";
+    Part& i = d.doc.Add(std::make_unique<iSource>());
+    Part& v = d.doc.Add(std::make_unique<VSource>());
+    EXPECT_EQ(*i.GetClassKeys(), (std::vector<std::uint32_t>{0, 2})) << "the template of the class that asked first";
     EXPECT_EQ(v.GetClassKeys(), i.GetClassKeys());
-    EXPECT_EQ(*v.GetClassKeys(), (std::vector<std::uint32_t>{0, 2}));
-    v.GetClassKeys()->assign({0});
+
+    ProfileDocument plain;
+    EXPECT_EQ(plain.doc.Add(std::make_unique<VSource>()).LabelKeys(), (std::vector<std::uint32_t>{0}));
+}
+
+TEST(PartLabel, APartOutsideADocumentTakesItsClassDefault)
+{
+    Resistor r;
+    EXPECT_EQ(r.GetClassKeys(), nullptr);
+    EXPECT_EQ(r.LabelKeys(), (std::vector<std::uint32_t>{0, 1}));
+    r.labelKeys = {0, 3};
+    EXPECT_EQ(r.LabelKeys(), (std::vector<std::uint32_t>{0, 3})) << "a part's own keys come first";
 }
 
 TEST(PartLabel, LabelModes)

@@ -73,9 +73,11 @@ TEST(TestPoints, ClassesByVariant)
         int variant;
         const char* className;
         const char* units;
-    } cases[] = {{0, "yTestPoint", " volts"}, {1, "yTestPoint", " volts"}, {3, "yipTestPoint", " amps"},
-                 {7, "yipTestPoint", " amps"}, {4, "ypTestPoint", " watts"}, {8, "ypTestPoint", " watts"},
-                 {6, "yixTestPoint", " amps"}};
+        std::vector<std::uint32_t> labelKeys;
+    } cases[] = {{0, "yTestPoint", " volts", {0}},   {1, "yTestPoint", " volts", {0}},
+                 {3, "yipTestPoint", " amps", {0}},  {7, "yipTestPoint", " amps", {0}},
+                 {4, "ypTestPoint", " watts", {0}},  {8, "ypTestPoint", " watts", {0}},
+                 {6, "yixTestPoint", " amps", {0, 1}}};
     for (const auto& c : cases) {
         auto p = CreatePartForLetter('Y', c.variant);
         EXPECT_EQ(p->runtimeClass().name(), c.className);
@@ -88,7 +90,7 @@ TEST(TestPoints, ClassesByVariant)
         EXPECT_EQ(p->GetUnitsText(0, p->instanceValues), " mV");
         p->SetProperty(unitsRow, "-");
         EXPECT_EQ(p->GetUnitsText(0, p->instanceValues), "");
-        EXPECT_EQ(p->LabelKeys(), std::vector<std::uint32_t>{0});
+        EXPECT_EQ(p->LabelKeys(), c.labelKeys) << c.className;
     }
 }
 
