@@ -60,41 +60,6 @@ int ParseModelLevel(const char* text)
 
 namespace {
 
-struct TypeDefault {
-    const char* name;
-    const char* nmos;
-    const char* pmos;
-};
-
-const TypeDefault kSoiDefaults[] = {
-    {"vth0", "0.7", "-0.7"},   {"u0", "670", "250"},      {"aigc", "0.43", "0.31"},
-    {"aigsd", "0.43", "0.31"}, {"bigc", "0.054", "0.024"}, {"bigsd", "0.054", "0.024"},
-    {"cigc", "0.075", "0.030"}, {"cigsd", "0.075", "0.030"},
-};
-
-const TypeDefault kBsim4Defaults[] = {
-    {"aigc", "1.36e-2", "9.8e-3"}, {"aigs", "1.36e-2", "9.8e-3"}, {"aigd", "1.36e-2", "9.8e-3"},
-    {"aigsd", "1.36e-2", "9.8e-3"}, {"bigc", "1.71e-3", "7.59e-4"}, {"bigs", "1.71e-3", "7.59e-4"},
-    {"bigd", "1.71e-3", "7.59e-4"}, {"bigsd", "1.71e-3", "7.59e-4"}, {"cigc", "0.075", "0.03"},
-    {"cigs", "0.075", "0.03"},     {"cigd", "0.075", "0.03"},     {"cigsd", "0.075", "0.03"},
-    {"eu", "1.67", "1.0"},         {"vth0", "0.7", "-0.7"},       {"vddeot", "1.5", "-1.5"},
-    {"u0", "0.067", "0.25"},
-};
-
-// Writes the type's defaults into the rows of the table named in defaults.
-template <std::size_t N>
-void ApplyTypeDefaults(PartPropertyEntry* table, const TypeDefault (&defaults)[N], bool pmos)
-{
-    // The rows are looked up by exact name at every call: a few dozen
-    // comparisons, and nothing to keep between calls.
-    for (const TypeDefault& d : defaults)
-        for (int k = 0; !IsEndRow(table[k]); ++k)
-            if (table[k].name && std::strcmp(table[k].name, d.name) == 0) {
-                table[k].defaultText = pmos ? d.pmos : d.nmos;
-                break;
-            }
-}
-
 int FindRowNoCase(const PartPropertyEntry* table, const char* name)
 {
     for (int k = 0; table && !IsEndRow(table[k]); ++k)
@@ -173,12 +138,7 @@ const PartPropertyEntry* MosFet::GetModelTable() const
     // The type text follows the symbol variant at every fetch; the fetch is
     // logically const but keeps the part's type text current.
     const_cast<MosFet*>(this)->modelTypeText = TypeTextForVariant();
-    const bool pmos = modelTypeText == "PMOS";
-    if (modelLevel == 10)
-        ApplyTypeDefaults(MutableMosfetLevelTable(10), kSoiDefaults, pmos);
-    else if (modelLevel == 14)
-        ApplyTypeDefaults(MutableMosfetLevelTable(14), kBsim4Defaults, pmos);
-    return MosfetLevelTable(modelLevel);
+    return MosfetLevelTable(modelLevel, modelTypeText == "PMOS");
 }
 
 void MosFet::UpdateModelKind()

@@ -4,6 +4,11 @@
 // lists; edit with care.
 #include "browser/parts/mosfet_tables.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
 namespace browser {
 
 namespace {
@@ -929,7 +934,7 @@ const PartPropertyEntry kLevel9[] = {
     {nullptr, 0, 0, nullptr},
 };
 
-PartPropertyEntry gLevel10[] = {
+const PartPropertyEntry kLevel10[] = {
     {"Type", ptype::Number, pmode::ModelKind, "NMOS"},
     {"Level", ptype::Number, pmode::ModelKind, "10"},
     {"soiMod", ptype::Number, pmode::ModelKind, "0"},
@@ -1160,7 +1165,7 @@ PartPropertyEntry gLevel10[] = {
     {nullptr, 0, 0, nullptr},
 };
 
-PartPropertyEntry gLevel14[] = {
+const PartPropertyEntry kLevel14[] = {
     {"Type", ptype::Number, pmode::ModelKind, "NMOS"},
     {"Level", ptype::Number, pmode::ModelKind, "14"},
     {"MODEL CONTROL", ptype::Text, pmode::Separator, "PARAMETERS"},
@@ -1807,7 +1812,60 @@ const PartPropertyEntry kLevel8Binned[] = {
     {nullptr, 0, 0, nullptr},
 };
 
+// Defaults of levels 10 and 14 that depend on the channel type.
+struct TypeDefault {
+    const char* name;
+    const char* nmos;
+    const char* pmos;
+};
+
+const TypeDefault kSoiDefaults[] = {
+    {"vth0", "0.7", "-0.7"},   {"u0", "670", "250"},      {"aigc", "0.43", "0.31"},
+    {"aigsd", "0.43", "0.31"}, {"bigc", "0.054", "0.024"}, {"bigsd", "0.054", "0.024"},
+    {"cigc", "0.075", "0.030"}, {"cigsd", "0.075", "0.030"},
+};
+
+const TypeDefault kBsim4Defaults[] = {
+    {"aigc", "1.36e-2", "9.8e-3"}, {"aigs", "1.36e-2", "9.8e-3"}, {"aigd", "1.36e-2", "9.8e-3"},
+    {"aigsd", "1.36e-2", "9.8e-3"}, {"bigc", "1.71e-3", "7.59e-4"}, {"bigs", "1.71e-3", "7.59e-4"},
+    {"bigd", "1.71e-3", "7.59e-4"}, {"bigsd", "1.71e-3", "7.59e-4"}, {"cigc", "0.075", "0.03"},
+    {"cigs", "0.075", "0.03"},     {"cigd", "0.075", "0.03"},     {"cigsd", "0.075", "0.03"},
+    {"eu", "1.67", "1.0"},         {"vth0", "0.7", "-0.7"},       {"vddeot", "1.5", "-1.5"},
+    {"u0", "0.067", "0.25"},
+};
+
+// A copy of a level's table with the defaults of one channel type written
+// into the rows they name (the first row of each name).
+template <std::size_t N, std::size_t M>
+std::array<PartPropertyEntry, N> WithTypeDefaults(const PartPropertyEntry (&base)[N], const TypeDefault (&defaults)[M],
+                                                  bool pmos)
+{
+    std::array<PartPropertyEntry, N> table{};
+    std::copy(std::begin(base), std::end(base), table.begin());
+    for (const TypeDefault& d : defaults)
+        for (std::size_t k = 0; k < N && !IsEndRow(table[k]); ++k)
+            if (table[k].name && std::strcmp(table[k].name, d.name) == 0) {
+                table[k].defaultText = pmos ? d.pmos : d.nmos;
+                break;
+            }
+    return table;
+}
+
 } // namespace
+
+const PartPropertyEntry* MosfetLevelTable(int levelKey, bool pmos)
+{
+    // Built once; the tables of the two channel types are never changed.
+    static const auto kSoiN = WithTypeDefaults(kLevel10, kSoiDefaults, false);
+    static const auto kSoiP = WithTypeDefaults(kLevel10, kSoiDefaults, true);
+    static const auto kBsim4N = WithTypeDefaults(kLevel14, kBsim4Defaults, false);
+    static const auto kBsim4P = WithTypeDefaults(kLevel14, kBsim4Defaults, true);
+    if (levelKey == 10)
+        return pmos ? kSoiP.data() : kSoiN.data();
+    if (levelKey == 14)
+        return pmos ? kBsim4P.data() : kBsim4N.data();
+    return MosfetLevelTable(levelKey);
+}
 
 const PartPropertyEntry* MosfetLevelTable(int levelKey)
 {
@@ -1820,16 +1878,11 @@ const PartPropertyEntry* MosfetLevelTable(int levelKey)
     case 7: return kLevel7;
     case 8: return kLevel8;
     case 9: return kLevel9;
-    case 10: return gLevel10;
-    case 14: return gLevel14;
+    case 10: return MosfetLevelTable(10, false);
+    case 14: return MosfetLevelTable(14, false);
     case 10008: return kLevel8Binned;
     default: return kLevel1;
     }
-}
-
-PartPropertyEntry* MutableMosfetLevelTable(int levelKey)
-{
-    return levelKey == 10 ? gLevel10 : levelKey == 14 ? gLevel14 : nullptr;
 }
 
 } // namespace browser

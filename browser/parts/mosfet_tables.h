@@ -11,9 +11,10 @@ namespace browser {
 inline constexpr int kBinnedLevel8 = 10008;
 
 // The table of a level key; keys without a table of their own give level 1.
+// Levels 10 and 14 have defaults that depend on the channel type: this form
+// gives their NMOS table.
 const PartPropertyEntry* MosfetLevelTable(int levelKey);
-// The tables of levels 10 and 14, whose type-dependent defaults are
-// rewritten at every fetch; null for other keys.
-PartPropertyEntry* MutableMosfetLevelTable(int levelKey);
+// The table of a level key for a channel type.
+const PartPropertyEntry* MosfetLevelTable(int levelKey, bool pmos);
 
 } // namespace browser

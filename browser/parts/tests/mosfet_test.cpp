@@ -127,8 +127,10 @@ TEST(Mosfet, LevelFromModelAndType)
     EXPECT_EQ(m.modelTypeText, "PMOS");
 }
 
-TEST(Mosfet, TypeDefaultsFollowTheFetchingPart)
+TEST(Mosfet, EachPartKeepsTheDefaultsOfItsChannelType)
 {
+    // The defaults of levels 10 and 14 follow the part's channel type; a
+    // part of the other type fetching its table does not change them.
     BasicPartDocument doc;
     MosFet& n = NewMosfet(doc);
     MosFet& p = NewMosfet(doc);
@@ -137,13 +139,14 @@ TEST(Mosfet, TypeDefaultsFollowTheFetchingPart)
     const PartPropertyEntry* t = p.GetModelTable();
     EXPECT_STREQ(t[133].defaultText, "-0.7");
     EXPECT_STREQ(t[631].defaultText, "-1.5");
-    n.GetModelTable();
-    EXPECT_STREQ(t[133].defaultText, "0.7");
+    const PartPropertyEntry* tn = n.GetModelTable();
+    EXPECT_STREQ(tn[133].defaultText, "0.7");
+    EXPECT_STREQ(t[133].defaultText, "-0.7") << "the other type's fetch leaves this table alone";
     n.modelLevel = p.modelLevel = 10;
     const PartPropertyEntry* soi = n.GetModelTable();
-    EXPECT_STREQ(soi[198].defaultText, "0.054") << "bigc takes the type value at the first fetch";
-    p.GetModelTable();
-    EXPECT_STREQ(soi[46].defaultText, "250");
+    EXPECT_STREQ(soi[198].defaultText, "0.054");
+    EXPECT_STREQ(p.GetModelTable()[46].defaultText, "250");
+    EXPECT_STREQ(soi[46].defaultText, "670");
 }
 
 TEST(Mosfet, DefaultTolerancesByLevel)
