@@ -11,24 +11,6 @@
 
 namespace browser {
 
-bool& BrowserDataFlag()
-{
-    static bool flag = false;
-    return flag;
-}
-
-std::int32_t& BrowserDataVersion()
-{
-    static std::int32_t version = kCurrentBrowserDataVersion;
-    return version;
-}
-
-std::int32_t& DrawingFormatLevel()
-{
-    static std::int32_t level = 10;
-    return level;
-}
-
 namespace {
 
 // The profile reader and its read cache stay with the library: a part asks
