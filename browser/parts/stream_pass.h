@@ -14,7 +14,7 @@ inline constexpr std::int32_t kCurrentBrowserDataVersion = 24;
 // The drawing format level written where no drawing format names one.
 inline constexpr std::int32_t kDefaultFormatLevel = 10;
 
-struct BrowserStreamPass : platform::ArchivePass {
+struct BrowserStreamPass final : platform::ArchivePass {
     BrowserStreamPass() = default;
     BrowserStreamPass(std::int32_t version, std::int32_t level, bool ownData) noexcept
         : dataVersion(version), formatLevel(level), documentData(ownData)
