@@ -81,13 +81,14 @@ void BM_StreamOfDrawing(benchmark::State& state)
     BuildLadder(d, static_cast<int>(state.range(0)));
     d.doc->SelectConfig(0);
     const std::int32_t format = 17; // the current drawing file format
-    BrowserDataFlag() = true;
-    BrowserDataVersion() = VersionForFormat(format);
+    // The pass of a save of the document in that format (level 14).
+    const BrowserStreamPass pass(VersionForFormat(format), 14, true);
     platform::MemoryStream ms;
     for (auto _ : state) {
         ms.seek(0);
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
         ar.version = format;
+        platform::ArchivePassScope passScope(ar, pass);
         d.doc->Serialize(ar);
         ar.close();
         ms.setLength(ms.position());

@@ -55,6 +55,15 @@
 
 namespace platform {
 
+// What one pass carries beside the data: the versions and flags of a format
+// that the serialize functions of its objects read (a format derives its
+// own from this). An archive refers to at most one, set by the code that
+// starts the pass (ArchivePassScope); the archive never owns it.
+class ArchivePass {
+public:
+    virtual ~ArchivePass() = default;
+};
+
 class Archive {
 public:
     // Mode flags, combined with |.
@@ -219,8 +228,12 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& name() const noexcept { return name_; }
 
+    // The pass this archive serves (see ArchivePass); null when none is set.
+    const ArchivePass* pass() const noexcept { return pass_; }
+
 private:
     friend class Object;
+    friend class ArchivePassScope;
     struct LoadEntry {
         const RuntimeClass* cls = nullptr;
         Object* obj = nullptr;           // object entries, while the object lives
@@ -301,6 +314,7 @@ private:
     std::size_t end_ = 0; // loading: end of the buffered bytes
 
     std::uint32_t objectSchema_ = kNoObjectSchema;
+    const ArchivePass* pass_ = nullptr;
 
     // Loading: entry 0 stands for null; classes and objects from 1.
     // An object the archive created finds its entry through its own load
@@ -309,6 +323,20 @@ private:
     // Storing: index of every class (by RuntimeClass address) and object written.
     PointerMap<std::uint32_t> storeMap_;
     std::uint32_t storeCount_ = 1;
+};
+
+// Sets the pass an archive serves for the length of a scope; the one it
+// served before comes back when the scope ends, by return or by exception.
+class ArchivePassScope {
+public:
+    ArchivePassScope(Archive& ar, const ArchivePass& pass) noexcept : ar_(ar), saved_(ar.pass_) { ar.pass_ = &pass; }
+    ~ArchivePassScope() { ar_.pass_ = saved_; }
+    ArchivePassScope(const ArchivePassScope&) = delete;
+    ArchivePassScope& operator=(const ArchivePassScope&) = delete;
+
+private:
+    Archive& ar_;
+    const ArchivePass* saved_;
 };
 
 // Writes or reads one value, as the archive's direction says.

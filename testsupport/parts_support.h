@@ -70,22 +70,37 @@ inline void UseModel(browser::CModel& models, browser::Part& p, const std::strin
     p.UpdateModelKind();
 }
 
-// A part stored alone in an archive of version 10, and read back.
-inline std::vector<std::uint8_t> StorePart(browser::Part& part)
+// The pass of browser data of the given version that are no document's own.
+inline browser::BrowserStreamPass PassOfVersion(std::int32_t version)
+{
+    return {version, browser::kDefaultFormatLevel, false};
+}
+
+// An object of the part model stored alone, in the pass given, in an archive
+// of drawing version 10; and read back in the pass given.
+inline std::vector<std::uint8_t> StoreObject(const platform::Object& object,
+                                             const browser::BrowserStreamPass& pass = {})
 {
     platform::MemoryStream ms;
     symbols::CVersionedArchive ar(ms, platform::Archive::Store);
     ar.version = 10;
-    ar.writeObject(&part);
+    platform::ArchivePassScope passScope(ar, pass);
+    ar.writeObject(&object);
     ar.close();
     return ms.data();
 }
 
-inline std::unique_ptr<browser::Part> LoadPart(const std::vector<std::uint8_t>& bytes)
+template <class T = browser::Part>
+std::unique_ptr<T> LoadObject(const std::vector<std::uint8_t>& bytes, const browser::BrowserStreamPass& pass = {})
 {
     platform::MemoryStream ms(bytes);
     symbols::CVersionedArchive ar(ms, platform::Archive::Load);
-    return ar.readOwnedObject<browser::Part>();
+    platform::ArchivePassScope passScope(ar, pass);
+    return ar.readOwnedObject<T>();
 }
+
+// A part stored alone and read back, in a pass of the newest version.
+inline std::vector<std::uint8_t> StorePart(browser::Part& part) { return StoreObject(part); }
+inline std::unique_ptr<browser::Part> LoadPart(const std::vector<std::uint8_t>& bytes) { return LoadObject(bytes); }
 
 } // namespace partstest

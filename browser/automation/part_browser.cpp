@@ -1033,7 +1033,8 @@ void PartBrowser::SerializeClipboardPart(symbols::CVersionedArchive* archive, st
     if (!archive || !id)
         return;
     platform::Archive& ar = *archive;
-    BrowserDataVersion() = OutputBrowserVersion();
+    const BrowserStreamPass pass = ClipboardPass();
+    platform::ArchivePassScope passScope(ar, pass);
     if (ar.isStoring())
         StoreClipboardPart(ar, *id);
     else

@@ -70,6 +70,19 @@ void SerializeRanges(platform::Archive& ar, std::vector<OptimizerRange>& rows, b
     }
 }
 
+// The browser data version that a stream's version text names.
+std::int32_t DataVersionOfText(const std::string& versionText)
+{
+    if (versionText == "Test Data")
+        return 1;
+    char* end = nullptr;
+    const long v = std::strtol(versionText.c_str(), &end, 10);
+    if (versionText.empty() || end == versionText.c_str() || v < 1 || v > 1000)
+        throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                     "browser data with an unreadable version \"" + versionText + "\"");
+    return static_cast<std::int32_t>(v);
+}
+
 } // namespace
 
 std::int32_t VersionForFormat(std::int32_t f)
@@ -96,7 +109,7 @@ std::int32_t VersionForFormat(std::int32_t f)
 
 void SpiceDoc::Serialize(platform::Archive& ar)
 {
-    const int v = BrowserDataVersion();
+    const int v = BrowserStreamPassOf(ar).dataVersion;
     if (v > 1) {
         platform::serializeObjectArray(ar, packages);
         platform::serializeObjectArray(ar, partArrays);
@@ -171,7 +184,7 @@ void SpiceDoc::Serialize(platform::Archive& ar)
 bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
 {
     const std::string projectName = drawing.IsAttached() ? drawing.GetProjName() : std::string();
-    BrowserDataFlag() = true;
+    browserDataSerialized = true;
     std::string versionText;
     if (ar.isLoading()) {
         ar >> versionText;
@@ -179,24 +192,18 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
         const std::int32_t f = symbols::archiveVersion(ar);
         const int m = f == 7 ? 3 : f == 8 ? 4 : f - 3;
         if (const std::int32_t v = VersionForFormat(f); v != 0) {
-            OutputBrowserVersion() = v;
-            DrawingFormatLevel() = m;
+            outputBrowserVersion = v;
+            outputFormatLevel = m;
         }
-        versionText = std::to_string(OutputBrowserVersion());
+        versionText = std::to_string(outputBrowserVersion);
         ar << versionText;
         netlistDirty = 1;
     }
-    if (versionText == "Test Data") {
-        BrowserDataVersion() = 1;
-    } else {
-        char* end = nullptr;
-        const long v = std::strtol(versionText.c_str(), &end, 10);
-        if (versionText.empty() || end == versionText.c_str() || v < 1 || v > 1000)
-            throw platform::ArchiveError(platform::ArchiveCause::Generic,
-                                         "browser data with an unreadable version \"" + versionText + "\"");
-        BrowserDataVersion() = static_cast<std::int32_t>(v);
+    {
+        const BrowserStreamPass pass(DataVersionOfText(versionText), outputFormatLevel, true);
+        platform::ArchivePassScope passScope(ar, pass);
+        Serialize(ar);
     }
-    Serialize(ar);
     if (ar.isLoading()) {
         SwitchConfig(currentConfigNumber);
         RestoreOptimizeValues();
@@ -228,6 +235,11 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
     const std::string path = drawing.IsAttached() ? drawing.GetProjPathName() : std::string();
     launcherLink.Connect(projectName, path, 0);
     return true;
+}
+
+BrowserStreamPass SpiceDoc::ClipboardPass() const
+{
+    return BrowserStreamPass(outputBrowserVersion, outputFormatLevel, browserDataSerialized);
 }
 
 int SpiceDoc::ValidatePart(int partId, int pinCount)

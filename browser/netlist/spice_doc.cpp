@@ -14,14 +14,6 @@
 
 namespace browser {
 
-// ---- library-wide state ----------------------------------------------------
-
-std::int32_t& OutputBrowserVersion()
-{
-    static std::int32_t version = 22;
-    return version;
-}
-
 std::string BuildParamStatement(SpiceDoc& doc, int config)
 {
     if (!doc.paramOverride.empty())
@@ -99,7 +91,6 @@ SpiceDoc::SpiceDoc(CBrowserApp& app) : app_(app)
     // low, CMOS in high, CMOS out high, ECL in high, ECL out high, TTL out
     // high, TTL in high.
     logicLevels = {0.6, 0.6, 0.0, -1.65, -1.75, 0.2, 3.0, 5.0, -0.95, -0.85, 3.5, 3.0};
-    BrowserDataFlag() = false;
     launcherLink.document = this;
     app_.liveDocuments.push_back(this);
     RebuildBridgeModels();

@@ -160,6 +160,18 @@ public:
     // SerializeBrowser's work: the version text, the body and the check of
     // the loaded parts. False when loaded parts do not match the drawing.
     bool SerializeBrowser(platform::Archive& ar);
+    // The browser data version and drawing format level this document
+    // writes: those of the drawing format of its last store (22 and the
+    // default level before the first).
+    std::int32_t outputBrowserVersion = 22;
+    std::int32_t outputFormatLevel = kDefaultFormatLevel;
+    // Set once this document's browser data have been loaded or stored: its
+    // model use counts are then those of its data.
+    bool browserDataSerialized = false;
+    // The pass of a part that this document copies to or takes from the
+    // clipboard: in the version and level it writes, over its own data once
+    // these have been loaded or stored.
+    BrowserStreamPass ClipboardPass() const;
     void RevalidateLoadedParts();
     int ValidatePart(int partId, int pinCount);
 
@@ -328,8 +340,6 @@ protected:
 
 // ---- library-wide state ----
 
-// The version the next store writes (22 before the first one).
-std::int32_t& OutputBrowserVersion();
 // The browser data version for an editor file format; 0 when unmapped.
 std::int32_t VersionForFormat(std::int32_t format);
 // The ".param" statement of a configuration (the override when set).

@@ -2,6 +2,7 @@
 
 #include "browser/parts/part_document.h"
 #include "browser/parts/spice_text.h"
+#include "browser/parts/stream_pass.h"
 #include "platform/errors.h"
 
 namespace browser {
@@ -19,16 +20,17 @@ bool IsSwapLine(const std::string& line) { return IsPrefixNoCase("*SWAP ", line)
 
 void Component::serialize(platform::Archive& ar)
 {
+    const BrowserStreamPass& pass = BrowserStreamPassOf(ar);
     platform::serializeObjectArray(ar, gates);
     if (ar.isStoring()) {
         ar << name << next << first << key;
-        if (DrawingFormatLevel() >= 3)
+        if (pass.formatLevel >= 3)
             platform::serializeObjectArray(ar, attributes);
     } else {
         ar >> name >> next >> first >> key;
         if (next < -1 || first < -1)
             throw platform::ArchiveError(platform::ArchiveCause::Generic, "component with a bad chain index");
-        if (BrowserDataVersion() > 17)
+        if (pass.dataVersion > 17)
             platform::serializeObjectArray(ar, attributes);
     }
 }

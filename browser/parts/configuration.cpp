@@ -2,6 +2,7 @@
 
 #include "browser/parts/bridge.h"
 #include "browser/parts/part.h"
+#include "browser/parts/stream_pass.h"
 #include "platform/errors.h"
 
 #include <set>
@@ -27,7 +28,8 @@ void CConfig::serialize(platform::Archive& ar)
     partLists.Serialize(ar);
     platform::serializeValue(ar, name);
     platform::serializeValue(ar, number);
-    const bool extended = ar.isStoring() ? DrawingFormatLevel() >= 3 : BrowserDataVersion() > 16;
+    const BrowserStreamPass& pass = BrowserStreamPassOf(ar);
+    const bool extended = ar.isStoring() ? pass.formatLevel >= 3 : pass.dataVersion > 16;
     if (!extended)
         return;
     platform::serializeValue(ar, subcktName);

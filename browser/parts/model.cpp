@@ -1,6 +1,7 @@
 #include "browser/parts/model.h"
 
 #include "browser/parts/part_document.h"
+#include "browser/parts/stream_pass.h"
 #include "platform/crt_rand.h"
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@ KORVALEN_IMPLEMENT_SERIAL(Model, platform::Object, 0)
 
 void Model::serialize(platform::Archive& ar)
 {
+    const bool documentData = BrowserStreamPassOf(ar).documentData;
     if (ar.isStoring()) {
         if (useCount <= 0) {
             values.clear();
@@ -19,7 +21,7 @@ void Model::serialize(platform::Archive& ar)
         }
         platform::writeStringArray(ar, values);
         platform::writeDWordArray(ar, keys);
-        if (BrowserDataFlag() && useCount == 0)
+        if (documentData && useCount == 0)
             useCount = -1;
         ar << useCount << name << variant << static_cast<std::int32_t>(letter);
     } else {
@@ -31,7 +33,7 @@ void Model::serialize(platform::Archive& ar)
         std::int32_t storedLetter = 0;
         ar >> useCount >> name >> variant >> storedLetter;
         letter = static_cast<char>(storedLetter);
-        if (BrowserDataFlag() && useCount == 0)
+        if (documentData && useCount == 0)
             useCount = -1;
     }
 }

@@ -1,6 +1,7 @@
 // The body of a part in the drawing's browser stream.
 #include "browser/parts/part.h"
 #include "browser/parts/owned_objects.h"
+#include "browser/parts/stream_pass.h"
 #include "browser/parts/test_point.h"
 #include "symbols/versioned_archive.h"
 
@@ -21,10 +22,11 @@ void SerializeList(platform::Archive& ar, ValueList& list, std::size_t textsPerK
 
 void Part::serialize(platform::Archive& ar)
 {
-    const std::int32_t V = BrowserDataVersion();
+    const BrowserStreamPass& pass = BrowserStreamPassOf(ar);
+    const std::int32_t V = pass.dataVersion;
     (void)ar.objectSchema();
     if (ar.isStoring()) {
-        if (deletedState != 0 && modelIndex >= 0 && BrowserDataFlag()) {
+        if (deletedState != 0 && modelIndex >= 0 && pass.documentData) {
             if (Model* model = GetModel())
                 --model->useCount;
             modelIndex = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "browser/parts/model.h"
+#include "browser/parts/stream_pass.h"
 
 #include <cstdint>
 #include <functional>
@@ -194,13 +195,6 @@ public:
 
 // ---- library-wide state -------------------------------------------------
 
-// Cleared when a document is created, set when a document first serialises
-// its browser data; stays set afterwards.
-bool& BrowserDataFlag();
-// The browser data version of the stream being written or read (24 now).
-inline constexpr std::int32_t kCurrentBrowserDataVersion = 24;
-std::int32_t& BrowserDataVersion();
-std::int32_t& DrawingFormatLevel();
 // Extra precision of FormatSpiceValue in the browser library.
 inline constexpr int kLibraryDigits = 1;
 

@@ -10,24 +10,6 @@
 
 namespace browser {
 
-bool& BrowserDataFlag()
-{
-    static bool flag = false;
-    return flag;
-}
-
-std::int32_t& BrowserDataVersion()
-{
-    static std::int32_t version = kCurrentBrowserDataVersion;
-    return version;
-}
-
-std::int32_t& DrawingFormatLevel()
-{
-    static std::int32_t level = 10;
-    return level;
-}
-
 std::string ReadEditorPreferences(const std::string& entry)
 {
     return platform::getProfileString("Drav5", "Preferences", entry);

@@ -2,6 +2,7 @@
 
 #include "browser/parts/controlled_source.h"
 #include "browser/parts/spice_text.h"
+#include "browser/parts/stream_pass.h"
 #include "platform/text.h"
 
 #include <cstdlib>
@@ -125,7 +126,7 @@ void ypTestPoint::serialize(platform::Archive& ar) { yipTestPoint::serialize(ar)
 
 void yixTestPoint::serialize(platform::Archive& ar)
 {
-    const std::int32_t version = BrowserDataVersion();
+    const std::int32_t version = BrowserStreamPassOf(ar).dataVersion;
     if (ar.isStoring() && storedAs == &yipTestPoint::kClass) {
         // Stored as a plain current test point: the Part fields only.
         yipTestPoint::serialize(ar);

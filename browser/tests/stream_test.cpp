@@ -106,20 +106,10 @@ std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
         + show(a) + " | " + show(b);
 }
 
-struct VersionRestore {
-    ~VersionRestore()
-    {
-        OutputBrowserVersion() = 22;
-        BrowserDataVersion() = kCurrentBrowserDataVersion;
-        DrawingFormatLevel() = 10;
-    }
-};
-
 } // namespace
 
 TEST(BrowserStream, FormatWordsMapToVersions)
 {
-    VersionRestore restore;
     struct {
         int format;
         const char* text;
@@ -131,9 +121,22 @@ TEST(BrowserStream, FormatWordsMapToVersions)
         EXPECT_EQ(VersionText(Store(*d.doc, c.format)), c.text) << c.format;
 }
 
+TEST(BrowserStream, EachDocumentWritesItsOwnVersion)
+{
+    // A format that maps to no version writes the version of the document's
+    // last store, whatever another document wrote in between.
+    Drawing older;
+    Drawing newer;
+    EXPECT_EQ(VersionText(Store(*older.doc, 12)), "22");
+    EXPECT_EQ(VersionText(Store(*newer.doc, 17)), "24");
+    EXPECT_EQ(VersionText(Store(*older.doc, 3)), "22");
+    EXPECT_EQ(VersionText(Store(*newer.doc, 3)), "24");
+    EXPECT_EQ(older.doc->ClipboardPass().dataVersion, 22);
+    EXPECT_EQ(newer.doc->ClipboardPass().dataVersion, 24);
+}
+
 TEST(BrowserStream, RoundTripsAtEveryVersion)
 {
-    VersionRestore restore;
     platform::ScopedRecordingMessages messages;
     for (int format = 4; format <= 17; ++format) {
         SCOPED_TRACE(format);
@@ -174,7 +177,6 @@ TEST(BrowserStream, RoundTripsAtEveryVersion)
 
 TEST(BrowserStream, GoldenBytes)
 {
-    VersionRestore restore;
     platform::ScopedRecordingMessages messages;
     Drawing d;
     Fill(d);
@@ -192,12 +194,12 @@ TEST(BrowserStream, GoldenBytes)
 
 TEST(BrowserStream, TestDataStreamHoldsOnlyTheTables)
 {
-    VersionRestore restore;
     platform::MemoryStream ms;
     {
         symbols::CVersionedArchive ar(ms, platform::Archive::Store);
         ar << std::string("Test Data");
         CModel models;
+        models.at(models.FindOrAddModel("QTABLE"))->useCount = 1;
         CSubCkt subckts;
         models.serialize(ar);
         subckts.serialize(ar);
@@ -211,12 +213,13 @@ TEST(BrowserStream, TestDataStreamHoldsOnlyTheTables)
     }
     Drawing d;
     EXPECT_TRUE(Load(*d.doc, ms.data()));
-    EXPECT_EQ(BrowserDataVersion(), 1);
+    // Read as the tables alone: a model record where newer data have packages.
+    ASSERT_EQ(d.doc->models.count(), 1);
+    EXPECT_EQ(d.doc->models.at(0)->name, "QTABLE");
 }
 
 TEST(BrowserStream, DamagedStreamsRaiseArchiveErrors)
 {
-    VersionRestore restore;
     platform::ScopedRecordingMessages messages;
     Drawing d;
     Fill(d);
@@ -250,7 +253,6 @@ TEST(BrowserStream, DamagedStreamsRaiseArchiveErrors)
 
 TEST(BrowserStream, PartsThatDoNotMatchTheDrawingAreReported)
 {
-    VersionRestore restore;
     platform::ScopedRecordingMessages messages;
     Drawing d;
     Fill(d);
@@ -269,7 +271,6 @@ TEST(BrowserStream, PartsThatDoNotMatchTheDrawingAreReported)
 
 TEST(BrowserStream, NumbersFromAFileAreCheckedBeforeUse)
 {
-    VersionRestore restore;
     platform::ScopedRecordingMessages messages;
     Drawing d;
     Fill(d);
@@ -297,7 +298,6 @@ TEST(BrowserStream, NumbersFromAFileAreCheckedBeforeUse)
 
 TEST(BrowserStream, ThroughTheAutomationInterface)
 {
-    VersionRestore restore;
     platform::ScopedRecordingMessages messages;
     Drawing d;
     Fill(d);

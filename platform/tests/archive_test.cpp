@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -819,6 +820,26 @@ TEST(ArchiveModes, StreamIsPositionedWhereTheArchiveStands)
     ar.stream().seek(8);
     ar >> v;
     EXPECT_EQ(v, 3u);
+}
+
+TEST(ArchiveModes, PassScopesNestAndGiveTheFormerPassBack)
+{
+    MemoryStream ms;
+    Archive ar(ms, Archive::Store);
+    EXPECT_EQ(ar.pass(), nullptr);
+    const ArchivePass outer, inner;
+    {
+        ArchivePassScope outerScope(ar, outer);
+        EXPECT_EQ(ar.pass(), &outer);
+        try {
+            ArchivePassScope innerScope(ar, inner);
+            EXPECT_EQ(ar.pass(), &inner);
+            throw std::runtime_error("the inner work fails");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(ar.pass(), &outer);
+    }
+    EXPECT_EQ(ar.pass(), nullptr);
 }
 
 TEST(ArchiveModes, FileStreamRoundTrip)

@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 
 using namespace browser;
 using platform::MemoryStream;
+using partstest::LoadObject;
+using partstest::PassOfVersion;
+using partstest::StoreObject;
 
 namespace {
 
@@ -61,36 +65,6 @@ struct Bytes {
     }
 };
 
-std::vector<std::uint8_t> Store(Part& part, int version)
-{
-    BrowserDataVersion() = version;
-    MemoryStream ms;
-    {
-        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
-        ar.version = 10;
-        ar.writeObject(&part);
-        ar.close();
-    }
-    BrowserDataVersion() = kCurrentBrowserDataVersion;
-    return ms.data();
-}
-
-std::unique_ptr<Part> Load(const std::vector<std::uint8_t>& bytes, int version)
-{
-    BrowserDataVersion() = version;
-    MemoryStream ms(bytes);
-    symbols::CVersionedArchive ar(ms, platform::Archive::Load);
-    std::unique_ptr<Part> p;
-    try {
-        p = ar.readOwnedObject<Part>();
-    } catch (...) {
-        BrowserDataVersion() = kCurrentBrowserDataVersion;
-        throw;
-    }
-    BrowserDataVersion() = kCurrentBrowserDataVersion;
-    return p;
-}
-
 // A resistor R1 of 1k, as constructed (tolerance 2% and one failure mode).
 std::unique_ptr<Resistor> SampleResistor()
 {
@@ -138,13 +112,36 @@ TEST(PartArchive, GoldenBytesAtTheVersionGates)
     for (int version : {24, 23, 2, 1}) {
         SCOPED_TRACE(version);
         auto r = SampleResistor();
-        std::vector<std::uint8_t> bytes = Store(*r, version);
+        std::vector<std::uint8_t> bytes = StoreObject(*r, PassOfVersion(version));
         EXPECT_EQ(bytes, GoldenResistor(version));
-        auto back = Load(bytes, version);
+        auto back = LoadObject(bytes, PassOfVersion(version));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->runtimeClass().name(), "Resistor");
-        EXPECT_EQ(Store(*back, version), bytes) << "stored again unchanged";
+        EXPECT_EQ(StoreObject(*back, PassOfVersion(version)), bytes) << "stored again unchanged";
     }
+}
+
+TEST(PartArchive, PassesSideBySideKeepTheirOwnVersions)
+{
+    // Two loads and two stores of different versions, open at once and used
+    // in turn: each reads and writes in its own version.
+    const BrowserStreamPass older = PassOfVersion(23);
+    const BrowserStreamPass newer = PassOfVersion(24);
+    MemoryStream olderIn(GoldenResistor(23)), newerIn(GoldenResistor(24)), olderOut, newerOut;
+    symbols::CVersionedArchive loadOlder(olderIn, platform::Archive::Load);
+    symbols::CVersionedArchive loadNewer(newerIn, platform::Archive::Load);
+    symbols::CVersionedArchive storeOlder(olderOut, platform::Archive::Store);
+    symbols::CVersionedArchive storeNewer(newerOut, platform::Archive::Store);
+    platform::ArchivePassScope olderLoadPass(loadOlder, older), newerLoadPass(loadNewer, newer);
+    platform::ArchivePassScope olderStorePass(storeOlder, older), newerStorePass(storeNewer, newer);
+    auto fromOlder = loadOlder.readOwnedObject<Part>();
+    auto fromNewer = loadNewer.readOwnedObject<Part>();
+    storeNewer.writeObject(fromOlder.get());
+    storeOlder.writeObject(fromNewer.get());
+    storeOlder.close();
+    storeNewer.close();
+    EXPECT_EQ(olderOut.data(), GoldenResistor(23));
+    EXPECT_EQ(newerOut.data(), GoldenResistor(24));
 }
 
 TEST(PartArchive, OldVersionsKeepConstructorValues)
@@ -157,18 +154,18 @@ TEST(PartArchive, OldVersionsKeepConstructorValues)
     r->gateIndex = 5;
     r->faultsOn = 0;
 
-    auto v23 = Load(Store(*r, 23), 23);
+    auto v23 = LoadObject(StoreObject(*r, PassOfVersion(23)), PassOfVersion(23));
     EXPECT_EQ(v23->optimizeOn, 1);
     EXPECT_TRUE(v23->runExemptKeys.empty());
     EXPECT_EQ(v23->packageIndex, 3);
     EXPECT_EQ(v23->faultsOn, 1) << "faults come back on";
 
-    auto v1 = Load(Store(*r, 1), 1);
+    auto v1 = LoadObject(StoreObject(*r, PassOfVersion(1)), PassOfVersion(1));
     EXPECT_EQ(v1->packageIndex, -1);
     EXPECT_EQ(v1->instanceIndex, -1);
     EXPECT_EQ(v1->gateIndex, -1);
 
-    auto v24 = Load(Store(*r, 24), 24);
+    auto v24 = LoadObject(StoreObject(*r, PassOfVersion(24)), PassOfVersion(24));
     EXPECT_EQ(v24->optimizeOn, 0);
     EXPECT_EQ(v24->runExemptKeys, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(v24->gateIndex, 5);
@@ -201,7 +198,7 @@ TEST(PartArchive, EveryFieldSurvives)
     c->SetSweepValue(1, "1n", "2n");
     c->SetModelSweepValue(3, "a", "b");
     c->modelTypeText = "C";
-    auto back = Load(Store(*c, 24), 24);
+    auto back = LoadObject(StoreObject(*c, PassOfVersion(24)), PassOfVersion(24));
     auto& d = static_cast<Capacitor&>(*back);
     EXPECT_EQ(d.name, c->name);
     EXPECT_EQ(d.partNumber, c->partNumber);
@@ -235,12 +232,12 @@ TEST(PartArchive, SourcesStoreTheirGenerator)
     VSource v;
     v.SetRefDesText("1", 1);
     v.SetGeneratorText("PULSE 0 5 1n 1n 1n 1u 2u");
-    std::vector<std::uint8_t> bytes = Store(v, 24);
+    std::vector<std::uint8_t> bytes = StoreObject(v, PassOfVersion(24));
     Bytes tail;
     tail.str("PULSE 0 5 1n 1n 1n 1u 2u\r\n").i32(1);
     ASSERT_GE(bytes.size(), tail.b.size());
     EXPECT_TRUE(std::equal(tail.b.begin(), tail.b.end(), bytes.end() - static_cast<long>(tail.b.size())));
-    auto back = Load(bytes, 24);
+    auto back = LoadObject(bytes, PassOfVersion(24));
     auto* s = platform::objectCast<Source>(back.get());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GeneratorText(), "PULSE 0 5 1n 1n 1n 1u 2u\r\n");
@@ -249,32 +246,32 @@ TEST(PartArchive, SourcesStoreTheirGenerator)
 
     // A generator kind outside 0..6 is refused.
     bytes[bytes.size() - 4] = 9;
-    EXPECT_THROW(Load(bytes, 24), platform::ArchiveError);
+    EXPECT_THROW(LoadObject(bytes, PassOfVersion(24)), platform::ArchiveError);
 }
 
 TEST(PartArchive, CorruptStreamsRaiseArchiveErrors)
 {
     auto r = SampleResistor();
-    const std::vector<std::uint8_t> good = Store(*r, 24);
+    const std::vector<std::uint8_t> good = StoreObject(*r, PassOfVersion(24));
     // Every truncation.
     for (std::size_t n = 0; n < good.size(); ++n) {
         std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
-        EXPECT_THROW(Load(cut, 24), std::runtime_error) << n;
+        EXPECT_THROW(LoadObject(cut, PassOfVersion(24)), std::runtime_error) << n;
     }
     // Unknown class name, wrong schema, huge counts, unequal lists.
     std::vector<std::uint8_t> badClass = good;
     badClass[6] = 'X';
-    EXPECT_THROW(Load(badClass, 24), platform::ArchiveError);
+    EXPECT_THROW(LoadObject(badClass, PassOfVersion(24)), platform::ArchiveError);
     std::vector<std::uint8_t> badSchema = good;
     badSchema[2] = 5;
-    EXPECT_THROW(Load(badSchema, 24), platform::ArchiveError);
+    EXPECT_THROW(LoadObject(badSchema, PassOfVersion(24)), platform::ArchiveError);
     std::vector<std::uint8_t> hugeCount = good;
     hugeCount[14] = 0xFF; // the label key count becomes 0xFFFF + a 32-bit count
     hugeCount[15] = 0xFF;
-    EXPECT_THROW(Load(hugeCount, 24), platform::ArchiveError);
+    EXPECT_THROW(LoadObject(hugeCount, PassOfVersion(24)), platform::ArchiveError);
     std::vector<std::uint8_t> unequal = good;
     unequal[16] = 3; // three instance keys against two texts
-    EXPECT_THROW(Load(unequal, 24), std::runtime_error);
+    EXPECT_THROW(LoadObject(unequal, PassOfVersion(24)), std::runtime_error);
     // Every byte changed: the load either works or raises an error, and a
     // loaded part writes its texts.
     for (std::size_t i = 0; i < good.size(); ++i) {
@@ -282,7 +279,7 @@ TEST(PartArchive, CorruptStreamsRaiseArchiveErrors)
             std::vector<std::uint8_t> bad = good;
             bad[i] = value;
             try {
-                auto part = Load(bad, 24);
+                auto part = LoadObject(bad, PassOfVersion(24));
                 std::string text;
                 part->GetNetlistText(text, part->runIndex);
                 part->SetRefDes("");
@@ -292,27 +289,29 @@ TEST(PartArchive, CorruptStreamsRaiseArchiveErrors)
         }
     }
     // A stream read with the wrong version runs out of data.
-    EXPECT_THROW(Load(Store(*r, 1), 24), std::runtime_error);
+    EXPECT_THROW(LoadObject(StoreObject(*r, PassOfVersion(1)), PassOfVersion(24)), std::runtime_error);
 }
 
-TEST(PartArchive, DeletedPartsReleaseTheirModel)
+TEST(PartArchive, DeletedPartsReleaseTheirModelInTheirDocumentsData)
 {
-    BasicPartDocument doc;
-    int m = doc.models.FindOrAddModel("RMOD");
-    doc.models.at(m)->useCount = 2;
-    Part& live = doc.Add(SampleResistor());
-    Part& gone = doc.Add(SampleResistor());
-    live.modelIndex = m;
-    gone.modelIndex = m;
-    gone.deletedState = 1;
-    const bool saved = BrowserDataFlag();
-    BrowserDataFlag() = true;
-    Store(live, 24);
-    Store(gone, 24);
-    BrowserDataFlag() = saved;
-    EXPECT_EQ(live.modelIndex, m);
-    EXPECT_EQ(gone.modelIndex, -1);
-    EXPECT_EQ(doc.models.at(m)->useCount, 1);
+    // Only a store of the document's own data changes its use counts.
+    for (bool documentData : {true, false}) {
+        SCOPED_TRACE(documentData);
+        BasicPartDocument doc;
+        int m = doc.models.FindOrAddModel("RMOD");
+        doc.models.at(m)->useCount = 2;
+        Part& live = doc.Add(SampleResistor());
+        Part& gone = doc.Add(SampleResistor());
+        live.modelIndex = m;
+        gone.modelIndex = m;
+        gone.deletedState = 1;
+        const BrowserStreamPass pass(24, kDefaultFormatLevel, documentData);
+        StoreObject(live, pass);
+        StoreObject(gone, pass);
+        EXPECT_EQ(live.modelIndex, m);
+        EXPECT_EQ(gone.modelIndex, documentData ? -1 : m);
+        EXPECT_EQ(doc.models.at(m)->useCount, documentData ? 1 : 2);
+    }
 }
 
 TEST(PartArchive, InstallRelativePaths)
@@ -324,11 +323,11 @@ TEST(PartArchive, InstallRelativePaths)
     ASSERT_FALSE(root.empty());
     r->libraryPath = root + "lib\\parts.lib";
     r->symbolPath = "D:\\elsewhere\\my.sym\\r";
-    auto bytes = Store(*r, 24);
+    auto bytes = StoreObject(*r, PassOfVersion(24));
     EXPECT_EQ(r->libraryPath, "..\\lib\\parts.lib");
     std::string stored(bytes.begin(), bytes.end());
     EXPECT_NE(stored.find("..\\lib\\parts.lib"), std::string::npos);
-    auto back = Load(bytes, 24);
+    auto back = LoadObject(bytes, PassOfVersion(24));
     EXPECT_EQ(back->libraryPath, root + "lib\\parts.lib");
     EXPECT_EQ(back->symbolPath, "D:\\elsewhere\\my.sym\\r");
     platform::setInstallRoot(savedRoot);
@@ -346,11 +345,11 @@ TEST(ModelArchive, RecordsAndFreeRecords)
     list.at(a)->values = {"NPN", "1e-15"};
     list.at(b)->keys = {1};
     list.at(b)->values = {"NPN"};
-    const bool saved = BrowserDataFlag();
-    BrowserDataFlag() = true;
+    const BrowserStreamPass documentData(kCurrentBrowserDataVersion, kDefaultFormatLevel, true);
     MemoryStream ms;
     {
         platform::Archive ar(ms, platform::Archive::Store);
+        platform::ArchivePassScope passScope(ar, documentData);
         list.serialize(ar);
         ar.close();
     }
@@ -363,9 +362,9 @@ TEST(ModelArchive, RecordsAndFreeRecords)
     MemoryStream in(ms.data());
     {
         platform::Archive ar(in, platform::Archive::Load);
+        platform::ArchivePassScope passScope(ar, documentData);
         loaded.serialize(ar);
     }
-    BrowserDataFlag() = saved;
     ASSERT_EQ(loaded.count(), 2);
     EXPECT_EQ(loaded.at(0)->values, (std::vector<std::string>{"NPN", "1e-15"}));
     EXPECT_EQ(loaded.at(1)->useCount, -1);

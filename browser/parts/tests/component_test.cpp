@@ -5,7 +5,7 @@
 #include "browser/parts/part_list.h"
 
 #include "platform/paths.h"
-#include "symbols/versioned_archive.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +13,13 @@ using namespace browser;
 
 namespace {
 
+// Stored at a drawing format level and read back as browser data of the
+// version that level writes.
 template <class T>
 std::unique_ptr<T> RoundTrip(T& object, int level, int version)
 {
-    const std::int32_t savedLevel = DrawingFormatLevel();
-    DrawingFormatLevel() = level;
-    platform::MemoryStream ms;
-    {
-        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
-        ar.version = 10;
-        ar.writeObject(&object);
-        ar.close();
-    }
-    DrawingFormatLevel() = savedLevel;
-    BrowserDataVersion() = version;
-    platform::MemoryStream in(ms.data());
-    symbols::CVersionedArchive ar(in, platform::Archive::Load);
-    auto loaded = ar.readOwnedObject<T>();
-    BrowserDataVersion() = kCurrentBrowserDataVersion;
-    return loaded;
+    const BrowserStreamPass pass(version, level, false);
+    return partstest::LoadObject<T>(partstest::StoreObject(object, pass), pass);
 }
 
 } // namespace

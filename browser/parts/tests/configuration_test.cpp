@@ -354,22 +354,22 @@ TEST(Configurations, StoredForm)
     c.parameterValues = {"2"};
     c.nodeFamilies = {"ANALOG", "#ANALOG"};
     c.partLists.Add(4, std::vector<std::string>{"1", "2"});
-    const std::int32_t savedLevel = DrawingFormatLevel();
     for (int level : {3, 2}) {
-        DrawingFormatLevel() = level;
+        // The browser data version that the level writes.
+        const BrowserStreamPass pass(level >= 3 ? 18 : 16, level, false);
         platform::MemoryStream ms;
         {
             symbols::CVersionedArchive ar(ms, platform::Archive::Store);
             ar.version = 10;
+            platform::ArchivePassScope passScope(ar, pass);
             c.serialize(ar);
             ar.close();
         }
-        BrowserDataVersion() = level >= 3 ? 18 : 16;
         platform::MemoryStream in(ms.data());
         symbols::CVersionedArchive ar(in, platform::Archive::Load);
+        platform::ArchivePassScope passScope(ar, pass);
         CConfig r;
         r.serialize(ar);
-        BrowserDataVersion() = kCurrentBrowserDataVersion;
         EXPECT_EQ(r.name, "Main");
         EXPECT_EQ(r.number, 2);
         ASSERT_EQ(r.partLists.size(), 1u);
@@ -383,7 +383,6 @@ TEST(Configurations, StoredForm)
             EXPECT_TRUE(r.subcktNodes.empty());
         }
     }
-    DrawingFormatLevel() = savedLevel;
 }
 
 TEST(Configurations, MixedSignalBridgeRunsInNgspice)

@@ -4,12 +4,16 @@
 
 #include "platform/paths.h"
 #include "symbols/versioned_archive.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace browser;
+using partstest::LoadObject;
+using partstest::PassOfVersion;
+using partstest::StoreObject;
 
 namespace {
 
@@ -41,29 +45,6 @@ std::string Probe(Part& p, int kind, ProbeSaveList* save = nullptr)
     return out;
 }
 
-std::vector<std::uint8_t> Store(Part& part, int version, int drawingVersion = 10)
-{
-    BrowserDataVersion() = version;
-    platform::MemoryStream ms;
-    {
-        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
-        ar.version = drawingVersion;
-        ar.writeObject(&part);
-        ar.close();
-    }
-    BrowserDataVersion() = kCurrentBrowserDataVersion;
-    return ms.data();
-}
-
-std::unique_ptr<Part> Load(const std::vector<std::uint8_t>& bytes, int version)
-{
-    BrowserDataVersion() = version;
-    platform::MemoryStream ms(bytes);
-    symbols::CVersionedArchive ar(ms, platform::Archive::Load);
-    auto p = ar.readOwnedObject<Part>();
-    BrowserDataVersion() = kCurrentBrowserDataVersion;
-    return p;
-}
 
 } // namespace
 
@@ -282,21 +263,21 @@ TEST(TestPoints, StoredPinProbes)
     auto& probe = static_cast<yixTestPoint&>(AddPoint(doc, 6, "IX1_2"));
     probe.attachedPart = 3;
     probe.attachedPin = 1;
-    auto now = Load(Store(probe, 24), 24);
+    auto now = LoadObject(StoreObject(probe, PassOfVersion(24)), PassOfVersion(24));
     auto& r = dynamic_cast<yixTestPoint&>(*now);
     EXPECT_EQ(r.attachedPart, 3);
     EXPECT_EQ(r.attachedPin, 1);
     EXPECT_EQ(r.deletedState, 0);
 
-    auto old = Load(Store(probe, 22), 22);
+    auto old = LoadObject(StoreObject(probe, PassOfVersion(22)), PassOfVersion(22));
     EXPECT_EQ(old->deletedState, 1) << "older versions read a pin probe as deleted";
     EXPECT_EQ(dynamic_cast<yixTestPoint&>(*old).attachedPart, -1);
     EXPECT_EQ(probe.deletedState, 0) << "the part in memory stays live";
 
     // A stream cut in the attachment is an archive error.
-    auto bytes = Store(probe, 24);
+    auto bytes = StoreObject(probe, PassOfVersion(24));
     bytes.resize(bytes.size() - 3);
-    EXPECT_THROW(Load(bytes, 24), platform::ArchiveError);
+    EXPECT_THROW(LoadObject(bytes, PassOfVersion(24)), platform::ArchiveError);
 }
 
 TEST(TestPoints, PinProbeInOlderDrawingFiles)
@@ -331,9 +312,9 @@ TEST(TestPoints, PinProbeInOlderDrawingFiles)
         EXPECT_EQ(contains(bytes, "yipTestPoint"), c.plainForm);
         EXPECT_EQ(contains(bytes, "yixTestPoint"), !c.plainForm);
         // The plain form is the own form without the two attachment values.
-        EXPECT_EQ(bytes.size() + (c.plainForm ? 8u : 0u), Store(probe, kCurrentBrowserDataVersion).size());
+        EXPECT_EQ(bytes.size() + (c.plainForm ? 8u : 0u), StoreObject(probe).size());
 
-        auto back = Load(bytes, kCurrentBrowserDataVersion);
+        auto back = LoadObject(bytes);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetProperty(1), "@VX1_n1[i]");
         EXPECT_EQ(back->deletedState, 0);
