@@ -31,8 +31,9 @@ void Part::serialize(platform::Archive& ar)
                 --model->useCount;
             modelIndex = -1;
         }
-        libraryPath = MakeInstallRelativePath(libraryPath);
-        symbolPath = MakeInstallRelativePath(symbolPath);
+        const std::string installRoot = GetInstallDir();
+        MakeInstallRelative(libraryPath, installRoot);
+        MakeInstallRelative(symbolPath, installRoot);
     }
     platform::serializeDWordArray(ar, labelKeys);
     SerializeList(ar, instanceValues, 1);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -201,8 +202,9 @@ inline constexpr int kLibraryDigits = 1;
 
 // The install root in stored form with a trailing backslash.
 std::string GetInstallDir();
-// A path under the install root gets "..\" in its place; others unchanged.
-std::string MakeInstallRelativePath(const std::string& path);
+// A path under the install root (given in its stored form, GetInstallDir())
+// gets "..\" in the root's place; others stay as they are.
+void MakeInstallRelative(std::string& path, std::string_view storedRoot);
 // Paths stored install-relative are kept; a full path whose folder does not
 // exist is looked up below the install root by the part after "\spice".
 std::string ResolveInstallRelativePath(const std::string& path);

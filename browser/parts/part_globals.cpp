@@ -17,12 +17,12 @@ std::string ReadEditorPreferences(const std::string& entry)
 
 std::string GetInstallDir() { return platform::installRootStored(); }
 
-std::string MakeInstallRelativePath(const std::string& path)
+void MakeInstallRelative(std::string& path, std::string_view storedRoot)
 {
-    std::string root = GetInstallDir();
-    if (root.empty() || path.size() < root.size() || !platform::equalsNoCase(path.substr(0, root.size()), root))
-        return path;
-    return "..\\" + path.substr(root.size());
+    if (storedRoot.empty() || path.size() < storedRoot.size()
+        || !platform::equalsNoCase(std::string_view(path).substr(0, storedRoot.size()), storedRoot))
+        return;
+    path.replace(0, storedRoot.size(), "..\\");
 }
 
 std::string ExpandInstallPath(const std::string& path)
