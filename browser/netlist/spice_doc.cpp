@@ -156,7 +156,7 @@ void SpiceDoc::RebuildBridgeModels()
 
 const std::vector<char>* SpiceDoc::Membership(int config) const
 {
-    return Membership(FindConfig(config < 0 ? currentConfigNumber : config));
+    return Membership(FindConfig(config));
 }
 
 const std::vector<char>* SpiceDoc::Membership(const CConfig* c) const
@@ -203,7 +203,7 @@ int SpiceDoc::NextPartIn(int start, const CConfig* config) const
 
 int SpiceDoc::NextPartInConfig(int start, int config) const
 {
-    const int next = NextPartIn(start, FindConfig(config < 0 ? currentConfigNumber : config));
+    const int next = NextPartIn(start, FindConfig(config));
     return next == kEnd ? start : next;
 }
 

@@ -120,10 +120,12 @@ public:
         const SpiceDoc* doc_;
         const CConfig* config_;
     };
-    ConfigPartWalk PartsInConfig(int config) const { return {this, FindConfig(config < 0 ? currentConfigNumber : config)}; }
+    ConfigPartWalk PartsInConfig(int config) const { return {this, FindConfig(config)}; }
     int NextPartInConfig(int start, int config) const;
     int PrevPartInConfig(int start, int config) const;
     bool ConfigHasPart(int partId, int config) const;
+    // The configuration of that number (a negative one: the current) when the
+    // drawing lists it; null otherwise.
     CConfig* FindConfig(int config) const;
     CConfig* FindConfigByName(const std::string& name) const;
     void SwitchConfig(int config);
