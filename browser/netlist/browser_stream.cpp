@@ -83,11 +83,15 @@ std::int32_t DataVersionOfText(const std::string& versionText)
     return static_cast<std::int32_t>(v);
 }
 
+// The format level of a drawing file format: from 3 on, components write
+// their attributes and configurations their subcircuit fields.
+int FormatLevelOf(std::int32_t f) { return f == 7 ? 3 : f == 8 ? 4 : f - 3; }
+
 } // namespace
 
 std::int32_t VersionForFormat(std::int32_t f)
 {
-    const int m = f == 7 ? 3 : f == 8 ? 4 : f - 3;
+    const int m = FormatLevelOf(f);
     if (m == 1)
         return 14;
     if (m == 2)
@@ -190,10 +194,9 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
         ar >> versionText;
     } else {
         const std::int32_t f = symbols::archiveVersion(ar);
-        const int m = f == 7 ? 3 : f == 8 ? 4 : f - 3;
         if (const std::int32_t v = VersionForFormat(f); v != 0) {
             outputBrowserVersion = v;
-            outputFormatLevel = m;
+            outputFormatLevel = FormatLevelOf(f);
         }
         versionText = std::to_string(outputBrowserVersion);
         ar << versionText;
