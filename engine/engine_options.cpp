@@ -4,8 +4,11 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -35,7 +38,39 @@ std::string EngineOptions::nativeNetlistPath() const
 
 const char* engineUsage()
 {
-    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill[=mailbox]] [/xa] netlist";
+    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill[=mailbox]] [/xa] netlist\n"
+           "       Tessaly4 -standby";
+}
+
+std::optional<StandbyRun> readStandbyRun(int descriptor)
+{
+    // More than the system takes as a whole command line is no run.
+    constexpr std::size_t kLimit = 2 * 1024 * 1024;
+    std::string text;
+    char buffer[4096];
+    std::size_t wordStart = 0;
+    std::vector<std::string> words;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > kLimit)
+            return std::nullopt;
+        for (std::size_t end = text.find('\0', wordStart); end != std::string::npos; end = text.find('\0', wordStart)) {
+            std::string word = text.substr(wordStart, end - wordStart);
+            wordStart = end + 1;
+            if (word.empty() && !words.empty()) {
+                StandbyRun run;
+                run.workingFolder = words.front();
+                run.arguments.assign(words.begin() + 1, words.end());
+                return run;
+            }
+            words.push_back(std::move(word));
+        }
+    }
 }
 
 std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments, std::string& error)

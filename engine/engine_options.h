@@ -17,6 +17,9 @@ struct EngineOptions {
     std::string mailbox;     // its name as "-uniquebill=NAME" gives it; empty: the netlist's
     bool runAtOnce = false;  // "/xa": do not wait for the run command
     std::string netlist;     // as given (stored or native form)
+    // Not an argument: the process confined itself before its run was known
+    // (a standby start, see StandbyRun).
+    bool confined = false;
 
     // The engine starts its run without waiting for byte 49.
     bool startsRunning() const noexcept { return runAtOnce || autoMode; }
@@ -37,5 +40,33 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
 
 // The usage text printed on a bad command line.
 const char* engineUsage();
+
+// A standby start ("Tessaly4 -standby", as a launcher without windows
+// starts its engine while it prepares the netlist): the engine starts the
+// simulator, then reads its run from standard input: the working folder and
+// the arguments, each ended by a NUL byte, and an empty word after the last
+// (an empty working folder: stay). Input that ends before that means there
+// is no run, and the engine ends quietly.
+inline constexpr const char* kStandbyOption = "-standby";
+
+struct StandbyRun {
+    std::string workingFolder;
+    std::vector<std::string> arguments;
+};
+
+// The bytes that hand a standby engine its run (no word may hold a NUL;
+// empty arguments, which the engine passes over anyway, are left out).
+inline std::string standbyRunText(const StandbyRun& run)
+{
+    std::string text = run.workingFolder + '\0';
+    for (const std::string& word : run.arguments)
+        if (!word.empty())
+            text += word + '\0';
+    return text + '\0';
+}
+
+// Reads a run from the descriptor; nullopt when the input ends, fails or
+// grows beyond any command line before the run is complete.
+std::optional<StandbyRun> readStandbyRun(int descriptor);
 
 } // namespace engine

@@ -98,6 +98,15 @@ bool confineProcess(std::string& error)
 
 } // namespace
 
+bool prepareStandby()
+{
+    std::string error;
+    if (!confineProcess(error))
+        return false;
+    NgspiceSession::instance();
+    return true;
+}
+
 std::string siblingPath(const std::string& nativeNetlist, const std::string& extension)
 {
     const std::size_t slash = nativeNetlist.find_last_of('/');
@@ -421,7 +430,7 @@ int EngineRun::execute()
     std::string text;
     std::string error;
     PreparedDeck deck;
-    const bool confined = confineProcess(error);
+    const bool confined = options_.confined || confineProcess(error);
     NgspiceSession& spice = NgspiceSession::instance();
     spice.setStatusHook([this] { onProgress(); });
     if (confined && !spice.startError().empty())

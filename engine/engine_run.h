@@ -39,6 +39,11 @@
 
 namespace engine {
 
+// What an engine started in standby does before it knows its run: it
+// confines itself and starts the simulator. True when it is confined (a
+// run reports a confinement that failed when it tries again).
+bool prepareStandby();
+
 // The listing's and raw file's paths for a netlist: its native path with the
 // extension (from the last '.' of the file name) replaced.
 std::string siblingPath(const std::string& nativeNetlist, const std::string& extension);

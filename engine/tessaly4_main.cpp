@@ -3,13 +3,18 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/output_listing.h"
+#include "platform/text.h"
+
+#include <fcntl.h>
 
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -102,8 +107,37 @@ int printUsage()
                  "  -uniquebill  use the private mailbox of the netlist's circuit, named after its\n"
                  "               absolute path without the extension (as Marriks -uniquebill names it)\n"
                  "  -uniquebill=NAME  use the private mailbox NAME (a launcher gives its own)\n"
-                 "  -nographics  show no window\n";
+                 "  -nographics  show no window\n"
+                 "  -standby     start the simulator, then read the run from standard input: the\n"
+                 "               working folder and the arguments, each ended by a NUL byte, and an\n"
+                 "               empty word after the last (a launcher starts its engine so while it\n"
+                 "               prepares the netlist); without a run the engine ends quietly\n";
     return 0;
+}
+
+// A standby start: the simulator started, then the run read from standard
+// input. The arguments of the run; the process ends when none comes.
+std::vector<std::string> awaitStandbyRun(bool& confined)
+{
+    confined = engine::prepareStandby();
+    const std::optional<engine::StandbyRun> run = engine::readStandbyRun(STDIN_FILENO);
+    if (!run) {
+        std::fflush(nullptr);
+        std::_Exit(0); // nobody needs this engine; nothing was started
+    }
+    if (!run->workingFolder.empty() && ::chdir(run->workingFolder.c_str()) != 0) {
+        std::cerr << "Tessaly4: cannot change to the working folder " << run->workingFolder << ": "
+                  << std::strerror(errno) << '\n';
+        std::fflush(nullptr);
+        std::_Exit(2);
+    }
+    // The run reads nothing from the launcher's pipe.
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::close(nothing);
+    }
+    return run->arguments;
 }
 
 } // namespace
@@ -116,12 +150,16 @@ int main(int argc, char** argv)
         arguments.emplace_back(argv[i]);
     if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help"))
         return printUsage();
+    bool confined = false;
+    if (arguments.size() == 1 && platform::asciiLower(arguments[0]) == engine::kStandbyOption)
+        arguments = awaitStandbyRun(confined);
     std::string error;
-    const std::optional<engine::EngineOptions> options = engine::parseEngineArguments(arguments, error);
+    std::optional<engine::EngineOptions> options = engine::parseEngineArguments(arguments, error);
     if (!options) {
         std::cerr << "Tessaly4: " << error << '\n' << engine::engineUsage() << '\n';
         return 2;
     }
+    options->confined = confined;
     SignalEnding ending;
     ending.parent = parent;
     ending.mailbox.open(options->billboardName()); // the run says so when it cannot be opened

@@ -14,7 +14,7 @@ constexpr const char* kErrorFile = "korvalen.err";
 bool writeErrorFile(const PrepRun& run, char c)
 {
     const std::string native = PrepNativePath(run, kErrorFile, run.folders.project);
-    PrepFile f(std::fopen(native.c_str(), "w"));
+    PrepFile f = OpenNewPrepFile(native, "w");
     bool ok = f && std::fputc(c, f.get()) != EOF;
     if (f && std::fclose(f.release()) != 0)
         ok = false;

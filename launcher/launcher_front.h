@@ -1,9 +1,10 @@
 // What differs between a launcher with windows and one without: the event
 // loop, the windows, the dialogs and the automation object on the session
-// bus. The program (app/marriks_main.cpp) runs everything else and needs
-// neither Qt nor its libraries; a launcher without windows has a front of
-// the program's own, and one with windows loads its front from the library
-// lib/libmarriks_windows.so beside the other in-process libraries.
+// bus. The launcher library (app/marriks_launcher.cpp) runs everything
+// else and needs neither Qt nor its libraries; a launcher without windows
+// has a front of that library's own, and one with windows loads its front
+// from the library lib/libmarriks_windows.so beside the other in-process
+// libraries.
 #pragma once
 
 #include <csignal>

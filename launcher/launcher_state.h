@@ -123,6 +123,12 @@ struct LauncherState {
     HelpPage help;
     AutomationRegistration automation;
 
+    // Starts the engine program, as Process::start would; empty: as any
+    // program. A launcher without windows hands the run to the engine it
+    // started in standby (see engine_standby.h).
+    std::function<platform::Process(const std::string& program, const std::vector<std::string>& arguments,
+                                    const platform::StartOptions& options, std::string* error)>
+        startEngine;
     // The last program started and its argument vector.
     platform::Process lastProcess;
     platform::Process engineProcess; // the last engine started

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace launcher {
@@ -60,6 +61,22 @@ std::string FileFailureText(const std::string& action, const std::string& native
     return platform::utf8ToCp1252("Cannot " + action + " " + nativePath + ": " + reason + ".");
 }
 
+PrepFile OpenNewPrepFile(const std::string& native, const char* mode)
+{
+    // Truncating a file that has data and writing it again makes ext4
+    // write the new data out at once when the file is closed (its guard
+    // for programs that replace files so); a pass writes several files per
+    // run, each costing far more than the pass's own work. A file of our
+    // own (a regular file with one name, which we may write) is therefore
+    // removed and made anew; anything else is opened as it is, so that a
+    // link, a device or a read-only file behaves as before.
+    struct stat st {};
+    if (mode[0] == 'w' && ::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        st.st_size > 0 && ::access(native.c_str(), W_OK) == 0)
+        ::unlink(native.c_str());
+    return PrepFile(std::fopen(native.c_str(), mode));
+}
+
 PrepFile OpenPrepFile(const PrepRun& run, const std::string& stored, const char* mode)
 {
     // A file that is written keeps the name it is given, in its folder as
@@ -76,7 +93,7 @@ PrepFile OpenPrepFile(const PrepRun& run, const std::string& stored, const char*
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return PrepFile(nullptr);
     }
-    return PrepFile(std::fopen(native.c_str(), mode));
+    return OpenNewPrepFile(native, mode);
 }
 
 std::optional<std::string> ReadPrepFile(const PrepRun& run, const std::string& stored)

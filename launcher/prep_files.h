@@ -46,6 +46,9 @@ using PrepFile = std::unique_ptr<std::FILE, FileCloser>;
 // named as such (a missing file in a folder that exists is not).
 std::string FileFailureText(const std::string& action, const std::string& nativePath, int error);
 
+// Opens a native path with a C stream mode; for writing ("w"), a regular
+// file of ours that has data is replaced by a new one (see there why).
+PrepFile OpenNewPrepFile(const std::string& native, const char* mode);
 // Opens a stored name in the run's selected folder with a C stream mode.
 PrepFile OpenPrepFile(const PrepRun& run, const std::string& stored, const char* mode);
 // Reads a whole file; nullopt when it cannot be opened.

@@ -248,7 +248,9 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& argum
     L.lastArguments = argv;
     L.lastCommandLine = commandLine;
     std::string error;
-    platform::Process started = platform::Process::start(program, argv, so, &error);
+    platform::Process started = toolId == kToolSimulator && L.startEngine
+                                    ? L.startEngine(program, argv, so, &error)
+                                    : platform::Process::start(program, argv, so, &error);
     if (!started.started()) {
         platform::messages().show(LaunchFailureText(*tool, program, error), "Launch Failed",
                                   platform::mb::IconError | platform::mb::SystemModal);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <system_error>
 #include <sys/syscall.h>
@@ -215,6 +216,13 @@ Process Process::start(const std::string& program, const std::vector<std::string
     return result;
 }
 
+Process Process::adopt(pid_t child)
+{
+    Process result;
+    result.pid_ = child;
+    return result;
+}
+
 bool Process::collect(int options)
 {
     if (!started())
@@ -258,6 +266,19 @@ bool Process::waitForExit(int timeoutMs)
         return collect(0);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Woken by the child's end where the system offers a descriptor for it.
+    if (const int exitFd = openExitDescriptor(); exitFd >= 0) {
+        pollfd watched{exitFd, POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const int ready = ::poll(&watched, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        ::close(exitFd);
+        return collect(WNOHANG);
+    }
     auto pause = std::chrono::microseconds(500);
     for (;;) {
         if (collect(WNOHANG))

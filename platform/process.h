@@ -39,6 +39,10 @@ public:
     static Process start(const std::string& program, const std::vector<std::string>& arguments,
                          const StartOptions& options = {}, std::string* error = nullptr);
 
+    // A child of this process that was started otherwise (by a program's
+    // starter before the program's code was loaded), to be waited for here.
+    static Process adopt(pid_t child);
+
     bool started() const noexcept { return pid_ > 0; }
     pid_t pid() const noexcept { return pid_; }
 

@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include <cmath>
 #include <cstdint>
@@ -104,6 +107,66 @@ TEST(EngineOptionsTest, MailboxNameFollowsUniquebill)
     std::string error;
     EXPECT_FALSE(parseEngineArguments({"-uniquebill=", "rc.ckt"}, error).has_value());
     EXPECT_EQ(error, "the option -uniquebill= names no mailbox");
+}
+
+// A standby engine's run, read from a pipe written in pieces of the given
+// size and then closed. The reader may stop early: the writer then finds
+// the pipe closed (EPIPE; SIGPIPE is ignored here).
+std::optional<StandbyRun> standbyRunFrom(const std::string& bytes, std::size_t piece)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return std::nullopt;
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            if (::write(ends[1], bytes.data() + at, std::min(piece, bytes.size() - at)) < 0)
+                break;
+        ::close(ends[1]);
+    });
+    std::optional<StandbyRun> run = readStandbyRun(ends[0]);
+    ::close(ends[0]);
+    writer.join();
+    return run;
+}
+
+TEST(EngineOptionsTest, AStandbyRunIsReadToItsEndMarkOrIsNone)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        bool complete;
+        std::string folder;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"/w/a b\0-automode\0-uniquebill=/w/x\0rc.ckt\0\0"s, true, "/w/a b", {"-automode", "-uniquebill=/w/x", "rc.ckt"}},
+        {"\0rc.ckt\0\0"s, true, "", {"rc.ckt"}},
+        {"/w\0\0"s, true, "/w", {}},
+        {"/w\0rc.ckt\0\0trailing bytes"s, true, "/w", {"rc.ckt"}},
+        {""s, false, "", {}},
+        {"/w\0rc.ckt\0"s, false, "", {}},  // ended before the end mark
+        {"/w\0rc.ckt"s, false, "", {}},
+        {std::string(3 * 1024 * 1024, 'x'), false, "", {}}, // no command line is that long
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+            if (c.bytes.size() > 4096 && piece < 4096)
+                continue;
+            SCOPED_TRACE(c.bytes.substr(0, 40) + " in pieces of " + std::to_string(piece));
+            const std::optional<StandbyRun> run = standbyRunFrom(c.bytes, piece);
+            ASSERT_EQ(run.has_value(), c.complete);
+            if (!run)
+                continue;
+            EXPECT_EQ(run->workingFolder, c.folder);
+            EXPECT_EQ(run->arguments, c.arguments);
+        }
+    }
+    // What a launcher writes reads back, empty arguments left out.
+    const std::optional<StandbyRun> back = standbyRunFrom(standbyRunText({"/w", {"-automode", "", "rc.ckt"}}), 5);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->workingFolder, "/w");
+    EXPECT_EQ(back->arguments, (std::vector<std::string>{"-automode", "rc.ckt"}));
 }
 
 TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)

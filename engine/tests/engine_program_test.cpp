@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1092,6 +1093,88 @@ TEST_F(EngineProgramTest, TwoRunsOfADeckGiveTheSameListing)
     for (std::size_t r = listings[0].find('\r'); r != std::string::npos; r = listings[0].find('\r', r + 1))
         ASSERT_EQ(listings[0][r + 1], '\n') << "a line overwritten by the next: " << listings[0].substr(r - 40, 80);
     EXPECT_TRUE(listings[0] == listings[1]) << "the listings differ";
+}
+
+// An engine started in standby runs what it is handed exactly as an engine
+// started for that run does; without a run it ends quietly, writing nothing.
+TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
+{
+    const std::string deck = writeDeck("standby.cir", "standby\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 1m\n.end\n");
+    const fs::path listing = folder_ / "standby.out";
+    const fs::path said = folder_ / "said.txt";
+    platform::Process direct = startEngine({"-automode", "-uniquebill", deck});
+    ASSERT_TRUE(direct.waitForExit(kExitWaitMs));
+    ASSERT_EQ(direct.exitCode(), 0);
+    const std::string directListing = listing_test::readWhole(listing.string()).value_or(std::string());
+    ASSERT_FALSE(directListing.empty());
+    fs::remove(listing);
+    // The run's words on standard input, each ended by a NUL, an empty one last;
+    // the netlist named relative to the working folder handed with them.
+    const auto standby = [&](const std::string& input, const std::vector<std::string>& words) {
+        std::string error;
+        std::vector<std::string> arguments{"-c", input + " | \"$0\" -standby >\"$1\" 2>&1", kEngine, said.string()};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        platform::Process engine = platform::Process::start("/bin/sh", arguments, {}, &error);
+        EXPECT_TRUE(engine.started()) << error;
+        EXPECT_TRUE(engine.waitForExit(kExitWaitMs));
+        return engine.exitCode();
+    };
+    const std::string handed = "printf '%s\\000' \"$2\" -automode -uniquebill \"$3\" ''";
+    EXPECT_EQ(standby(handed, {folder_.string(), "standby.cir"}), 0);
+    EXPECT_TRUE(listing_test::readWhole(listing.string()).value_or(std::string()) == directListing)
+        << "the listings differ";
+    fs::remove(listing);
+    for (const std::string& nothing : {std::string("true"), std::string("printf '%s\\000' \"$2\" -automode")}) {
+        SCOPED_TRACE(nothing);
+        EXPECT_EQ(standby(nothing, {folder_.string()}), 0);
+        EXPECT_FALSE(fs::exists(listing));
+        EXPECT_EQ(listing_test::readWhole(said.string()).value_or("?"), "");
+    }
+    EXPECT_EQ(standby(handed, {(folder_ / "no such folder").string(), "standby.cir"}), 2);
+    EXPECT_NE(listing_test::readWhole(said.string()).value_or(std::string()).find("cannot change to the working folder"),
+              std::string::npos);
+}
+
+// A launcher without windows has its engine started before it knows whether
+// the run will need it. Whatever the run comes to, no engine stays behind:
+// every process the launcher left is an orphan of this test's (a subreaper),
+// and all of them end.
+TEST_F(EngineProgramTest, EveryEngineALauncherStartsEndsWithTheRun)
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Case {
+        const char* what;
+        std::string deck;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"a run", writeDeck("good.cir", "good\nV1 in 0 1\nR1 in 0 1k\n.op\n.end\n"), 0},
+        {"a preparation that stops", writeDeck("stops.cir", "stops\n.include nowhere.lib\nR1 in 0 1k\n.op\n.end\n"), 3},
+        {"a netlist that does not exist", (folder_ / "absent.cir").string(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runThroughLauncher(c.deck), c.exitCode);
+        const bool allEnded = waitFor(
+            [] {
+                pid_t reaped = 0;
+                do
+                    reaped = ::waitpid(-1, nullptr, WNOHANG);
+                while (reaped > 0);
+                return reaped < 0 && errno == ECHILD;
+            },
+            5000);
+        EXPECT_TRUE(allEnded) << "a process of the launcher's is still running";
+        if (!allEnded) {
+            // Left over: ended here, so that they hold no output open.
+            std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+            for (pid_t child = 0; children >> child;)
+                ::kill(child, SIGKILL);
+            while (::waitpid(-1, nullptr, 0) > 0) {
+            }
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST_F(EngineProgramTest, ANetlistThatCannotBeReadIsReportedOnTheErrorStream)

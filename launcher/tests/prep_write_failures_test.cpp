@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,3 +118,41 @@ TEST(PrepWriteFailures, FileSizeLimitInAChild)
 }
 
 } // namespace
+
+// A pass's output that is already there: a plain file of ours is replaced by
+// a new file (rewriting it in place costs a forced write-out on ext4); a
+// file that has another name too, or is a link, is written where it is, so
+// that what it is shared with sees the new text.
+TEST(PrepFiles, AnOutputOfOursIsMadeAnewAndASharedOneWrittenInPlace)
+{
+    enum class Before { Plain, HardLinked, SymbolicLink };
+    for (const Before before : {Before::Plain, Before::HardLinked, Before::SymbolicLink}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        ScratchProject proj;
+        proj.write("n.cir", kNetlist);
+        const fs::path output = proj.project() / "n.tmp";
+        const fs::path other = proj.project() / "shared.txt";
+        proj.write("shared.txt", "the old text\n");
+        if (before == Before::Plain)
+            fs::rename(other, output);
+        else if (before == Before::HardLinked)
+            fs::create_hard_link(other, output);
+        else
+            fs::create_symlink(other, output);
+        // Held open, the old file stays what it was; a replaced one has no
+        // name left.
+        const int old = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(old, 0);
+        ASSERT_EQ(includePass(proj.run(), "n.tmp"), 0);
+        struct stat was {};
+        ASSERT_EQ(::fstat(old, &was), 0);
+        ::close(old);
+        EXPECT_EQ(was.st_nlink == 0, before == Before::Plain);
+        EXPECT_EQ(fs::is_symlink(output), before == Before::SymbolicLink);
+        const std::string written = preptest::readFile(output);
+        EXPECT_NE(written.find("V1 1 0 1"), std::string::npos) << written;
+        if (before != Before::Plain) {
+            EXPECT_EQ(preptest::readFile(other), written);
+        }
+    }
+}

@@ -1,9 +1,12 @@
 // Marriks, the launcher: holds a project, owns the mailbox, serves the other
 // programs' requests, prepares netlists and starts the simulator engine.
-// The program itself needs no Qt: a launcher without windows (an automatic
+// This is the launcher library that the program loads (see
+// marriks_entry.h). It needs no Qt: a launcher without windows (an automatic
 // run) serves the mailbox from a poll loop of its own, and one with windows
 // loads its window part (see launcher/launcher_front.h).
 
+#include "launcher/app/marriks_entry.h"
+#include "launcher/engine_standby.h"
 #include "launcher/error_file.h"
 #include "launcher/launcher_front.h"
 #include "launcher/launcher_state.h"
@@ -14,6 +17,7 @@
 #include "launcher/tool_launch.h"
 #include "platform/message_service.h"
 #include "platform/library_entry.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <poll.h>
@@ -160,31 +165,14 @@ bool PrintUsageIfAsked(const std::vector<std::string>& words)
     return true;
 }
 
-// Whether the command line leaves the launcher without windows: the last of
-// -nographics, /n, /na and -graphics decides; a launcher for automation
-// drops its options and may open dialogs for its clients.
-bool NoWindowsAsked(const std::vector<std::string>& words)
-{
-    bool none = false;
-    for (const std::string& word : words) {
-        if (word == "-nographics" || word == "/n" || word == "/na")
-            none = true;
-        else if (word == "-graphics" || word == "/graphics")
-            none = false;
-        else if (word == "-automation" || word == "/automation")
-            return false;
-    }
-    return none;
-}
-
 // Without a display, a run that opens no window still runs (on Qt's
 // offscreen platform); one that would open windows is refused with a
 // message instead of Qt's abort.
-bool ChoosePlatformWithoutDisplay(const std::vector<std::string>& words)
+bool ChoosePlatformWithoutDisplay(bool noWindows)
 {
     if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
         return true;
-    if (!NoWindowsAsked(words)) {
+    if (!noWindows) {
         std::fputs("Marriks: there is no display for its windows; -nographics runs without them "
                    "(see Marriks --help).\n",
                    stderr);
@@ -207,16 +195,22 @@ bool WatchSignals()
 }
 
 // The front of a launcher without windows: no dialogs, no automation object
-// (an automatic run takes its requests through the mailbox alone), and the
-// mailbox served from a poll loop.
+// (an automatic run takes its requests through the mailbox alone), the
+// mailbox served from a poll loop, and the engine of the run started in
+// standby while the netlist is prepared.
 class AutomaticFront : public launcher::LauncherFront {
 public:
-    explicit AutomaticFront(const launcher::FrontContext& context) : context_(context) {}
+    AutomaticFront(const launcher::FrontContext& context, launcher::EngineStandby& engine)
+        : context_(context), engine_(engine)
+    {
+    }
+    ~AutomaticFront() override { launcher::Launcher().startEngine = nullptr; }
 
     void prepare() override
     {
         launcher::Launcher().eventPump = [this] { return quitting_ || *context_.stopSignal != 0; };
         launcher::Launcher().hooks.destroyMainWindow = [this] { quitting_ = true; };
+        startEngineEarly();
     }
     bool chooseProject() override { return false; }
     bool publish(bool) override { return true; }
@@ -260,8 +254,26 @@ public:
     }
 
 private:
+    // An automatic run of a netlist runs the engine that the program started
+    // in standby (a run that never comes ends it).
+    void startEngineEarly()
+    {
+        launcher::LauncherState& L = launcher::Launcher();
+        if (L.fileArguments.empty() || !(L.options & launcher::opt::AutoMode)) {
+            engine_.release();
+            return;
+        }
+        if (!engine_.waiting())
+            return; // the run starts its engine as usual
+        L.startEngine = [this](const std::string& program, const std::vector<std::string>& arguments,
+                               const platform::StartOptions& options, std::string* error) {
+            return engine_.start(program, arguments, options, error);
+        };
+    }
+
     const launcher::FrontContext& context_;
     bool quitting_ = false;
+    launcher::EngineStandby& engine_;
 };
 
 // The front of a launcher with windows, from the window library beside the
@@ -400,12 +412,19 @@ int RunLauncher(int argc, char** argv, bool noWindows, launcher::LauncherFront& 
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" __attribute__((visibility("default"))) int marriks_launcher_main(int argc, char** argv,
+                                                                          const MarriksStandbyEngine* standby)
 {
+    // An engine that the program started and this launcher does not use
+    // ends when this goes.
+    launcher::EngineStandby engine;
+    if (standby != nullptr && standby->pid > 0)
+        engine.adopt(standby->pid, standby->input, standby->program);
     const std::vector<std::string> lowered = LoweredWords(argc, argv);
     if (PrintUsageIfAsked(lowered))
         return 0;
-    if (!ChoosePlatformWithoutDisplay(lowered))
+    const bool noWindows = marriks_no_windows_asked(argc, argv) != 0;
+    if (!ChoosePlatformWithoutDisplay(noWindows))
         return CommandLine;
     if (!WatchSignals()) {
         std::fprintf(stderr, "Marriks: cannot watch for signals (%s)\n", std::strerror(errno));
@@ -425,8 +444,9 @@ int main(int argc, char** argv)
     };
     // A launcher without windows needs neither Qt nor a windowing platform,
     // whose loading would dominate a short automatic run.
-    const bool noWindows = NoWindowsAsked(lowered);
-    front = noWindows ? std::make_unique<AutomaticFront>(context) : LoadWindowFront(argc, argv, context);
+    if (!noWindows)
+        engine.release();
+    front = noWindows ? std::make_unique<AutomaticFront>(context, engine) : LoadWindowFront(argc, argv, context);
     if (!front)
         return 1;
     return RunLauncher(argc, argv, noWindows, *front);
