@@ -31,8 +31,9 @@ void closeSequence(CRunController& c)
     ServiceCounters& k = c.serviceCounters;
     bool toolLeft = true;
     // An engine that this launcher did not start is neither told to quit
-    // nor waited for.
-    if (b.byte(B::kSimulatorRunning) && !ForeignEngineRunning(c.launcher())) {
+    // nor waited for. The engine runs while its own bit is set (a batch cut
+    // short keeps its mark beside it).
+    if ((b.byte(B::kSimulatorRunning) & B::kSimulatorRunningBit) && !ForeignEngineRunning(c.launcher())) {
         if (!k.toldSimulator) {
             k.toldSimulator = true;
             k.markSet = false;

@@ -87,6 +87,16 @@ private:
     platform::MessageService& inner_;
 };
 
+// A batch's marks go with the batch: its bit on the launcher's byte, and
+// its mark on the engine's byte (an engine clears only its own bit there,
+// and a mark left over reads as an engine that runs, which the close
+// sequence of a Quit would wait for).
+void clearBatchMarks(B& b)
+{
+    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart & ~B::kSimulatorRunningBit);
+}
+
 } // namespace
 
 CRunController::CRunController(LauncherState& launcher)
@@ -445,7 +455,7 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 {
     B& b = *bill_;
     batchState = 5;
-    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    clearBatchMarks(b);
     b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
     mcPhase = 0;
     toolWait = 0;
@@ -531,7 +541,7 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
     B& b = *bill_;
     batchState = 5;
     DisarmBatchAbort(prep_);
-    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    clearBatchMarks(b);
     b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
     optPhase = 0;
     if (clearStatus)
@@ -601,7 +611,7 @@ void CRunController::ResetRun()
     toolWait = 0;
     batchState = 5;
     DisarmBatchAbort(prep_);
-    b.clearBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    clearBatchMarks(b);
     for (std::size_t off : {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand,
                             B::kSchematicStartRequest, B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
         b.clear(off);

@@ -498,6 +498,27 @@ TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
     }
 }
 
+// A batch that ran to its end leaves no mark on the engine's byte: the
+// client's Quit then ends the launcher at once (the batch's mark used to
+// stay, and the close sequence waited for an engine that was gone).
+TEST_F(MarriksProgram, QuitAfterAFinishedBatchEndsTheLauncher)
+{
+    ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
+    writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
+    platform::Process& p = startMarriks({circuit_, "-uniquebill"});
+    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
+    requestMonteCarlo(*marriks, 1, 3, circuit_);
+    const auto batchRuns = [&] { return (bill_.byte(B::kLauncherPresent) & B::kLauncherBatchBit) != 0; };
+    ASSERT_TRUE(waitFor(batchRuns));
+    ASSERT_TRUE(waitFor([&] { return !batchRuns(); }, 30000)) << "the batch did not end";
+    EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 3u);
+    EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0);
+    marriks->call("Quit");
+    marriks.reset();
+    ASSERT_TRUE(p.waitForExit(3000)) << "byte 48: " << int(bill_.byte(B::kSimulatorRunning));
+}
+
 } // namespace
 
 namespace {

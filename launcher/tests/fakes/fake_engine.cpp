@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         if (!stubborn && (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
                           (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0))) {
             b.clear(IpcBillboard::kSimulatorBusy);
-            b.clear(IpcBillboard::kSimulatorRunning);
+            b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -125,8 +125,9 @@ int main(int argc, char** argv)
     }
     if (const char* status = std::getenv("FAKE_ENGINE_STATUS"))
         b.setByte(IpcBillboard::kCompletionStatus, static_cast<std::uint8_t>(status[0]));
+    // As the engine does: only its own bit (a batch keeps its mark there).
     b.clear(IpcBillboard::kSimulatorBusy);
-    b.clear(IpcBillboard::kSimulatorRunning);
+    b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     b.release();
     const char* exitStatus = std::getenv("FAKE_ENGINE_EXIT");
     return exitStatus ? std::atoi(exitStatus) : 0;
