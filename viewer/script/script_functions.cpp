@@ -5,6 +5,7 @@
 
 #include "platform/crt_rand.h"
 #include "viewer/script/script.h"
+#include "viewer/script/script_filters.h"
 
 namespace script {
 
@@ -450,6 +451,14 @@ DataArray f_pulse(const CallArgs& a)
     return d;
 }
 
+// The four filter responses take a complex argument (the frequency scale
+// and the order); with a real one each is the rectangular pulse.
+template <FilterKind kind>
+DataArray f_filter(const CallArgs& a)
+{
+    return a.type == 1 ? f_pulse(a) : filter_over_scale(a, kind);
+}
+
 const FunctionRecord kTable[] = {
     {"mag", f_mag, 0},
     {"magnitude", f_mag, 0},
@@ -516,10 +525,10 @@ const FunctionRecord kTable[] = {
     {"phaseextend", not_built, 0},
     {"isdef", placeholder, 2},
     {"pulse", f_pulse, 2},
-    {"butter", not_built, 2},
-    {"bessel", not_built, 2},
-    {"cheby", not_built, 2},
-    {"elliptic", not_built, 2},
+    {"butter", f_filter<FilterKind::Butterworth>, 2},
+    {"bessel", f_filter<FilterKind::Bessel>, 2},
+    {"cheby", f_filter<FilterKind::Chebyshev>, 2},
+    {"elliptic", f_filter<FilterKind::Elliptic>, 2},
     {"minscale", placeholder, 0},
     {"maxscale", placeholder, 0},
     {"logcycles", placeholder, 2},
