@@ -5,6 +5,7 @@
 
 #include "platform/crt_rand.h"
 #include "viewer/script/script.h"
+#include "viewer/script/script_calculus.h"
 #include "viewer/script/script_filters.h"
 
 namespace script {
@@ -451,6 +452,26 @@ DataArray f_pulse(const CallArgs& a)
     return d;
 }
 
+// The x axes of the integrate and differentiate families: the default
+// scale of the argument's plot, of the current plot, the plot's x-axis
+// vector, or the second argument.
+const ScriptVector* argumentScale(const CallArgs& a) { return a.arg_plot ? a.arg_plot->default_scale : nullptr; }
+const ScriptVector* currentScale(const CallArgs& a) { return a.cur_plot ? a.cur_plot->default_scale : nullptr; }
+const ScriptVector* argumentXAxis(const CallArgs& a) { return plot_default_scale(a.arg_plot); }
+const ScriptVector* secondArgument(const CallArgs& a) { return a.x; }
+
+template <const ScriptVector* (*axis)(const CallArgs&)>
+DataArray f_integrate(const CallArgs& a)
+{
+    return running_integral(a, axis(a));
+}
+
+template <const ScriptVector* (*axis)(const CallArgs&)>
+DataArray f_differentiate(const CallArgs& a)
+{
+    return difference_quotients(a, axis(a));
+}
+
 // The four filter responses take a complex argument (the frequency scale
 // and the order); with a real one each is the rectangular pulse.
 template <FilterKind kind>
@@ -519,9 +540,9 @@ const FunctionRecord kTable[] = {
     {"trise", not_built, 4},
     {"tfall", not_built, 4},
     {"slope", not_built, 6},
-    {"integrate", not_built, 7},
-    {"differentiate", not_built, 6},
-    {"deriv", not_built, 6},
+    {"integrate", f_integrate<argumentScale>, 7},
+    {"differentiate", f_differentiate<argumentScale>, 6},
+    {"deriv", f_differentiate<currentScale>, 6},
     {"phaseextend", not_built, 0},
     {"isdef", placeholder, 2},
     {"pulse", f_pulse, 2},
@@ -532,12 +553,12 @@ const FunctionRecord kTable[] = {
     {"minscale", placeholder, 0},
     {"maxscale", placeholder, 0},
     {"logcycles", placeholder, 2},
-    {"integratex", not_built, 10},
-    {"differentiatex", not_built, 9},
-    {"derivx", not_built, 9},
-    {"integratewrt", not_built, 2},
-    {"differentiatewrt", not_built, 2},
-    {"derivwrt", not_built, 2},
+    {"integratex", f_integrate<argumentXAxis>, 10},
+    {"differentiatex", f_differentiate<argumentXAxis>, 9},
+    {"derivx", f_differentiate<argumentXAxis>, 9},
+    {"integratewrt", f_integrate<secondArgument>, 2},
+    {"differentiatewrt", f_differentiate<secondArgument>, 2},
+    {"derivwrt", f_differentiate<secondArgument>, 2},
     {"nextyvector", placeholder, 2},
     {nullptr, nullptr, 0},
 };

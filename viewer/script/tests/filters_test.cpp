@@ -11,6 +11,7 @@
 
 #include "viewer/script/script.h"
 #include "viewer/script/script_filters.h"
+#include "viewer/script/tests/test_support.h"
 
 using namespace script;
 
@@ -122,13 +123,7 @@ protected:
     std::vector<cplx> values(const std::string& expr)
     {
         sink.transcript.clear();
-        cp_evloop("unlet r");
-        cp_evloop("let r = " + expr);
-        ScriptVector* v = vec_get("r");
-        std::vector<cplx> out;
-        for (int i = 0; v && i < v->length; ++i)
-            out.push_back(v->complex_data ? v->cxpart(i) : cplx(v->realpart(i)));
-        return out;
+        return script_test::let_values(expr);
     }
 
     StringSink sink;

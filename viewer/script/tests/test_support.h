@@ -1,6 +1,6 @@
-// Helpers of the interpreter's tests: a file's bytes, and the resident
-// memory of the test process (for tests that show that a request does not
-// grow it).
+// Helpers of the interpreter's tests: a file's bytes, the resident memory
+// of the test process (for tests that show that a request does not grow
+// it), and an expression's values.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
+
+#include "viewer/script/script.h"
 
 namespace script_test {
 
@@ -27,6 +30,20 @@ inline std::size_t resident_bytes()
     std::size_t pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Evaluates an expression into the vector r of the current plot, as a
+// script's "let r = ..." does; its values (complex or real), empty when
+// the expression gave nothing.
+inline std::vector<script::cplx> let_values(const std::string& expr)
+{
+    script::cp_evloop("unlet r");
+    script::cp_evloop("let r = " + expr);
+    const script::ScriptVector* v = script::vec_get("r");
+    std::vector<script::cplx> values;
+    for (int i = 0; v && v->has_data() && i < v->length; ++i)
+        values.push_back(v->complex_data ? v->cxpart(i) : script::cplx(v->realpart(i)));
+    return values;
 }
 
 } // namespace script_test
