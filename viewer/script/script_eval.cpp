@@ -639,9 +639,13 @@ static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv
 {
     ScriptVector* first = nullptr;
     ScriptVector* last = nullptr;
+    // The plots form gets the interpreter's current plot beside the
+    // argument's; every other routine runs with the argument's plot made
+    // current.
+    const bool plotsForm = fname == "interpolate" || fname == "deriv" || fname == "tolerance" || fname == "getparam";
     for (ScriptVector* v = argv; v; v = v->next_match) {
         ScriptPlot* save = plot_cur();
-        if (v->plot)
+        if (v->plot && !plotsForm)
             plot_cur_set(v->plot);
         CallArgs a = args_of(row, v);
         DataArray d = row->routine ? row->routine(a) : DataArray{};

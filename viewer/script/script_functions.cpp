@@ -7,6 +7,7 @@
 #include "viewer/script/script.h"
 #include "viewer/script/script_calculus.h"
 #include "viewer/script/script_filters.h"
+#include "viewer/script/script_interpolate.h"
 
 namespace script {
 
@@ -512,7 +513,7 @@ const FunctionRecord kTable[] = {
     {"vector", f_vector, 0},
     {"unitvec", f_unitvec, 2},
     {"length", f_length, 2},
-    {"interpolate", not_built, 0},
+    {"interpolate", interpolate_onto_current, 0},
     {"v", nullptr, 0},
     {"operatingpoint", f_first, 0},
     {"getcursorx", not_built, 0},
