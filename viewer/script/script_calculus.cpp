@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 namespace script {
 
@@ -70,6 +71,35 @@ DataArray difference_quotients(const CallArgs& args, const ScriptVector* x)
         for (int i = from; i < k; ++i)
             out[static_cast<std::size_t>(i)] = quotient;
         from = k;
+    }
+    return d;
+}
+
+DataArray unwrapped_phase(const CallArgs& args)
+{
+    const int n = args.length;
+    const ScriptPlot* plot = plot_cur();
+    if (!plot || plot->cursors.empty()) {
+        script_fprintf(Stream::Err, "Warning: no cursors are active, phaseExtend() ignored\n");
+        return zeros(n);
+    }
+    if (args.type != 1) {
+        script_fprintf(Stream::Err, "Warning: phaseExtend() valid only for phase data, ignored\n");
+        return zeros(n);
+    }
+    const double half = degree_mode() ? 180 : std::numbers::pi;
+    DataArray d = make_real(n);
+    RealData& out = *d.re;
+    double correction = 0;
+    for (int k = 0; k < n; ++k) {
+        const double c = args.re[k] + correction;
+        double step = 0;
+        if (k > 0 && c - out[static_cast<std::size_t>(k - 1)] > half)
+            step = -2 * half;
+        else if (k > 0 && out[static_cast<std::size_t>(k - 1)] - c > half)
+            step = 2 * half;
+        out[static_cast<std::size_t>(k)] = c + step;
+        correction += step;
     }
     return d;
 }

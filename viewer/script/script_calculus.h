@@ -1,5 +1,5 @@
 // The running integral and the derivative of a vector over an x axis (the
-// built-in integrate and differentiate families).
+// built-in integrate and differentiate families), and phase unwrapping.
 #pragma once
 
 #include "viewer/script/script.h"
@@ -16,5 +16,12 @@ DataArray running_integral(const CallArgs& args, const ScriptVector* x);
 // warning when x is missing or of another length, or there are fewer than
 // four points.
 DataArray difference_quotients(const CallArgs& args, const ScriptVector* x);
+
+// A phase curve (real data) with its jumps of a full turn taken out: each
+// value that lies more than half a turn from the previous result is moved
+// by a turn (360 degrees, or 2 pi when the degree mode is off), and the
+// move is carried on. n zeros after a warning for complex data or when the
+// current plot has no cursors.
+DataArray unwrapped_phase(const CallArgs& args);
 
 } // namespace script

@@ -544,7 +544,7 @@ const FunctionRecord kTable[] = {
     {"integrate", f_integrate<argumentScale>, 7},
     {"differentiate", f_differentiate<argumentScale>, 6},
     {"deriv", f_differentiate<currentScale>, 6},
-    {"phaseextend", not_built, 0},
+    {"phaseextend", unwrapped_phase, 0},
     {"isdef", placeholder, 2},
     {"pulse", f_pulse, 2},
     {"butter", f_filter<FilterKind::Butterworth>, 2},

@@ -102,4 +102,25 @@ TEST_F(Calculus, PolynomialsAndASineAgainstTheirAnalyticForms)
     }
 }
 
+// Phase unwrapping needs the plot's cursors (a graph's), real data, and
+// takes out full turns in the angle unit in force.
+TEST_F(Calculus, PhaseExtendTakesOutFullTurns)
+{
+    plotOver("0 1 2");
+    run("compose p values 170 -170 -150");
+    EXPECT_EQ(reals("phaseextend(p)"), (std::vector<double>{0, 0, 0}));
+    EXPECT_NE(sink.transcript.find("Warning: no cursors are active, phaseExtend() ignored\n"), std::string::npos);
+    plot_cur()->cursors = {0, 2};
+    EXPECT_EQ(reals("phaseextend(p)"), (std::vector<double>{170, 190, 210}));
+    run("compose q values -170 170 150 -175");
+    EXPECT_EQ(reals("phaseextend(q)"), (std::vector<double>{-170, -190, -210, -175}));
+    EXPECT_EQ(reals("phaseextend(p + j(1))"), (std::vector<double>{0, 0, 0}));
+    EXPECT_NE(sink.transcript.find("Warning: phaseExtend() valid only for phase data, ignored\n"), std::string::npos);
+    run("set units = radians");
+    const std::vector<double> radians = reals("phaseextend(p * pi / 180)");
+    ASSERT_EQ(radians.size(), 3u);
+    EXPECT_NEAR(radians[1], 190 * std::numbers::pi / 180, 1e-12);
+    EXPECT_NEAR(radians[2], 210 * std::numbers::pi / 180, 1e-12);
+}
+
 } // namespace
