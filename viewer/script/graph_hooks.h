@@ -66,6 +66,8 @@ public:
     virtual void serve_requests() {}
     // The calculation-digits preference.
     virtual int calc_digits() { return 6; }
+    // The value typed into the cursor bar's accumulator field (0: none).
+    virtual double accumulator() { return 0.0; }
     // The viewer's mailbox project folder when linked to the launcher (empty: not linked).
     virtual std::string project_folder() { return {}; }
     // Runs a script text through the active document.
@@ -104,11 +106,17 @@ public:
         return 0;
     }
     void pump_messages() override { ++pumps; }
+    double accumulator() override
+    {
+        calls.push_back("accumulator");
+        return accumulatorValue;
+    }
 
     std::vector<std::string> calls;
     std::vector<std::string> traces;
     std::string pending;
     long pumps = 0;
+    double accumulatorValue = 0;
 };
 
 // The active context's graph-document hooks (null: the defaults above).

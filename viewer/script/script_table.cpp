@@ -5,6 +5,8 @@ namespace script {
 
 void com_not_built(const Words& words);
 void com_printcursors(const Words& words);
+void com_rotate(const Words& words);
+void com_filter(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
 void prompt_pass(const Words& words, const ScriptCommand& row);
 void prompt_empty(const Words& words, const ScriptCommand& row);
@@ -83,8 +85,8 @@ const ScriptCommand kCommands[] = {
     ROW("continue", nullptr, 0, 0, 0, 0, nullptr, "continue:", 0),
     ROW("label", nullptr, 0, 0, 1, 1, nullptr, "label word", 0),
     ROW("goto", nullptr, 0, 0, 1, 1, nullptr, "goto word", 0),
-    ROW("filter", NB, 0, 0, 1, 2, nullptr, "filter vector numpoints", 0),
-    ROW("rotate", NB, 0, 0, 1, 2, nullptr, "rotate vector numpoints", 1),
+    ROW("filter", com_filter, 0, 0, 1, 2, nullptr, "filter vector numpoints", 0),
+    ROW("rotate", com_rotate, 0, 0, 1, 2, nullptr, "rotate vector numpoints", 1),
     ROW("poly", NB, 0, 0, 1, 2, nullptr, "poly vector order", 0),
     ROW("pwl", NB, 0, 0, 1, 2, nullptr, "pwl vector resolution", 0),
     ROW("fftinit", NB, 0, 0, 1, 1, nullptr, "fftinit radix ", 0),

@@ -1,0 +1,167 @@
+// The commands that reshape one vector of a plot in place: rotate (a
+// circular shift by a number of points) and filter (a triangular moving
+// average).
+#include "common/eng_number.h"
+#include "viewer/script/graph_hooks.h"
+#include "viewer/script/script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace script {
+
+namespace {
+
+// The command's numeric argument: the value of a one-point vector named by
+// the word, else the word read as a number with scale suffixes; without a
+// word, the cursor bar's accumulator.
+double numericArgument(const Words& words)
+{
+    if (words.size() < 2)
+        return graph().accumulator();
+    if (const ScriptVector* v = vec_get(words[1]); v && v->length == 1 && v->has_data())
+        return v->realpart(0);
+    double value = 0;
+    ParseEngNumber(words[1].c_str(), value);
+    return value;
+}
+
+// The vector the first word names, after the message when there is none.
+ScriptVector* namedVector(const std::string& name)
+{
+    ScriptVector* v = vec_get(name);
+    if (!v || !v->has_data()) {
+        script_fprintf(Stream::Err, "The vector %s could not be found\n", name.c_str());
+        return nullptr;
+    }
+    return v;
+}
+
+// Whether the vector is as long as its plot's default scale (the message
+// names the command when not).
+bool onItsScale(const ScriptVector& v, const char* command)
+{
+    const ScriptVector* scale = v.plot ? v.plot->default_scale : nullptr;
+    if (scale && scale->length == v.length)
+        return true;
+    script_fprintf(Stream::Err,
+                   "%s must be applied to plot vectors\nThat is, the x-axis and y-axis lengths must be the same\n",
+                   command);
+    return false;
+}
+
+// Every step of the scale within a millionth of the first.
+bool uniform(const ScriptVector& scale)
+{
+    const double h = scale.realpart(1) - scale.realpart(0);
+    for (int j = 2; j < scale.length; ++j)
+        if (std::fabs(scale.realpart(j) - scale.realpart(j - 1) - h) > std::fabs(h) * 1e-6)
+            return false;
+    return true;
+}
+
+// The first word with a plot prefix ("plot.vector") made the current plot;
+// the word without it.
+std::string vectorInItsPlot(const std::string& given)
+{
+    std::string word = alias_expand_word(given);
+    const std::size_t dot = word.find('.');
+    if (dot == std::string::npos || text_prefix_nocase("constants", word))
+        return word;
+    const std::string plotName = word.substr(0, dot);
+    for (ScriptPlot* p = plot_list(); p; p = p->next) {
+        if (!text_eq_nocase(p->name, plotName))
+            continue;
+        if (p != plot_cur()) {
+            plot_cur_set(p);
+            graph().rename_plot();
+        }
+        return word.substr(dot + 1);
+    }
+    return word;
+}
+
+template <class Value>
+void rotateValues(Value* values, int length, int points)
+{
+    if (points > 0)
+        std::rotate(values, values + (length - points), values + length);
+    else
+        std::rotate(values, values - points, values + length);
+}
+
+// The triangular average of point i over k neighbours on each side.
+double triangleAverage(const std::vector<double>& v, int i, int k)
+{
+    double sum = v[static_cast<std::size_t>(i)];
+    for (int m = 1; m <= k; ++m)
+        sum += (1 - static_cast<double>(m) / (k + 1)) *
+               (v[static_cast<std::size_t>(i - m)] + v[static_cast<std::size_t>(i + m)]);
+    return sum / (k + 1);
+}
+
+} // namespace
+
+void com_rotate(const Words& words)
+{
+    if (words.empty())
+        return;
+    const std::string name = vectorInItsPlot(words[0]);
+    ScriptVector* v = namedVector(name);
+    if (!v || !onItsScale(*v, "Rotate"))
+        return;
+    if (!uniform(*v->plot->default_scale)) {
+        script_fprintf(Stream::Err, "The x-axis scale must be uniform\nUse the linearize command to condition the vector\n");
+        return;
+    }
+    const double requested = std::trunc(numericArgument(words));
+    const int half = v->length / 2;
+    if (std::fabs(requested) > half) {
+        script_fprintf(Stream::Err, "The number of points to rotate, %d\n  must be <= %d",
+                       static_cast<int>(std::clamp(requested, -2e9, 2e9)), half);
+        return;
+    }
+    const int points = static_cast<int>(requested);
+    if (v->graph_link > 1) {
+        graph().vector_replaced(v);
+        if (!settings().useminmem) {
+            std::string line = "rotate";
+            for (const std::string& word : words)
+                line += " " + alias_expand_word(word);
+            v->source_text += (v->source_text.empty() ? "" : "\n") + line;
+        }
+    }
+    if (double* re = v->re_mut())
+        rotateValues(re, v->length, points);
+    else if (cplx* cx = v->cx_mut())
+        rotateValues(cx, v->length, points);
+    if (v->graph_link > 1)
+        graph().vector_from_trace(v, false, 0);
+}
+
+void com_filter(const Words& words)
+{
+    if (words.empty())
+        return;
+    ScriptVector* v = namedVector(words[0]);
+    if (!v)
+        return;
+    if (!v->real_data) {
+        script_fprintf(Stream::Err, "%s can't be applied to complex data\n", "Filter");
+        return;
+    }
+    if (!onItsScale(*v, "Filter"))
+        return;
+    const double requested = std::trunc(numericArgument(words));
+    const int width = requested < 3 ? 3 : static_cast<int>(std::min(requested, 2e9));
+    const int halfWidth = width / 2;
+    const int n = v->length;
+    const std::vector<double> old(v->re(), v->re() + n);
+    double* out = v->re_mut();
+    for (int i = 0; i < n; ++i)
+        out[i] = triangleAverage(old, i, std::min({halfWidth, i, n - 1 - i}));
+}
+
+} // namespace script

@@ -1,0 +1,114 @@
+// rotate and filter: a vector of a plot shifted or smoothed in place, with
+// the argument from a word, a one-point vector or the cursor bar's
+// accumulator, and the refusals.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "viewer/script/graph_hooks.h"
+#include "viewer/script/script.h"
+
+using namespace script;
+
+namespace {
+
+class Reshape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run("setplot new");
+        run("compose time values 0 1 2 3 4");
+        run("compose v values 1 2 3 4 5");
+    }
+
+    void run(const std::string& line) { cp_evloop(line); }
+
+    std::vector<double> values(const std::string& name)
+    {
+        const ScriptVector* v = vec_get(name);
+        return v && v->real_data ? std::vector<double>(v->re(), v->re() + v->length) : std::vector<double>{};
+    }
+
+    StringSink sink;
+    RecordingGraphHooks hooks;
+    ScriptSession session{&sink, &hooks};
+};
+
+TEST_F(Reshape, RotateShiftsCircularlyWithinHalfTheLength)
+{
+    struct Case {
+        const char* command;
+        std::vector<double> want;
+        const char* message;
+    } cases[] = {
+        {"rotate v 2", {4, 5, 1, 2, 3}, ""},
+        {"rotate v -2", {3, 4, 5, 1, 2}, ""},
+        {"rotate v 0", {1, 2, 3, 4, 5}, ""},
+        {"rotate v 3", {1, 2, 3, 4, 5}, "The number of points to rotate, 3\n  must be <= 2"},
+        {"rotate v n", {5, 1, 2, 3, 4}, ""}, // n is a one-point vector holding 1
+        {"rotate w 1", {1, 2, 3, 4, 5}, "The vector w could not be found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        run("compose v values 1 2 3 4 5");
+        run("let n = 1");
+        sink.transcript.clear();
+        run(c.command);
+        EXPECT_EQ(values("v"), c.want);
+        EXPECT_EQ(sink.transcript, c.message);
+    }
+    // Without a word, the accumulator's value.
+    hooks.accumulatorValue = -1;
+    run("rotate v");
+    EXPECT_EQ(values("v"), (std::vector<double>{2, 3, 4, 5, 1}));
+    // Complex data rotates too.
+    run("let c = v + j(v)");
+    run("rotate c 1");
+    const ScriptVector* c = vec_get("c");
+    ASSERT_TRUE(c && c->complex_data);
+    EXPECT_EQ(c->cxpart(0), cplx(1, 1));
+}
+
+TEST_F(Reshape, RotateNeedsAUniformScaleOfTheVectorsLength)
+{
+    run("compose short values 1 2");
+    sink.transcript.clear();
+    run("rotate short 1");
+    EXPECT_EQ(sink.transcript, "Rotate must be applied to plot vectors\nThat is, the x-axis and y-axis lengths must be "
+                               "the same\n");
+    run("setplot new");
+    run("compose time values 0 1 3 4 5");
+    run("compose v values 1 2 3 4 5");
+    sink.transcript.clear();
+    run("rotate v 1");
+    EXPECT_EQ(sink.transcript, "The x-axis scale must be uniform\nUse the linearize command to condition the vector\n");
+    EXPECT_EQ(values("v"), (std::vector<double>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Reshape, FilterTakesATriangularAverage)
+{
+    run("compose v values 0 0 3 0 0");
+    run("filter v 3");
+    EXPECT_EQ(values("v"), (std::vector<double>{0, 0.75, 1.5, 0.75, 0}));
+    // Fewer than three points count as three.
+    run("compose v values 0 0 3 0 0");
+    run("filter v 1");
+    EXPECT_EQ(values("v"), (std::vector<double>{0, 0.75, 1.5, 0.75, 0}));
+    // A five-point window from the accumulator: the middle point sees two
+    // neighbours on each side (weights 2/3 and 1/3, divided by 3).
+    run("compose v values 0 3 0 0 3");
+    hooks.accumulatorValue = 5;
+    run("filter v");
+    const std::vector<double> got = values("v");
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_DOUBLE_EQ(got[2], (0 + (2.0 / 3) * (3 + 0) + (1.0 / 3) * (0 + 3)) / 3);
+    EXPECT_DOUBLE_EQ(got[0], 0);
+    EXPECT_DOUBLE_EQ(got[4], 3);
+    sink.transcript.clear();
+    run("let c = v + j(1)");
+    run("filter c 3");
+    EXPECT_EQ(sink.transcript, "Filter can't be applied to complex data\n");
+}
+
+} // namespace
