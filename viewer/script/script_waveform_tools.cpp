@@ -1,4 +1,5 @@
-// The commands that reshape one vector of a plot in place: rotate (a
+// The commands that work on one vector of a plot: pwl (the breakpoints of
+// a piecewise-linear approximation, listed as a PWL source), rotate (a
 // circular shift by a number of points) and filter (a triangular moving
 // average).
 #include "common/eng_number.h"
@@ -32,7 +33,7 @@ double numericArgument(const Words& words)
 ScriptVector* namedVector(const std::string& name)
 {
     ScriptVector* v = vec_get(name);
-    if (!v || !v->has_data()) {
+    if (!v || !v->has_data() || v->length == 0) {
         script_fprintf(Stream::Err, "The vector %s could not be found\n", name.c_str());
         return nullptr;
     }
@@ -102,7 +103,83 @@ double triangleAverage(const std::vector<double>& v, int i, int k)
     return sum / (k + 1);
 }
 
+// The breakpoints of the piecewise-linear approximation of y over x within
+// the tolerance: from each breakpoint, the chord to the farthest point that
+// keeps every point between within the tolerance; the last point ends it.
+std::vector<int> pwlBreakpoints(const double* x, const ScriptVector& y, double tolerance)
+{
+    const int n = y.length;
+    std::vector<int> points{0};
+    for (int from = 0; from < n - 1;) {
+        int next = n - 1;
+        for (int to = from + 1; to < n && next == n - 1; ++to) {
+            const double slope = (y.realpart(to) - y.realpart(from)) / (x[to] - x[from]);
+            for (int j = from + 1; j <= to; ++j) {
+                const double deviation = std::fabs(y.realpart(j) - y.realpart(from) - slope * (x[j] - x[from]));
+                if (!(deviation < tolerance)) { // a NaN (a repeated x) fails as well
+                    next = to == from + 1 ? to : to - 1;
+                    break;
+                }
+            }
+        }
+        points.push_back(next);
+        from = next;
+    }
+    return points;
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+// The listing of the breakpoints as a PWL source, pairs wrapped before
+// column 71 on "+ " continuation lines.
+void printPwlListing(const std::string& name, const double* x, const ScriptVector& y, const std::vector<int>& points)
+{
+    const int digits = graph().calc_digits();
+    const std::size_t d = static_cast<std::size_t>(std::max(digits, 0));
+    const auto text = [&](double value) { return FormatEngNumberStr(value, digits - 3, false) + ","; };
+    std::string out = "\nPiecewise Linear Data of\n" + padded(name + "       PWL ", 2 * d + 14);
+    std::size_t column = 20;
+    for (const int i : points) {
+        const std::string pair = padded(padded(text(x[i]), d + 6) + text(y.realpart(i)), 2 * d + 11);
+        if (column + pair.size() + 2 > 71) {
+            out += "\n+ ";
+            column = pair.size() + 4;
+        } else {
+            column += pair.size() + 2;
+        }
+        out += pair;
+    }
+    script_fputs(out.c_str(), Stream::Out);
+}
+
 } // namespace
+
+void com_pwl(const Words& words)
+{
+    if (words.empty())
+        return;
+    const ScriptVector* y = namedVector(words[0]);
+    if (!y)
+        return;
+    if (!y->real_data) {
+        script_fprintf(Stream::Err, "%s can't be applied to complex data\n", "pwl");
+        return;
+    }
+    const ScriptVector* scale = y->plot ? y->plot->default_scale : nullptr;
+    if (!scale || scale->length < y->length || !scale->has_data()) {
+        script_fprintf(Stream::Err, "Error: %s has no x-axis scale of its length\n", words[0].c_str());
+        return;
+    }
+    std::vector<double> x(static_cast<std::size_t>(y->length));
+    for (int i = 0; i < y->length; ++i)
+        x[static_cast<std::size_t>(i)] = scale->realpart(i);
+    printPwlListing(y->name, x.data(), *y, pwlBreakpoints(x.data(), *y, numericArgument(words)));
+}
 
 void com_rotate(const Words& words)
 {

@@ -1,6 +1,6 @@
-// rotate and filter: a vector of a plot shifted or smoothed in place, with
-// the argument from a word, a one-point vector or the cursor bar's
-// accumulator, and the refusals.
+// pwl, rotate and filter: a vector of a plot listed as PWL breakpoints,
+// shifted or smoothed in place, with the argument from a word, a one-point
+// vector or the cursor bar's accumulator, and the refusals.
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@ using namespace script;
 
 namespace {
 
-class Reshape : public ::testing::Test {
+class WaveformTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -35,7 +35,7 @@ protected:
     ScriptSession session{&sink, &hooks};
 };
 
-TEST_F(Reshape, RotateShiftsCircularlyWithinHalfTheLength)
+TEST_F(WaveformTools, RotateShiftsCircularlyWithinHalfTheLength)
 {
     struct Case {
         const char* command;
@@ -70,7 +70,7 @@ TEST_F(Reshape, RotateShiftsCircularlyWithinHalfTheLength)
     EXPECT_EQ(c->cxpart(0), cplx(1, 1));
 }
 
-TEST_F(Reshape, RotateNeedsAUniformScaleOfTheVectorsLength)
+TEST_F(WaveformTools, RotateNeedsAUniformScaleOfTheVectorsLength)
 {
     run("compose short values 1 2");
     sink.transcript.clear();
@@ -86,7 +86,7 @@ TEST_F(Reshape, RotateNeedsAUniformScaleOfTheVectorsLength)
     EXPECT_EQ(values("v"), (std::vector<double>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(Reshape, FilterTakesATriangularAverage)
+TEST_F(WaveformTools, FilterTakesATriangularAverage)
 {
     run("compose v values 0 0 3 0 0");
     run("filter v 3");
@@ -109,6 +109,34 @@ TEST_F(Reshape, FilterTakesATriangularAverage)
     run("let c = v + j(1)");
     run("filter c 3");
     EXPECT_EQ(sink.transcript, "Filter can't be applied to complex data\n");
+}
+
+TEST_F(WaveformTools, PwlListsTheBreakpointsWithinTheTolerance)
+{
+    run("setplot new");
+    run("compose time values 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20");
+    // A straight line: its ends. The pairs are padded to the digits
+    // preference (6: x to 12 characters, a pair to 23), two to a line.
+    run("compose v values 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21");
+    sink.transcript.clear();
+    run("pwl v 0.01");
+    EXPECT_EQ(sink.transcript, "\nPiecewise Linear Data of\n"
+                               "v       PWL               0,          1.00,      20.0,       21.0,      ");
+    // A ramp that bends twice and drops at the end: the breakpoints 0, 2, 4,
+    // 19 and 20; the third pair starts a continuation line.
+    run("compose u values 0 1e-3 2e-3 2.5e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 3e-3 "
+        "3e-3 3e-3 -1");
+    sink.transcript.clear();
+    run("pwl u 1u");
+    EXPECT_EQ(sink.transcript, "\nPiecewise Linear Data of\n"
+                               "u       PWL               0,          0,         2.00,       2.00m,     \n"
+                               "+ 4.00,       3.00m,     19.0,       3.00m,     \n"
+                               "+ 20.0,       -1.00,     ");
+    sink.transcript.clear();
+    run("let c = v + j(1)");
+    run("pwl c 1");
+    run("pwl nothing 1");
+    EXPECT_EQ(sink.transcript, "pwl can't be applied to complex data\nThe vector nothing could not be found\n");
 }
 
 } // namespace
