@@ -68,6 +68,8 @@ public:
     virtual int calc_digits() { return 6; }
     // The value typed into the cursor bar's accumulator field (0: none).
     virtual double accumulator() { return 0.0; }
+    // Shows the vector as a trace of the current graph plot against the scale.
+    virtual void plot_vector(ScriptVector* /*v*/, ScriptVector* /*scale*/) {}
     // The viewer's mailbox project folder when linked to the launcher (empty: not linked).
     virtual std::string project_folder() { return {}; }
     // Runs a script text through the active document.
@@ -111,12 +113,18 @@ public:
         calls.push_back("accumulator");
         return accumulatorValue;
     }
+    void plot_vector(ScriptVector* v, ScriptVector*) override
+    {
+        calls.push_back("plot_vector");
+        plotted = v;
+    }
 
     std::vector<std::string> calls;
     std::vector<std::string> traces;
     std::string pending;
     long pumps = 0;
     double accumulatorValue = 0;
+    ScriptVector* plotted = nullptr;
 };
 
 // The active context's graph-document hooks (null: the defaults above).

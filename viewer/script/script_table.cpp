@@ -8,6 +8,7 @@ void com_printcursors(const Words& words);
 void com_rotate(const Words& words);
 void com_filter(const Words& words);
 void com_pwl(const Words& words);
+void com_poly(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
 void prompt_pass(const Words& words, const ScriptCommand& row);
 void prompt_empty(const Words& words, const ScriptCommand& row);
@@ -88,7 +89,7 @@ const ScriptCommand kCommands[] = {
     ROW("goto", nullptr, 0, 0, 1, 1, nullptr, "goto word", 0),
     ROW("filter", com_filter, 0, 0, 1, 2, nullptr, "filter vector numpoints", 0),
     ROW("rotate", com_rotate, 0, 0, 1, 2, nullptr, "rotate vector numpoints", 1),
-    ROW("poly", NB, 0, 0, 1, 2, nullptr, "poly vector order", 0),
+    ROW("poly", com_poly, 0, 0, 1, 2, nullptr, "poly vector order", 0),
     ROW("pwl", com_pwl, 0, 0, 1, 2, nullptr, "pwl vector resolution", 0),
     ROW("fftinit", NB, 0, 0, 1, 1, nullptr, "fftinit radix ", 0),
     ROW("timetofreq", NB, 0, 0, 1, 1, nullptr, "timetofreq vector", 0),

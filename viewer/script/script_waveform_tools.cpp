@@ -1,7 +1,7 @@
 // The commands that work on one vector of a plot: pwl (the breakpoints of
-// a piecewise-linear approximation, listed as a PWL source), rotate (a
-// circular shift by a number of points) and filter (a triangular moving
-// average).
+// a piecewise-linear approximation, listed as a PWL source), poly (a
+// least-squares polynomial fit), rotate (a circular shift by a number of
+// points) and filter (a triangular moving average).
 #include "common/eng_number.h"
 #include "viewer/script/graph_hooks.h"
 #include "viewer/script/script.h"
@@ -157,7 +157,173 @@ void printPwlListing(const std::string& name, const double* x, const ScriptVecto
     script_fputs(out.c_str(), Stream::Out);
 }
 
+// The order of a fit: the second word evaluated (a one-point result), or
+// read as a number; without a word, the accumulator.
+double polyOrderArgument(const Words& words)
+{
+    if (words.size() < 2)
+        return graph().accumulator();
+    ParseNode* tree = parse_expression_list(Words{words[1]}, 1);
+    const TreeGuard guard(tree);
+    if (tree) {
+        const ScriptVector* v = ft_evaluate(tree);
+        return v && v->length == 1 && v->has_data() ? v->realpart(0) : 0;
+    }
+    double value = 0;
+    ParseEngNumber(words[1].c_str(), value);
+    return value;
+}
+
+// Any value to the power 0 is 1, 0 to any other power 0; whole powers by
+// repeated squaring.
+double polyPower(double x, int power)
+{
+    if (power == 0)
+        return 1;
+    if (x == 0)
+        return 0;
+    double result = 1;
+    for (double base = x; power > 0; power /= 2, base *= base)
+        if (power % 2 == 1)
+            result *= base;
+    return result;
+}
+
+// The least-squares coefficients (constant first) of the polynomial of the
+// order through the points: the normal equations solved by elimination,
+// a lower row with a larger entry in the pivot column exchanged first.
+std::vector<double> polyCoefficients(const std::vector<double>& x, const double* y, int order)
+{
+    const int size = order + 1;
+    std::vector<double> sums(static_cast<std::size_t>(2 * order + 1), 0);
+    std::vector<std::vector<double>> m(static_cast<std::size_t>(size), std::vector<double>(static_cast<std::size_t>(size + 1), 0));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        for (int k = 0; k <= 2 * order; ++k)
+            sums[static_cast<std::size_t>(k)] += polyPower(x[i], k);
+        for (int k = 0; k <= order; ++k)
+            m[static_cast<std::size_t>(k)][static_cast<std::size_t>(size)] += polyPower(x[i], k) * y[i];
+    }
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c)
+            m[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = sums[static_cast<std::size_t>(r + c)];
+    for (int col = 0; col < size; ++col) {
+        for (int row = col + 1; row < size; ++row)
+            if (std::fabs(m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]) >
+                std::fabs(m[static_cast<std::size_t>(col)][static_cast<std::size_t>(col)]))
+                std::swap(m[static_cast<std::size_t>(row)], m[static_cast<std::size_t>(col)]);
+        for (int row = col + 1; row < size; ++row) {
+            const double pivot = m[static_cast<std::size_t>(col)][static_cast<std::size_t>(col)];
+            const double factor = pivot != 0 ? m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] / pivot : 0;
+            for (int k = col; k <= size; ++k)
+                m[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)] -= factor * m[static_cast<std::size_t>(col)][static_cast<std::size_t>(k)];
+        }
+    }
+    std::vector<double> c(static_cast<std::size_t>(size), 0);
+    for (int row = size - 1; row >= 0; --row) {
+        double sum = m[static_cast<std::size_t>(row)][static_cast<std::size_t>(size)];
+        for (int k = row + 1; k < size; ++k)
+            sum -= m[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)] * c[static_cast<std::size_t>(k)];
+        const double pivot = m[static_cast<std::size_t>(row)][static_cast<std::size_t>(row)];
+        c[static_cast<std::size_t>(row)] = pivot != 0 ? sum / pivot : 0;
+    }
+    return c;
+}
+
+// A real, permanent reference vector of type 0 with units "(none)" in the
+// current plot.
+ScriptVector* plainVector(const std::string& name, std::vector<double> values)
+{
+    ScriptVector* v = vec_alloc();
+    v->name = name;
+    v->flags = VEC_REAL | VEC_PERMANENT | VEC_REFERENCE;
+    RealData data(values.begin(), values.end());
+    vec_set_real(v, std::move(data));
+    vec_set_units_text(v, "(none)");
+    vec_new(v);
+    return v;
+}
+
+// The order as asked, corrected to what the points and the solver take.
+int polyOrder(const Words& words, const std::vector<double>& x, int length)
+{
+    const double asked = std::trunc(polyOrderArgument(words));
+    int order = static_cast<int>(std::clamp(asked, -2e9, 2e9));
+    if (order <= 0) {
+        script_fprintf(Stream::Err, "Invalid value %d for order\n", order);
+        return 0;
+    }
+    const double meanStep = (x.back() - x.front()) / length;
+    if (std::fabs(std::trunc(order * std::log10(std::fabs(meanStep)))) > 150)
+        script_fprintf(Stream::Err, "Watch out for numerical overflow\n");
+    const int points = static_cast<int>(x.size());
+    if (order > points - 1 || order > 26) {
+        script_fprintf(Stream::Err, "Order out of range, its value was corrected\n");
+        order = std::min(std::min(order, points - 1), 26);
+    }
+    return order;
+}
+
+void printPolyCoefficients(const std::string& name, const std::vector<double>& c)
+{
+    std::string out = "\r\nPolynomial Regression of " + name + "\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (k % 4 == 0)
+            out += "\n+ ";
+        out += FormatEngNumberStr(c[k], 5, false) + ",  ";
+    }
+    script_fputs(out + "\n\n", Stream::Out);
+}
+
 } // namespace
+
+void com_poly(const Words& words)
+{
+    if (words.empty())
+        return;
+    ScriptVector* y = namedVector(words[0]);
+    if (!y)
+        return;
+    if (!y->real_data) {
+        script_fprintf(Stream::Err, "%s can't be applied to complex data\n", "poly");
+        return;
+    }
+    ScriptVector* scale = y->plot ? y->plot->default_scale : nullptr;
+    if (!scale || !scale->has_data() || scale->length < 2) {
+        script_fprintf(Stream::Err, "Error: %s has no x-axis scale\n", words[0].c_str());
+        return;
+    }
+    const int points = std::min(scale->length, y->length);
+    std::vector<double> x(static_cast<std::size_t>(points));
+    for (int i = 0; i < points; ++i)
+        x[static_cast<std::size_t>(i)] = scale->realpart(i);
+    const int order = polyOrder(words, x, y->length);
+    if (order <= 0)
+        return;
+    const std::vector<double> c = polyCoefficients(x, y->re(), order);
+    std::vector<double> counts(c.size());
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        counts[k] = static_cast<double>(k);
+    ScriptVector* coefficients = plainVector("polycoef", c);
+    coefficients->scale = plainVector("ctr", counts);
+    printPolyCoefficients(y->name, c);
+
+    ScriptVector* fitted = vec_copy(y);
+    fitted->name = y->name + "_p" + std::to_string(order);
+    fitted->flags |= VEC_PERMANENT;
+    fitted->graph_link = 0;
+    RealData values(static_cast<std::size_t>(y->length));
+    for (int i = 0; i < y->length; ++i) {
+        const double xi = i < points ? x[static_cast<std::size_t>(i)] : scale->realpart(i);
+        double sum = 0;
+        for (std::size_t k = c.size(); k-- > 0;)
+            sum = sum * xi + c[k];
+        values[static_cast<std::size_t>(i)] = sum;
+    }
+    vec_set_real(fitted, std::move(values));
+    fitted->source_text = settings().useminmem ? "" : "poly " + y->name + " " + std::to_string(order);
+    vec_new(fitted);
+    graph().plot_vector(fitted, scale);
+}
 
 void com_pwl(const Words& words)
 {

@@ -139,4 +139,66 @@ TEST_F(WaveformTools, PwlListsTheBreakpointsWithinTheTolerance)
     EXPECT_EQ(sink.transcript, "pwl can't be applied to complex data\nThe vector nothing could not be found\n");
 }
 
+TEST_F(WaveformTools, PolyFitsByLeastSquaresAndPlotsTheFit)
+{
+    run("setplot new");
+    run("compose time values 0 1 2 3 4");
+    run("let y = 1 + 2 * time + 3 * time * time");
+    sink.transcript.clear();
+    run("poly y 2");
+    EXPECT_EQ(sink.transcript, "\r\nPolynomial Regression of y\n\n+ 1.0000,  2.0000,  3.0000,  \n\n");
+    const std::vector<double> c = values("polycoef");
+    ASSERT_EQ(c.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(c[static_cast<std::size_t>(k)], k + 1, 1e-9) << k;
+    EXPECT_EQ(values("ctr"), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(vec_get("polycoef")->scale, vec_get("ctr"));
+    const std::vector<double> fitted = values("y_p2");
+    const std::vector<double> y = values("y");
+    ASSERT_EQ(fitted.size(), y.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        EXPECT_NEAR(fitted[i], y[i], 1e-9) << i;
+    EXPECT_EQ(vec_get("y_p2")->source_text, "poly y 2");
+    ASSERT_NE(hooks.plotted, nullptr);
+    EXPECT_EQ(hooks.plotted->name, "y_p2");
+    // A least-squares line through points that are not on one.
+    run("compose z values 0 1 0 1 0");
+    run("poly z 1");
+    EXPECT_NEAR(values("polycoef")[0], 0.4, 1e-12);
+    EXPECT_NEAR(values("polycoef")[1], 0, 1e-12);
+}
+
+TEST_F(WaveformTools, PolyCorrectsAnOrderItCannotFit)
+{
+    struct Case {
+        const char* command;
+        const char* message;
+        const char* fitted; // the vector made, or "" for none
+    } cases[] = {
+        {"poly v 9", "Order out of range, its value was corrected\n", "v_p4"},
+        {"poly v 0", "Invalid value 0 for order\n", ""},
+        {"poly v 1+1", "", "v_p2"},
+        {"poly c 1", "poly can't be applied to complex data\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        run("let c = v + j(1)");
+        sink.transcript.clear();
+        hooks.plotted = nullptr;
+        run(c.command);
+        if (*c.message) {
+            EXPECT_NE(sink.transcript.find(c.message), std::string::npos) << sink.transcript;
+        } else {
+            EXPECT_EQ(sink.transcript.find("Order out of range"), std::string::npos) << sink.transcript;
+            EXPECT_EQ(sink.transcript.find("Invalid value"), std::string::npos) << sink.transcript;
+        }
+        EXPECT_EQ(hooks.plotted ? hooks.plotted->name : std::string(), c.fitted);
+    }
+    // Without a word, the accumulator's value (truncated) is the order.
+    hooks.accumulatorValue = 1.7;
+    run("poly v");
+    ASSERT_NE(hooks.plotted, nullptr);
+    EXPECT_EQ(hooks.plotted->name, "v_p1");
+}
+
 } // namespace
