@@ -240,6 +240,8 @@ void setScalePoints(ScriptVector* scale, const std::vector<double>& points)
 ScriptVector* vec_interpolate_to(const ScriptVector* v, const double* newScale, int newLength,
                                  const ScriptVector* oldScale)
 {
+    if (!v || !oldScale)
+        return nullptr;
     if (!v->is_real() || !v->real_data) {
         script_fprintf(Stream::Err, "Warning: %s is not real\n", v->name.c_str());
         return nullptr;

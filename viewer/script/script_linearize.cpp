@@ -92,24 +92,28 @@ ScriptVector* namedVector(ScriptPlot* source, const std::string& word)
     return vec_find_in_plot(plot, word.substr(dot + 1));
 }
 
-// The vectors to re-sample: the named ones, or every vector of the source
-// plot but its scale. Taken before any new vector joins a plot.
-std::vector<const ScriptVector*> vectorsToResample(ScriptPlot* source, const Words& names)
+// Every vector of the source plot but its scale onto the target's scale;
+// the list is taken first, as the target may be the source itself.
+void resampleAll(const ScriptPlot& source, const ScriptVector& newScale)
 {
-    std::vector<const ScriptVector*> found;
-    if (names.empty()) {
-        for (const ScriptVector* v = source->vectors; v; v = v->next)
-            if (v != source->default_scale)
-                found.push_back(v);
-        return found;
-    }
+    std::vector<const ScriptVector*> vectors;
+    for (const ScriptVector* v = source.vectors; v; v = v->next)
+        if (v != source.default_scale)
+            vectors.push_back(v);
+    for (const ScriptVector* v : vectors)
+        vec_interpolate_to(v, newScale.re(), newScale.length, source.default_scale);
+}
+
+// The named vectors in order onto the target's scale, always over the
+// source's scale; a missing one is reported and passed over.
+void resampleNamed(ScriptPlot* source, const Words& names, const ScriptVector& newScale)
+{
     for (const std::string& word : names) {
         if (const ScriptVector* v = namedVector(source, word))
-            found.push_back(v);
+            vec_interpolate_to(v, newScale.re(), newScale.length, source->default_scale);
         else
             script_fprintf(Stream::Err, "Error: no such vector %s\n", word.c_str());
     }
-    return found;
 }
 
 // The number of points of the row's first argument: a number, or an
@@ -141,20 +145,19 @@ void com_linearize(const Words& names)
         script_fprintf(Stream::Err, "Error: bad parameters -- start = %G, stop = %G, step = %G\n", start, stop, step);
         return;
     }
-    const ScriptVector* oldScale = source->default_scale;
-    if (!oldScale->real_data) {
+    if (!source->default_scale->real_data) {
         script_fprintf(Stream::Err, "Error: non-real time scale for %s\n", source->name.c_str());
         return;
     }
     const int n = checked_length((stop - start) / step + 1.5, sizeof(double));
     const std::vector<double> points = evenPoints(start, step, n);
-    const std::vector<const ScriptVector*> vectors = vectorsToResample(source, names);
     ScriptPlot* target = reusablePlot(points, step);
     if (!target)
         target = newLinearizedPlot(*source, points);
-    const ScriptVector* newScale = target->default_scale;
-    for (const ScriptVector* v : vectors)
-        vec_interpolate_to(v, newScale->re(), newScale->length, oldScale);
+    if (names.empty())
+        resampleAll(*source, *target->default_scale);
+    else
+        resampleNamed(source, names, *target->default_scale);
 }
 
 void com_linearize_points(const Words& words)

@@ -227,8 +227,9 @@ TEST_F(Resampling, LinearizeDoesNotReuseAnUnevenTransientPlot)
 TEST_F(Resampling, LinearizeTakesTheNamedVectorsOnly)
 {
     transientPlot();
-    cp_evloop("linearize 5 v nosuch elsewhere.u SOURCE.short");
-    EXPECT_EQ(sink.transcript, "Error: no such vector nosuch\nWarning: short is too short\n");
+    cp_evloop("linearize 5 v SOURCE.short nosuch elsewhere.u");
+    // Messages in the order of the names.
+    EXPECT_EQ(sink.transcript, "Warning: short is too short\nError: no such vector nosuch\n");
     expectValues(vec_find_in_plot(plot_cur(), "v"), {0, 2, 6, 5, 4});
     expectValues(vec_find_in_plot(plot_cur(), "u"), {1, 1, 1, 1, 1});
     std::vector<std::string> names;
