@@ -224,6 +224,38 @@ TEST_F(Resampling, LinearizeDoesNotReuseAnUnevenTransientPlot)
     expectValues(plot_cur()->default_scale, {0, 0.25, 0.5, 0.75, 1});
 }
 
+TEST_F(Resampling, LinearizeIntoTheSourceWhenItIsAlreadyEven)
+{
+    cp_evloop("setplot new");
+    cp_evloop("compose time values 0 0.5 1");
+    cp_evloop("compose v values 0 3 4");
+    ScriptPlot* source = plot_cur();
+    source->name = "tran5";
+    const int plots = plotCount();
+    cp_evloop("linearize 3");
+    EXPECT_EQ(plot_cur(), source);
+    EXPECT_EQ(plotCount(), plots);
+    expectValues(vec_find_in_plot(source, "v"), {0, 3, 4});
+    EXPECT_EQ(sink.transcript, "");
+}
+
+TEST_F(Resampling, LinearizeAMillisecondRunToAThousandSteps)
+{
+    cp_evloop("setplot new");
+    cp_evloop("compose time values 0 0.0003 0.001");
+    cp_evloop("compose v values 0 3 10");
+    cp_evloop("linearize 1001");
+    const ScriptVector* time = plot_cur()->default_scale;
+    ASSERT_NE(time, nullptr);
+    ASSERT_EQ(time->length, 1001);
+    EXPECT_NEAR(time->realpart(1), 1e-6, 1e-15);
+    EXPECT_NEAR(time->realpart(1000), 1e-3, 1e-12);
+    const ScriptVector* v = vec_find_in_plot(plot_cur(), "v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(v->realpart(150), 1.5, 1e-9);
+    EXPECT_NEAR(v->realpart(650), 6.5, 1e-9);
+}
+
 TEST_F(Resampling, LinearizeTakesTheNamedVectorsOnly)
 {
     transientPlot();
