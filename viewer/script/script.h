@@ -581,6 +581,13 @@ const ScriptCommand* command_lookup(std::string_view word);
 
 void com_let(const Words& words);
 void com_print(const Words& words);
+// Re-samples the named vectors (every vector when none) of the current plot
+// onto the even points of its linearize range, in a transient plot that
+// becomes current.
+void com_linearize(const Words& names);
+// The linearize row: the number of points, then vector names; sets the
+// current plot's linearize range over its whole scale first.
+void com_linearize_points(const Words& words);
 void com_set(const Words& words);
 void com_unset(const Words& words);
 void com_alias(const Words& words);

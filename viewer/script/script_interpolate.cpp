@@ -172,7 +172,138 @@ const char* interpolationRefusal(const CallArgs& args, const ScriptVector* oldSc
     return "";
 }
 
+// The points of a scale (real parts of a complex one), as base-10
+// logarithms when asked.
+std::vector<double> scalePoints(const ScriptVector& scale, bool logarithmic)
+{
+    std::vector<double> points(static_cast<std::size_t>(std::max(scale.length, 0)));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double x = scale.realpart(static_cast<int>(i));
+        points[i] = logarithmic ? std::log10(x) : x;
+    }
+    return points;
+}
+
+// Linear interpolation of values over the old points onto the new points;
+// false after a message.
+bool interpolateLinear(const double* values, const std::vector<double>& oldPoints,
+                       const std::vector<double>& newPoints, double* out)
+{
+    return ft_interpolate(values, out, oldPoints.data(), static_cast<int>(oldPoints.size()), newPoints.data(),
+                          static_cast<int>(newPoints.size()), 1) == 1;
+}
+
+// A vector moved from the old points onto the new ones; complex data as
+// its real and imaginary parts apart. False (vector unchanged) when the
+// interpolation fails.
+bool resampleVector(ScriptVector* v, const std::vector<double>& oldPoints, const std::vector<double>& newPoints)
+{
+    const std::size_t n = newPoints.size();
+    if (v->real_data) {
+        RealData values(n);
+        if (!interpolateLinear(v->re(), oldPoints, newPoints, values.data()))
+            return false;
+        vec_set_real(v, std::move(values));
+        return true;
+    }
+    std::vector<double> re(static_cast<std::size_t>(v->length)), im(re.size());
+    for (int i = 0; i < v->length; ++i) {
+        re[static_cast<std::size_t>(i)] = v->cxpart(i).real();
+        im[static_cast<std::size_t>(i)] = v->cxpart(i).imag();
+    }
+    std::vector<double> newRe(n), newIm(n);
+    if (!interpolateLinear(re.data(), oldPoints, newPoints, newRe.data()) ||
+        !interpolateLinear(im.data(), oldPoints, newPoints, newIm.data()))
+        return false;
+    ComplexData values(n);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = cplx(newRe[i], newIm[i]);
+    vec_set_complex(v, std::move(values));
+    return true;
+}
+
+// A scale takes the points as its data, keeping its kind of data.
+void setScalePoints(ScriptVector* scale, const std::vector<double>& points)
+{
+    if (scale->real_data) {
+        vec_set_real(scale, RealData(points.begin(), points.end()));
+        return;
+    }
+    ComplexData values(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        values[i] = cplx(points[i], 0);
+    vec_set_complex(scale, std::move(values));
+}
+
 } // namespace
+
+ScriptVector* vec_interpolate_to(const ScriptVector* v, const double* newScale, int newLength,
+                                 const ScriptVector* oldScale)
+{
+    if (!v || !oldScale)
+        return nullptr;
+    if (!v->is_real() || !v->real_data) {
+        script_fprintf(Stream::Err, "Warning: %s is not real\n", v->name.c_str());
+        return nullptr;
+    }
+    if (v->length < oldScale->length) {
+        script_fprintf(Stream::Err, "Warning: %s is too short\n", v->name.c_str());
+        return nullptr;
+    }
+    const std::vector<double> oldPoints = scalePoints(*oldScale, false);
+    RealData values(static_cast<std::size_t>(std::max(newLength, 0)));
+    if (!ft_interpolate(v->re(), values.data(), oldPoints.data(), oldScale->length, newScale, newLength, 1)) {
+        script_fprintf(Stream::Err, "Error: can't interpolate %s\n", v->name.c_str());
+        return nullptr;
+    }
+    ScriptVector* n = vec_alloc();
+    n->name = v->name;
+    n->type = v->type;
+    vec_set_real(n, std::move(values));
+    n->flags = static_cast<std::uint16_t>(v->flags | VEC_PERMANENT);
+    n->source_text = v->source_text;
+    vec_new(n, v);
+    if (!n->plot) { // no current plot to take it (vec_new said so)
+        delete n;
+        return nullptr;
+    }
+    return n;
+}
+
+bool plot_resample(const std::vector<double>& merged, const ScriptVector* marker, int logFlag)
+{
+    ScriptPlot* cur = plot_cur();
+    if (!cur)
+        return false;
+    const bool logarithmic = logFlag == 1;
+    std::vector<double> newPoints = merged;
+    if (logarithmic)
+        for (double& x : newPoints)
+            x = std::log10(x);
+    ScriptVector* curScale = cur->default_scale;
+    // The vectors on the current scale are interpolated from its old points,
+    // so these are taken before the scale itself is replaced.
+    const std::vector<double> curOld = curScale ? scalePoints(*curScale, logarithmic) : std::vector<double>{};
+    const int mergedLength = static_cast<int>(merged.size());
+    int scaleCount = 0, markerCount = 0;
+    for (ScriptVector* v = cur->vectors; v; v = v->next) {
+        const ScriptVector* own = v->plot ? v->plot->default_scale : nullptr;
+        if (!own)
+            continue;
+        const bool onCurScale = own == curScale;
+        const int ownLength = onCurScale ? static_cast<int>(curOld.size()) : own->length;
+        if (v->length != ownLength || (v->length == mergedLength && v->plot == cur))
+            continue;
+        if (v == curScale)
+            setScalePoints(v, merged);
+        else if (!resampleVector(v, onCurScale ? curOld : scalePoints(*own, logarithmic), newPoints))
+            continue;
+        v->plot = cur;
+        scaleCount += v == curScale;
+        markerCount += v == marker;
+    }
+    return scaleCount == 1 && markerCount == 1;
+}
 
 DataArray interpolate_onto_current(const CallArgs& args)
 {

@@ -21,6 +21,20 @@ int ft_interpolate(const double* oldValues, double* newValues, const double* old
 // either scale is null.
 std::vector<double> merge_scales(const ScriptVector* a, const ScriptVector* b, double tolerance);
 
+// A new permanent vector in the current plot: v's values interpolated with
+// degree 1 from the old scale onto the new scale points, with v's name,
+// type, flags, units and source text. None, after a message, when v is not
+// real, is shorter than the old scale or cannot be interpolated.
+ScriptVector* vec_interpolate_to(const ScriptVector* v, const double* newScale, int newLength,
+                                 const ScriptVector* oldScale);
+
+// Moves every vector of the current plot that lies on its plot's default
+// scale onto the merged points: the current plot's default scale takes the
+// points, the others are interpolated with degree 1 (over base-10
+// logarithms of both scales when logFlag is 1). True when the current
+// plot's default scale and the marker vector were each re-sampled once.
+bool plot_resample(const std::vector<double>& merged, const ScriptVector* marker, int logFlag);
+
 // The built-in interpolate: the argument, on the default scale of its own
 // plot, re-sampled onto the current plot's default scale with the degree
 // of the variable polydegree (1 when unset). No result, after a message,

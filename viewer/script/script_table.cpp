@@ -97,7 +97,7 @@ const ScriptCommand kCommands[] = {
     ROW("timetowave", NB, 0, 0, 1, 1, nullptr, "timetowave vector", 0),
     ROW("wavetotime", NB, 0, 0, 1, 1, nullptr, "wavetotime vector", 0),
     ROW("wavefilter", NB, 0, 0, 1, 2, nullptr, "wavefilter vector limit", 0),
-    ROW("linearize", NB, 1, 0, 0, kMany, nullptr, "linearize points [vector]", 1),
+    ROW("linearize", com_linearize_points, 1, 0, 0, kMany, nullptr, "linearize points [vector]", 1),
     ROW("setsource", NB, 0, 1, 1, 1, nullptr, "setsource, pathname", 0),
     ROW("setxlimits", NB, 0, 0, 2, 2, nullptr, "setxlimits min max", 1),
     ROW("setylimits", NB, 0, 0, 2, 2, nullptr, "setylimits min max", 1),
