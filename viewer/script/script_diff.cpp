@@ -188,8 +188,11 @@ bool diff_names_equivalent(const std::string& a, const std::string& b)
 
 std::string diff_number_text(double value)
 {
+    // The text is at most 255 characters; more digits than fit would only
+    // make the formatter build a text as long as the precision asks.
+    constexpr int kMostDigits = 240;
     const int numdgt = settings().numdgt;
-    int digits = numdgt <= 1 ? 6 : numdgt;
+    int digits = numdgt <= 1 ? 6 : std::min(numdgt, kMostDigits);
     if (value < 0)
         --digits;
     char text[256];

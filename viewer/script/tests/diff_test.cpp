@@ -124,6 +124,8 @@ TEST(Diff, ListsWhatDiffersAndWhatHasNoPartner)
          "one.a[0] = -1.00000e+00    two.a[0] = 1.000000e+00\n"},
         {"numdgt 3", {{"a", 0, {-1}, {}}}, {{"a", 0, {1}, {}}}, "set numdgt = 3", "diff one two",
          "one.a[0] = -1.00e+00       two.a[0] = 1.000e+00\n"},
+        {"a plot against itself", {{"a", 0, {1}, {}}, {"A", 0, {2}, {}}}, {{"a", 0, {5}, {}}}, "", "diff one one",
+         ""},
         {"numdgt 1 is taken as 6", {{"a", 0, {2}, {}}}, {{"a", 0, {1}, {}}}, "set numdgt = 1", "diff one two",
          "one.a[0] = 2.000000e+00    two.a[0] = 1.000000e+00\n"},
     };
@@ -199,6 +201,13 @@ TEST(DiffNumberText, SignsTakeTheSameWidth)
     EXPECT_EQ(diff_number_text(1.5), "1.500000e+00");
     EXPECT_EQ(diff_number_text(-1.5), "-1.50000e+00");
     EXPECT_EQ(diff_number_text(0), "0.000000e+00");
+    // A precision far beyond what the text can hold gives the longest text
+    // that still ends in its exponent.
+    cp_evloop("set numdgt = 1000000000");
+    const std::string longest = diff_number_text(1.5);
+    EXPECT_EQ(longest.size(), 246u);
+    EXPECT_EQ(longest.substr(longest.size() - 4), "e+00");
+    EXPECT_EQ(diff_number_text(-1.5).size(), 246u);
 }
 
 } // namespace
