@@ -13,7 +13,7 @@ using namespace script;
 namespace {
 
 // A vector to put in a plot: real when im is empty.
-struct VecSpec {
+struct NewVector {
     const char* name;
     int type;
     std::vector<double> re;
@@ -22,26 +22,26 @@ struct VecSpec {
 
 // The vector is made under a plain name and renamed, so that names such as
 // "V(1)" need no quoting.
-void add_vector(ScriptPlot* p, const VecSpec& spec)
+void add_vector(ScriptPlot* p, const NewVector& wanted)
 {
     cp_evloop("compose tmp values 0");
     ScriptVector* v = vec_find_in_plot(p, "tmp");
     ASSERT_NE(v, nullptr);
-    v->name = spec.name;
-    v->type = spec.type;
-    if (spec.im.empty()) {
-        vec_set_real(v, RealData(spec.re.begin(), spec.re.end()));
+    v->name = wanted.name;
+    v->type = wanted.type;
+    if (wanted.im.empty()) {
+        vec_set_real(v, RealData(wanted.re.begin(), wanted.re.end()));
         return;
     }
     ComplexData data;
-    for (std::size_t i = 0; i < spec.re.size(); ++i)
-        data.push_back(cplx(spec.re[i], spec.im[i]));
+    for (std::size_t i = 0; i < wanted.re.size(); ++i)
+        data.push_back(cplx(wanted.re[i], wanted.im[i]));
     vec_set_complex(v, std::move(data));
 }
 
 // A new plot of the given name, made the current one, whose vector list
 // holds the vectors in the order given (a new vector goes to the front).
-ScriptPlot* make_plot(const char* name, const std::vector<VecSpec>& vectors)
+ScriptPlot* make_plot(const char* name, const std::vector<NewVector>& vectors)
 {
     cp_evloop("setplot new");
     ScriptPlot* p = plot_cur();
@@ -66,7 +66,7 @@ protected:
 
 struct DiffCase {
     const char* what;
-    std::vector<VecSpec> one, two;
+    std::vector<NewVector> one, two;
     const char* setup;
     const char* command;
     const char* want;
