@@ -1,5 +1,6 @@
 // The command table: the 104 command words of the script language.
 #include "viewer/script/script.h"
+#include "viewer/script/script_diff.h"
 
 namespace script {
 
@@ -75,7 +76,7 @@ const ScriptCommand kCommands[] = {
     ROW("unalias", com_unalias, 0, 0, 1, kMany, nullptr, "unalias [name]", 0),
     ROW("echo", com_echo, 0, 0, 0, kMany, nullptr, "echo [text]", 0),
     ROW("version", NB, 0, 0, 0, kMany, nullptr, "version", 0),
-    ROW("diff", NB, 0, 0, 0, kMany, nullptr, "diff plotname1 plotname2 [vector]", 0),
+    ROW("diff", com_diff, 0, 0, 0, kMany, nullptr, "diff plotname1 plotname2 [vector]", 0),
     ROW("while", nullptr, 0, 0, 1, kMany, nullptr, "while condition ...commands... end", 0),
     ROW("repeat", nullptr, 0, 0, 0, 1, nullptr, "repeat [n]", 0),
     ROW("dowhile", nullptr, 0, 0, 1, kMany, nullptr, "dowhile condition ...commands... end", 0),
