@@ -409,6 +409,9 @@ const FunctionRecord& not_record();
 DataArray make_real(int n);
 DataArray make_complex(int n);
 bool degree_mode();
+// Engineering text of a value with the given number of significant digits
+// (1 to 30), with a scale suffix (T G Meg k m u n p f).
+std::string format_eng_number(double value, int digits);
 
 // Element routines of the operators: both arrays hold n values.
 using ElemRoutine = DataArray (*)(const void* a, const void* b, int ta, int tb, int n);

@@ -10,10 +10,6 @@
 
 namespace script {
 
-namespace {
-
-
-// Engineering text of a value with the given number of significant digits.
 std::string format_eng_number(double value, int digits)
 {
     if (digits < 1)
@@ -45,6 +41,10 @@ std::string format_eng_number(double value, int digits)
     }
     return "0";
 }
+
+namespace {
+
+
 
 void print_one(ScriptVector* v)
 {

@@ -10,6 +10,10 @@ void com_rotate(const Words& words);
 void com_filter(const Words& words);
 void com_pwl(const Words& words);
 void com_poly(const Words& words);
+void com_printname(const Words& words);
+void com_printtext(const Words& words);
+void com_printval(const Words& words);
+void com_printplot(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
 void prompt_pass(const Words& words, const ScriptCommand& row);
 void prompt_empty(const Words& words, const ScriptCommand& row);
@@ -33,10 +37,10 @@ const ScriptCommand kCommands[] = {
     ROW("printcursors", com_printcursors, 0, 1, 0, 0, nullptr, "printcursors", 0),
     ROW("print", com_print, 0, 1, 0, kMany, nullptr, "print vectors", 0),
     ROW("printevent", NB, 0, 1, 0, kMany, nullptr, "printevent nodename", 0),
-    ROW("printname", NB, 0, 1, 0, 1, nullptr, "printname vec", 0),
-    ROW("printtext", NB, 0, 1, 0, kMany, nullptr, "printtext this is an example", 0),
-    ROW("printval", NB, 0, 1, 0, 1, nullptr, "printval vec", 0),
-    ROW("printplot", NB, 0, 1, 0, 1, nullptr, "printplot vec", 0),
+    ROW("printname", com_printname, 0, 1, 0, 1, nullptr, "printname vec", 0),
+    ROW("printtext", com_printtext, 0, 1, 0, kMany, nullptr, "printtext this is an example", 0),
+    ROW("printval", com_printval, 0, 1, 0, 1, nullptr, "printval vec", 0),
+    ROW("printplot", com_printplot, 0, 1, 0, 1, nullptr, "printplot vec", 0),
     ROW("let", com_let, 0, 1, 0, kMany, prompt_which, "let new_vector = vector or expression", 1),
     ROW("setunits", NB, 0, 1, 1, 2, nullptr, "setunits  vector string", 1),
     ROW("printunits", NB, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
