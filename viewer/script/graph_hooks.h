@@ -70,6 +70,8 @@ public:
     virtual double accumulator() { return 0.0; }
     // Shows the vector as a trace of the current graph plot against the scale.
     virtual void plot_vector(ScriptVector* /*v*/, ScriptVector* /*scale*/) {}
+    // Sets the limits of an axis (0: x) of the current graph plot.
+    virtual void set_x_limits(int /*axis*/, double /*low*/, double /*high*/) {}
     // The viewer's mailbox project folder when linked to the launcher (empty: not linked).
     virtual std::string project_folder() { return {}; }
     // Runs a script text through the active document.
@@ -113,6 +115,11 @@ public:
         calls.push_back("accumulator");
         return accumulatorValue;
     }
+    void set_x_limits(int axis, double low, double high) override
+    {
+        calls.push_back("set_x_limits " + std::to_string(axis) + " " + std::to_string(low) + " " + std::to_string(high));
+    }
+    void vector_changed(ScriptVector*) override { calls.push_back("vector_changed"); }
     void plot_vector(ScriptVector* v, ScriptVector*) override
     {
         calls.push_back("plot_vector");

@@ -583,6 +583,8 @@ const ScriptCommand* command_table();
 const ScriptCommand* command_lookup(std::string_view word);
 
 void com_let(const Words& words);
+// One line per plot: "Current " for the current one, its name, title and type.
+void list_plots();
 void com_print(const Words& words);
 // Re-samples the named vectors (every vector when none) of the current plot
 // onto the even points of its linearize range, in a transient plot that

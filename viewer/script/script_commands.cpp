@@ -843,12 +843,17 @@ void com_display(const Words& words)
         line(v);
 }
 
+void list_plots()
+{
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        console_printf("%s%s\t%s (%s)\n", p == plot_cur() ? "Current " : "", p->name.c_str(), p->title.c_str(),
+                       p->type_name.c_str());
+}
+
 void com_setplot(const Words& words)
 {
     if (words.empty()) {
-        for (ScriptPlot* p = plot_list(); p; p = p->next)
-            console_printf("%s%s\t%s (%s)\n", p == plot_cur() ? "Current " : "", p->name.c_str(), p->title.c_str(),
-                           p->type_name.c_str());
+        list_plots();
         return;
     }
     if (setplot(words[0]))

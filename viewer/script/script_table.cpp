@@ -14,6 +14,11 @@ void com_printname(const Words& words);
 void com_printtext(const Words& words);
 void com_printval(const Words& words);
 void com_printplot(const Words& words);
+void com_sortvec(const Words& words);
+void com_append(const Words& words);
+void com_palter(const Words& words);
+void com_halter(const Words& words);
+void com_nameplot(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
 void prompt_pass(const Words& words, const ScriptCommand& row);
 void prompt_empty(const Words& words, const ScriptCommand& row);
@@ -45,7 +50,7 @@ const ScriptCommand kCommands[] = {
     ROW("setunits", NB, 0, 1, 1, 2, nullptr, "setunits  vector string", 1),
     ROW("printunits", NB, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
     ROW("copy", NB, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
-    ROW("append", NB, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
+    ROW("append", com_append, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
     ROW("copytodoc", NB, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
     ROW("setquery", NB, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),
     ROW("plotf", NB, 0, 1, 2, 6, nullptr, "plotf <vector name> <format string> <argument1> ...", 1),
@@ -54,9 +59,9 @@ const ScriptCommand kCommands[] = {
     ROW("plotref", NB, 0, 1, 1, kMany, nullptr,
         "plotref [yname =] vecy [[xname =] vecx] [scale ymin ymax] [graph number] [Gtype typename]", 1),
     ROW("sendscript", NB, 0, 1, 1, kMany, nullptr, "sendscript begin/end", 1),
-    ROW("sortvec", NB, 0, 1, 0, 1, nullptr, "sortvec vector", 1),
-    ROW("palter", NB, 0, 0, 0, kMany, nullptr, "!palter vector", 1),
-    ROW("halter", NB, 0, 0, 0, kMany, nullptr, "!halter vector", 1),
+    ROW("sortvec", com_sortvec, 0, 1, 0, 1, nullptr, "sortvec vector", 1),
+    ROW("palter", com_palter, 0, 0, 0, kMany, nullptr, "!palter vector", 1),
+    ROW("halter", com_halter, 0, 0, 0, kMany, nullptr, "!halter vector", 1),
     ROW("destroy", NB, 0, 0, 0, kMany, nullptr, "destroy [plotname]", 1),
     ROW("destroyvec", NB, 0, 0, 0, kMany, nullptr, "destroyvec [[plotname.]vecname]", 1),
     ROW("function", com_function, 0, 1, 0, kMany, nullptr, "function function_name(args) expression", 0),
@@ -65,7 +70,7 @@ const ScriptCommand kCommands[] = {
     ROW("display", com_display, 0, 1, 0, kMany, prompt_empty, "display", 0),
     ROW("plotlist", NB, 0, 1, 0, kMany, prompt_empty, "plotlist", 0),
     ROW("setplot", com_setplot, 0, 1, 0, 1, nullptr, "setplot plotname", 1),
-    ROW("nameplot", NB, 0, 1, 0, 2, nullptr, "nameplot plotname", 1),
+    ROW("nameplot", com_nameplot, 0, 1, 0, 2, nullptr, "nameplot plotname", 1),
     ROW("newplot", NB, 0, 1, 0, 3, nullptr, "newplot newname refvec [template]", 0),
     ROW("write", com_write, 0, 1, 0, kMany, nullptr, "write file_name vectors [expressions]", 0),
     ROW("load", com_load, 0, 1, 1, kMany, prompt_pass, "!load [filename]", 0),
