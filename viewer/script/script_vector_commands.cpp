@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace script {
@@ -83,6 +84,21 @@ Histogram histogramOf(const std::vector<double>& sorted)
     return h;
 }
 
+// The real vector the first word names and its plot's default scale (both
+// null, after a message, when there is no such pair).
+std::pair<ScriptVector*, ScriptVector*> vectorAndScale(const Words& words)
+{
+    if (words.empty())
+        return {nullptr, nullptr};
+    ScriptVector* v = realVector(words[0]);
+    ScriptVector* scale = v && v->plot ? v->plot->default_scale : nullptr;
+    if (!v || !scale || scale == v) {
+        script_fprintf(Stream::Err, "Error: %s is no vector of a plot with a scale\n", words[0].c_str());
+        return {nullptr, nullptr};
+    }
+    return {v, scale};
+}
+
 void setRealData(ScriptVector& v, const std::vector<double>& values)
 {
     RealData data(values.begin(), values.end());
@@ -130,14 +146,9 @@ void com_append(const Words& words)
 
 void com_palter(const Words& words)
 {
-    if (words.empty())
+    const auto [v, scale] = vectorAndScale(words);
+    if (!v)
         return;
-    ScriptVector* v = realVector(words[0]);
-    ScriptVector* scale = v && v->plot ? v->plot->default_scale : nullptr;
-    if (!v || !scale || scale == v) {
-        script_fprintf(Stream::Err, "Error: %s is no vector of a plot with a scale\n", words[0].c_str());
-        return;
-    }
     sortValues(*v);
     std::vector<double> ordinates(static_cast<std::size_t>(v->length));
     for (int i = 0; i < v->length; ++i)
@@ -150,14 +161,9 @@ void com_palter(const Words& words)
 
 void com_halter(const Words& words)
 {
-    if (words.empty())
+    const auto [v, scale] = vectorAndScale(words);
+    if (!v)
         return;
-    ScriptVector* v = realVector(words[0]);
-    ScriptVector* scale = v && v->plot ? v->plot->default_scale : nullptr;
-    if (!v || !scale || scale == v) {
-        script_fprintf(Stream::Err, "Error: %s is no vector of a plot with a scale\n", words[0].c_str());
-        return;
-    }
     sortValues(*v);
     const std::vector<double> sorted(v->re(), v->re() + v->length);
     if (sorted.size() < 2 || sorted.front() == sorted.back()) {
