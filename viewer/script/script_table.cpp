@@ -19,6 +19,7 @@ void com_append(const Words& words);
 void com_palter(const Words& words);
 void com_halter(const Words& words);
 void com_nameplot(const Words& words);
+void com_copy(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
 void prompt_pass(const Words& words, const ScriptCommand& row);
 void prompt_empty(const Words& words, const ScriptCommand& row);
@@ -49,7 +50,7 @@ const ScriptCommand kCommands[] = {
     ROW("let", com_let, 0, 1, 0, kMany, prompt_which, "let new_vector = vector or expression", 1),
     ROW("setunits", NB, 0, 1, 1, 2, nullptr, "setunits  vector string", 1),
     ROW("printunits", NB, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
-    ROW("copy", NB, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
+    ROW("copy", com_copy, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
     ROW("append", com_append, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
     ROW("copytodoc", NB, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
     ROW("setquery", NB, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),

@@ -1,7 +1,9 @@
 // Commands that change one vector's values or its plot: sortvec, append,
-// palter (a probability plot) and halter (a histogram), and nameplot.
+// palter (a probability plot) and halter (a histogram), nameplot, and copy
+// (a vector or a whole plot into the current plot).
 #include "viewer/script/graph_hooks.h"
 #include "viewer/script/script.h"
+#include "viewer/script/script_interpolate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +101,52 @@ std::pair<ScriptVector*, ScriptVector*> vectorAndScale(const Words& words)
     return {v, scale};
 }
 
+ScriptPlot* plotNamed(const std::string& name)
+{
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        if (p->name == name)
+            return p;
+    return nullptr;
+}
+
+// The vector a copy word names, after the messages that refuse it; null
+// when there is nothing to copy.
+ScriptVector* vectorToCopy(const std::string& word, ScriptPlot* current)
+{
+    ScriptVector* v = vec_get(word);
+    if (!v || !v->has_data()) {
+        script_fprintf(Stream::Err, "Error: no such vector as %s.\n", word.c_str());
+        return nullptr;
+    }
+    if (v->plot == current) {
+        script_fprintf(Stream::Err, "Warning: the vector as %s. is already in the current plot\n", word.c_str());
+        return nullptr;
+    }
+    if (const std::size_t dot = word.find('.'); dot != std::string::npos)
+        if (const ScriptPlot* named = plotNamed(word.substr(0, dot)); named && named != v->plot)
+            script_fprintf(Stream::Err, "Warning: plot lookup failed\n");
+    if (!v->real_data) {
+        script_fprintf(Stream::Err, "Can't do complex copy yet\n");
+        return nullptr;
+    }
+    return v;
+}
+
+// A permanent copy of the vector, named after it and its plot, at the head
+// of the current plot's list; it still counts as its source plot's until
+// it is placed on the current plot's scale.
+ScriptVector* copyIntoCurrent(const ScriptVector& source, ScriptPlot* current)
+{
+    ScriptVector* copy = vec_copy(&source);
+    copy->name = source.name + "#" + source.plot->name;
+    copy->flags |= VEC_PERMANENT;
+    copy->graph_link = 0;
+    copy->plot = current;
+    vec_new(copy);
+    copy->plot = source.plot;
+    return copy;
+}
+
 void setRealData(ScriptVector& v, const std::vector<double>& values)
 {
     RealData data(values.begin(), values.end());
@@ -186,6 +234,51 @@ void com_halter(const Words& words)
     graph().vector_changed(v);
     graph().set_x_limits(0, h.centres.front(), h.centres.back());
     v->grid_type = scale->grid_type = kHistogramGrid;
+}
+
+void com_copy(const Words& words)
+{
+    ScriptPlot* current = plot_cur();
+    if (words.empty() || !current)
+        return;
+    const std::string& word = words[0];
+    if (text_eq_nocase(word, current->name)) {
+        script_fprintf(Stream::Err, "Warning: the plot  %s. is the current plot\n", word.c_str());
+        return;
+    }
+    ScriptPlot* whole = plotNamed(word);
+    std::vector<const ScriptVector*> sources;
+    if (whole) {
+        for (const ScriptVector* v = whole->vectors; v; v = v->next)
+            if (v != whole->default_scale && v->has_data())
+                sources.push_back(v);
+    } else if (const ScriptVector* v = vectorToCopy(word, current)) {
+        sources.push_back(v);
+    }
+    if (sources.empty())
+        return;
+    ScriptPlot* from = sources.front()->plot;
+    std::vector<ScriptVector*> copies;
+    for (const ScriptVector* v : sources)
+        copies.push_back(copyIntoCurrent(*v, current));
+    const auto settle = [&] {
+        for (ScriptVector* c : copies)
+            c->plot = current;
+    };
+    const ScriptVector* fromScale = from->default_scale;
+    const ScriptVector* ownScale = current->default_scale;
+    if (!fromScale || !ownScale || (!whole && sources.front()->length == 1))
+        return settle();
+    const int same = fromScale && ownScale ? vec_equal(ownScale, fromScale) : 0;
+    if (same < 0) {
+        script_fprintf(Stream::Err, "Error: the data type of vector %s. can't be placed in the current plot\n",
+                       word.c_str());
+        return settle();
+    }
+    if (same == 1 && !whole)
+        return settle();
+    plot_resample(merge_scales(ownScale, fromScale, 0), copies.front(), 0);
+    settle();
 }
 
 void com_nameplot(const Words& words)

@@ -122,4 +122,75 @@ TEST_F(VectorCommands, NameplotRenamesOrLists)
     EXPECT_NE(listing.find("constants"), std::string::npos) << listing;
 }
 
+// Two plots: "source" over 0, 1, 2 with v = 1, 2, 3 and u = 0, 0, 6, then
+// the current plot "target" over the given scale with w on it.
+class CopyCommand : public VectorCommands {
+protected:
+    void twoPlots(const std::string& targetScale, const std::string& wValues)
+    {
+        run("setplot new");
+        run("compose time values 0 1 2");
+        run("compose v values 1 2 3");
+        run("compose u values 0 0 6");
+        plot_cur()->name = "source";
+        run("setplot new");
+        run("compose time values " + targetScale);
+        run("compose w values " + wValues);
+        plot_cur()->name = "target";
+    }
+};
+
+TEST_F(CopyCommand, AVectorOnTheSameScaleIsCopiedAsItIs)
+{
+    twoPlots("0 1 2", "7 8 9");
+    EXPECT_EQ(output("copy source.v"), "");
+    EXPECT_EQ(values("v#source"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(vec_get("v#source")->plot, plot_cur());
+    EXPECT_EQ(plot_cur()->vectors->name, "v#source"); // at the head of the list
+}
+
+TEST_F(CopyCommand, OtherScalesAreMergedAndTheCurrentPlotResampled)
+{
+    twoPlots("0 0.5 1 1.5 2", "0 1 2 3 4");
+    run("copy source.v");
+    EXPECT_EQ(values("v#source"), (std::vector<double>{1, 1.5, 2, 2.5, 3}));
+    EXPECT_EQ(values("time"), (std::vector<double>{0, 0.5, 1, 1.5, 2}));
+    EXPECT_EQ(values("w"), (std::vector<double>{0, 1, 2, 3, 4}));
+    // A scale with points of its own: the union, and every vector on it.
+    twoPlots("0 2", "0 4");
+    run("copy source.v");
+    EXPECT_EQ(values("time"), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(values("w"), (std::vector<double>{0, 2, 4}));
+    EXPECT_EQ(values("v#source"), (std::vector<double>{1, 2, 3}));
+}
+
+TEST_F(CopyCommand, AWholePlotBringsEveryVectorButItsScale)
+{
+    twoPlots("0 1 2", "7 8 9");
+    run("copy source");
+    EXPECT_EQ(values("v#source"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(values("u#source"), (std::vector<double>{0, 0, 6}));
+    EXPECT_EQ(vec_get("time#source"), nullptr);
+}
+
+TEST_F(CopyCommand, RefusalsSayWhy)
+{
+    twoPlots("0 1 2", "7 8 9");
+    run("let c = w + j(1)");
+    run("setplot source");
+    run("let k = v + j(1)");
+    run("setplot target");
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"copy target", "Warning: the plot  target. is the current plot\n"},
+        {"copy w", "Warning: the vector as w. is already in the current plot\n"},
+        {"copy source.k", "Can't do complex copy yet\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output(c.line), c.message) << c.line;
+    EXPECT_NE(output("copy nothing").find("Error: no such vector as nothing.\n"), std::string::npos);
+}
+
 } // namespace
