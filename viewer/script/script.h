@@ -307,6 +307,8 @@ bool plot_name_match(std::string_view given, std::string_view plot_name);
 std::string plot_date_now();
 std::string plot_name(const std::string& type_name);
 ScriptPlot* plot_find_match(const std::string& name);
+// The first plot of the list with exactly that name, or null.
+ScriptPlot* plot_named(const std::string& name);
 void vec_set_real(ScriptVector* v, RealData data);
 void vec_set_complex(ScriptVector* v, ComplexData data);
 
@@ -357,6 +359,9 @@ const char* operator_name(const OperatorRecord* op);
 ParseNode* parse_expression_list(const Words& words, int mode);
 int checkvalid(ParseNode* trees);
 ScriptVector* ft_evaluate(ParseNode* node);
+// The vector that one word, parsed as an expression, gives; null when it
+// does not parse or gives none (parsed, when given, says whether it parsed).
+ScriptVector* evaluate_word(const std::string& word, bool* parsed = nullptr);
 ScriptVector* null_vector();
 bool null_vector_is(const ScriptVector* v);
 void null_vector_dropped(const ScriptVector* v);

@@ -249,9 +249,7 @@ bool let_index(std::string& name, int& index)
     std::size_t close = name.find(']', br);
     std::string itext = name.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
     name = name.substr(0, br);
-    ParseNode* it = parse_expression_list(Words{itext}, 1);
-    TreeGuard iguard{it};
-    ScriptVector* iv = it ? ft_evaluate(it) : nullptr;
+    ScriptVector* iv = evaluate_word(itext);
     if (!iv)
         return false;
     double d = iv->realpart(0);

@@ -36,14 +36,6 @@ std::string canonical_name(const std::string& name)
     return text;
 }
 
-ScriptPlot* plot_named(const std::string& name)
-{
-    for (ScriptPlot* p = plot_list(); p; p = p->next)
-        if (p->name == name)
-            return p;
-    return nullptr;
-}
-
 // The two plots the words name, or the only two plots there are; both null
 // after a message.
 std::pair<ScriptPlot*, ScriptPlot*> choose_plots(const Words& words)

@@ -396,6 +396,15 @@ ScriptVector* constant_vector(double value)
     return v;
 }
 
+ScriptVector* evaluate_word(const std::string& word, bool* parsed)
+{
+    ParseNode* tree = parse_expression_list(Words{word}, 1);
+    const TreeGuard guard(tree);
+    if (parsed)
+        *parsed = tree != nullptr;
+    return tree ? ft_evaluate(tree) : nullptr;
+}
+
 ScriptVector* ft_evaluate(ParseNode* node)
 {
     if (!node)

@@ -122,9 +122,7 @@ bool pointCount(const std::string& word, double& points)
 {
     if (numparse_word(word, points))
         return true;
-    ParseNode* tree = parse_expression_list(Words{word}, 1);
-    TreeGuard guard{tree};
-    const ScriptVector* v = tree ? ft_evaluate(tree) : nullptr;
+    const ScriptVector* v = evaluate_word(word);
     if (!v || v->length != 1 || !v->real_data)
         return false;
     points = v->realpart(0);

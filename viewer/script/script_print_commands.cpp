@@ -22,14 +22,6 @@ int columnWidth(int unset)
     return width;
 }
 
-// The vector the expression of one word gives, or null.
-ScriptVector* evaluated(const std::string& word)
-{
-    ParseNode* tree = parse_expression_list(Words{word}, 1);
-    const TreeGuard guard(tree);
-    return tree ? ft_evaluate(tree) : nullptr;
-}
-
 // A word for printtext -u: upper case, the top bit taken off, characters
 // that are neither blank nor printable as '_'.
 std::string upperCased(std::string word)
@@ -51,7 +43,7 @@ void com_printname(const Words& words)
         script_fprintf(Stream::Err, "Warning: nothing to print for PRINTNAME\n");
         return;
     }
-    const ScriptVector* v = evaluated(words[0]);
+    const ScriptVector* v = evaluate_word(words[0]);
     if (!v || !v->has_data()) {
         script_fprintf(Stream::Err, "Warning: no such vector %s\n", words[0].c_str());
         return;
@@ -91,7 +83,7 @@ void com_printval(const Words& words)
         script_fprintf(Stream::Err, "Warning: nothing to print for PRINTVAL\n");
         return;
     }
-    const ScriptVector* v = evaluated(words[0]);
+    const ScriptVector* v = evaluate_word(words[0]);
     if (!v || !v->real_data || v->length == 0) {
         script_fprintf(Stream::Err, "Warning: no such vector %s\n", words[0].c_str());
         return;

@@ -101,14 +101,6 @@ std::pair<ScriptVector*, ScriptVector*> vectorAndScale(const Words& words)
     return {v, scale};
 }
 
-ScriptPlot* plotNamed(const std::string& name)
-{
-    for (ScriptPlot* p = plot_list(); p; p = p->next)
-        if (p->name == name)
-            return p;
-    return nullptr;
-}
-
 // The vector a copy word names, after the messages that refuse it; null
 // when there is nothing to copy.
 ScriptVector* vectorToCopy(const std::string& word, ScriptPlot* current)
@@ -123,7 +115,7 @@ ScriptVector* vectorToCopy(const std::string& word, ScriptPlot* current)
         return nullptr;
     }
     if (const std::size_t dot = word.find('.'); dot != std::string::npos)
-        if (const ScriptPlot* named = plotNamed(word.substr(0, dot)); named && named != v->plot)
+        if (const ScriptPlot* named = plot_named(word.substr(0, dot)); named && named != v->plot)
             script_fprintf(Stream::Err, "Warning: plot lookup failed\n");
     if (!v->real_data) {
         script_fprintf(Stream::Err, "Can't do complex copy yet\n");
@@ -246,7 +238,7 @@ void com_copy(const Words& words)
         script_fprintf(Stream::Err, "Warning: the plot  %s. is the current plot\n", word.c_str());
         return;
     }
-    ScriptPlot* whole = plotNamed(word);
+    ScriptPlot* whole = plot_named(word);
     std::vector<const ScriptVector*> sources;
     if (whole) {
         for (const ScriptVector* v = whole->vectors; v; v = v->next)

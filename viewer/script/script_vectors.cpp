@@ -897,6 +897,14 @@ void plot_install(ScriptPlot* plot)
     setplot(plot->name);
 }
 
+ScriptPlot* plot_named(const std::string& name)
+{
+    for (ScriptPlot* p = plot_list(); p; p = p->next)
+        if (p->name == name)
+            return p;
+    return nullptr;
+}
+
 ScriptPlot* plot_find_match(const std::string& name)
 {
     bool letter = !name.empty() && std::isalpha(static_cast<unsigned char>(name.back()));

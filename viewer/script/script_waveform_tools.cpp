@@ -163,12 +163,10 @@ double polyOrderArgument(const Words& words)
 {
     if (words.size() < 2)
         return graph().accumulator();
-    ParseNode* tree = parse_expression_list(Words{words[1]}, 1);
-    const TreeGuard guard(tree);
-    if (tree) {
-        const ScriptVector* v = ft_evaluate(tree);
+    bool parsed = false;
+    const ScriptVector* v = evaluate_word(words[1], &parsed);
+    if (parsed)
         return v && v->length == 1 && v->has_data() ? v->realpart(0) : 0;
-    }
     double value = 0;
     ParseEngNumber(words[1].c_str(), value);
     return value;
@@ -194,37 +192,35 @@ double polyPower(double x, int power)
 // a lower row with a larger entry in the pivot column exchanged first.
 std::vector<double> polyCoefficients(const std::vector<double>& x, const double* y, int order)
 {
-    const int size = order + 1;
-    std::vector<double> sums(static_cast<std::size_t>(2 * order + 1), 0);
-    std::vector<std::vector<double>> m(static_cast<std::size_t>(size), std::vector<double>(static_cast<std::size_t>(size + 1), 0));
+    const std::size_t size = static_cast<std::size_t>(order) + 1;
+    // Row r of the augmented matrix: the sums of x^(r+c), then of x^r y.
+    std::vector<double> powerSums(2 * size - 1, 0);
+    std::vector<std::vector<double>> m(size, std::vector<double>(size + 1, 0));
     for (std::size_t i = 0; i < x.size(); ++i) {
-        for (int k = 0; k <= 2 * order; ++k)
-            sums[static_cast<std::size_t>(k)] += polyPower(x[i], k);
-        for (int k = 0; k <= order; ++k)
-            m[static_cast<std::size_t>(k)][static_cast<std::size_t>(size)] += polyPower(x[i], k) * y[i];
+        for (std::size_t k = 0; k < powerSums.size(); ++k)
+            powerSums[k] += polyPower(x[i], static_cast<int>(k));
+        for (std::size_t r = 0; r < size; ++r)
+            m[r][size] += polyPower(x[i], static_cast<int>(r)) * y[i];
     }
-    for (int r = 0; r < size; ++r)
-        for (int c = 0; c < size; ++c)
-            m[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = sums[static_cast<std::size_t>(r + c)];
-    for (int col = 0; col < size; ++col) {
-        for (int row = col + 1; row < size; ++row)
-            if (std::fabs(m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]) >
-                std::fabs(m[static_cast<std::size_t>(col)][static_cast<std::size_t>(col)]))
-                std::swap(m[static_cast<std::size_t>(row)], m[static_cast<std::size_t>(col)]);
-        for (int row = col + 1; row < size; ++row) {
-            const double pivot = m[static_cast<std::size_t>(col)][static_cast<std::size_t>(col)];
-            const double factor = pivot != 0 ? m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] / pivot : 0;
-            for (int k = col; k <= size; ++k)
-                m[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)] -= factor * m[static_cast<std::size_t>(col)][static_cast<std::size_t>(k)];
+    for (std::size_t r = 0; r < size; ++r)
+        for (std::size_t c = 0; c < size; ++c)
+            m[r][c] = powerSums[r + c];
+    for (std::size_t col = 0; col < size; ++col) {
+        for (std::size_t row = col + 1; row < size; ++row)
+            if (std::fabs(m[row][col]) > std::fabs(m[col][col]))
+                std::swap(m[row], m[col]);
+        for (std::size_t row = col + 1; row < size; ++row) {
+            const double factor = m[col][col] != 0 ? m[row][col] / m[col][col] : 0;
+            for (std::size_t k = col; k <= size; ++k)
+                m[row][k] -= factor * m[col][k];
         }
     }
-    std::vector<double> c(static_cast<std::size_t>(size), 0);
-    for (int row = size - 1; row >= 0; --row) {
-        double sum = m[static_cast<std::size_t>(row)][static_cast<std::size_t>(size)];
-        for (int k = row + 1; k < size; ++k)
-            sum -= m[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)] * c[static_cast<std::size_t>(k)];
-        const double pivot = m[static_cast<std::size_t>(row)][static_cast<std::size_t>(row)];
-        c[static_cast<std::size_t>(row)] = pivot != 0 ? sum / pivot : 0;
+    std::vector<double> c(size, 0);
+    for (std::size_t row = size; row-- > 0;) {
+        double sum = m[row][size];
+        for (std::size_t k = row + 1; k < size; ++k)
+            sum -= m[row][k] * c[k];
+        c[row] = m[row][row] != 0 ? sum / m[row][row] : 0;
     }
     return c;
 }

@@ -46,4 +46,11 @@ inline std::vector<script::cplx> let_values(const std::string& expr)
     return values;
 }
 
+// The real values of the vector a name gives (empty for none or complex data).
+inline std::vector<double> real_values(const std::string& name)
+{
+    const script::ScriptVector* v = script::vec_get(name);
+    return v && v->real_data ? std::vector<double>(v->re(), v->re() + v->length) : std::vector<double>{};
+}
+
 } // namespace script_test

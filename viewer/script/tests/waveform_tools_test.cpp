@@ -8,6 +8,7 @@
 
 #include "viewer/script/graph_hooks.h"
 #include "viewer/script/script.h"
+#include "viewer/script/tests/test_support.h"
 
 using namespace script;
 
@@ -24,11 +25,7 @@ protected:
 
     void run(const std::string& line) { cp_evloop(line); }
 
-    std::vector<double> values(const std::string& name)
-    {
-        const ScriptVector* v = vec_get(name);
-        return v && v->real_data ? std::vector<double>(v->re(), v->re() + v->length) : std::vector<double>{};
-    }
+    std::vector<double> values(const std::string& name) { return script_test::real_values(name); }
 
     StringSink sink;
     RecordingGraphHooks hooks;
