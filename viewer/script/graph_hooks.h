@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,17 @@ public:
     virtual void plot_vector(ScriptVector* /*v*/, ScriptVector* /*scale*/) {}
     // Sets the limits of an axis (0: x) of the current graph plot.
     virtual void set_x_limits(int /*axis*/, double /*low*/, double /*high*/) {}
+    // The document's own listing for "print all" (operating-point values,
+    // the digital viewer's data); true when it printed.
+    virtual bool print_all() { return false; }
     // The viewer's mailbox project folder when linked to the launcher (empty: not linked).
     virtual std::string project_folder() { return {}; }
-    // Runs a script text through the active document.
+    // Queues a script text to run through the active document after the
+    // running script; false when there is no document to run it.
     virtual bool run_text(const std::string& /*text*/) { return false; }
+    // The value of a name of the script environment: the launcher's folder
+    // "Marriksdir", else the process environment; none when unset.
+    virtual std::optional<std::string> script_environment(const std::string& name);
 };
 
 // Records every call as a line "name arg" and answers like the defaults.

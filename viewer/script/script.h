@@ -372,6 +372,9 @@ std::string node_pair_rewrite(const std::string& word);
 std::string device_param_rewrite(const std::string& word);
 // @r1[i] becomes i(r1); tran1.@q2[ib] becomes tran1.ib(q2).
 std::string param_ref_rewrite(const std::string& text);
+// The names the function command has defined (case counts), for the host.
+bool function_name_known(const std::string& name);
+void function_names_free();
 
 // Data handed to and from the routines of the function table.
 struct DataArray {
@@ -414,9 +417,10 @@ const FunctionRecord& not_record();
 DataArray make_real(int n);
 DataArray make_complex(int n);
 bool degree_mode();
-// Engineering text of a value with the given number of significant digits
-// (1 to 30), with a scale suffix (T G Meg k m u n p f).
-std::string format_eng_number(double value, int digits);
+// Engineering text of a value (1.23k, 470n) with `digits` digits beyond the
+// first three significant ones (fewer when negative), the viewer's number
+// formatting.
+std::string number_text(int digits, double value);
 
 // Element routines of the operators: both arrays hold n values.
 using ElemRoutine = DataArray (*)(const void* a, const void* b, int ta, int tb, int n);
@@ -753,5 +757,12 @@ private:
 // Runs a script text line by line as the graph document does; false when the
 // run was stopped by an error.
 bool run_script_text(std::string_view text);
+// Queues a script text (in place of one queued before) to run when the
+// outermost line or script text being run has ended.
+void queue_script_text(const std::string& text);
+// A file name that starts with %name% gets the folder that name stands for
+// (the script environment, else a text shell variable) in its place; false
+// with a message when the name is improper or unknown.
+bool expand_file_folder(const std::string& given, const char* command, std::string& path);
 
 } // namespace script

@@ -1,4 +1,5 @@
 // Command aliases, vector aliases and user-defined functions.
+#include <algorithm>
 #include <cstring>
 
 #include "viewer/script/script.h"
@@ -418,6 +419,8 @@ void com_function(const Words& words)
             }
         }
     }
+    if (!function_name_known(name))
+        session.user_function_names.push_back(name);
     for (UserFunction* f = session.user_functions; f; f = f->next)
         if (udf_name(f) == name && f->arg_count == count) {
             free_tree(f->body);
@@ -432,6 +435,17 @@ void com_function(const Words& words)
     f->next = session.user_functions;
     session.user_functions = f;
     cp_addkword(12, name);
+}
+
+bool function_name_known(const std::string& name)
+{
+    const auto& names = state().user_function_names;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void function_names_free()
+{
+    state().user_function_names.clear();
 }
 
 void com_functionundef(const Words& words)

@@ -4,47 +4,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/eng_number.h"
 #include "platform/message_service.h"
 #include "viewer/script/script.h"
 #include "viewer/script/script_state.h"
 
 namespace script {
 
-std::string format_eng_number(double value, int digits)
+std::string number_text(int digits, double value)
 {
-    if (digits < 1)
-        digits = 1;
-    if (digits > 30)
-        digits = 30;
-    if (value == 0 || !std::isfinite(value)) {
-        char b[512];
-        std::snprintf(b, sizeof b, "%.*g", digits, value);
-        return b;
-    }
-    static const struct {
-        int exp;
-        const char* suffix;
-    } kScale[] = {{12, "T"}, {9, "G"}, {6, "Meg"}, {3, "k"}, {0, ""}, {-3, "m"},
-                  {-6, "u"}, {-9, "n"}, {-12, "p"}, {-15, "f"}};
-    // The scale is chosen for the value as rounded to the digits shown, so
-    // that 999.9996 with three digits reads "1k", not "1e+03".
-    char rounded[64];
-    std::snprintf(rounded, sizeof rounded, "%.*e", digits - 1, value);
-    double a = std::fabs(std::strtod(rounded, nullptr));
-    for (const auto& s : kScale) {
-        double scaled = a / std::pow(10.0, s.exp);
-        if (scaled >= 1.0 || s.exp == -15) {
-            char b[512];
-            std::snprintf(b, sizeof b, "%.*g%s", digits, value / std::pow(10.0, s.exp), s.suffix);
-            return b;
-        }
-    }
-    return "0";
+    char text[kEngNumberBufferSize];
+    FormatEngNumber(static_cast<std::int8_t>(std::clamp(digits, -2, 15)), text, value);
+    return text;
 }
 
 namespace {
-
-
 
 void print_one(ScriptVector* v)
 {
@@ -57,7 +31,7 @@ void print_one(ScriptVector* v)
                 digits = std::max(sd - 3, 0);
             else
                 digits = graph().calc_digits() - 3;
-            script_fprintf(Stream::Out, "%s = %s %s\n", v->name.c_str(), format_eng_number(v->realpart(0), digits).c_str(),
+            script_fprintf(Stream::Out, "%s = %s %s\n", v->name.c_str(), number_text(digits, v->realpart(0)).c_str(),
                            units.c_str());
         } else {
             const cplx* data = v->cx();
@@ -133,6 +107,12 @@ void com_print(const Words& given)
         script_fputs(given[0] + "\r\n", Stream::Err);
         return;
     }
+    // The simulator's parameter listing: this system keeps no parameter
+    // list, so there is nothing to print.
+    if (text_eq_nocase(given[0], "paramstuff"))
+        return;
+    if (given.size() == 1 && given[0] == "all" && graph().print_all())
+        return;
     Words words;
     for (const auto& w : given) {
         if (w == "-v")

@@ -124,6 +124,10 @@ void com_not_built(const Words&)
     // The dispatcher reports the command word (see docommand).
 }
 
+// version, setquery and printevent serve a linked simulator, which this
+// interpreter does not have: they do nothing.
+void com_simulator_only(const Words&) {}
+
 void com_printcursors(const Words&)
 {
     script_fprintf(Stream::Err, "Error: the command printcursors is not available yet.\n");
@@ -304,7 +308,52 @@ void docommand(Words words)
     io_reset();
 }
 
+bool run_text_lines(std::string_view text, bool nested);
+int evloop_line(std::string_view given);
+
+namespace {
+
+// Texts that runs queued run when the outermost line or text has ended, one
+// after the other, never nested in the command that queued them.
+void run_queued_scripts()
+{
+    ScriptContext::State& st = state();
+    if (st.evloop_depth > 0 || st.text_depth > 0 || st.running_queued)
+        return;
+    st.running_queued = true;
+    // A script that runs itself would go round for ever.
+    constexpr int kMostQueuedRuns = 1000;
+    for (int runs = 0; !st.queued_script.empty() && !interrupt_pending(); ++runs) {
+        if (runs == kMostQueuedRuns) {
+            script_fprintf(Stream::Err, "Error: runs was asked %d times in one script; the rest was not run.\n",
+                           kMostQueuedRuns);
+            break;
+        }
+        std::string text = std::move(st.queued_script);
+        st.queued_script.clear();
+        // A script that failed does not go on into what it queued.
+        if (!run_script_text(text))
+            break;
+    }
+    st.queued_script.clear();
+    st.running_queued = false;
+}
+
+} // namespace
+
+void queue_script_text(const std::string& text)
+{
+    state().queued_script = text;
+}
+
 int cp_evloop(std::string_view given)
+{
+    const int said = evloop_line(given);
+    run_queued_scripts();
+    return said;
+}
+
+int evloop_line(std::string_view given)
 {
     ++state().evloop_depth;
     struct Depth {
@@ -411,7 +460,20 @@ int cp_evloop(std::string_view given)
 
 bool run_script_text(std::string_view text)
 {
-    bool nested = state().evloop_depth > 0;
+    bool ok;
+    {
+        ++state().text_depth;
+        struct Depth {
+            ~Depth() { --state().text_depth; }
+        } depth_guard;
+        ok = run_text_lines(text, state().evloop_depth > 0);
+    }
+    run_queued_scripts();
+    return ok;
+}
+
+bool run_text_lines(std::string_view text, bool nested)
+{
     bool ok = true;
     std::size_t p = 0;
     while (p <= text.size()) {

@@ -92,7 +92,7 @@ void com_printval(const Words& words)
         return;
     int digits = 0;
     digits = cp_getvar_int("spicedigits", digits) ? std::max(digits - 3, 0) : 2;
-    script_fprintf(Stream::Out, "%*s", columnWidth(21), format_eng_number(v->realpart(0), digits).c_str());
+    script_fprintf(Stream::Out, "%*s", columnWidth(21), number_text(digits, v->realpart(0)).c_str());
 }
 
 void com_printplot(const Words& words)

@@ -1178,7 +1178,9 @@ void com_load(const Words& words)
         plot_cur_set(before);
         return;
     }
-    std::string file = text_unquote(words[0]);
+    std::string file;
+    if (!expand_file_folder(text_unquote(words[0]), "load", file))
+        return;
     if (!load_raw_file(file)) {
         script_fprintf(Stream::Err, "Error: unable to load %s\n", file.c_str());
         return;
@@ -1246,8 +1248,9 @@ std::string write_target(const Words& words, std::size_t& first)
     std::string file = settings().rawfile;
     first = 0;
     if (!words.empty()) {
-        file = text_unquote(words[0]);
         first = 1;
+        if (!expand_file_folder(text_unquote(words[0]), "write", file))
+            return {};
     }
     std::string folder = graph().project_folder();
     if (!folder.empty() && file.find('\\') == std::string::npos && file.find('/') == std::string::npos)
@@ -1396,6 +1399,8 @@ void com_write(const Words& words)
 {
     std::size_t first = 0;
     const std::string file = write_target(words, first);
+    if (file.empty())
+        return;
     const bool binary = binary_filetype();
     bool append = cp_getvar_bool("appendwrite");
     Words exprs(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());

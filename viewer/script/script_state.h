@@ -110,6 +110,10 @@ struct ScriptContext::State {
     // Command lines (script_dispatch.cpp).
     const Words* current_event = nullptr;
     int evloop_depth = 0;
+    int text_depth = 0;
+    // The script text runs queued when no document takes it.
+    std::string queued_script;
+    bool running_queued = false;
 
     // Plots and vectors (script_vectors.cpp, script_eval.cpp).
     ScriptPlot* plot_list = nullptr;
@@ -128,6 +132,8 @@ struct ScriptContext::State {
     std::vector<CommandAlias> command_aliases; // in name order
     std::vector<VectorAlias> vector_aliases;   // in order of definition
     UserFunction* user_functions = nullptr;
+    // Every name the function command has defined, kept for the host.
+    std::vector<std::string> user_function_names;
 
     // Control blocks (script_control.cpp).
     ControlLevel control_levels[kControlLevels];

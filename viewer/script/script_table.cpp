@@ -20,6 +20,8 @@ void com_palter(const Words& words);
 void com_halter(const Words& words);
 void com_nameplot(const Words& words);
 void com_copy(const Words& words);
+void com_runs(const Words& words);
+void com_simulator_only(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
 void prompt_pass(const Words& words, const ScriptCommand& row);
 void prompt_empty(const Words& words, const ScriptCommand& row);
@@ -42,7 +44,7 @@ const ScriptCommand kCommands[] = {
     ROW("setnthtriggera", NB, 0, 1, 0, kMany, nullptr, "setnthtriggera  cursor#  vector  slope  value  change  num", 2),
     ROW("printcursors", com_printcursors, 0, 1, 0, 0, nullptr, "printcursors", 0),
     ROW("print", com_print, 0, 1, 0, kMany, nullptr, "print vectors", 0),
-    ROW("printevent", NB, 0, 1, 0, kMany, nullptr, "printevent nodename", 0),
+    ROW("printevent", com_simulator_only, 0, 1, 0, kMany, nullptr, "printevent nodename", 0),
     ROW("printname", com_printname, 0, 1, 0, 1, nullptr, "printname vec", 0),
     ROW("printtext", com_printtext, 0, 1, 0, kMany, nullptr, "printtext this is an example", 0),
     ROW("printval", com_printval, 0, 1, 0, 1, nullptr, "printval vec", 0),
@@ -53,7 +55,7 @@ const ScriptCommand kCommands[] = {
     ROW("copy", com_copy, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
     ROW("append", com_append, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
     ROW("copytodoc", NB, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
-    ROW("setquery", NB, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),
+    ROW("setquery", com_simulator_only, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),
     ROW("plotf", NB, 0, 1, 2, 6, nullptr, "plotf <vector name> <format string> <argument1> ...", 1),
     ROW("plot", NB, 0, 1, 1, kMany, nullptr,
         "plot [yname =] vecy [[xname =] vecx] [scale ymin ymax] [graph number] [Gtype typename]", 1),
@@ -75,7 +77,7 @@ const ScriptCommand kCommands[] = {
     ROW("newplot", NB, 0, 1, 0, 3, nullptr, "newplot newname refvec [template]", 0),
     ROW("write", com_write, 0, 1, 0, kMany, nullptr, "write file_name vectors [expressions]", 0),
     ROW("load", com_load, 0, 1, 1, kMany, prompt_pass, "!load [filename]", 0),
-    ROW("runs", NB, 0, 1, 1, 1, prompt_pass, "runs filename", 0),
+    ROW("runs", com_runs, 0, 1, 1, 1, prompt_pass, "runs filename", 0),
     ROW("compose", com_compose, 0, 0, 2, kMany, nullptr,
         "compose <var name> {<parm>=<val>} | {values <val1> <val2> ...}", 0),
     ROW("unlet", com_unlet, 0, 0, 1, kMany, nullptr, "unlet vector_name", 0),
@@ -85,7 +87,7 @@ const ScriptCommand kCommands[] = {
     ROW("unset", com_unset, 0, 0, 0, kMany, nullptr, "unset [word]", 0),
     ROW("unalias", com_unalias, 0, 0, 1, kMany, nullptr, "unalias [name]", 0),
     ROW("echo", com_echo, 0, 0, 0, kMany, nullptr, "echo [text]", 0),
-    ROW("version", NB, 0, 0, 0, kMany, nullptr, "version", 0),
+    ROW("version", com_simulator_only, 0, 0, 0, kMany, nullptr, "version", 0),
     ROW("diff", com_diff, 0, 0, 0, kMany, nullptr, "diff plotname1 plotname2 [vector]", 0),
     ROW("while", nullptr, 0, 0, 1, kMany, nullptr, "while condition ...commands... end", 0),
     ROW("repeat", nullptr, 0, 0, 0, 1, nullptr, "repeat [n]", 0),

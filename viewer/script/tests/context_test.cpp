@@ -29,10 +29,10 @@ struct SessionCase {
 
 constexpr SessionCase kCases[] = {
     {"hello", "aliased\n", "Error: hello: no such vector.\n"},
-    {"print half", "half = 3.5 \n", "Error: half: no such vector.\n"},
-    {"print twice(3)", "twice(3) = 6 \n", "Error: Unable to evaluate 'twice(3)'.\n"},
+    {"print half", "half = 3.50000 \n", "Error: half: no such vector.\n"},
+    {"print twice(3)", "twice(3) = 6.00000 \n", "Error: Unable to evaluate 'twice(3)'.\n"},
     {"echo $greeting", "first\n", "Error: greeting: no such variable.\n\n"},
-    {"print v", "v = 7 \n", "Error: v: no such vector.\n"},
+    {"print v", "v = 7.00000 \n", "Error: v: no such vector.\n"},
 };
 
 void expect_session(StringSink& sink, bool defining)

@@ -227,10 +227,10 @@ TEST_F(Runner, PrintOfVectorsOfDifferentLengths)
     };
     const Case cases[] = {
         {"a one-point default scale", "let r = 5\nlet s = vector(3)\nprint s r\n",
-         header + "0 \t 5.000000e+00 \t 0.000000e+00\nr = 5 \n"},
+         header + "0 \t 5.000000e+00 \t 0.000000e+00\nr = 5.00000 \n"},
         {"a three-point default scale", "let t = vector(3)\nlet s = t * 2\nlet r = 5\nprint s r\n",
          header + "0 \t 0.000000e+00 \t 0.000000e+00\n1 \t 1.000000e+00 \t 2.000000e+00\n"
-                  "2 \t 2.000000e+00 \t 4.000000e+00\nr = 5 \n"},
+                  "2 \t 2.000000e+00 \t 4.000000e+00\nr = 5.00000 \n"},
         {"a longer default scale", "let t = vector(5)\nlet s = vector(2)\nprint s\n",
          header + "0 \t 0.000000e+00 \t 0.000000e+00\n1 \t 1.000000e+00 \t 1.000000e+00\n"},
     };

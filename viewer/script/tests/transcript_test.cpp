@@ -1,6 +1,7 @@
 // Transcript tests: each script of tests/data/transcripts runs in a fresh
 // interpreter inside an empty folder; its Output text, followed by every file
 // the script wrote there, must equal the script's .out file.
+#include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,11 @@ TEST_P(Transcript, OutputMatches)
         got += "--- file " + f.filename().string() + "\n" + read_file(f);
     fs::current_path(before);
     fs::remove_all(work);
+    // KORVALEN_REFRESH_TRANSCRIPTS=1 rewrites the expected transcripts (review the diff).
+    if (const char* refresh = std::getenv("KORVALEN_REFRESH_TRANSCRIPTS"); refresh && std::string(refresh) == "1") {
+        std::ofstream(dir / (name + ".out"), std::ios::binary) << got;
+        return;
+    }
     EXPECT_EQ(got, expected) << name;
 }
 
