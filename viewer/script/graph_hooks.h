@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace script {
@@ -84,6 +86,81 @@ public:
     // The value of a name of the script environment: the launcher's folder
     // "Marriksdir", else the process environment; none when unset.
     virtual std::optional<std::string> script_environment(const std::string& name);
+
+    // --- Graph, label and dialog commands (script_graph_commands.cpp,
+    // script_dialog_commands.cpp) ---
+    // Autoscales the current graph plot: linked, tiled or (neither) each trace
+    // on its own; with x_axis the x axis too.
+    virtual void autoscale(bool /*link*/, bool /*tile*/, bool /*x_axis*/) {}
+    // Lin/log of both axes of the current graph plot; 0, or the refusal
+    // kScaleXHasZero, kScaleYHasZero or kScaleNotComplex.
+    static constexpr int kScaleXHasZero = 1, kScaleYHasZero = 2, kScaleNotComplex = 3;
+    virtual int set_scale_type(bool /*x_log*/, bool /*y_log*/) { return 0; }
+    // Style of the current graph plot's active trace: line style code 0-14,
+    // width code 0 thin, 1 med, 2 wide, 3 auto.
+    virtual void set_trace_style(int /*style*/, int /*width*/, bool /*line*/, bool /*alternate*/) {}
+    // Colour of the active trace: red + 256 green + 65536 blue.
+    virtual void set_trace_color(std::uint32_t /*rgb*/) {}
+    // A label of the function on the current document; false when it could not be made.
+    virtual bool make_label(const std::string& /*function*/, const std::optional<std::string>& /*text*/)
+    {
+        return false;
+    }
+    // Moves the newest label (0-1000 in x and y); false when there is none.
+    virtual bool move_label(int /*x*/, int /*y*/) { return false; }
+    enum class LabelProperty { Border, Transparent, Rotated, Justify };
+    enum class LabelAnswer { Set, NoDocument, NoLabel, ValueRefused };
+    // Sets a property of the newest label.
+    virtual LabelAnswer set_label(LabelProperty /*property*/, const std::string& /*value*/)
+    {
+        return LabelAnswer::NoDocument;
+    }
+    // Later labels are rich text (true) or plain text.
+    virtual void set_label_type(bool /*rich*/) {}
+    // Page margins in tenths of an inch; false when there is no document or it holds no plots.
+    virtual bool set_margins(int /*top*/, int /*bottom*/, int /*left*/, int /*right*/) { return false; }
+    // Selects a data source for the active document; false when it did not.
+    virtual bool set_source(const std::string& /*name*/) { return false; }
+    // True while the document updates its traces.
+    virtual bool updating() { return false; }
+    // Puts the text into the cursor bar's accumulator field.
+    virtual void load_accumulator(const std::string& /*text*/) {}
+    // The value prompt over (name, prompt) pairs: one line "name = value\n"
+    // per pair, or nothing when cancelled.
+    virtual std::optional<std::string> ask_values(const std::vector<std::pair<std::string, std::string>>& /*pairs*/)
+    {
+        return std::nullopt;
+    }
+    // Stores the document's vector-update flag and returns it.
+    virtual int set_update_flag(int flag) { return flag; }
+    // Writes a DSP variable through the co-simulation filter: kDspWritten or
+    // the filter's refusal; kDspNoFilter when the document has no such filter.
+    static constexpr int kDspWritten = 0, kDspNotANumber = 14, kDspNoFilter = 15, kDspNotWritten = 17,
+                         kDspNoSuchName = 19, kDspReadOnly = 21;
+    virtual int write_dsp(const std::string& /*name*/, double /*value*/) { return kDspNoFilter; }
+    // A message box with OK and Cancel; false when the user cancelled.
+    virtual bool message_box(const std::string& /*text*/) { return true; }
+    enum class BeepKind { Default, Question, Exclamation, Asterisk, Hand };
+    virtual void beep(BeepKind /*kind*/) {}
+    // Makes the trace that shows the vector the active trace; false when no
+    // trace shows it (true when there is no document).
+    virtual bool set_vector(const std::string& /*name*/) { return true; }
+    // Activates the graph document of that title; false when there is none.
+    virtual bool set_document(const std::string& /*title*/) { return false; }
+    // Autoscale mode for new traces: 0 new, 1 all, 2 tile.
+    virtual void set_autoscale_mode(int /*mode*/) {}
+    // Adds (true) or removes the Smith chart of the current document.
+    virtual void smith_plot(bool /*make*/) {}
+    // Updates all traces in the document's selected update mode.
+    virtual void update() {}
+    // Stops the live-data source.
+    virtual void stop_stream() {}
+    // Script-send state of the document: 1 begin, 3 end.
+    virtual void send_script(int /*state*/) {}
+    // Makes the current graph plot and trace the link masters; NotEligible
+    // names the refused plot in plot_name.
+    enum class LinkAnswer { Linked, NoActivePlot, NotEligible };
+    virtual LinkAnswer link_master(std::string& /*plot_name*/) { return LinkAnswer::NoActivePlot; }
 };
 
 // Records every call as a line "name arg" and answers like the defaults.
@@ -133,6 +210,112 @@ public:
         calls.push_back("plot_vector");
         plotted = v;
     }
+
+    // --- Graph, label and dialog commands ---
+    void autoscale(bool link, bool tile, bool x_axis) override
+    {
+        calls.push_back("autoscale " + flags({link, tile, x_axis}));
+    }
+    int set_scale_type(bool x_log, bool y_log) override
+    {
+        calls.push_back("set_scale_type " + flags({x_log, y_log}));
+        return scaleTypeAnswer;
+    }
+    void set_trace_style(int style, int width, bool line, bool alternate) override
+    {
+        calls.push_back("set_trace_style " + std::to_string(style) + " " + std::to_string(width) + " " +
+                        flags({line, alternate}));
+    }
+    void set_trace_color(std::uint32_t rgb) override { calls.push_back("set_trace_color " + std::to_string(rgb)); }
+    bool make_label(const std::string& function, const std::optional<std::string>& text) override
+    {
+        calls.push_back("make_label " + function + (text ? " " + *text : std::string()));
+        return labelMade;
+    }
+    bool move_label(int x, int y) override
+    {
+        calls.push_back("move_label " + std::to_string(x) + " " + std::to_string(y));
+        return labelMoved;
+    }
+    LabelAnswer set_label(LabelProperty property, const std::string& value) override
+    {
+        calls.push_back("set_label " + std::to_string(static_cast<int>(property)) + " " + value);
+        return labelAnswer;
+    }
+    void set_label_type(bool rich) override { calls.push_back("set_label_type " + flags({rich})); }
+    bool set_margins(int top, int bottom, int left, int right) override
+    {
+        calls.push_back("set_margins " + std::to_string(top) + " " + std::to_string(bottom) + " " +
+                        std::to_string(left) + " " + std::to_string(right));
+        return marginsStored;
+    }
+    bool set_source(const std::string& name) override
+    {
+        calls.push_back("set_source " + name);
+        return sourceFound;
+    }
+    bool updating() override { return updatingNow; }
+    void load_accumulator(const std::string& text) override { calls.push_back("load_accumulator " + text); }
+    std::optional<std::string> ask_values(const std::vector<std::pair<std::string, std::string>>& pairs) override
+    {
+        std::string line = "ask_values";
+        for (const auto& [name, prompt] : pairs)
+            line += " " + name + "/" + prompt;
+        calls.push_back(line);
+        return askAnswer;
+    }
+    int set_update_flag(int flag) override
+    {
+        calls.push_back("set_update_flag " + std::to_string(flag));
+        return flag;
+    }
+    int write_dsp(const std::string& name, double value) override
+    {
+        calls.push_back("write_dsp " + name + " " + std::to_string(value));
+        return dspAnswer;
+    }
+    bool message_box(const std::string& text) override
+    {
+        calls.push_back("message_box " + text);
+        return messageBoxOk;
+    }
+    void beep(BeepKind kind) override { calls.push_back("beep " + std::to_string(static_cast<int>(kind))); }
+    bool set_vector(const std::string& name) override
+    {
+        calls.push_back("set_vector " + name);
+        return vectorShown;
+    }
+    bool set_document(const std::string& title) override
+    {
+        calls.push_back("set_document " + title);
+        return documentFound;
+    }
+    void set_autoscale_mode(int mode) override { calls.push_back("set_autoscale_mode " + std::to_string(mode)); }
+    void smith_plot(bool make) override { calls.push_back("smith_plot " + flags({make})); }
+    void update() override { calls.push_back("update"); }
+    void stop_stream() override { calls.push_back("stop_stream"); }
+    void send_script(int state) override { calls.push_back("send_script " + std::to_string(state)); }
+    LinkAnswer link_master(std::string& plot_name) override
+    {
+        calls.push_back("link_master");
+        plot_name = linkPlotName;
+        return linkAnswer;
+    }
+    static std::string flags(std::initializer_list<bool> values)
+    {
+        std::string text;
+        for (bool b : values)
+            text += text.empty() ? (b ? "1" : "0") : (b ? " 1" : " 0");
+        return text;
+    }
+    int scaleTypeAnswer = 0;
+    bool labelMade = true, labelMoved = true, marginsStored = true, sourceFound = true, updatingNow = false;
+    LabelAnswer labelAnswer = LabelAnswer::Set;
+    std::optional<std::string> askAnswer;
+    int dspAnswer = kDspWritten;
+    bool messageBoxOk = true, vectorShown = true, documentFound = true;
+    LinkAnswer linkAnswer = LinkAnswer::Linked;
+    std::string linkPlotName;
 
     std::vector<std::string> calls;
     std::vector<std::string> traces;

@@ -765,4 +765,45 @@ void queue_script_text(const std::string& text);
 // with a message when the name is improper or unknown.
 bool expand_file_folder(const std::string& given, const char* command, std::string& path);
 
+// ---------------------------------------------------------------------------
+// Graph, label and dialog commands (script_graph_commands.cpp,
+// script_dialog_commands.cpp)
+
+void com_setxlimits(const Words& words);
+void com_setylimits(const Words& words);
+void com_autoscale(const Words& words);
+void com_setautoscale(const Words& words);
+void com_setscaletype(const Words& words);
+void com_settracestyle(const Words& words);
+void com_settracecolor(const Words& words);
+void com_makelabel(const Words& words);
+void com_movelabel(const Words& words);
+void com_setlabel(const Words& words);
+void com_setlabeltype(const Words& words);
+void com_setmargins(const Words& words);
+void com_setsource(const Words& words);
+void com_setvec(const Words& words);
+void com_setdoc(const Words& words);
+void com_linkmaster(const Words& words);
+void com_makesmithplot(const Words& words);
+void com_removesmithplot(const Words& words);
+void com_update(const Words& words);
+void com_stopstream(const Words& words);
+void com_useminmem(const Words& words);
+void com_sendscript(const Words& words);
+void com_loadaccumulator(const Words& words);
+void com_askvalues(const Words& words);
+void com_assertvalid(const Words& words);
+void com_writedspmem(const Words& words);
+void com_msgbox(const Words& words);
+void com_beep(const Words& words);
+void com_printf(const Words& words);
+// Writes a DSP variable (words: name, value text) without messages: the
+// filter's answer (GraphHooks::kDspWritten ...), kDspNotANumber when the
+// value text is no number.
+int dsp_write_words(const Words& words);
+// A word read as C's %d reads it (blanks, sign, digits; what follows is
+// ignored); fallback when it does not begin with a number.
+int word_leading_int(std::string_view word, int fallback);
+
 } // namespace script

@@ -423,17 +423,48 @@ void add_permanent(ScriptPlot* recv, const std::string& name, ScriptVector* r)
     graph().vector_scaled(recv, v);
 }
 
-// A whole assignment: the plot's vector of that name takes r's values (a
-// plotted one only at the same length), or a new one is made.
-void let_whole_vector(ScriptPlot* recv, const std::string& name, ScriptVector* r)
+// What an assignment to a node of the DSP co-simulation came to: the value
+// went to the node, the assignment ends there, or (no such node, or the
+// node took no value) the ordinary assignment follows.
+enum class DspAssignment { Written, Ended, Ordinary };
+
+DspAssignment let_into_dsp_node(const std::string& name, const ScriptVector* r)
 {
+    if (r->length < 1 || !graph().is_dsp_source() || !graph().is_dsp_node(name))
+        return DspAssignment::Ordinary;
+    if (r->length > 1) {
+        script_fprintf(Stream::Err, "Error: %s is a DSP node, length 1.\n", name.c_str());
+        return DspAssignment::Ended;
+    }
+    char value[128];
+    if (r->complex_data)
+        std::snprintf(value, sizeof value, "%g+%gj", r->cxpart(0).real(), r->cxpart(0).imag());
+    else
+        std::snprintf(value, sizeof value, "%g", r->realpart(0));
+    switch (dsp_write_words(Words{name, value})) {
+    case GraphHooks::kDspWritten: return DspAssignment::Written;
+    case GraphHooks::kDspReadOnly:
+        script_fprintf(Stream::Err, "Error: %s is read-only.\n", name.c_str());
+        return DspAssignment::Ended;
+    default: return DspAssignment::Ordinary;
+    }
+}
+
+// A whole assignment: a DSP node takes the value, or the plot's vector of
+// that name takes r's values (a plotted one only at the same length), or a
+// new one is made. True when the value went to a DSP node.
+bool let_whole_vector(ScriptPlot* recv, const std::string& name, ScriptVector* r)
+{
+    const DspAssignment dsp = let_into_dsp_node(name, r);
+    if (dsp != DspAssignment::Ordinary)
+        return dsp == DspAssignment::Written;
     ScriptVector* t = find_permanent(recv, name);
     if (t && t->graph_link > 1) {
         if (t->length != r->length) {
             script_fprintf(Stream::Err,
                            "Error: It is not possible to use an assignment statement\r\nto change the length of a "
                            "previously plotted vector.\r\nIf that was not your intent, please use a different name.");
-            return;
+            return false;
         }
         graph().vector_replaced(t);
     }
@@ -446,42 +477,44 @@ void let_whole_vector(ScriptPlot* recv, const std::string& name, ScriptVector* r
         graph().rename_plot();
     }
     cp_addkword(14, name);
+    return false;
 }
 
-void let_core(const Words& words)
+// The assignment itself; true when its value went to a DSP node.
+bool let_core(const Words& words)
 {
     std::string name, rhs;
     if (!split_let(words, name, rhs))
-        return;
+        return false;
     ScriptPlot* recv = let_receiver(name);
     if (!recv)
-        return;
+        return false;
     int index = -1;
     if (!let_index(name, index))
-        return;
+        return false;
     if (rhs[0] == '[') {
         let_number_list(name, rhs);
-        return;
+        return false;
     }
     Words expr = cp_readwords(rhs);
     ParseNode* tree = parse_expression_list(expr, 1);
     if (!tree)
-        return;
+        return false;
     TreeGuard guard{tree};
     if (index < 0 && let_as_alias(tree, expr, name, recv))
-        return;
+        return false;
     ScriptVector* r = ft_evaluate(tree);
     if (!r)
-        return;
+        return false;
     r->flags = static_cast<std::uint16_t>(r->flags & ~VEC_DSP_VALUE);
     if (let_into_pending_plot(r, name))
-        return;
+        return false;
     if (r->next_match)
         script_fprintf(Stream::Err, "Warning: extra wildcard values ignored\n");
-    if (index >= 0)
-        let_element(recv, name, index, r);
-    else
-        let_whole_vector(recv, name, r);
+    if (index < 0)
+        return let_whole_vector(recv, name, r);
+    let_element(recv, name, index, r);
+    return false;
 }
 
 // Rewrites deriv(...) and integrate(...) shorthands; false after an error.
@@ -725,7 +758,9 @@ void com_let(const Words& given)
     if (text_eq_nocase(words[0], "default") && plot_cur() && plot_cur()->default_scale)
         words[0] = plot_cur()->default_scale->name;
     warn_vector_function(words);
-    let_core(words);
+    // A value written to a DSP node leaves no source script.
+    if (let_core(words) && graph().is_dsp_source())
+        return;
     if (!settings().useminmem)
         record_let_source(words);
 }
