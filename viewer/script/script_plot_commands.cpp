@@ -315,6 +315,56 @@ void plotRoutine(const Words& words, PlotMode mode)
 // ---------------------------------------------------------------------------
 // Names: plotf's format, rename's target
 
+// One conversion of a plotf format: its flags, width and precision, and
+// where its conversion character stands (the format's end when it has none).
+struct Conversion {
+    bool left = false;
+    std::size_t width = 0;
+    bool precise = false;
+    std::size_t precision = 0;
+    std::size_t end = 0;
+};
+
+// Reads a number of the format at j (at most limit).
+std::size_t formatNumber(const std::string& format, std::size_t& j, std::size_t limit)
+{
+    std::size_t n = 0;
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+        n = std::min(limit, n * 10 + static_cast<std::size_t>(format[j++] - '0'));
+    return n;
+}
+
+bool oneOf(char c, const char* set)
+{
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+// The conversion whose '%' stands at i.
+Conversion readConversion(const std::string& format, std::size_t i, std::size_t limit)
+{
+    Conversion c;
+    std::size_t j = i + 1;
+    while (j < format.size() && oneOf(format[j], "-+ #0"))
+        c.left |= format[j++] == '-';
+    c.width = formatNumber(format, j, limit);
+    c.precise = j < format.size() && format[j] == '.';
+    if (c.precise)
+        c.precision = formatNumber(format, ++j, limit);
+    while (j < format.size() && oneOf(format[j], "hlLqjzt"))
+        ++j;
+    c.end = j;
+    return c;
+}
+
+// The text argument as the conversion shows it.
+std::string convertText(const Conversion& c, std::string arg)
+{
+    if (c.precise && arg.size() > c.precision)
+        arg.resize(c.precision);
+    const std::string pad(c.width > arg.size() ? c.width - arg.size() : 0, ' ');
+    return c.left ? arg + pad : pad + arg;
+}
+
 // The format with each conversion filled by the next text argument ("%%"
 // gives "%"); flags, width and precision act on the text as for "%s". At
 // most limit characters; the format is never handed to printf.
@@ -322,41 +372,21 @@ std::string fillTextFormat(const std::string& format, const Words& args, std::si
 {
     std::string out;
     std::size_t next = 0;
-    const auto number = [&format, limit](std::size_t& j) {
-        std::size_t n = 0;
-        while (j < format.size() && format[j] >= '0' && format[j] <= '9')
-            n = std::min(limit, n * 10 + static_cast<std::size_t>(format[j++] - '0'));
-        return n;
-    };
     for (std::size_t i = 0; i < format.size() && out.size() < limit; ++i) {
         if (format[i] != '%') {
             out += format[i];
             continue;
         }
-        std::size_t j = i + 1;
-        bool left = false;
-        while (j < format.size() && std::strchr("-+ #0", format[j]) && format[j] != '\0')
-            left |= format[j++] == '-';
-        const std::size_t width = number(j);
-        const bool precise = j < format.size() && format[j] == '.';
-        const std::size_t precision = precise ? number(++j) : 0;
-        while (j < format.size() && std::strchr("hlLqjzt", format[j]) && format[j] != '\0')
-            ++j;
-        if (j >= format.size()) {
+        const Conversion c = readConversion(format, i, limit);
+        if (c.end >= format.size()) {
             out.append(format, i);
             break;
         }
-        if (format[j] == '%' && j == i + 1) {
+        if (format[c.end] == '%' && c.end == i + 1)
             out += '%';
-            i = j;
-            continue;
-        }
-        std::string arg = next < args.size() ? args[next++] : std::string();
-        if (precise && arg.size() > precision)
-            arg.resize(precision);
-        const std::string pad(width > arg.size() ? width - arg.size() : 0, ' ');
-        out += left ? arg + pad : pad + arg;
-        i = j;
+        else
+            out += convertText(c, next < args.size() ? args[next++] : std::string());
+        i = c.end;
     }
     if (out.size() > limit)
         out.resize(limit);

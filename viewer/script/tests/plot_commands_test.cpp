@@ -203,20 +203,23 @@ TEST_F(PlotCommands, AFailedPlotrefClearsTheFlagsItSet)
 TEST_F(PlotCommands, PlotfNamesTheVectorFromItsFormat)
 {
     struct Case {
-        const char* line;
-        const char* name;
+        std::string line;
+        std::string name;
     } cases[] = {
         {"plotf v(2) %s_gain tran1.abc", "abc_gain"},
         {"plotf v(2) \"%-4s|%.2s|%%\" ab xyz", "ab  |xy|%"},
         // Every conversion takes a text argument; missing ones are empty.
         {"plotf v(2) %d%n%s a b", "ab"},
+        {"plotf v(2) gain%", "gain%"},
+        // Names are at most 255 characters long.
+        {"plotf v(2) %999999999999s x", std::string(254, ' ') + "x"},
     };
     for (const Case& c : cases) {
         SetUp();
         ScriptVector* v = in("tran2", "v(2)");
         output(c.line);
         EXPECT_EQ(v->name, c.name) << c.line;
-        EXPECT_TRUE(called(std::string("rename_trace ") + c.name)) << c.line;
+        EXPECT_TRUE(called("rename_trace " + c.name)) << c.line;
     }
 }
 
