@@ -293,6 +293,20 @@ TEST_F(PlotCommands, SetplotTellsTheDocument)
     EXPECT_EQ(output("setplot nosuch"), "Error: no such plot named nosuch\n");
 }
 
+TEST_F(PlotCommands, SetplotWordsFollowTheTwins)
+{
+    ScriptPlot* tran1 = plot_named("tran1");
+    ScriptPlot* tran2 = plot_cur();
+    tran2->time_twin = tran1;
+    EXPECT_TRUE(setplot_words({"-f"}));
+    EXPECT_EQ(plot_cur(), tran2); // no frequency twin
+    EXPECT_TRUE(setplot_words({"-t"}));
+    EXPECT_EQ(plot_cur(), tran1);
+    EXPECT_TRUE(setplot_words({"-t", "tran2"}));
+    EXPECT_EQ(plot_cur(), tran1);
+    EXPECT_FALSE(setplot_words({"nosuch"}));
+}
+
 TEST_F(PlotCommands, NameplotNamesTheGraphPlotOrThePlot)
 {
     output("nameplot mine");
