@@ -47,6 +47,33 @@ public:
     virtual void scale_replaced(ScriptVector* /*new_v*/, ScriptVector* /*old_v*/) {}
     virtual void vector_changed(ScriptVector* /*v*/) {}
     virtual void rename_trace(ScriptVector* /*v*/, const std::string& /*name*/) {}
+    // --- Plot and vector commands (destroy, plot, plotf, rename, setunits ...)
+    // Removes the plot's graph plot and destroys the plot with its data; false
+    // when no document shows the plot (the interpreter then destroys it).
+    virtual bool destroy_plot(ScriptPlot* /*plot*/) { return false; }
+    // Deletes the trace that shows the vector (null: the current selection).
+    virtual void destroy_trace(ScriptPlot* /*plot*/, ScriptVector* /*v*/) {}
+    // Gives the graph plot of the current plot the name, made unique.
+    virtual void name_plot(const std::string& /*name*/) {}
+    // 1 when the plot has a graph plot that already holds traces.
+    virtual int graph_plot_in_use(ScriptPlot* /*plot*/) { return 0; }
+    // Whether new traces use the interpreter plot's own default scale.
+    virtual void set_same_scale(int /*flag*/) {}
+    // Stores the vector-update flag read while traces are rebuilt; returns it.
+    virtual int set_update_flag(int flag) { return flag; }
+    // A name that no graph trace of the document uses (the name itself: none).
+    virtual std::string unique_name(const std::string& name) { return name; }
+    // Copies the trace that shows the vector into the named (empty: a new)
+    // document and graph plot; false when it could not.
+    virtual bool copy_to_document(ScriptVector* /*v*/, const std::string& /*document*/, const std::string& /*plot*/)
+    {
+        return false;
+    }
+    // The symbol the DSP co-simulation filter maps to the address (empty: none).
+    virtual std::string map_symbol(const std::string& /*address*/) { return {}; }
+    // Sets the units through the trace that shows the vector; false when no
+    // trace shows it.
+    virtual bool set_units(ScriptVector* /*v*/, const std::string& /*units*/) { return false; }
     // 1 when a graph of the current plot's document shows a trace of that name.
     virtual int is_trace_name(const std::string& /*name*/) { return 0; }
     // Values of the parse-time functions getparval, askvalue, map, dspsf and
@@ -131,8 +158,6 @@ public:
     {
         return std::nullopt;
     }
-    // Stores the document's vector-update flag and returns it.
-    virtual int set_update_flag(int flag) { return flag; }
     // Writes a DSP variable through the co-simulation filter: kDspWritten or
     // the filter's refusal; kDspNoFilter when the document has no such filter.
     static constexpr int kDspWritten = 0, kDspNotANumber = 14, kDspNoFilter = 15, kDspNotWritten = 17,
@@ -205,6 +230,57 @@ public:
         calls.push_back("set_x_limits " + std::to_string(axis) + " " + std::to_string(low) + " " + std::to_string(high));
     }
     void vector_changed(ScriptVector*) override { calls.push_back("vector_changed"); }
+    // --- Plot and vector commands
+    void rename_trace(ScriptVector*, const std::string& name) override { calls.push_back("rename_trace " + name); }
+    bool destroy_plot(ScriptPlot*) override
+    {
+        calls.push_back("destroy_plot");
+        return false;
+    }
+    void destroy_trace(ScriptPlot*, ScriptVector* v) override
+    {
+        calls.push_back(v ? "destroy_trace" : "destroy_trace selection");
+        destroyedTraces.push_back(v);
+    }
+    void name_plot(const std::string& name) override { calls.push_back("name_plot " + name); }
+    int graph_plot_in_use(ScriptPlot*) override
+    {
+        calls.push_back("graph_plot_in_use");
+        return plotInUse;
+    }
+    void set_same_scale(int flag) override { calls.push_back("set_same_scale " + std::to_string(flag)); }
+    int set_update_flag(int flag) override
+    {
+        calls.push_back("set_update_flag " + std::to_string(flag));
+        return flag;
+    }
+    std::string unique_name(const std::string& name) override
+    {
+        calls.push_back("unique_name " + name);
+        return name + "_1";
+    }
+    bool copy_to_document(ScriptVector* v, const std::string& document, const std::string& plot) override
+    {
+        calls.push_back("copy_to_document " + document + " " + plot);
+        copied = v;
+        return copyAnswer;
+    }
+    std::string map_symbol(const std::string& address) override
+    {
+        calls.push_back("map_symbol " + address);
+        return mappedSymbol;
+    }
+    bool set_units(ScriptVector*, const std::string& units) override
+    {
+        calls.push_back("set_units " + units);
+        return unitsByTrace;
+    }
+    int plotInUse = 0;
+    bool copyAnswer = false;
+    bool unitsByTrace = false;
+    std::string mappedSymbol;
+    std::vector<ScriptVector*> destroyedTraces;
+    ScriptVector* copied = nullptr;
     void plot_vector(ScriptVector* v, ScriptVector*) override
     {
         calls.push_back("plot_vector");
@@ -263,11 +339,6 @@ public:
             line += " " + name + "/" + prompt;
         calls.push_back(line);
         return askAnswer;
-    }
-    int set_update_flag(int flag) override
-    {
-        calls.push_back("set_update_flag " + std::to_string(flag));
-        return flag;
     }
     int write_dsp(const std::string& name, double value) override
     {

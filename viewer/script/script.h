@@ -806,4 +806,37 @@ int dsp_write_words(const Words& words);
 // ignored); fallback when it does not begin with a number.
 int word_leading_int(std::string_view word, int fallback);
 
+// ---------------------------------------------------------------------------
+// Plot and vector commands (script_plot_commands.cpp)
+
+// The store's side of setplot: an optional "-f" or "-t", then an optional
+// plot name; after "-t" or "-f" the time or frequency twin of the current
+// plot becomes current when it has one. Without words, the plots are listed.
+// False when the named plot does not exist.
+bool setplot_words(const Words& words);
+// The store's side of nameplot: without words the plots are listed, else the
+// current plot gets the name and, when given, the type name.
+void nameplot_words(const Words& words);
+// The store's copy of a vector or a whole plot into the current plot, as
+// "%s#%s" (name, plot name) copies on the current plot's scale.
+void copy_words(const Words& words);
+// Adds a line to a vector's source text (not in the memory-saving mode).
+void vec_append_source_line(ScriptVector& v, const std::string& line);
+// Same kind (real or complex), same length and equal values.
+bool vec_same_data(const ScriptVector& a, const ScriptVector& b);
+// The first vector of the plot, other than v, with v's data; or null.
+ScriptVector* plot_find_same_vector(ScriptPlot* plot, const ScriptVector* v);
+void com_destroy(const Words& words);
+void com_destroyvec(const Words& words);
+void com_nameplot(const Words& words);
+void com_plotlist(const Words& words);
+void com_plot(const Words& words);
+void com_plotref(const Words& words);
+void com_plotf(const Words& words);
+void com_copytodoc(const Words& words);
+void com_rename(const Words& words);
+void com_renamefrommap(const Words& words);
+void com_setunits(const Words& words);
+void com_printunits(const Words& words);
+
 } // namespace script

@@ -863,14 +863,24 @@ void list_plots()
                        p->type_name.c_str());
 }
 
-void com_setplot(const Words& words)
+bool setplot_words(const Words& words)
 {
+    std::size_t next = 0;
+    const bool toTime = !words.empty() && words[0] == "-t";
+    const bool toFrequency = !words.empty() && words[0] == "-f";
+    if (toTime || toFrequency)
+        ++next;
     if (words.empty()) {
         list_plots();
-        return;
+        return true;
     }
-    if (setplot(words[0]))
-        graph().rename_plot();
+    if (next < words.size() && !setplot(words[next]))
+        return false;
+    ScriptPlot* cur = plot_cur();
+    ScriptPlot* twin = !cur ? nullptr : toTime ? cur->time_twin : toFrequency ? cur->freq_twin : nullptr;
+    if (twin && twin != cur)
+        setplot(twin->name);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

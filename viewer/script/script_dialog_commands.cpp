@@ -167,9 +167,10 @@ void com_loadaccumulator(const Words& words)
         script_fprintf(Stream::Err, "Error: The vector %s has nore than one element.", word.c_str());
         return;
     }
-    // A complex point gives its real part, so that the field still reads as a number.
+    // Nine significant digits. A complex point gives its real part, so that
+    // the field still reads as a number.
     const std::string text =
-        format_eng_number(v->realpart(0), 9) + " " + vec_get_units_text(v) + " " + label.value_or(v->name);
+        number_text(9 - 3, v->realpart(0)) + " " + vec_get_units_text(v) + " " + label.value_or(v->name);
     graph().load_accumulator(text);
 }
 

@@ -18,8 +18,6 @@ void com_sortvec(const Words& words);
 void com_append(const Words& words);
 void com_palter(const Words& words);
 void com_halter(const Words& words);
-void com_nameplot(const Words& words);
-void com_copy(const Words& words);
 void com_runs(const Words& words);
 void com_simulator_only(const Words& words);
 void prompt_which(const Words& words, const ScriptCommand& row);
@@ -50,28 +48,28 @@ const ScriptCommand kCommands[] = {
     ROW("printval", com_printval, 0, 1, 0, 1, nullptr, "printval vec", 0),
     ROW("printplot", com_printplot, 0, 1, 0, 1, nullptr, "printplot vec", 0),
     ROW("let", com_let, 0, 1, 0, kMany, prompt_which, "let new_vector = vector or expression", 1),
-    ROW("setunits", NB, 0, 1, 1, 2, nullptr, "setunits  vector string", 1),
-    ROW("printunits", NB, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
-    ROW("copy", com_copy, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
+    ROW("setunits", com_setunits, 0, 1, 1, 2, nullptr, "setunits  vector string", 1),
+    ROW("printunits", com_printunits, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
+    ROW("copy", com_plot, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
     ROW("append", com_append, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
-    ROW("copytodoc", NB, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
+    ROW("copytodoc", com_copytodoc, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
     ROW("setquery", com_simulator_only, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),
-    ROW("plotf", NB, 0, 1, 2, 6, nullptr, "plotf <vector name> <format string> <argument1> ...", 1),
-    ROW("plot", NB, 0, 1, 1, kMany, nullptr,
+    ROW("plotf", com_plotf, 0, 1, 2, 6, nullptr, "plotf <vector name> <format string> <argument1> ...", 1),
+    ROW("plot", com_plot, 0, 1, 1, kMany, nullptr,
         "plot [yname =] vecy [[xname =] vecx] [scale ymin ymax] [graph number] [Gtype typename]", 1),
-    ROW("plotref", NB, 0, 1, 1, kMany, nullptr,
+    ROW("plotref", com_plotref, 0, 1, 1, kMany, nullptr,
         "plotref [yname =] vecy [[xname =] vecx] [scale ymin ymax] [graph number] [Gtype typename]", 1),
     ROW("sendscript", com_sendscript, 0, 1, 1, kMany, nullptr, "sendscript begin/end", 1),
     ROW("sortvec", com_sortvec, 0, 1, 0, 1, nullptr, "sortvec vector", 1),
     ROW("palter", com_palter, 0, 0, 0, kMany, nullptr, "!palter vector", 1),
     ROW("halter", com_halter, 0, 0, 0, kMany, nullptr, "!halter vector", 1),
-    ROW("destroy", NB, 0, 0, 0, kMany, nullptr, "destroy [plotname]", 1),
-    ROW("destroyvec", NB, 0, 0, 0, kMany, nullptr, "destroyvec [[plotname.]vecname]", 1),
+    ROW("destroy", com_destroy, 0, 0, 0, kMany, nullptr, "destroy [plotname]", 1),
+    ROW("destroyvec", com_destroyvec, 0, 0, 0, kMany, nullptr, "destroyvec [[plotname.]vecname]", 1),
     ROW("function", com_function, 0, 1, 0, kMany, nullptr, "function function_name(args) expression", 0),
     ROW("set", com_set, 0, 1, 0, kMany, prompt_which, "set [word] [word = value]", 0),
     ROW("alias", com_alias, 0, 0, 0, kMany, nullptr, "alias name vector or expression", 0),
     ROW("display", com_display, 0, 1, 0, kMany, prompt_empty, "display", 0),
-    ROW("plotlist", NB, 0, 1, 0, kMany, prompt_empty, "plotlist", 0),
+    ROW("plotlist", com_plotlist, 0, 1, 0, kMany, prompt_empty, "plotlist", 0),
     ROW("setplot", com_setplot, 0, 1, 0, 1, nullptr, "setplot plotname", 1),
     ROW("nameplot", com_nameplot, 0, 1, 0, 2, nullptr, "nameplot plotname", 1),
     ROW("newplot", NB, 0, 1, 0, 3, nullptr, "newplot newname refvec [template]", 0),
@@ -116,8 +114,8 @@ const ScriptCommand kCommands[] = {
     ROW("setylimits", com_setylimits, 0, 0, 2, 2, nullptr, "setylimits min max", 1),
     ROW("autoscale", com_autoscale, 0, 0, 1, 2, nullptr, "autoscale link|unlink|tile [xy]", 1),
     ROW("setautoscale", com_setautoscale, 0, 0, 1, 1, nullptr, "setautoscale new | all | tile", 0),
-    ROW("rename", NB, 0, 0, 2, 2, nullptr, "rename oldVecName newVecName", 1),
-    ROW("renamefrommap", NB, 0, 0, 2, 2, nullptr, "renamefrommap oldVecName addressOfMapSumbol", 1),
+    ROW("rename", com_rename, 0, 0, 2, 2, nullptr, "rename oldVecName newVecName", 1),
+    ROW("renamefrommap", com_renamefrommap, 0, 0, 2, 2, nullptr, "renamefrommap oldVecName addressOfMapSumbol", 1),
     ROW("loadaccumulator", com_loadaccumulator, 0, 0, 1, 2, nullptr, "loadaccumullator vecName [label]", 0),
     ROW("linkmaster", com_linkmaster, 0, 0, 0, 0, nullptr, "linkmaster", 0),
     ROW("makelabel", com_makelabel, 0, 1, 1, 2, nullptr, "makelabel function [textString]", 1),

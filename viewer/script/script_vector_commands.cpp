@@ -31,13 +31,6 @@ void sortValues(ScriptVector& v)
     std::sort(values, values + v.length);
 }
 
-void appendSourceLine(ScriptVector& v, const std::string& line)
-{
-    if (settings().useminmem)
-        return;
-    v.source_text += (v.source_text.empty() ? "" : "\n") + line;
-}
-
 // The probability-paper ordinate of the fraction p of the sorted values.
 double probabilityOrdinate(double p)
 {
@@ -194,7 +187,7 @@ void com_palter(const Words& words)
     for (int i = 0; i < v->length; ++i)
         ordinates[static_cast<std::size_t>(i)] = probabilityOrdinate((i + 0.5) / v->length);
     setRealData(*scale, ordinates);
-    appendSourceLine(*v, "palter " + words[0]);
+    vec_append_source_line(*v, "palter " + words[0]);
     graph().vector_changed(v);
     v->grid_type = scale->grid_type = kProbabilityGrid;
 }
@@ -213,7 +206,7 @@ void com_halter(const Words& words)
     const Histogram h = histogramOf(sorted);
     setRealData(*v, h.counts);
     setRealData(*scale, h.centres);
-    appendSourceLine(*v, "halter " + words[0]);
+    vec_append_source_line(*v, "halter " + words[0]);
     ScriptPlot* plot = plot_cur();
     if (plot) {
         plot->x_low = h.centres.front();
@@ -228,7 +221,7 @@ void com_halter(const Words& words)
     v->grid_type = scale->grid_type = kHistogramGrid;
 }
 
-void com_copy(const Words& words)
+void copy_words(const Words& words)
 {
     ScriptPlot* current = plot_cur();
     if (words.empty() || !current)
@@ -273,7 +266,7 @@ void com_copy(const Words& words)
     settle();
 }
 
-void com_nameplot(const Words& words)
+void nameplot_words(const Words& words)
 {
     if (words.empty()) {
         list_plots();

@@ -369,7 +369,7 @@ void com_rotate(const Words& words)
             std::string line = "rotate";
             for (const std::string& word : words)
                 line += " " + alias_expand_word(word);
-            v->source_text += (v->source_text.empty() ? "" : "\n") + line;
+            vec_append_source_line(*v, line);
         }
     }
     if (double* re = v->re_mut())

@@ -282,10 +282,10 @@ TEST_F(GraphCommands, LoadAccumulator)
 {
     run("let c = 2 + j(3)");
     expect_cases({
-        {"loadaccumulator x", {"load_accumulator 1.2345k  x"}, ""},
-        {"loadaccumulator x \"My label\"", {"load_accumulator 1.2345k  My label"}, ""},
-        {"loadaccumulator x*2 Twice", {"load_accumulator 2.469k  Twice"}, ""},
-        {"loadaccumulator c", {"load_accumulator 2  c"}, ""},
+        {"loadaccumulator x", {"load_accumulator 1.23450000k  x"}, ""},
+        {"loadaccumulator x \"My label\"", {"load_accumulator 1.23450000k  My label"}, ""},
+        {"loadaccumulator x*2 Twice", {"load_accumulator 2.46900000k  Twice"}, ""},
+        {"loadaccumulator c", {"load_accumulator 2.00000000  c"}, ""},
         {"loadaccumulator nothing",
          {},
          "Error: nothing: no such vector.\nError: The vector nothing was not found."},

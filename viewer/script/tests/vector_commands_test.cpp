@@ -135,12 +135,21 @@ protected:
         run("compose w values " + wValues);
         plot_cur()->name = "target";
     }
+
+    // The store's copy body on one word (the copy command shows the vector
+    // as a trace instead); what it printed.
+    std::string copy(const std::string& word)
+    {
+        sink.transcript.clear();
+        copy_words({word});
+        return sink.transcript;
+    }
 };
 
 TEST_F(CopyCommand, AVectorOnTheSameScaleIsCopiedAsItIs)
 {
     twoPlots("0 1 2", "7 8 9");
-    EXPECT_EQ(output("copy source.v"), "");
+    EXPECT_EQ(copy("source.v"), "");
     EXPECT_EQ(values("v#source"), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(vec_get("v#source")->plot, plot_cur());
     EXPECT_EQ(plot_cur()->vectors->name, "v#source"); // at the head of the list
@@ -149,13 +158,13 @@ TEST_F(CopyCommand, AVectorOnTheSameScaleIsCopiedAsItIs)
 TEST_F(CopyCommand, OtherScalesAreMergedAndTheCurrentPlotResampled)
 {
     twoPlots("0 0.5 1 1.5 2", "0 1 2 3 4");
-    run("copy source.v");
+    copy("source.v");
     EXPECT_EQ(values("v#source"), (std::vector<double>{1, 1.5, 2, 2.5, 3}));
     EXPECT_EQ(values("time"), (std::vector<double>{0, 0.5, 1, 1.5, 2}));
     EXPECT_EQ(values("w"), (std::vector<double>{0, 1, 2, 3, 4}));
     // A scale with points of its own: the union, and every vector on it.
     twoPlots("0 2", "0 4");
-    run("copy source.v");
+    copy("source.v");
     EXPECT_EQ(values("time"), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(values("w"), (std::vector<double>{0, 2, 4}));
     EXPECT_EQ(values("v#source"), (std::vector<double>{1, 2, 3}));
@@ -164,7 +173,7 @@ TEST_F(CopyCommand, OtherScalesAreMergedAndTheCurrentPlotResampled)
 TEST_F(CopyCommand, AWholePlotBringsEveryVectorButItsScale)
 {
     twoPlots("0 1 2", "7 8 9");
-    run("copy source");
+    copy("source");
     EXPECT_EQ(values("v#source"), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(values("u#source"), (std::vector<double>{0, 0, 6}));
     EXPECT_EQ(vec_get("time#source"), nullptr);
@@ -178,16 +187,16 @@ TEST_F(CopyCommand, RefusalsSayWhy)
     run("let k = v + j(1)");
     run("setplot target");
     struct Case {
-        const char* line;
+        const char* word;
         const char* message;
     } cases[] = {
-        {"copy target", "Warning: the plot  target. is the current plot\n"},
-        {"copy w", "Warning: the vector as w. is already in the current plot\n"},
-        {"copy source.k", "Can't do complex copy yet\n"},
+        {"target", "Warning: the plot  target. is the current plot\n"},
+        {"w", "Warning: the vector as w. is already in the current plot\n"},
+        {"source.k", "Can't do complex copy yet\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(output(c.line), c.message) << c.line;
-    EXPECT_NE(output("copy nothing").find("Error: no such vector as nothing.\n"), std::string::npos);
+        EXPECT_EQ(copy(c.word), c.message) << c.word;
+    EXPECT_NE(copy("nothing").find("Error: no such vector as nothing.\n"), std::string::npos);
 }
 
 } // namespace
