@@ -68,8 +68,9 @@ ScriptPlot* new_plot_from(const std::string& type_name, const ScriptPlot& source
     return plot;
 }
 
-// A permanent copy of the vector in the plot, under the name.
-ScriptVector* copy_into(ScriptPlot* plot, const ScriptVector& v, const std::string& name)
+// A permanent copy of the vector in the plot, under the name; as its
+// default scale when asked.
+ScriptVector* copy_into(ScriptPlot* plot, const ScriptVector& v, const std::string& name, bool as_scale)
 {
     ScriptPlot* current = plot_cur();
     plot_cur_set(plot); // vec_new settles the default scale of the current plot
@@ -79,25 +80,27 @@ ScriptVector* copy_into(ScriptPlot* plot, const ScriptVector& v, const std::stri
     copy->graph_link = 0;
     copy->scale = nullptr; // an own scale would lie in another plot
     copy->plot = plot;
+    if (as_scale)
+        plot->default_scale = copy; // before vec_new, which would settle one of its own
     vec_new(copy, &v);
     plot_cur_set(current);
     return copy;
 }
 
-// Every permanent vector of the source copied into the plot (the scale's
-// copy its default scale); the first copy as long as the scale, other than
-// it, or null.
+// Every permanent vector of the source copied into the plot, the scale's
+// copy first (as its default scale); the first other copy as long as the
+// scale, or null.
 ScriptVector* copy_template(ScriptPlot* plot, const ScriptPlot& source)
 {
     const ScriptVector* scale = source.default_scale;
+    if (scale && (scale->flags & VEC_PERMANENT))
+        copy_into(plot, *scale, scale->name, true);
     ScriptVector* marker = nullptr;
     for (const ScriptVector* v = source.vectors; v; v = v->next) {
-        if (!(v->flags & VEC_PERMANENT))
+        if (!(v->flags & VEC_PERMANENT) || v == scale)
             continue;
-        ScriptVector* copy = copy_into(plot, *v, v->name);
-        if (v == scale)
-            plot->default_scale = copy;
-        else if (!marker && scale && v->length == scale->length)
+        ScriptVector* copy = copy_into(plot, *v, v->name, false);
+        if (!marker && scale && v->length == scale->length)
             marker = copy;
     }
     return marker;
@@ -141,6 +144,10 @@ void record_newplot_source(ScriptVector& scale, const Words& words)
     collect_source_texts(text, Words(words.begin() + 1, words.end()));
     const std::string line = "newplot " + words[0] + " " + words[1];
     text = text.empty() ? line : text + "\r\n" + line;
+    // The copy of the reference came with its own lines, which the collected
+    // ones already hold.
+    if (!scale.source_text.empty() && text.find(scale.source_text) != std::string::npos)
+        scale.source_text.clear();
     if (!scale.source_text.empty())
         scale.source_text += "\r\n";
     scale.source_text += text;
@@ -169,7 +176,7 @@ ScriptPlot* newplot_body(const Words& words)
         from_template(plot, *source, *ref);
         return plot;
     }
-    plot->default_scale = copy_into(plot, *ref, reference_name(*ref));
+    copy_into(plot, *ref, reference_name(*ref), true);
     return plot;
 }
 
