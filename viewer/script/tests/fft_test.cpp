@@ -387,4 +387,21 @@ TEST(FftPlan, EveryRadixTransformsAndComesBack)
     }
 }
 
+TEST(FftPlan, TheLargestRadixesArePlanned)
+{
+    StringSink sink;
+    ScriptSession session{&sink};
+    FftPlanTable& plans = session.context.state().fft_plans;
+    for (int radix = 17; radix <= kFftMaxRadix; ++radix) {
+        SCOPED_TRACE(radix);
+        const FftPlan* plan = plans.plan(radix);
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->points(), std::size_t(1) << radix);
+        plans.clear(); // one large buffer at a time
+    }
+    EXPECT_EQ(plans.plan(kFftMaxRadix + 1), nullptr);
+    EXPECT_EQ(plans.plan(kFftMinRadix - 1), nullptr);
+    EXPECT_EQ(sink.transcript, "");
+}
+
 } // namespace
