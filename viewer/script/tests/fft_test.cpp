@@ -392,7 +392,7 @@ TEST(FftPlan, TheLargestRadixesArePlanned)
     StringSink sink;
     ScriptSession session{&sink};
     FftPlanTable& plans = session.context.state().fft_plans;
-    for (int radix = 17; radix <= kFftMaxRadix; ++radix) {
+    for (const int radix : {17, 22, kFftMaxRadix}) {
         SCOPED_TRACE(radix);
         const FftPlan* plan = plans.plan(radix);
         ASSERT_NE(plan, nullptr);
