@@ -35,6 +35,13 @@ public:
     // The current interpreter plot changed; non-zero when a document holds its graph plot.
     virtual int rename_plot() { return 0; }
     virtual void make_plot(const std::string& /*name*/, ScriptPlot* /*plot*/) {}
+    // --- Transforms and newplot: deleting a shown vector, naming a graph plot.
+    // Deletes the vector a trace shows through the document; false when the
+    // document refuses (or there is none).
+    virtual bool delete_vector(ScriptVector* /*v*/) { return false; }
+    // Gives the graph plot that shows the current plot the name, made unique;
+    // 0 when no document holds a graph plot for it.
+    virtual int name_plot(const std::string& /*name*/) { return 0; }
     // The vector that carries the data of the trace the vector's name denotes,
     // or null when no trace has that name.
     virtual ScriptVector* vector_from_trace(ScriptVector* /*v*/, bool /*plot_given*/, int /*flag*/)
@@ -208,6 +215,17 @@ public:
         return 0;
     }
     void make_plot(const std::string& name, ScriptPlot*) override { calls.push_back("make_plot " + name); }
+    // --- Transforms and newplot.
+    bool delete_vector(ScriptVector*) override
+    {
+        calls.push_back("delete_vector");
+        return deleteAnswer;
+    }
+    int name_plot(const std::string& name) override
+    {
+        calls.push_back("name_plot " + name);
+        return 0;
+    }
     void vector_replaced(ScriptVector*) override { calls.push_back("vector_replaced"); }
     void vector_scaled(ScriptPlot*, ScriptVector*) override { calls.push_back("vector_scaled"); }
     void vector_updated(const ScriptVector*, ScriptVector*) override { calls.push_back("vector_updated"); }
@@ -394,6 +412,7 @@ public:
     long pumps = 0;
     double accumulatorValue = 0;
     ScriptVector* plotted = nullptr;
+    bool deleteAnswer = true;
 };
 
 // The active context's graph-document hooks (null: the defaults above).

@@ -839,4 +839,30 @@ void com_renamefrommap(const Words& words);
 void com_setunits(const Words& words);
 void com_printunits(const Words& words);
 
+// ---------------------------------------------------------------------------
+// Transforms (FFT and wavelets) and newplot
+
+// Runs an assignment "name = expression" (its words) through the core of
+// let: no source text, no warnings.
+void let_assign(const Words& words);
+// The numeric argument of a command: the value of a one-point vector named
+// by the second word, else that word read as a number with scale suffixes;
+// without a second word, the cursor bar's accumulator.
+double numericArgument(const Words& words);
+// Sets the most memory that data arrays of the active context may take.
+void set_data_memory_limit(std::size_t bytes);
+// The store's newplot: a plot whose type name is the first word, from the
+// reference expression of the second and the template vector of the third;
+// the new plot, or null after a message.
+ScriptPlot* newplot_body(const Words& words);
+void com_newplot(const Words& words);
+void com_fftinit(const Words& words);
+void com_timetofreq(const Words& words);
+void com_freqtotime(const Words& words);
+// Frees every transform plan of the active context.
+void fft_free_all();
+void com_timetowave(const Words& words);
+void com_wavetotime(const Words& words);
+void com_wavefilter(const Words& words);
+
 } // namespace script

@@ -727,6 +727,11 @@ void record_let_source(const Words& words)
 
 } // namespace
 
+void let_assign(const Words& words)
+{
+    let_core(words);
+}
+
 void com_let(const Words& given)
 {
     if (given.empty()) {

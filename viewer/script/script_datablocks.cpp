@@ -82,6 +82,11 @@ std::size_t data_memory_limit()
     return s ? s->data_blocks.memory_limit() : machine_data_limit();
 }
 
+void set_data_memory_limit(std::size_t bytes)
+{
+    state().data_blocks.set_memory_limit(bytes);
+}
+
 // Without an active context (an array that outlives its session) a block
 // comes from and goes back to the system.
 void* data_block_alloc(std::size_t bytes)

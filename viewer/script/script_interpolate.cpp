@@ -14,6 +14,17 @@ namespace {
 // Gaussian elimination with partial pivoting. False when a pivot is 0.
 bool fitPolynomial(const double* x, const double* y, int degree, std::vector<double>& coefficients)
 {
+    if (degree == 1) {
+        // The elimination below on two rows, without its work matrix (this
+        // is the fit of every linear re-sampling): the same operations, so
+        // the same coefficients.
+        const double run = x[1] - x[0];
+        if (run == 0)
+            return false;
+        const double slope = (y[1] - y[0]) / run;
+        coefficients.assign({y[0] - x[0] * slope, slope});
+        return true;
+    }
     const int n = degree + 1;
     std::vector<double> m(static_cast<std::size_t>(n * (n + 1)));
     auto at = [&](int row, int column) -> double& { return m[static_cast<std::size_t>(row * (n + 1) + column)]; };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_fft.h"
 
 namespace script {
 
@@ -70,6 +71,7 @@ public:
     // Gives the kept blocks back to the system.
     void release() noexcept;
     std::size_t memory_limit() const noexcept { return memory_limit_; }
+    void set_memory_limit(std::size_t bytes) noexcept { memory_limit_ = bytes; }
 
 private:
     std::map<std::size_t, std::vector<void*>> free_blocks_;
@@ -151,6 +153,9 @@ struct ScriptContext::State {
     int save_counter = 0;
     bool notes_on = false;
     bool csdf_requested = false;
+
+    // The transform plans, one per radix (script_fft_plan.cpp).
+    FftPlanTable fft_plans;
 };
 
 // The state of the active context.

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_fft.h"
 #include "viewer/script/script_state.h"
 
 namespace script {
@@ -953,6 +954,7 @@ void plot_destroy(ScriptPlot* plot, bool force)
         script_fprintf(Stream::Err, "Error: can't destroy the constant plot\n");
         return;
     }
+    fft_forget_plot(plot);
     while (plot->vectors) {
         ScriptVector* v = plot->vectors;
         if (v->name.empty())

@@ -13,11 +13,6 @@
 
 namespace script {
 
-namespace {
-
-// The command's numeric argument: the value of a one-point vector named by
-// the word, else the word read as a number with scale suffixes; without a
-// word, the cursor bar's accumulator.
 double numericArgument(const Words& words)
 {
     if (words.size() < 2)
@@ -28,6 +23,8 @@ double numericArgument(const Words& words)
     ParseEngNumber(words[1].c_str(), value);
     return value;
 }
+
+namespace {
 
 // The vector the first word names, after the message when there is none.
 ScriptVector* namedVector(const std::string& name)
