@@ -60,8 +60,6 @@ public:
     virtual bool destroy_plot(ScriptPlot* /*plot*/) { return false; }
     // Deletes the trace that shows the vector (null: the current selection).
     virtual void destroy_trace(ScriptPlot* /*plot*/, ScriptVector* /*v*/) {}
-    // Gives the graph plot of the current plot the name, made unique.
-    virtual void name_plot(const std::string& /*name*/) {}
     // 1 when the plot has a graph plot that already holds traces.
     virtual int graph_plot_in_use(ScriptPlot* /*plot*/) { return 0; }
     // Whether new traces use the interpreter plot's own default scale.
@@ -260,7 +258,6 @@ public:
         calls.push_back(v ? "destroy_trace" : "destroy_trace selection");
         destroyedTraces.push_back(v);
     }
-    void name_plot(const std::string& name) override { calls.push_back("name_plot " + name); }
     int graph_plot_in_use(ScriptPlot*) override
     {
         calls.push_back("graph_plot_in_use");
