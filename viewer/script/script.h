@@ -754,4 +754,17 @@ private:
 // run was stopped by an error.
 bool run_script_text(std::string_view text);
 
+// ---------------------------------------------------------------------------
+// Cursor commands (script_cursors.cpp)
+
+void com_homecursors(const Words& words);
+void com_setcursor(const Words& words);
+void com_movecursorright(const Words& words);
+void com_movecursorleft(const Words& words);
+void com_settrigger(const Words& words);
+void com_setnthtrigger(const Words& words);
+void com_settriggera(const Words& words);
+void com_setnthtriggera(const Words& words);
+void com_printcursors(const Words& words);
+
 } // namespace script

@@ -124,11 +124,6 @@ void com_not_built(const Words&)
     // The dispatcher reports the command word (see docommand).
 }
 
-void com_printcursors(const Words&)
-{
-    script_fprintf(Stream::Err, "Error: the command printcursors is not available yet.\n");
-}
-
 void prompt_which(const Words& words, const ScriptCommand& row)
 {
     if (!words.empty())

@@ -145,6 +145,10 @@ struct ScriptContext::State {
     int save_counter = 0;
     bool notes_on = false;
     bool csdf_requested = false;
+
+    // Cursor moves (script_cursors.cpp): whether a failed move reports
+    // itself; the triggers keep it off while they move a cursor internally.
+    bool cursor_failure_messages = true;
 };
 
 // The state of the active context.
