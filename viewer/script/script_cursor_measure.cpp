@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "viewer/script/script_cursors.h"
@@ -103,10 +105,55 @@ Edge interpolating_edge(const W& w, double c)
     return {e, between(w, e - 1, e, c)};
 }
 
+// Long windows are measured in pieces on a few threads at once: one thread
+// cannot draw the data from memory as fast as the arithmetic consumes it.
+constexpr int kPointsPerPiece = 1 << 21;
+constexpr unsigned kMaxPieces = 4;
+
+int piece_count(int points)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = static_cast<unsigned>(points / kPointsPerPiece);
+    return static_cast<int>(std::max(1u, std::min({wanted, cores, kMaxPieces})));
+}
+
+// part(a, b) over [from, to) cut into pieces, the pieces after the first on
+// threads of their own (or here when no thread can be had), folded in order
+// with combine.
+template <class R, class Part, class Combine>
+R in_pieces(int from, int to, Part part, Combine combine)
+{
+    const int pieces = piece_count(to - from);
+    if (pieces <= 1)
+        return part(from, to);
+    std::vector<int> bounds(static_cast<std::size_t>(pieces) + 1);
+    for (int p = 0; p <= pieces; ++p)
+        bounds[static_cast<std::size_t>(p)] =
+            from + static_cast<int>(static_cast<long long>(to - from) * p / pieces);
+    std::vector<R> results(static_cast<std::size_t>(pieces));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(pieces));
+    for (std::size_t p = 1; p < results.size(); ++p) {
+        auto run = [&, p] { results[p] = part(bounds[p], bounds[p + 1]); };
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            run();
+        }
+    }
+    results[0] = part(bounds[0], bounds[1]);
+    for (std::thread& t : threads)
+        t.join();
+    R total = results[0];
+    for (std::size_t p = 1; p < results.size(); ++p)
+        total = combine(total, results[p]);
+    return total;
+}
+
 // Sum over k in [from, to) of (x[k] - x[k-1]) (g(y[k-1]) + g(y[k])), in four
 // independent sums so that the additions overlap.
 template <class W, class G>
-double inner_trapezoids(const W& w, int from, int to, G g)
+double trapezoid_piece(const W& w, int from, int to, G g)
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     int k = from;
@@ -121,6 +168,14 @@ double inner_trapezoids(const W& w, int from, int to, G g)
     for (; k < to; ++k)
         s0 += (w.x[k] - w.x[k - 1]) * (g(w.y[k - 1]) + g(w.y[k]));
     return (s0 + s1) + (s2 + s3);
+}
+
+template <class W, class G>
+double inner_trapezoids(const W& w, int from, int to, G g)
+{
+    return in_pieces<double>(
+        from, to, [&](int a, int b) { return trapezoid_piece(w, a, b, g); },
+        [](double a, double b) { return a + b; });
 }
 
 // The trapezoid integral of g(y) from lo to hi (lo < hi), the values at
@@ -161,7 +216,7 @@ struct Extremes {
 
 // Smallest and largest of y[from..to), starting from d, in one pass.
 template <class Y>
-Extremes scan_extremes(const Y& y, int from, int to, double d)
+Extremes extremes_piece(const Y& y, int from, int to, double d)
 {
     double lo[4] = {d, d, d, d}, hi[4] = {d, d, d, d};
     int k = from;
@@ -177,6 +232,14 @@ Extremes scan_extremes(const Y& y, int from, int to, double d)
     }
     return {std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3])),
             std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]))};
+}
+
+template <class Y>
+Extremes scan_extremes(const Y& y, int from, int to, double d)
+{
+    return in_pieces<Extremes>(
+        from, to, [&](int a, int b) { return extremes_piece(y, a, b, d); },
+        [](Extremes a, Extremes b) { return Extremes{std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; });
 }
 
 // The extremes over the window: the values at both cursors (interpolated)

@@ -117,6 +117,26 @@ TEST_F(CursorMeasure, WholePeriodsAgainstAnalyticValuesInEitherCursorOrder)
     }
 }
 
+TEST_F(CursorMeasure, LongWindowsMeasuredInPiecesAgreeWithTheAnalyticValues)
+{
+    // 5,000,001 points: long enough to be measured in pieces.
+    run("setplot new");
+    run("compose time start=0 stop=1 step=2e-7");
+    run("let ramp = 3*time");
+    run("let sine = 2*sin(2*pi*4*time)");
+    const Expected cases[] = {
+        {"mean(ramp)", 1.5, 1e-9},      {"rms(ramp)", std::sqrt(3.0), 1e-9}, {"pk_pk(ramp)", 3, 1e-9},
+        {"max(sine)", 2, 1e-9},         {"min(sine)", -2, 1e-9},             {"mean(sine)", 0, 1e-9},
+        {"rms(sine)", std::sqrt(2.0), 1e-9},
+    };
+    cursorsAt(0, 1);
+    for (const Expected& c : cases)
+        EXPECT_NEAR(value(c.expr), c.want, c.tolerance) << c.expr;
+    cursorsAt(0.1, 0.9);
+    EXPECT_NEAR(value("mean(ramp)"), 1.5, 1e-9);
+    EXPECT_NEAR(value("pk_pk(ramp)"), 2.4, 1e-9);
+}
+
 TEST_F(CursorMeasure, OnePeriodInsideTheData)
 {
     waveforms();
