@@ -345,11 +345,6 @@ DataArray single(double value)
     return d;
 }
 
-bool has_scale(const ScriptPlot* p)
-{
-    return p && p->default_scale && p->default_scale->has_data() && p->default_scale->length > 0;
-}
-
 // A window measurement: the warning without cursors and the refusal of
 // complex data over a real scale; otherwise measure(data, window), 0 when
 // there is nothing to measure.
@@ -361,7 +356,7 @@ DataArray window_measure(const CallArgs& a, F measure)
         script_fprintf(Stream::Err, "Warning: no cursors are active, %s() ignored\n", a.fname);
         return single(0);
     }
-    if (!has_scale(p) || a.length < 1)
+    if (!plot_has_scale(p) || a.length < 1)
         return single(0);
     if (a.type == 2 && !p->default_scale->complex_data) {
         script_fprintf(Stream::Err, "cx_getMean: Internal Error: invalid vector\n");
@@ -552,7 +547,7 @@ DataArray value_at_cursor(const CallArgs& a, int k)
         script_fprintf(Stream::Err, "Warning: no cursors are active, getcursory ignored\n");
         return single(0);
     }
-    if (!has_scale(p))
+    if (!plot_has_scale(p))
         return single(0);
     const double x = cursor_position(*p, k, "getcursory");
     return single(value_at(*p->default_scale, Samples{a.type == 1 ? a.re : nullptr, a.cx, a.length}, x));
@@ -595,7 +590,7 @@ std::optional<Transition> transition(const CallArgs& a)
         script_fprintf(Stream::Err, "Warning: no cursors are active, %s() ignored\n", a.fname);
         return std::nullopt;
     }
-    if (!has_scale(p) || !a.v || a.length < 1)
+    if (!plot_has_scale(p) || !a.v || a.length < 1)
         return std::nullopt;
     const CursorCountKept kept(*p);
     const int n = static_cast<int>(p->cursors.size());
@@ -669,8 +664,7 @@ DataArray measure_getcursorx(const CallArgs& a)
         return single(0);
     }
     const double number = a.length > 0 ? (a.type == 1 ? a.re[0] : a.cx[0].real()) + 0.1 : 0.0;
-    const int k = std::fabs(number) < 2147483647.0 ? static_cast<int>(number) : -1;
-    return single(cursor_position(*p, k, "getcursorx"));
+    return single(cursor_position(*p, cursor_number(number), "getcursorx"));
 }
 
 DataArray measure_getcursory0(const CallArgs& a)

@@ -31,21 +31,6 @@ bool word_value(const std::string& word, double& value)
     return true;
 }
 
-// A cursor number from a value: truncated toward zero, kept within int.
-int cursor_number(double value)
-{
-    if (!(value > -2147483647.0))
-        return value != value ? 0 : -2147483647;
-    if (value > 2147483647.0)
-        return 2147483647;
-    return static_cast<int>(value);
-}
-
-bool has_scale(const ScriptPlot* p)
-{
-    return p && p->default_scale && p->default_scale->has_data() && p->default_scale->length > 0;
-}
-
 bool complex_scale(const ScriptPlot* p)
 {
     return p->default_scale->complex_data != nullptr;
@@ -258,7 +243,7 @@ void cursor_move(const Words& words, const MoveTexts& t, bool left)
             script_fprintf(Stream::Err, t.cannot_evaluate, (v && v->has_data() ? words[2] : words[1]).c_str());
         return;
     }
-    if (!has_scale(p) || no_such_slot(*p, n, left ? "movecursorleft" : "movecursorright"))
+    if (!plot_has_scale(p) || no_such_slot(*p, n, left ? "movecursorleft" : "movecursorright"))
         return;
     if (move_to_crossing(*p, n, v, f, left) == MoveResult::Failed && state().cursor_failure_messages)
         script_fprintf(Stream::Err, complex_scale(p) ? t.failed_complex : t.failed_real, n);
@@ -414,7 +399,7 @@ void trigger_command(const Words& words, const TriggerTexts& texts, bool nth)
         return;
     }
     Trigger t;
-    if (!read_trigger(words, texts, nth, t) || !has_scale(p) ||
+    if (!read_trigger(words, texts, nth, t) || !plot_has_scale(p) ||
         no_such_slot(*p, t.n, nth ? "setnthtrigger" : "settrigger"))
         return;
     run_trigger(*p, t, texts);
@@ -442,9 +427,25 @@ bool time_or_frequency_scale_fits(const ScriptVector& s)
 
 } // namespace
 
+bool plot_has_scale(const ScriptPlot* p)
+{
+    return p && p->default_scale && p->default_scale->has_data() && p->default_scale->length > 0;
+}
+
+int cursor_number(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value < -2147483647.0)
+        return -2147483647;
+    if (value > 2147483647.0)
+        return 2147483647;
+    return static_cast<int>(value);
+}
+
 void cursor_set_at(ScriptPlot* p, int n, double x)
 {
-    if (!has_scale(p))
+    if (!plot_has_scale(p))
         return;
     if (p->x_low == p->x_high || p->x_start == p->x_stop || !p->graph_plot)
         repair_ranges(*p);
@@ -480,7 +481,7 @@ void cursor_home()
         script_fprintf(Stream::Err, "Warning: no cursors are active, homecursors ignored\n");
         return;
     }
-    if (!has_scale(p) || !time_or_frequency_scale_fits(*p->default_scale)) {
+    if (!plot_has_scale(p) || !time_or_frequency_scale_fits(*p->default_scale)) {
         script_fprintf(Stream::Err, "Warning: invlaid plot scale for cursor, homecursors ignored\n");
         return;
     }

@@ -8,6 +8,13 @@
 
 namespace script {
 
+// Whether the plot has a default scale with data to place cursors on.
+bool plot_has_scale(const ScriptPlot* plot);
+
+// A cursor number from a value: truncated toward zero, kept within int (0
+// for no number).
+int cursor_number(double value);
+
 // Puts cursor n of the plot at x, clamped into the plot's x_low..x_high
 // (the ranges repaired from the default scale first when they are unset);
 // slots up to n are added as needed. Nothing for a plot without a scale.

@@ -5,6 +5,7 @@
 
 #include "viewer/script/script.h"
 #include "viewer/script/script_cursor_measure.h"
+#include "viewer/script/script_cursors.h"
 #include "viewer/script/script_state.h"
 
 namespace script {
@@ -726,8 +727,7 @@ static ScriptVector* call_getcursory(const FunctionRecord* row, ParseNode* arg)
         script_fprintf(Stream::Err, "Error: Bad syntax for GetcursorY.\n");
         return nullptr;
     }
-    const double n = number->realpart(0);
-    const int cursor = std::fabs(n) < 2147483647.0 ? static_cast<int>(n) : -1;
+    const int cursor = cursor_number(number->realpart(0));
     if (v->length != cur->default_scale->length)
         return apply_to_each(row, v, row->name, cursor);
     ScriptPlot* save = plot_cur();
