@@ -227,7 +227,7 @@ void cursor_move(const Words& words, const MoveTexts& t, bool left)
         script_fprintf(Stream::Err, "%s", t.no_cursors);
         return;
     }
-    if (!word_value(words[0], number) || words.size() < 3) {
+    if (!word_value(words[0], number)) {
         script_fprintf(Stream::Err, "%s", t.bad_syntax);
         return;
     }
@@ -235,6 +235,10 @@ void cursor_move(const Words& words, const MoveTexts& t, bool left)
     if (n < 0) {
         script_fprintf(Stream::Err, "%s", t.bad_number);
         n = t.fallback_number;
+    }
+    if (words.size() < 3) {
+        script_fprintf(Stream::Err, "%s", t.bad_syntax);
+        return;
     }
     const ScriptVector* v = evaluate_word(words[1]);
     double f = 0;

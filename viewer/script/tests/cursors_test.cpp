@@ -96,6 +96,10 @@ TEST_F(Cursors, CommandsReportTheirBadWords)
         {"movecursorright", "Error: Bad syntax for movecursorright, ignored\n"},
         {"movecursorright 0 ramp", "Error: Bad syntax for movecursorright, ignored\n"},
         {"movecursorleft 0", "Error: Bad syntax for movecursorleft, ignored\n"},
+        {"movecursorright -1", "Warning: invalid cursor number for movecursorright, set to 1\n"
+                               "Error: Bad syntax for movecursorright, ignored\n"},
+        {"movecursorleft -1 ramp -0.8", "Warning: invalid cursor number for movecursorleft, set to 0\n"},
+        {"settrigger -1 ramp postrig 0.5 0.1", "Warning: invalid cursor number for settrigger, set to 0\n"},
         {"movecursorright 0 flat 1", "Error: Vector has zero range can not move cursor\n"},
         {"movecursorleft 0 flat 1", "Error: Vector has zero range can not move cursor\n"},
         {"settrigger 0 ramp postrig 0", "Error: Bad syntax for settrigger, ignored\n"},
