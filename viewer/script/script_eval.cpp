@@ -709,9 +709,9 @@ static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv
     return first;
 }
 
-// getcursory(v, n): the cursor form, with v's plot current, when v is as
-// long as the current plot's scale; a vector of another length goes on
-// through the other forms.
+// getcursory(v, n): v's value at cursor n, read with v's plot current (a
+// vector shorter than the current plot's scale: over the x vectors of its
+// length).
 static ScriptVector* call_getcursory(const FunctionRecord* row, ParseNode* arg)
 {
     if (!is_comma(arg) || !arg->left || !arg->right) {
@@ -727,17 +727,7 @@ static ScriptVector* call_getcursory(const FunctionRecord* row, ParseNode* arg)
         script_fprintf(Stream::Err, "Error: Bad syntax for GetcursorY.\n");
         return nullptr;
     }
-    const int cursor = cursor_number(number->realpart(0));
-    if (v->length != cur->default_scale->length)
-        return apply_to_each(row, v, row->name, cursor);
-    ScriptPlot* save = plot_cur();
-    if (v->plot)
-        plot_cur_set(v->plot);
-    CallArgs a = args_of(row, v);
-    a.cursor = cursor;
-    DataArray d = row->routine ? row->routine(a) : DataArray{};
-    plot_cur_set(save);
-    return wrap_result(row, v, d, true);
+    return apply_to_each(row, v, row->name, cursor_number(number->realpart(0)));
 }
 
 ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg)
