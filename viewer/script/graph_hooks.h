@@ -101,6 +101,13 @@ public:
     virtual void serve_requests() {}
     // The calculation-digits preference.
     virtual int calc_digits() { return 6; }
+    // Cursors of the graph plot that shows the current interpreter plot.
+    // The number of cursors of the current graph plot (0: no document or plot).
+    virtual int cursor_count() { return 0; }
+    // Copies the current interpreter plot's cursor slot n to the graph plot.
+    virtual void apply_cursor(int /*n*/) {}
+    // Puts graph cursors 0 and 1 at the ends of the visible x range.
+    virtual void home_cursors_view() {}
     // The value typed into the cursor bar's accumulator field (0: none).
     virtual double accumulator() { return 0.0; }
     // Shows the vector as a trace of the current graph plot against the scale.
@@ -236,6 +243,14 @@ public:
         return 0;
     }
     void pump_messages() override { ++pumps; }
+    // Cursors: answers cursorCount.
+    int cursor_count() override
+    {
+        calls.push_back("cursor_count");
+        return cursorCount;
+    }
+    void apply_cursor(int n) override { calls.push_back("apply_cursor " + std::to_string(n)); }
+    void home_cursors_view() override { calls.push_back("home_cursors_view"); }
     double accumulator() override
     {
         calls.push_back("accumulator");
@@ -408,6 +423,7 @@ public:
     std::string pending;
     long pumps = 0;
     double accumulatorValue = 0;
+    int cursorCount = 0;
     ScriptVector* plotted = nullptr;
     bool deleteAnswer = true;
 };

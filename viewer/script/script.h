@@ -865,4 +865,17 @@ void com_timetowave(const Words& words);
 void com_wavetotime(const Words& words);
 void com_wavefilter(const Words& words);
 
+// ---------------------------------------------------------------------------
+// Cursor commands (script_cursors.cpp)
+
+void com_homecursors(const Words& words);
+void com_setcursor(const Words& words);
+void com_movecursorright(const Words& words);
+void com_movecursorleft(const Words& words);
+void com_settrigger(const Words& words);
+void com_setnthtrigger(const Words& words);
+void com_settriggera(const Words& words);
+void com_setnthtriggera(const Words& words);
+void com_printcursors(const Words& words);
+
 } // namespace script

@@ -128,11 +128,6 @@ void com_not_built(const Words&)
 // interpreter does not have: they do nothing.
 void com_simulator_only(const Words&) {}
 
-void com_printcursors(const Words&)
-{
-    script_fprintf(Stream::Err, "Error: the command printcursors is not available yet.\n");
-}
-
 void prompt_which(const Words& words, const ScriptCommand& row)
 {
     if (!words.empty())

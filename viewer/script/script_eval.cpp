@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "viewer/script/script.h"
+#include "viewer/script/script_cursor_measure.h"
+#include "viewer/script/script_cursors.h"
 #include "viewer/script/script_state.h"
 
 namespace script {
@@ -642,26 +644,60 @@ static ScriptVector* next_vector_after(const ScriptVector* v, bool y)
     return res;
 }
 
+// A vector with more than one point but fewer than the current plot's
+// scale, given to the getcursory family: its value at the cursor is read
+// over the x vectors of its own length.
+static bool short_cursor_vector(const std::string& fname, const ScriptVector* v)
+{
+    const ScriptPlot* p = plot_cur();
+    return text_prefix("getcursory", fname) && v->length > 1 && p && p->default_scale &&
+           v->length < p->default_scale->length;
+}
+
+static ScriptVector* short_vector_cursor_value(const std::string& fname, const ScriptVector* v, int cursor)
+{
+    const int k = fname == "getcursory0" ? 0 : fname == "getcursory1" ? 1 : cursor;
+    const double value = cursor_value_on_x_vectors(v, k);
+    ScriptVector* r = vec_alloc();
+    r->name = fname;
+    r->type = v->type;
+    r->flags = VEC_REAL;
+    vec_set_real(r, RealData{value});
+    r->plot = v->plot ? v->plot : plot_cur();
+    vec_new(r, nullptr);
+    return r;
+}
+
 // The function applied to each vector the argument gives (in the plot of
-// that vector); the results chained as the arguments were.
-static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv, const std::string& fname)
+// that vector); the results chained as the arguments were. cursor: the
+// cursor number of getcursory.
+static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv, const std::string& fname,
+                                   int cursor = 0)
 {
     ScriptVector* first = nullptr;
     ScriptVector* last = nullptr;
     // The plots form gets the interpreter's current plot beside the
-    // argument's; every other routine runs with the argument's plot made
-    // current.
-    const bool plotsForm = fname == "interpolate" || fname == "deriv" || fname == "tolerance" || fname == "getparam";
+    // argument's, and the transitions work on the current plot's cursors;
+    // every other routine runs with the argument's plot made current.
+    const bool keepsPlot = fname == "interpolate" || fname == "deriv" || fname == "tolerance" ||
+                           fname == "getparam" || fname == "trise" || fname == "tfall" || fname == "slope";
     for (ScriptVector* v = argv; v; v = v->next_match) {
+        if (short_cursor_vector(fname, v))
+            return short_vector_cursor_value(fname, v, cursor);
         ScriptPlot* save = plot_cur();
-        if (v->plot && !plotsForm)
+        if (v->plot && !keepsPlot)
             plot_cur_set(v->plot);
         CallArgs a = args_of(row, v);
+        a.cursor = cursor;
         DataArray d = row->routine ? row->routine(a) : DataArray{};
+        ScriptVector* scale = plot_cur() ? plot_cur()->default_scale : nullptr;
         plot_cur_set(save);
         ScriptVector* r = wrap_result(row, v, d, true);
         if (!r)
             return nullptr;
+        // A cursor position is measured in the scale's units.
+        if (fname == "getcursorx")
+            vec_init_units(r, scale);
         if (last)
             last->next_match = r;
         else
@@ -673,9 +709,32 @@ static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv
     return first;
 }
 
+// getcursory(v, n): v's value at cursor n, read with v's plot current (a
+// vector shorter than the current plot's scale: over the x vectors of its
+// length).
+static ScriptVector* call_getcursory(const FunctionRecord* row, ParseNode* arg)
+{
+    if (!is_comma(arg) || !arg->left || !arg->right) {
+        script_fprintf(Stream::Err, "Error: Bad syntax for GetcursorY, takes 2 arguments.\n");
+        return nullptr;
+    }
+    ScriptVector* v = ft_evaluate(arg->left);
+    const ScriptPlot* cur = plot_cur();
+    if (!v || !cur || !cur->default_scale)
+        return nullptr;
+    const ScriptVector* number = ft_evaluate(arg->right);
+    if (!number || number->length < 1) {
+        script_fprintf(Stream::Err, "Error: Bad syntax for GetcursorY.\n");
+        return nullptr;
+    }
+    return apply_to_each(row, v, row->name, cursor_number(number->realpart(0)));
+}
+
 ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg)
 {
     const std::string fname = row->name ? row->name : "";
+    if (fname == "getcursory")
+        return call_getcursory(row, arg);
     if (fname == "cheby" || fname == "elliptic")
         return call_filter_design(row, arg, fname);
     if (leaf_empty(arg))

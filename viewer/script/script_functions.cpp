@@ -6,6 +6,7 @@
 #include "platform/crt_rand.h"
 #include "viewer/script/script.h"
 #include "viewer/script/script_calculus.h"
+#include "viewer/script/script_cursor_measure.h"
 #include "viewer/script/script_filters.h"
 #include "viewer/script/script_interpolate.h"
 
@@ -34,13 +35,6 @@ inline double modulus(cplx c)
 
 DataArray placeholder(const CallArgs&)
 {
-    return DataArray{};
-}
-
-// Rows whose routine belongs to a part of the interpreter that is not built yet.
-DataArray not_built(const CallArgs& a)
-{
-    script_fprintf(Stream::Err, "Error: the function %s is not available yet.\n", a.fname);
     return DataArray{};
 }
 
@@ -509,17 +503,17 @@ const FunctionRecord kTable[] = {
     {"norm", f_norm, 2},
     {"rnd", f_rnd, 0},
     {"pos", f_pos, 2},
-    {"average", not_built, 0},
+    {"average", measure_mean, 0},
     {"vector", f_vector, 0},
     {"unitvec", f_unitvec, 2},
     {"length", f_length, 2},
     {"interpolate", interpolate_onto_current, 0},
     {"v", nullptr, 0},
     {"operatingpoint", f_first, 0},
-    {"getcursorx", not_built, 0},
-    {"getcursory", not_built, 0},
-    {"getcursory0", not_built, 0},
-    {"getcursory1", not_built, 0},
+    {"getcursorx", measure_getcursorx, 0},
+    {"getcursory", measure_getcursory, 0},
+    {"getcursory0", measure_getcursory0, 0},
+    {"getcursory1", measure_getcursory1, 0},
     {"initialvalue", f_first, 0},
     {"finalvalue", f_final, 0},
     {"convstatus", placeholder, 0},
@@ -529,18 +523,18 @@ const FunctionRecord kTable[] = {
     {"sameplot", placeholder, 2},
     {"tolerance", placeholder, 2},
     {"getparam", placeholder, 2},
-    {"rms", not_built, 0},
-    {"rmspts", not_built, 0},
-    {"mean", not_built, 0},
-    {"meanpts", not_built, 0},
-    {"max", not_built, 0},
-    {"min", not_built, 0},
-    {"stddev", not_built, 0},
-    {"stddevpts", not_built, 0},
-    {"pk_pk", not_built, 0},
-    {"trise", not_built, 4},
-    {"tfall", not_built, 4},
-    {"slope", not_built, 6},
+    {"rms", measure_rms, 0},
+    {"rmspts", measure_rmspts, 0},
+    {"mean", measure_mean, 0},
+    {"meanpts", measure_meanpts, 0},
+    {"max", measure_max, 0},
+    {"min", measure_min, 0},
+    {"stddev", measure_stddev, 0},
+    {"stddevpts", measure_stddevpts, 0},
+    {"pk_pk", measure_pk_pk, 0},
+    {"trise", measure_trise, 4},
+    {"tfall", measure_trise, 4},
+    {"slope", measure_slope, 6},
     {"integrate", f_integrate<argumentScale>, 7},
     {"differentiate", f_differentiate<argumentScale>, 6},
     {"deriv", f_differentiate<currentScale>, 6},

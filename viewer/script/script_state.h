@@ -156,6 +156,9 @@ struct ScriptContext::State {
 
     // The transform plans, one per radix (script_fft_plan.cpp).
     FftPlanTable fft_plans;
+    // Cursor moves (script_cursors.cpp): whether a failed move reports
+    // itself; the triggers keep it off while they move a cursor internally.
+    bool cursor_failure_messages = true;
 };
 
 // The state of the active context.

@@ -5,7 +5,6 @@
 namespace script {
 
 void com_not_built(const Words& words);
-void com_printcursors(const Words& words);
 void com_rotate(const Words& words);
 void com_filter(const Words& words);
 void com_pwl(const Words& words);
@@ -32,14 +31,14 @@ constexpr int kMany = 1000;
     {name, handler, 0, sim, reserved, {0, 0, 0, 0}, 0, mn, mx, prompt, usage, cat}
 
 const ScriptCommand kCommands[] = {
-    ROW("homecursors", NB, 0, 1, 0, 1, nullptr, "homecursors ['view']", 2),
-    ROW("setcursor", NB, 0, 1, 0, kMany, nullptr, "setcursor  cursor#   value", 2),
-    ROW("movecursorright", NB, 0, 1, 0, kMany, nullptr, "movecursorright  cursor#   vector   value", 2),
-    ROW("movecursorleft", NB, 0, 1, 0, kMany, nullptr, "movecursorleft  cursor#  vector  value", 2),
-    ROW("settrigger", NB, 0, 1, 0, kMany, nullptr, "settrigger  cursor#  vector  slope  value  change", 2),
-    ROW("setnthtrigger", NB, 0, 1, 0, kMany, nullptr, "setnthtrigger  cursor#  vector  slope  value  change  num", 2),
-    ROW("settriggera", NB, 0, 1, 0, kMany, nullptr, "settriggera  cursor#  vector  slope  value  change", 2),
-    ROW("setnthtriggera", NB, 0, 1, 0, kMany, nullptr, "setnthtriggera  cursor#  vector  slope  value  change  num", 2),
+    ROW("homecursors", com_homecursors, 0, 1, 0, 1, nullptr, "homecursors ['view']", 2),
+    ROW("setcursor", com_setcursor, 0, 1, 0, kMany, nullptr, "setcursor  cursor#   value", 2),
+    ROW("movecursorright", com_movecursorright, 0, 1, 0, kMany, nullptr, "movecursorright  cursor#   vector   value", 2),
+    ROW("movecursorleft", com_movecursorleft, 0, 1, 0, kMany, nullptr, "movecursorleft  cursor#  vector  value", 2),
+    ROW("settrigger", com_settrigger, 0, 1, 0, kMany, nullptr, "settrigger  cursor#  vector  slope  value  change", 2),
+    ROW("setnthtrigger", com_setnthtrigger, 0, 1, 0, kMany, nullptr, "setnthtrigger  cursor#  vector  slope  value  change  num", 2),
+    ROW("settriggera", com_settriggera, 0, 1, 0, kMany, nullptr, "settriggera  cursor#  vector  slope  value  change", 2),
+    ROW("setnthtriggera", com_setnthtriggera, 0, 1, 0, kMany, nullptr, "setnthtriggera  cursor#  vector  slope  value  change  num", 2),
     ROW("printcursors", com_printcursors, 0, 1, 0, 0, nullptr, "printcursors", 0),
     ROW("print", com_print, 0, 1, 0, kMany, nullptr, "print vectors", 0),
     ROW("printevent", com_simulator_only, 0, 1, 0, kMany, nullptr, "printevent nodename", 0),

@@ -106,6 +106,18 @@ private:
     std::thread thread_;
 };
 
+// The runner has no graph document; it stands in for one whose graph plot
+// shows the two usual cursors whenever the current plot has a scale, so
+// that the cursor commands work on the interpreter's own cursor slots.
+class RunnerGraph : public script::GraphHooks {
+public:
+    int cursor_count() override
+    {
+        const script::ScriptPlot* plot = script::plot_cur();
+        return plot && plot->default_scale ? 2 : 0;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,7 +141,8 @@ int main(int argc, char** argv)
     // printed is there to see while it runs.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StdoutSink sink;
-    script::ScriptSession session(&sink);
+    RunnerGraph graph;
+    script::ScriptSession session(&sink, &graph);
     InterruptWatcher watcher(session.context);
     bool ok = script::run_script_text(text.str());
     std::fflush(stdout);

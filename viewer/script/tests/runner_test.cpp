@@ -1,8 +1,8 @@
 // trova_script as a program: Ctrl-C stops an endless script with a message
 // and exit status 130, deep nesting ends in its message, a hostile raw file
 // loads without a crash, the exit status says whether a statement failed, a
-// write of a missing vector writes nothing, and print of vectors of
-// different lengths.
+// write of a missing vector writes nothing, print of vectors of different
+// lengths, and the cursor commands without a graph.
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -238,6 +238,21 @@ TEST_F(Runner, PrintOfVectorsOfDifferentLengths)
         EXPECT_EQ(run_to_end(c.script), 0) << c.name;
         EXPECT_EQ(out(), c.printed) << c.name;
     }
+}
+
+// The runner has no graph document: it stands for one with the usual two
+// cursors on a plot that has a scale, so the cursor commands place the
+// interpreter's cursors and measurements read them.
+TEST_F(Runner, CursorCommandsWorkWithoutAGraph)
+{
+    EXPECT_EQ(run_to_end("setplot new\ncompose time values 0 1 2 3\ncompose y values 0 10 20 40\n"
+                         "setcursor 0 0.5\nsetcursor 1 2.5\nmovecursorright 0 y 15\nprintcursors\n"
+                         "let m = getcursory0(y)\nprint m\n"),
+              0);
+    EXPECT_EQ(out(), "cursor 0 set to 1.500000e+00\ncursor 1 set to 2.500000e+00\n\nm = 15.0000 \n");
+    // Without a plot scale there is no graph plot and so no cursors.
+    EXPECT_EQ(run_to_end("setcursor 0 1\n"), 1);
+    EXPECT_EQ(out(), "Error: No active cursors.\n");
 }
 
 } // namespace
