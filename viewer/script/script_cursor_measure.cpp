@@ -110,11 +110,12 @@ Edge interpolating_edge(const W& w, double c)
 constexpr int kPointsPerPiece = 1 << 21;
 constexpr unsigned kMaxPieces = 4;
 
+// The pieces depend on the length alone, so that a window sums alike on
+// every machine.
 int piece_count(int points)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned wanted = static_cast<unsigned>(points / kPointsPerPiece);
-    return static_cast<int>(std::max(1u, std::min({wanted, cores, kMaxPieces})));
+    return static_cast<int>(std::max(1u, std::min(wanted, kMaxPieces)));
 }
 
 // part(a, b) over [from, to) cut into pieces, the pieces after the first on
