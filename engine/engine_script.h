@@ -4,7 +4,7 @@
 // programs send to the session, run over them with the interpreter's own
 // commands and functions. The simulator's commands (analyses, alter, show,
 // meas, save, option, ...) reach ngspice; the rest is the interpreter's,
-// and what it cannot do yet answers with its own "not available yet" text.
+// whose graph commands find no graph here and say so.
 //
 // ngspice is one per process; so is this object. It owns the interpreter
 // context its scripts run in and makes it the active one in each of its calls.

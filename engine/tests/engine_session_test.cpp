@@ -307,9 +307,9 @@ TEST_F(EngineSessionTest, CommandsRunInTheInterpreterAndTheSimulator)
                  platform::DispatchError);
     EXPECT_EQ(session->get("PlotNames").toString(), "op1\ntran1\n");
 
-    // What the interpreter lacks answers its own message.
+    // A graph command without a graph answers its own message.
     send(*session, "linkmaster");
-    EXPECT_NE(session->get("ErrorText").toString().find("not available yet"), std::string::npos);
+    EXPECT_NE(session->get("ErrorText").toString().find("There is no active plot."), std::string::npos);
     // Commands that would start programs never reach ngspice.
     send(*session, "shell touch " + (folder_ / "made").string());
     EXPECT_FALSE(fs::exists(folder_ / "made"));

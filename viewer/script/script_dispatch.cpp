@@ -119,11 +119,6 @@ void cp_set_current_event(const Words* words)
     state().current_event = words;
 }
 
-void com_not_built(const Words&)
-{
-    // The dispatcher reports the command word (see docommand).
-}
-
 // version, setquery and printevent serve a linked simulator, which this
 // interpreter does not have: they do nothing.
 void com_simulator_only(const Words&) {}
@@ -255,10 +250,6 @@ static void run_statement(Words st)
         script_fprintf(Stream::Out, "Syntax is: %s\n", row->usage);
         return;
     }
-    if (row->handler == com_not_built) {
-        script_fprintf(Stream::Err, "Error: the command %s is not available yet.\n", st[0].c_str());
-        return;
-    }
     row->handler(args);
 }
 
@@ -271,9 +262,7 @@ void docommand(Words words)
     }
     if (!words.empty() && (words[0] == "homecursors" || words[0] == "printcursors")) {
         const ScriptCommand* row = command_lookup(words[0]);
-        if (row->handler == com_not_built)
-            script_fprintf(Stream::Err, "Error: the command %s is not available yet.\n", words[0].c_str());
-        else if (row->handler)
+        if (row->handler)
             row->handler(Words(words.begin() + 1, words.end()));
         return;
     }

@@ -4,7 +4,6 @@
 
 namespace script {
 
-void com_not_built(const Words& words);
 void com_rotate(const Words& words);
 void com_filter(const Words& words);
 void com_pwl(const Words& words);
@@ -26,7 +25,6 @@ void prompt_empty(const Words& words, const ScriptCommand& row);
 namespace {
 
 constexpr int kMany = 1000;
-#define NB com_not_built
 #define ROW(name, handler, sim, reserved, mn, mx, prompt, usage, cat) \
     {name, handler, 0, sim, reserved, {0, 0, 0, 0}, 0, mn, mx, prompt, usage, cat}
 
@@ -142,7 +140,6 @@ const ScriptCommand kCommands[] = {
 };
 
 #undef ROW
-#undef NB
 
 } // namespace
 
