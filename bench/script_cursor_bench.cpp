@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/python_reference.h"
 #include "viewer/script/script.h"
 
 namespace {
@@ -76,19 +77,7 @@ void numpy(benchmark::State& state, const char* call)
                              call +
                              "; best = min(best, time.perf_counter() - t)\n"
                              "print(best)\n";
-    script::StringSink sink;
-    script::ScriptSession session(&sink);
-    for (auto _ : state) {
-        sink.transcript.clear();
-        double t = -1;
-        if (script::run_program({"/usr/bin/python3", "-c", code}) != 0 ||
-            std::sscanf(sink.transcript.c_str(), "%lf", &t) != 1 || t <= 0) {
-            state.SkipWithError("numpy not available");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPoints);
+    time_python_reference(state, code, kPoints);
 }
 
 void BM_NumpyMean(benchmark::State& state)

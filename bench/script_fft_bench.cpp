@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/python_reference.h"
 #include "viewer/script/script.h"
 #include "viewer/script/script_fft.h"
 #include "viewer/script/script_state.h"
@@ -152,19 +153,7 @@ void time_numpy(benchmark::State& state, const std::string& body)
                              "    " + body + "\n"
                              "    best = min(best, time.perf_counter() - s)\n"
                              "print(best)\n";
-    script::StringSink sink;
-    script::ScriptSession session(&sink);
-    for (auto _ : state) {
-        sink.transcript.clear();
-        double t = -1;
-        if (script::run_program({"/usr/bin/python3", "-c", code}) != 0 ||
-            std::sscanf(sink.transcript.c_str(), "%lf", &t) != 1 || t <= 0) {
-            state.SkipWithError("numpy not available");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPoints);
+    time_python_reference(state, code, kPoints);
 }
 
 void BM_NumpyInterpAndRfft(benchmark::State& state)

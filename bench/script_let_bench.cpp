@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/python_reference.h"
 #include "viewer/script/script.h"
 
 namespace {
@@ -55,19 +56,7 @@ void BM_NumpyMultiplyAdd(benchmark::State& state)
                              "for k in range(5):\n"
                              "    t = time.perf_counter(); y = a*b + c; best = min(best, time.perf_counter() - t)\n"
                              "print(best)\n";
-    script::StringSink sink;
-    script::ScriptSession session(&sink);
-    for (auto _ : state) {
-        sink.transcript.clear();
-        double t = -1;
-        if (script::run_program({"/usr/bin/python3", "-c", code}) != 0 ||
-            std::sscanf(sink.transcript.c_str(), "%lf", &t) != 1 || t <= 0) {
-            state.SkipWithError("numpy not available");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPoints);
+    time_python_reference(state, code, kPoints);
 }
 BENCHMARK(BM_NumpyMultiplyAdd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
