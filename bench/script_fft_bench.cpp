@@ -13,9 +13,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/python_reference.h"
@@ -23,7 +20,6 @@
 #include "viewer/script/script_fft.h"
 #include "viewer/script/script_state.h"
 
-extern "C" char** environ;
 
 namespace {
 
@@ -172,18 +168,10 @@ BENCHMARK(BM_NumpyRfftAlone)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 // seconds, or -1 when it did not run. Its output is not read.
 double run_ngspice(const fs::path& circuit)
 {
-    std::string prog = "/usr/bin/ngspice", b = "-b", c = circuit.string();
-    char* argv[] = {prog.data(), b.data(), c.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+    if (script::run_program({"/usr/bin/ngspice", "-b", circuit.string()}) != 0)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
