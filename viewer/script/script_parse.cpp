@@ -328,8 +328,18 @@ bool scan_vector_call(Token& t, bool& no_exception)
     return true;
 }
 
+// A built-in function's call followed by an index, as mag(x)[2], is the
+// call indexed, not a vector of that name.
+bool indexed_call(const std::string& name, char after)
+{
+    if (after != '[')
+        return false;
+    const FunctionRecord* f = function_lookup(name);
+    return f && f->routine;
+}
+
 // A name up to the next operator character; one call's parenthesis that
-// holds no other is taken into it.
+// holds no other is taken into it (but see indexed_call).
 Token scan_name(bool no_exception)
 {
     ExpressionLexer& lx = lexer();
@@ -349,7 +359,7 @@ Token scan_name(bool no_exception)
             std::size_t second = s.find('(', e + 1);
             char after = close + 1 < s.size() ? s[close + 1] : '\0';
             if ((second == std::string::npos || second > close) && !is_opchar(after) && after != ']' &&
-                after != '#')
+                after != '#' && !indexed_call(s.substr(start, e - start), after))
                 e = name_end(close + 1);
         }
     }

@@ -308,6 +308,13 @@ TEST_F(Interp, NamesKeepOperatorsOfCallsAndAtNames)
     // A name that is an existing vector is taken whole.
     run("let v(1) = 4");
     EXPECT_EQ(reals("v(1)+1"), std::vector<double>{5});
+    // A vector name with parentheses is indexed as itself; a built-in
+    // function's call is indexed as a call.
+    run("compose v(2) values 7 8 9");
+    EXPECT_EQ(reals("v(2)[1]"), std::vector<double>{8});
+    run("compose x values -1 -2 -3");
+    EXPECT_EQ(reals("abs(x)[2]"), std::vector<double>{3});
+    EXPECT_EQ(reals("mag(v(2))[0]"), std::vector<double>{7});
 }
 
 TEST_F(Interp, ShorterOperandRepeatsItsLastPoint)
