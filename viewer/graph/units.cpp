@@ -8,10 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace graph {
 

@@ -57,8 +57,9 @@ class CUnits {
     // function.
     void SetText(std::string_view text, const char* op = nullptr);
     // The display text of the simplified units ("volts / second"); times
-    // puts " x " instead of a blank between names. Rule definitions
-    // without rules are only cancelled.
+    // puts " x " instead of a blank between names. Without rules, names are
+    // only cancelled. The text depends on nothing else, so a caller may keep
+    // it until the units or the rules change.
     std::string GetText(const UnitRules* rules, bool times = false) const;
     // The display text without simplifying (how a rule definition is shown).
     std::string GetTextAsWritten(bool times = false) const;
