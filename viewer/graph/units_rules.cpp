@@ -185,6 +185,10 @@ std::vector<std::pair<std::string, Units>> ReadRuleDefinitions(std::string_view 
             units_at = words.size();
         rules.emplace_back(words[1], UnitsOfWords(words, units_at));
     }
+    // A cut inside the last variable line would pass unnoticed without the
+    // values section that follows the variables in every raw file.
+    if (at >= lines.size() || !EndsVariables(lines[at]))
+        throw RuleFileError{"no \"Values:\" or \"Binary:\" line after the variables"};
     return rules;
 }
 

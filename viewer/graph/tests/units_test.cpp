@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,7 +243,8 @@ TEST_F(StagedRules, KindsOfTheRuleFileStayWhenLoadedAgain)
 TEST(UnitRulesFiles, SortAndKindFilesAreRead)
 {
     UnitRules rules;
-    const std::string plt = "No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= volt den= ampere\n";
+    const std::string plt =
+        "No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= volt den= ampere\nValues:\n";
     ASSERT_TRUE(rules
                     .LoadUnitRuleTexts(&plt, " ohm,\tnosuch\r\nohm2",
                                        "ohms2 , volt/ampere \nplain,watt\n,x,y\nafter,a,b\n")
@@ -275,6 +277,10 @@ TEST(UnitRulesFiles, BadRuleFilesGiveAWarningAndNoRules)
         {"No. Variables: 3\nVariables:\n\t0\tohm\tnotype\nValues:\n", "truncated: 1 of 3 variables"},
         {"No. Variables: 2\nVariables:\n\t0\tohm\tnotype\n", "truncated: 1 of 2 variables"},
         {"No. Variables: 1\nVariables:\n\t0\tohm\n", "line 3: a variable line needs"},
+        {"No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= vo",
+         "no \"Values:\" or \"Binary:\" line"},
+        {"No. Variables: 1\nVariables:\n\t0\tohm\tnotype\n\t1\tx\tnotype\n",
+         "no \"Values:\" or \"Binary:\" line"},
         {"\x01\x02\xff\xfe\n\x00\x00", "no \"No. Variables:\" line"},
     };
     for (const Case& c : cases) {
@@ -289,6 +295,28 @@ TEST(UnitRulesFiles, BadRuleFilesGiveAWarningAndNoRules)
         EXPECT_EQ(rules.Kinds().size(), 15u);
         // Without rules the units still show, unsimplified.
         EXPECT_EQ(CUnits("volt/ampere").GetText(&rules), "volts / ampere");
+    }
+}
+
+// Every cut of the staged rule file either loads the variables it still
+// holds or reports what is missing.
+TEST(UnitRulesFiles, EveryTruncationOfTheRuleFileIsHandled)
+{
+    std::ifstream in(StagedRuleFolder() / "rule.plt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string whole = text.str();
+    ASSERT_FALSE(whole.empty());
+    const std::size_t values = whole.find("Values:");
+    ASSERT_NE(values, std::string::npos);
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        UnitRules rules;
+        const std::string cut = whole.substr(0, length);
+        graph::UnitRulesLoad load = rules.LoadUnitRuleTexts(&cut, "", "");
+        // Only a cut after the "Values:" line keeps every definition whole.
+        bool complete = length >= values + 7;
+        EXPECT_EQ(load.loaded, complete) << length << ": " << load.detail;
+        EXPECT_EQ(load.detail.empty(), complete) << length;
     }
 }
 
@@ -308,7 +336,8 @@ TEST(UnitRulesFiles, RulesThatReferToThemselvesEnd)
     const std::string plt = "No. Variables: 3\nVariables:\n"
                             "\t0\ta\tnotype Units: num= a a\n"
                             "\t1\tb\tnotype Units: num= c\n"
-                            "\t2\tc\tnotype Units: num= b\n";
+                            "\t2\tc\tnotype Units: num= b\n"
+                            "Binary:\n";
     ASSERT_TRUE(rules.LoadUnitRuleTexts(&plt, "a b c", "").loaded);
     EXPECT_FALSE(CUnits("a*b").GetText(&rules).empty());
 }
