@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/huge_pages.h"
+#include "viewer/graph/units.h"
 #include "viewer/script/graph_hooks.h"
 
 namespace script {
@@ -160,14 +161,12 @@ void cp_addkword(int kclass, const std::string& word);
 void keyword_remove(int kclass, const std::string& word);
 
 // ---------------------------------------------------------------------------
-// Units (the interpreter's own minimal units record)
+// Units: the units of measure of the graph model. The rules that name
+// derived units belong to the context: a host loads them with
+// unit_rules().LoadUnitRules(folder); without them units show unsimplified.
 
-struct ScriptUnits {
-    bool unknown = false;
-    std::string op, oparg;
-    std::vector<std::string> num, den;
-    int last_part = 0;
-};
+using ScriptUnits = graph::CUnits;
+graph::UnitRules& unit_rules();
 
 // ---------------------------------------------------------------------------
 // Vectors and plots

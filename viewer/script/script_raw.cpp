@@ -790,11 +790,6 @@ bool read_units_word(const std::string& w, ScriptVector* v, int& unit_part)
         unit_part = 4;
     else
         vec_units_add_raw_word(w, v, unit_part == 0 ? 5 : unit_part);
-    if (w == "op=" || w == "oparg=" || w == "num=" || w == "den=") {
-        if (!v->units)
-            v->units = std::make_unique<ScriptUnits>();
-        v->units->last_part = unit_part;
-    }
     return true;
 }
 
@@ -857,9 +852,9 @@ void set_type_units(ScriptVector* v, int code)
     static const char* const kTypeUnits[] = {nullptr, "seconds", "hertz", "volts", "amperes"};
     v->units = std::make_unique<ScriptUnits>();
     if (code >= 1 && code <= 4)
-        v->units->num.push_back(kTypeUnits[code]);
+        v->units->term().numerator.push_back(kTypeUnits[code]);
     else if (code == SV_POWER)
-        v->units->num.push_back("watts");
+        v->units->term().numerator.push_back("watts");
 }
 
 // The vector a line of the Variables: block describes; null (with a

@@ -125,6 +125,7 @@ struct ScriptContext::State {
     bool plot_given = false;
     ScriptVector* null_vector = nullptr;
     ExpressionLexer lexer;
+    graph::UnitRules unit_rules;
 
     // Variables and settings (script_variables.cpp).
     ShellVariable* variables = nullptr;

@@ -49,9 +49,6 @@ const PlotTypeRow kPlotTypes[] = {
     {"harm", "harm"},      {"spect", "spect"}, {"sens", "sens"},
 };
 
-const char* const kUnitNames[] = {"amperes", "volts", "seconds", "hertz", "ohms",
-                                  "watts",   "coulombs", "joules"};
-
 } // namespace
 
 double* ScriptVector::re_mut()
@@ -145,16 +142,21 @@ const char* plot_type_prefix(std::string_view type_name)
 // ---------------------------------------------------------------------------
 // Units
 
+graph::UnitRules& unit_rules()
+{
+    return state().unit_rules;
+}
+
 void vec_init_units(ScriptVector* v, const ScriptVector* model)
 {
     if (!v)
         return;
     if (!v->units)
         v->units = std::make_unique<ScriptUnits>();
-    if (model && model->units)
-        *v->units = *model->units;
-    else
-        *v->units = ScriptUnits{};
+    if (!model)
+        graph::SetUnitsByCode(*v->units, 26, unit_rules(), {});
+    else if (model->units)
+        v->units->CopyFrom(*model->units);
 }
 
 void vec_free_units(ScriptVector* v)
@@ -163,133 +165,32 @@ void vec_free_units(ScriptVector* v)
         v->units.reset();
 }
 
-static std::string join_units(const std::vector<std::string>& parts, const char* sep)
-{
-    std::string s;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            s += sep;
-        s += parts[i];
-    }
-    return s;
-}
-
 std::string vec_get_units_text(const ScriptVector* v)
 {
     if (!v || !v->units)
         return {};
-    const ScriptUnits& u = *v->units;
-    if (u.unknown)
-        return "unknown";
-    std::string s = join_units(u.num, " * ");
-    if (!u.den.empty()) {
-        if (s.empty())
-            s = "1";
-        s += " / " + join_units(u.den, " / ");
-    }
-    if (!u.op.empty())
-        s = u.op + "(" + s + ")";
-    return s;
+    return v->units->GetText(&unit_rules());
 }
 
 void vec_set_units_text(ScriptVector* v, std::string_view text)
 {
     if (!v->units)
         v->units = std::make_unique<ScriptUnits>();
-    *v->units = ScriptUnits{};
-    std::string t(text);
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    if (t.size() > 1 && (t.back() == 's' || t.back() == 'S'))
-        t.pop_back();
-    if (t.empty() || t == "(none)")
-        return;
-    if (t == "unknown") {
-        v->units->unknown = true;
-        return;
-    }
-    std::size_t slash = t.find('/');
-    auto trim = [](std::string s) {
-        while (!s.empty() && s.front() == ' ')
-            s.erase(s.begin());
-        while (!s.empty() && s.back() == ' ')
-            s.pop_back();
-        return s;
-    };
-    if (slash == std::string::npos) {
-        v->units->num.push_back(trim(t));
-    } else {
-        std::string n = trim(t.substr(0, slash));
-        if (!n.empty() && n != "1")
-            v->units->num.push_back(n);
-        v->units->den.push_back(trim(t.substr(slash + 1)));
-    }
+    graph::SetUnitsText(*v->units, text);
 }
 
 std::string vec_units_raw_text(const ScriptVector* v)
 {
     if (!v || !v->units)
         return {};
-    const ScriptUnits& u = *v->units;
-    if (u.num.empty() && u.den.empty() && u.op.empty())
-        return {};
-    std::string s = " Units: ";
-    if (!u.op.empty())
-        s += "op= " + u.op + " ";
-    if (!u.oparg.empty())
-        s += "oparg= " + u.oparg + " ";
-    if (!u.num.empty()) {
-        s += "num= ";
-        for (const auto& n : u.num)
-            s += n + " ";
-    }
-    if (!u.den.empty()) {
-        s += "den= ";
-        for (const auto& n : u.den)
-            s += n + " ";
-    }
-    return s;
+    return v->units->RawText();
 }
 
 void vec_units_add_raw_word(const std::string& word, ScriptVector* v, int part)
 {
-    bool fresh = false;
-    if (!v->units) {
+    if (!v->units)
         v->units = std::make_unique<ScriptUnits>();
-        fresh = true;
-    }
-    ScriptUnits& u = *v->units;
-    if (part == 5) {
-        if (fresh || u.last_part == 0)
-            return;
-        part = u.last_part;
-    }
-    u.last_part = part;
-    switch (part) {
-    case 1: u.op = word; break;
-    case 2: u.oparg = word; break;
-    case 3: u.num.push_back(word); break;
-    case 4: u.den.push_back(word); break;
-    default: break;
-    }
-}
-
-static bool units_empty(const ScriptUnits* u)
-{
-    return !u || (!u->unknown && u->num.empty() && u->den.empty() && u->op.empty());
-}
-
-static void units_simplify(ScriptUnits& u)
-{
-    for (auto it = u.num.begin(); it != u.num.end();) {
-        auto d = std::find(u.den.begin(), u.den.end(), *it);
-        if (d != u.den.end()) {
-            u.den.erase(d);
-            it = u.num.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    v->units->AddRawField(word, part);
 }
 
 void units_binary_result(ScriptVector* result, const ScriptVector* left, const ScriptVector* right, char op)
@@ -298,117 +199,23 @@ void units_binary_result(ScriptVector* result, const ScriptVector* left, const S
         return;
     if (!result->units)
         result->units = std::make_unique<ScriptUnits>();
-    ScriptUnits& r = *result->units;
-    const ScriptUnits* lu = left ? left->units.get() : nullptr;
-    const ScriptUnits* ru = right ? right->units.get() : nullptr;
-    r = ScriptUnits{};
-    if ((lu && lu->unknown) || (ru && ru->unknown)) {
-        r.unknown = true;
-        return;
-    }
-    switch (op) {
-    case '*':
-    case '/':
-        if (lu)
-            r = *lu;
-        if (ru) {
-            auto& a = op == '*' ? r.num : r.den;
-            auto& b = op == '*' ? r.den : r.num;
-            a.insert(a.end(), ru->num.begin(), ru->num.end());
-            b.insert(b.end(), ru->den.begin(), ru->den.end());
-        }
-        units_simplify(r);
-        r.op.clear();
-        return;
-    case '+':
-    case '-':
-    case ',':
-        if (units_empty(lu)) {
-            if (ru)
-                r = *ru;
-        } else if (units_empty(ru)) {
-            r = *lu;
-        } else if (lu->num == ru->num && lu->den == ru->den && lu->op == ru->op) {
-            r = *lu;
-        } else {
-            r.unknown = true;
-        }
-        return;
-    case '^':
-    case '%':
-        if (lu)
-            r = *lu;
-        if (op == '^' && !units_empty(lu))
-            r.unknown = true;
-        return;
-    default:
-        return; // comparisons and logic give plain numbers
-    }
+    double right_value = right && right->length > 0 && right->has_data() ? right->realpart(0) : 0;
+    graph::UnitsBinaryResult(*result->units, left ? left->units.get() : nullptr, right ? right->units.get() : nullptr,
+                             op, right_value, unit_rules());
 }
 
 void units_function_result(ScriptVector* v, int code, const char* fname)
 {
     if (!v)
         return;
-    if (!v->units || v->units->unknown) {
-        if (!v->units)
-            v->units = std::make_unique<ScriptUnits>();
-        *v->units = ScriptUnits{};
-        v->units->unknown = true;
-        return;
-    }
-    ScriptUnits& u = *v->units;
-    bool terms = !u.num.empty() || !u.den.empty() || !u.op.empty();
-    auto set_one = [&](const char* name) {
-        u = ScriptUnits{};
-        u.num.push_back(name);
-    };
-    const ScriptVector* scale = nullptr;
-    switch (code) {
-    case 0: break;
-    case 1:
-        if (terms) {
-            u = ScriptUnits{};
-            u.unknown = true;
-        }
-        break;
-    case 2: u = ScriptUnits{}; break;
-    case 3:
-        if (terms) {
-            std::string inner = vec_get_units_text(v);
-            u = ScriptUnits{};
-            u.op = fname;
-            u.num.push_back(inner);
-        }
-        break;
-    case 4: set_one(kUnitNames[2]); break;
-    case 5: set_one(kUnitNames[3]); break;
-    case 6:
-    case 7:
-        scale = plot_cur() ? plot_cur()->default_scale : nullptr;
-        [[fallthrough]];
-    case 9:
-    case 10:
-        if (code >= 9)
-            scale = plot_default_scale(plot_cur());
-        if (scale && scale->units && !scale->units->unknown) {
-            auto& a = (code == 6 || code == 9) ? u.den : u.num;
-            auto& b = (code == 6 || code == 9) ? u.num : u.den;
-            a.insert(a.end(), scale->units->num.begin(), scale->units->num.end());
-            b.insert(b.end(), scale->units->den.begin(), scale->units->den.end());
-            units_simplify(u);
-        } else if (scale && scale->units && scale->units->unknown) {
-            u = ScriptUnits{};
-            u.unknown = true;
-        }
-        break;
-    case 8:
-        u = ScriptUnits{};
-        if (degree_mode())
-            u.num.push_back("degrees");
-        break;
-    default: break;
-    }
+    ScriptPlot* cur = plot_cur();
+    const ScriptVector* own_scale = cur ? cur->default_scale : nullptr;
+    const ScriptVector* x_scale = cur ? plot_default_scale(cur) : nullptr;
+    graph::FunctionScales scales;
+    scales.plot_scale = own_scale ? own_scale->units.get() : nullptr;
+    scales.default_x_scale = x_scale ? x_scale->units.get() : nullptr;
+    scales.degrees = degree_mode();
+    graph::UnitsFunctionResult(v->units, code, fname ? fname : "", unit_rules(), scales);
 }
 
 // ---------------------------------------------------------------------------

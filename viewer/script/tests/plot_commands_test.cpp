@@ -377,9 +377,9 @@ TEST_F(PlotCommands, SetunitsSetsUnitsAndTimeOrFrequencyTypes)
         const char* units;
         int type;
     } cases[] = {
-        {"setunits v(1) volts", "v(1)", "volt", SV_NOTYPE},
-        {"setunits time seconds", "time", "second", SV_TIME},
-        {"setunits \"v(2)\" \"SEC\"", "v(2)", "SEC", SV_TIME},
+        {"setunits v(1) volts", "v(1)", "volts", SV_NOTYPE},
+        {"setunits time seconds", "time", "seconds", SV_TIME},
+        {"setunits \"v(2)\" \"SEC\"", "v(2)", "SECs", SV_TIME},
         {"setunits c Hertz", "c", "Hertz", SV_FREQUENCY},
         {"setunits v(1) hz", "v(1)", "hz", SV_NOTYPE},
     };
