@@ -4,7 +4,7 @@
 
 namespace graph {
 
-static const GraphArchivePass* graph_pass(const platform::Archive& ar)
+const GraphArchivePass* graph_pass(const platform::Archive& ar)
 {
     return dynamic_cast<const GraphArchivePass*>(ar.pass());
 }

@@ -22,7 +22,14 @@ public:
     GraphArchivePass(int version, int mode) : file_version(version), archive_mode(mode) {}
     int file_version = kDefaultFileVersion;
     int archive_mode = kArchiveIdle;
+    // The master plot and trace that a version-1 document names inside its
+    // traces; the document takes them after the load.
+    mutable platform::Object* master_plot = nullptr;
+    mutable platform::Object* master_trace = nullptr;
 };
+
+// The archive's graph pass, or null.
+const GraphArchivePass* graph_pass(const platform::Archive& ar);
 
 // The file version of the archive's pass; kDefaultFileVersion without one.
 int archive_file_version(const platform::Archive& ar);

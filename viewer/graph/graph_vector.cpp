@@ -24,12 +24,6 @@ using script::VEC_REFERENCE;
 
 namespace {
 
-// Source texts are not copied between records in memory-saving mode.
-bool memory_saving()
-{
-    return script::active_script_context() && script::settings().useminmem;
-}
-
 // True when the record is entered in its plot's vector list (the plot owns it).
 bool held_by_plot(const ScriptVector* record)
 {
@@ -57,15 +51,6 @@ std::shared_ptr<Buffer> new_buffer(std::int32_t length)
         throw platform::ArchiveError(platform::ArchiveCause::Generic,
                                      "not enough memory for " + std::to_string(length) + " points");
     }
-}
-
-// The text without an index suffix: a '#' within its last four characters
-// and everything after it.
-std::string without_index_suffix(const std::string& name)
-{
-    std::size_t from = name.size() > 4 ? name.size() - 4 : 0;
-    std::size_t hash = name.find('#', from);
-    return hash == std::string::npos ? name : name.substr(0, hash);
 }
 
 bool same_data_names(const std::string& a, const std::string& b)
@@ -111,6 +96,18 @@ bool same_points(const CGraphVector::RealBuffer& ra, const CGraphVector::Complex
 }
 
 } // namespace
+
+bool memory_saving_mode()
+{
+    return script::active_script_context() && script::settings().useminmem;
+}
+
+std::string without_index_suffix(const std::string& name)
+{
+    std::size_t from = name.size() > 4 ? name.size() - 4 : 0;
+    std::size_t hash = name.find('#', from);
+    return hash == std::string::npos ? name : name.substr(0, hash);
+}
 
 double unwrap_phase(double raw, double previous)
 {
@@ -323,7 +320,7 @@ void CGraphVector::AttachVector(ScriptVector* record)
     // A null record would leave the graph vector without one: nothing happens.
     if (record == record_ || !record)
         return;
-    if (!record_->source_text.empty() && record->source_text.empty() && !memory_saving())
+    if (!record_->source_text.empty() && record->source_text.empty() && !memory_saving_mode())
         record->source_text = record_->source_text;
     if (!script::vec_get_units_text(record_).empty() && script::vec_get_units_text(record).empty())
         record->units = std::move(record_->units);
@@ -340,7 +337,7 @@ void CGraphVector::SetData(const std::string& name, RealBuffer real, ComplexBuff
         return;
     const bool real_missing = real == nullptr;
     if (IsOrphan()) {
-        if (record->source_text.empty() && !memory_saving())
+        if (record->source_text.empty() && !memory_saving_mode())
             record->source_text = record_->source_text;
         release_record();
         record_ = record;

@@ -157,6 +157,13 @@ private:
     bool implicit_x_ = false;
 };
 
+// The name without an index suffix ('#' within its last four characters and
+// all after it).
+std::string without_index_suffix(const std::string& name);
+// True while the interpreter's memory-saving mode is on: no source texts are
+// recorded or copied between records.
+bool memory_saving_mode();
+
 // Phase unwrapping of one value against the value stored before it.
 double unwrap_phase(double raw, double previous);
 
