@@ -43,6 +43,15 @@ TraceStyleTables builtin_style_tables();
 std::string trace_style_name(int code);
 std::string trace_width_name(int code);
 
+// What the script export of a trace needs of its plot area and document.
+struct TraceExportContext {
+    std::string plot_area_name;
+    // The document is updating traces from new simulation data.
+    bool updating = false;
+    int update_mode = 0;
+    int update_count = 0;
+};
+
 class CGraphTrace : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CGraphTrace)
 public:
@@ -96,6 +105,8 @@ public:
     void UpdateSourceText(int axis, const std::string& pending_plot_name);
     bool MatchesScaleKey(int axis, const std::string& key) const;
     std::string GetSourceComment() const;
+    // The script text that re-creates the trace.
+    std::string ExportScript(const TraceExportContext& context) const;
     void SaveWindow();
     void RestoreWindow();
 

@@ -63,21 +63,6 @@ bool same_data_names(const std::string& a, const std::string& b)
     return sa.size() == sb.size() && strcasecmp(sa.c_str(), sb.c_str()) == 0;
 }
 
-// The lines of a source text: "\r\n"-separated, a trailing "\r\n" opens no line.
-std::vector<std::string> source_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // Point-wise equality of two sets of buffers of the same length and kind.
 bool same_points(const CGraphVector::RealBuffer& ra, const CGraphVector::ComplexBuffer& ca,
                  const CGraphVector::RealBuffer& rb, const CGraphVector::ComplexBuffer& cb,
@@ -100,6 +85,20 @@ bool same_points(const CGraphVector::RealBuffer& ra, const CGraphVector::Complex
 bool memory_saving_mode()
 {
     return script::active_script_context() && script::settings().useminmem;
+}
+
+std::vector<std::string> split_source_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }
 
 std::string without_index_suffix(const std::string& name)
@@ -469,20 +468,20 @@ std::string CGraphVector::GetSourceText() const
 {
     if (!record_)
         return {};
-    std::vector<std::string> lines = source_lines(record_->source_text);
+    std::vector<std::string> lines = split_source_lines(record_->source_text);
     return lines.empty() ? std::string() : lines.back();
 }
 
 int CGraphVector::GetSourceLineCount() const
 {
-    return record_ ? static_cast<int>(source_lines(record_->source_text).size()) : 0;
+    return record_ ? static_cast<int>(split_source_lines(record_->source_text).size()) : 0;
 }
 
 std::string CGraphVector::GetSourceLine(int n) const
 {
     if (!record_ || n < 0)
         return {};
-    std::vector<std::string> lines = source_lines(record_->source_text);
+    std::vector<std::string> lines = split_source_lines(record_->source_text);
     return static_cast<std::size_t>(n) < lines.size() ? lines[static_cast<std::size_t>(n)] : std::string();
 }
 

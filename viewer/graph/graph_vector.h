@@ -160,6 +160,8 @@ private:
 // The name without an index suffix ('#' within its last four characters and
 // all after it).
 std::string without_index_suffix(const std::string& name);
+// The lines of a source text: "\r\n"-separated; a trailing "\r\n" opens no line.
+std::vector<std::string> split_source_lines(const std::string& text);
 // True while the interpreter's memory-saving mode is on: no source texts are
 // recorded or copied between records.
 bool memory_saving_mode();

@@ -442,3 +442,88 @@ TEST(GraphTraceSource, WindowsAreSavedAndRestored)
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Script export
+
+struct ExportFixture {
+    script::ScriptPlot plot;
+    script::ScriptVector x, y;
+    std::unique_ptr<CGraphTrace> trace;
+
+    ExportFixture()
+    {
+        plot.type_name = "tran1";
+        x.name = "frequency";
+        y.name = "v1";
+        for (script::ScriptVector* v : {&x, &y}) {
+            v->plot = &plot;
+            v->length = 2;
+            v->real_data = std::make_shared<script::RealData>(script::RealData{10, 1000});
+            script::vec_set_units_text(v, "volt");
+        }
+        trace = std::make_unique<CGraphTrace>("frequency", &x, "v(out)", &y, 1);
+    }
+    ~ExportFixture()
+    {
+        delete trace->GetVector(0);
+        delete trace->GetVector(1);
+    }
+    std::string run(graph::TraceExportContext context = {"Plot1"}) const { return trace->ExportScript(context); }
+};
+
+TEST(GraphTraceExport, OneSourceLineGivesSetplotAssignmentAndPlot)
+{
+    ExportFixture f;
+    f.y.source_text = "tran1.v1 = tran1.v(out#2) // rc.cir from the lab";
+    f.trace->set_log(0, true);
+    f.trace->SetLimits(0, 1, 3);
+    f.trace->SetLimits(1, -1, 1);
+    EXPECT_EQ(f.run(), "setsource rc.cir\r\n"
+                       "setplot Plot1\r\n"
+                       "tran1.v1 = tran1.v(out)\r\n"
+                       "plot tran1.v1\r\n"
+                       "setscaletype log lin\r\n"
+                       "settracestyle solidln med \r\n"
+                       "setxlimits 10.0 1.00k\r\n"
+                       "setylimits -1.00 1.00");
+}
+
+TEST(GraphTraceExport, SeveralLinesHoldBackRotationsAndAlterations)
+{
+    ExportFixture f;
+    f.y.source_text = "let a = b#branch\r\nrotate a\r\nhalter x\r\nrename p q\r\nlet c[1] = 2\r\nv = V\r\n";
+    f.x.source_text = "let a = b#branch\r\nsetplot tran1\r\n";
+    f.trace->GetVector(1)->SetName("vout", false);
+    f.trace->GetVector(1)->record()->units.reset();
+    const std::string text = f.run({"P", true, 1, 2});
+    EXPECT_EQ(text, "let a = b#branch\r\n"
+                    "setplot tran1\r\n"
+                    "setplot P\r\n"
+                    "plot v(out) frequency\r\n"
+                    "rename v(out) vout\r\n"
+                    "setunits vout volt\r\n"
+                    "rotate a\r\n"
+                    "halter x\r\n"
+                    "rename p q\r\n"
+                    "let c[1] = 2\r\n"
+                    "settracecolor rgb 0 0 0\r\n"
+                    "setscaletype lin lin\r\n"
+                    "settracestyle dashdotln med \r\n" // style (2 + 1) mod 5
+                    "setxlimits 0 0\r\n"
+                    "setylimits 0 0");
+}
+
+TEST(GraphTraceExport, ReferenceTracesPlotTheirTwoSources)
+{
+    ExportFixture f;
+    f.y.source_text = "a = tran1.v(x)\r\n";
+    f.x.source_text = "b = tran2.v(y)\r\n";
+    f.y.flags |= script::VEC_REFERENCE;
+    const std::string text = f.run();
+    EXPECT_EQ(text.substr(0, text.find("setscaletype")), "plotref tran1.v(x) tran2.v(y)\r\n");
+}
+
+} // namespace
