@@ -87,6 +87,26 @@ std::string trace_width_name(int code)
 
 CGraphTrace::CGraphTrace() = default;
 
+CGraphTrace::CGraphTrace(const ImportedPlot& data, int wave, const std::string& y_suffix,
+                         const TraceStyleTables& styles)
+    : data_source(lower(data.title)), date_time(data.date_time), analysis_type(data.analysis_type),
+      plot_name(data.plot_name), cursors_(data.cursors)
+{
+    SetWaveNumber(wave, styles);
+    std::copy(std::begin(data.analysis_a), std::end(data.analysis_a), analysis_a);
+    std::copy(std::begin(data.analysis_b), std::end(data.analysis_b), analysis_b);
+    for (std::size_t i = 0; i < data.columns.size(); ++i)
+        vectors_.push_back(new CGraphVector(data.columns[i], static_cast<int>(i)));
+    if (!y_suffix.empty() && vectors_.size() > 1)
+        vectors_[1]->SetName(vectors_[1]->name() + y_suffix, false);
+    for (int i = 0; i < kAxes && i < static_cast<int>(vectors_.size()); ++i) {
+        axis_min_[i] = vectors_[static_cast<std::size_t>(i)]->minimum();
+        axis_max_[i] = vectors_[static_cast<std::size_t>(i)]->maximum();
+    }
+    axis_log_[0] = !vectors_.empty() && vectors_[0]->log_spaced();
+    place_tag_at_last_point();
+}
+
 CGraphTrace::CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles)
     : vectors_{x, y}
 {
@@ -464,6 +484,17 @@ std::string CGraphTrace::GetSourceComment() const
     const std::size_t from = start + 4;
     const std::size_t end = text.find("\r\n", from);
     return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+void CGraphTrace::SetWindowFromMaster(const CGraphTrace* master, bool on_master_plot)
+{
+    if (master && !on_master_plot) {
+        first_point = master->link_first;
+        point_limit = master->link_limit;
+    } else {
+        first_point = 0;
+        point_limit = INT_MAX;
+    }
 }
 
 void CGraphTrace::SaveWindow()

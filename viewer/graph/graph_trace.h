@@ -43,6 +43,16 @@ TraceStyleTables builtin_style_tables();
 std::string trace_style_name(int code);
 std::string trace_width_name(int code);
 
+// An import filter's plot as it hands it over: header texts and values and
+// one column per vector.
+struct ImportedPlot {
+    std::string title, date_time, analysis_type, plot_name;
+    double analysis_a[3] = {};
+    double analysis_b[2] = {};
+    std::vector<double> cursors;
+    std::vector<ImportedColumn> columns;
+};
+
 // What the script export of a trace needs of its plot area and document.
 struct TraceExportContext {
     std::string plot_area_name;
@@ -58,6 +68,10 @@ public:
     static constexpr int kAxes = 3;
 
     CGraphTrace();
+    // From an import filter's plot: one new graph vector per column (they
+    // belong to the trace's owner); a y suffix is appended to the y name.
+    CGraphTrace(const ImportedPlot& data, int wave, const std::string& y_suffix = {},
+                const TraceStyleTables& styles = builtin_style_tables());
     CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles = builtin_style_tables());
     // Builds the two graph vectors from interpreter records; the cursor
     // positions come from the x record's plot.
@@ -107,6 +121,10 @@ public:
     std::string GetSourceComment() const;
     // The script text that re-creates the trace.
     std::string ExportScript(const TraceExportContext& context) const;
+    // Before drawing: the drawn window of a trace outside the master plot is
+    // the master trace's link window (master: the document's valid master
+    // trace, or null); otherwise the whole trace.
+    void SetWindowFromMaster(const CGraphTrace* master, bool on_master_plot);
     void SaveWindow();
     void RestoreWindow();
 

@@ -527,3 +527,56 @@ TEST(GraphTraceExport, ReferenceTracesPlotTheirTwoSources)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphTraceImport, ImportedPlotGivesVectorsTextsAndLimits)
+{
+    graph::ImportedPlot data;
+    data.title = "RC Filter.CIR";
+    data.date_time = "today";
+    data.analysis_type = "ac";
+    data.plot_name = "ac1";
+    data.analysis_a[2] = 3;
+    data.analysis_b[0] = 4;
+    data.cursors = {1, 1000};
+    ImportedColumn f;
+    f.name = "frequency";
+    f.complex = true;
+    f.complex_values = {{1, 0}, {10, 0}, {1000, 0}};
+    f.minimum = 1;
+    f.maximum = 1000;
+    ImportedColumn v = TraceFixture::column("v(out)", {0.5, 2, 1});
+    data.columns = {f, v};
+    auto* trace = new CGraphTrace(data, 4, " run 2");
+    EXPECT_EQ(trace->data_source, "rc filter.cir");
+    EXPECT_EQ(trace->plot_name, "ac1");
+    EXPECT_EQ(trace->style().colour, 0x000000FFu);
+    EXPECT_EQ(trace->GetVectorName(1), "v(out) run 2");
+    EXPECT_EQ(trace->GetVectorDataName(1), "v(out)");
+    EXPECT_TRUE(trace->IsLog(0));
+    EXPECT_FALSE(trace->IsLog(1));
+    EXPECT_EQ(trace->axis_maximum(0), 1000.0);
+    EXPECT_EQ(trace->axis_minimum(1), 0.5);
+    EXPECT_DOUBLE_EQ(trace->tag_x(), 3.0); // log10 of the last x
+    EXPECT_EQ(trace->tag_y(), 1.0);
+    EXPECT_EQ(trace->cursor_positions().size(), 2u);
+    EXPECT_EQ(trace->analysis_a[2], 3.0);
+    CGraphTrace::DeleteVectors(trace);
+}
+
+TEST(GraphTraceImport, WindowFollowsTheMasterOutsideItsPlot)
+{
+    TraceFixture master({1, 2}, {3, 4});
+    master.trace.link_first = 5;
+    master.trace.link_limit = 7;
+    TraceFixture f({1, 2}, {3, 4});
+    f.trace.SetWindowFromMaster(&master.trace, false);
+    EXPECT_EQ(f.trace.first_point, 5);
+    EXPECT_EQ(f.trace.point_limit, 7);
+    f.trace.SetWindowFromMaster(&master.trace, true);
+    EXPECT_EQ(f.trace.first_point, 0);
+    EXPECT_EQ(f.trace.point_limit, INT_MAX);
+}
+
+} // namespace
