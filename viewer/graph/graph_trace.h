@@ -1,0 +1,187 @@
+// A graph trace: one curve of a plot area, an x and a y graph vector with the
+// style it is drawn with, the limits of its axes, the texts that tell where
+// its data came from and its wave number.
+//
+// A trace refers to its graph vectors but does not own them: copies may share
+// them, and the plot area that holds the trace owns them (DeleteVectors frees
+// them with a trace that owns its vectors alone). The undo copy belongs to
+// whoever takes it.
+#pragma once
+
+#include "platform/archive.h"
+#include "platform/runtime_class.h"
+#include "viewer/graph/graph_vector.h"
+
+#include <climits>
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graph {
+
+// The five style values of one wave number.
+struct TraceStyle {
+    std::uint32_t colour = 0; // COLORREF 0x00BBGGRR
+    int line_style = 0;
+    int width = 1;
+    bool add_line = false;
+    bool alternate = false;
+};
+
+// The document's default styles, one entry per wave number modulo their count.
+struct TraceStyleTables {
+    std::vector<TraceStyle> entries;
+    // The style of wave number n (numbers below 1 count as 1).
+    TraceStyle for_wave(int n) const;
+};
+// The tables used until the preferences give others.
+TraceStyleTables builtin_style_tables();
+
+// Names of the line style and width codes ("" for other codes).
+std::string trace_style_name(int code);
+std::string trace_width_name(int code);
+
+// An import filter's plot as it hands it over: header texts and values and
+// one column per vector.
+struct ImportedPlot {
+    std::string title, date_time, analysis_type, plot_name;
+    double analysis_a[3] = {};
+    double analysis_b[2] = {};
+    std::vector<double> cursors;
+    std::vector<ImportedColumn> columns;
+};
+
+// What the script export of a trace needs of its plot area and document.
+struct TraceExportContext {
+    std::string plot_area_name;
+    // The document is updating traces from new simulation data.
+    bool updating = false;
+    int update_mode = 0;
+    int update_count = 0;
+};
+
+class CGraphTrace : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(CGraphTrace)
+public:
+    static constexpr int kAxes = 3;
+
+    CGraphTrace();
+    // From an import filter's plot: one new graph vector per column (they
+    // belong to the trace's owner); a y suffix is appended to the y name.
+    CGraphTrace(const ImportedPlot& data, int wave, const std::string& y_suffix = {},
+                const TraceStyleTables& styles = builtin_style_tables());
+    CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles = builtin_style_tables());
+    // Builds the two graph vectors from interpreter records; the cursor
+    // positions come from the x record's plot.
+    CGraphTrace(const std::string& x_name, script::ScriptVector* x, const std::string& y_name,
+                script::ScriptVector* y, int wave, const TraceStyleTables& styles = builtin_style_tables());
+    // A copy; deep copies every distinct graph vector (those copies belong to
+    // the new trace), else the vectors are shared.
+    CGraphTrace(const CGraphTrace& other, bool deep, bool reset_links);
+    ~CGraphTrace() override = default;
+    CGraphTrace(const CGraphTrace&) = delete;
+    CGraphTrace& operator=(const CGraphTrace&) = delete;
+
+    void serialize(platform::Archive& ar) override;
+    virtual std::string GetUnitsText(int axis, bool with_prefix) const;
+    virtual void TakeUndoCopy(int kind);
+    virtual CGraphVector* GetVector(int index) const;
+    virtual script::ScriptVector* GetDvec(int index) const;
+    virtual bool IsLog(int axis) const;
+    virtual double GetValue(int axis, int index, bool display) const;
+    virtual double GetImagValue(int axis, int index, bool display) const;
+    virtual std::string GetVectorName(int index) const;
+    virtual std::string GetVectorDataName(int index) const;
+    virtual int GetLength(int index) const;
+    virtual double GetDataMin(int axis, bool display) const;
+    virtual double GetDataMax(int axis, bool display) const;
+    virtual bool IsNonPositive(int index) const;
+    virtual bool IsMonotonic(int index) const;
+    virtual int GetMajorDivisions(int axis) const;
+    virtual void SetLimits(int axis, double minimum, double maximum);
+    virtual const script::ScriptUnits* GetUnits(int axis) const;
+    virtual std::string GetScaleKey(int axis) const;
+    virtual double ValueAt(double x, bool raw) const;
+
+    void SetWaveNumber(int wave, const TraceStyleTables& styles = builtin_style_tables());
+    bool SetAxisData(int index, const std::string& name, CGraphVector::RealBuffer real,
+                     CGraphVector::ComplexBuffer complex, std::int32_t length, script::ScriptVector* record);
+    bool AppendData(const std::vector<ImportedColumn>& columns);
+    // Deletes each distinct graph vector once, then the trace.
+    static void DeleteVectors(CGraphTrace* trace);
+    // A copy (links kept), or null after "Not enough memory to duplicate trace.".
+    CGraphTrace* Duplicate(bool deep) const;
+    void SwapWith(CGraphTrace& other);
+    bool IsSameTrace(const CGraphTrace& other, bool ignore_suffix) const;
+    // pending_plot_name: the document's pending plot name (empty: none).
+    void UpdateSourceText(int axis, const std::string& pending_plot_name);
+    bool MatchesScaleKey(int axis, const std::string& key) const;
+    std::string GetSourceComment() const;
+    // The script text that re-creates the trace.
+    std::string ExportScript(const TraceExportContext& context) const;
+    // Before drawing: the drawn window of a trace outside the master plot is
+    // the master trace's link window (master: the document's valid master
+    // trace, or null); otherwise the whole trace.
+    void SetWindowFromMaster(const CGraphTrace* master, bool on_master_plot);
+    void SaveWindow();
+    void RestoreWindow();
+
+    // Plain fields.
+    const std::vector<CGraphVector*>& vectors() const { return vectors_; }
+    std::vector<double>& cursor_positions() { return cursors_; }
+    const TraceStyle& style() const { return style_; }
+    void set_style(const TraceStyle& style) { style_ = style; }
+    int wave_number() const { return wave_number_; }
+    bool selected() const { return selected_; }
+    void set_selected(bool on) { selected_ = on; }
+    bool visible() const { return visible_; }
+    void set_visible(bool on) { visible_ = on; }
+    platform::Object* plot() const { return plot_; }
+    void set_plot(platform::Object* plot) { plot_ = plot; }
+    void set_log(int axis, bool on);
+    double axis_minimum(int axis) const { return valid_axis(axis) ? axis_min_[axis] : 0; }
+    double axis_maximum(int axis) const { return valid_axis(axis) ? axis_max_[axis] : 0; }
+    double tag_x() const { return tag_x_; }
+    double tag_y() const { return tag_y_; }
+    std::string data_source, date_time, analysis_type, plot_name;
+    double analysis_a[3] = {};
+    double analysis_b[2] = {};
+    int first_point = 0, point_limit = INT_MAX, link_first = 0, link_limit = INT_MAX;
+    int origin[2] = {}, size[2] = {};
+    int drawn_bounds[4] = {};
+    double drawn_tag_x = DBL_MAX, drawn_tag_y = DBL_MAX;
+    CGraphTrace* undo_copy() const { return undo_copy_.get(); }
+    // Hands the undo copy to the caller.
+    std::unique_ptr<CGraphTrace> release_undo_copy();
+    int undo_kind() const { return undo_kind_; }
+
+private:
+    static bool valid_axis(int axis) { return axis >= 0 && axis < kAxes; }
+    void place_tag_at_last_point();
+    double display(int axis, double value, bool display_values) const;
+    void store(platform::Archive& ar);
+    void load(platform::Archive& ar);
+    void load_vectors(platform::Archive& ar);
+    void serialize_document_part(platform::Archive& ar);
+    void serialize_axes(platform::Archive& ar);
+
+    std::vector<CGraphVector*> vectors_;
+    std::vector<double> cursors_;
+    TraceStyle style_;
+    int saved_window_[4] = {0, INT_MAX, 0, INT_MAX};
+    platform::Object* plot_ = nullptr;
+    double axis_min_[kAxes] = {};
+    double axis_max_[kAxes] = {};
+    bool axis_log_[kAxes] = {};
+    int wave_number_ = 0;
+    bool selected_ = false;
+    bool visible_ = true;
+    double tag_x_ = DBL_MAX, tag_y_ = DBL_MAX;
+    // Held until the undo machinery takes it; freed with the trace otherwise.
+    std::unique_ptr<CGraphTrace> undo_copy_;
+    int undo_kind_ = 0;
+};
+
+} // namespace graph

@@ -1,0 +1,680 @@
+#include "viewer/graph/graph_vector.h"
+
+#include "viewer/graph/graph_archive.h"
+#include "viewer/graph/vector_units.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace graph {
+
+KORVALEN_IMPLEMENT_SERIAL(CGraphVector, platform::Object, 0)
+
+using script::ScriptVector;
+using script::VEC_COMPLEX;
+using script::VEC_DETACHED;
+using script::VEC_PERMANENT;
+using script::VEC_REAL;
+using script::VEC_REFERENCE;
+
+namespace {
+
+// True when the record is entered in its plot's vector list (the plot owns it).
+bool held_by_plot(const ScriptVector* record)
+{
+    if (!record->plot)
+        return false;
+    for (const ScriptVector* v = record->plot->vectors; v; v = v->next)
+        if (v == record)
+            return true;
+    return false;
+}
+
+std::int32_t held_points(std::int32_t length, std::size_t size)
+{
+    return static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), size));
+}
+
+// The value buffers of an archive or an import, allocated before they are
+// filled; a failed allocation fails the load instead of ending the program.
+template <class Buffer>
+std::shared_ptr<Buffer> new_buffer(std::int32_t length)
+{
+    try {
+        return std::make_shared<Buffer>(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                     "not enough memory for " + std::to_string(length) + " points");
+    }
+}
+
+bool same_data_names(const std::string& a, const std::string& b)
+{
+    std::size_t k = a.find('_');
+    if (k != std::string::npos && k > 0)
+        return b.size() > k && b[k] == '_' && a.compare(0, k, b, 0, k) == 0;
+    std::string sa = without_index_suffix(a);
+    std::string sb = without_index_suffix(b);
+    return sa.size() == sb.size() && strcasecmp(sa.c_str(), sb.c_str()) == 0;
+}
+
+// Point-wise equality of two sets of buffers of the same length and kind.
+bool same_points(const CGraphVector::RealBuffer& ra, const CGraphVector::ComplexBuffer& ca,
+                 const CGraphVector::RealBuffer& rb, const CGraphVector::ComplexBuffer& cb,
+                 std::int32_t length)
+{
+    if (ca || cb) {
+        if (!ca || !cb || held_points(length, ca->size()) != length || held_points(length, cb->size()) != length)
+            return false;
+        return std::equal(ca->begin(), ca->begin() + length, cb->begin());
+    }
+    std::size_t na = ra ? ra->size() : 0;
+    std::size_t nb = rb ? rb->size() : 0;
+    if (held_points(length, na) != length || held_points(length, nb) != length)
+        return false;
+    return length == 0 || std::equal(ra->begin(), ra->begin() + length, rb->begin());
+}
+
+} // namespace
+
+bool memory_saving_mode()
+{
+    return script::active_script_context() && script::settings().useminmem;
+}
+
+std::vector<std::string> split_source_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string without_index_suffix(const std::string& name)
+{
+    std::size_t from = name.size() > 4 ? name.size() - 4 : 0;
+    std::size_t hash = name.find('#', from);
+    return hash == std::string::npos ? name : name.substr(0, hash);
+}
+
+double unwrap_phase(double raw, double previous)
+{
+    double d = raw - previous;
+    if (d > 180)
+        return raw - 360;
+    if (d < -180)
+        return raw + 360;
+    return raw;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CGraphVector::CGraphVector()
+{
+    make_private_record();
+}
+
+CGraphVector::CGraphVector(const ImportedColumn& column, int index)
+    : name_(column.name), data_name_(column.name), complex_(column.complex), length_(column.length()),
+      minimum_(column.minimum), maximum_(column.maximum), index_(index)
+{
+    make_private_record();
+    set_units_of_kind(*record_, column.unit_kind);
+    fill_units_text();
+    if (complex_) {
+        complex_data_ = std::make_shared<script::ComplexData>(column.complex_values.begin(),
+                                                              column.complex_values.end());
+    } else {
+        real_data_ = std::make_shared<script::RealData>(column.real.begin(), column.real.end());
+        if (column.unit_kind == kUnitKindDegrees)
+            for (std::size_t i = 1; i < real_data_->size(); ++i)
+                (*real_data_)[i] = unwrap_phase((*real_data_)[i], (*real_data_)[i - 1]);
+    }
+    log_spaced_ = length_ > 1 && complex_;
+    non_positive_ = length_ == 0;
+    increasing_ = true;
+}
+
+CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
+    : platform::Object(), name_(other.name_), data_name_(other.data_name_), complex_(other.complex_),
+      length_(other.length_), minimum_(other.minimum_), maximum_(other.maximum_),
+      imaginary_minimum_(other.imaginary_minimum_), imaginary_maximum_(other.imaginary_maximum_),
+      log_spaced_(other.log_spaced_), non_positive_(other.non_positive_), increasing_(other.increasing_),
+      non_monotonic_(other.non_monotonic_), index_(other.index_), implicit_x_(other.implicit_x_)
+{
+    if (other.real_data_)
+        real_data_ = std::make_shared<script::RealData>(*other.real_data_);
+    if (other.complex_data_)
+        complex_data_ = std::make_shared<script::ComplexData>(*other.complex_data_);
+    make_private_record();
+    const ScriptVector& from = *other.record_;
+    record_->name = from.name;
+    record_->flags = static_cast<std::uint16_t>(from.flags | VEC_DETACHED);
+    record_->real_data = real_data_;
+    record_->complex_data = complex_data_;
+    record_->length = length_;
+    if (!reset_links) {
+        record_->plot = from.plot;
+        record_->next = from.next;
+    }
+    if (from.units)
+        record_->units = std::make_unique<script::ScriptUnits>(*from.units);
+    fill_units_text();
+}
+
+CGraphVector::CGraphVector(const std::string& name, ScriptVector* record, int index)
+    : name_(name), data_name_(name), index_(index)
+{
+    if (!record) {
+        make_private_record();
+    } else {
+        record_ = record;
+        take_record_buffers();
+    }
+    fill_units_text();
+    complex_ = complex_data_ != nullptr;
+    log_spaced_ = length_ > 1 && complex_;
+    non_positive_ = length_ <= 0;
+    increasing_ = true;
+    ComputeLimits();
+}
+
+CGraphVector::~CGraphVector()
+{
+    release_record();
+}
+
+void CGraphVector::make_private_record()
+{
+    own_record_ = std::make_unique<ScriptVector>();
+    own_record_->flags = VEC_DETACHED;
+    record_ = own_record_.get();
+}
+
+void CGraphVector::release_record()
+{
+    if (own_record_ && held_by_plot(own_record_.get()))
+        static_cast<void>(own_record_.release());
+    if (own_record_) {
+        own_record_.reset();
+    } else if (record_) {
+        record_->flags = static_cast<std::uint16_t>(record_->flags & ~VEC_PERMANENT);
+        record_->graph_link = 0;
+    }
+    record_ = nullptr;
+}
+
+void CGraphVector::fill_units_text()
+{
+    if (units_text_.empty())
+        units_text_ = GetUnitsText();
+}
+
+void CGraphVector::take_record_buffers()
+{
+    real_data_ = record_->real_data;
+    complex_data_ = record_->complex_data;
+    length_ = record_->length;
+}
+
+std::int32_t CGraphVector::point_count() const
+{
+    if (complex_)
+        return complex_data_ ? held_points(length_, complex_data_->size()) : 0;
+    return real_data_ ? held_points(length_, real_data_->size()) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Limits and data
+
+void CGraphVector::ComputeLimits()
+{
+    const std::int32_t n = point_count();
+    non_positive_ = n <= 0;
+    minimum_ = DBL_MAX;
+    maximum_ = -DBL_MAX;
+    imaginary_minimum_ = complex_ ? DBL_MAX : 0;
+    imaginary_maximum_ = complex_ ? -DBL_MAX : 0;
+    // Both shapes are judged afresh from the data in hand, so that new data
+    // can clear what old data set.
+    log_spaced_ = complex_ && n > 1;
+    bool rise = false, fall = false;
+    double previous = 0, previous_step = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double v = GetValueAt(i);
+        minimum_ = std::min(minimum_, v);
+        maximum_ = std::max(maximum_, v);
+        if (complex_) {
+            const double im = (*complex_data_)[static_cast<std::size_t>(i)].imag();
+            imaginary_minimum_ = std::min(imaginary_minimum_, im);
+            imaginary_maximum_ = std::max(imaginary_maximum_, im);
+        }
+        if (minimum_ <= 0) {
+            non_positive_ = true;
+            log_spaced_ = false;
+        }
+        if (i >= 1) {
+            fall = fall || v < previous;
+            rise = rise || v > previous;
+            const double step = v - previous;
+            if (log_spaced_ && i > 1 && !(step > previous_step))
+                log_spaced_ = false;
+            previous_step = step;
+        }
+        previous = v;
+    }
+    non_monotonic_ = rise == fall;
+    increasing_ = rise && !non_monotonic_;
+}
+
+void CGraphVector::Refresh()
+{
+    if (record_->length != 0) {
+        take_record_buffers();
+        complex_ = complex_data_ != nullptr;
+    }
+    ComputeLimits();
+}
+
+bool CGraphVector::Append(const ImportedColumn& column)
+{
+    if (column.complex != complex_)
+        return false;
+    const std::int32_t old_length = point_count();
+    if (complex_) {
+        if (!complex_data_)
+            complex_data_ = std::make_shared<script::ComplexData>();
+        complex_data_->resize(static_cast<std::size_t>(old_length));
+        complex_data_->insert(complex_data_->end(), column.complex_values.begin(), column.complex_values.end());
+    } else {
+        if (!real_data_)
+            real_data_ = std::make_shared<script::RealData>();
+        script::RealData& data = *real_data_;
+        data.resize(static_cast<std::size_t>(old_length));
+        const bool degrees = units_text_ == "degrees" || units_are_degrees(GetUnits());
+        for (double raw : column.real)
+            data.push_back(degrees && !data.empty() ? unwrap_phase(raw, data.back()) : raw);
+    }
+    length_ = old_length + column.length();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+void CGraphVector::AttachVector(ScriptVector* record)
+{
+    // A null record would leave the graph vector without one: nothing happens.
+    if (record == record_ || !record)
+        return;
+    if (!record_->source_text.empty() && record->source_text.empty() && !memory_saving_mode())
+        record->source_text = record_->source_text;
+    if (!script::vec_get_units_text(record_).empty() && script::vec_get_units_text(record).empty())
+        record->units = std::move(record_->units);
+    release_record();
+    record_ = record;
+    fill_units_text();
+    Refresh();
+}
+
+void CGraphVector::SetData(const std::string& name, RealBuffer real, ComplexBuffer complex, std::int32_t length,
+                           ScriptVector* record)
+{
+    if (record == record_ || !record)
+        return;
+    const bool real_missing = real == nullptr;
+    if (IsOrphan()) {
+        if (record->source_text.empty() && !memory_saving_mode())
+            record->source_text = record_->source_text;
+        release_record();
+        record_ = record;
+        minimum_ = record->min_value;
+        maximum_ = record->max_value;
+        if (name_ != name)
+            name_ = name;
+        real_data_ = std::move(real);
+        complex_data_ = std::move(complex);
+        length_ = length;
+    } else {
+        release_record();
+        record_ = record;
+        take_record_buffers();
+    }
+    complex_ = real_missing;
+    ComputeLimits();
+}
+
+void CGraphVector::Relink(ScriptVector* record)
+{
+    if (record == record_ || !record)
+        return;
+    SetData(record->name, record->real_data, record->complex_data, record->length, record);
+}
+
+void CGraphVector::StoreToVector(bool mark)
+{
+    record_->real_data = real_data_;
+    record_->complex_data = complex_data_;
+    record_->length = point_count();
+    if (!mark)
+        return;
+    record_->flags = static_cast<std::uint16_t>(record_->flags | VEC_PERMANENT |
+                                                (complex_ ? VEC_COMPLEX : VEC_REAL));
+    if (record_->plot)
+        record_->flags = static_cast<std::uint16_t>(record_->flags & ~VEC_DETACHED);
+    if (record_->name.empty())
+        record_->name = name_;
+}
+
+bool CGraphVector::MakePermanent()
+{
+    if (!(record_->flags & VEC_DETACHED))
+        return false;
+    record_->flags = static_cast<std::uint16_t>((record_->flags & ~VEC_DETACHED) | VEC_PERMANENT);
+    return true;
+}
+
+bool CGraphVector::MarkOrphan()
+{
+    if (record_->flags & VEC_DETACHED)
+        return false;
+    record_->flags = static_cast<std::uint16_t>(record_->flags | VEC_DETACHED);
+    return true;
+}
+
+bool CGraphVector::IsValid() const
+{
+    return record_ && !(record_->flags & VEC_DETACHED);
+}
+
+bool CGraphVector::IsLive() const
+{
+    return record_ && record_->plot && (record_->flags & ~VEC_DETACHED) != 0;
+}
+
+bool CGraphVector::IsOrphan() const
+{
+    return record_ && ((record_->flags & VEC_DETACHED) || !record_->plot);
+}
+
+bool CGraphVector::IsReference() const
+{
+    return record_ && (record_->flags & VEC_REFERENCE);
+}
+
+// ---------------------------------------------------------------------------
+// Comparisons
+
+bool CGraphVector::IsEqual(const CGraphVector& other, bool compare_index) const
+{
+    if (compare_index && index_ != other.index_)
+        return false;
+    if (real_data_ == other.real_data_ && complex_data_ == other.complex_data_)
+        return true;
+    if (length_ != other.length_ || IsComplex() != other.IsComplex())
+        return false;
+    return same_points(real_data_, complex_data_, other.real_data_, other.complex_data_, length_);
+}
+
+bool CGraphVector::HasSameData(const ScriptVector& record) const
+{
+    if (record.real_data == real_data_ && record.complex_data == complex_data_)
+        return true;
+    if (record.length != length_ || (record.complex_data != nullptr) != IsComplex())
+        return false;
+    return same_points(real_data_, complex_data_, record.real_data, record.complex_data, length_);
+}
+
+bool CGraphVector::IsCompatible(const CGraphVector& other, bool match_names) const
+{
+    if (!record_ || !other.record_ || !units_same(GetUnits(), other.GetUnits()))
+        return false;
+    return !match_names || same_data_names(data_name_, other.data_name_);
+}
+
+// ---------------------------------------------------------------------------
+// Names, units and source text
+
+void CGraphVector::SetName(const std::string& name, bool rename_record)
+{
+    name_ = name;
+    if (rename_record)
+        record_->name = name;
+}
+
+const script::ScriptUnits* CGraphVector::GetUnits() const
+{
+    return record_ ? record_->units.get() : nullptr;
+}
+
+std::string CGraphVector::GetUnitsText() const
+{
+    return script::vec_get_units_text(record_);
+}
+
+std::string CGraphVector::GetSourceText() const
+{
+    if (!record_)
+        return {};
+    std::vector<std::string> lines = split_source_lines(record_->source_text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+int CGraphVector::GetSourceLineCount() const
+{
+    return record_ ? static_cast<int>(split_source_lines(record_->source_text).size()) : 0;
+}
+
+std::string CGraphVector::GetSourceLine(int n) const
+{
+    if (!record_ || n < 0)
+        return {};
+    std::vector<std::string> lines = split_source_lines(record_->source_text);
+    return static_cast<std::size_t>(n) < lines.size() ? lines[static_cast<std::size_t>(n)] : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+double CGraphVector::GetValueAt(int i) const
+{
+    if (i < 0 || i >= point_count())
+        return 0;
+    const std::size_t at = static_cast<std::size_t>(i);
+    return complex_ ? (*complex_data_)[at].real() : (*real_data_)[at];
+}
+
+double CGraphVector::GetImaginary(int i) const
+{
+    if (!complex_ || i < 0 || i >= point_count())
+        return 0;
+    return (*complex_data_)[static_cast<std::size_t>(i)].imag();
+}
+
+double CGraphVector::GetRealMin() const
+{
+    double low = DBL_MAX;
+    for (std::int32_t i = 0, n = point_count(); i < n; ++i)
+        low = std::min(low, GetValueAt(i));
+    return low;
+}
+
+double CGraphVector::GetRealMax() const
+{
+    double high = -DBL_MAX;
+    for (std::int32_t i = 0, n = point_count(); i < n; ++i)
+        high = std::max(high, GetValueAt(i));
+    return high;
+}
+
+double CGraphVector::GetMean() const
+{
+    const std::int32_t n = point_count();
+    if (n == 0)
+        return 0;
+    double sum = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        sum += GetValueAt(i);
+    return sum / n;
+}
+
+int CGraphVector::CountInRange(double low, double high) const
+{
+    int count = 0;
+    for (std::int32_t i = 0, n = point_count(); i < n; ++i) {
+        const double v = GetValueAt(i);
+        if (v >= low)
+            ++count;
+        if (v > high)
+            break;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Exchanges between two traces
+
+void CGraphVector::swap_shape(CGraphVector& other)
+{
+    std::swap(name_, other.name_);
+    std::swap(data_name_, other.data_name_);
+    std::swap(complex_, other.complex_);
+    std::swap(real_data_, other.real_data_);
+    std::swap(complex_data_, other.complex_data_);
+    std::swap(length_, other.length_);
+    std::swap(minimum_, other.minimum_);
+    std::swap(maximum_, other.maximum_);
+    std::swap(log_spaced_, other.log_spaced_);
+    std::swap(non_positive_, other.non_positive_);
+    std::swap(increasing_, other.increasing_);
+    std::swap(index_, other.index_);
+}
+
+void CGraphVector::SwapContents(CGraphVector& other)
+{
+    swap_shape(other);
+    ScriptVector& a = *record_;
+    ScriptVector& b = *other.record_;
+    std::swap(a.name, b.name);
+    std::swap(a.flags, b.flags);
+    std::swap(a.real_data, b.real_data);
+    std::swap(a.complex_data, b.complex_data);
+    std::swap(a.length, b.length);
+    std::swap(a.units, b.units);
+}
+
+void CGraphVector::SwapLinks(CGraphVector& other)
+{
+    swap_shape(other);
+    std::swap(record_, other.record_);
+    std::swap(own_record_, other.own_record_);
+}
+
+// ---------------------------------------------------------------------------
+// Archive
+
+void CGraphVector::serialize(platform::Archive& ar)
+{
+    if (ar.isStoring())
+        store(ar);
+    else
+        load(ar);
+}
+
+void CGraphVector::store(platform::Archive& ar) const
+{
+    const std::int32_t n = point_count();
+    ar << n;
+    ar.writeBool(complex_);
+    for (std::int32_t i = 0; i < n; ++i) {
+        ar << GetValueAt(i);
+        if (complex_)
+            ar << GetImaginary(i);
+    }
+    ar << name_ << data_name_ << minimum_ << maximum_;
+    ar.writeBool(log_spaced_);
+    ar.writeBool(non_positive_);
+    if (archive_file_version(ar) >= 2)
+        ar.writeBool(increasing_);
+    ar << static_cast<std::int32_t>(index_);
+    write_units_object(ar, GetUnits());
+    const std::string& text = record_->source_text;
+    ar << static_cast<std::int32_t>(text.size());
+    if (!text.empty())
+        ar.write(text.c_str(), text.size() + 1);
+}
+
+void CGraphVector::load(platform::Archive& ar)
+{
+    load_values(ar);
+    name_ = ar.readString();
+    data_name_ = ar.readString();
+    ar >> minimum_ >> maximum_;
+    log_spaced_ = ar.readBool();
+    non_positive_ = ar.readBool();
+    increasing_ = archive_file_version(ar) >= 2 && ar.readBool();
+    std::int32_t index = 0;
+    ar >> index;
+    index_ = index;
+    record_->units = read_units_object(ar);
+    load_source_text(ar);
+    if (complex_)
+        ComputeLimits();
+}
+
+void CGraphVector::load_values(platform::Archive& ar)
+{
+    std::int32_t length = 0;
+    ar >> length;
+    complex_ = ar.readBool();
+    if (length < 0)
+        throw platform::ArchiveError(platform::ArchiveCause::Generic, "negative vector length");
+    require_bytes(ar, static_cast<std::uint64_t>(length) * (complex_ ? 16 : 8), "vector values");
+    real_data_.reset();
+    complex_data_.reset();
+    if (complex_) {
+        auto data = new_buffer<script::ComplexData>(length);
+        for (script::cplx& c : *data) {
+            double re = 0, im = 0;
+            ar >> re >> im;
+            c = {re, im};
+        }
+        complex_data_ = std::move(data);
+    } else {
+        auto data = new_buffer<script::RealData>(length);
+        for (double& v : *data)
+            ar >> v;
+        real_data_ = std::move(data);
+    }
+    length_ = length;
+}
+
+void CGraphVector::load_source_text(platform::Archive& ar)
+{
+    std::int32_t n = 0;
+    ar >> n;
+    if (n < 0)
+        throw platform::ArchiveError(platform::ArchiveCause::Generic, "negative source text length");
+    if (n == 0)
+        return;
+    require_bytes(ar, static_cast<std::uint64_t>(n) + 1, "source text");
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    ar.readExact(text.data(), text.size());
+    // The stored text ends at its first zero byte, at the latest at its length.
+    text.resize(std::min(text.find('\0'), static_cast<std::size_t>(n)));
+    record_->source_text = std::move(text);
+}
+
+} // namespace graph

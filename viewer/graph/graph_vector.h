@@ -1,0 +1,172 @@
+// A graph vector: the graph side of one column of waveform data (the x or y
+// values of a trace), with cached limits and shape flags and a link to the
+// interpreter record that the command interpreter knows under the same name.
+//
+// The link has two modes, told apart by the record's orphan flag:
+// - linked: the record belongs to an interpreter plot, which owns it; the
+//   graph vector shares the record's value buffers;
+// - orphan: the graph vector owns a private record that is in no plot and
+//   carries the name, units and source text; the value buffers are the graph
+//   vector's.
+// The record pointer is never null.
+#pragma once
+
+#include "platform/archive.h"
+#include "platform/runtime_class.h"
+#include "viewer/script/script.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graph {
+
+// A column of waveform data as an import filter hands it over: the values
+// are the real ones, or the complex ones when complex is set.
+struct ImportedColumn {
+    std::string name;
+    int unit_kind = 0;
+    bool complex = false;
+    std::vector<double> real;
+    std::vector<script::cplx> complex_values;
+    double minimum = 0;
+    double maximum = 0;
+
+    std::int32_t length() const
+    {
+        return static_cast<std::int32_t>(complex ? complex_values.size() : real.size());
+    }
+};
+
+class CGraphVector : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(CGraphVector)
+public:
+    using RealBuffer = std::shared_ptr<script::RealData>;
+    using ComplexBuffer = std::shared_ptr<script::ComplexData>;
+
+    // Empty, index -1, with a fresh private record.
+    CGraphVector();
+    // From an import filter's column, as vector `index` of a trace.
+    CGraphVector(const ImportedColumn& column, int index);
+    // A copy with its own buffers and a private record; reset_links drops the
+    // record's plot and next-vector links.
+    CGraphVector(const CGraphVector& other, bool reset_links);
+    // Linked to an interpreter record (a private record when it is null).
+    CGraphVector(const std::string& name, script::ScriptVector* record, int index);
+    ~CGraphVector() override;
+    CGraphVector(const CGraphVector&) = delete;
+    CGraphVector& operator=(const CGraphVector&) = delete;
+
+    void ComputeLimits();
+    void Refresh();
+    bool Append(const ImportedColumn& column);
+    void AttachVector(script::ScriptVector* record);
+    void SetData(const std::string& name, RealBuffer real, ComplexBuffer complex, std::int32_t length,
+                 script::ScriptVector* record);
+    void Relink(script::ScriptVector* record);
+    void StoreToVector(bool mark);
+    bool MakePermanent();
+    bool MarkOrphan();
+
+    bool IsValid() const;
+    bool IsLive() const;
+    bool IsOrphan() const;
+    bool IsReference() const;
+    bool IsComplex() const { return complex_data_ != nullptr; }
+    bool IsEqual(const CGraphVector& other, bool compare_index) const;
+    bool HasSameData(const script::ScriptVector& record) const;
+    bool IsCompatible(const CGraphVector& other, bool match_names) const;
+
+    void SetName(const std::string& name, bool rename_record);
+    const script::ScriptUnits* GetUnits() const;
+    std::string GetUnitsText() const;
+    std::string GetSourceText() const;
+    int GetSourceLineCount() const;
+    std::string GetSourceLine(int n) const;
+
+    double GetRealMin() const;
+    double GetRealMax() const;
+    double GetMean() const;
+    int CountInRange(double low, double high) const;
+    double GetValueAt(int i) const;
+    double GetImaginary(int i) const;
+
+    void SwapContents(CGraphVector& other);
+    void SwapLinks(CGraphVector& other);
+
+    void serialize(platform::Archive& ar) override;
+
+    // Plain fields.
+    const std::string& name() const { return name_; }
+    const std::string& data_name() const { return data_name_; }
+    const std::string& units_text() const { return units_text_; }
+    bool complex() const { return complex_; }
+    std::int32_t length() const { return length_; }
+    // The points that the buffer really holds (at most length()).
+    std::int32_t point_count() const;
+    const RealBuffer& real_data() const { return real_data_; }
+    const ComplexBuffer& complex_data() const { return complex_data_; }
+    double minimum() const { return minimum_; }
+    double maximum() const { return maximum_; }
+    double imaginary_minimum() const { return imaginary_minimum_; }
+    double imaginary_maximum() const { return imaginary_maximum_; }
+    bool log_spaced() const { return log_spaced_; }
+    bool non_positive() const { return non_positive_; }
+    bool increasing() const { return increasing_; }
+    bool non_monotonic() const { return non_monotonic_; }
+    script::ScriptVector* record() const { return record_; }
+    int index() const { return index_; }
+    void set_index(int index) { index_ = index; }
+    bool implicit_x() const { return implicit_x_; }
+    void set_implicit_x(bool on) { implicit_x_ = on; }
+    void set_data_name(const std::string& name) { data_name_ = name; }
+
+private:
+    void make_private_record();
+    // Lets go of the record: frees it when it is this vector's own and in no
+    // plot, else drops its permanent flag and graph link.
+    void release_record();
+    void fill_units_text();
+    void take_record_buffers();
+    void swap_shape(CGraphVector& other);
+    void store(platform::Archive& ar) const;
+    void load(platform::Archive& ar);
+    void load_values(platform::Archive& ar);
+    void load_source_text(platform::Archive& ar);
+
+    std::string name_;
+    std::string data_name_;
+    std::string units_text_;
+    bool complex_ = false;
+    RealBuffer real_data_;
+    ComplexBuffer complex_data_;
+    std::int32_t length_ = 0;
+    double minimum_ = 0;
+    double maximum_ = 0;
+    double imaginary_minimum_ = 0;
+    double imaginary_maximum_ = 0;
+    bool log_spaced_ = false;
+    bool non_positive_ = false;
+    bool increasing_ = false;
+    bool non_monotonic_ = false;
+    script::ScriptVector* record_ = nullptr;
+    // The record while this vector owns it (an orphan that no plot holds).
+    std::unique_ptr<script::ScriptVector> own_record_;
+    int index_ = -1;
+    bool implicit_x_ = false;
+};
+
+// The name without an index suffix ('#' within its last four characters and
+// all after it).
+std::string without_index_suffix(const std::string& name);
+// The lines of a source text: "\r\n"-separated; a trailing "\r\n" opens no line.
+std::vector<std::string> split_source_lines(const std::string& text);
+// True while the interpreter's memory-saving mode is on: no source texts are
+// recorded or copied between records.
+bool memory_saving_mode();
+
+// Phase unwrapping of one value against the value stored before it.
+double unwrap_phase(double raw, double previous);
+
+} // namespace graph

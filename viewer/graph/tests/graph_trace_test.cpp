@@ -1,0 +1,583 @@
+#include "viewer/graph/graph_archive.h"
+#include "viewer/graph/tests/interpreter_environment.h"
+#include "viewer/graph/graph_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using graph::CGraphTrace;
+using graph::CGraphVector;
+using graph::ImportedColumn;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Archive bytes written by hand, field by field.
+struct B {
+    Bytes b;
+    B& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
+    B& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+    B& i32(std::int32_t v)
+    {
+        auto u = static_cast<std::uint32_t>(v);
+        return u16(u & 0xFFFF).u16(u >> 16);
+    }
+    B& f64(double v)
+    {
+        auto u = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i)
+            u8(static_cast<unsigned>((u >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    B& raw(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+    B& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
+    // A real graph vector of two points without units or source text.
+    // (The increasing flag is stored from version 2 on.)
+    B& vector(std::string_view name, double a, double c, std::int32_t index, int version)
+    {
+        i32(2).i32(0).f64(a).f64(c).text(name).text(name).f64(std::min(a, c)).f64(std::max(a, c));
+        i32(0).i32(0);
+        if (version >= 2)
+            i32(a < c ? 1 : 0);
+        return i32(index).u16(0).i32(0);
+    }
+};
+
+struct Layout {
+    int version = 4;
+    int mode = graph::kArchiveDocument;
+    bool same_vector_twice = false;
+};
+
+// A trace of wave 2 showing y = 3, 4 over x = 1, 2, laid out as stored.
+Bytes trace_fixture(const Layout& l)
+{
+    B b;
+    b.u16(2).u16(0xFFFF).u16(0).u16(12).raw("CGraphVector").vector("time", 1, 2, 0, l.version);
+    if (l.same_vector_twice)
+        b.u16(2); // the object with index 2 again
+    else
+        b.u16(0x8001).vector("v(out)", 3, 4, 1, l.version);
+    b.u16(2).f64(1).f64(2);
+    if (l.mode != graph::kArchiveClipboard) {
+        b.u16(0).i32(10).i32(200).i32(300).i32(150).i32(1);
+        if (l.version == 1)
+            b.u16(0).u16(0);
+    }
+    b.f64(2).f64(4).f64(1.5).f64(3.5);
+    b.i32(2).i32(0x00FF0000).i32(5).i32(2).i32(1).i32(0);
+    b.text("circuit.cir").text("today").text("transient").text("tran1");
+    b.f64(0.5).f64(0.25).f64(0.125).f64(8).f64(16);
+    // Always written, but read only from version 4 on or from the clipboard.
+    if (l.version >= 4 || l.mode == graph::kArchiveClipboard)
+        b.i32(1);
+    b.f64(1).f64(2).i32(0).f64(-1).f64(1).i32(0).f64(0).f64(0).i32(0);
+    return b.b;
+}
+
+// A loaded trace and the graph vectors its archive made.
+struct Loaded {
+    std::unique_ptr<CGraphTrace> trace = std::make_unique<CGraphTrace>();
+    std::vector<std::unique_ptr<platform::Object>> objects;
+};
+
+Loaded load(const Bytes& bytes, const Layout& l)
+{
+    Loaded out;
+    platform::MemoryStream stream(bytes);
+    platform::Archive ar(stream, platform::Archive::Load);
+    graph::GraphArchivePass pass(l.version, l.mode);
+    platform::ArchivePassScope scope(ar, pass);
+    out.trace->serialize(ar);
+    EXPECT_EQ(ar.remainingBytes(), 0u);
+    out.objects = ar.releaseUnownedObjects();
+    return out;
+}
+
+Bytes store(CGraphTrace& t, const Layout& l)
+{
+    platform::MemoryStream stream;
+    {
+        platform::Archive ar(stream, platform::Archive::Store);
+        graph::GraphArchivePass pass(l.version, l.mode);
+        platform::ArchivePassScope scope(ar, pass);
+        t.serialize(ar);
+        ar.close();
+    }
+    return stream.data();
+}
+
+// Two graph vectors and a trace of them that the test owns.
+struct TraceFixture {
+    CGraphVector x;
+    CGraphVector y;
+    CGraphTrace trace;
+
+    TraceFixture(std::vector<double> xs, std::vector<double> ys, int wave = 1)
+        : x(column("x", std::move(xs)), 0), y(column("y", std::move(ys)), 1), trace(&x, &y, wave)
+    {
+    }
+    static ImportedColumn column(const char* name, std::vector<double> values)
+    {
+        ImportedColumn c;
+        c.name = name;
+        c.unit_kind = 2;
+        c.real = std::move(values);
+        c.minimum = *std::min_element(c.real.begin(), c.real.end());
+        c.maximum = *std::max_element(c.real.begin(), c.real.end());
+        return c;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Archive form
+
+TEST(GraphTraceArchive, LayoutsReadAndWriteTheSameBytes)
+{
+    const Layout layouts[] = {
+        {4, graph::kArchiveDocument, false},
+        {4, graph::kArchiveDocument, true},
+        {6, graph::kArchiveClipboard, false},
+        {3, graph::kArchiveClipboard, false},
+    };
+    for (const Layout& l : layouts) {
+        const Bytes bytes = trace_fixture(l);
+        Loaded t = load(bytes, l);
+        CGraphTrace& tr = *t.trace;
+        ASSERT_EQ(tr.vectors().size(), 2u);
+        EXPECT_EQ(tr.vectors()[0] == tr.vectors()[1], l.same_vector_twice);
+        EXPECT_EQ(tr.GetVectorName(0), "time");
+        EXPECT_EQ(tr.wave_number(), 2);
+        EXPECT_EQ(tr.style().colour, 0x00FF0000u);
+        EXPECT_EQ(tr.style().line_style, 5);
+        EXPECT_TRUE(tr.style().add_line);
+        EXPECT_EQ(tr.plot_name, "tran1");
+        EXPECT_EQ(tr.analysis_b[1], 16.0);
+        EXPECT_TRUE(tr.GetVector(0)->implicit_x());
+        EXPECT_EQ(tr.axis_minimum(1), -1.0);
+        EXPECT_EQ(tr.selected(), l.mode != graph::kArchiveClipboard);
+        EXPECT_EQ(store(tr, l), bytes) << "version " << l.version << " mode " << l.mode;
+    }
+}
+
+// Older documents carry no implicit-x flag; version 1 names the master plot
+// and trace inside every trace.
+TEST(GraphTraceArchive, OlderDocumentsReadTheirOwnLayout)
+{
+    for (int version : {1, 3}) {
+        const Layout l{version, graph::kArchiveDocument, false};
+        Loaded t = load(trace_fixture(l), l);
+        EXPECT_FALSE(t.trace->GetVector(0)->implicit_x());
+        EXPECT_EQ(t.trace->axis_maximum(1), 1.0);
+        EXPECT_EQ(t.trace->plot_name, "tran1");
+    }
+}
+
+TEST(GraphTraceArchive, EveryTruncationRaisesAnArchiveError)
+{
+    const Layout l{4, graph::kArchiveDocument, false};
+    const Bytes full = trace_fixture(l);
+    for (std::size_t cut = 0; cut < full.size(); ++cut) {
+        Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_THROW(load(part, l), platform::ArchiveError) << "cut at " << cut;
+    }
+}
+
+TEST(GraphTraceArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
+{
+    const Layout l{4, graph::kArchiveDocument, false};
+    const Bytes full = trace_fixture(l);
+    for (std::size_t at = 0; at < full.size(); ++at) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes bad = full;
+            bad[at] ^= flip;
+            try {
+                platform::MemoryStream stream(bad);
+                platform::Archive ar(stream, platform::Archive::Load);
+                CGraphTrace t;
+                t.serialize(ar);
+                auto objects = ar.releaseUnownedObjects();
+                for (int i = 0; i < 3; ++i)
+                    t.GetValue(i, 1, true);
+            } catch (const platform::ArchiveError&) {
+            }
+        }
+    }
+}
+
+TEST(GraphTraceArchive, CountsBeyondTheDataFailBeforeAllocating)
+{
+    const Bytes cases[] = {
+        B().u16(0xFFFF).i32(0x7FFFFFFF).b,                 // vectors
+        B().u16(0).u16(0xFFFF).i32(0x10000000).f64(1).b,   // cursor positions
+    };
+    for (const Bytes& bytes : cases)
+        EXPECT_THROW(load(bytes, {}), platform::ArchiveError);
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+TEST(GraphTraceStyles, WaveNumbersCycleThroughTheBuiltInTables)
+{
+    const std::uint32_t colours[] = {0x00000000, 0x00FF0000, 0x00008000, 0x000000FF, 0x00000000};
+    for (int wave = 1; wave <= 5; ++wave) {
+        TraceFixture f({1, 2}, {1, 2}, wave);
+        EXPECT_EQ(f.trace.style().colour, colours[wave - 1]) << wave;
+        EXPECT_EQ(graph::trace_style_name(f.trace.style().line_style), "solidln");
+        EXPECT_EQ(graph::trace_width_name(f.trace.style().width), "med");
+    }
+    EXPECT_EQ(graph::builtin_style_tables().for_wave(0).colour, 0u);
+    EXPECT_EQ(graph::trace_style_name(14), "CrossBar");
+    EXPECT_EQ(graph::trace_style_name(15), "");
+    EXPECT_EQ(graph::trace_width_name(-1), "");
+}
+
+// ---------------------------------------------------------------------------
+// Limits, values and scale keys
+
+TEST(GraphTraceLimits, ScaleKeyOfALinearAxisInVolts)
+{
+    TraceFixture f({1, 2}, {-1, 1});
+    f.trace.SetLimits(1, -1, 1);
+    EXPECT_EQ(f.trace.GetScaleKey(1), "volts 0 -1 1");
+    struct Case {
+        const char* key;
+        bool match;
+    };
+    const Case cases[] = {
+        {"volts 0 -5 5", true}, {"VOLTS 0 0 1", true}, {" 0 0 1", true},       {"volts 1 0 1", false},
+        {"amp 0 0 1", false},  {"0 1", false},       {"volts 0 1 ", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.trace.MatchesScaleKey(1, c.key), c.match) << c.key;
+}
+
+TEST(GraphTraceLimits, SetLimitsSnapsAndPlacesTheTag)
+{
+    TraceFixture f({0, 1, 2}, {0, 10, 20});
+    f.trace.SetLimits(0, 0, 1.5);
+    f.trace.SetLimits(1, 1e-9, 12);
+    EXPECT_EQ(f.trace.axis_minimum(1), 0.0);
+    EXPECT_EQ(f.trace.tag_x(), 1.5);
+    EXPECT_EQ(f.trace.tag_y(), 12.0); // 15 clamped to the y maximum
+}
+
+TEST(GraphTraceLimits, ValueAtFindsTheSegmentNearestTheEnd)
+{
+    // The x data run out to 2 and back to 0: the way back wins.
+    TraceFixture f({0, 1, 2, 0}, {0, 10, 30, 50});
+    EXPECT_EQ(f.trace.ValueAt(1, false), 40.0);
+    EXPECT_EQ(f.trace.ValueAt(0.5, false), 45.0);
+    EXPECT_EQ(f.trace.ValueAt(2, false), 30.0); // on a point: its y
+    EXPECT_EQ(f.trace.ValueAt(3, false), DBL_MAX);
+    EXPECT_EQ(f.trace.ValueAt(3, true), 3.0);
+    TraceFixture step({0, 1, 1}, {0, 10, 20});
+    EXPECT_EQ(step.trace.ValueAt(1, false), 20.0); // equal x: the later point
+    TraceFixture single({1}, {5});
+    EXPECT_EQ(single.trace.ValueAt(1, false), DBL_MAX);
+}
+
+TEST(GraphTraceLimits, LogAxesGiveDisplayValues)
+{
+    TraceFixture f({10, 100, 1000}, {1, 2, 3});
+    f.trace.set_log(0, true);
+    f.trace.SetLimits(0, 1, 3);
+    EXPECT_DOUBLE_EQ(f.trace.GetValue(0, 1, true), 2.0);
+    EXPECT_EQ(f.trace.GetValue(0, 1, false), 100.0);
+    EXPECT_EQ(f.trace.GetMajorDivisions(0), 2);
+    EXPECT_EQ(f.trace.GetMajorDivisions(1), 10);
+}
+
+// ---------------------------------------------------------------------------
+// Copies, swaps and comparisons
+
+TEST(GraphTraceCopies, CopyKeepsTheSourceButNotTheOtherTexts)
+{
+    TraceFixture f({1, 2}, {3, 4}, 3);
+    f.trace.data_source = "circuit.cir";
+    f.trace.date_time = "today";
+    f.trace.analysis_type = "transient";
+    f.trace.plot_name = "tran1";
+    f.trace.set_selected(true);
+    std::unique_ptr<CGraphTrace> copy(f.trace.Duplicate(false));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->data_source, "circuit.cir");
+    EXPECT_EQ(copy->date_time, "");
+    EXPECT_EQ(copy->analysis_type, "");
+    EXPECT_EQ(copy->plot_name, "");
+    EXPECT_FALSE(copy->selected());
+    EXPECT_EQ(copy->wave_number(), 3);
+    EXPECT_EQ(copy->GetVector(0), &f.x);
+}
+
+TEST(GraphTraceCopies, DeepCopyCopiesASharedVectorOnce)
+{
+    CGraphVector v(TraceFixture::column("v", {1, 2}), 0);
+    CGraphTrace trace(&v, &v, 1);
+    auto* copy = new CGraphTrace(trace, true, true);
+    EXPECT_NE(copy->GetVector(0), &v);
+    EXPECT_EQ(copy->GetVector(0), copy->GetVector(1));
+    EXPECT_TRUE(copy->GetVector(0)->IsEqual(v, true));
+    CGraphTrace::DeleteVectors(copy);
+}
+
+TEST(GraphTraceCopies, UndoCopyIsTakenOnce)
+{
+    TraceFixture f({1, 2}, {3, 4});
+    f.trace.TakeUndoCopy(0);
+    CGraphTrace* first = f.trace.undo_copy();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetVector(1), &f.y);
+    f.trace.TakeUndoCopy(5);
+    EXPECT_EQ(f.trace.undo_copy(), first);
+    EXPECT_EQ(f.trace.undo_kind(), 0);
+    EXPECT_TRUE(f.trace.release_undo_copy());
+    EXPECT_EQ(f.trace.undo_copy(), nullptr);
+}
+
+TEST(GraphTraceCopies, SwapExchangesStyleAndContentsButNotTheWaveNumber)
+{
+    TraceFixture a({1, 2}, {3, 4}, 1);
+    TraceFixture b({5, 6, 7}, {8, 9, 10}, 2);
+    a.trace.SwapWith(b.trace);
+    EXPECT_EQ(a.trace.wave_number(), 1);
+    EXPECT_EQ(a.trace.style().colour, 0x00FF0000u);
+    EXPECT_EQ(a.trace.GetLength(0), 3);
+    EXPECT_EQ(a.trace.GetValue(1, 2, false), 10.0);
+    EXPECT_EQ(b.trace.GetValue(1, 0, false), 3.0);
+}
+
+TEST(GraphTraceCopies, SameTraceComparesTextsNamesAndPoints)
+{
+    TraceFixture a({1, 2}, {3, 4});
+    TraceFixture b({1, 2}, {3, 4});
+    a.trace.plot_name = "TRAN1";
+    b.trace.plot_name = "tran1";
+    EXPECT_TRUE(a.trace.IsSameTrace(b.trace, false));
+    b.y.SetName("y#2", false);
+    EXPECT_FALSE(a.trace.IsSameTrace(b.trace, false));
+    EXPECT_TRUE(a.trace.IsSameTrace(b.trace, true));
+    b.trace.data_source = "other";
+    EXPECT_FALSE(a.trace.IsSameTrace(b.trace, true));
+    TraceFixture c({1, 2}, {3, 5});
+    EXPECT_FALSE(a.trace.IsSameTrace(c.trace, true));
+}
+
+TEST(GraphTraceCopies, AppendDataTakesEachVectorsColumnOnce)
+{
+    CGraphVector v(TraceFixture::column("v", {1, 2}), 0);
+    CGraphTrace trace(&v, &v, 1);
+    ImportedColumn more = TraceFixture::column("v", {3});
+    EXPECT_TRUE(trace.AppendData({more, more}));
+    EXPECT_EQ(v.length(), 3);
+    EXPECT_FALSE(trace.AppendData({more, more, more}));
+    TraceFixture f({1, 2}, {3, 4});
+    ImportedColumn cx;
+    cx.complex = true;
+    cx.complex_values = {{1, 1}};
+    EXPECT_FALSE(f.trace.AppendData({more, cx}));
+    EXPECT_EQ(f.x.length(), 3); // the columns before the failing one stay
+    EXPECT_EQ(f.y.length(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Source texts
+
+TEST(GraphTraceSource, UpdateSourceTextNamesThePlotAndTheVector)
+{
+    script::ScriptPlot plot;
+    plot.type_name = "tran1";
+    script::ScriptVector x, y;
+    x.name = "time";
+    y.name = "v1";
+    for (script::ScriptVector* v : {&x, &y}) {
+        v->plot = &plot;
+        v->length = 2;
+        v->real_data = std::make_shared<script::RealData>(script::RealData{1, 2});
+    }
+    plot.cursors = {1.5, 2};
+    CGraphTrace trace("time", &x, "v(out#2)", &y, 1);
+    EXPECT_EQ(trace.cursor_positions(), (std::vector<double>{1.5, 2}));
+    trace.data_source = "rc.cir";
+    trace.UpdateSourceText(1, "");
+    EXPECT_EQ(y.source_text, "");
+    trace.plot_name = "tran1";
+    trace.UpdateSourceText(1, "");
+    EXPECT_EQ(y.source_text, "tran1.v1 = tran1.v(out) // rc.cir");
+    trace.UpdateSourceText(1, "other");
+    EXPECT_EQ(y.source_text, "tran1.v1 = tran1.v(out) // rc.cir");
+    EXPECT_EQ(trace.GetSourceComment(), "rc.cir");
+    trace.GetVector(0)->set_implicit_x(true);
+    trace.UpdateSourceText(0, "mine");
+    EXPECT_EQ(x.source_text, "");
+    trace.GetVector(0)->set_implicit_x(false);
+    trace.GetVector(0)->SetName("Tran1.time", false);
+    trace.UpdateSourceText(0, "mine");
+    EXPECT_EQ(x.source_text, "mine.time = Tran1.time // rc.cir");
+    y.source_text = "a = b // one\r\nc = d";
+    EXPECT_EQ(trace.GetSourceComment(), "one");
+    delete trace.GetVector(0);
+    delete trace.GetVector(1);
+}
+
+TEST(GraphTraceSource, WindowsAreSavedAndRestored)
+{
+    TraceFixture f({1, 2}, {3, 4});
+    f.trace.first_point = 3;
+    f.trace.link_limit = 9;
+    f.trace.SaveWindow();
+    f.trace.first_point = 0;
+    f.trace.link_limit = 0;
+    f.trace.RestoreWindow();
+    EXPECT_EQ(f.trace.first_point, 3);
+    EXPECT_EQ(f.trace.link_limit, 9);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Script export
+
+struct ExportFixture {
+    script::ScriptPlot plot;
+    script::ScriptVector x, y;
+    std::unique_ptr<CGraphTrace> trace;
+
+    ExportFixture()
+    {
+        plot.type_name = "tran1";
+        x.name = "frequency";
+        y.name = "v1";
+        for (script::ScriptVector* v : {&x, &y}) {
+            v->plot = &plot;
+            v->length = 2;
+            v->real_data = std::make_shared<script::RealData>(script::RealData{10, 1000});
+            script::vec_set_units_text(v, "volt");
+        }
+        trace = std::make_unique<CGraphTrace>("frequency", &x, "v(out)", &y, 1);
+    }
+    ~ExportFixture()
+    {
+        delete trace->GetVector(0);
+        delete trace->GetVector(1);
+    }
+    std::string run(graph::TraceExportContext context = {"Plot1"}) const { return trace->ExportScript(context); }
+};
+
+TEST(GraphTraceExport, OneSourceLineGivesSetplotAssignmentAndPlot)
+{
+    ExportFixture f;
+    f.y.source_text = "tran1.v1 = tran1.v(out#2) // rc.cir from the lab";
+    f.trace->set_log(0, true);
+    f.trace->SetLimits(0, 1, 3);
+    f.trace->SetLimits(1, -1, 1);
+    EXPECT_EQ(f.run(), "setsource rc.cir\r\n"
+                       "setplot Plot1\r\n"
+                       "tran1.v1 = tran1.v(out)\r\n"
+                       "plot tran1.v1\r\n"
+                       "setscaletype log lin\r\n"
+                       "settracestyle solidln med \r\n"
+                       "setxlimits 10.0 1.00k\r\n"
+                       "setylimits -1.00 1.00");
+}
+
+TEST(GraphTraceExport, SeveralLinesHoldBackRotationsAndAlterations)
+{
+    ExportFixture f;
+    f.y.source_text = "let a = b#branch\r\nrotate a\r\nhalter x\r\nrename p q\r\nlet c[1] = 2\r\nv = V\r\n";
+    f.x.source_text = "let a = b#branch\r\nsetplot tran1\r\n";
+    f.trace->GetVector(1)->SetName("vout", false);
+    f.trace->GetVector(1)->record()->units.reset();
+    const std::string text = f.run({"P", true, 1, 2});
+    EXPECT_EQ(text, "let a = b#branch\r\n"
+                    "setplot tran1\r\n"
+                    "setplot P\r\n"
+                    "plot v(out) frequency\r\n"
+                    "rename v(out) vout\r\n"
+                    "setunits vout volts\r\n"
+                    "rotate a\r\n"
+                    "halter x\r\n"
+                    "rename p q\r\n"
+                    "let c[1] = 2\r\n"
+                    "settracecolor rgb 0 0 0\r\n"
+                    "setscaletype lin lin\r\n"
+                    "settracestyle dashdotln med \r\n" // style (2 + 1) mod 5
+                    "setxlimits 0 0\r\n"
+                    "setylimits 0 0");
+}
+
+TEST(GraphTraceExport, ReferenceTracesPlotTheirTwoSources)
+{
+    ExportFixture f;
+    f.y.source_text = "a = tran1.v(x)\r\n";
+    f.x.source_text = "b = tran2.v(y)\r\n";
+    f.y.flags |= script::VEC_REFERENCE;
+    const std::string text = f.run();
+    EXPECT_EQ(text.substr(0, text.find("setscaletype")), "plotref tran1.v(x) tran2.v(y)\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphTraceImport, ImportedPlotGivesVectorsTextsAndLimits)
+{
+    graph::ImportedPlot data;
+    data.title = "RC Filter.CIR";
+    data.date_time = "today";
+    data.analysis_type = "ac";
+    data.plot_name = "ac1";
+    data.analysis_a[2] = 3;
+    data.analysis_b[0] = 4;
+    data.cursors = {1, 1000};
+    ImportedColumn f;
+    f.name = "frequency";
+    f.complex = true;
+    f.complex_values = {{1, 0}, {10, 0}, {1000, 0}};
+    f.minimum = 1;
+    f.maximum = 1000;
+    ImportedColumn v = TraceFixture::column("v(out)", {0.5, 2, 1});
+    data.columns = {f, v};
+    auto* trace = new CGraphTrace(data, 4, " run 2");
+    EXPECT_EQ(trace->data_source, "rc filter.cir");
+    EXPECT_EQ(trace->plot_name, "ac1");
+    EXPECT_EQ(trace->style().colour, 0x000000FFu);
+    EXPECT_EQ(trace->GetVectorName(1), "v(out) run 2");
+    EXPECT_EQ(trace->GetVectorDataName(1), "v(out)");
+    EXPECT_TRUE(trace->IsLog(0));
+    EXPECT_FALSE(trace->IsLog(1));
+    EXPECT_EQ(trace->axis_maximum(0), 1000.0);
+    EXPECT_EQ(trace->axis_minimum(1), 0.5);
+    EXPECT_DOUBLE_EQ(trace->tag_x(), 3.0); // log10 of the last x
+    EXPECT_EQ(trace->tag_y(), 1.0);
+    EXPECT_EQ(trace->cursor_positions().size(), 2u);
+    EXPECT_EQ(trace->analysis_a[2], 3.0);
+    CGraphTrace::DeleteVectors(trace);
+}
+
+TEST(GraphTraceImport, WindowFollowsTheMasterOutsideItsPlot)
+{
+    TraceFixture master({1, 2}, {3, 4});
+    master.trace.link_first = 5;
+    master.trace.link_limit = 7;
+    TraceFixture f({1, 2}, {3, 4});
+    f.trace.SetWindowFromMaster(&master.trace, false);
+    EXPECT_EQ(f.trace.first_point, 5);
+    EXPECT_EQ(f.trace.point_limit, 7);
+    f.trace.SetWindowFromMaster(&master.trace, true);
+    EXPECT_EQ(f.trace.first_point, 0);
+    EXPECT_EQ(f.trace.point_limit, INT_MAX);
+}
+
+} // namespace

@@ -1,0 +1,495 @@
+#include "viewer/graph/graph_archive.h"
+#include "viewer/graph/tests/interpreter_environment.h"
+#include "viewer/graph/graph_vector.h"
+#include "viewer/graph/vector_units.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using graph::CGraphVector;
+using graph::ImportedColumn;
+using script::ScriptPlot;
+using script::ScriptVector;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Archive bytes written by hand, field by field.
+struct B {
+    Bytes b;
+    B& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
+    B& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+    B& i32(std::int32_t v)
+    {
+        auto u = static_cast<std::uint32_t>(v);
+        return u16(u & 0xFFFF).u16(u >> 16);
+    }
+    B& f64(double v)
+    {
+        auto u = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i)
+            u8(static_cast<unsigned>((u >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    B& raw(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+    B& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
+    B& null_object() { return u16(0); }
+    // A one-term units object whose numerator is one name.
+    B& units(std::string_view numerator)
+    {
+        u16(0xFFFF).u16(0).u16(6).raw("CUnits");
+        return i32(1).u16(1).text(numerator).u16(0).text("").text("");
+    }
+};
+
+// Real vector v(out) = 1, 2.5 of index 1 in volts, made by "let v(out)=x".
+Bytes real_fixture(bool with_increasing = true)
+{
+    B b;
+    b.i32(2).i32(0).f64(1.0).f64(2.5).text("v(out)").text("v(out)").f64(1.0).f64(2.5);
+    b.i32(0).i32(0);
+    if (with_increasing)
+        b.i32(1);
+    b.i32(1).units("volt").i32(12).raw("let v(out)=x").u8(0);
+    return b.b;
+}
+
+// Complex frequency scale 1, 10 (imaginary parts 0, -1) of index 0 without
+// units or source text; the stored limits are stale on purpose.
+Bytes complex_fixture()
+{
+    B b;
+    b.i32(2).i32(1).f64(1.0).f64(0.0).f64(10.0).f64(-1.0).text("frequency").text("freq");
+    b.f64(-5.0).f64(5.0).i32(1).i32(0).i32(1).i32(0).null_object().i32(0);
+    return b.b;
+}
+
+std::unique_ptr<CGraphVector> load(const Bytes& bytes, int version = 4)
+{
+    platform::MemoryStream stream(bytes);
+    platform::Archive ar(stream, platform::Archive::Load);
+    graph::GraphArchivePass pass(version, graph::kArchiveDocument);
+    platform::ArchivePassScope scope(ar, pass);
+    auto v = std::make_unique<CGraphVector>();
+    v->serialize(ar);
+    EXPECT_EQ(ar.remainingBytes(), 0u);
+    return v;
+}
+
+Bytes store(CGraphVector& v, int version = 4)
+{
+    platform::MemoryStream stream;
+    {
+        platform::Archive ar(stream, platform::Archive::Store);
+        graph::GraphArchivePass pass(version, graph::kArchiveDocument);
+        platform::ArchivePassScope scope(ar, pass);
+        v.serialize(ar);
+        ar.close();
+    }
+    return stream.data();
+}
+
+std::shared_ptr<script::RealData> reals(std::initializer_list<double> values)
+{
+    return std::make_shared<script::RealData>(values);
+}
+
+// An interpreter record entered in a plot, as the interpreter keeps them.
+struct PlotFixture {
+    ScriptPlot plot;
+    std::vector<std::unique_ptr<ScriptVector>> records;
+
+    ScriptVector* add(const std::string& name, std::shared_ptr<script::RealData> data)
+    {
+        auto v = std::make_unique<ScriptVector>();
+        v->name = name;
+        v->flags = script::VEC_REAL | script::VEC_PERMANENT;
+        v->length = static_cast<std::int32_t>(data->size());
+        v->real_data = std::move(data);
+        v->plot = &plot;
+        v->next = plot.vectors;
+        plot.vectors = v.get();
+        records.push_back(std::move(v));
+        return records.back().get();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Archive form
+
+TEST(GraphVectorArchive, RealVectorReadsEveryFieldAndWritesTheSameBytes)
+{
+    auto v = load(real_fixture());
+    EXPECT_EQ(v->length(), 2);
+    EXPECT_FALSE(v->complex());
+    EXPECT_EQ(v->GetValueAt(1), 2.5);
+    EXPECT_EQ(v->name(), "v(out)");
+    EXPECT_EQ(v->data_name(), "v(out)");
+    EXPECT_EQ(v->minimum(), 1.0);
+    EXPECT_EQ(v->maximum(), 2.5);
+    EXPECT_TRUE(v->increasing());
+    EXPECT_EQ(v->index(), 1);
+    EXPECT_EQ(v->GetUnitsText(), "volts");
+    EXPECT_EQ(v->GetSourceText(), "let v(out)=x");
+    EXPECT_TRUE(v->IsOrphan());
+    EXPECT_EQ(store(*v), real_fixture());
+}
+
+TEST(GraphVectorArchive, LinkedVectorStoresTheFixtureBytes)
+{
+    PlotFixture f;
+    ScriptVector* rec = f.add("v(out)", reals({1.0, 2.5}));
+    script::vec_set_units_text(rec, "volt");
+    rec->source_text = "let v(out)=x";
+    CGraphVector v("v(out)", rec, 1);
+    EXPECT_EQ(store(v), real_fixture());
+}
+
+TEST(GraphVectorArchive, ComplexDataRecomputeTheirLimitsOnLoading)
+{
+    auto v = load(complex_fixture());
+    EXPECT_TRUE(v->IsComplex());
+    EXPECT_EQ(v->minimum(), 1.0);
+    EXPECT_EQ(v->maximum(), 10.0);
+    EXPECT_EQ(v->imaginary_minimum(), -1.0);
+    EXPECT_EQ(v->imaginary_maximum(), 0.0);
+    EXPECT_EQ(v->GetImaginary(1), -1.0);
+    EXPECT_EQ(v->GetUnits(), nullptr);
+    EXPECT_EQ(v->GetSourceLineCount(), 0);
+    Bytes expected = complex_fixture();
+    // The recomputed limits are what is written back.
+    B limits;
+    limits.f64(1.0).f64(10.0);
+    std::copy(limits.b.begin(), limits.b.end(), expected.begin() + 8 + 32 + 10 + 5);
+    EXPECT_EQ(store(*v), expected);
+}
+
+TEST(GraphVectorArchive, VersionOneCarriesNoIncreasingFlag)
+{
+    auto v = load(real_fixture(false), 1);
+    EXPECT_FALSE(v->increasing());
+    EXPECT_EQ(v->index(), 1);
+    EXPECT_EQ(store(*v, 1), real_fixture(false));
+}
+
+// Every way the stored form can end early or be damaged: the load either
+// succeeds or raises an archive error.
+TEST(GraphVectorArchive, EveryTruncationRaisesAnArchiveError)
+{
+    for (const Bytes& full : {real_fixture(), complex_fixture()}) {
+        for (std::size_t cut = 0; cut < full.size(); ++cut) {
+            Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+            EXPECT_THROW(load(part), platform::ArchiveError) << "cut at " << cut;
+        }
+    }
+}
+
+TEST(GraphVectorArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
+{
+    for (const Bytes& full : {real_fixture(), complex_fixture()}) {
+        for (std::size_t at = 0; at < full.size(); ++at) {
+            for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+                Bytes bad = full;
+                bad[at] ^= flip;
+                try {
+                    platform::MemoryStream stream(bad);
+                    platform::Archive ar(stream, platform::Archive::Load);
+                    CGraphVector v;
+                    v.serialize(ar);
+                    EXPECT_LE(v.point_count(), v.length());
+                } catch (const platform::ArchiveError&) {
+                }
+            }
+        }
+    }
+}
+
+TEST(GraphVectorArchive, CountsBeyondTheDataFailBeforeAllocating)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"huge length", B().i32(0x7FFFFFFF).i32(0).f64(1.0).b},
+        {"huge complex length", B().i32(0x10000000).i32(1).b},
+        {"negative length", B().i32(-1).i32(0).b},
+        {"huge source text",
+         B().i32(0).i32(0).text("a").text("a").f64(0).f64(0).i32(0).i32(0).i32(0).i32(0).null_object().i32(
+             0x7FFFFFFF).raw("abc").b},
+        {"negative source text",
+         B().i32(0).i32(0).text("a").text("a").f64(0).f64(0).i32(0).i32(0).i32(0).i32(0).null_object().i32(-2).b},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(load(c.bytes), platform::ArchiveError) << c.what;
+}
+
+// ---------------------------------------------------------------------------
+// Limits and shape flags
+
+TEST(GraphVectorLimits, ShapeFlagsFollowTheData)
+{
+    struct Case {
+        const char* what;
+        bool complex;
+        std::vector<double> values;
+        bool log_spaced, non_positive, increasing, non_monotonic;
+    };
+    const Case cases[] = {
+        {"empty", false, {}, false, true, false, true},
+        {"real rising", false, {1, 2, 3}, false, false, true, false},
+        {"real falling", false, {3, 2, 1}, false, false, false, false},
+        {"real constant", false, {2, 2}, false, false, false, true},
+        {"real up and down", false, {1, 3, 2}, false, false, false, true},
+        {"log sweep", true, {1, 10, 100, 1000}, true, false, true, false},
+        {"log sweep with zero", true, {0, 10, 100, 1000}, false, true, true, false},
+        {"linear sweep", true, {1, 2, 3}, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        ImportedColumn col;
+        col.name = c.what;
+        col.complex = c.complex;
+        for (double x : c.values)
+            c.complex ? col.complex_values.push_back({x, 0}) : col.real.push_back(x);
+        CGraphVector v(col, 1);
+        v.ComputeLimits();
+        EXPECT_EQ(v.log_spaced(), c.log_spaced) << c.what;
+        EXPECT_EQ(v.non_positive(), c.non_positive) << c.what;
+        EXPECT_EQ(v.increasing(), c.increasing) << c.what;
+        EXPECT_EQ(v.non_monotonic(), c.non_monotonic) << c.what;
+    }
+}
+
+TEST(GraphVectorLimits, EmptyVectorKeepsTheUnsetLimits)
+{
+    CGraphVector v;
+    v.ComputeLimits();
+    EXPECT_EQ(v.minimum(), DBL_MAX);
+    EXPECT_EQ(v.maximum(), -DBL_MAX);
+}
+
+// New data clear the non-monotonic and log-spaced marks of old data, so
+// that cursors hidden for constant data come back.
+TEST(GraphVectorLimits, RefreshJudgesTheShapeAfresh)
+{
+    PlotFixture f;
+    ScriptVector* rec = f.add("x", reals({5, 5, 5}));
+    CGraphVector v("x", rec, 0);
+    EXPECT_TRUE(v.non_monotonic());
+    rec->real_data = reals({1, 2, 3});
+    v.Refresh();
+    EXPECT_FALSE(v.non_monotonic());
+    EXPECT_TRUE(v.increasing());
+    EXPECT_EQ(v.maximum(), 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// Import and append
+
+TEST(GraphVectorImport, PhaseInDegreesIsUnwrapped)
+{
+    ImportedColumn col;
+    col.name = "vp(out)";
+    col.unit_kind = graph::kUnitKindDegrees;
+    col.real = {170, -170, -100};
+    CGraphVector v(col, 1);
+    EXPECT_EQ(v.GetValueAt(1), 190.0);
+    EXPECT_EQ(v.GetValueAt(2), 260.0);
+    ImportedColumn more = col;
+    more.real = {-90};
+    ASSERT_TRUE(v.Append(more));
+    EXPECT_EQ(v.length(), 4);
+    EXPECT_EQ(v.GetValueAt(3), 270.0);
+}
+
+TEST(GraphVectorImport, AppendOfTheOtherKindChangesNothing)
+{
+    ImportedColumn col;
+    col.name = "v";
+    col.real = {1, 2};
+    CGraphVector v(col, 1);
+    ImportedColumn other;
+    other.complex = true;
+    other.complex_values = {{1, 1}};
+    EXPECT_FALSE(v.Append(other));
+    EXPECT_EQ(v.length(), 2);
+    col.real = {7};
+    EXPECT_TRUE(v.Append(col));
+    EXPECT_EQ(v.GetValueAt(2), 7.0);
+}
+
+// ---------------------------------------------------------------------------
+// Names and comparisons
+
+TEST(GraphVectorNames, DataNamesMatchByPrefixOrWithoutIndexSuffix)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool match;
+    };
+    const Case cases[] = {
+        {"v(out)_1", "v(out)_2", true},   {"v(out)#2", "V(OUT)", true},  {"v(out)", "v(out2)", false},
+        {"v(out)_1", "v(out)", false},    {"V(out)_1", "v(out)_1", false}, {"_x", "_X", true},
+        {"abc#12345", "ABC#12345", true}, {"abc#12345", "abc", false},
+    };
+    for (const Case& c : cases) {
+        ImportedColumn ca, cb;
+        ca.name = c.a;
+        cb.name = c.b;
+        CGraphVector a(ca, 1), b(cb, 1);
+        EXPECT_EQ(a.IsCompatible(b, true), c.match) << c.a << " / " << c.b;
+        EXPECT_TRUE(a.IsCompatible(b, false));
+    }
+}
+
+TEST(GraphVectorNames, UnitsMustAgreeForCompatibility)
+{
+    ImportedColumn volts, amps;
+    volts.name = amps.name = "v";
+    volts.unit_kind = 2;
+    amps.unit_kind = 1;
+    CGraphVector a(volts, 1), b(amps, 1), c(volts, 2);
+    EXPECT_FALSE(a.IsCompatible(b, false));
+    EXPECT_TRUE(a.IsCompatible(c, true));
+}
+
+TEST(GraphVectorNames, SourceLinesSplitOnLineEnds)
+{
+    CGraphVector v;
+    v.record()->source_text = "let a=1\r\nlet b=a\r\n";
+    EXPECT_EQ(v.GetSourceLineCount(), 2);
+    EXPECT_EQ(v.GetSourceLine(0), "let a=1");
+    EXPECT_EQ(v.GetSourceLine(1), "let b=a");
+    EXPECT_EQ(v.GetSourceLine(2), "");
+    EXPECT_EQ(v.GetSourceText(), "let b=a");
+}
+
+TEST(GraphVectorValues, CountInRangeStopsAfterTheFirstPointAboveTheBound)
+{
+    ImportedColumn col;
+    col.real = {0, 1, 2, 3, 4, 1};
+    CGraphVector v(col, 0);
+    EXPECT_EQ(v.CountInRange(1, 2), 3); // 1, 2 and the 3 that ends the walk
+    EXPECT_EQ(v.CountInRange(10, 20), 0);
+    EXPECT_EQ(v.GetValueAt(-1), 0.0);
+    EXPECT_EQ(v.GetValueAt(6), 0.0);
+    EXPECT_DOUBLE_EQ(v.GetMean(), 11.0 / 6);
+}
+
+TEST(GraphVectorValues, EqualityComparesThePoints)
+{
+    ImportedColumn col;
+    col.real = {1, 2};
+    CGraphVector a(col, 1), b(col, 2);
+    EXPECT_TRUE(a.IsEqual(b, false));
+    EXPECT_FALSE(a.IsEqual(b, true));
+    col.real = {1, 3};
+    CGraphVector c(col, 1);
+    EXPECT_FALSE(a.IsEqual(c, false));
+    ScriptVector rec;
+    rec.length = 2;
+    rec.real_data = reals({1, 2});
+    EXPECT_TRUE(a.HasSameData(rec));
+    rec.real_data = reals({1, 2.5});
+    EXPECT_FALSE(a.HasSameData(rec));
+}
+
+// ---------------------------------------------------------------------------
+// Links and ownership
+
+TEST(GraphVectorLinks, LettingGoOfALinkedRecordClearsItsMarks)
+{
+    PlotFixture f;
+    ScriptVector* rec = f.add("v", reals({1, 2}));
+    rec->graph_link = 7;
+    {
+        CGraphVector v("v", rec, 1);
+        EXPECT_TRUE(v.IsValid());
+        EXPECT_TRUE(v.IsLive());
+        EXPECT_EQ(v.real_data(), rec->real_data);
+    }
+    EXPECT_EQ(rec->flags & script::VEC_PERMANENT, 0);
+    EXPECT_EQ(rec->graph_link, 0u);
+}
+
+TEST(GraphVectorLinks, AttachingHandsSourceTextAndUnitsToTheNewRecord)
+{
+    PlotFixture f;
+    ScriptVector* rec = f.add("v(out)", reals({4, 5, 6}));
+    auto v = load(real_fixture());
+    v->AttachVector(rec);
+    EXPECT_EQ(v->record(), rec);
+    EXPECT_EQ(rec->source_text, "let v(out)=x");
+    EXPECT_EQ(script::vec_get_units_text(rec), "volts");
+    EXPECT_EQ(v->length(), 3);
+    EXPECT_EQ(v->maximum(), 6.0);
+    EXPECT_TRUE(v->IsValid());
+}
+
+TEST(GraphVectorLinks, CopiesOwnTheirDataAndRecord)
+{
+    PlotFixture f;
+    ScriptVector* rec = f.add("v", reals({1, 2}));
+    script::vec_set_units_text(rec, "volt");
+    CGraphVector linked("v", rec, 1);
+    CGraphVector copy(linked, true);
+    EXPECT_NE(copy.record(), rec);
+    EXPECT_TRUE(copy.IsOrphan());
+    EXPECT_EQ(copy.record()->plot, nullptr);
+    EXPECT_NE(copy.real_data(), linked.real_data());
+    EXPECT_TRUE(copy.IsEqual(linked, true));
+    EXPECT_EQ(copy.units_text(), "volts");
+    CGraphVector kept(linked, false);
+    EXPECT_EQ(kept.record()->plot, &f.plot);
+    EXPECT_TRUE(kept.IsOrphan()); // marked orphan, though it names the plot
+}
+
+TEST(GraphVectorLinks, StoreToVectorMakesARecordOfTheGraphVector)
+{
+    ImportedColumn col;
+    col.name = "w";
+    col.real = {1, 2};
+    CGraphVector v(col, 1);
+    EXPECT_TRUE(v.IsOrphan());
+    v.StoreToVector(true);
+    EXPECT_EQ(v.record()->name, "w");
+    EXPECT_EQ(v.record()->length, 2);
+    EXPECT_EQ(v.record()->flags, script::VEC_DETACHED | script::VEC_PERMANENT | script::VEC_REAL);
+    EXPECT_TRUE(v.MakePermanent());
+    EXPECT_FALSE(v.MakePermanent());
+    EXPECT_TRUE(v.MarkOrphan());
+    EXPECT_FALSE(v.MarkOrphan());
+}
+
+TEST(GraphVectorLinks, SwapsExchangeContentsOrRecords)
+{
+    ImportedColumn ca, cb;
+    ca.name = "a";
+    ca.real = {1};
+    ca.unit_kind = 2;
+    cb.name = "b";
+    cb.real = {2, 3};
+    CGraphVector a(ca, 1), b(cb, 2);
+    ScriptVector* ra = a.record();
+    a.StoreToVector(true);
+    a.SwapContents(b);
+    EXPECT_EQ(a.name(), "b");
+    EXPECT_EQ(a.record(), ra);
+    EXPECT_EQ(a.GetUnitsText(), "unknown");
+    EXPECT_EQ(a.units_text(), "volts"); // the cached texts stay
+    EXPECT_EQ(b.GetUnitsText(), "volts");
+    a.SwapLinks(b);
+    EXPECT_EQ(b.record(), ra);
+    EXPECT_EQ(a.name(), "a");
+}
+
+} // namespace

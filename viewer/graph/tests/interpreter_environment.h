@@ -1,0 +1,27 @@
+// The graph objects reach the interpreter (its vectors' units and their
+// rules) through the active interpreter context: every test of a program
+// runs inside one session.
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "viewer/script/script.h"
+
+namespace graph_test {
+
+class InterpreterEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { session = std::make_unique<script::ScriptSession>(&sink); }
+    void TearDown() override { session.reset(); }
+
+private:
+    script::StringSink sink;
+    std::unique_ptr<script::ScriptSession> session;
+};
+
+inline ::testing::Environment* const kInterpreterEnvironment =
+    ::testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
+
+} // namespace graph_test
