@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,6 +18,8 @@
 
 #include <pthread.h>
 
+#include "platform/paths.h"
+#include "viewer/graph/units.h"
 #include "viewer/script/script.h"
 
 namespace {
@@ -120,6 +123,19 @@ public:
 
 } // namespace
 
+// The unit rules of the install tree, so that volt per ampere reads "ohms";
+// without them units show as they combine, and the script still runs.
+static void load_unit_rules()
+{
+    const std::string& root = platform::installRoot();
+    if (root.empty())
+        return;
+    const graph::UnitRulesLoad load = script::unit_rules().LoadUnitRules(std::filesystem::path(root) / "pv");
+    if (!load.loaded)
+        std::fprintf(stderr, "trova_script: %s%s%s\n", load.warning.c_str(), load.detail.empty() ? "" : " ",
+                     load.detail.c_str());
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
@@ -143,6 +159,7 @@ int main(int argc, char** argv)
     StdoutSink sink;
     RunnerGraph graph;
     script::ScriptSession session(&sink, &graph);
+    load_unit_rules();
     InterruptWatcher watcher(session.context);
     bool ok = script::run_script_text(text.str());
     std::fflush(stdout);
