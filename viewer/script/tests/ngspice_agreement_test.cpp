@@ -1,8 +1,9 @@
 // The interpreter against ngspice's own on the same raw files, for the
 // functions whose definitions are the same: the running integral, the mean
 // of the points, the extremes, the time-weighted average, rms and
-// peak-to-peak over the whole data (cursors at the ends), and the spectrum
-// magnitudes of a transform without window. ngspice writes the transient
+// peak-to-peak over the whole data (cursors at the ends), linearize, the
+// line diff prints, and the spectrum magnitudes of a transform without
+// window. ngspice writes the transient
 // raw file itself; the uniform one for the transform is written here.
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,42 @@ TEST_F(NgspiceAgreement, IntegralAndWholeWindowMeasurements)
         const double expected = theirs.at(c.theirs);
         EXPECT_NEAR(value_of(c.ours), expected, c.tolerance * std::max(1.0, std::fabs(expected))) << c.ours;
     }
+}
+
+TEST_F(NgspiceAgreement, LinearizeOntoTheSameEvenPoints)
+{
+    std::ofstream(dir / "linearize.cir") << "linearize\n.control\nset filetype=ascii\nload rc.raw\n"
+                                            "linearize v(out)\nwrite even.raw v(out)\n.endc\n.end\n";
+    ASSERT_TRUE(ngspice("linearize.cir")) << printed;
+    cp_evloop("load " + (dir / "even.raw").string());
+    const std::vector<double> theirTime = script_test::real_values("time");
+    const std::vector<double> theirs = script_test::real_values("v(out)");
+    ASSERT_GT(theirs.size(), 100u) << printed;
+
+    cp_evloop("load " + (dir / "rc.raw").string());
+    cp_evloop("linearize " + std::to_string(theirs.size()) + " v(out)");
+    EXPECT_LT(relative_gap(theirTime, script_test::real_values("time")), 1e-12);
+    EXPECT_LT(relative_gap(theirs, script_test::real_values("v(out)")), 1e-9);
+}
+
+TEST_F(NgspiceAgreement, DiffReportsTheSameDifference)
+{
+    std::ofstream(dir / "diff.cir") << "diff\n.control\nload rc.raw\nload rc.raw\nlet v(out)[5] = 1\n"
+                                       "diff tran1 tran2\n.endc\n.end\n";
+    ASSERT_TRUE(ngspice("diff.cir")) << printed;
+    const std::string line = "tran1.v(out)[5] = ";
+    const std::size_t theirs = printed.find(line);
+    ASSERT_NE(theirs, std::string::npos) << printed;
+
+    for (int i = 0; i < 2; ++i)
+        cp_evloop("load " + (dir / "rc.raw").string());
+    cp_evloop("let v(out)[5] = 1");
+    sink.transcript.clear();
+    cp_evloop("diff tran1 tran2");
+    const std::size_t ours = sink.transcript.find(line);
+    ASSERT_NE(ours, std::string::npos) << sink.transcript;
+    const auto line_at = [](const std::string& text, std::size_t at) { return text.substr(at, text.find('\n', at) - at); };
+    EXPECT_EQ(line_at(sink.transcript, ours), line_at(printed, theirs));
 }
 
 TEST_F(NgspiceAgreement, SpectrumMagnitudesWithoutWindow)
