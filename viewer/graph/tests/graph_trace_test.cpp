@@ -1,4 +1,5 @@
 #include "viewer/graph/graph_archive.h"
+#include "viewer/graph/tests/archive_bytes.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 #include "viewer/graph/graph_trace.h"
 
@@ -18,38 +19,8 @@ using graph::ImportedColumn;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Archive bytes written by hand, field by field.
-struct B {
-    Bytes b;
-    B& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
-    B& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-    B& i32(std::int32_t v)
-    {
-        auto u = static_cast<std::uint32_t>(v);
-        return u16(u & 0xFFFF).u16(u >> 16);
-    }
-    B& f64(double v)
-    {
-        auto u = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<unsigned>((u >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    B& raw(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    B& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
-    // A real graph vector of two points without units or source text.
-    // (The increasing flag is stored from version 2 on.)
-    B& vector(std::string_view name, double a, double c, std::int32_t index, int version)
-    {
-        i32(2).i32(0).f64(a).f64(c).text(name).text(name).f64(std::min(a, c)).f64(std::max(a, c));
-        i32(0).i32(0);
-        if (version >= 2)
-            i32(a < c ? 1 : 0);
-        return i32(index).u16(0).i32(0);
-    }
-};
+using graph_test::Bytes;
+using B = graph_test::ArchiveBytes;
 
 struct Layout {
     int version = 4;

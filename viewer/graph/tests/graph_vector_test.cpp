@@ -1,4 +1,5 @@
 #include "viewer/graph/graph_archive.h"
+#include "viewer/graph/tests/archive_bytes.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/graph/vector_units.h"
@@ -20,35 +21,8 @@ using script::ScriptVector;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Archive bytes written by hand, field by field.
-struct B {
-    Bytes b;
-    B& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
-    B& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-    B& i32(std::int32_t v)
-    {
-        auto u = static_cast<std::uint32_t>(v);
-        return u16(u & 0xFFFF).u16(u >> 16);
-    }
-    B& f64(double v)
-    {
-        auto u = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<unsigned>((u >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    B& raw(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    B& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
-    B& null_object() { return u16(0); }
-    // A one-term units object whose numerator is one name.
-    B& units(std::string_view numerator)
-    {
-        u16(0xFFFF).u16(0).u16(6).raw("CUnits");
-        return i32(1).u16(1).text(numerator).u16(0).text("").text("");
-    }
-};
+using graph_test::Bytes;
+using B = graph_test::ArchiveBytes;
 
 // Real vector v(out) = 1, 2.5 of index 1 in volts, made by "let v(out)=x".
 Bytes real_fixture(bool with_increasing = true)

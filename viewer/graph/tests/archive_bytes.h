@@ -1,0 +1,61 @@
+// Archive bytes written by hand, field by field, for the fixtures of the
+// graph model's stored forms (written from the layout tables, so that a
+// writer's fault cannot hide in its own fixture).
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace graph_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ArchiveBytes {
+    Bytes b;
+    ArchiveBytes& u8(unsigned v)
+    {
+        b.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    ArchiveBytes& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+    ArchiveBytes& i32(std::int32_t v)
+    {
+        auto u = static_cast<std::uint32_t>(v);
+        return u16(u & 0xFFFF).u16(u >> 16);
+    }
+    ArchiveBytes& f64(double v)
+    {
+        auto u = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i)
+            u8(static_cast<unsigned>((u >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    ArchiveBytes& raw(std::string_view s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    ArchiveBytes& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
+    ArchiveBytes& null_object() { return u16(0); }
+    // A one-term units object whose numerator is one name.
+    ArchiveBytes& units(std::string_view numerator)
+    {
+        u16(0xFFFF).u16(0).u16(6).raw("CUnits");
+        return i32(1).u16(1).text(numerator).u16(0).text("").text("");
+    }
+    // A real graph vector of two points without units or source text.
+    // (The increasing flag is stored from version 2 on.)
+    ArchiveBytes& vector(std::string_view name, double a, double c, std::int32_t index, int version)
+    {
+        i32(2).i32(0).f64(a).f64(c).text(name).text(name).f64(std::min(a, c)).f64(std::max(a, c));
+        i32(0).i32(0);
+        if (version >= 2)
+            i32(a < c ? 1 : 0);
+        return i32(index).u16(0).i32(0);
+    }
+};
+
+} // namespace graph_test
