@@ -3,7 +3,9 @@
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
 #include "engine/output_listing.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "viewer/graph/units.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 
 namespace engine {
 namespace {
@@ -166,6 +169,10 @@ EngineScript::EngineScript(NgspiceSession& spice)
     // variable "units" says degrees, and assignments as ngspice makes them.
     script::settings().degrees = false;
     script::settings().ngspice_let = true;
+    // Units show through the rules of the install tree (volt per ampere
+    // reads "ohms"); without them they show as they combine.
+    if (!platform::installRoot().empty())
+        script::unit_rules().LoadUnitRules(std::filesystem::path(platform::installRoot()) / "pv");
 }
 
 EngineScript::~EngineScript() = default;
