@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <set>
 
 namespace graph {
 
@@ -63,6 +62,18 @@ std::string cut_before(const std::string& name, char c)
     }
     const std::size_t at = name.find(c, 1);
     return at == std::string::npos ? name : name.substr(0, at);
+}
+
+// Aliases are handed to the alias commands as words: names that come from
+// data are never run as script text.
+void set_alias(const std::string& name, const std::string& value)
+{
+    script::com_alias(script::Words{name, value});
+}
+
+void remove_alias(const std::string& name)
+{
+    script::com_unalias(script::Words{name});
 }
 
 } // namespace
@@ -176,16 +187,6 @@ CGraphPlot::~CGraphPlot()
 bool CGraphPlot::is_current_plot() const
 {
     return document_ && document_->is_current_plot(this);
-}
-
-void CGraphPlot::set_alias(const std::string& name, const std::string& value) const
-{
-    script::com_alias(script::Words{name, value});
-}
-
-void CGraphPlot::remove_alias(const std::string& name) const
-{
-    script::com_unalias(script::Words{name});
 }
 
 void CGraphPlot::Rename(const std::string& name)

@@ -227,8 +227,6 @@ private:
     bool is_current_plot() const;
     void make_head_current_after_loss(CGraphTrace* new_current);
     void limit_cursors_after_removal(const CGraphTrace* removed);
-    void set_alias(const std::string& name, const std::string& value) const;
-    void remove_alias(const std::string& name) const;
     void rename_in_source_texts(const std::string& old_name, const std::string& new_name);
     static void rename_in_aliases(const std::string& old_name, const std::string& new_name);
     template <class Change> void restyle_selected(Change change, bool invalidate);
@@ -247,7 +245,7 @@ private:
     static void store_traces(platform::Archive& ar, const TraceList& list);
     void load_owned_traces(platform::Archive& ar, TraceList& list);
     void load_vector_list(platform::Archive& ar);
-    void check_loaded_references(platform::Archive& ar) const;
+    void check_loaded_references() const;
     std::vector<CGraphTrace*> clipboard_traces(std::vector<std::unique_ptr<CGraphTrace>>& companions);
     bool read_clipboard_traces(platform::Archive& ar);
 

@@ -81,7 +81,7 @@ void CGraphPlot::load(platform::Archive& ar)
     }
     for (CGraphTrace* t : traces_)
         adopt_trace_vectors(ar, t);
-    check_loaded_references(ar);
+    check_loaded_references();
     for (CGraphTrace* t : traces_)
         t->set_plot(this);
     for (CGraphTrace* t : removed_)
@@ -171,7 +171,7 @@ void CGraphPlot::adopt_trace_vectors(platform::Archive& ar, CGraphTrace* trace)
 
 // The current trace and the traces of the scale maps must be traces the
 // plot holds: any other object goes with the archive.
-void CGraphPlot::check_loaded_references(platform::Archive&) const
+void CGraphPlot::check_loaded_references() const
 {
     if (current_ && !in_list(traces_, current_))
         fail_load(platform::ArchiveCause::BadIndex, "a plot area's current trace is not in its trace list");

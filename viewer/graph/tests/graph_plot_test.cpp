@@ -530,6 +530,24 @@ TEST(GraphPlotTraces, WalkingForwardsAndBackwards)
     EXPECT_EQ(plot.GetNextTrace(at, false, true), nullptr);
 }
 
+// An interpreter plot that never entered the plot list goes with the plot
+// area made for it (a leak checker sees it freed once); a listed one stays.
+TEST(GraphPlotTraces, APendingInterpreterPlotGoesWithThePlotArea)
+{
+    {
+        CGraphPlot plot;
+        plot.set_script_plot(script::plot_alloc("tran"));
+    }
+    script::ScriptPlot* listed = script::plot_alloc("ac");
+    script::plot_link(listed);
+    {
+        CGraphPlot plot;
+        plot.set_script_plot(listed);
+    }
+    EXPECT_EQ(script::plot_list(), listed);
+    script::plot_destroy(listed, false);
+}
+
 // ---------------------------------------------------------------------------
 // Rename
 
