@@ -504,8 +504,11 @@ TEST(GraphPlotTraces, SettingATraceOutsideTheListKeepsTheOrder)
     plot.SetCurrentTrace(&outsider);
     EXPECT_EQ(plot.GetCurrentTrace(), &outsider);
     EXPECT_EQ(plot.traces().front(), b);
+    // Hit tests ask only traces of the list, the current one first.
+    EXPECT_EQ(plot.HitTestOrder(), (std::vector<CGraphTrace*>{b, a}));
     plot.SetCurrentTrace(a);
     EXPECT_EQ(plot.traces().front(), a);
+    EXPECT_EQ(plot.HitTestOrder(), (std::vector<CGraphTrace*>{a, b}));
 }
 
 TEST(GraphPlotTraces, WalkingForwardsAndBackwards)
