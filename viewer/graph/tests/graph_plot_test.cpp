@@ -443,6 +443,7 @@ TEST(GraphPlotTraces, AppendingMakesCurrentSelectsAndNamesTheTrace)
     plot.RemoveTrace(a);
     EXPECT_EQ(plot.GetCurrentTrace(), nullptr);
     EXPECT_EQ(alias("current"), "(none)");
+    EXPECT_EQ(alias("w1"), "(none)"); // the last trace's alias goes too
     EXPECT_TRUE(plot.scale_map(0).empty());
     delete a;
 }
