@@ -26,6 +26,9 @@ public:
     // traces; the document takes them after the load.
     mutable platform::Object* master_plot = nullptr;
     mutable platform::Object* master_trace = nullptr;
+    // The document being read or written: the only document that stored
+    // plot areas may name (it is entered in the archive's object map).
+    platform::Object* document = nullptr;
 };
 
 // The archive's graph pass, or null.

@@ -1,0 +1,838 @@
+#include "viewer/graph/graph_plot.h"
+
+#include "viewer/graph/graph_archive.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+
+namespace graph {
+
+KORVALEN_IMPLEMENT_SERIAL(CGraphPlot, platform::Object, 0)
+
+namespace {
+
+// The bit pattern of an unset entry of an interpreter plot's cursor array.
+const double kUnsetCursor = std::bit_cast<double>(std::uint64_t{0x0010000000000000});
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool is_name_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether the vector stands at index axis of any trace of the list.
+bool serves_as(const TraceList& list, const CGraphVector* v, int axis)
+{
+    return std::any_of(list.begin(), list.end(), [&](const CGraphTrace* t) { return t->GetVector(axis) == v; });
+}
+
+bool uses_vector(const CGraphTrace* t, const CGraphVector* v)
+{
+    return t->GetVector(0) == v || t->GetVector(1) == v;
+}
+
+bool erase_from(TraceList& list, const CGraphTrace* trace)
+{
+    const auto it = std::find(list.begin(), list.end(), trace);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+bool contains(const TraceList& list, const CGraphTrace* trace)
+{
+    return std::find(list.begin(), list.end(), trace) != list.end();
+}
+
+// A name cut before a suffix that starts with c at a position after the
+// first character (for '#': among the last four characters).
+std::string cut_before(const std::string& name, char c)
+{
+    if (c == '#') {
+        const std::string cut = without_index_suffix(name);
+        return cut.empty() ? name : cut;
+    }
+    const std::size_t at = name.find(c, 1);
+    return at == std::string::npos ? name : name.substr(0, at);
+}
+
+// Aliases are handed to the alias commands as words: names that come from
+// data are never run as script text.
+void set_alias(const std::string& name, const std::string& value)
+{
+    script::com_alias(script::Words{name, value});
+}
+
+void remove_alias(const std::string& name)
+{
+    script::com_unalias(script::Words{name});
+}
+
+} // namespace
+
+bool replace_whole_name(std::string& text, const std::string& old_name, const std::string& new_name,
+                        const std::string& prefix)
+{
+    if (old_name.empty())
+        return false;
+    const std::string pattern = prefix + old_name;
+    bool changed = false;
+    std::size_t at = 0;
+    while ((at = text.find(pattern, at)) != std::string::npos) {
+        const std::size_t name_at = at + prefix.size();
+        const std::size_t end = name_at + old_name.size();
+        const bool starts_whole = name_at == 0 || !is_name_char(text[name_at - 1]);
+        const bool ends_whole = end >= text.size() || !is_name_char(text[end]);
+        if (!starts_whole || !ends_whole) {
+            ++at;
+            continue;
+        }
+        text.replace(name_at, old_name.size(), new_name);
+        at = name_at + new_name.size();
+        changed = true;
+    }
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Scale maps
+
+bool ScaleMap::add(const std::string& key, CGraphTrace* trace)
+{
+    if (find(key))
+        return false;
+    entries_.emplace_back(key, trace);
+    return true;
+}
+
+void ScaleMap::set(const std::string& key, CGraphTrace* trace)
+{
+    for (Entry& e : entries_)
+        if (e.first == key) {
+            e.second = trace;
+            return;
+        }
+    entries_.emplace_back(key, trace);
+}
+
+CGraphTrace* ScaleMap::find(const std::string& key) const
+{
+    for (const Entry& e : entries_)
+        if (e.first == key)
+            return e.second;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+CGraphPlot::CGraphPlot()
+{
+    take_preferences();
+}
+
+CGraphPlot::CGraphPlot(GraphDocument* document) : document_(document)
+{
+    take_preferences();
+    if (document_)
+        name_ = document_->next_plot_name();
+}
+
+void CGraphPlot::take_preferences()
+{
+    const GridPreferences prefs = document_ ? document_->grid_preferences() : GridPreferences{};
+    border_colour = prefs.border_colour;
+    major_colour = prefs.major_colour;
+    minor_colour = prefs.minor_colour;
+    grid_style = prefs.grid_style;
+}
+
+void CGraphPlot::delete_contents()
+{
+    for (CGraphTrace* t : traces_)
+        delete t;
+    for (CGraphTrace* t : removed_)
+        delete t;
+    for (CGraphVector* v : vectors_)
+        delete v;
+    traces_.clear();
+    removed_.clear();
+    vectors_.clear();
+    current_ = nullptr;
+    x_map_.clear();
+    y_map_.clear();
+    cursors_.clear();
+}
+
+CGraphPlot::~CGraphPlot()
+{
+    delete_contents();
+    // An interpreter plot that was never entered in the plot list goes with
+    // the plot area that was made for it.
+    if (script_plot_ && !script_plot_->next && script_plot_ != script::plot_list())
+        script::plot_destroy(script_plot_, false);
+}
+
+// ---------------------------------------------------------------------------
+// Name and aliases
+
+bool CGraphPlot::is_current_plot() const
+{
+    return document_ && document_->is_current_plot(this);
+}
+
+void CGraphPlot::Rename(const std::string& name)
+{
+    name_ = name;
+    if (!name_.empty() && std::islower(static_cast<unsigned char>(name_[0])))
+        name_[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name_[0])));
+    if (!script_plot_ || script::text_eq_nocase(script_plot_->name, name))
+        return;
+    const std::string old_name = script_plot_->name;
+    const std::string new_name = lower(name);
+    script_plot_->name = new_name;
+    if (!memory_saving_mode())
+        rename_in_source_texts(old_name, new_name);
+    rename_in_aliases(old_name, new_name);
+}
+
+void CGraphPlot::rename_in_source_texts(const std::string& old_name, const std::string& new_name)
+{
+    for (CGraphVector* v : vectors_) {
+        script::ScriptVector* record = v->record();
+        if (record && !record->source_text.empty())
+            replace_whole_name(record->source_text, old_name, new_name, "setplot ");
+    }
+}
+
+void CGraphPlot::rename_in_aliases(const std::string& old_name, const std::string& new_name)
+{
+    for (auto& [alias, text] : script::vector_alias_list()) {
+        std::string renamed = text;
+        if (replace_whole_name(renamed, old_name, new_name))
+            script::alias_define_vector(alias, renamed);
+    }
+}
+
+void CGraphPlot::SetCurrentTrace(CGraphTrace* trace)
+{
+    current_ = trace;
+    if (trace && !traces_.empty() && traces_.front() != trace) {
+        const auto it = std::find(traces_.begin(), traces_.end(), trace);
+        if (it != traces_.end())
+            traces_.splice(traces_.begin(), traces_, it);
+    }
+    if (!is_current_plot())
+        return;
+    if (!trace) {
+        for (const char* alias : {"prior", "current", "currentname"})
+            remove_alias(alias);
+        return;
+    }
+    if (script::has_vector_alias("current"))
+        set_alias("prior", script::alias_expand_word("current"));
+    set_alias("current", lower(name_ + "." + trace->GetVectorName(1)));
+    set_alias("currentname", lower(trace->GetVectorName(1)));
+}
+
+void CGraphPlot::DefineTraceAlias(int wave, const CGraphTrace* trace)
+{
+    const std::string alias = "w" + std::to_string(wave);
+    if (!trace) {
+        remove_alias(alias);
+        return;
+    }
+    const auto* owner = dynamic_cast<const CGraphPlot*>(trace->plot());
+    const std::string& plot_name = owner ? owner->name_ : name_;
+    set_alias(alias, lower(plot_name + "." + trace->GetVectorName(1)));
+}
+
+// ---------------------------------------------------------------------------
+// Traces entering and leaving
+
+void CGraphPlot::AppendTrace(CGraphTrace* trace)
+{
+    if (!trace)
+        return;
+    trace->set_plot(this);
+    traces_.push_back(trace);
+    SetCurrentTrace(trace);
+    SelectAllTraces(false);
+    trace->set_selected(true);
+    DefineTraceAlias(trace->wave_number(), trace);
+    AddToScaleMaps(trace);
+}
+
+void CGraphPlot::RemoveTrace(CGraphTrace* trace)
+{
+    if (!erase_from(traces_, trace))
+        return;
+    if (traces_.empty()) {
+        x_map_.clear();
+        y_map_.clear();
+        SetCurrentTrace(nullptr);
+    } else {
+        if (trace == current_)
+            make_head_current_after_loss(traces_.back());
+        RebuildTraceMaps();
+        limit_cursors_after_removal(trace);
+    }
+    DefineTraceAlias(trace->wave_number(), nullptr);
+}
+
+void CGraphPlot::make_head_current_after_loss(CGraphTrace* new_current)
+{
+    SetCurrentTrace(new_current);
+    new_current->set_selected(true);
+    remove_alias("prior");
+}
+
+void CGraphPlot::limit_cursors_after_removal(const CGraphTrace* removed)
+{
+    for (auto& [number, cursor] : cursors_) {
+        if (current_)
+            cursor.x = std::clamp(cursor.x, std::min(current_->axis_minimum(0), current_->axis_maximum(0)),
+                                  std::max(current_->axis_minimum(0), current_->axis_maximum(0)));
+        if (cursor.followed == removed)
+            cursor.followed = nullptr;
+    }
+}
+
+void CGraphPlot::DetachTrace(CGraphTrace* trace)
+{
+    if (!erase_from(traces_, trace))
+        return;
+    removed_.push_back(trace);
+    if (traces_.empty()) {
+        current_ = nullptr;
+        x_map_.clear();
+        y_map_.clear();
+        return;
+    }
+    if (trace == current_)
+        make_head_current_after_loss(traces_.front());
+    RebuildTraceMaps();
+}
+
+void CGraphPlot::RestoreTrace(CGraphTrace* trace)
+{
+    if (!erase_from(removed_, trace))
+        return;
+    traces_.push_back(trace);
+    x_map_.set(trace->GetScaleKey(0), trace);
+    y_map_.set(trace->GetScaleKey(1), trace);
+    DefineTraceAlias(trace->wave_number(), trace);
+}
+
+bool CGraphPlot::PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector)
+{
+    if (!contains(removed_, trace) || trace->GetVector(1) != vector)
+        return false;
+    const auto y_is = [vector](const CGraphTrace* t) { return t->GetVector(1) == vector; };
+    if (std::count_if(removed_.begin(), removed_.end(), y_is) != 1 ||
+        std::any_of(traces_.begin(), traces_.end(), y_is))
+        return false;
+    vectors_.erase(std::remove(vectors_.begin(), vectors_.end(), vector), vectors_.end());
+    delete vector;
+    erase_from(removed_, trace);
+    delete trace;
+    return true;
+}
+
+void CGraphPlot::ShareTraceVectors(CGraphTrace* trace)
+{
+    for (CGraphVector* v : trace->vectors())
+        if (v && std::find(vectors_.begin(), vectors_.end(), v) == vectors_.end())
+            enter_vector(v);
+}
+
+void CGraphPlot::enter_vector(CGraphVector* vector)
+{
+    vectors_.push_back(vector);
+    std::rotate(vectors_.begin(), vectors_.end() - 1, vectors_.end());
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+CGraphTrace* CGraphPlot::FindTrace(const std::string& x_name, const std::string& y_name,
+                                   bool removed_first) const
+{
+    const auto matches = [&](const CGraphTrace* t) {
+        return script::text_eq_nocase(t->GetVectorName(1), y_name) &&
+               (x_name.empty() || script::text_eq_nocase(t->GetVectorName(0), x_name));
+    };
+    const TraceList* order[2] = {removed_first ? &removed_ : &traces_, removed_first ? &traces_ : nullptr};
+    for (const TraceList* list : order) {
+        if (!list)
+            continue;
+        const auto it = std::find_if(list->begin(), list->end(), matches);
+        if (it != list->end())
+            return *it;
+    }
+    return nullptr;
+}
+
+CGraphTrace* CGraphPlot::FindTraceByName(const std::string& y_name) const
+{
+    return first_trace_accepting(
+        [&](const CGraphTrace& t) { return script::text_eq_nocase(t.GetVectorName(1), y_name); });
+}
+
+CGraphTrace* CGraphPlot::FindTraceByWaveNumber(int wave) const
+{
+    const auto it = std::find_if(traces_.begin(), traces_.end(),
+                                 [wave](const CGraphTrace* t) { return t->wave_number() == wave; });
+    return it == traces_.end() ? nullptr : *it;
+}
+
+CGraphTrace* CGraphPlot::FindTraceUsingVector(const CGraphVector* vector, bool in_traces, bool in_removed) const
+{
+    if (!vector)
+        return nullptr;
+    const auto uses = [vector](const CGraphTrace* t) {
+        for (int axis = 0; axis < 2; ++axis)
+            if (t->GetVector(axis) == vector || (t->GetDvec(axis) && t->GetDvec(axis) == vector->record()))
+                return true;
+        return false;
+    };
+    for (const TraceList* list : {in_traces ? &traces_ : nullptr, in_removed ? &removed_ : nullptr}) {
+        if (!list)
+            continue;
+        const auto it = std::find_if(list->begin(), list->end(), uses);
+        if (it != list->end())
+            return *it;
+    }
+    return nullptr;
+}
+
+CGraphTrace* CGraphPlot::FindRemovedTwin(const CGraphTrace* trace) const
+{
+    const auto it = std::find_if(removed_.begin(), removed_.end(), [trace](const CGraphTrace* t) {
+        return t != trace && t->GetVector(0) == trace->GetVector(0) && t->GetVector(1) == trace->GetVector(1);
+    });
+    return it == removed_.end() ? nullptr : *it;
+}
+
+CGraphTrace* CGraphPlot::FindSameTrace(const CGraphTrace* trace, bool ignore_suffix) const
+{
+    return first_trace_accepting([&](const CGraphTrace& t) { return t.IsSameTrace(*trace, ignore_suffix); });
+}
+
+bool CGraphPlot::HasSameTrace(const CGraphTrace* trace, bool ignore_suffix) const
+{
+    return FindSameTrace(trace, ignore_suffix) != nullptr;
+}
+
+bool CGraphPlot::HasSameRemovedTrace(const CGraphTrace* trace) const
+{
+    return std::any_of(removed_.begin(), removed_.end(),
+                       [trace](const CGraphTrace* t) { return t->IsSameTrace(*trace, false); });
+}
+
+CGraphTrace* CGraphPlot::TakeSameRemovedTrace(const CGraphTrace* trace)
+{
+    const auto it = std::find_if(removed_.begin(), removed_.end(),
+                                 [trace](const CGraphTrace* t) { return t->IsSameTrace(*trace, false); });
+    if (it == removed_.end())
+        return nullptr;
+    CGraphTrace* found = *it;
+    removed_.erase(it);
+    return found;
+}
+
+CGraphTrace* CGraphPlot::GetNextTrace(std::optional<TracePosition>& position, bool backwards, bool removed_list)
+{
+    TraceList& list = removed_list ? removed_ : traces_;
+    if (!position && !list.empty())
+        position = backwards ? std::prev(list.end()) : list.begin();
+    if (!position)
+        return nullptr;
+    CGraphTrace* trace = **position;
+    if (backwards)
+        position = *position == list.begin() ? std::nullopt : std::optional(std::prev(*position));
+    else
+        position = std::next(*position) == list.end() ? std::nullopt : std::optional(std::next(*position));
+    return trace;
+}
+
+CGraphTrace* CGraphPlot::first_trace_accepting(const std::function<bool(const CGraphTrace&)>& accepts) const
+{
+    const auto it = std::find_if(traces_.begin(), traces_.end(), [&](const CGraphTrace* t) { return accepts(*t); });
+    return it == traces_.end() ? nullptr : *it;
+}
+
+// ---------------------------------------------------------------------------
+// Selection, show and hide
+
+CGraphTrace* CGraphPlot::GetFirstSelectedTrace() const
+{
+    return first_trace_accepting([](const CGraphTrace& t) { return t.selected(); });
+}
+
+int CGraphPlot::CountSelectedTraces() const
+{
+    return static_cast<int>(
+        std::count_if(traces_.begin(), traces_.end(), [](const CGraphTrace* t) { return t->selected(); }));
+}
+
+void CGraphPlot::SelectAllTraces(bool on)
+{
+    for (CGraphTrace* t : traces_)
+        t->set_selected(on);
+}
+
+bool CGraphPlot::ShowTraces(bool hide_selected)
+{
+    for (CGraphTrace* t : traces_) {
+        if (!hide_selected)
+            t->set_visible(true);
+        else if (t->selected())
+            t->set_visible(false);
+    }
+    return EnsureVisibleCurrent();
+}
+
+bool CGraphPlot::EnsureVisibleCurrent()
+{
+    if (current_ && current_->visible())
+        return true;
+    CGraphTrace* shown = first_trace_accepting([](const CGraphTrace& t) { return t.visible(); });
+    if (!shown)
+        return false;
+    if (current_)
+        current_->set_selected(false);
+    SetCurrentTrace(shown);
+    shown->set_selected(true);
+    return true;
+}
+
+bool CGraphPlot::AnyTraceHidden() const
+{
+    return first_trace_accepting([](const CGraphTrace& t) { return !t.visible(); }) != nullptr;
+}
+
+bool CGraphPlot::AnyTraceShown() const
+{
+    return first_trace_accepting([](const CGraphTrace& t) { return t.visible(); }) != nullptr;
+}
+
+bool CGraphPlot::AnyTraceMatches(int axis) const
+{
+    return first_trace_accepting([axis](const CGraphTrace& t) { return t.IsNonPositive(axis); }) != nullptr;
+}
+
+int CGraphPlot::CountTracesWithScaleKey(int axis, const std::string& key, bool shown_only) const
+{
+    return static_cast<int>(std::count_if(traces_.begin(), traces_.end(), [&](const CGraphTrace* t) {
+        return t->GetScaleKey(axis) == key && (!shown_only || t->visible());
+    }));
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+template <class Change> void CGraphPlot::restyle_selected(Change change, bool invalidate)
+{
+    if (document_)
+        document_->clear_undo_count();
+    for (CGraphTrace* t : traces_) {
+        if (!t->selected())
+            continue;
+        t->TakeUndoCopy(0);
+        if (document_)
+            document_->take_trace_undo(t, t->release_undo_copy());
+        change(*t);
+    }
+    if (invalidate && document_)
+        document_->invalidate_plot_area(this);
+}
+
+void CGraphPlot::SetSelectedColor(std::uint32_t colour)
+{
+    restyle_selected(
+        [colour](CGraphTrace& t) {
+            TraceStyle s = t.style();
+            s.colour = colour;
+            t.set_style(s);
+        },
+        true);
+}
+
+void CGraphPlot::SetSelectedStyle(const TraceStyle& style)
+{
+    restyle_selected([&style](CGraphTrace& t) { t.set_style(style); }, true);
+}
+
+void CGraphPlot::SetSelectedLineStyle(int line_style, int width, bool add_line, bool alternate)
+{
+    restyle_selected(
+        [=](CGraphTrace& t) {
+            t.set_style({t.style().colour, line_style, width, add_line, alternate});
+        },
+        false);
+}
+
+void CGraphPlot::ApplyStyleScheme(const std::vector<TraceStyle>& scheme)
+{
+    if (scheme.empty())
+        return;
+    if (document_)
+        document_->clear_undo_count();
+    const int n = static_cast<int>(scheme.size());
+    for (CGraphTrace* t : traces_) {
+        t->TakeUndoCopy(0);
+        if (document_)
+            document_->take_trace_undo(t, t->release_undo_copy());
+        // Wave numbers below 1 still pick an entry of the scheme.
+        const int entry = (((t->wave_number() - 1) % n) + n) % n;
+        t->set_style(scheme[static_cast<std::size_t>(entry)]);
+    }
+    if (document_)
+        document_->invalidate_plot_area(this);
+}
+
+void CGraphPlot::PrepareUndo(int kind, bool removed_too)
+{
+    for (CGraphTrace* t : traces_)
+        t->TakeUndoCopy(kind);
+    if (removed_too)
+        for (CGraphTrace* t : removed_)
+            t->TakeUndoCopy(kind);
+}
+
+bool CGraphPlot::CommitTraceUndo()
+{
+    bool any = false;
+    for (CGraphTrace* t : traces_) {
+        if (!t->undo_copy())
+            continue;
+        any = true;
+        std::unique_ptr<CGraphTrace> copy = t->release_undo_copy();
+        if (document_)
+            document_->take_trace_undo(t, std::move(copy));
+    }
+    if (!any)
+        return false;
+    x_map_.clear();
+    y_map_.clear();
+    for (CGraphTrace* t : traces_) {
+        x_map_.set(t->GetScaleKey(0), t);
+        y_map_.set(t->GetScaleKey(1), t);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Scale maps
+
+void CGraphPlot::RebuildTraceMaps()
+{
+    x_map_.clear();
+    y_map_.clear();
+    for (CGraphTrace* t : traces_) {
+        x_map_.add(t->GetScaleKey(0), t);
+        y_map_.add(t->GetScaleKey(1), t);
+    }
+}
+
+void CGraphPlot::AddToScaleMaps(CGraphTrace* trace)
+{
+    x_map_.add(trace->GetScaleKey(0), trace);
+    y_map_.add(trace->GetScaleKey(1), trace);
+}
+
+void CGraphPlot::RebuildTraceMap(int axis)
+{
+    ScaleMap& map = map_of(axis);
+    map.clear();
+    for (CGraphTrace* t : traces_)
+        map.add(t->GetScaleKey(axis), t);
+}
+
+void CGraphPlot::AddToYScaleMap(CGraphTrace* trace, int axis)
+{
+    if (trace->GetUnits(axis))
+        y_map_.add(trace->GetScaleKey(axis), trace);
+}
+
+// ---------------------------------------------------------------------------
+// Counts and vectors
+
+int CGraphPlot::GetTraceCount(bool also_removed) const
+{
+    return static_cast<int>(traces_.size() + (also_removed ? removed_.size() : 0));
+}
+
+bool CGraphPlot::HasMonotonicX() const
+{
+    const CGraphVector* x = GetXVector(false);
+    return x && !x->non_monotonic();
+}
+
+CGraphVector* CGraphPlot::GetXVector(bool also_removed) const
+{
+    const TraceList* list = !traces_.empty() ? &traces_ : (also_removed ? &removed_ : nullptr);
+    if (!list || list->empty())
+        return nullptr;
+    for (const CGraphTrace* t : *list) {
+        const CGraphVector* x = t->GetVector(0);
+        if (x && !x->IsReference())
+            return t->GetVector(0);
+    }
+    return list->back()->GetVector(0);
+}
+
+bool CGraphPlot::HasComplexYVector() const
+{
+    std::optional<std::size_t> position;
+    return NextComplexYVector(position) != nullptr;
+}
+
+void CGraphPlot::RefreshVectors()
+{
+    for (CGraphVector* v : vectors_)
+        if (!v->IsOrphan())
+            v->Refresh();
+}
+
+void CGraphPlot::RecomputeVectorLimits()
+{
+    for (CGraphVector* v : vectors_)
+        v->ComputeLimits();
+}
+
+CGraphVector* CGraphPlot::FindScaleVector() const
+{
+    if (!script_plot_ || !script_plot_->default_scale)
+        return nullptr;
+    return FindGraphVector(script_plot_->default_scale);
+}
+
+CGraphVector* CGraphPlot::FindGraphVector(const script::ScriptVector* record) const
+{
+    const auto it = std::find_if(vectors_.begin(), vectors_.end(),
+                                 [record](const CGraphVector* v) { return record && v->record() == record; });
+    return it == vectors_.end() ? nullptr : *it;
+}
+
+CGraphVector* CGraphPlot::FindVectorSharingData(const CGraphVector* vector) const
+{
+    const auto it = std::find_if(vectors_.begin(), vectors_.end(), [vector](const CGraphVector* v) {
+        return v != vector && v->record() && v->record() == vector->record();
+    });
+    return it == vectors_.end() ? nullptr : *it;
+}
+
+bool CGraphPlot::HasEqualVector(const CGraphVector* vector) const
+{
+    return std::any_of(vectors_.begin(), vectors_.end(), [vector](const CGraphVector* v) {
+        return v->name() == vector->name() && v->IsEqual(*vector, true);
+    });
+}
+
+bool CGraphPlot::IsVectorShared(const CGraphTrace* trace, int axis, bool removed_too) const
+{
+    const CGraphVector* v = trace->GetVector(axis);
+    if (!v)
+        return false;
+    const auto other_uses = [&](const CGraphTrace* t) { return t != trace && uses_vector(t, v); };
+    return std::any_of(traces_.begin(), traces_.end(), other_uses) ||
+           (removed_too && std::any_of(removed_.begin(), removed_.end(), other_uses));
+}
+
+CGraphVector* CGraphPlot::NextComplexYVector(std::optional<std::size_t>& position) const
+{
+    for (std::size_t i = position.value_or(0); i < vectors_.size(); ++i) {
+        CGraphVector* v = vectors_[i];
+        if (v->IsComplex() && (serves_as(traces_, v, 1) || serves_as(removed_, v, 1))) {
+            position = i + 1 < vectors_.size() ? std::optional(i + 1) : std::nullopt;
+            return v;
+        }
+    }
+    position.reset();
+    return nullptr;
+}
+
+int CGraphPlot::GetXVectorLength() const
+{
+    const CGraphTrace* t = current_ ? current_
+                                    : (!traces_.empty() ? traces_.front()
+                                                        : (!removed_.empty() ? removed_.front() : nullptr));
+    const CGraphVector* x = t ? t->GetVector(0) : nullptr;
+    return x ? x->length() : 0;
+}
+
+bool CGraphPlot::HasXUnitsOf(const CGraphTrace* trace) const
+{
+    const CGraphVector* x = trace->GetVector(0);
+    const std::string units = x ? x->GetUnitsText() : std::string();
+    return std::any_of(vectors_.begin(), vectors_.end(), [&](const CGraphVector* v) {
+        return (serves_as(traces_, v, 0) || serves_as(removed_, v, 0)) && v->GetUnitsText() == units;
+    });
+}
+
+bool CGraphPlot::AcceptsXVector(const script::ScriptVector* record) const
+{
+    const CGraphVector* x = GetXVector(false);
+    if (!x)
+        return true;
+    if (!record)
+        return false;
+    std::string a = x->GetUnitsText(), b = script::vec_get_units_text(record);
+    if (a.empty())
+        a = "unknown";
+    if (b.empty())
+        b = "unknown";
+    if (a != b)
+        return false;
+    if (record->flags & script::VEC_REFERENCE)
+        return true;
+    for (char suffix : {'#', '_'})
+        if (script::text_eq_nocase(cut_before(x->name(), suffix), cut_before(record->name, suffix)))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Cursors kept with the interpreter plot
+
+int CGraphPlot::TrimCursorTable(int n)
+{
+    int m = n;
+    while (cursors_.count(m))
+        ++m;
+    if (script_plot_ && m >= 0 && script_plot_->cursors.size() >= static_cast<std::size_t>(m))
+        script_plot_->cursors.resize(static_cast<std::size_t>(m));
+    return m;
+}
+
+bool CGraphPlot::ClearCursor(int n)
+{
+    if (!cursors_.erase(n))
+        return false;
+    if (script_plot_ && n >= 0 && static_cast<std::size_t>(n) < script_plot_->cursors.size())
+        script_plot_->cursors[static_cast<std::size_t>(n)] = kUnsetCursor;
+    return true;
+}
+
+void CGraphPlot::CollectUnbalancedNames(std::vector<script::ScriptVector*>& names)
+{
+    script::ScriptPlot* plot = script::plot_cur();
+    for (script::ScriptVector* v = plot ? plot->vectors : nullptr; v; v = v->next) {
+        const auto open = std::count(v->name.begin(), v->name.end(), '(');
+        const auto close = std::count(v->name.begin(), v->name.end(), ')');
+        if (open != close && std::find(names.begin(), names.end(), v) == names.end())
+            names.push_back(v);
+    }
+}
+
+} // namespace graph

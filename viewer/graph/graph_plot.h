@@ -1,0 +1,269 @@
+// A plot area: the traces drawn in one box of a graph document, the graph
+// vectors they show, the plot's cursors and grid colours, and the link to the
+// interpreter plot whose vectors the traces display.
+//
+// Ownership: the plot owns the traces of its trace list and of its removed
+// list and every graph vector of its vector list, each once. It never owns
+// the interpreter plot (the interpreter does) nor its document.
+#pragma once
+
+#include "platform/archive.h"
+#include "platform/runtime_class.h"
+#include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_vector.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace graph {
+
+class CGraphPlot;
+
+// The grid preferences a new plot copies.
+struct GridPreferences {
+    std::uint32_t border_colour = 0;
+    std::uint32_t major_colour = 0;
+    std::uint32_t minor_colour = 0xC0C0C0;
+    int grid_style = 1;
+};
+
+// What a plot area asks of the document that holds it. Each call answers as
+// "nothing to do" by default, so that a plot can live without a document.
+class GraphDocument : public platform::Object {
+public:
+    // The next free plot name of the document.
+    virtual std::string next_plot_name() { return "Plot1"; }
+    // The grid colours and style new plots take.
+    virtual GridPreferences grid_preferences() const { return {}; }
+    // Whether the plot is the document's current plot.
+    virtual bool is_current_plot(const CGraphPlot*) const { return false; }
+    virtual void clear_undo_count() {}
+    // Takes the undo copy that a trace kept.
+    virtual void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace>) {}
+    virtual void invalidate_plot_area(CGraphPlot*) {}
+    virtual void update_cursor_bar() {}
+};
+
+// One cursor of the plot.
+struct PlotCursor {
+    double x = DBL_MAX; // log10 of the x value on a logarithmic x axis
+    CGraphTrace* followed = nullptr;
+    bool shown = false;
+};
+
+// Scale key to one trace carrying that scale, in the order the keys came.
+class ScaleMap {
+public:
+    using Entry = std::pair<std::string, CGraphTrace*>;
+    // Adds the key unless present; true when added.
+    bool add(const std::string& key, CGraphTrace* trace);
+    // Adds or replaces.
+    void set(const std::string& key, CGraphTrace* trace);
+    CGraphTrace* find(const std::string& key) const;
+    void clear() { entries_.clear(); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    const std::vector<Entry>& entries() const { return entries_; }
+    std::vector<Entry>& entries() { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+using TraceList = std::list<CGraphTrace*>;
+using TracePosition = TraceList::iterator;
+
+class CGraphPlot : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(CGraphPlot)
+public:
+    // The factory form: document and name come from the archive.
+    CGraphPlot();
+    explicit CGraphPlot(GraphDocument* document);
+    ~CGraphPlot() override;
+    CGraphPlot(const CGraphPlot&) = delete;
+    CGraphPlot& operator=(const CGraphPlot&) = delete;
+
+    // Virtual operations, in their table's order.
+    void serialize(platform::Archive& ar) override;
+    virtual int GetTraceCount(bool also_removed) const;
+    virtual bool HasMonotonicX() const;
+    virtual CGraphVector* GetXVector(bool also_removed) const;
+    virtual void ZoomToRect(const platform::Rect32& rect, bool selected_only);
+    virtual void RebuildTraceMaps();
+    virtual CGraphTrace* HitTestTrace(const platform::Point32& point);
+    virtual CGraphTrace* HitTestTraceTag(const platform::Point32& point);
+    // Takes the traces and their graph vectors.
+    virtual bool PasteTraces(std::vector<CGraphTrace*>& traces);
+    virtual void AppendTrace(CGraphTrace* trace);
+    // The caller owns the trace afterwards.
+    virtual void RemoveTrace(CGraphTrace* trace);
+    virtual void Draw();
+    virtual void HighlightZero();
+    virtual bool HasComplexYVector() const;
+    virtual int CountScaleLabelChars(int axis) const;
+    virtual int ValueToPixel(int axis, double value, const CGraphTrace* trace, bool via_master) const;
+    virtual double ValueAtMasterX(int axis, const CGraphTrace* trace, double x) const;
+    virtual int SetLimits(int axis, double minimum, double maximum, bool undo, bool all_traces);
+    virtual std::string ExportScript(int unused) const;
+    virtual bool SerializeTraces(platform::Archive& ar);
+
+    // Name and aliases.
+    void Rename(const std::string& name);
+    const std::string& GetName() const { return name_; }
+    CGraphTrace* GetCurrentTrace() const { return current_; }
+    void SetCurrentTrace(CGraphTrace* trace);
+    void DefineTraceAlias(int wave, const CGraphTrace* trace);
+
+    // Traces entering and leaving.
+    void DetachTrace(CGraphTrace* trace);
+    void RestoreTrace(CGraphTrace* trace);
+    bool PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector);
+    // The traces in the order the hit tests ask them: the current trace
+    // first, then the others in list order.
+    std::vector<CGraphTrace*> HitTestOrder() const;
+    // Puts the trace's graph vectors into the vector list (the plot owns
+    // them from then on).
+    void ShareTraceVectors(CGraphTrace* trace);
+
+    // Lookups.
+    CGraphTrace* FindTrace(const std::string& x_name, const std::string& y_name, bool removed_first) const;
+    CGraphTrace* FindTraceByName(const std::string& y_name) const;
+    CGraphTrace* FindTraceByWaveNumber(int wave) const;
+    CGraphTrace* FindTraceUsingVector(const CGraphVector* vector, bool in_traces, bool in_removed) const;
+    CGraphTrace* FindRemovedTwin(const CGraphTrace* trace) const;
+    CGraphTrace* FindSameTrace(const CGraphTrace* trace, bool ignore_suffix) const;
+    bool HasSameTrace(const CGraphTrace* trace, bool ignore_suffix) const;
+    bool HasSameRemovedTrace(const CGraphTrace* trace) const;
+    CGraphTrace* TakeSameRemovedTrace(const CGraphTrace* trace);
+    // Walks a list: an empty position starts at the head (or the tail going
+    // backwards); the trace there is returned and the position moves on,
+    // becoming empty past the end. Callers loop until it is empty again.
+    CGraphTrace* GetNextTrace(std::optional<TracePosition>& position, bool backwards, bool removed_list);
+
+    // Selection, show and hide.
+    CGraphTrace* GetFirstSelectedTrace() const;
+    int CountSelectedTraces() const;
+    void SelectAllTraces(bool on);
+    bool ShowTraces(bool hide_selected);
+    bool EnsureVisibleCurrent();
+    bool AnyTraceHidden() const;
+    bool AnyTraceShown() const;
+    bool AnyTraceMatches(int axis) const;
+    int CountTracesWithScaleKey(int axis, const std::string& key, bool shown_only) const;
+
+    // Styles.
+    void SetSelectedColor(std::uint32_t colour);
+    void SetSelectedStyle(const TraceStyle& style);
+    void SetSelectedLineStyle(int line_style, int width, bool add_line, bool alternate);
+    void ApplyStyleScheme(const std::vector<TraceStyle>& scheme);
+    void PrepareUndo(int kind, bool removed_too);
+    bool CommitTraceUndo();
+
+    // Scale maps.
+    void AddToScaleMaps(CGraphTrace* trace);
+    void RebuildTraceMap(int axis);
+    void AddToYScaleMap(CGraphTrace* trace, int axis);
+
+    // Vectors.
+    void RefreshVectors();
+    void RecomputeVectorLimits();
+    CGraphVector* FindScaleVector() const;
+    CGraphVector* FindGraphVector(const script::ScriptVector* record) const;
+    CGraphVector* FindVectorSharingData(const CGraphVector* vector) const;
+    bool HasEqualVector(const CGraphVector* vector) const;
+    bool IsVectorShared(const CGraphTrace* trace, int axis, bool removed_too) const;
+    // An empty position starts at the head; it moves past the vector found
+    // and becomes empty at the end.
+    CGraphVector* NextComplexYVector(std::optional<std::size_t>& position) const;
+    int GetXVectorLength() const;
+    bool HasXUnitsOf(const CGraphTrace* trace) const;
+    bool AcceptsXVector(const script::ScriptVector* record) const;
+
+    // Cursors kept with the interpreter plot.
+    int TrimCursorTable(int n);
+    bool ClearCursor(int n);
+    // Collects the vectors of the interpreter's current plot whose names
+    // hold unequal counts of "(" and ")", each once.
+    static void CollectUnbalancedNames(std::vector<script::ScriptVector*>& names);
+
+    // Plain fields.
+    GraphDocument* document() const { return document_; }
+    void set_document(GraphDocument* document) { document_ = document; }
+    script::ScriptPlot* script_plot() const { return script_plot_; }
+    void set_script_plot(script::ScriptPlot* plot) { script_plot_ = plot; }
+    const TraceList& traces() const { return traces_; }
+    const TraceList& removed() const { return removed_; }
+    const std::vector<CGraphVector*>& vector_list() const { return vectors_; }
+    const ScaleMap& scale_map(int axis) const { return axis == 0 ? x_map_ : y_map_; }
+    std::map<std::int32_t, PlotCursor>& cursors() { return cursors_; }
+    const std::map<std::int32_t, PlotCursor>& cursors() const { return cursors_; }
+
+    int left = 0, bottom = 0, width = 0, height = 0;
+    double x_major_step = 0, y_major_step = 0;
+    bool x_major_grid = false, y_major_grid = false;
+    double x_minor_step = 0, y_minor_step = 0;
+    std::uint32_t border_colour = 0, major_colour = 0, minor_colour = 0xC0C0C0;
+    int grid_style = 1;
+    std::uint32_t background_colour = 0xFFFFFF;
+    bool paint_background = false;
+    int dragged_cursor_x = -1;
+    platform::Rect32 name_rect{};
+    int legend_sequence = 0;
+    CGraphTrace* reference_trace = nullptr;
+    bool reference_x_log = false, reference_y_log = false;
+    bool cursors_hidden_shown = false;
+
+private:
+    void take_preferences();
+    ScaleMap& map_of(int axis) { return axis == 0 ? x_map_ : y_map_; }
+    bool is_current_plot() const;
+    void make_head_current_after_loss(CGraphTrace* new_current);
+    void limit_cursors_after_removal(const CGraphTrace* removed);
+    void rename_in_source_texts(const std::string& old_name, const std::string& new_name);
+    static void rename_in_aliases(const std::string& old_name, const std::string& new_name);
+    template <class Change> void restyle_selected(Change change, bool invalidate);
+    CGraphTrace* first_trace_accepting(const std::function<bool(const CGraphTrace&)>& accepts) const;
+    void delete_contents();
+    // Puts a vector the plot now owns at the head of the vector list.
+    void enter_vector(CGraphVector* vector);
+    void adopt_trace_vectors(platform::Archive& ar, CGraphTrace* trace);
+
+    void store(platform::Archive& ar);
+    void load(platform::Archive& ar);
+    void store_cursors(platform::Archive& ar) const;
+    void load_cursors(platform::Archive& ar);
+    static void store_scale_map(platform::Archive& ar, const ScaleMap& map);
+    static void load_scale_map(platform::Archive& ar, ScaleMap& map);
+    static void store_traces(platform::Archive& ar, const TraceList& list);
+    void load_owned_traces(platform::Archive& ar, TraceList& list);
+    void load_vector_list(platform::Archive& ar);
+    void check_loaded_references() const;
+    std::vector<CGraphTrace*> clipboard_traces(std::vector<std::unique_ptr<CGraphTrace>>& companions);
+    bool read_clipboard_traces(platform::Archive& ar);
+
+    GraphDocument* document_ = nullptr;
+    std::string name_;
+    TraceList traces_;
+    TraceList removed_;
+    std::vector<CGraphVector*> vectors_;
+    CGraphTrace* current_ = nullptr;
+    ScaleMap x_map_, y_map_;
+    std::map<std::int32_t, PlotCursor> cursors_;
+    script::ScriptPlot* script_plot_ = nullptr;
+};
+
+// Replaces every occurrence of old_name in text that stands as a whole name
+// (no letter, digit or underscore just before or after it) by new_name;
+// true when anything changed. Prefix, when given, must stand right before.
+bool replace_whole_name(std::string& text, const std::string& old_name, const std::string& new_name,
+                        const std::string& prefix = {});
+
+} // namespace graph
