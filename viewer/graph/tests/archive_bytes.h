@@ -40,6 +40,11 @@ struct ArchiveBytes {
     }
     ArchiveBytes& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
     ArchiveBytes& null_object() { return u16(0); }
+    // The first reference to a class: the new-class tag, schema 0, its name.
+    ArchiveBytes& new_class(std::string_view name)
+    {
+        return u16(0xFFFF).u16(0).u16(static_cast<unsigned>(name.size())).raw(name);
+    }
     // A one-term units object whose numerator is one name.
     ArchiveBytes& units(std::string_view numerator)
     {
@@ -48,7 +53,7 @@ struct ArchiveBytes {
     }
     // A real graph vector of two points without units or source text.
     // (The increasing flag is stored from version 2 on.)
-    ArchiveBytes& vector(std::string_view name, double a, double c, std::int32_t index, int version)
+    ArchiveBytes& vector(std::string_view name, double a, double c, std::int32_t index, int version = 4)
     {
         i32(2).i32(0).f64(a).f64(c).text(name).text(name).f64(std::min(a, c)).f64(std::max(a, c));
         i32(0).i32(0);

@@ -1,5 +1,6 @@
 #include "viewer/graph/graph_archive.h"
 #include "viewer/graph/graph_plot.h"
+#include "viewer/graph/tests/archive_bytes.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
 #include <gtest/gtest.h>
@@ -18,51 +19,23 @@ using graph::CGraphVector;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using graph_test::Bytes;
+using B = graph_test::ArchiveBytes;
 
-// Archive bytes written by hand, field by field.
-struct B {
-    Bytes b;
-    B& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
-    B& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-    B& i32(std::int32_t v)
-    {
-        auto u = static_cast<std::uint32_t>(v);
-        return u16(u & 0xFFFF).u16(u >> 16);
-    }
-    B& f64(double v)
-    {
-        auto u = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<unsigned>((u >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    B& raw(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    B& text(std::string_view s) { return u8(static_cast<unsigned>(s.size())).raw(s); }
-    B& new_class(std::string_view name) { return u16(0xFFFF).u16(0).u16(static_cast<unsigned>(name.size())).raw(name); }
-    // A real graph vector of two points without units or source text.
-    B& vector(std::string_view name, double a, double c, std::int32_t index)
-    {
-        i32(2).i32(0).f64(a).f64(c).text(name).text(name).f64(std::min(a, c)).f64(std::max(a, c));
-        i32(0).i32(0).i32(a < c ? 1 : 0);
-        return i32(index).u16(0).i32(0);
-    }
-    // A trace's fields after its vectors array.
-    B& trace_tail(unsigned plot_ref, bool selected, int wave, int mode, int version = 4)
-    {
-        u16(2).f64(1).f64(2);
-        if (mode != graph::kArchiveClipboard)
-            u16(plot_ref).i32(10).i32(200).i32(300).i32(150).i32(selected ? 1 : 0);
-        f64(2).f64(4).f64(1.5).f64(3.5);
-        i32(wave).i32(0x00FF0000).i32(5).i32(2).i32(1).i32(0);
-        text("circuit.cir").text("today").text("transient").text("tran1");
-        f64(0.5).f64(0.25).f64(0.125).f64(8).f64(16);
-        if (version >= 4 || mode == graph::kArchiveClipboard)
-            i32(0); // implicit x
-
-        return f64(1).f64(2).i32(0).f64(-1).f64(1).i32(0).f64(0).f64(0).i32(0);
-    }
-};
+// A trace's fields after its vectors array.
+void trace_tail(B& b, unsigned plot_ref, bool selected, int wave, int mode, int version = 4)
+{
+    b.u16(2).f64(1).f64(2);
+    if (mode != graph::kArchiveClipboard)
+        b.u16(plot_ref).i32(10).i32(200).i32(300).i32(150).i32(selected ? 1 : 0);
+    b.f64(2).f64(4).f64(1.5).f64(3.5);
+    b.i32(wave).i32(0x00FF0000).i32(5).i32(2).i32(1).i32(0);
+    b.text("circuit.cir").text("today").text("transient").text("tran1");
+    b.f64(0.5).f64(0.25).f64(0.125).f64(8).f64(16);
+    if (version >= 4 || mode == graph::kArchiveClipboard)
+        b.i32(0); // implicit x
+    b.f64(1).f64(2).i32(0).f64(-1).f64(1).i32(0).f64(0).f64(0).i32(0);
+}
 
 // Object indices of the fixture: 1 the document (mapped before the plot),
 // 2 class CGraphPlot, 3 the plot, 4 class CGraphTrace, 5 trace A,
@@ -83,12 +56,12 @@ Bytes plot_fixture(const PlotLayout& l)
     b.u16(1);                               // the document
     b.new_class("CGraphTrace");             // current trace A
     b.u16(2).new_class("CGraphVector").vector("time", 1, 2, 0).u16(0x8006).vector("v(out)", 3, 4, 1);
-    b.trace_tail(3, true, 1, doc, l.version);
+    trace_tail(b, 3, true, 1, doc, l.version);
     b.text("Plot1");
     b.u16(1).text("volts 0 1 2").u16(5);                              // x scale map
     b.u16(2).text("volts 0 -1 1").u16(5).text("amps 0 0 1").u16(0x8004); // y map; trace B
     b.u16(2).u16(7).u16(0x8006).vector("v(in)", 5, 6, 1);
-    b.trace_tail(3, false, 2, doc, l.version);
+    trace_tail(b, 3, false, 2, doc, l.version);
     if (l.trace_list_count == 2)
         b.u16(2).u16(5).u16(9);
     else
@@ -97,7 +70,7 @@ Bytes plot_fixture(const PlotLayout& l)
         b.u16(3).u16(7).u16(8).u16(10); // the vector list
     } else if (l.removed) {
         b.u16(1).u16(0x8004).u16(2).u16(7).u16(0x8006).vector("v(old)", 7, 8, 1);
-        b.trace_tail(3, false, 3, doc);
+        trace_tail(b, 3, false, 3, doc);
     } else {
         b.u16(0);
     }
@@ -328,7 +301,7 @@ Bytes clipboard_fixture()
     B b;
     b.i32(1).new_class("CGraphTrace");
     b.u16(2).new_class("CGraphVector").vector("time", 1, 2, 0).u16(0x8003).vector("v(out)", 3, 4, 1);
-    b.trace_tail(0, false, 1, graph::kArchiveClipboard);
+    trace_tail(b, 0, false, 1, graph::kArchiveClipboard);
     return b.b;
 }
 
