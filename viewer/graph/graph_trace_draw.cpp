@@ -207,8 +207,11 @@ double CGraphTrace::PixelToValue(int axis, int pixel) const
 
 bool CGraphTrace::HasSortedX() const
 {
+    // The order is judged from the data (the stored increasing flag only
+    // says how the last drawing went).
     const CGraphVector* v = GetVector(0);
-    return v && v->increasing() && !v->non_monotonic();
+    const int n = GetLength(0);
+    return v && n > 1 && !v->non_monotonic() && v->GetValueAt(0) < v->GetValueAt(n - 1);
 }
 
 int CGraphTrace::first_at_or_after(double x) const
