@@ -221,6 +221,8 @@ private:
     struct DrawLimits;
     struct LinePass;
     void draw_data(platform::DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& limits);
+    void draw_runs(LinePass& pass, const DrawLimits& limits, int end) const;
+    bool draw_sorted(LinePass& pass, const DrawLimits& limits, int end) const;
     void bring_tag_into_view(const DrawLimits& limits);
     // The index of the first point whose display x is at least x (sorted x).
     int first_at_or_after(double x) const;

@@ -406,6 +406,19 @@ struct CGraphTrace::DrawLimits {
     {
         return bottom - scale_offset(log[1] ? safe_log10(raw) : raw, lo[1], hi[1], height);
     }
+    // The pixel point where the segment from point a to a + 1 enters (at
+    // start) or leaves the box that drawn coordinates stay in; false when it
+    // misses the box.
+    template <class Values>
+    bool edge(const Values& xs, const Values& ys, int a, bool at_start, double& fx, double& fy) const
+    {
+        double ax = px(xs[a]), ay = py(ys[a]), bx = px(xs[a + 1]), by = py(ys[a + 1]);
+        if (!clip_segment(ax, ay, bx, by, guard[0], guard[1], guard[2], guard[3]))
+            return false;
+        fx = at_start ? ax : bx;
+        fy = at_start ? ay : by;
+        return true;
+    }
 };
 
 // Collects the pixel points of one draw into polylines of at most 500 points
@@ -494,6 +507,7 @@ struct CGraphTrace::LinePass {
     {
         if (points.size() >= 2 && draw_line)
             dc.polyline(points.data(), points.size());
+
         if (decorate)
             decorate_points();
         if (continued && !points.empty()) {
@@ -635,9 +649,7 @@ bool next_run(int p, int e, int first, Inside inside, Side side, Run& run)
 
 void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& lim)
 {
-    const Column xs = column_of(GetVector(0)), ys = column_of(GetVector(1));
-    const int n = std::min(xs.count, ys.count);
-    const int e = std::min(n, point_limit);
+    const int e = std::min(std::min(GetLength(0), GetLength(1)), point_limit);
     const int style = style_.line_style;
     const int width = device_pen_width(dc, style_.width);
 
@@ -655,6 +667,14 @@ void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, 
     pass.base_y = lim.log[1] ? lim.bottom : to_int(std::round(lim.py(0)));
     const platform::Pen old_pen = dc.selectPen(line_pen(dc, context, style_, width));
 
+    if (!(pass.decimate && draw_sorted(pass, lim, e)))
+        draw_runs(pass, lim, e);
+    dc.selectPen(old_pen);
+}
+
+void CGraphTrace::draw_runs(LinePass& pass, const DrawLimits& lim, int e) const
+{
+    const Column xs = column_of(GetVector(0)), ys = column_of(GetVector(1));
     const auto inside = [&](int i) { return lim.inside(xs[i], ys[i]); };
     const auto side = [&](int i) {
         const double x = xs[i], y = ys[i];
@@ -671,21 +691,54 @@ void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, 
                 pass.finish(); // a new sweep: no line back to its start
             prev_x = x;
             double fx = lim.px(x), fy = lim.py(ys[i]);
-            if (i == run.h || i == run.q) {
-                // The segments entering and leaving the window are cut to the
-                // box that drawn coordinates stay in.
-                const int a = i == run.h ? i : i - 1;
-                double ax = lim.px(xs[a]), ay = lim.py(ys[a]), bx = lim.px(xs[a + 1]), by = lim.py(ys[a + 1]);
-                if (!clip_segment(ax, ay, bx, by, lim.guard[0], lim.guard[1], lim.guard[2], lim.guard[3]))
-                    continue;
-                fx = i == run.h ? ax : bx;
-                fy = i == run.h ? ay : by;
-            }
+            if ((i == run.h || i == run.q) && !lim.edge(xs, ys, i == run.h ? i : i - 1, i == run.h, fx, fy))
+                continue;
             pass.add(static_cast<int>(fx), static_cast<int>(fy), i);
         }
         pass.finish();
     }
-    dc.selectPen(old_pen);
+}
+
+// Sorted x on a linear axis with every y inside the window: the points of a
+// pixel column are found by bisection and only their y values are scanned.
+bool CGraphTrace::draw_sorted(LinePass& pass, const DrawLimits& lim, int e) const
+{
+    if (lim.log[0] || !HasSortedX() || GetDataMin(1, false) < lim.win_lo[1] ||
+        GetDataMax(1, false) > lim.win_hi[1])
+        return false;
+    const Column xs = column_of(GetVector(0)), ys = column_of(GetVector(1));
+    const int start = std::max(first_point, 0);
+    if (e - start < 2)
+        return true;
+    const int i0 = partition_index(e, [&](int k) { return xs[k] < lim.win_lo[0]; });
+    const int i1 = partition_index(e, [&](int k) { return xs[k] <= lim.win_hi[0]; });
+    const int h = std::max(i0 - 1, start), q = std::min(i1, e - 1);
+    if (h >= q)
+        return true;
+    const auto add_edge = [&](int i, bool at_start) {
+        double fx = 0, fy = 0;
+        if (lim.edge(xs, ys, at_start ? i : i - 1, at_start, fx, fy))
+            pass.add(static_cast<int>(fx), static_cast<int>(fy), i);
+    };
+    add_edge(h, true);
+    for (int i = h + 1; i < q;) {
+        const int c = static_cast<int>(lim.px(xs[i]));
+        const int j = i + partition_index(q - i, [&](int k) { return static_cast<int>(lim.px(xs[i + k])) <= c; });
+        double lo = ys[i], hi = ys[i];
+        for (int k = i + 1; k < j; ++k) {
+            const double v = ys[k];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        pass.add(c, static_cast<int>(lim.py(ys[i])), i);
+        pass.add(c, static_cast<int>(lim.py(lo)), j - 1);
+        pass.add(c, static_cast<int>(lim.py(hi)), j - 1);
+        pass.add(c, static_cast<int>(lim.py(ys[j - 1])), j - 1);
+        i = j;
+    }
+    add_edge(q, false);
+    pass.finish();
+    return true;
 }
 
 void CGraphTrace::Draw(DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,

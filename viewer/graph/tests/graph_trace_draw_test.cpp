@@ -315,8 +315,15 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
         xs[i] = static_cast<double>(i);
         ys[i] = std::sin(static_cast<double>(i) * 0.003) + 0.3 * std::sin(static_cast<double>(i) * 0.7);
     }
-    for (int width : {0, 2}) {
-        Trace t(xs, ys, 0, 29999, -1.5, 1.5);
+    // A y window that holds all the data (columns found by bisection) and
+    // one that cuts it (the point-by-point runs).
+    struct Case {
+        int width;
+        double y_limit;
+    } cases[] = {{0, 1.5}, {2, 1.5}, {0, 1.0}, {2, 1.0}};
+    for (const Case& c : cases) {
+        const int width = c.width;
+        Trace t(xs, ys, 0, 29999, -c.y_limit, c.y_limit);
         t.trace.set_style({0x0000FF, 0, width, false, false});
         QImage reduced(200, 120, QImage::Format_RGB32), full(200, 120, QImage::Format_RGB32);
         reduced.fill(Qt::white);
@@ -347,7 +354,7 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
         for (int yy = 0; yy < 120; ++yy)
             for (int xx = 0; xx < 200; ++xx)
                 differ += reduced.pixel(xx, yy) != full.pixel(xx, yy);
-        EXPECT_LE(differ, 2) << "width code " << width;
+        EXPECT_LE(differ, 2) << "width code " << width << ", y limit " << c.y_limit;
     }
 }
 
