@@ -432,6 +432,12 @@ struct CGraphTrace::LinePass {
     Kind kind = kLine;
     bool decimate = true;
     bool decorate = true; // markers or bars after each polyline
+    // Wide pens: the up and down of a pixel column is drawn as one vertical
+    // stroke of its own, which covers what the path up and down the column
+    // would (round joins at a turn are round caps) at a fraction of the
+    // stroking cost; the polyline keeps each column's first and last point.
+    bool split_extents = false;
+    std::vector<Point32> extents; // pairs of ends
     int pen_width = 1;
     int base_y = 0;
     bool own = true;
@@ -472,6 +478,16 @@ struct CGraphTrace::LinePass {
         if (!column_open)
             return;
         column_open = false;
+        if (split_extents) {
+            if (column_max > column_min) {
+                extents.push_back({column_x, column_min});
+                extents.push_back({column_x, column_max});
+                widen_bounds(column_x, column_min);
+                widen_bounds(column_x, column_max);
+            }
+            push_point(column_x, column_last, column_last_index);
+            return;
+        }
         push_point(column_x, column_min, column_last_index);
         push_point(column_x, column_max, column_last_index);
         push_point(column_x, column_last, column_last_index);
@@ -507,6 +523,9 @@ struct CGraphTrace::LinePass {
     {
         if (points.size() >= 2 && draw_line)
             dc.polyline(points.data(), points.size());
+        for (std::size_t k = 0; k + 1 < extents.size(); k += 2)
+            dc.polyline(&extents[k], 2);
+        extents.clear();
 
         if (decorate)
             decorate_points();
@@ -664,6 +683,9 @@ void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, 
                 : bar_style    ? LinePass::kBars
                                : LinePass::kLine;
     pass.decimate = !(marker_style || bar_style) || !lim.own;
+    const bool solid = style_.line_style <= 0 || style_.line_style > 4;
+    pass.split_extents = pass.decimate && pass.draw_line && solid && width > 1 && !context.embedded &&
+                         !dc.isMetafile();
     pass.base_y = lim.log[1] ? lim.bottom : to_int(std::round(lim.py(0)));
     const platform::Pen old_pen = dc.selectPen(line_pen(dc, context, style_, width));
 

@@ -294,6 +294,7 @@ TEST(TraceDraw, DenseDataCostAtMostFourPointsPerColumn)
         ys[i] = std::sin(static_cast<double>(i) * 0.01);
     }
     Trace t(xs, ys, 0, 199999, -1, 1);
+    t.trace.set_style({0, 0, 0, false, false}); // one pixel: a single path
     platform::RecordingDC dc;
     t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
     const auto lines = polylines(dc);
