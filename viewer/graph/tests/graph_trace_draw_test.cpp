@@ -395,6 +395,51 @@ TEST(TraceDraw, TagIsFilledWhenSelectedOnTheCurrentPlot)
     }
 }
 
+TEST(TraceDraw, BarsStandOnZeroOrOnTheBottomOfALogAxis)
+{
+    struct Case {
+        bool log_y;
+        double y0, y1;
+        const char* rectangle;
+    } cases[] = {{false, -1, 1, "Rectangle 58 35 62 60"}, {true, -1, 1, "Rectangle 58 35 62 110"}};
+    for (const Case& c : cases) {
+        Trace t({5, 6}, {c.log_y ? std::pow(10.0, 0.5) : 0.5, 0.25}, 0, 10, c.y0, c.y1);
+        t.trace.set_log(1, c.log_y);
+        t.trace.set_style({0x0000FF, 10, 0, false, false});
+        platform::RecordingDC dc;
+        t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+        const auto rects = dc.lines("Rectangle");
+        ASSERT_FALSE(rects.empty());
+        EXPECT_EQ(rects.front(), c.rectangle) << c.log_y;
+        EXPECT_EQ(dc.count("Polyline"), 0u);
+    }
+}
+
+TEST(TraceDraw, MetafileTagTextStandsOnItsBaseline)
+{
+    Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
+    platform::RecordingDC dc(platform::DeviceCaps{}, false, true);
+    t.trace.DrawLegendMarker(dc, TraceDrawContext{}, 20, 40, true, 12);
+    ASSERT_EQ(dc.count("Ellipse"), 1u);
+    EXPECT_EQ(dc.count("SetTextAlign"), 2u);
+    EXPECT_EQ(dc.textAlign(), platform::TA_LEFT | platform::TA_TOP); // restored
+}
+
+TEST(TraceDraw, MaskedDrawingAndsOntoTheDevice)
+{
+    Trace t({0, 1}, {0.5, 0.5}, 0, 1, 0, 1);
+    t.trace.set_style({0x00FF00FF, 0, 0, false, false}); // magenta
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(QColor(0, 255, 255)); // cyan
+    {
+        platform::PainterDC dc(image);
+        t.trace.DrawMasked(dc, no_tags(), 10, 110, 100, 100);
+    }
+    EXPECT_EQ(image.pixelColor(50, 60), QColor(0, 0, 255)); // cyan AND magenta
+    EXPECT_EQ(image.pixelColor(50, 30), QColor(0, 255, 255));
+    EXPECT_EQ(t.trace.origin[0], 10);
+}
+
 TEST(TraceDraw, StyleTables)
 {
     const int hatches[][2] = {{10, platform::HS_FDIAGONAL}, {11, platform::HS_BDIAGONAL}, {12, platform::HS_DIAGCROSS},
