@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,8 +52,13 @@ struct LongTrace {
     }
 };
 
-void draw_frames(benchmark::State& state, LongTrace& t)
+// Width code 1 is the default two-pixel pen of a full-HD screen; code 0 the
+// one-pixel pen.
+void draw_frames(benchmark::State& state, LongTrace& t, int width_code)
 {
+    graph::TraceStyle style = t.trace->style();
+    style.width = width_code;
+    t.trace->set_style(style);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     graph::TraceDrawContext context;
     for (auto _ : state) {
@@ -99,8 +105,13 @@ int main(int argc, char** argv)
     script::StringSink sink;
     script::ScriptSession session(&sink);
     LongTrace small(100000), large(10000000), lookup(1000000);
-    benchmark::RegisterBenchmark("Draw/100000", draw_frames, std::ref(small))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Draw/10000000", draw_frames, std::ref(large))->Unit(benchmark::kMillisecond);
+    for (int code : {0, 1}) {
+        const std::string pen = code == 0 ? "/pen1px" : "/pen2px";
+        benchmark::RegisterBenchmark(("Draw/100000" + pen).c_str(), draw_frames, std::ref(small), code)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Draw/10000000" + pen).c_str(), draw_frames, std::ref(large), code)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("HitTest/1000000", hit_tests, std::ref(lookup))->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ValueAt/1000000", value_at, std::ref(lookup))->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
