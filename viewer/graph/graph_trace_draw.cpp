@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -524,7 +525,7 @@ struct CGraphTrace::LinePass {
         if (points.size() >= 2 && draw_line)
             dc.polyline(points.data(), points.size());
         for (std::size_t k = 0; k + 1 < extents.size(); k += 2)
-            dc.polyline(&extents[k], 2);
+            draw_extent(extents[k], extents[k + 1]);
         extents.clear();
 
         if (decorate)
@@ -546,6 +547,17 @@ struct CGraphTrace::LinePass {
     {
         close_column();
         flush(false);
+    }
+    // A vertical stroke of the pen. Two pixels wide it covers exactly the
+    // rectangle of the two columns left of and at x from one row above the
+    // top end down to the bottom end, which a fill draws far faster.
+    void draw_extent(Point32 top, Point32 bottom)
+    {
+        if (pen_width == 2)
+            dc.fillRect(platform::Rect32{top.x - 1, top.y - 1, top.x + 1, bottom.y + 1},
+                        platform::Brush::solid(trace.style().colour));
+        else
+            dc.polyline(std::array<Point32, 2>{top, bottom}.data(), 2);
     }
     void decorate_points();
     void marker(Point32 p, bool white);

@@ -321,7 +321,7 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
     struct Case {
         int width;
         double y_limit;
-    } cases[] = {{0, 1.5}, {2, 1.5}, {0, 1.0}, {2, 1.0}};
+    } cases[] = {{0, 1.5}, {1, 1.5}, {2, 1.5}, {0, 1.0}, {1, 1.0}, {2, 1.0}};
     for (const Case& c : cases) {
         const int width = c.width;
         Trace t(xs, ys, 0, 29999, -c.y_limit, c.y_limit);
@@ -341,6 +341,7 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
             const auto pens = probe.lines("SelectExtPen");
             ASSERT_FALSE(pens.empty());
             const int pen_width = std::atoi(pens.front().substr(pens.front().find("width=") + 6).c_str());
+            EXPECT_EQ(pen_width, width + 1); // 1, 2 and 3 pixels at 3 pixels per millimetre
             dc.selectPen(platform::Pen::createExtended(platform::PS_GEOMETRIC, pen_width, 0x0000FF));
             dc.intersectClipRect(10, 10, 190, 110);
             std::vector<platform::Point32> all;
