@@ -131,6 +131,32 @@ template <class Pred> int partition_index(int n, Pred below)
     return lo;
 }
 
+// The smallest and largest of values [from, to) (to > from), in four
+// independent lanes so that the loop runs at the speed of memory.
+void range_of(const Column& values, int from, int to, double& lo, double& hi)
+{
+    double l[4], h[4];
+    for (int k = 0; k < 4; ++k)
+        l[k] = h[k] = values[from];
+    int i = from + 1;
+    if (values.stride == 1) {
+        const double* p = values.base;
+        for (; i + 4 <= to; i += 4)
+            for (int k = 0; k < 4; ++k) {
+                const double v = p[i + k];
+                l[k] = v < l[k] ? v : l[k];
+                h[k] = v > h[k] ? v : h[k];
+            }
+    }
+    for (; i < to; ++i) {
+        const double v = values[i];
+        l[0] = v < l[0] ? v : l[0];
+        h[0] = v > h[0] ? v : h[0];
+    }
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+}
+
 std::uint32_t pale(std::uint32_t colour)
 {
     std::uint32_t out = 0;
@@ -758,12 +784,8 @@ bool CGraphTrace::draw_sorted(LinePass& pass, const DrawLimits& lim, int e) cons
     for (int i = h + 1; i < q;) {
         const int c = static_cast<int>(lim.px(xs[i]));
         const int j = i + partition_index(q - i, [&](int k) { return static_cast<int>(lim.px(xs[i + k])) <= c; });
-        double lo = ys[i], hi = ys[i];
-        for (int k = i + 1; k < j; ++k) {
-            const double v = ys[k];
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-        }
+        double lo = 0, hi = 0;
+        range_of(ys, i, j, lo, hi);
         pass.add(c, static_cast<int>(lim.py(ys[i])), i);
         pass.add(c, static_cast<int>(lim.py(lo)), j - 1);
         pass.add(c, static_cast<int>(lim.py(hi)), j - 1);
