@@ -274,26 +274,8 @@ int CGraphTrace::GetMajorDivisions(int axis) const
     return static_cast<int>(std::trunc(axis_max_[axis] - axis_min_[axis]));
 }
 
-double CGraphTrace::ValueAt(double x, bool raw) const
-{
-    if (raw)
-        return x;
-    if (x < GetDataMin(0, true) || x > GetDataMax(0, true))
-        return DBL_MAX;
-    const int n = std::min(GetLength(0), GetLength(1));
-    for (int i = n - 1; i >= 1; --i) {
-        const double x_prev = GetValue(0, i, true), x_cur = GetValue(0, i - 1, true);
-        if (!((x_cur <= x && x <= x_prev) || (x_prev <= x && x <= x_cur)))
-            continue;
-        const double y_prev = GetValue(1, i, true), y_cur = GetValue(1, i - 1, true);
-        if (x_prev == x_cur)
-            return y_prev;
-        if (x == x_cur)
-            return y_cur;
-        return y_prev + (y_cur - y_prev) * (x - x_prev) / (x_cur - x_prev);
-    }
-    return DBL_MAX;
-}
+// ValueAt is with the drawing code (graph_trace_draw.cpp), beside the other
+// searches over the data.
 
 void CGraphTrace::SetLimits(int axis, double minimum, double maximum)
 {

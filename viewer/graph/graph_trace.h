@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class DeviceContext;
+}
+
 namespace graph {
 
 // The five style values of one wave number.
@@ -29,6 +33,36 @@ struct TraceStyle {
     bool add_line = false;
     bool alternate = false;
 };
+
+// What the document and its view tell a trace that draws itself: the kind
+// of document it belongs to and the sizes of the view. Printing and
+// metafile output are the device context's own flags.
+struct TraceDrawContext {
+    // The document is shown by a container (embedded).
+    bool embedded = false;
+    // An embedded document is in-place active.
+    bool in_place_active = false;
+    // The document shows ID tags (always true for a document that is not
+    // embedded).
+    bool show_tags = true;
+    // The trace's plot is the document's current plot.
+    bool current_plot = false;
+    // The plot's cursor box size in pixels (the size of the ID tag).
+    int cursor_box_size = 12;
+    // Height of the view's client area in pixels (0: unknown); pixel rows
+    // are kept within ten times this above and below it.
+    int client_height = 0;
+    // The document's master trace (null: none) and whether this trace lies
+    // on the master's plot.
+    const class CGraphTrace* master = nullptr;
+    bool on_master_plot = true;
+};
+
+// The hatch of a bar style code.
+int HatchStyleForCode(int code);
+// The pen width in pixels of a width code on a device with p pixels per
+// millimetre.
+int PenWidthForCode(int code, int pixels_per_mm);
 
 // The document's default styles, one entry per wave number modulo their count.
 struct TraceStyleTables {
@@ -128,6 +162,32 @@ public:
     void SaveWindow();
     void RestoreWindow();
 
+    // Drawing, hit testing and searches (graph_trace_draw.cpp).
+    // Draws into the rectangle (left, bottom, width, height); with x minimum
+    // and x maximum both 0 against the trace's own limits (and remembers the
+    // rectangle), else against the given limits as a sample drawing.
+    void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
+              int height, double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0);
+    // Draws with its own limits; on the screen through a memory image that is
+    // ANDed onto the device.
+    void DrawMasked(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
+                    int width, int height);
+    void ValueToPoint(double x, double y, int& px, int& py) const;
+    int ValueToPixel(int axis, double value) const;
+    void PointToValue(int px, int py, double& x, double& y) const;
+    double PixelToValue(int axis, int pixel) const;
+    bool HitTest(int px, int py) const;
+    bool HitTestTag(int px, int py, int cursor_box_size) const;
+    void DrawLegendMarker(platform::DeviceContext& dc, const TraceDrawContext& context, int x, int y,
+                          bool force_filled, int size);
+    int GetTickLabelWidth(int axis, int legend_digits) const;
+    double NextPointX(double x, bool forward) const;
+    double NextPixelX(double x, bool forward) const;
+    double MinYInRange(double x0, double x1) const;
+    double MaxYInRange(double x0, double x1) const;
+    // The x data run one way (by the computed shape), so searches may bisect.
+    bool HasSortedX() const;
+
     // Plain fields.
     const std::vector<CGraphVector*>& vectors() const { return vectors_; }
     std::vector<double>& cursor_positions() { return cursors_; }
@@ -158,6 +218,14 @@ public:
     int undo_kind() const { return undo_kind_; }
 
 private:
+    struct DrawLimits;
+    struct LinePass;
+    void draw_data(platform::DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& limits);
+    void draw_runs(LinePass& pass, const DrawLimits& limits, int end) const;
+    bool draw_sorted(LinePass& pass, const DrawLimits& limits, int end) const;
+    void bring_tag_into_view(const DrawLimits& limits);
+    // The index of the first point whose display x is at least x (sorted x).
+    int first_at_or_after(double x) const;
     static bool valid_axis(int axis) { return axis >= 0 && axis < kAxes; }
     void place_tag_at_last_point();
     double display(int axis, double value, bool display_values) const;

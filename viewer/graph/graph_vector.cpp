@@ -24,6 +24,20 @@ using script::VEC_REFERENCE;
 
 namespace {
 
+// Whether the values rise somewhere and fall somewhere, or never change: the
+// order that searches may not bisect.
+bool runs_both_ways(const CGraphVector& v)
+{
+    bool rise = false, fall = false;
+    const std::int32_t n = v.point_count();
+    for (std::int32_t i = 1; i < n && !(rise && fall); ++i) {
+        const double a = v.GetValueAt(i - 1), b = v.GetValueAt(i);
+        rise = rise || b > a;
+        fall = fall || b < a;
+    }
+    return rise == fall;
+}
+
 // True when the record is entered in its plot's vector list (the plot owns it).
 bool held_by_plot(const ScriptVector* record)
 {
@@ -145,6 +159,7 @@ CGraphVector::CGraphVector(const ImportedColumn& column, int index)
     log_spaced_ = length_ > 1 && complex_;
     non_positive_ = length_ == 0;
     increasing_ = true;
+    non_monotonic_ = runs_both_ways(*this);
 }
 
 CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
@@ -632,6 +647,8 @@ void CGraphVector::load(platform::Archive& ar)
     load_source_text(ar);
     if (complex_)
         ComputeLimits();
+    else
+        non_monotonic_ = runs_both_ways(*this);
 }
 
 void CGraphVector::load_values(platform::Archive& ar)

@@ -1,0 +1,121 @@
+// Drawing a long trace into a full-HD image (frames per second for 10^5 and
+// 10^7 points), and the hit test and value lookup on 10^6 points.
+#include "platform/device_context.h"
+#include "viewer/graph/graph_trace.h"
+#include "viewer/script/script.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+graph::ImportedColumn column(const char* name, std::vector<double> values, double lo, double hi)
+{
+    graph::ImportedColumn c;
+    c.name = name;
+    c.real = std::move(values);
+    c.minimum = lo;
+    c.maximum = hi;
+    return c;
+}
+
+// A noisy damped sine of n points over x = 0 .. n - 1, drawn with its own
+// limits into the whole image.
+struct LongTrace {
+    std::unique_ptr<graph::CGraphVector> x, y;
+    std::unique_ptr<graph::CGraphTrace> trace;
+
+    explicit LongTrace(int n)
+    {
+        std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> noise(-0.1, 0.1);
+        for (int i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / n;
+            xs[static_cast<std::size_t>(i)] = i;
+            ys[static_cast<std::size_t>(i)] = std::sin(t * 60) * std::exp(-t * 2) + noise(random);
+        }
+        x = std::make_unique<graph::CGraphVector>(column("time", std::move(xs), 0, n - 1), 0);
+        y = std::make_unique<graph::CGraphVector>(column("v(out)", std::move(ys), -1.1, 1.1), 1);
+        trace = std::make_unique<graph::CGraphTrace>(x.get(), y.get(), 1);
+        trace->SetLimits(0, 0, n - 1);
+        trace->SetLimits(1, -1.2, 1.2);
+    }
+};
+
+// Width code 1 is the default two-pixel pen of a full-HD screen; code 0 the
+// one-pixel pen.
+void draw_frames(benchmark::State& state, LongTrace& t, int width_code)
+{
+    graph::TraceStyle style = t.trace->style();
+    style.width = width_code;
+    t.trace->set_style(style);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    graph::TraceDrawContext context;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        platform::PainterDC dc(image);
+        t.trace->Draw(dc, context, 40, kHeight - 30, kWidth - 80, kHeight - 60);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One click or lookup per iteration, spread over the trace.
+void hit_tests(benchmark::State& state, LongTrace& t)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    {
+        platform::PainterDC dc(image);
+        t.trace->Draw(dc, graph::TraceDrawContext{}, 40, kHeight - 30, kWidth - 80, kHeight - 60);
+    }
+    int k = 0;
+    for (auto _ : state) {
+        const int px = 40 + (k * 7919) % (kWidth - 80);
+        const int py = t.trace->ValueToPixel(1, t.trace->ValueAt(t.trace->PixelToValue(0, px), false));
+        benchmark::DoNotOptimize(t.trace->HitTest(px, py + 1));
+        ++k;
+    }
+}
+
+void value_at(benchmark::State& state, LongTrace& t)
+{
+    const double n = t.trace->GetLength(0);
+    int k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t.trace->ValueAt(std::fmod(k * 7919.37, n - 1), false));
+        ++k;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
+    LongTrace small(100000), large(10000000), lookup(1000000);
+    for (int code : {0, 1}) {
+        const std::string pen = code == 0 ? "/pen1px" : "/pen2px";
+        benchmark::RegisterBenchmark(("Draw/100000" + pen).c_str(), draw_frames, std::ref(small), code)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Draw/10000000" + pen).c_str(), draw_frames, std::ref(large), code)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("HitTest/1000000", hit_tests, std::ref(lookup))->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ValueAt/1000000", value_at, std::ref(lookup))->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,545 @@
+#include "viewer/graph/tests/interpreter_environment.h"
+#include "viewer/graph/graph_trace.h"
+
+#include "platform/device_context.h"
+#include "platform/recording_dc.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using graph::CGraphTrace;
+using graph::CGraphVector;
+using graph::ImportedColumn;
+using graph::TraceDrawContext;
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[32] = "graph_trace_draw_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+ImportedColumn column(const char* name, std::vector<double> values)
+{
+    ImportedColumn c;
+    c.name = name;
+    c.real = std::move(values);
+    c.minimum = *std::min_element(c.real.begin(), c.real.end());
+    c.maximum = *std::max_element(c.real.begin(), c.real.end());
+    return c;
+}
+
+// A trace over its own two vectors, drawn once into a rectangle so that its
+// mapping is set: x limits to pixels 10 .. 110, y limits to rows 110 .. 10.
+struct Trace {
+    CGraphVector x;
+    CGraphVector y;
+    CGraphTrace trace;
+
+    Trace(std::vector<double> xs, std::vector<double> ys, double x0, double x1, double y0, double y1)
+        : x(column("x", std::move(xs)), 0), y(column("y", std::move(ys)), 1), trace(&x, &y, 3)
+    {
+        x.ComputeLimits();
+        y.ComputeLimits();
+        trace.SetLimits(0, x0, x1);
+        trace.SetLimits(1, y0, y1);
+        trace.origin[0] = 10;
+        trace.origin[1] = 110;
+        trace.size[0] = 100;
+        trace.size[1] = 100;
+    }
+};
+
+// The polylines drawn, as lists of points.
+std::vector<std::vector<platform::Point32>> polylines(const platform::RecordingDC& dc)
+{
+    std::vector<std::vector<platform::Point32>> out;
+    for (const std::string& line : dc.lines("Polyline")) {
+        std::istringstream in(line.substr(8));
+        std::vector<platform::Point32> pts;
+        platform::Point32 p;
+        while (in >> p.x >> p.y)
+            pts.push_back(p);
+        out.push_back(pts);
+    }
+    return out;
+}
+
+TraceDrawContext no_tags()
+{
+    TraceDrawContext c;
+    c.show_tags = false;
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// Values and pixels
+
+TEST(TraceMapping, ValuesAndPixelsConvertBothWays)
+{
+    Trace t({0, 1}, {0, 1}, 0, 10, -5, 5);
+    struct Case {
+        double x, y;
+        int px, py;
+    } cases[] = {{0, -5, 10, 110}, {10, 5, 110, 10}, {5, 0, 60, 60}, {2.55, 1.01, 35, 50}};
+    for (const Case& c : cases) {
+        int px = 0, py = 0;
+        t.trace.ValueToPoint(c.x, c.y, px, py);
+        EXPECT_EQ(px, c.px) << c.x;
+        EXPECT_EQ(py, c.py) << c.y;
+    }
+    double x = 0, y = 0;
+    t.trace.PointToValue(60, 35, x, y);
+    EXPECT_DOUBLE_EQ(x, 5);
+    EXPECT_DOUBLE_EQ(y, 2.5);
+}
+
+TEST(TraceMapping, ZeroSizeOrEqualLimitsStayFinite)
+{
+    Trace equal({0, 1}, {0, 1}, 3, 3, 2, 2);
+    EXPECT_EQ(equal.trace.ValueToPixel(0, 7), 10);
+    EXPECT_EQ(equal.trace.ValueToPixel(1, 7), 110);
+    EXPECT_DOUBLE_EQ(equal.trace.PixelToValue(0, 50), 3);
+
+    Trace empty({0, 1}, {0, 1}, 0, 1, 0, 1);
+    empty.trace.size[0] = empty.trace.size[1] = 0;
+    EXPECT_DOUBLE_EQ(empty.trace.PixelToValue(0, 50), 0);
+    EXPECT_DOUBLE_EQ(empty.trace.PixelToValue(1, 50), 0);
+    EXPECT_EQ(empty.trace.ValueToPixel(1, 0.5), 110);
+    EXPECT_EQ(empty.trace.NextPixelX(0.5, true), DBL_MAX);
+
+    platform::RecordingDC dc;
+    equal.trace.Draw(dc, no_tags(), 0, 0, 0, 0);
+    for (const auto& line : polylines(dc))
+        for (const auto& p : line)
+            EXPECT_TRUE(std::abs(p.x) < 32768 && std::abs(p.y) < 32768);
+}
+
+// ---------------------------------------------------------------------------
+// Value at x and the searches
+
+TEST(TraceSearch, ValueAtFollowsTheLastBracketingPair)
+{
+    Trace sorted({0, 1, 1, 2, 4}, {0, 10, 20, 30, 50}, 0, 4, 0, 50);
+    Trace sweeps({0, 1, 2, 0, 1, 2}, {0, 1, 2, 5, 6, 7}, 0, 2, 0, 10);
+    struct Case {
+        const CGraphTrace* trace;
+        double x, y;
+    } cases[] = {
+        {&sorted.trace, 0, 0},         {&sorted.trace, 1, 20}, // equal x: the later point
+        {&sorted.trace, 2, 30},        {&sorted.trace, 3, 40},       {&sorted.trace, 4, 50},
+        {&sorted.trace, 0.5, 5},       {&sorted.trace, -1, DBL_MAX}, {&sorted.trace, 5, DBL_MAX},
+        {&sweeps.trace, 0.5, 5.5},     {&sweeps.trace, 2, 7}, // the sweep nearest the end
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.trace->ValueAt(c.x, false), c.y) << c.x;
+    EXPECT_DOUBLE_EQ(sorted.trace.ValueAt(3, true), 3);
+    EXPECT_TRUE(sorted.trace.HasSortedX());
+    EXPECT_FALSE(sweeps.trace.HasSortedX());
+}
+
+TEST(TraceSearch, SortedAndScannedSearchesAgree)
+{
+    // The same points, once sorted and once with a trailing point that
+    // breaks the order, so that the second takes the scanning path.
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 200; ++i) {
+        xs.push_back(i * 0.5 + (i % 3) * 0.1);
+        ys.push_back(std::sin(i * 0.3));
+    }
+    Trace sorted(xs, ys, 0, 100, -1, 1);
+    // A last small step back, past every x searched for.
+    xs.push_back(xs.back() - 0.05);
+    ys.push_back(ys.back());
+    Trace scanned(xs, ys, 0, 100, -1, 1);
+    ASSERT_TRUE(sorted.trace.HasSortedX());
+    ASSERT_FALSE(scanned.trace.HasSortedX());
+    for (double x = 0.05; x < 99; x += 0.37) {
+        EXPECT_DOUBLE_EQ(sorted.trace.NextPointX(x, true), scanned.trace.NextPointX(x, true)) << x;
+        EXPECT_DOUBLE_EQ(sorted.trace.NextPointX(x, false), scanned.trace.NextPointX(x, false)) << x;
+        EXPECT_DOUBLE_EQ(sorted.trace.MinYInRange(x, x + 3), scanned.trace.MinYInRange(x, x + 3)) << x;
+        EXPECT_DOUBLE_EQ(sorted.trace.MaxYInRange(x, x + 3), scanned.trace.MaxYInRange(x, x + 3)) << x;
+    }
+}
+
+TEST(TraceSearch, NextPointPixelAndRanges)
+{
+    Trace t({0, 1, 2, 3, 4}, {4, -1, 7, 2, 0}, 0, 4, -1, 7);
+    EXPECT_DOUBLE_EQ(t.trace.NextPointX(1, true), 2);
+    EXPECT_DOUBLE_EQ(t.trace.NextPointX(1, false), 0);
+    EXPECT_EQ(t.trace.NextPointX(4, true), DBL_MAX);
+    EXPECT_EQ(t.trace.NextPointX(0, false), DBL_MAX);
+    EXPECT_DOUBLE_EQ(t.trace.MinYInRange(0, 4), -1); // the whole data: its limits
+    EXPECT_DOUBLE_EQ(t.trace.MaxYInRange(1.5, 3.5), 7);
+    EXPECT_DOUBLE_EQ(t.trace.MinYInRange(1.5, 3.5), 2);
+    EXPECT_EQ(t.trace.MinYInRange(4.5, 5), DBL_MAX);
+    // 100 pixels over 4 units: one column is 0.04.
+    EXPECT_NEAR(t.trace.NextPixelX(2, true), 2.04, 1e-12);
+    EXPECT_NEAR(t.trace.NextPixelX(2, false), 1.96, 1e-12);
+    EXPECT_EQ(t.trace.NextPixelX(4, true), DBL_MAX);
+}
+
+// ---------------------------------------------------------------------------
+// Hit tests
+
+TEST(TraceHitTest, TwoPixelsHitThreeMiss)
+{
+    // A level line at y = 0.5: row 60; a step up at x = 0.5: column 60.
+    Trace level({0, 1}, {0.5, 0.5}, 0, 1, 0, 1);
+    Trace step({0, 0.5, 0.5, 1}, {0, 0, 1, 1}, 0, 1, 0, 1);
+    struct Case {
+        const CGraphTrace* trace;
+        int px, py;
+        bool hit;
+    } cases[] = {
+        {&level.trace, 40, 60, true},  {&level.trace, 40, 62, true},  {&level.trace, 40, 58, true},
+        {&level.trace, 40, 63, false}, {&level.trace, 40, 57, false}, {&step.trace, 60, 60, true},
+        {&step.trace, 62, 60, true},   {&step.trace, 58, 40, true},   {&step.trace, 63, 60, false},
+        {&step.trace, 57, 40, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.trace->HitTest(c.px, c.py), c.hit) << c.px << "," << c.py;
+    level.trace.set_visible(false);
+    EXPECT_FALSE(level.trace.HitTest(40, 60));
+}
+
+TEST(TraceHitTest, UnsortedDataAndLongData)
+{
+    Trace back({0, 1, 0}, {0.2, 0.2, 0.8}, 0, 1, 0, 1);
+    EXPECT_TRUE(back.trace.HitTest(60, 60)); // on the return segment
+    EXPECT_FALSE(back.trace.HitTest(60, 45));
+
+    std::vector<double> xs(100000), ys(100000);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<double>(i) / 100000;
+        ys[i] = 0.5;
+    }
+    Trace many(xs, ys, 0, 1, 0, 1);
+    EXPECT_TRUE(many.trace.HitTest(90, 61));
+    EXPECT_FALSE(many.trace.HitTest(90, 64));
+}
+
+TEST(TraceHitTest, TagBox)
+{
+    Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
+    t.trace.drawn_tag_x = 0.5;
+    t.trace.drawn_tag_y = 0.5; // pixel (60, 60)
+    struct Case {
+        int px, py;
+        bool hit;
+    } cases[] = {{60, 60, true}, {71, 55, true}, {72, 60, false}, {59, 60, false}, {60, 54, false}, {60, 66, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(t.trace.HitTestTag(c.px, c.py, 12), c.hit) << c.px << "," << c.py;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing: what reaches the device
+
+TEST(TraceDraw, DataOutsideDrawNothingButACrossingSegmentIsDrawn)
+{
+    Trace above({0, 0.5, 1}, {2, 3, 2}, 0, 1, 0, 1);
+    platform::RecordingDC dc;
+    above.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+    EXPECT_EQ(dc.count("Polyline"), 0u);
+
+    Trace crossing({0, 0.4, 0.6, 1}, {-5, -5, 5, 5}, 0, 1, 0, 1);
+    platform::RecordingDC dc2;
+    crossing.trace.Draw(dc2, no_tags(), 10, 110, 100, 100);
+    const auto lines = polylines(dc2);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 2u);
+    // Cut to the guard box ten heights around the rectangle.
+    EXPECT_LT(lines[0][0].y, 32768);
+    EXPECT_GT(lines[0][0].y, 110);
+    EXPECT_LT(lines[0][1].y, 10);
+}
+
+TEST(TraceDraw, RepeatedSweepDrawsNoLineBackToItsStart)
+{
+    Trace ac({1, 2, 3, 4, 1, 2, 3, 4}, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}, 1, 4, 0, 1);
+    platform::RecordingDC dc;
+    ac.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+    const auto lines = polylines(dc);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].front().x, 10);
+    EXPECT_EQ(lines[1].front().x, 10);
+    EXPECT_EQ(lines[0].back().x, 110);
+}
+
+TEST(TraceDraw, DenseDataCostAtMostFourPointsPerColumn)
+{
+    std::vector<double> xs(200000), ys(200000);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<double>(i);
+        ys[i] = std::sin(static_cast<double>(i) * 0.01);
+    }
+    Trace t(xs, ys, 0, 199999, -1, 1);
+    t.trace.set_style({0, 0, 0, false, false}); // one pixel: a single path
+    platform::RecordingDC dc;
+    t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+    const auto lines = polylines(dc);
+    std::size_t total = 0;
+    for (const auto& line : lines) {
+        EXPECT_LE(line.size(), 500u);
+        total += line.size();
+    }
+    EXPECT_LE(total, 4u * 101 + lines.size());
+    // Continuous: each polyline starts where the one before ended.
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        EXPECT_EQ(lines[k].front(), lines[k - 1].back());
+}
+
+TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
+{
+    std::vector<double> xs(30000), ys(30000);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<double>(i);
+        ys[i] = std::sin(static_cast<double>(i) * 0.003) + 0.3 * std::sin(static_cast<double>(i) * 0.7);
+    }
+    // A y window that holds all the data (columns found by bisection) and
+    // one that cuts it (the point-by-point runs).
+    struct Case {
+        int width;
+        double y_limit;
+    } cases[] = {{0, 1.5}, {1, 1.5}, {2, 1.5}, {0, 1.0}, {1, 1.0}, {2, 1.0}};
+    for (const Case& c : cases) {
+        const int width = c.width;
+        Trace t(xs, ys, 0, 29999, -c.y_limit, c.y_limit);
+        t.trace.set_style({0x0000FF, 0, width, false, false});
+        QImage reduced(200, 120, QImage::Format_RGB32), full(200, 120, QImage::Format_RGB32);
+        reduced.fill(Qt::white);
+        full.fill(Qt::white);
+        {
+            platform::PainterDC dc(reduced);
+            t.trace.Draw(dc, no_tags(), 10, 110, 180, 100);
+        }
+        {
+            // Every point, with the same pen.
+            platform::PainterDC dc(full);
+            platform::RecordingDC probe(dc.deviceCaps());
+            t.trace.Draw(probe, no_tags(), 10, 110, 180, 100);
+            const auto pens = probe.lines("SelectExtPen");
+            ASSERT_FALSE(pens.empty());
+            const int pen_width = std::atoi(pens.front().substr(pens.front().find("width=") + 6).c_str());
+            EXPECT_EQ(pen_width, width + 1); // 1, 2 and 3 pixels at 3 pixels per millimetre
+            dc.selectPen(platform::Pen::createExtended(platform::PS_GEOMETRIC, pen_width, 0x0000FF));
+            dc.intersectClipRect(10, 10, 190, 110);
+            std::vector<platform::Point32> all;
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                int px = 0, py = 0;
+                t.trace.ValueToPoint(xs[i], ys[i], px, py);
+                all.push_back({px, py});
+            }
+            dc.polyline(all.data(), all.size());
+        }
+        int differ = 0;
+        for (int yy = 0; yy < 120; ++yy)
+            for (int xx = 0; xx < 200; ++xx)
+                differ += reduced.pixel(xx, yy) != full.pixel(xx, yy);
+        EXPECT_LE(differ, 2) << "width code " << width << ", y limit " << c.y_limit;
+    }
+}
+
+TEST(TraceDraw, SampleDrawingUsesThinSolidLinesAndKeepsNoMapping)
+{
+    Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
+    t.trace.set_style({0x00FF00, 3, 2, false, false});
+    platform::RecordingDC dc;
+    t.trace.Draw(dc, TraceDrawContext{}, 0, 20, 40, 20, 0, 1, 0, 1);
+    EXPECT_EQ(t.trace.style().line_style, 3);
+    EXPECT_EQ(t.trace.origin[0], 10); // unchanged by the sample drawing
+    EXPECT_EQ(dc.count("Ellipse"), 0u);
+    ASSERT_EQ(dc.count("Polyline"), 1u);
+    EXPECT_NE(dc.lines("SelectExtPen").front().find("style=0x10000 "), std::string::npos); // solid
+}
+
+TEST(TraceDraw, TagIsFilledWhenSelectedOnTheCurrentPlot)
+{
+    struct Case {
+        bool selected, current, filled;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
+        t.trace.set_style({0x000080, 0, 0, false, false});
+        t.trace.set_selected(c.selected);
+        TraceDrawContext context;
+        context.current_plot = c.current;
+        platform::RecordingDC dc;
+        t.trace.Draw(dc, context, 10, 110, 100, 100);
+        ASSERT_EQ(dc.count("Ellipse"), 1u);
+        const std::string brush = c.filled ? "color=000080" : "color=BFBFDF";
+        bool found = false;
+        for (const std::string& line : dc.lines("SelectBrush"))
+            found = found || line.find(brush) != std::string::npos;
+        EXPECT_TRUE(found) << c.selected << c.current;
+        EXPECT_EQ(t.trace.drawn_tag_x, 1);
+    }
+}
+
+TEST(TraceDraw, BarsStandOnZeroOrOnTheBottomOfALogAxis)
+{
+    struct Case {
+        bool log_y;
+        double y0, y1;
+        const char* rectangle;
+    } cases[] = {{false, -1, 1, "Rectangle 58 35 62 60"}, {true, -1, 1, "Rectangle 58 35 62 110"}};
+    for (const Case& c : cases) {
+        Trace t({5, 6}, {c.log_y ? std::pow(10.0, 0.5) : 0.5, 0.25}, 0, 10, c.y0, c.y1);
+        t.trace.set_log(1, c.log_y);
+        t.trace.set_style({0x0000FF, 10, 0, false, false});
+        platform::RecordingDC dc;
+        t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+        const auto rects = dc.lines("Rectangle");
+        ASSERT_FALSE(rects.empty());
+        EXPECT_EQ(rects.front(), c.rectangle) << c.log_y;
+        EXPECT_EQ(dc.count("Polyline"), 0u);
+    }
+}
+
+TEST(TraceDraw, MetafileTagTextStandsOnItsBaseline)
+{
+    Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
+    platform::RecordingDC dc(platform::DeviceCaps{}, false, true);
+    t.trace.DrawLegendMarker(dc, TraceDrawContext{}, 20, 40, true, 12);
+    ASSERT_EQ(dc.count("Ellipse"), 1u);
+    EXPECT_EQ(dc.count("SetTextAlign"), 2u);
+    EXPECT_EQ(dc.textAlign(), platform::TA_LEFT | platform::TA_TOP); // restored
+}
+
+TEST(TraceDraw, MaskedDrawingAndsOntoTheDevice)
+{
+    Trace t({0, 1}, {0.5, 0.5}, 0, 1, 0, 1);
+    t.trace.set_style({0x00FF00FF, 0, 0, false, false}); // magenta
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(QColor(0, 255, 255)); // cyan
+    {
+        platform::PainterDC dc(image);
+        t.trace.DrawMasked(dc, no_tags(), 10, 110, 100, 100);
+    }
+    EXPECT_EQ(image.pixelColor(50, 60), QColor(0, 0, 255)); // cyan AND magenta
+    EXPECT_EQ(image.pixelColor(50, 30), QColor(0, 255, 255));
+    EXPECT_EQ(t.trace.origin[0], 10);
+}
+
+TEST(TraceDraw, StyleTables)
+{
+    const int hatches[][2] = {{10, platform::HS_FDIAGONAL}, {11, platform::HS_BDIAGONAL}, {12, platform::HS_DIAGCROSS},
+                              {13, platform::HS_HORIZONTAL}, {14, platform::HS_CROSS}};
+    for (const auto& h : hatches)
+        EXPECT_EQ(graph::HatchStyleForCode(h[0]), h[1]);
+    const int widths[][3] = {{0, 3, 1}, {1, 3, 2}, {2, 3, 3}, {3, 3, 3}, {0, 10, 3}, {1, 10, 7}, {0, 1, 1}};
+    for (const auto& w : widths)
+        EXPECT_EQ(graph::PenWidthForCode(w[0], w[1]), w[2]) << w[0] << " " << w[1];
+}
+
+TEST(TraceDraw, TickLabelWidth)
+{
+    Trace lin({0, 1}, {0, 1}, 0, 1, 0, 1);
+    EXPECT_GE(lin.trace.GetTickLabelWidth(0, 3), 3);
+    lin.trace.set_log(1, true);
+    lin.trace.SetLimits(1, -3, 3);
+    EXPECT_GE(lin.trace.GetTickLabelWidth(1, 3), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Offscreen images against stored ones
+
+struct Golden {
+    const char* name;
+    std::vector<double> xs, ys;
+    bool log_x, log_y;
+    double limits[4];
+    graph::TraceStyle style;
+};
+
+QImage render(const Golden& g)
+{
+    CGraphVector x(column("x", g.xs), 0), y(column("y", g.ys), 1);
+    x.ComputeLimits();
+    y.ComputeLimits();
+    CGraphTrace t(&x, &y, 1);
+    t.set_log(0, g.log_x);
+    t.set_log(1, g.log_y);
+    t.SetLimits(0, g.limits[0], g.limits[1]);
+    t.SetLimits(1, g.limits[2], g.limits[3]);
+    t.set_style(g.style);
+    QImage image(160, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    platform::PainterDC dc(image);
+    t.Draw(dc, no_tags(), 5, 95, 150, 90);
+    return image;
+}
+
+int pixel_difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differ = 0;
+    for (int yy = 0; yy < a.height(); ++yy)
+        for (int xx = 0; xx < a.width(); ++xx)
+            differ += a.pixel(xx, yy) != b.pixel(xx, yy);
+    return differ;
+}
+
+std::vector<Golden> goldens()
+{
+    std::vector<double> t, wave, freq, gain, bars_x, bars_y;
+    for (int i = 0; i <= 400; ++i) {
+        t.push_back(i * 1e-5);
+        wave.push_back(std::sin(i * 0.05) * std::exp(-i * 0.004));
+    }
+    for (int i = 0; i <= 60; ++i) {
+        const double f = std::pow(10.0, 1 + i * 0.1);
+        freq.push_back(f);
+        gain.push_back(1000 / std::sqrt(1 + (f / 1000) * (f / 1000)));
+    }
+    for (int i = 1; i <= 9; ++i) {
+        bars_x.push_back(i);
+        bars_y.push_back(std::pow(10.0, (i % 4) * 0.7));
+    }
+    return {
+        {"trace_linear_dash", t, wave, false, false, {0, 4e-3, -1, 1}, {0x00C00000, 1, 1, false, false}},
+        {"trace_log_axes", freq, gain, true, true, {1, 7, -1, 4}, {0x000000C0, 0, 2, false, false}},
+        {"trace_bars_log_y", bars_x, bars_y, false, true, {0, 10, -0.5, 2.5}, {0x00008000, 10, 1, false, true}},
+        {"trace_markers", bars_x, bars_y, false, false, {0, 10, 0, 120}, {0x00800080, 7, 1, true, false}},
+    };
+}
+
+TEST(TraceGolden, ImagesMatchTheStoredOnes)
+{
+    const bool refresh = std::getenv("KORVALEN_REFRESH_GOLDEN") != nullptr &&
+                         std::string(std::getenv("KORVALEN_REFRESH_GOLDEN")) == "1";
+    for (const Golden& g : goldens()) {
+        const QImage image = render(g);
+        const QString path = QString::fromStdString(std::string(KORVALEN_TEST_DATA) + "/" + g.name + ".png");
+        if (refresh) {
+            ASSERT_TRUE(image.save(path)) << g.name;
+            continue;
+        }
+        QImage stored(path);
+        ASSERT_FALSE(stored.isNull()) << g.name << ": run with KORVALEN_REFRESH_GOLDEN=1 to write it";
+        EXPECT_LE(pixel_difference(image, stored.convertToFormat(QImage::Format_RGB32)), 8) << g.name;
+    }
+}
+
+} // namespace
