@@ -101,6 +101,9 @@ void value_at(benchmark::State& state, LongTrace& t)
 
 int main(int argc, char** argv)
 {
+    // Images are drawn offscreen; no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     script::StringSink sink;
     script::ScriptSession session(&sink);

@@ -1347,13 +1347,39 @@ QPolygon devicePolygon(const DeviceContext& dc, const Point32* points, std::size
 
 } // namespace
 
+namespace {
+
+// A wide solid pen with round ends and joins covers the same pixels when a
+// polyline is drawn segment by segment (the round caps are its joins), and
+// Qt strokes many short lines far faster than one long wide path, whose
+// overlaps make the stroker slow. Overlaps must not matter: only an opaque
+// colour copied onto the device.
+bool strokesBySegments(const QPainter& p, std::size_t count)
+{
+    const QPen& pen = p.pen();
+    return count > 2 && pen.width() > 1 && pen.style() == Qt::SolidLine && pen.capStyle() == Qt::RoundCap &&
+           pen.joinStyle() == Qt::RoundJoin && pen.color().alpha() == 255 &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+} // namespace
+
 bool PainterDC::polyline(const Point32* points, std::size_t count)
 {
     if (!points || count < 2)
         return false;
     const QPolygon poly = devicePolygon(*this, points, count);
-    if (prepare(false))
+    if (!prepare(false))
+        return true;
+    if (strokesBySegments(*painter_, count)) {
+        QList<QLine> segments;
+        segments.reserve(poly.size() - 1);
+        for (qsizetype i = 1; i < poly.size(); ++i)
+            segments.append(QLine(poly[i - 1], poly[i]));
+        painter_->drawLines(segments);
+    } else {
         painter_->drawPolyline(poly);
+    }
     return true;
 }
 
