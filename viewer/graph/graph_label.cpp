@@ -6,7 +6,6 @@
 #include "viewer/graph/graph_archive.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace graph {

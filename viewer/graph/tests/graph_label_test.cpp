@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -50,6 +51,7 @@ struct LabelLayout {
     int mode = graph::kArchiveDocument;
     unsigned trace_ref = 2;        // 0: null
     unsigned second_trace_ref = 3; // 0: null
+    bool with_links = true;
 };
 
 Bytes label_fixture(const LabelLayout& l)
@@ -65,7 +67,8 @@ Bytes label_fixture(const LabelLayout& l)
     b.u16(l.trace_ref);
     b.f64(1.25).i32(graph::kAnchorArrow).i32(0); // anchor x, style, fixed
     b.i32(graph::kLabelRms).f64(-2).f64(3);     // kind, range
-    b.i32(1).i32(0).i32(1).i32(1).i32(0).i32(0); // link settings, link cursor 0
+    if (l.with_links)
+        b.i32(1).i32(0).i32(1).i32(1).i32(0).i32(0); // link settings, link cursor 0
     b.u16(l.second_trace_ref);
     b.f64(DBL_MAX);
     return b.b;
@@ -153,6 +156,19 @@ TEST(GraphLabelArchive, ClipboardFormCarriesTheBoxAndNullTraces)
     EXPECT_EQ(label->GetTrace(), nullptr);
     EXPECT_EQ(label->GetSecondTrace(), nullptr);
     EXPECT_EQ(w.store(*label, graph::kArchiveClipboard), bytes);
+}
+
+TEST(GraphLabelArchive, VersionZeroDocumentHasNoLinkSettings)
+{
+    ArchiveWorld w;
+    LabelLayout layout;
+    layout.with_links = false;
+    std::unique_ptr<CBaseLabel> label = w.load(label_fixture(layout), graph::kArchiveDocument, 0);
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->link_on);
+    EXPECT_EQ(label->link_cursor, 1);
+    EXPECT_EQ(label->GetSecondTrace(), &w.b);
+    EXPECT_EQ(label->second_anchor_x, DBL_MAX);
 }
 
 TEST(GraphLabelArchive, LoadedLabelIsNotSelectedAndHasNoTrackingOrHitRectangle)
