@@ -28,7 +28,7 @@ class FakeDocument : public graph::GraphDocument {};
 
 // A view with a fixed client rectangle that records what it repaints.
 class FakeView : public graph::LabelView {
-public:
+  public:
     explicit FakeView(platform::Rect32 client) : client_(client) {}
     platform::Rect32 client_rect() const override { return client_; }
     void invalidate_rect(const platform::Rect32& rect, bool erase) override
@@ -39,7 +39,7 @@ public:
     std::vector<platform::Rect32> invalidated;
     bool erased = false;
 
-private:
+  private:
     platform::Rect32 client_;
 };
 
@@ -66,7 +66,7 @@ Bytes label_fixture(const LabelLayout& l)
     b.text("note");                         // added text
     b.u16(l.trace_ref);
     b.f64(1.25).i32(graph::kAnchorArrow).i32(0); // anchor x, style, fixed
-    b.i32(graph::kLabelRms).f64(-2).f64(3);     // kind, range
+    b.i32(graph::kLabelRms).f64(-2).f64(3);      // kind, range
     if (l.with_links)
         b.i32(1).i32(0).i32(1).i32(1).i32(0).i32(0); // link settings, link cursor 0
     b.u16(l.second_trace_ref);
@@ -215,7 +215,8 @@ TEST(GraphLabelArchive, ReferencesOfTheWrongKindAreArchiveErrors)
     };
     for (const Case& c : cases) {
         ArchiveWorld w;
-        EXPECT_THROW(w.load(label_fixture(c.layout), graph::kArchiveDocument), platform::ArchiveError) << c.what;
+        EXPECT_THROW(w.load(label_fixture(c.layout), graph::kArchiveDocument), platform::ArchiveError)
+            << c.what;
     }
 }
 
@@ -429,12 +430,9 @@ TEST(GraphLabelMove, DropPushesTheBoxBackInsideAndStoresThePlace)
     };
     // Client 1000 x 500; box 100 x 50 with its bottom-left at 200, 300.
     const Case cases[] = {
-        {"inside", {10, 20}, {210, 320}},
-        {"above", {0, -300}, {200, 50}},
-        {"below", {0, 400}, {200, 500}},
-        {"left", {-250, 0}, {0, 300}},
-        {"right", {900, 0}, {900, 300}},
-        {"above and right", {900, -500}, {900, 50}},
+        {"inside", {10, 20}, {210, 320}},          {"above", {0, -300}, {200, 50}},
+        {"below", {0, 400}, {200, 500}},           {"left", {-250, 0}, {0, 300}},
+        {"right", {900, 0}, {900, 300}},           {"above and right", {900, -500}, {900, 50}},
         {"below and left", {-400, 600}, {0, 500}},
     };
     for (const Case& c : cases) {
@@ -574,8 +572,16 @@ TEST(GraphLabelScript, CursorLinesOfPlainLabels)
     };
     const Case cases[] = {
         {"non-monotonic x", {0, 2, 1}, graph::kLabelMean, 1, "setplot Plot1\nsetvec v(out)\n"},
-        {"auto on cursor 1", {0, 1}, graph::kLabelAuto, 1, "setplot Plot1\nsetvec v(out)\nsetcursor 1 500m\n"},
-        {"auto on cursor 0", {0, 1}, graph::kLabelAuto, 0, "setplot Plot1\nsetvec v(out)\nsetcursor 0 500m\n"},
+        {"auto on cursor 1",
+         {0, 1},
+         graph::kLabelAuto,
+         1,
+         "setplot Plot1\nsetvec v(out)\nsetcursor 1 500m\n"},
+        {"auto on cursor 0",
+         {0, 1},
+         graph::kLabelAuto,
+         0,
+         "setplot Plot1\nsetvec v(out)\nsetcursor 0 500m\n"},
     };
     for (const Case& c : cases) {
         PlotFixture f;
@@ -629,7 +635,8 @@ TEST(GraphLabelScript, CreationCommandByKind)
         const std::string out = l.ExportCommonScript({c.rich, "a b", 0, false, false});
         const std::size_t start = out.find("makelabel");
         ASSERT_NE(start, std::string::npos);
-        EXPECT_EQ(out.substr(start, out.find('\n', start) - start), c.command) << c.kind << " rich " << c.rich;
+        EXPECT_EQ(out.substr(start, out.find('\n', start) - start), c.command)
+            << c.kind << " rich " << c.rich;
     }
 }
 
