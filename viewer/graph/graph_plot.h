@@ -154,6 +154,12 @@ public:
     void AutoscaleTile(bool selected_only, bool clear_undo_count, bool x_too);
     void AutoscaleUnlink(bool selected_only, bool clear_undo_count, bool x_too);
     void ShiftSelectedTraces(int axis, int divisions, bool selected_only);
+    // Moves the limits by one whole division per axis dragged further than
+    // half a division; the traces keep undo copies for the caller to commit.
+    bool OffsetTraces(int dx, int dy, bool selected_only);
+    // Zooms the y axis of the selected traces sharing the current trace's
+    // scale to the next nice step; the traces keep undo copies.
+    bool DragYScale(int delta);
 
     // Name and aliases.
     void Rename(const std::string& name);
@@ -279,6 +285,7 @@ private:
     std::vector<CGraphTrace*> taken_traces(bool selected_only) const;
     void set_trace_limits(CGraphTrace* trace, int axis, double minimum, double maximum, bool undo);
     void finish_autoscale(bool x_too);
+    bool offset_stays_in_plot(int ox, int oy, bool selected_only) const;
     void tile_log(const std::vector<CGraphTrace*>& order, int decades);
     // n: the number of traces taken part in the tiling.
     void tile_linear(const std::vector<CGraphTrace*>& order, int n);

@@ -248,6 +248,152 @@ void CGraphPlot::ShiftSelectedTraces(int axis, int divisions, bool selected_only
 }
 
 // ---------------------------------------------------------------------------
+// Dragging
+
+namespace {
+
+// A trace's drawn rectangle moved by (ox, oy), with degenerate ones widened
+// so that a flat or thin curve still counts as inside.
+platform::Rect32 moved_bounds(const CGraphTrace& t, int ox, int oy)
+{
+    platform::Rect32 r{t.drawn_bounds[0] + ox, t.drawn_bounds[1] + oy, t.drawn_bounds[2] + ox,
+                       t.drawn_bounds[3] + oy};
+    if (r.width() <= 1 && r.height() >= 1) {
+        --r.left;
+        ++r.right;
+    } else if (r.height() <= 1 && r.width() > 0) {
+        ++r.bottom;
+    } else if (r.width() > 3 && r.height() > 3) {
+        ++r.left;
+        ++r.top;
+        --r.right;
+        --r.bottom;
+    }
+    return r;
+}
+
+bool rects_meet(const platform::Rect32& a, const platform::Rect32& b)
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+// One whole division against the drag: minus the step for a drag of 0 or less.
+int division_offset(bool moves, int offset, double step)
+{
+    if (!moves)
+        return 0;
+    const int whole = static_cast<int>(step);
+    return offset <= 0 ? -whole : whole;
+}
+
+} // namespace
+
+bool CGraphPlot::offset_stays_in_plot(int ox, int oy, bool selected_only) const
+{
+    const platform::Rect32 area{left, bottom - height, left + width, bottom};
+    for (const CGraphTrace* t : taken_traces(selected_only))
+        if (!rects_meet(moved_bounds(*t, ox, oy), area))
+            return false;
+    return true;
+}
+
+bool CGraphPlot::OffsetTraces(int dx, int dy, bool selected_only)
+{
+    const bool move_x = std::abs(dx) > x_major_step / 2;
+    const bool move_y = std::abs(dy) > y_major_step / 2;
+    if ((!move_x && !move_y) || !current_)
+        return false;
+    const int ox = division_offset(move_x, dx, x_major_step);
+    const int oy = division_offset(move_y, dy, y_major_step);
+    if (!offset_stays_in_plot(ox, oy, selected_only))
+        return false;
+    const int x_divisions = current_->GetMajorDivisions(0);
+    const int y_divisions = current_->GetMajorDivisions(1);
+    PrepareUndo(0, false);
+    if (move_x && x_divisions != 0) {
+        x_map_.clear();
+        for (CGraphTrace* t : traces_) {
+            const Range r = limits_of(*t, 0);
+            const double delta = (ox > 0 ? -1 : 1) * (r.hi - r.lo) / x_divisions;
+            t->SetLimits(0, r.lo + delta, r.hi + delta);
+            x_map_.add(t->GetScaleKey(0), t);
+        }
+    }
+    if (move_y && y_divisions != 0) {
+        y_map_.clear();
+        for (CGraphTrace* t : taken_traces(selected_only)) {
+            const Range r = limits_of(*t, 1);
+            const double delta = (oy < 0 ? -1 : 1) * (r.hi - r.lo) / y_divisions;
+            t->SetLimits(1, r.lo + delta, r.hi + delta);
+            y_map_.add(t->GetScaleKey(1), t);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The grid line kept in place when the y step changes: the first line at or
+// above the data top, or the one below when the top lies nearer to it.
+struct KeptLine {
+    double value;
+    int index;
+};
+
+KeptLine kept_grid_line(double lo, double step, double top)
+{
+    for (int n = 1; n <= 10; ++n) {
+        const double g = lo + n * step;
+        if (g < top)
+            continue;
+        const double below = lo + (n - 1) * step;
+        return {top - below < g - top ? below : g, n};
+    }
+    return {lo + 10 * step, 10};
+}
+
+} // namespace
+
+bool CGraphPlot::DragYScale(int delta)
+{
+    if (!current_ || current_->IsLog(1))
+        return false;
+    const std::string key = current_->GetScaleKey(1);
+    std::vector<CGraphTrace*> members;
+    double dmin = DBL_MAX, dmax = -DBL_MAX;
+    for (CGraphTrace* t : taken_traces(true)) {
+        if (t->GetScaleKey(1) != key) {
+            t->set_selected(false);
+            continue;
+        }
+        members.push_back(t);
+        dmin = std::min(dmin, t->GetDataMin(1, true));
+        dmax = std::max(dmax, t->GetDataMax(1, true));
+    }
+    const Range r = limits_of(*current_, 1);
+    const int divisions = current_->GetMajorDivisions(1);
+    if (members.empty() || divisions == 0 || r.hi == r.lo)
+        return false;
+    const double s = (r.hi - r.lo) / divisions;
+    const double s2 = RoundToNiceStep(s, delta < 0);
+    const int e = static_cast<int>(std::trunc(y_major_step * (dmax - dmin) * (1 / s2 - 1 / s)));
+    const int h = e / 2;
+    if (delta < 0 ? !(delta < h) : !(delta > h))
+        return false;
+    const KeptLine line = kept_grid_line(r.lo, s, dmax);
+    const double lo = line.value - line.index * s2;
+    const double hi = lo + divisions * s2;
+    y_map_.clear();
+    for (CGraphTrace* t : members) {
+        t->TakeUndoCopy(0);
+        t->SetLimits(1, lo, hi);
+        y_map_.add(t->GetScaleKey(1), t);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Autoscale
 
 std::vector<CGraphTrace*> CGraphPlot::taken_traces(bool selected_only) const

@@ -218,6 +218,8 @@ TEST_F(PlotScale, ValueAtMasterXInterpolatesAndStaysInsideBothVectors)
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(plot.ValueAtMasterX(1, c.trace, c.x), c.want) << c.x;
+    full->SetLimits(1, 0, 40);
+    EXPECT_EQ(plot.ValueToPixel(1, 1.5, full, true), 110 - 31);
     doc.master = nullptr;
     EXPECT_EQ(plot.ValueAtMasterX(1, full, 1), DBL_MAX);
 }
@@ -284,6 +286,86 @@ TEST_F(PlotScale, ShiftMovesByWholeDivisions)
     plot.ShiftSelectedTraces(0, -1, false);
     EXPECT_EQ(a->axis_minimum(0), -0.1);
     EXPECT_EQ(doc.undo.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Dragging
+
+TEST(PlotDrag, OffsetsMoveByOneDivisionPastHalfADivision)
+{
+    struct Case {
+        const char* what;
+        int dx, dy;
+        int bounds[4];
+        bool moved;
+        double x_lo, y_lo;
+    };
+    const Case cases[] = {
+        {"half a division moves nothing", 5, -2, {20, 70, 80, 100}, false, 0, -1},
+        {"right lowers x", 6, 0, {20, 70, 80, 100}, true, -1, -1},
+        {"left raises x", -6, 0, {20, 70, 80, 100}, true, 1, -1},
+        {"down raises y", 0, 3, {20, 70, 80, 100}, true, 0, -0.8},
+        {"up lowers y", 0, -3, {20, 70, 80, 100}, true, 0, -1.2},
+        {"both axes", 11, -30, {20, 70, 80, 100}, true, -1, -1.2},
+        {"leaving the plot refused", 6, 0, {105, 70, 112, 100}, false, 0, -1},
+        {"a vertical line is widened", 6, 0, {100, 70, 100, 100}, true, -1, -1},
+    };
+    for (const Case& c : cases) {
+        FakeDocument doc;
+        CGraphPlot plot{&doc};
+        plot.left = 10;
+        plot.bottom = 110;
+        plot.width = 100;
+        plot.height = 50;
+        plot.x_major_step = 10;
+        plot.y_major_step = 5;
+        CGraphTrace* t = add_trace(plot, 1, {-1, 1});
+        t->SetLimits(0, 0, 10);
+        t->SetLimits(1, -1, 1);
+        std::copy(std::begin(c.bounds), std::end(c.bounds), t->drawn_bounds);
+        EXPECT_EQ(plot.OffsetTraces(c.dx, c.dy, false), c.moved) << c.what;
+        EXPECT_NEAR(t->axis_minimum(0), c.x_lo, 1e-12) << c.what;
+        EXPECT_NEAR(t->axis_minimum(1), c.y_lo, 1e-12) << c.what;
+        EXPECT_EQ(t->undo_copy() != nullptr, c.moved) << c.what;
+    }
+}
+
+TEST_F(PlotScale, DraggingTheYScaleZoomsToTheNextNiceStep)
+{
+    struct Case {
+        int delta;
+        bool changed;
+        double lo, hi;
+    };
+    // Limits 0..10 (step 1) over data 0..7, 20 pixels a division: the
+    // threshold is 35 pixels coarser and 70 pixels finer; line 7 stays.
+    const Case cases[] = {{-10, false, 0, 10}, {-40, true, -7, 13}, {50, false, 0, 10}, {80, true, 3.5, 8.5}};
+    plot.y_major_step = 20;
+    for (const Case& c : cases) {
+        CGraphTrace* t = add_trace(plot, 1, {0, 7});
+        CGraphTrace* other = add_trace(plot, 2, {0, 7});
+        t->SetLimits(1, 0, 10);
+        other->SetLimits(1, 0, 20);
+        plot.SetCurrentTrace(t);
+        t->set_selected(true);
+        other->set_selected(true);
+        EXPECT_EQ(plot.DragYScale(c.delta), c.changed) << c.delta;
+        EXPECT_NEAR(y_limits(t).lo, c.lo, 1e-12) << c.delta;
+        EXPECT_NEAR(y_limits(t).hi, c.hi, 1e-12) << c.delta;
+        EXPECT_FALSE(other->selected());
+        EXPECT_EQ(y_limits(other).hi, 20);
+    }
+}
+
+TEST_F(PlotScale, DraggingALogYScaleDoesNothing)
+{
+    CGraphTrace* t = add_trace(plot, 1, {1, 100});
+    t->set_log(1, true);
+    t->SetLimits(1, 0, 2);
+    plot.y_major_step = 20;
+    EXPECT_FALSE(plot.DragYScale(-100));
+    EXPECT_FALSE(plot.DragYScale(100));
+    EXPECT_EQ(y_limits(t).hi, 2);
 }
 
 // ---------------------------------------------------------------------------
