@@ -1,12 +1,12 @@
 // Axis scaling of a plot area: conversions between raw values and pixels,
 // round axis limits, and the link, unlink and tile forms of autoscale.
 #include "viewer/graph/graph_plot.h"
+#include "viewer/script/script.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
-#include <strings.h>
 
 namespace graph {
 
@@ -21,11 +21,6 @@ struct Range {
 Range limits_of(const CGraphTrace& t, int axis)
 {
     return {t.axis_minimum(axis), t.axis_maximum(axis)};
-}
-
-bool equal_ignoring_case(const std::string& a, const std::string& b)
-{
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 // value = d * 10^e with 1 <= d < 10, d rounded to the nearest whole number
@@ -409,7 +404,7 @@ void CGraphPlot::AutoscaleScale(int axis, const std::string& key, bool selected_
 {
     std::vector<CGraphTrace*> members;
     for (CGraphTrace* t : taken_traces(selected_only))
-        if ((match_by_key_test && t->MatchesScaleKey(axis, key)) || equal_ignoring_case(t->GetScaleKey(axis), key))
+        if ((match_by_key_test && t->MatchesScaleKey(axis, key)) || script::text_eq_nocase(t->GetScaleKey(axis), key))
             members.push_back(t);
     if (members.empty())
         return;
