@@ -135,10 +135,12 @@ int CGraphPlot::ValueToPixel(int axis, double value, const CGraphTrace* trace, b
     const Range r = limits_of(*t, axis);
     // Equal limits put every value at the axis origin rather than dividing by zero.
     const double span = r.hi - r.lo;
-    const double f = span != 0 ? (value - r.lo) / span : 0;
+    const auto offset = [&](int size) {
+        return span != 0 ? static_cast<int>(std::trunc((value - r.lo) * size / span)) : 0;
+    };
     if (axis == 0)
-        return left + static_cast<int>(std::trunc(f * width));
-    return bottom - static_cast<int>(std::trunc(f * height));
+        return left + offset(width);
+    return bottom - offset(height);
 }
 
 double CGraphPlot::PixelToValue(int axis, int pixel, const CGraphTrace* trace) const
