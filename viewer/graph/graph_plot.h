@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +51,36 @@ public:
     virtual void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace>) {}
     virtual void invalidate_plot_area(CGraphPlot*) {}
     virtual void update_cursor_bar() {}
+
+    // Axis scaling and autoscale.
+    // The plot whose x the others follow (null: none).
+    virtual CGraphPlot* master_plot() const { return nullptr; }
+    virtual bool is_x_axis_linked() const { return false; }
+    virtual CGraphPlot* first_plot() const { return nullptr; }
+    virtual int plot_count() const { return 0; }
+    // Drops the link of the plots' x axes.
+    virtual void unlink_x_axes() {}
+    // The other plots take the x limits of this one.
+    virtual void sync_linked_x_axes(CGraphPlot*) {}
+    virtual void refresh_views_and_scaling() {}
+    // Whether limit changes keep undo copies now (recording on, memory saving off).
+    virtual bool records_undo() const { return false; }
 };
+
+// Raised when a tiled axis cannot be divided any further; what() is the
+// message to show. The limits are left as they were.
+class TileRangeExhausted : public std::runtime_error {
+public:
+    TileRangeExhausted() : std::runtime_error("Can't add this trace because the\r\ngraph area can't be reduced any further") {}
+};
+
+// Round axis limits: whole decades on a logarithmic axis, else ten steps of
+// 1, 2, 2.5 or 5 times a power of ten spanning tiles times the range.
+void ComputeNiceLimits(double& minimum, double& maximum, bool log, bool centre, int tiles);
+// The next nice step (1, 2, 5 times a power of ten) above or below step.
+double RoundToNiceStep(double step, bool coarser);
+// The nice step nearest to value.
+double RoundToNearestNiceStep(double value);
 
 // One cursor of the plot.
 struct PlotCursor {
@@ -114,6 +144,22 @@ public:
     virtual int SetLimits(int axis, double minimum, double maximum, bool undo, bool all_traces);
     virtual std::string ExportScript(int unused) const;
     virtual bool SerializeTraces(platform::Archive& ar);
+
+    // Axis scaling and autoscale (graph_plot_scale.cpp).
+    double PixelToValue(int axis, int pixel, const CGraphTrace* trace) const;
+    double GetDataMin(int axis, bool log) const;
+    double GetDataMax(int axis, bool log) const;
+    void AutoscaleScale(int axis, const std::string& key, bool selected_only, bool match_by_key_test);
+    void AutoscaleLink(bool selected_only, bool clear_undo_count, bool x_too);
+    void AutoscaleTile(bool selected_only, bool clear_undo_count, bool x_too);
+    void AutoscaleUnlink(bool selected_only, bool clear_undo_count, bool x_too);
+    void ShiftSelectedTraces(int axis, int divisions, bool selected_only);
+    // Moves the limits by one whole division per axis dragged further than
+    // half a division; the traces keep undo copies for the caller to commit.
+    bool OffsetTraces(int dx, int dy, bool selected_only);
+    // Zooms the y axis of the selected traces sharing the current trace's
+    // scale to the next nice step; the traces keep undo copies.
+    bool DragYScale(int delta);
 
     // Name and aliases.
     void Rename(const std::string& name);
@@ -235,6 +281,14 @@ private:
     // Puts a vector the plot now owns at the head of the vector list.
     void enter_vector(CGraphVector* vector);
     void adopt_trace_vectors(platform::Archive& ar, CGraphTrace* trace);
+    // Scaling helpers (graph_plot_scale.cpp).
+    std::vector<CGraphTrace*> taken_traces(bool selected_only) const;
+    void set_trace_limits(CGraphTrace* trace, int axis, double minimum, double maximum, bool undo);
+    void finish_autoscale(bool x_too);
+    bool offset_stays_in_plot(int ox, int oy, bool selected_only) const;
+    void tile_log(const std::vector<CGraphTrace*>& order, int decades);
+    // n: the number of traces taken part in the tiling.
+    void tile_linear(const std::vector<CGraphTrace*>& order, int n);
 
     void store(platform::Archive& ar);
     void load(platform::Archive& ar);

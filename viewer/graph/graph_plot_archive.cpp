@@ -314,21 +314,6 @@ int CGraphPlot::CountScaleLabelChars(int) const
     return 0;
 }
 
-int CGraphPlot::ValueToPixel(int, double, const CGraphTrace*, bool) const
-{
-    return 0;
-}
-
-double CGraphPlot::ValueAtMasterX(int, const CGraphTrace*, double) const
-{
-    return DBL_MAX;
-}
-
-int CGraphPlot::SetLimits(int, double, double, bool, bool)
-{
-    return 0;
-}
-
 std::string CGraphPlot::ExportScript(int) const
 {
     return {};
