@@ -435,22 +435,6 @@ PreparedDeck prepareDeck(std::string_view text)
 
 namespace {
 
-std::vector<std::string> splitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // Where the first word of a statement ends (at a blank or the line's end).
 std::size_t wordEnd(std::string_view body)
@@ -540,7 +524,7 @@ private:
             fail(line, error, out);
             return;
         }
-        std::vector<std::string> lines = splitLines(text);
+        std::vector<std::string> lines = platform::linesOf(text);
         if (!section.empty()) {
             // The lines between ".lib <section>" and its ".endl".
             std::vector<std::string> kept;
@@ -622,7 +606,7 @@ bool readDeckFile(const std::string& path, const std::string& what, const std::s
 std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors)
 {
     std::vector<std::string> out;
-    IncludeExpander(errors).expand(splitLines(text), 1, folder, 0, out);
+    IncludeExpander(errors).expand(platform::linesOf(text), 1, folder, 0, out);
     std::string result;
     for (const std::string& line : out)
         result += line + "\n";

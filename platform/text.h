@@ -25,6 +25,11 @@ void appendUtf8(std::string& out, char32_t cp);
 // become '?'.
 std::string utf16ToCp1252(const std::vector<std::uint16_t>& units);
 
+// Every line of text as it stands, blank lines too; only the carriage return
+// before a line feed goes. A text that ends with a line feed has no empty
+// last line.
+std::vector<std::string> linesOf(std::string_view text);
+
 // ASCII-only case folding, as stored names are compared.
 char asciiLower(char c) noexcept;
 char asciiUpper(char c) noexcept;

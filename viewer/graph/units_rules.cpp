@@ -66,22 +66,6 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
     return text.str();
 }
 
-std::vector<std::string> SplitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::vector<std::string> Words(std::string_view text, std::string_view separators)
 {
@@ -166,7 +150,7 @@ bool EndsVariables(const std::string& line)
 // volt den= ampere"): one rule definition each.
 std::vector<std::pair<std::string, Units>> ReadRuleDefinitions(std::string_view text)
 {
-    std::vector<std::string> lines = SplitLines(text);
+    std::vector<std::string> lines = platform::linesOf(text);
     int count = VariableCount(lines);
     std::size_t at = VariablesStart(lines);
     std::vector<std::pair<std::string, Units>> rules;
@@ -196,7 +180,7 @@ std::vector<std::pair<std::string, Units>> ReadRuleDefinitions(std::string_view 
 std::vector<UnitKind> ReadExtraKinds(std::string_view text)
 {
     std::vector<UnitKind> kinds;
-    for (const std::string& line : SplitLines(text)) {
+    for (const std::string& line : platform::linesOf(text)) {
         std::array<std::string, 3> fields;
         std::size_t pos = 0;
         for (std::size_t k = 0; k < fields.size() && pos != std::string::npos; ++k) {
