@@ -2,6 +2,7 @@
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/tests/archive_bytes.h"
+#include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
 #include "platform/recording_dc.h"
@@ -453,16 +454,7 @@ TEST(GraphLabelMove, DropPushesTheBoxBackInsideAndStoresThePlace)
 // ---------------------------------------------------------------------------
 // Measurement lines and script export
 
-graph::ImportedColumn column(const std::string& name, std::vector<double> values)
-{
-    graph::ImportedColumn c;
-    c.name = name;
-    c.unit_kind = 2;
-    c.real = std::move(values);
-    c.minimum = *std::min_element(c.real.begin(), c.real.end());
-    c.maximum = *std::max_element(c.real.begin(), c.real.end());
-    return c;
-}
+using graph_test::column;
 
 struct PlotFixture {
     CGraphPlot plot;

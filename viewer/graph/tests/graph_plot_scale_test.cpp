@@ -1,4 +1,5 @@
 #include "viewer/graph/graph_plot.h"
+#include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,7 @@ public:
     bool recording = true;
 };
 
-graph::ImportedColumn column(const std::string& name, std::vector<double> values)
-{
-    graph::ImportedColumn c;
-    c.name = name;
-    c.unit_kind = 2;
-    c.real = std::move(values);
-    c.minimum = *std::min_element(c.real.begin(), c.real.end());
-    c.maximum = *std::max_element(c.real.begin(), c.real.end());
-    return c;
-}
+using graph_test::column;
 
 // A trace over xs, ys; the plot takes it and its vectors.
 CGraphTrace* add_trace(CGraphPlot& plot, int wave, std::vector<double> ys, std::vector<double> xs = {0, 1})

@@ -1,6 +1,7 @@
 #include "viewer/graph/graph_archive.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/tests/archive_bytes.h"
+#include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
 #include <gtest/gtest.h>
@@ -120,16 +121,7 @@ Bytes store_plot(CGraphPlot& plot, FakeDocument& doc)
     return stream.data();
 }
 
-graph::ImportedColumn column(const std::string& name, std::vector<double> values)
-{
-    graph::ImportedColumn c;
-    c.name = name;
-    c.unit_kind = 2;
-    c.real = std::move(values);
-    c.minimum = *std::min_element(c.real.begin(), c.real.end());
-    c.maximum = *std::max_element(c.real.begin(), c.real.end());
-    return c;
-}
+using graph_test::column;
 
 // A new trace with vectors of its own; the plot takes both.
 CGraphTrace* add_trace(CGraphPlot& plot, const std::string& y, int wave, std::vector<double> ys = {1, 2})

@@ -1,5 +1,6 @@
 #include "viewer/graph/graph_archive.h"
 #include "viewer/graph/tests/archive_bytes.h"
+#include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 #include "viewer/graph/graph_trace.h"
 
@@ -98,13 +99,7 @@ struct TraceFixture {
     }
     static ImportedColumn column(const char* name, std::vector<double> values)
     {
-        ImportedColumn c;
-        c.name = name;
-        c.unit_kind = 2;
-        c.real = std::move(values);
-        c.minimum = *std::min_element(c.real.begin(), c.real.end());
-        c.maximum = *std::max_element(c.real.begin(), c.real.end());
-        return c;
+        return graph_test::column(name, std::move(values));
     }
 };
 
