@@ -254,19 +254,9 @@ namespace {
 // ngspice takes C strings and would cut the line silently.
 std::vector<std::string> deckLines(std::string_view text)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::vector<std::string> lines = platform::linesOf(text);
+    for (std::string& line : lines)
         std::replace(line.begin(), line.end(), '\0', ' ');
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
     return lines;
 }
 

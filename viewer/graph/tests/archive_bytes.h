@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/archive.h"
+#include "platform/byte_stream.h"
+
 namespace graph_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -62,5 +65,25 @@ struct ArchiveBytes {
         return i32(index).u16(0).i32(0);
     }
 };
+
+// Loads every copy of the bytes with one byte changed (three flips a byte):
+// load(archive, byte) reads what it wants; an archive error is an answer,
+// anything else a fault the test sees.
+template <class Load>
+void for_each_corruption(const Bytes& full, Load load)
+{
+    for (std::size_t at = 0; at < full.size(); ++at) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes bad = full;
+            bad[at] ^= flip;
+            try {
+                platform::MemoryStream stream(bad);
+                platform::Archive ar(stream, platform::Archive::Load);
+                load(ar, at);
+            } catch (const platform::ArchiveError&) {
+            }
+        }
+    }
+}
 
 } // namespace graph_test

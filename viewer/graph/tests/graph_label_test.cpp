@@ -243,28 +243,19 @@ TEST(GraphLabelArchive, EveryTruncationAndByteCorruptionLoadsOrFailsAsArchiveErr
             const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
             EXPECT_THROW(w.load(cut, mode), platform::ArchiveError) << "mode " << mode << " cut at " << n;
         }
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-                Bytes bad = bytes;
-                bad[i] ^= flip;
-                ArchiveWorld w;
-                try {
-                    platform::MemoryStream stream(bad);
-                    platform::Archive ar(stream, platform::Archive::Load);
-                    graph::GraphArchivePass pass(4, mode);
-                    pass.document = &w.doc;
-                    platform::ArchivePassScope scope(ar, pass);
-                    w.map_all(ar);
-                    std::unique_ptr<CBaseLabel> label = ar.readOwnedObject<CBaseLabel>();
-                    if (label) {
-                        EXPECT_TRUE(!label->document() || label->document() == &w.doc);
-                        for (CGraphTrace* t : {label->GetTrace(), label->GetSecondTrace()})
-                            EXPECT_TRUE(!t || t == &w.a || t == &w.b) << "byte " << i;
-                    }
-                } catch (const platform::ArchiveError&) {
-                }
+        graph_test::for_each_corruption(bytes, [mode](platform::Archive& ar, std::size_t i) {
+            ArchiveWorld w;
+            graph::GraphArchivePass pass(4, mode);
+            pass.document = &w.doc;
+            platform::ArchivePassScope scope(ar, pass);
+            w.map_all(ar);
+            std::unique_ptr<CBaseLabel> label = ar.readOwnedObject<CBaseLabel>();
+            if (label) {
+                EXPECT_TRUE(!label->document() || label->document() == &w.doc);
+                for (CGraphTrace* t : {label->GetTrace(), label->GetSecondTrace()})
+                    EXPECT_TRUE(!t || t == &w.a || t == &w.b) << "byte " << i;
             }
-        }
+        });
     }
 }
 

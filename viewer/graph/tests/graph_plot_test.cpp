@@ -225,28 +225,19 @@ TEST(GraphPlotArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
     FakeDocument doc;
     const Bytes full = plot_fixture({4, true});
     int loaded = 0;
-    for (std::size_t at = 0; at < full.size(); ++at) {
-        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-            Bytes bad = full;
-            bad[at] ^= flip;
-            try {
-                platform::MemoryStream stream(bad);
-                platform::Archive ar(stream, platform::Archive::Load);
-                graph::GraphArchivePass pass(4, graph::kArchiveDocument);
-                pass.document = &doc;
-                platform::ArchivePassScope scope(ar, pass);
-                ar.mapObject(&doc);
-                std::unique_ptr<CGraphPlot> plot = ar.readOwnedObject<CGraphPlot>();
-                if (!plot)
-                    continue;
-                ++loaded;
-                plot->RebuildTraceMaps();
-                plot->GetXVectorLength();
-                store_plot(*plot, doc);
-            } catch (const platform::ArchiveError&) {
-            }
-        }
-    }
+    graph_test::for_each_corruption(full, [&](platform::Archive& ar, std::size_t) {
+        graph::GraphArchivePass pass(4, graph::kArchiveDocument);
+        pass.document = &doc;
+        platform::ArchivePassScope scope(ar, pass);
+        ar.mapObject(&doc);
+        std::unique_ptr<CGraphPlot> plot = ar.readOwnedObject<CGraphPlot>();
+        if (!plot)
+            return;
+        ++loaded;
+        plot->RebuildTraceMaps();
+        plot->GetXVectorLength();
+        store_plot(*plot, doc);
+    });
     EXPECT_GT(loaded, 0);
 }
 

@@ -161,22 +161,13 @@ TEST(GraphTraceArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
 {
     const Layout l{4, graph::kArchiveDocument, false};
     const Bytes full = trace_fixture(l);
-    for (std::size_t at = 0; at < full.size(); ++at) {
-        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-            Bytes bad = full;
-            bad[at] ^= flip;
-            try {
-                platform::MemoryStream stream(bad);
-                platform::Archive ar(stream, platform::Archive::Load);
-                CGraphTrace t;
-                t.serialize(ar);
-                auto objects = ar.releaseUnownedObjects();
-                for (int i = 0; i < 3; ++i)
-                    t.GetValue(i, 1, true);
-            } catch (const platform::ArchiveError&) {
-            }
-        }
-    }
+    graph_test::for_each_corruption(full, [](platform::Archive& ar, std::size_t) {
+        CGraphTrace t;
+        t.serialize(ar);
+        auto objects = ar.releaseUnownedObjects();
+        for (int i = 0; i < 3; ++i)
+            t.GetValue(i, 1, true);
+    });
 }
 
 TEST(GraphTraceArchive, CountsBeyondTheDataFailBeforeAllocating)

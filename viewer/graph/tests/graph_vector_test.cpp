@@ -168,22 +168,12 @@ TEST(GraphVectorArchive, EveryTruncationRaisesAnArchiveError)
 
 TEST(GraphVectorArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
 {
-    for (const Bytes& full : {real_fixture(), complex_fixture()}) {
-        for (std::size_t at = 0; at < full.size(); ++at) {
-            for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-                Bytes bad = full;
-                bad[at] ^= flip;
-                try {
-                    platform::MemoryStream stream(bad);
-                    platform::Archive ar(stream, platform::Archive::Load);
-                    CGraphVector v;
-                    v.serialize(ar);
-                    EXPECT_LE(v.point_count(), v.length());
-                } catch (const platform::ArchiveError&) {
-                }
-            }
-        }
-    }
+    for (const Bytes& full : {real_fixture(), complex_fixture()})
+        graph_test::for_each_corruption(full, [](platform::Archive& ar, std::size_t) {
+            CGraphVector v;
+            v.serialize(ar);
+            EXPECT_LE(v.point_count(), v.length());
+        });
 }
 
 TEST(GraphVectorArchive, CountsBeyondTheDataFailBeforeAllocating)
