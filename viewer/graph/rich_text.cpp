@@ -87,7 +87,6 @@ private:
         }
         flush();
         groups_.push_back(groups_.back());
-        // A table's entries are groups of their own within the table.
     }
 
     void close_group()
