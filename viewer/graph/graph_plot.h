@@ -135,8 +135,12 @@ public:
     virtual void AppendTrace(CGraphTrace* trace);
     // The caller owns the trace afterwards.
     virtual void RemoveTrace(CGraphTrace* trace);
-    virtual void Draw();
-    virtual void HighlightZero();
+    // Draws the whole plot into the data rectangle whose lower left corner
+    // is (left, bottom).
+    virtual void Draw(platform::DeviceContext& dc, int left, int bottom, int width, int height, bool x_labels,
+                      bool cursors);
+    // Draws the zero line of the current trace, or erases it.
+    virtual void HighlightZero(bool show);
     virtual bool HasComplexYVector() const;
     virtual int CountScaleLabelChars(int axis) const;
     virtual int ValueToPixel(int axis, double value, const CGraphTrace* trace, bool via_master) const;
@@ -234,6 +238,7 @@ public:
     bool AcceptsXVector(const script::ScriptVector* record) const;
 
     // Cursors kept with the interpreter plot.
+    void DrawCursors(platform::DeviceContext& dc);
     int TrimCursorTable(int n);
     bool ClearCursor(int n);
     // Collects the vectors of the interpreter's current plot whose names

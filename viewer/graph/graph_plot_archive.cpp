@@ -271,18 +271,7 @@ bool CGraphPlot::read_clipboard_traces(platform::Archive& ar)
 }
 
 // ---------------------------------------------------------------------------
-// Operations that drawing, scaling and script export bring
-
-bool CGraphPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
-{
-    for (CGraphTrace* t : traces) {
-        ShareTraceVectors(t);
-        AppendTrace(t);
-    }
-    const bool any = !traces.empty();
-    traces.clear();
-    return any;
-}
+// The order the hit tests ask the traces in
 
 std::vector<CGraphTrace*> CGraphPlot::HitTestOrder() const
 {
@@ -293,30 +282,6 @@ std::vector<CGraphTrace*> CGraphPlot::HitTestOrder() const
         if (t != current_)
             order.push_back(t);
     return order;
-}
-
-CGraphTrace* CGraphPlot::HitTestTrace(const platform::Point32&)
-{
-    return nullptr;
-}
-
-CGraphTrace* CGraphPlot::HitTestTraceTag(const platform::Point32&)
-{
-    return nullptr;
-}
-
-void CGraphPlot::ZoomToRect(const platform::Rect32&, bool) {}
-void CGraphPlot::Draw() {}
-void CGraphPlot::HighlightZero() {}
-
-int CGraphPlot::CountScaleLabelChars(int) const
-{
-    return 0;
-}
-
-std::string CGraphPlot::ExportScript(int) const
-{
-    return {};
 }
 
 } // namespace graph
