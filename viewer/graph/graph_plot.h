@@ -239,6 +239,9 @@ public:
 
     // Cursors kept with the interpreter plot.
     void DrawCursors(platform::DeviceContext& dc);
+    // The cursor's x in data units (unless raw: then log10 of it on a
+    // logarithmic x axis); DBL_MAX when the cursor is not set.
+    double GetCursorX(int number, bool raw) const;
     int TrimCursorTable(int n);
     bool ClearCursor(int n);
     // Collects the vectors of the interpreter's current plot whose names
