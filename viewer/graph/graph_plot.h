@@ -65,6 +65,18 @@ public:
     virtual void refresh_views_and_scaling() {}
     // Whether limit changes keep undo copies now (recording on, memory saving off).
     virtual bool records_undo() const { return false; }
+
+    // Smith charts.
+    // Adds a trace to a Smith chart with a free wave number; false when
+    // there is no document to do it (the chart then appends the trace).
+    virtual bool add_trace_to_smith_plot(CGraphPlot*, CGraphTrace*) { return false; }
+    // The document's use count of a wave number drops by one.
+    virtual void release_wave_number(int) {}
+    virtual bool shows_plot_names() const { return false; }
+    // The BkgndColor preference.
+    virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
+    // What the traces of a plot need of the document and its view.
+    virtual TraceDrawContext trace_draw_context(const CGraphPlot*) const { return {}; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the
@@ -274,6 +286,12 @@ public:
     CGraphTrace* reference_trace = nullptr;
     bool reference_x_log = false, reference_y_log = false;
     bool cursors_hidden_shown = false;
+
+protected:
+    // Smith charts: the trace list and scale maps, which a chart keeps by
+    // rules of its own.
+    TraceList& trace_list() { return traces_; }
+    void clear_scale_maps();
 
 private:
     void take_preferences();

@@ -303,6 +303,14 @@ void CGraphTrace::SetLimits(int axis, double minimum, double maximum)
 // ---------------------------------------------------------------------------
 // Scale keys
 
+void CGraphTrace::set_axis_limits(int axis, double minimum, double maximum)
+{
+    if (!valid_axis(axis))
+        return;
+    axis_min_[axis] = minimum;
+    axis_max_[axis] = maximum;
+}
+
 std::string CGraphTrace::GetScaleKey(int axis) const
 {
     const std::string units = GetUnits(axis) ? GetUnitsText(axis, false) : "none";
@@ -338,6 +346,12 @@ void CGraphTrace::TakeUndoCopy(int kind)
     if (undo_copy_)
         return;
     undo_copy_ = std::make_unique<CGraphTrace>(*this, kind != 0, false);
+    undo_kind_ = kind;
+}
+
+void CGraphTrace::keep_undo_copy(std::unique_ptr<CGraphTrace> copy, int kind)
+{
+    undo_copy_ = std::move(copy);
     undo_kind_ = kind;
 }
 

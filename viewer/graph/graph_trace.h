@@ -146,7 +146,7 @@ public:
     // Deletes each distinct graph vector once, then the trace.
     static void DeleteVectors(CGraphTrace* trace);
     // A copy (links kept), or null after "Not enough memory to duplicate trace.".
-    CGraphTrace* Duplicate(bool deep) const;
+    virtual CGraphTrace* Duplicate(bool deep) const;
     void SwapWith(CGraphTrace& other);
     bool IsSameTrace(const CGraphTrace& other, bool ignore_suffix) const;
     // pending_plot_name: the document's pending plot name (empty: none).
@@ -166,17 +166,17 @@ public:
     // Draws into the rectangle (left, bottom, width, height); with x minimum
     // and x maximum both 0 against the trace's own limits (and remembers the
     // rectangle), else against the given limits as a sample drawing.
-    void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
+    virtual void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
               int height, double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0);
     // Draws with its own limits; on the screen through a memory image that is
     // ANDed onto the device.
     void DrawMasked(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
                     int width, int height);
-    void ValueToPoint(double x, double y, int& px, int& py) const;
-    int ValueToPixel(int axis, double value) const;
-    void PointToValue(int px, int py, double& x, double& y) const;
-    double PixelToValue(int axis, int pixel) const;
-    bool HitTest(int px, int py) const;
+    virtual void ValueToPoint(double x, double y, int& px, int& py) const;
+    virtual int ValueToPixel(int axis, double value) const;
+    virtual void PointToValue(int px, int py, double& x, double& y) const;
+    virtual double PixelToValue(int axis, int pixel) const;
+    virtual bool HitTest(int px, int py) const;
     bool HitTestTag(int px, int py, int cursor_box_size) const;
     void DrawLegendMarker(platform::DeviceContext& dc, const TraceDrawContext& context, int x, int y,
                           bool force_filled, int size);
@@ -217,6 +217,14 @@ public:
     std::unique_ptr<CGraphTrace> release_undo_copy();
     int undo_kind() const { return undo_kind_; }
 
+protected:
+    // For derived traces: the stored limits of an axis, taken as they are;
+    // the vector slots; an undo copy they made themselves.
+    void set_axis_limits(int axis, double minimum, double maximum);
+    std::vector<CGraphVector*>& vector_slots() { return vectors_; }
+    void keep_undo_copy(std::unique_ptr<CGraphTrace> copy, int kind);
+    void place_tag_at_last_point();
+
 private:
     struct DrawLimits;
     struct LinePass;
@@ -227,7 +235,6 @@ private:
     // The index of the first point whose display x is at least x (sorted x).
     int first_at_or_after(double x) const;
     static bool valid_axis(int axis) { return axis >= 0 && axis < kAxes; }
-    void place_tag_at_last_point();
     double display(int axis, double value, bool display_values) const;
     void store(platform::Archive& ar);
     void load(platform::Archive& ar);

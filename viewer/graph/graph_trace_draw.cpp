@@ -5,6 +5,7 @@
 // most its first, lowest, highest and last point, which draws the same pixels
 // as every point would. Searches over x bisect when the x data run one way.
 #include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_trace_draw.h"
 
 #include "common/eng_number.h"
 #include "platform/device_context.h"
@@ -189,16 +190,12 @@ int PenWidthForCode(int code, int pixels_per_mm)
     }
 }
 
-namespace {
-
-int device_pen_width(const DeviceContext& dc, int code)
+int DevicePenWidth(const DeviceContext& dc, int code)
 {
     const auto& caps = dc.deviceCaps();
     const int p = caps.vertSize > 0 ? caps.vertRes / caps.vertSize : 1;
     return PenWidthForCode(code, p);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Values and pixels
@@ -611,9 +608,14 @@ void CGraphTrace::LinePass::decorate_points()
 
 void CGraphTrace::LinePass::marker(Point32 p, bool white)
 {
-    const std::uint32_t colour = trace.style().colour;
+    DrawTraceMarker(dc, p, trace.style(), pen_width, white);
+}
+
+void DrawTraceMarker(DeviceContext& dc, Point32 p, const TraceStyle& trace_style, int pen_width, bool white)
+{
+    const std::uint32_t colour = trace_style.colour;
     dc.selectBrush(platform::Brush::solid(white ? platform::rgb(255, 255, 255) : colour));
-    const int style = trace.style().line_style;
+    const int style = trace_style.line_style;
     const int d = pen_width + (style == 7 ? 1 : 0);
     const int h = d * 3 / 2;
     const int x = p.x, y = p.y;
@@ -649,10 +651,8 @@ void CGraphTrace::LinePass::bar(Point32 p, bool solid)
     dc.rectangle(p.x - b, std::min(p.y, base_y), p.x + b, std::max(p.y, base_y));
 }
 
-namespace {
-
-platform::Pen line_pen(const DeviceContext& dc, const TraceDrawContext& context, const TraceStyle& style,
-                       int width)
+platform::Pen TraceLinePen(const DeviceContext& dc, const TraceDrawContext& context, const TraceStyle& style,
+                           int width)
 {
     const std::uint32_t dash =
         style.line_style >= 0 && style.line_style <= 4 ? static_cast<std::uint32_t>(style.line_style) : 0;
@@ -664,6 +664,8 @@ platform::Pen line_pen(const DeviceContext& dc, const TraceDrawContext& context,
                                              platform::PS_JOIN_ROUND,
                                          width, style.colour);
 }
+
+namespace {
 
 // One visible run [h, q] of the data: the points inside the window and the
 // ones just before and after it.
@@ -708,7 +710,7 @@ void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, 
 {
     const int e = std::min(std::min(GetLength(0), GetLength(1)), point_limit);
     const int style = style_.line_style;
-    const int width = device_pen_width(dc, style_.width);
+    const int width = DevicePenWidth(dc, style_.width);
 
     LinePass pass(dc, *this);
     pass.own = lim.own;
@@ -725,7 +727,7 @@ void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, 
     pass.split_extents = pass.decimate && pass.draw_line && solid && width > 1 && !context.embedded &&
                          !dc.isMetafile();
     pass.base_y = lim.log[1] ? lim.bottom : to_int(std::round(lim.py(0)));
-    const platform::Pen old_pen = dc.selectPen(line_pen(dc, context, style_, width));
+    const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, style_, width));
 
     if (!(pass.decimate && draw_sorted(pass, lim, e)))
         draw_runs(pass, lim, e);

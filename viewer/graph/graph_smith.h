@@ -1,0 +1,173 @@
+// Smith charts: a trace of one complex vector drawn on the chart (real part
+// to the right, imaginary part upwards, the unit circle at the radius the
+// chart gives), and the plot area that draws the chart's grid and holds such
+// traces.
+//
+// Chart mapping: R is half the chart rectangle's width (integer division),
+// (cx, cy) its centre; a value (re, im) lies at (cx + N(R re), cy - N(R im))
+// with N rounding halves away from zero. A chart without size maps every
+// pixel to 0 instead of dividing by it.
+#pragma once
+
+#include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_trace.h"
+#include "platform/records.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace graph {
+
+// The square around the unit circle, in device pixels.
+struct SmithChart {
+    platform::Rect32 rect{};
+    int radius() const { return (rect.right - rect.left) / 2; }
+    int cx() const { return (rect.left + rect.right) / 2; }
+    int cy() const { return (rect.top + rect.bottom) / 2; }
+    // The square of half-side r around (x, y).
+    static SmithChart around(int x, int y, int r) { return SmithChart{{x - r, y - r, x + r, y + r}}; }
+};
+
+// The margin around the unit circle that a reset view shows.
+constexpr double kSmithUnitLimit = 1.15;
+
+class CSmithTrace : public CGraphTrace {
+    KORVALEN_DECLARE_SERIAL(CSmithTrace)
+public:
+    CSmithTrace() = default;
+    // The vector at index 0 (not owned); limits +-1.15 on every axis, the
+    // tag at the last point, two cursors at 0.
+    CSmithTrace(CGraphVector* vector, int wave, const TraceStyleTables& styles = builtin_style_tables());
+    // Deep: the vector is copied (links kept; the copy belongs to the new
+    // trace's owner), else shared.
+    CSmithTrace(const CSmithTrace& other, bool deep);
+
+    void TakeUndoCopy(int kind) override;
+    CGraphVector* GetVector(int index) const override;
+    script::ScriptVector* GetDvec(int index) const override;
+    bool IsLog(int axis) const override;
+    double GetValue(int axis, int index, bool display) const override;
+    double GetDataMin(int axis, bool display) const override;
+    double GetDataMax(int axis, bool display) const override;
+    bool IsNonPositive(int index) const override;
+    bool IsMonotonic(int index) const override;
+    int GetMajorDivisions(int axis) const override;
+    void SetLimits(int axis, double minimum, double maximum) override;
+    std::string GetScaleKey(int axis) const override;
+    void ValueToPoint(double x, double y, int& px, int& py) const override;
+    int ValueToPixel(int axis, double value) const override;
+    void PointToValue(int px, int py, double& x, double& y) const override;
+    double PixelToValue(int axis, int pixel) const override;
+    // With limits given (not both x limits 0) the chart is fitted to the
+    // rectangle for this call only.
+    void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
+              int height, double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0) override;
+    CGraphTrace* Duplicate(bool deep) const override;
+
+    void SetUnitLimits();
+    // The chart the trace maps through: a temporary one while a sample is
+    // drawn, else its Smith chart's, else the one it was last drawn on.
+    SmithChart chart() const;
+    // The chart used when the trace lies on no Smith chart.
+    void set_own_chart(const SmithChart& chart) { own_chart_ = chart; }
+
+private:
+    const CGraphVector* vector() const { return GetVector(0); }
+    void draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples);
+    void draw_tag(platform::DeviceContext& dc, const TraceDrawContext& context);
+
+    SmithChart own_chart_;
+    std::optional<SmithChart> sample_chart_;
+};
+
+// Points of a Smith-chart trace in pixels, reduced to what draws the same
+// image: a point on the pixel of the one before it adds nothing, nor (when
+// merging straight runs, for lines) does one in the middle of a straight run
+// that goes on in the same direction.
+class SmithPolyline {
+public:
+    void add(platform::Point32 p, int index, bool merge_straight);
+    const std::vector<platform::Point32>& points() const { return points_; }
+    // The data index of each kept point (the last one drawn on its pixel).
+    const std::vector<int>& indexes() const { return indexes_; }
+
+private:
+    std::vector<platform::Point32> points_;
+    std::vector<int> indexes_;
+};
+
+// The values of the chart grid, with the ones whose resistance or reactance
+// gets a label.
+struct SmithGridValue {
+    double value;
+    bool resistance_label;
+    bool reactance_label;
+};
+std::span<const SmithGridValue> smith_grid_values();
+// The label texts of a grid value: "0.2", "2"; "j0.2", "j2".
+std::string smith_resistance_label(double r);
+std::string smith_reactance_label(double x);
+// The upper reactance arc of value x: 20 points from where it meets the
+// unit circle towards the top of the chart.
+std::vector<platform::Point32> smith_reactance_arc(const SmithChart& chart, double x);
+// Where the label of reactance x stands: beyond the arc's start by the text
+// height h, outwards from the centre.
+platform::Rect32 smith_reactance_label_box(const SmithChart& chart, double x, int h);
+
+class CSmithPlot : public CGraphPlot {
+    KORVALEN_DECLARE_SERIAL(CSmithPlot)
+public:
+    // The factory form, for loading: the range is taken at the first drawing.
+    CSmithPlot();
+    explicit CSmithPlot(GraphDocument* document);
+    ~CSmithPlot() override;
+
+    bool HasMonotonicX() const override;
+    CGraphVector* GetXVector(bool also_removed) const override;
+    void ZoomToRect(const platform::Rect32& rect, bool selected_only) override;
+    void RebuildTraceMaps() override;
+    bool PasteTraces(std::vector<CGraphTrace*>& traces) override;
+    void AppendTrace(CGraphTrace* trace) override;
+    void RemoveTrace(CGraphTrace* trace) override;
+    void Draw(platform::DeviceContext& dc, int left, int bottom, int width, int height, bool x_labels,
+              bool cursors) override;
+    void HighlightZero(bool show) override;
+    bool HasComplexYVector() const override;
+    int CountScaleLabelChars(int axis) const override;
+    int ValueToPixel(int axis, double value, const CGraphTrace* trace, bool via_master) const override;
+    double ValueAtMasterX(int axis, const CGraphTrace* trace, double x) const override;
+    int SetLimits(int axis, double minimum, double maximum, bool undo, bool all_traces) override;
+    std::string ExportScript(int unused) const override;
+    bool SerializeTraces(platform::Archive& ar) override;
+
+    void ResetView();
+    void Autoscale(bool clear_undo);
+    void AddTrace(CGraphTrace* trace);
+
+    const SmithChart& chart() const { return chart_; }
+    bool recompute_range() const { return recompute_range_; }
+    double range_minimum(int axis) const { return axis == 0 ? x_min_ : y_min_; }
+    double range_maximum(int axis) const { return axis == 0 ? x_max_ : y_max_; }
+
+private:
+    // Steps of the drawing (graph_smith_plot.cpp).
+    void take_range_from_data();
+    void fit_chart(int left, int bottom, int width, int height);
+    void draw_name(platform::DeviceContext& dc, int left, int bottom, int height);
+    void draw_grid(platform::DeviceContext& dc);
+    void draw_grid_labels(platform::DeviceContext& dc);
+    void draw_traces(platform::DeviceContext& dc, int left, int bottom, int width, int height);
+    void draw_frame_within_chart(platform::DeviceContext& dc);
+    int pen_width_mm10(const platform::DeviceContext& dc, int tenths) const;
+
+    SmithChart chart_;
+    bool recompute_range_ = true;
+    double x_min_, x_max_, y_min_, y_max_;
+};
+
+// The unset marker of a range still to be computed.
+double smith_unset_range();
+
+} // namespace graph

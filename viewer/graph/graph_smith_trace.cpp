@@ -1,0 +1,273 @@
+// A Smith-chart trace: one complex vector, its real part on axis 0 and its
+// imaginary part on axis 1, mapped through the chart of its plot area.
+#include "viewer/graph/graph_smith.h"
+
+#include "common/eng_number.h"
+#include "platform/message_service.h"
+#include "viewer/graph/graph_trace_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+namespace graph {
+
+KORVALEN_IMPLEMENT_SERIAL(CSmithTrace, CGraphTrace, 0)
+
+namespace {
+
+// Device coordinates stay far inside the int range whatever the data.
+constexpr double kCoordinateLimit = 1 << 27;
+
+int clamped_round(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(RoundToInt(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)));
+}
+
+} // namespace
+
+CSmithTrace::CSmithTrace(CGraphVector* vector, int wave, const TraceStyleTables& styles)
+{
+    SetWaveNumber(wave, styles);
+    vector_slots().assign(1, vector);
+    SetUnitLimits();
+    place_tag_at_last_point();
+    cursor_positions().assign(2, 0.0);
+}
+
+CSmithTrace::CSmithTrace(const CSmithTrace& other, bool deep) : CGraphTrace(other, deep, false)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        set_axis_limits(axis, other.axis_minimum(axis), other.axis_maximum(axis));
+        set_log(axis, false);
+    }
+    own_chart_ = other.own_chart_;
+}
+
+void CSmithTrace::SetUnitLimits()
+{
+    for (int axis = 0; axis < kAxes; ++axis)
+        set_axis_limits(axis, -kSmithUnitLimit, kSmithUnitLimit);
+}
+
+CGraphTrace* CSmithTrace::Duplicate(bool deep) const
+{
+    try {
+        return new CSmithTrace(*this, deep);
+    } catch (const std::bad_alloc&) {
+        platform::messages().show("Not enough memory to duplicate trace.", "", platform::mb::Ok);
+        return nullptr;
+    }
+}
+
+void CSmithTrace::TakeUndoCopy(int kind)
+{
+    if (undo_copy())
+        return;
+    CGraphTrace* copy = Duplicate(kind != 0);
+    if (copy)
+        keep_undo_copy(std::unique_ptr<CGraphTrace>(copy), kind);
+}
+
+// ---------------------------------------------------------------------------
+// The one vector
+
+CGraphVector* CSmithTrace::GetVector(int) const
+{
+    return vectors().empty() ? nullptr : vectors().front();
+}
+
+script::ScriptVector* CSmithTrace::GetDvec(int) const
+{
+    return nullptr;
+}
+
+bool CSmithTrace::IsLog(int) const
+{
+    return false;
+}
+
+double CSmithTrace::GetValue(int axis, int index, bool) const
+{
+    const CGraphVector* v = vector();
+    if (!v)
+        return 0;
+    return axis == 1 ? v->GetImaginary(index) : v->GetValueAt(index);
+}
+
+double CSmithTrace::GetDataMin(int axis, bool) const
+{
+    const CGraphVector* v = vector();
+    return !v ? 0 : axis == 1 ? v->imaginary_minimum() : v->minimum();
+}
+
+double CSmithTrace::GetDataMax(int axis, bool) const
+{
+    const CGraphVector* v = vector();
+    return !v ? 0 : axis == 1 ? v->imaginary_maximum() : v->maximum();
+}
+
+bool CSmithTrace::IsNonPositive(int) const
+{
+    return true;
+}
+
+bool CSmithTrace::IsMonotonic(int) const
+{
+    return false;
+}
+
+int CSmithTrace::GetMajorDivisions(int) const
+{
+    return 1;
+}
+
+void CSmithTrace::SetLimits(int axis, double minimum, double maximum)
+{
+    CGraphTrace::SetLimits(axis, minimum, maximum);
+    if (auto* chart_plot = dynamic_cast<CSmithPlot*>(plot()))
+        chart_plot->SetLimits(axis, axis_minimum(axis), axis_maximum(axis), false, false);
+}
+
+std::string CSmithTrace::GetScaleKey(int) const
+{
+    return CGraphTrace::GetScaleKey(0);
+}
+
+// ---------------------------------------------------------------------------
+// Chart mapping
+
+SmithChart CSmithTrace::chart() const
+{
+    if (sample_chart_)
+        return *sample_chart_;
+    if (const auto* chart_plot = dynamic_cast<const CSmithPlot*>(plot()))
+        return chart_plot->chart();
+    return own_chart_;
+}
+
+void CSmithTrace::ValueToPoint(double x, double y, int& px, int& py) const
+{
+    px = ValueToPixel(0, x);
+    py = ValueToPixel(1, y);
+}
+
+int CSmithTrace::ValueToPixel(int axis, double value) const
+{
+    const SmithChart c = chart();
+    const double offset = static_cast<double>(c.radius()) * value;
+    return axis == 1 ? clamped_round(c.cy() - RoundToInt(offset)) : clamped_round(c.cx() + RoundToInt(offset));
+}
+
+void CSmithTrace::PointToValue(int px, int py, double& x, double& y) const
+{
+    x = PixelToValue(0, px);
+    y = PixelToValue(1, py);
+}
+
+double CSmithTrace::PixelToValue(int axis, int pixel) const
+{
+    const SmithChart c = chart();
+    const int r = c.radius();
+    // A chart without size has no scale: every pixel lies at 0.
+    if (r == 0)
+        return 0;
+    return axis == 1 ? static_cast<double>(c.cy() - pixel) / r : static_cast<double>(pixel - c.cx()) / r;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void SmithPolyline::add(platform::Point32 p, int index, bool merge_straight)
+{
+    const std::size_t n = points_.size();
+    if (n >= 1 && points_.back().x == p.x && points_.back().y == p.y) {
+        indexes_.back() = index;
+        return;
+    }
+    if (merge_straight && n >= 2) {
+        const platform::Point32 a = points_[n - 2], b = points_[n - 1];
+        const std::int64_t ux = b.x - a.x, uy = b.y - a.y, vx = p.x - b.x, vy = p.y - b.y;
+        if (ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0) {
+            points_.back() = p;
+            indexes_.back() = index;
+            return;
+        }
+    }
+    points_.push_back(p);
+    indexes_.push_back(index);
+}
+
+void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
+                       int width, int height, double x_min, double x_max, double y_min, double y_max)
+{
+    const bool samples = !(x_min == 0 && x_max == 0);
+    if (samples) {
+        const auto ratio = [](int pixels, double span) { return span > 0 ? pixels / span : 0.0; };
+        double s = std::min(ratio(width, x_max - x_min), ratio(height, y_max - y_min));
+        s = std::min(s, kCoordinateLimit);
+        sample_chart_ = SmithChart::around(clamped_round(std::trunc(left - x_min * s)),
+                                           clamped_round(std::trunc(bottom + y_min * s)), static_cast<int>(s));
+    }
+    if (visible())
+        draw_points(dc, context, samples);
+    sample_chart_.reset();
+    if (samples)
+        return;
+    origin[0] = left;
+    origin[1] = bottom;
+    size[0] = width;
+    size[1] = height;
+    if (context.show_tags)
+        draw_tag(dc, context);
+}
+
+void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples)
+{
+    const CGraphVector* v = vector();
+    // Only the points the buffer holds are read, whatever length it claims.
+    const int n = v ? v->point_count() : 0;
+    const int style = this->style().line_style;
+    const bool marker_style = style >= 5 && style <= 9;
+    const bool line = samples || this->style().add_line || style < 5 || style > 9;
+    SmithPolyline path, markers;
+    for (int i = 0; i < n; ++i) {
+        int px = 0, py = 0;
+        ValueToPoint(v->GetValueAt(i), v->GetImaginary(i), px, py);
+        if (line)
+            path.add({px, py}, i, true);
+        if (marker_style)
+            markers.add({px, py}, i, false);
+    }
+    const int pen_width = DevicePenWidth(dc, this->style().width);
+    const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, this->style(), pen_width));
+    if (line && path.points().size() >= 2)
+        dc.polyline(path.points().data(), path.points().size());
+    if (marker_style) {
+        const std::uint32_t colour = this->style().colour;
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, colour));
+        const platform::Brush old_brush = dc.selectBrush(platform::Brush::solid(colour));
+        for (std::size_t k = 0; k < markers.points().size(); ++k) {
+            const bool white = this->style().alternate && markers.indexes()[k] % 2 != 0;
+            DrawTraceMarker(dc, markers.points()[k], this->style(), pen_width, white);
+        }
+        dc.selectBrush(old_brush);
+    }
+    dc.selectPen(old_pen);
+}
+
+void CSmithTrace::draw_tag(platform::DeviceContext& dc, const TraceDrawContext& context)
+{
+    if (tag_x() == DBL_MAX || tag_y() == DBL_MAX)
+        return;
+    drawn_tag_x = tag_x();
+    drawn_tag_y = tag_y();
+    int px = 0, py = 0;
+    ValueToPoint(drawn_tag_x, drawn_tag_y, px, py);
+    DrawLegendMarker(dc, context, px, py, false, 0);
+}
+
+} // namespace graph
