@@ -1,0 +1,108 @@
+// Drawing a whole Smith chart (grid, labels and one long trace) into a
+// full-HD image, for 10^5 and 10^7 points side by side, and for comparison
+// the plain polyline through every point of the shorter trace.
+#include "platform/device_context.h"
+#include "viewer/graph/graph_smith.h"
+#include "viewer/graph/graph_trace_draw.h"
+#include "viewer/script/script.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+// A reflection coefficient swept n times round a shrinking circle with a
+// little noise, on a chart that shows the whole unit circle.
+struct LongChart {
+    graph::CSmithPlot plot;
+    graph::CSmithTrace* trace = nullptr;
+    std::vector<std::complex<double>> values;
+
+    explicit LongChart(int n)
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> noise(-0.002, 0.002);
+        values.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double f = static_cast<double>(i) / n;
+            const double t = 2 * std::numbers::pi * 40 * f;
+            const double r = 0.95 - 0.6 * f;
+            values[static_cast<std::size_t>(i)] = {r * std::cos(t) + noise(random), r * std::sin(t) + noise(random)};
+        }
+        graph::ImportedColumn c;
+        c.name = "s11";
+        c.complex = true;
+        c.complex_values = values;
+        auto* v = new graph::CGraphVector(c, 0);
+        v->ComputeLimits();
+        trace = new graph::CSmithTrace(v, 1);
+        plot.AppendTrace(trace);
+        plot.ResetView();
+    }
+};
+
+void draw_chart(benchmark::State& state, LongChart& chart)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        platform::PainterDC dc(image);
+        chart.plot.Draw(dc, 40, kHeight - 30, kWidth - 80, kHeight - 60, true, true);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The trace alone as one polyline through every mapped point.
+void draw_every_point(benchmark::State& state, LongChart& chart)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    {
+        platform::PainterDC dc(image);
+        chart.plot.Draw(dc, 40, kHeight - 30, kWidth - 80, kHeight - 60, true, true);
+    }
+    std::vector<platform::Point32> points(chart.values.size());
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        platform::PainterDC dc(image);
+        for (std::size_t i = 0; i < chart.values.size(); ++i)
+            chart.trace->ValueToPoint(chart.values[i].real(), chart.values[i].imag(), points[i].x, points[i].y);
+        dc.selectPen(graph::TraceLinePen(dc, graph::TraceDrawContext{}, chart.trace->style(),
+                                         graph::DevicePenWidth(dc, chart.trace->style().width)));
+        dc.polyline(points.data(), points.size());
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Images are drawn offscreen; no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
+    LongChart small(100000), large(10000000);
+    benchmark::RegisterBenchmark("SmithChart/100000", draw_chart, std::ref(small))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SmithChart/10000000", draw_chart, std::ref(large))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EveryPointPolyline/100000", draw_every_point, std::ref(small))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
