@@ -22,17 +22,18 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-// A reflection coefficient swept n times round a shrinking circle with a
-// little noise, on a chart that shows the whole unit circle.
+// A reflection coefficient swept 40 times round a shrinking circle, with
+// noise of the given size (0.002 is about a pixel of the full-HD chart), on
+// a chart that shows the whole unit circle.
 struct LongChart {
     graph::CSmithPlot plot;
     graph::CSmithTrace* trace = nullptr;
     std::vector<std::complex<double>> values;
 
-    explicit LongChart(int n)
+    LongChart(int n, double noise_size, bool keep_values)
     {
         std::mt19937 random(7);
-        std::uniform_real_distribution<double> noise(-0.002, 0.002);
+        std::uniform_real_distribution<double> noise(-noise_size, noise_size);
         values.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const double f = static_cast<double>(i) / n;
@@ -49,6 +50,8 @@ struct LongChart {
         trace = new graph::CSmithTrace(v, 1);
         plot.AppendTrace(trace);
         plot.ResetView();
+        if (!keep_values)
+            values = {};
     }
 };
 
@@ -96,9 +99,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     script::StringSink sink;
     script::ScriptSession session(&sink);
-    LongChart small(100000), large(10000000);
-    benchmark::RegisterBenchmark("SmithChart/100000", draw_chart, std::ref(small))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SmithChart/10000000", draw_chart, std::ref(large))->Unit(benchmark::kMillisecond);
+    LongChart small(100000, 0.0002, true), large(10000000, 0.0002, false);
+    LongChart noisy_small(100000, 0.002, false), noisy_large(10000000, 0.002, false);
+    const auto chart = [](const char* name, LongChart& c) {
+        benchmark::RegisterBenchmark(name, draw_chart, std::ref(c))->Unit(benchmark::kMillisecond);
+    };
+    chart("SmithChart/smooth/100000", small);
+    chart("SmithChart/smooth/10000000", large);
+    chart("SmithChart/noisy/100000", noisy_small);
+    chart("SmithChart/noisy/10000000", noisy_large);
     benchmark::RegisterBenchmark("EveryPointPolyline/100000", draw_every_point, std::ref(small))
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

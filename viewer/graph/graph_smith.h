@@ -13,6 +13,7 @@
 #include "viewer/graph/graph_trace.h"
 #include "platform/records.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,7 +76,9 @@ public:
 
 private:
     const CGraphVector* vector() const { return GetVector(0); }
-    void draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples);
+    // box: the rectangle drawn into, where repeated segments are left out.
+    void draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
+                     const platform::Rect32& box);
     void draw_tag(platform::DeviceContext& dc, const TraceDrawContext& context);
 
     SmithChart own_chart_;
@@ -83,19 +86,37 @@ private:
 };
 
 // Points of a Smith-chart trace in pixels, reduced to what draws the same
-// image: a point on the pixel of the one before it adds nothing, nor (when
-// merging straight runs, for lines) does one in the middle of a straight run
-// that goes on in the same direction.
+// image with an opaque pen of one colour: a point on the pixel of the one
+// before it adds nothing. For lines, a point in the middle of a straight run
+// that goes on in the same direction adds nothing, and within the box a short
+// segment (at most two pixels either way) drawn once before is not drawn
+// again: the line breaks there and goes on from its end. Dense data thus cost
+// a bounded number of segments per pixel, however many points they have.
 class SmithPolyline {
 public:
-    void add(platform::Point32 p, int index, bool merge_straight);
+    // Markers: every change of pixel is kept.
+    SmithPolyline() = default;
+    // Lines; box: where repeated segments are left out (empty: nowhere).
+    SmithPolyline(bool merge_straight, const platform::Rect32& box);
+    void add(platform::Point32 p, int index);
     const std::vector<platform::Point32>& points() const { return points_; }
     // The data index of each kept point (the last one drawn on its pixel).
     const std::vector<int>& indexes() const { return indexes_; }
+    // The lengths of the polylines that the points make, in order.
+    const std::vector<std::size_t>& runs() const { return runs_; }
 
 private:
+    // True when the short segment a-b was met before (and marks it).
+    bool seen_before(platform::Point32 a, platform::Point32 b);
+    void start_run(platform::Point32 p, int index);
+
+    bool merge_straight_ = false;
+    platform::Rect32 box_{};
+    // Per pixel of the box, one bit per neighbour offset of a short segment.
+    std::vector<std::uint16_t> segments_;
     std::vector<platform::Point32> points_;
     std::vector<int> indexes_;
+    std::vector<std::size_t> runs_;
 };
 
 // The values of the chart grid, with the ones whose resistance or reactance

@@ -149,17 +149,31 @@ SmithChart CSmithTrace::chart() const
     return own_chart_;
 }
 
+namespace {
+
+int map_axis(const SmithChart& c, int axis, double value)
+{
+    const double offset = RoundToInt(std::clamp(c.radius() * value, -kCoordinateLimit, kCoordinateLimit));
+    return axis == 1 ? clamped_round(c.cy() - offset) : clamped_round(c.cx() + offset);
+}
+
+platform::Point32 map_point(const SmithChart& c, double re, double im)
+{
+    return {map_axis(c, 0, re), map_axis(c, 1, im)};
+}
+
+} // namespace
+
 void CSmithTrace::ValueToPoint(double x, double y, int& px, int& py) const
 {
-    px = ValueToPixel(0, x);
-    py = ValueToPixel(1, y);
+    const platform::Point32 p = map_point(chart(), x, y);
+    px = p.x;
+    py = p.y;
 }
 
 int CSmithTrace::ValueToPixel(int axis, double value) const
 {
-    const SmithChart c = chart();
-    const double offset = static_cast<double>(c.radius()) * value;
-    return axis == 1 ? clamped_round(c.cy() - RoundToInt(offset)) : clamped_round(c.cx() + RoundToInt(offset));
+    return map_axis(chart(), axis, value);
 }
 
 void CSmithTrace::PointToValue(int px, int py, double& x, double& y) const
@@ -181,15 +195,68 @@ double CSmithTrace::PixelToValue(int axis, int pixel) const
 // ---------------------------------------------------------------------------
 // Drawing
 
-void SmithPolyline::add(platform::Point32 p, int index, bool merge_straight)
+SmithPolyline::SmithPolyline(bool merge_straight, const platform::Rect32& box)
+    : merge_straight_(merge_straight), box_(box)
 {
-    const std::size_t n = points_.size();
-    if (n >= 1 && points_.back().x == p.x && points_.back().y == p.y) {
+    if (box_.right > box_.left && box_.bottom > box_.top)
+        segments_.assign(static_cast<std::size_t>(box_.right - box_.left) *
+                             static_cast<std::size_t>(box_.bottom - box_.top),
+                         0);
+}
+
+bool SmithPolyline::seen_before(platform::Point32 a, platform::Point32 b)
+{
+    if (segments_.empty())
+        return false;
+    // Kept at the end that comes first (by row, then column): the other end
+    // lies in one of the twelve cells after it within two pixels.
+    if (b.y < a.y || (b.y == a.y && b.x < a.x))
+        std::swap(a, b);
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    if (dx < -2 || dx > 2 || dy > 2)
+        return false;
+    if (a.x < box_.left || a.x >= box_.right || a.y < box_.top || a.y >= box_.bottom)
+        return false;
+    const int offset = dy == 0 ? dx - 1 : 2 + (dy - 1) * 5 + (dx + 2); // 0 .. 11
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << offset);
+    std::uint16_t& cell = segments_[static_cast<std::size_t>(a.y - box_.top) *
+                                        static_cast<std::size_t>(box_.right - box_.left) +
+                                    static_cast<std::size_t>(a.x - box_.left)];
+    const bool seen = (cell & bit) != 0;
+    cell = static_cast<std::uint16_t>(cell | bit);
+    return seen;
+}
+
+void SmithPolyline::start_run(platform::Point32 p, int index)
+{
+    // A run of one point draws nothing: it is moved rather than kept.
+    if (!runs_.empty() && runs_.back() == 1) {
+        points_.back() = p;
         indexes_.back() = index;
         return;
     }
-    if (merge_straight && n >= 2) {
-        const platform::Point32 a = points_[n - 2], b = points_[n - 1];
+    points_.push_back(p);
+    indexes_.push_back(index);
+    runs_.push_back(1);
+}
+
+void SmithPolyline::add(platform::Point32 p, int index)
+{
+    if (runs_.empty()) {
+        start_run(p, index);
+        return;
+    }
+    const platform::Point32 b = points_.back();
+    if (b.x == p.x && b.y == p.y) {
+        indexes_.back() = index;
+        return;
+    }
+    if (seen_before(b, p)) {
+        start_run(p, index);
+        return;
+    }
+    if (merge_straight_ && runs_.back() >= 2) {
+        const platform::Point32 a = points_[points_.size() - 2];
         const std::int64_t ux = b.x - a.x, uy = b.y - a.y, vx = p.x - b.x, vy = p.y - b.y;
         if (ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0) {
             points_.back() = p;
@@ -199,6 +266,7 @@ void SmithPolyline::add(platform::Point32 p, int index, bool merge_straight)
     }
     points_.push_back(p);
     indexes_.push_back(index);
+    ++runs_.back();
 }
 
 void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
@@ -213,7 +281,7 @@ void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& cont
                                            clamped_round(std::trunc(bottom + y_min * s)), static_cast<int>(s));
     }
     if (visible())
-        draw_points(dc, context, samples);
+        draw_points(dc, context, samples, {left, bottom - height, left + width, bottom});
     sample_chart_.reset();
     if (samples)
         return;
@@ -225,7 +293,8 @@ void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& cont
         draw_tag(dc, context);
 }
 
-void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples)
+void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
+                              const platform::Rect32& box)
 {
     const CGraphVector* v = vector();
     // Only the points the buffer holds are read, whatever length it claims.
@@ -233,19 +302,25 @@ void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContex
     const int style = this->style().line_style;
     const bool marker_style = style >= 5 && style <= 9;
     const bool line = samples || this->style().add_line || style < 5 || style > 9;
-    SmithPolyline path, markers;
+    // A dashed line keeps its pattern only when drawn whole.
+    const bool dashed = style >= 1 && style <= 4;
+    SmithPolyline path(true, dashed ? platform::Rect32{} : box), markers;
+    const SmithChart c = chart();
     for (int i = 0; i < n; ++i) {
-        int px = 0, py = 0;
-        ValueToPoint(v->GetValueAt(i), v->GetImaginary(i), px, py);
+        const platform::Point32 p = map_point(c, v->GetValueAt(i), v->GetImaginary(i));
         if (line)
-            path.add({px, py}, i, true);
+            path.add(p, i);
         if (marker_style)
-            markers.add({px, py}, i, false);
+            markers.add(p, i);
     }
     const int pen_width = DevicePenWidth(dc, this->style().width);
     const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, this->style(), pen_width));
-    if (line && path.points().size() >= 2)
-        dc.polyline(path.points().data(), path.points().size());
+    std::size_t first = 0;
+    for (std::size_t run : path.runs()) {
+        if (line && run >= 2)
+            dc.polyline(path.points().data() + first, run);
+        first += run;
+    }
     if (marker_style) {
         const std::uint32_t colour = this->style().colour;
         dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, colour));
