@@ -31,10 +31,10 @@ struct LongChart {
     std::vector<std::complex<double>> values;
 
     LongChart(int n, double noise_size, bool keep_values)
+        : values(static_cast<std::size_t>(n))
     {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> noise(-noise_size, noise_size);
-        values.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const double f = static_cast<double>(i) / n;
             const double t = 2 * std::numbers::pi * 40 * f;
@@ -104,6 +104,8 @@ int main(int argc, char** argv)
     const auto chart = [](const char* name, LongChart& c) {
         benchmark::RegisterBenchmark(name, draw_chart, std::ref(c))->Unit(benchmark::kMillisecond);
     };
+    LongChart grid_only(2, 0, false);
+    chart("SmithChart/grid-only", grid_only);
     chart("SmithChart/smooth/100000", small);
     chart("SmithChart/smooth/10000000", large);
     chart("SmithChart/noisy/100000", noisy_small);

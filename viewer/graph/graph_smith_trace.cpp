@@ -306,8 +306,12 @@ void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContex
     const bool dashed = style >= 1 && style <= 4;
     SmithPolyline path(true, dashed ? platform::Rect32{} : box), markers;
     const SmithChart c = chart();
+    // Complex data are read in place; other data through the vector.
+    const script::cplx* values = v && v->complex() && v->complex_data() ? v->complex_data()->data() : nullptr;
     for (int i = 0; i < n; ++i) {
-        const platform::Point32 p = map_point(c, v->GetValueAt(i), v->GetImaginary(i));
+        const std::size_t at = static_cast<std::size_t>(i);
+        const platform::Point32 p = values ? map_point(c, values[at].real(), values[at].imag())
+                                           : map_point(c, v->GetValueAt(i), v->GetImaginary(i));
         if (line)
             path.add(p, i);
         if (marker_style)
