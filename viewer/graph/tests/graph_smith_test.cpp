@@ -756,6 +756,59 @@ TEST(SmithArchive, EveryTruncationFailsAndEveryCorruptionLoadsOrFails)
     });
 }
 
+// A chart written whole, as the document stores its plots.
+Bytes stored_chart(CSmithPlot& plot)
+{
+    return store([&](platform::Archive& ar) { ar.writeObject(&plot); });
+}
+
+std::unique_ptr<graph::CGraphPlot> load_object(const Bytes& bytes)
+{
+    platform::MemoryStream stream(bytes);
+    platform::Archive ar(stream, platform::Archive::Load);
+    graph::GraphArchivePass pass(6, graph::kArchiveDocument);
+    platform::ArchivePassScope scope(ar, pass);
+    return ar.readOwnedObject<graph::CGraphPlot>();
+}
+
+TEST(SmithArchive, AChartIsStoredAsAPlotAndComesBackAsAChart)
+{
+    Chart chart;
+    CSmithTrace* t = chart.add({{0.5, 0.25}, {-0.5, -0.75}}, 4);
+    platform::RecordingDC dc;
+    chart.plot.Draw(dc, 0, 200, 200, 200, true, true);
+    const Bytes bytes = stored_chart(chart.plot);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("CSmithPlot"), std::string::npos);
+    EXPECT_NE(text.find("CSmithTrace"), std::string::npos);
+
+    std::unique_ptr<graph::CGraphPlot> object = load_object(bytes);
+    auto* loaded = dynamic_cast<CSmithPlot*>(object.get());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->traces().size(), 1u);
+    auto* trace = dynamic_cast<CSmithTrace*>(loaded->traces().front());
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->wave_number(), t->wave_number());
+    EXPECT_DOUBLE_EQ(trace->GetValue(1, 1, true), -0.75);
+    EXPECT_EQ(trace->plot(), loaded);
+    // The range is not stored: a loaded chart takes it from its data.
+    EXPECT_EQ(loaded->range_maximum(0), DBL_MIN);
+    EXPECT_EQ(stored_chart(*loaded), bytes);
+
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_THROW(load_object(part), platform::ArchiveError) << "cut at " << cut;
+    }
+    graph_test::for_each_corruption(bytes, [](platform::Archive& ar, std::size_t) {
+        graph::GraphArchivePass pass(6, graph::kArchiveDocument);
+        platform::ArchivePassScope scope(ar, pass);
+        std::unique_ptr<graph::CGraphPlot> plot = ar.readOwnedObject<graph::CGraphPlot>();
+        platform::RecordingDC out;
+        if (plot)
+            plot->Draw(out, 0, 100, 100, 100, true, true);
+    });
+}
+
 // ---------------------------------------------------------------------------
 // The whole chart as an image
 
