@@ -592,6 +592,86 @@ TEST(SmithPlotTraces, ChartAnswersForItsKind)
     EXPECT_EQ(named.range_maximum(0), DBL_MIN);
 }
 
+// A document that records what a chart asks of it.
+struct RecordingDocument : graph::GraphDocument {
+    std::vector<std::string> calls;
+    const CGraphTrace* master = nullptr;
+    bool takes_traces = true;
+    bool add_trace_to_smith_plot(graph::CGraphPlot* plot, CGraphTrace* trace) override
+    {
+        calls.push_back("add " + std::to_string(trace->wave_number()));
+        if (takes_traces)
+            plot->AppendTrace(trace);
+        return takes_traces;
+    }
+    void release_wave_number(int wave) override { calls.push_back("release " + std::to_string(wave)); }
+    void clear_undo_count() override { calls.push_back("clear undo"); }
+    void take_trace_undo(CGraphTrace* trace, std::unique_ptr<CGraphTrace> copy) override
+    {
+        calls.push_back("undo " + std::to_string(trace->wave_number()) + (copy ? " copy" : " none"));
+    }
+    void refresh_views_and_scaling() override { calls.push_back("refresh"); }
+    TraceDrawContext trace_draw_context(const graph::CGraphPlot*) const override
+    {
+        TraceDrawContext c;
+        c.master = master;
+        return c;
+    }
+};
+
+TEST(SmithPlotTraces, TheDocumentHearsOfPastesViewsAndTheEnd)
+{
+    RecordingDocument document;
+    {
+        CSmithPlot plot(&document);
+        std::vector<CGraphTrace*> traces = {new CSmithTrace(complex_vector({{0, 0}}), 5),
+                                            new CSmithTrace(complex_vector({{0.1, 0}}), 6)};
+        EXPECT_TRUE(plot.PasteTraces(traces));
+        EXPECT_TRUE(traces.empty());
+        EXPECT_EQ(plot.traces().size(), 2u);
+        plot.ResetView();
+        platform::RecordingDC dc;
+        plot.Draw(dc, 0, 230, 230, 230, true, true);
+        plot.ZoomToRect({115, 15, 215, 115}, false);
+        plot.Autoscale(true);
+    }
+    const std::vector<std::string> expected = {
+        "add 5", "add 6",                                             // pasted
+        "undo 6 copy", "undo 5 copy", "refresh",                      // reset view
+        "clear undo", "undo 6 copy", "undo 5 copy",                   // zoom
+        "clear undo", "refresh",                                      // autoscale
+        "release 6", "release 5"};                                    // the chart goes
+    EXPECT_EQ(document.calls, expected);
+
+    // Without a document to take them the chart appends the traces itself.
+    CSmithPlot alone;
+    std::vector<CGraphTrace*> traces = {new CSmithTrace(complex_vector({{0, 0}}), 2)};
+    EXPECT_TRUE(alone.PasteTraces(traces));
+    EXPECT_EQ(alone.GetCurrentTrace()->wave_number(), 2);
+    std::vector<CGraphTrace*> none;
+    EXPECT_FALSE(alone.PasteTraces(none));
+}
+
+TEST(SmithPlotTraces, ValuesAtTheMasterXInterpolateTheParts)
+{
+    RecordingDocument document;
+    CSmithPlot plot(&document);
+    std::unique_ptr<CGraphVector> x(complex_vector({{0, 0}, {10, 0}, {20, 0}}, "frequency"));
+    CSmithTrace master(x.get(), 1);
+    document.master = &master;
+    auto* t = new CSmithTrace(complex_vector({{1, -1}, {3, -5}, {4, 5}}), 2);
+    std::vector<CGraphTrace*> traces = {t};
+    plot.PasteTraces(traces);
+    struct Case {
+        int axis;
+        double x, value;
+    } cases[] = {{0, 0, 1}, {0, 5, 2}, {1, 5, -3}, {0, 15, 3.5}, {1, 20, 5}, {1, 25, 5}, {0, -3, 1}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(plot.ValueAtMasterX(c.axis, t, c.x), c.value) << c.axis << " " << c.x;
+    document.master = nullptr;
+    EXPECT_EQ(plot.ValueAtMasterX(0, t, 5), DBL_MAX);
+}
+
 TEST(SmithPlotTraces, ValueToPixelUsesTheChart)
 {
     Chart chart;
