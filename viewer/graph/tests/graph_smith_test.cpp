@@ -530,6 +530,48 @@ TEST(SmithPlotGrid, CirclesArcsAndLabelsStandWhereTheChartPutsThem)
     }
 }
 
+TEST(SmithPlotGrid, TheFrameShowsOnlyWithinTheChartCircle)
+{
+    struct Case {
+        const char* name;
+        bool zoomed;
+        bool printing;
+        std::vector<std::string> frame;
+    } cases[] = {
+        // The whole circle lies inside the plot: no part of the frame is in it.
+        {"whole chart", false, false, {}},
+        // Zoomed to the upper right quarter the circle (radius 230 about
+        // (0, 230)) covers the frame's bottom and left edges, not the others.
+        {"zoomed", true, false, {"MoveTo 0 230", "LineTo 230 230", "MoveTo 0 0", "LineTo 0 230"}},
+        {"printing", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        Chart chart;
+        chart.add({{0, 0}});
+        chart.plot.ResetView();
+        platform::RecordingDC first;
+        chart.plot.Draw(first, 0, 230, 230, 230, true, true);
+        if (c.zoomed)
+            chart.plot.ZoomToRect({115, 15, 215, 115}, false);
+        platform::RecordingDC dc(platform::DeviceCaps{}, c.printing, false);
+        chart.plot.Draw(dc, 0, 230, 230, 230, true, true);
+        std::vector<std::string> frame;
+        for (const std::string& line : dc.lines("MoveTo"))
+            if (line != "MoveTo " + std::to_string(chart.plot.chart().rect.left) + " " +
+                            std::to_string(chart.plot.chart().cy()))
+                frame.push_back(line);
+        std::vector<std::string> lines = dc.lines("LineTo");
+        lines.erase(lines.begin()); // the real axis
+        std::vector<std::string> drawn;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            drawn.push_back(frame[k]);
+            drawn.push_back(lines[k]);
+        }
+        EXPECT_EQ(drawn, c.frame) << c.name;
+        EXPECT_EQ(dc.lines("Rectangle").size(), c.printing ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(SmithPlotGrid, AChartWithoutSizeDrawsWithoutFault)
 {
     Chart chart;
@@ -570,6 +612,14 @@ TEST(SmithPlotTraces, AppendSelectsAndRemoveHandsOnTheCurrentTrace)
     EXPECT_EQ(chart.plot.GetCurrentTrace(), a);
     chart.plot.RemoveTrace(a);
     EXPECT_EQ(chart.plot.GetCurrentTrace(), nullptr);
+    // Adding puts the trace at the end of the list and makes it the current one.
+    chart.plot.AddTrace(b);
+    chart.plot.AddTrace(a);
+    EXPECT_EQ(chart.plot.GetCurrentTrace(), a);
+    EXPECT_TRUE(a->selected());
+    EXPECT_FALSE(b->selected());
+    chart.plot.RemoveTrace(a);
+    chart.plot.RemoveTrace(b);
     delete a;
     delete b;
     delete c;
