@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,18 @@ std::vector<cplx> spiral(int n, double r, double turns)
         const double rr = r * (1 - 0.5 * i / n);
         out.emplace_back(rr * std::cos(t), rr * std::sin(t));
     }
+    return out;
+}
+
+// n points wandering along the real axis from -0.5 to 0.5, each up to
+// `spread` off in both parts (seeded, so the same every run).
+std::vector<cplx> jitter(int n, double spread)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> off(-spread, spread);
+    std::vector<cplx> out;
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(-0.5 + static_cast<double>(i) / n + off(random), off(random));
     return out;
 }
 
@@ -278,6 +291,22 @@ TEST(SmithHitTest, ClicksNearTheCurveHitAndHiddenTracesNever)
 // ---------------------------------------------------------------------------
 // Drawing a trace
 
+TEST(SmithTraceDraw, JitteringDataDrawEachShortSegmentOnce)
+{
+    // 10^5 points over a band of about 52 by 3 pixels, no two following ones
+    // more than two pixels apart.
+    Fixture f(jitter(100000, 0.018));
+    f.trace.set_style({0x000000FF, 0, 0, false, false});
+    platform::RecordingDC dc;
+    f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
+    std::size_t segments = 0;
+    for (const auto& line : polylines(dc))
+        segments += line.size() - 1;
+    // Twelve neighbours within two pixels for each pixel of the band.
+    EXPECT_LT(segments, 12u * 52u * 3u);
+    EXPECT_GT(segments, 100u);
+}
+
 TEST(SmithTraceDraw, LongDataDrawAtTheCostOfItsPixels)
 {
     Fixture f(spiral(200000, 1, 3));
@@ -323,6 +352,8 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
         {"straight runs", {{-1, -1}, {-0.5, -0.5}, {0, 0}, {0.5, 0.5}, {1, 1}, {1, 0.5}, {1, 0}},
          {0x00008000, 0, 2, false, false}},
         {"noise", spiral(3000, 1, 700), {0x00000080, 0, 0, false, false}},
+        {"jitter", jitter(30000, 0.03), {0x00000080, 0, 0, false, false}},
+        {"wide jitter", jitter(30000, 0.03), {0x00000080, 0, 2, false, false}},
     };
     for (const Case& c : cases) {
         Fixture f(c.values);
