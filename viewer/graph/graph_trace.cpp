@@ -300,9 +300,6 @@ void CGraphTrace::SetLimits(int axis, double minimum, double maximum)
     tag_y_ = y;
 }
 
-// ---------------------------------------------------------------------------
-// Scale keys
-
 void CGraphTrace::set_axis_limits(int axis, double minimum, double maximum)
 {
     if (!valid_axis(axis))
@@ -310,6 +307,9 @@ void CGraphTrace::set_axis_limits(int axis, double minimum, double maximum)
     axis_min_[axis] = minimum;
     axis_max_[axis] = maximum;
 }
+
+// ---------------------------------------------------------------------------
+// Scale keys
 
 std::string CGraphTrace::GetScaleKey(int axis) const
 {

@@ -166,8 +166,9 @@ public:
     // Draws into the rectangle (left, bottom, width, height); with x minimum
     // and x maximum both 0 against the trace's own limits (and remembers the
     // rectangle), else against the given limits as a sample drawing.
-    virtual void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
-              int height, double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0);
+    virtual void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
+                      int width, int height, double x_min = 0, double x_max = 0, double y_min = 0,
+                      double y_max = 0);
     // Draws with its own limits; on the screen through a memory image that is
     // ANDed onto the device.
     void DrawMasked(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
