@@ -5,8 +5,6 @@
 
 #include "viewer/script/script_interpolate.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -15,11 +13,6 @@
 namespace graph {
 
 namespace {
-
-bool same_name_nocase(const std::string& a, const std::string& b)
-{
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 // Counts the letters up like an odometer over 'a' to 'z'; a character
 // outside that range counts as 'z', so the result holds letters only.
@@ -50,6 +43,13 @@ bool same_values_over(const script::ScriptVector& s, const script::ScriptVector&
         if (s.cxpart(i) != x.cxpart(i))
             return false;
     return true;
+}
+
+void refresh_trace_vectors(CGraphTrace* trace)
+{
+    for (CGraphVector* v : trace->vectors())
+        if (v)
+            v->Refresh();
 }
 
 } // namespace
@@ -85,11 +85,11 @@ CGraphTrace* CGraphPlot::FindCollidingTrace(const CGraphTrace* t) const
 {
     const std::string xn = t->GetVectorName(0), yn = t->GetVectorName(1);
     for (CGraphTrace* r : removed_)
-        if (r != t && r->GetVector(1) != t->GetVector(1) && same_name_nocase(r->GetVectorName(1), yn) &&
-            r->GetVector(0) != t->GetVector(0) && same_name_nocase(r->GetVectorName(0), xn))
+        if (r != t && r->GetVector(1) != t->GetVector(1) && script::text_eq_nocase(r->GetVectorName(1), yn) &&
+            r->GetVector(0) != t->GetVector(0) && script::text_eq_nocase(r->GetVectorName(0), xn))
             return r;
     for (CGraphTrace* r : traces_)
-        if (r != t && same_name_nocase(r->GetVectorName(1), yn) && same_name_nocase(r->GetVectorName(0), xn))
+        if (r != t && script::text_eq_nocase(r->GetVectorName(1), yn) && script::text_eq_nocase(r->GetVectorName(0), xn))
             return r;
     return nullptr;
 }
@@ -400,11 +400,10 @@ bool CGraphPlot::MergeScaleFromTrace(CGraphTrace* t)
     ty->plot = own_plot;
     script_plot_->default_scale = own_scale;
     script::plot_cur_set(current);
+    refresh_trace_vectors(t);
     for (const TraceList* list : {&traces_, &removed_})
         for (CGraphTrace* u : *list)
-            for (CGraphVector* v : u->vectors())
-                if (v)
-                    v->Refresh();
+            refresh_trace_vectors(u);
     return true;
 }
 
