@@ -407,9 +407,11 @@ TEST_F(MergeScale, AShorterXCountsAsDifferent)
 {
     CGraphPlot plot;
     plot.SetScriptPlot(&interpreter_plot);
-    // The first two points equal the scale's: a comparison over the scale's
-    // length would run past the end of this x.
-    Record x{"time", {0, 1}, nullptr};
+    // The first two points equal the scale's and the buffer holds the
+    // scale's third point past the end: a comparison over the scale's length
+    // would read it and find the two equal.
+    Record x{"time", {0, 1, 2}, nullptr};
+    x.v.length = 2;
     Record y{"v(t)", {5, 6}, &interpreter_plot};
     on_s.v.next = &y.v;
     auto* t = new CGraphTrace("time", &x.v, "v(t)", &y.v, 1);
@@ -498,6 +500,109 @@ TEST(PlotExport, APlotNameThatWouldEndItsQuotesIsRefused)
     EXPECT_EQ(plot.ExportScript(0), "");
     plot.Rename("plain");
     EXPECT_EQ(plot.ExportScript(0).rfind("newplot " + plot.GetName() + "\r\n", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Hit tests and accessors
+
+// Lays the trace out over a 100 by 100 pixel box at (10, 110).
+void lay_out(CGraphTrace* t)
+{
+    t->origin[0] = 10;
+    t->origin[1] = 110;
+    t->size[0] = 100;
+    t->size[1] = 100;
+}
+
+TEST(PlotHitTest, TheCurrentTraceIsAskedFirst)
+{
+    CGraphPlot plot;
+    // Two level lines at the same height: both under the point.
+    CGraphTrace* a = new_trace("v(a)", 1, {5, 5}, {0, 10});
+    CGraphTrace* b = new_trace("v(b)", 2, {5, 5}, {0, 10});
+    plot.InsertTrace(a, 0, false);
+    plot.InsertTrace(b, 0, false);
+    for (CGraphTrace* t : {a, b}) {
+        t->SetLimits(0, 0, 10);
+        t->SetLimits(1, 0, 10);
+        lay_out(t);
+    }
+    const platform::Point32 on_line{50, 60}, off_line{50, 20};
+    plot.SetCurrentTrace(a);
+    EXPECT_EQ(plot.HitTestTrace(on_line), a);
+    plot.SetCurrentTrace(b);
+    EXPECT_EQ(plot.HitTestTrace(on_line), b);
+    EXPECT_EQ(plot.HitTestTrace(off_line), nullptr);
+    b->set_visible(false);
+    EXPECT_EQ(plot.HitTestTrace(on_line), a) << "a hidden trace is passed over";
+
+    // a's tag was drawn at its last point (10, 5): pixel (110, 60); the box
+    // reaches right from there.
+    a->drawn_tag_x = 10;
+    a->drawn_tag_y = 5;
+    EXPECT_EQ(plot.HitTestTraceTag(platform::Point32{112, 60}), a);
+    EXPECT_EQ(plot.HitTestTraceTag(platform::Point32{108, 60}), nullptr);
+    EXPECT_EQ(plot.HitTestTraceTag(platform::Point32{40, 20}), nullptr);
+    EXPECT_EQ(CGraphPlot().HitTestTrace(on_line), nullptr);
+}
+
+TEST(TraceAccessors, LimitsCursorsAndTag)
+{
+    CGraphPlot plot;
+    CGraphTrace* t = new_trace("v(a)", 1, {1, 100}, {0, 10});
+    plot.InsertTrace(t, 0, false);
+    t->SetAxisLog(1, true);
+    t->SetLimits(1, -3, 2);
+    EXPECT_DOUBLE_EQ(t->GetAxisMin(1, false), 0.001);
+    EXPECT_DOUBLE_EQ(t->GetAxisMin(1, true), -3);
+    EXPECT_DOUBLE_EQ(t->GetAxisMax(1, false), 100);
+    EXPECT_EQ(t->GetMinorDivisions(1), 9);
+    EXPECT_EQ(t->GetMinorDivisions(0), 5);
+
+    t->cursor_positions() = {1, 2};
+    t->SetLimits(0, -4, 8);
+    EXPECT_EQ(t->GetCursorPositionCount(), 2);
+    EXPECT_DOUBLE_EQ(t->GetCursorPosition(1), 2);
+    EXPECT_DOUBLE_EQ(t->GetCursorPosition(5), -4) << "past the stored ones: the x minimum";
+    EXPECT_DOUBLE_EQ(t->GetCursorPosition(-1), -4);
+
+    // The data end beyond the x maximum: the tag stands at the maximum; a y
+    // above the y limits puts it on the upper limit.
+    t->SetAxisLog(1, false);
+    t->SetLimits(1, 0, 50);
+    EXPECT_DOUBLE_EQ(t->tag_x(), 8);
+    EXPECT_DOUBLE_EQ(t->tag_y(), 50);
+    t->SetLimits(1, 200, 300);
+    EXPECT_DOUBLE_EQ(t->tag_y(), 200) << "below the limits: the lower one";
+    EXPECT_EQ(t->GetSourceName(), "tran1");
+}
+
+TEST(PlotAccessors, AxisLogFollowsAReferenceTraceOtherThanTheCurrent)
+{
+    CGraphPlot plot;
+    EXPECT_FALSE(plot.IsAxisLog(0));
+    EXPECT_EQ(plot.GetRawAxisMin(0), 0) << "no current trace";
+    CGraphTrace* a = new_trace("v(a)", 1, {1, 100});
+    plot.InsertTrace(a, 0, false);
+    a->SetAxisLog(1, true);
+    EXPECT_TRUE(plot.IsAxisLog(1));
+    EXPECT_FALSE(plot.IsAxisLog(0));
+    CGraphTrace* b = new_trace("v(b)", 2, {1, 100});
+    plot.InsertTrace(b, 0, false);
+    plot.reference_trace = a;
+    plot.reference_x_log = true;
+    plot.reference_y_log = false;
+    EXPECT_TRUE(plot.IsAxisLog(0));
+    EXPECT_FALSE(plot.IsAxisLog(2)) << "any axis but x reads the y flag";
+    plot.SetCurrentTrace(a);
+    EXPECT_FALSE(plot.IsAxisLog(0)) << "the reference is the current trace: its own flags";
+    EXPECT_TRUE(plot.IsAxisLog(1));
+    plot.reference_trace = nullptr;
+    EXPECT_DOUBLE_EQ(plot.GetRawAxisMax(1), a->axis_maximum(1));
+    plot.x_major_step = 12;
+    plot.y_major_step = 34;
+    EXPECT_EQ(plot.GetMajorStep(0), 12);
+    EXPECT_EQ(plot.GetMajorStep(2), 34);
 }
 
 } // namespace
