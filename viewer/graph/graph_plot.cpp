@@ -347,13 +347,6 @@ bool CGraphPlot::PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector)
     return true;
 }
 
-void CGraphPlot::ShareTraceVectors(CGraphTrace* trace)
-{
-    for (CGraphVector* v : trace->vectors())
-        if (v && std::find(vectors_.begin(), vectors_.end(), v) == vectors_.end())
-            enter_vector(v);
-}
-
 void CGraphPlot::enter_vector(CGraphVector* vector)
 {
     vectors_.push_back(vector);

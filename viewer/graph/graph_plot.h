@@ -77,6 +77,24 @@ public:
     virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
     // What the traces of a plot need of the document and its view.
     virtual TraceDrawContext trace_draw_context(const CGraphPlot*) const { return {}; }
+    // Adding and updating traces, script export and accessors.
+    // The trace update mode: 0 update the document, 1 add updated traces,
+    // 2 add an updated document.
+    virtual int update_mode() const { return 0; }
+    // Whether the document is updating its traces from new data.
+    virtual bool is_updating() const { return false; }
+    // The rescale mode new traces are inserted with (2: tiled).
+    virtual int rescale_mode() const { return 2; }
+    // Switches an axis of every trace of the plot to linear, with undo.
+    virtual void make_axis_linear(CGraphPlot*, int) {}
+    // The document's run suffix ("#" and the run number) appended to name.
+    virtual std::string add_run_suffix(const std::string& name) const { return name; }
+    // Adds a trace to the plot as a new trace would be added (false: not
+    // added; the document then deleted it). Without a document the plot
+    // inserts it itself.
+    virtual bool add_trace(CGraphPlot* plot, CGraphTrace* trace, bool notify);
+    // Side length of a trace's ID tag in pixels.
+    virtual int cursor_box_size() const { return TraceDrawContext{}.cursor_box_size; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the
@@ -160,6 +178,48 @@ public:
     virtual int SetLimits(int axis, double minimum, double maximum, bool undo, bool all_traces);
     virtual std::string ExportScript(int unused) const;
     virtual bool SerializeTraces(platform::Archive& ar);
+
+    // Adding and updating traces, script export and accessors
+    // (graph_plot_update.cpp, graph_plot_access.cpp).
+    void InsertTrace(CGraphTrace* trace, int rescale_mode, bool place_cursors);
+    void ReplaceUpdatedTrace(CGraphTrace* trace);
+    bool AddRemovedTrace(CGraphTrace* trace);
+    CGraphVector* FindEqualVector(CGraphVector* vector, bool* exact) const;
+    CGraphTrace* FindCollidingTrace(const CGraphTrace* trace) const;
+    // Re-samples the interpreter plot's vectors and the trace's y onto the
+    // union of the default scale and the trace's x; false when the trace's
+    // x already is that scale (nothing changes).
+    bool MergeScaleFromTrace(CGraphTrace* trace);
+    bool IsAxisLog(int axis) const;
+    double GetRawAxisMin(int axis) const;
+    double GetRawAxisMax(int axis) const;
+    double GetMajorStep(int axis) const { return axis == 0 ? x_major_step : y_major_step; }
+    CGraphPlot* SetScriptPlot(script::ScriptPlot* plot)
+    {
+        script_plot_ = plot;
+        return this;
+    }
+    // Whether an autoscale by the rescale mode would leave every limit as it
+    // stands (a plot without a current trace is).
+    bool IsAtAutoscaleLimits(bool selected_only) const;
+
+private:
+    void share_x_vector(CGraphTrace* trace, CGraphVector* x);
+    void share_y_vector(CGraphTrace* trace, CGraphVector* y);
+    // Puts shared in the trace where old_vector stood and deletes
+    // old_vector unless the plot still uses it.
+    void replace_trace_vector(CGraphTrace* trace, CGraphVector* old_vector, CGraphVector* shared);
+    void give_unique_names(CGraphTrace* trace);
+    // False when an update in mode 1 collides twice.
+    bool settle_update_collisions(CGraphTrace* trace);
+    bool join_x_scale(CGraphTrace* trace);
+    bool join_linked_y_scale(CGraphTrace* trace);
+    void scale_trace_alone(CGraphTrace* trace, bool x_done, bool y_done);
+    void place_first_cursors(CGraphTrace* trace, bool from_trace);
+    void set_cursor_raw(int n, double x);
+    bool exports_trace(const CGraphTrace* trace) const;
+
+public:
 
     // Axis scaling and autoscale (graph_plot_scale.cpp).
     double PixelToValue(int axis, int pixel, const CGraphTrace* trace) const;
@@ -339,6 +399,10 @@ private:
     std::map<std::int32_t, PlotCursor> cursors_;
     script::ScriptPlot* script_plot_ = nullptr;
 };
+
+// The name with its next "#" suffix: "v#a" after "v", "v#b" after "v#a",
+// "v#aa" after "v#z", "v#c2" after "v#b2".
+void MakeUniqueVectorName(std::string& name);
 
 // Replaces every occurrence of old_name in text that stands as a whole name
 // (no letter, digit or underscore just before or after it) by new_name;

@@ -287,6 +287,11 @@ void CGraphTrace::SetLimits(int axis, double minimum, double maximum)
     }
     axis_min_[axis] = minimum;
     axis_max_[axis] = maximum;
+    PlaceTag();
+}
+
+void CGraphTrace::PlaceTag()
+{
     const int n = GetLength(0);
     if (n <= 0)
         return;

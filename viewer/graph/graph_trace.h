@@ -189,6 +189,28 @@ public:
     // The x data run one way (by the computed shape), so searches may bisect.
     bool HasSortedX() const;
 
+    // Accessors the plot's trace operations use (graph_plot_access.cpp).
+    int GetWaveNumber() const { return wave_number_; }
+    // Stores the vector at an index the trace already has.
+    void SetVector(int index, CGraphVector* vector);
+    void SetVectorName(int index, const std::string& name, bool also_record);
+    bool IsImplicitX() const;
+    void SetImplicitX(bool on);
+    // Stores the axis's log flag; the limits stay as stored.
+    void SetAxisLog(int axis, bool on) { set_log(axis, on); }
+    bool IsXReference() const;
+    // The stored limit; 10 to its power on a logarithmic axis unless raw.
+    double GetAxisMin(int axis, bool raw) const;
+    double GetAxisMax(int axis, bool raw) const;
+    int GetMinorDivisions(int axis) const { return IsLog(axis) ? 9 : 5; }
+    // Stored cursor position n, or the raw x minimum past the stored ones.
+    double GetCursorPosition(int n) const;
+    int GetCursorPositionCount() const { return static_cast<int>(cursors_.size()); }
+    // Puts the ID tag at the last point (at most the x maximum), its y
+    // within the y limits.
+    void PlaceTag();
+    const std::string& GetSourceName() const { return plot_name; }
+
     // Plain fields.
     const std::vector<CGraphVector*>& vectors() const { return vectors_; }
     std::vector<double>& cursor_positions() { return cursors_; }

@@ -218,6 +218,14 @@ void CGraphVector::make_private_record()
     record_ = own_record_.get();
 }
 
+void CGraphVector::DetachVector()
+{
+    if (own_record_)
+        return; // a record of its own: no other vector shares it
+    make_private_record();
+    record_->name = name_;
+}
+
 void CGraphVector::release_record()
 {
     if (own_record_ && held_by_plot(own_record_.get()))

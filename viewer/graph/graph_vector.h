@@ -92,6 +92,17 @@ public:
     double GetValueAt(int i) const;
     double GetImaginary(int i) const;
 
+    // Accessors the plot's trace operations use.
+    // Gives the vector a fresh private record and leaves the one it had
+    // untouched (another graph vector goes on using it).
+    void DetachVector();
+    bool IsMonotonic() const { return !non_monotonic_; }
+    // Both vectors hold the very same buffers.
+    bool SharesData(const CGraphVector& other) const
+    {
+        return real_data_ == other.real_data_ && complex_data_ == other.complex_data_;
+    }
+
     void SwapContents(CGraphVector& other);
     void SwapLinks(CGraphVector& other);
 

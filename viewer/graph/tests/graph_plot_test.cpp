@@ -87,6 +87,14 @@ public:
     void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
     void invalidate_plot_area(CGraphPlot*) override { ++invalidated; }
     void update_cursor_bar() override { ++cursor_bar_updates; }
+    // Places an added trace as it comes, limits and all, so that what was
+    // pasted can be compared byte for byte with what was copied.
+    bool add_trace(CGraphPlot* plot, CGraphTrace* trace, bool) override
+    {
+        plot->ShareTraceVectors(trace);
+        plot->AppendTrace(trace);
+        return true;
+    }
     bool current = true;
     std::vector<std::unique_ptr<CGraphTrace>> undo;
     int invalidated = 0;
@@ -341,11 +349,14 @@ TEST(GraphPlotClipboard, CompanionsCarryTheDefaultScale)
 
         CGraphPlot target(&doc);
         EXPECT_TRUE(paste_clipboard(target, bytes));
-        std::vector<int> waves;
+        // The companions wait in the removed list; the real trace is added.
+        std::vector<int> waves, parked;
         for (const CGraphTrace* t : target.traces())
             waves.push_back(t->wave_number());
-        std::sort(waves.begin(), waves.end());
-        EXPECT_EQ(waves, (std::vector<int>{0, 0, 99}));
+        for (const CGraphTrace* t : target.removed())
+            parked.push_back(t->wave_number());
+        EXPECT_EQ(waves, (std::vector<int>{99}));
+        EXPECT_EQ(parked, (std::vector<int>{0, 0}));
         plot.set_script_plot(nullptr);
     }
 }

@@ -1,0 +1,115 @@
+// Small queries and settings of plots and traces, and the test whether a
+// plot stands at the limits an autoscale would give it.
+#include "viewer/graph/graph_plot.h"
+
+#include <cmath>
+#include <set>
+
+namespace graph {
+
+// ---------------------------------------------------------------------------
+// Trace
+
+void CGraphTrace::SetVector(int index, CGraphVector* vector)
+{
+    if (index >= 0 && index < static_cast<int>(vectors_.size()))
+        vectors_[static_cast<std::size_t>(index)] = vector;
+}
+
+void CGraphTrace::SetVectorName(int index, const std::string& name, bool also_record)
+{
+    if (CGraphVector* v = GetVector(index))
+        v->SetName(name, also_record);
+}
+
+bool CGraphTrace::IsImplicitX() const
+{
+    const CGraphVector* x = GetVector(0);
+    return x && x->implicit_x();
+}
+
+void CGraphTrace::SetImplicitX(bool on)
+{
+    if (CGraphVector* x = GetVector(0))
+        x->set_implicit_x(on);
+}
+
+bool CGraphTrace::IsXReference() const
+{
+    const CGraphVector* x = GetVector(0);
+    return x && x->IsReference();
+}
+
+double CGraphTrace::GetAxisMin(int axis, bool raw) const
+{
+    const double v = axis_minimum(axis);
+    return raw || !IsLog(axis) ? v : std::pow(10.0, v);
+}
+
+double CGraphTrace::GetAxisMax(int axis, bool raw) const
+{
+    const double v = axis_maximum(axis);
+    return raw || !IsLog(axis) ? v : std::pow(10.0, v);
+}
+
+double CGraphTrace::GetCursorPosition(int n) const
+{
+    return n >= 0 && n < GetCursorPositionCount() ? cursors_[static_cast<std::size_t>(n)] : axis_minimum(0);
+}
+
+// ---------------------------------------------------------------------------
+// Plot
+
+bool CGraphPlot::IsAxisLog(int axis) const
+{
+    if (reference_trace && reference_trace != current_)
+        return axis == 0 ? reference_x_log : reference_y_log;
+    return current_ && current_->IsLog(axis);
+}
+
+double CGraphPlot::GetRawAxisMin(int axis) const
+{
+    return current_ ? current_->GetAxisMin(axis, true) : 0;
+}
+
+double CGraphPlot::GetRawAxisMax(int axis) const
+{
+    return current_ ? current_->GetAxisMax(axis, true) : 0;
+}
+
+bool CGraphPlot::IsAtAutoscaleLimits(bool selected_only) const
+{
+    if (!current_)
+        return true;
+    double lo = current_->GetDataMin(0, true), hi = current_->GetDataMax(0, true);
+    ComputeNiceLimits(lo, hi, current_->IsLog(0), false, 1);
+    if (current_->axis_minimum(0) != lo || current_->axis_maximum(0) != hi)
+        return false;
+    std::vector<std::string> keys;
+    std::set<std::string> seen;
+    for (const CGraphTrace* t : traces_)
+        if ((!selected_only || t->selected()) && seen.insert(t->GetScaleKey(1)).second)
+            keys.push_back(t->GetScaleKey(1));
+    // Each scale starts afresh and is compared with the limits of its own
+    // traces: every one of them must already stand at the nice limits.
+    for (const std::string& key : keys) {
+        std::vector<const CGraphTrace*> members;
+        double ylo = DBL_MAX, yhi = -DBL_MAX;
+        for (const CGraphTrace* t : traces_) {
+            if ((selected_only && !t->selected()) || !t->MatchesScaleKey(1, key))
+                continue;
+            members.push_back(t);
+            ylo = std::min(ylo, t->GetDataMin(1, true));
+            yhi = std::max(yhi, t->GetDataMax(1, true));
+        }
+        if (members.empty())
+            continue;
+        ComputeNiceLimits(ylo, yhi, members.back()->IsLog(1), true, 1);
+        for (const CGraphTrace* t : members)
+            if (t->axis_minimum(1) != ylo || t->axis_maximum(1) != yhi)
+                return false;
+    }
+    return true;
+}
+
+} // namespace graph
