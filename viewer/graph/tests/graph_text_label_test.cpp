@@ -318,6 +318,60 @@ TEST(RichLabelDraw, BoxAroundTheTextSizeWithFontMargins)
     EXPECT_EQ(label.screen_dpi_y, 96);
 }
 
+class RecordingRenderer : public graph::RichTextRenderer {
+  public:
+    void RenderRichText(platform::DeviceContext&, const std::string& rtf, const platform::Rect32& text,
+                        const platform::Rect32& clip, std::uint32_t background) override
+    {
+        calls.push_back({rtf, text, clip, background});
+    }
+    struct Call {
+        std::string rtf;
+        platform::Rect32 text, clip;
+        std::uint32_t background;
+    };
+    std::vector<Call> calls;
+};
+
+TEST(RichLabelDraw, TheDocumentsRendererDrawsTheTextOverTheBoxColour)
+{
+    RecordingRenderer renderer;
+    LabelDocument doc;
+    doc.renderer = &renderer;
+    CRichTextLabel label(&doc, 1000, 5000, 80, 30, "{\\rtf1 hi\\par}");
+    label.background_colour = 0x00102030;
+    platform::RecordingDC dc;
+    label.Draw(dc, {0, 0, 400, 200});
+    label.selected = true;
+    label.Draw(dc, {0, 0, 400, 200});
+    ASSERT_EQ(renderer.calls.size(), 2u);
+    EXPECT_EQ(renderer.calls[0].rtf, "{\\rtf1 hi\\par}");
+    EXPECT_EQ(renderer.calls[0].text, (platform::Rect32{46, 67, 126, 97}));
+    EXPECT_EQ(renderer.calls[0].clip, (platform::Rect32{0, 0, 400, 200}));
+    EXPECT_EQ(renderer.calls[0].background, 0x00102030u);
+    EXPECT_EQ(renderer.calls[1].background, 0x00C0C0C0u);
+    // A label without a document's renderer takes one when it joins a document.
+    CRichTextLabel loose(nullptr, 0, 0, 10, 10, "");
+    EXPECT_EQ(loose.renderer, nullptr);
+    loose.SetDocument(&doc);
+    EXPECT_EQ(loose.renderer, &renderer);
+}
+
+TEST(RichLabelDraw, PrintingScalesTheScreenSizeByTheResolutions)
+{
+    LabelDocument doc;
+    CRichTextLabel label(&doc, 0, 10000, 80, 30, "");
+    platform::RecordingDC screen;
+    label.Draw(screen, {0, 0, 400, 200});
+    platform::DeviceCaps printer_caps;
+    printer_caps.logPixelsX = printer_caps.logPixelsY = 192;
+    platform::RecordingDC printer(printer_caps, true);
+    label.Draw(printer, {0, 0, 4000, 2000});
+    // Twice the text size; the margin font doubles as well (A = 12, H = 24).
+    EXPECT_EQ(label.box_size, (platform::Size32{160 + 2 * 12, 60 + 24 / 2 + 24 / 4}));
+    EXPECT_EQ(label.screen_dpi_x, 96);
+}
+
 // ---------------------------------------------------------------------------
 // Copies, swaps and script text
 

@@ -6,6 +6,7 @@
 #include "viewer/graph/graph_archive.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/archive_bytes.h"
 
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ class LabelDocument : public graph::GraphDocument {
     bool is_embedded_view() const override { return embedded; }
     bool is_in_place_active() const override { return in_place; }
     int legend_digits() const override { return digits; }
+    graph::RichTextRenderer* rich_text_renderer() const override { return renderer; }
 
     graph::CGraphPlot* first = nullptr;
     graph::CGraphPlot* master = nullptr;
@@ -40,6 +42,7 @@ class LabelDocument : public graph::GraphDocument {
     std::uint32_t bkgnd = 0xFFFFFF;
     bool relative = false, embedded = false, in_place = false;
     int digits = 3;
+    graph::RichTextRenderer* renderer = nullptr;
 };
 
 // The common part of a label, after its class tag: document 1, traces 2
