@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/archive.h"
+#include "platform/records.h"
 #include "platform/runtime_class.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
@@ -27,6 +28,8 @@
 namespace graph {
 
 class CGraphPlot;
+class CBaseLabel;
+class RichTextRenderer;
 
 // The grid preferences a new plot copies.
 struct GridPreferences {
@@ -95,6 +98,29 @@ public:
     virtual bool add_trace(CGraphPlot* plot, CGraphTrace* trace, bool notify);
     // Side length of a trace's ID tag in pixels.
     virtual int cursor_box_size() const { return TraceDrawContext{}.cursor_box_size; }
+    // Text and measurement labels: preferences, master trace and view services.
+    // The label font template ("LabelFont") at the default label font height.
+    virtual platform::LogFont default_label_font() const;
+    virtual std::uint32_t label_font_colour() const { return 0; }
+    virtual std::uint32_t label_border_colour() const { return 0; }
+    // The preference "BkgndColor" (the selection highlight depends on it).
+    virtual std::uint32_t background_preference() const { return 0xFFFFFF; }
+    // Screen pixels of a line width kind: 0 (0.3 mm, at least 1), 1 (0.7 mm), 2 (1 mm).
+    virtual int pen_width(int kind) const;
+    // Whether labels of font size mode 2 have relative fonts.
+    virtual bool relative_label_fonts() const { return false; }
+    virtual int legend_digits() const { return 3; }
+    virtual CGraphTrace* master_trace() const { return nullptr; }
+    virtual bool is_embedded_view() const { return false; }
+    virtual bool is_in_place_active() const { return false; }
+    // The first view's scale of fixed fonts when printing.
+    virtual double printing_scale() const { return 1.0; }
+    // The page point of a label's print anchoring; no document: none.
+    virtual std::optional<platform::Point32> label_print_point(const CBaseLabel&) const { return std::nullopt; }
+    // Records the print anchoring of a label drawn on screen at the point.
+    virtual void record_label_anchor(CBaseLabel&, const platform::Point32&) {}
+    // The first view's renderer of rich text (null: the built-in one).
+    virtual RichTextRenderer* rich_text_renderer() const { return nullptr; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the

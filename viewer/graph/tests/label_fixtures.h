@@ -1,0 +1,162 @@
+// Shared fixtures of the label tests: a document with settable answers, the
+// hand-built bytes of the common label part, the archive world the labels
+// load in, and offscreen images compared with stored ones.
+#pragma once
+
+#include "viewer/graph/graph_archive.h"
+#include "viewer/graph/graph_label.h"
+#include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_text_label.h"
+#include "viewer/graph/tests/archive_bytes.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace graph_test {
+
+class LabelDocument : public graph::GraphDocument {
+  public:
+    graph::CGraphPlot* first_plot() const override { return first; }
+    graph::CGraphPlot* master_plot() const override { return master; }
+    graph::CGraphTrace* master_trace() const override { return master_trace_; }
+    std::uint32_t label_font_colour() const override { return 0x00400080; }
+    std::uint32_t label_border_colour() const override { return 0x00802000; }
+    std::uint32_t background_preference() const override { return bkgnd; }
+    bool relative_label_fonts() const override { return relative; }
+    bool is_embedded_view() const override { return embedded; }
+    bool is_in_place_active() const override { return in_place; }
+    int legend_digits() const override { return digits; }
+    graph::RichTextRenderer* rich_text_renderer() const override { return renderer; }
+
+    graph::CGraphPlot* first = nullptr;
+    graph::CGraphPlot* master = nullptr;
+    graph::CGraphTrace* master_trace_ = nullptr;
+    std::uint32_t bkgnd = 0xFFFFFF;
+    bool relative = false, embedded = false, in_place = false;
+    int digits = 3;
+    graph::RichTextRenderer* renderer = nullptr;
+};
+
+// The common part of a label, after its class tag: document 1, traces 2
+// and 3 (0: null), kind and anchor settings as given.
+inline void base_label_bytes(ArchiveBytes& b, int kind, int style, bool fixed, unsigned trace = 2,
+                             unsigned second = 3)
+{
+    b.u16(1).i32(2500).i32(7500).i32(1).i32(0x00E0F0FF).text("added");
+    b.u16(trace).f64(1.5).i32(style).i32(fixed ? 1 : 0);
+    b.i32(kind).f64(0.25).f64(2.75);
+    b.i32(0).i32(1).i32(1).i32(0).i32(0).i32(1);
+    b.u16(second).f64(2.5);
+}
+
+// The document and two traces, mapped (indices 1 to 3) before the label.
+struct LabelArchiveWorld {
+    LabelDocument doc;
+    graph::CGraphTrace a, b;
+
+    void map_all(platform::Archive& ar)
+    {
+        ar.mapObject(&doc);
+        ar.mapObject(&a);
+        ar.mapObject(&b);
+    }
+
+    template <class Label> std::unique_ptr<Label> load(const Bytes& bytes, int version = 4)
+    {
+        platform::MemoryStream stream(bytes);
+        platform::Archive ar(stream, platform::Archive::Load);
+        graph::GraphArchivePass pass(version, graph::kArchiveDocument);
+        pass.document = &doc;
+        platform::ArchivePassScope scope(ar, pass);
+        map_all(ar);
+        std::unique_ptr<Label> label = ar.readOwnedObject<Label>();
+        EXPECT_EQ(ar.remainingBytes(), 0u);
+        return label;
+    }
+
+    Bytes store(const graph::CBaseLabel& label)
+    {
+        platform::MemoryStream stream;
+        {
+            platform::Archive ar(stream, platform::Archive::Store);
+            graph::GraphArchivePass pass(4, graph::kArchiveDocument);
+            pass.document = &doc;
+            platform::ArchivePassScope scope(ar, pass);
+            map_all(ar);
+            ar.writeObject(&label);
+            ar.close();
+        }
+        return stream.data();
+    }
+
+    // Every cut of the bytes fails as an archive error; every single-byte
+    // corruption loads a label naming only the mapped objects, or fails so.
+    template <class Label> void expect_sound_loads(const Bytes& bytes)
+    {
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            LabelArchiveWorld w;
+            const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_THROW(w.load<Label>(cut), platform::ArchiveError) << "cut at " << n;
+        }
+        for_each_corruption(bytes, [](platform::Archive& ar, std::size_t i) {
+            LabelArchiveWorld w;
+            graph::GraphArchivePass pass(4, graph::kArchiveDocument);
+            pass.document = &w.doc;
+            platform::ArchivePassScope scope(ar, pass);
+            w.map_all(ar);
+            std::unique_ptr<Label> label = ar.readOwnedObject<Label>();
+            if (!label)
+                return;
+            EXPECT_TRUE(!label->document() || label->document() == &w.doc) << "byte " << i;
+            for (graph::CGraphTrace* t : {label->GetTrace(), label->GetSecondTrace()})
+                EXPECT_TRUE(!t || t == &w.a || t == &w.b) << "byte " << i;
+        });
+    }
+};
+
+inline int pixel_difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differ = 0;
+    for (int yy = 0; yy < a.height(); ++yy)
+        for (int xx = 0; xx < a.width(); ++xx)
+            differ += a.pixel(xx, yy) != b.pixel(xx, yy);
+    return differ;
+}
+
+// Compares with tests/data/<name>.png, or writes it with KORVALEN_REFRESH_GOLDEN=1.
+inline void expect_golden(const QImage& image, const std::string& name, int tolerance)
+{
+    const char* refresh = std::getenv("KORVALEN_REFRESH_GOLDEN");
+    const QString path = QString::fromStdString(std::string(KORVALEN_TEST_DATA) + "/" + name + ".png");
+    if (refresh && std::string(refresh) == "1") {
+        ASSERT_TRUE(image.save(path)) << name;
+        return;
+    }
+    QImage stored(path);
+    ASSERT_FALSE(stored.isNull()) << name << ": run with KORVALEN_REFRESH_GOLDEN=1 to write it";
+    EXPECT_LE(pixel_difference(image, stored.convertToFormat(QImage::Format_RGB32)), tolerance) << name;
+}
+
+class GuiEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[16] = "label_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+} // namespace graph_test
