@@ -364,6 +364,7 @@ public:
 
 private:
     std::uint64_t title_fingerprint() const;
+    int draw_tick_labels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y, int h);
     void draw_axis_title_x(platform::DeviceContext& dc, const std::string& key, int x, int y);
     void draw_y_title(platform::DeviceContext& dc, const std::string& key, int x, int y);
     void draw_plot_name(platform::DeviceContext& dc, int x);

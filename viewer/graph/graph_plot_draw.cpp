@@ -361,6 +361,47 @@ int widest_label(platform::DeviceContext& dc, const std::vector<std::string>& la
 
 } // namespace
 
+// The tick labels of one scale, the first at (x, y); the result is the
+// widest label's width.
+int CGraphPlot::draw_tick_labels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y,
+                                 int h)
+{
+    const int q = h / 4;
+    const int n = major_divisions(trace, axis);
+    const bool log = trace.IsLog(axis);
+    double step = axis == 0 ? x_major_step : y_major_step;
+    if (axis == 1 && &trace != current_)
+        step = static_cast<double>(height) / n;
+    dc.setTextAlign(axis == 0 ? platform::TA_TOP | platform::TA_CENTER : platform::TA_BOTTOM | platform::TA_RIGHT);
+    const double lo = trace.axis_minimum(axis), hi = trace.axis_maximum(axis);
+    const std::vector<std::string> labels =
+        FormatTickLabels(lo, hi, n, log, document_ ? document_->legend_digits() : 3);
+    const int w = widest_label(dc, labels);
+    const int room = axis == 0 ? w + q : h;
+    const bool no_room_for_two = axis == 0 ? q + 2 * w >= width : 2 * h >= height;
+    const std::vector<bool> shown = TickLabelsShown(log, n, step, room, no_room_for_two);
+    const bool decade_values = log && n <= 3 && 3 * (w + q) <= step;
+    const double dv = rounded_step((hi - lo) / n);
+    const int x0 = x, y0 = y;
+    for (int i = 0; i <= n; ++i) {
+        if (shown[static_cast<std::size_t>(i)])
+            dc.textOut(x, y, labels[static_cast<std::size_t>(i)]);
+        if (decade_values && i < n) {
+            const double decade = std::pow(10.0, i * dv + lo);
+            for (double f : {2.0, 5.0}) {
+                const int offset = static_cast<int>(std::log10(f) * step);
+                dc.textOut(axis == 0 ? x + offset : x, axis == 0 ? y : y - offset, eng_text(-2, f * decade));
+            }
+        }
+        // From the first label, so that rounding does not pile up.
+        if (axis == 0)
+            x = x0 + round_pixel((i + 1) * step);
+        else
+            y = y0 - round_pixel((i + 1) * step);
+    }
+    return w;
+}
+
 void CGraphPlot::DrawAxisLabels(platform::DeviceContext& dc, int axis, int h)
 {
     const std::uint32_t old_align = dc.textAlign();
@@ -369,51 +410,20 @@ void CGraphPlot::DrawAxisLabels(platform::DeviceContext& dc, int axis, int h)
     std::vector<std::string> seen;
     int x = left, y = bottom;
     const int q = h / 4;
-    const int legend_digits = document_ ? document_->legend_digits() : 3;
     const std::size_t max_scales = static_cast<std::size_t>(std::max(1, document_ ? document_->max_scales() : 10));
     for (const CGraphTrace* trace : traces_) {
         const std::string key = trace->GetScaleKey(axis);
         if (seen_key(seen, key))
             continue;
         seen.push_back(key);
-        const int n = major_divisions(*trace, axis);
-        const bool log = trace->IsLog(axis);
-        double step = axis == 0 ? x_major_step : y_major_step;
-        if (axis == 1 && trace != current_)
-            step = static_cast<double>(height) / n;
         if (axis == 0) {
             x = left;
             y += q;
-            dc.setTextAlign(platform::TA_TOP | platform::TA_CENTER);
         } else {
             x -= q;
             y = bottom + h / 2;
-            dc.setTextAlign(platform::TA_BOTTOM | platform::TA_RIGHT);
         }
-        const std::vector<std::string> labels =
-            FormatTickLabels(trace->axis_minimum(axis), trace->axis_maximum(axis), n, log, legend_digits);
-        const int w = widest_label(dc, labels);
-        const int room = axis == 0 ? w + q : h;
-        const bool no_room_for_two = axis == 0 ? q + 2 * w >= width : 2 * h >= height;
-        const std::vector<bool> shown = TickLabelsShown(log, n, step, room, no_room_for_two);
-        const bool decade_values = log && n <= 3 && 3 * (w + q) <= step;
-        const double dv = rounded_step((trace->axis_maximum(axis) - trace->axis_minimum(axis)) / n);
-        for (int i = 0; i <= n; ++i) {
-            if (shown[static_cast<std::size_t>(i)])
-                dc.textOut(x, y, labels[static_cast<std::size_t>(i)]);
-            if (decade_values && i < n) {
-                const double decade = std::pow(10.0, i * dv + trace->axis_minimum(axis));
-                for (double f : {2.0, 5.0}) {
-                    const int offset = static_cast<int>(std::log10(f) * step);
-                    const std::string text = eng_text(-2, f * decade);
-                    dc.textOut(axis == 0 ? x + offset : x, axis == 0 ? y : y - offset, text);
-                }
-            }
-            if (axis == 0)
-                x = left + round_pixel((i + 1) * step);
-            else
-                y = bottom + h / 2 - round_pixel((i + 1) * step);
-        }
+        const int w = draw_tick_labels(dc, *trace, axis, x, y, h);
         if (axis == 0) {
             draw_axis_title_x(dc, key, left + width / 2, y + h);
             break;
