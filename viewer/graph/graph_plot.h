@@ -9,6 +9,7 @@
 
 #include "platform/archive.h"
 #include "platform/records.h"
+#include "platform/device_context.h"
 #include "platform/runtime_class.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
@@ -121,6 +122,37 @@ public:
     virtual void record_label_anchor(CBaseLabel&, const platform::Point32&) {}
     // The first view's renderer of rich text (null: the built-in one).
     virtual RichTextRenderer* rich_text_renderer() const { return nullptr; }
+    // Plot drawing: the preferences and services the plot's drawing reads.
+    // Digits of the tick labels ("LegendDigits").
+    virtual int legend_digits() const { return 3; }
+    // Most y scales drawn per plot ("MaxScales").
+    virtual int max_scales() const { return 10; }
+    // Brush of the current plot's name box ("BkgndColor").
+    virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
+    // Line height of the legend font (text height plus external leading);
+    // 0: the plot measures the font selected in the device context.
+    virtual int legend_char_height() const { return 0; }
+    // Whether titles too long for the plot shrink their font ("AutoScale").
+    virtual bool auto_scale_fonts() const { return false; }
+    // Whether the plots' names are drawn, and whether the current plot's
+    // name is boxed (not embedded, or embedded while edited in place).
+    virtual bool shows_plot_names() const { return true; }
+    virtual bool boxes_current_plot_name() const { return true; }
+    // Shows text in an information message box.
+    virtual void show_information(const std::string&) {}
+    // Ends a mouse drag of the view (releases the capture).
+    virtual void release_mouse_capture() {}
+    // What the traces of the plot are drawn with.
+    virtual TraceDrawContext trace_draw_context(const CGraphPlot*) const { return {}; }
+    // Screen pixels of a line width kind (0: 0.3 mm, 1: 0.7 mm, 2: 1 mm).
+    virtual int pen_width(int kind) const { return kind == 2 ? 3 : 1; }
+    // A device context over the view's client area (null: no view).
+    virtual std::unique_ptr<platform::DeviceContext> client_dc() { return nullptr; }
+    // Repaints a rectangle of the view (client pixels).
+    virtual void invalidate_view_rect(const platform::Rect32&) {}
+    // Opens the axis legend editor for the legend with that sequence; true
+    // when it ended with OK.
+    virtual bool edit_axis_legends(CGraphPlot*, int) { return false; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the
@@ -379,6 +411,71 @@ protected:
     TraceList& trace_list() { return traces_; }
     void clear_scale_maps();
 
+    // Axis legends and plot drawing (graph_plot_legend.cpp, graph_plot_draw.cpp).
+    // One drawn axis title: where it was drawn and the user's own text.
+    struct LegendEntry {
+        int axis = 0;
+        int sequence = 0;
+        std::string key;
+        platform::Rect32 rect{};
+        std::string user_text;
+        bool active = false;
+    };
+    // A title as drawn: the names (then the units text, when there is one)
+    // and one colour per name.
+    struct AxisTitle {
+        std::string text;
+        std::vector<std::string> names;
+        std::vector<std::uint32_t> colours;
+    };
+    // Size, steps and grid flag of one axis after fitting it to the pixels.
+    struct GridFit {
+        int size = 0;
+        double major_step = 0;
+        double minor_step = 0;
+        bool major_grid = true;
+    };
+    std::string BuildAxisTitle(std::string& text, int axis, const std::string& key, bool with_units,
+                               std::vector<std::uint32_t>* colours, std::vector<std::string>* names,
+                               bool generated_only) const;
+    // The title built once per change of the traces, their names, units,
+    // colours, visibility or limits, or of the user texts.
+    const AxisTitle& CachedAxisTitle(int axis, const std::string& key, bool with_units) const;
+    void InvalidateAxisTitles() const { title_cache_.clear(); }
+    std::string GetLegendText(int axis, const std::string& key) const;
+    void SetLegendEntry(int axis, const std::string& key, int l, int t, int r, int b);
+    void ResetLegendEntries(int axis);
+    void PurgeLegendEntries(int axis);
+    int HitTestLegend(int x, int y) const;
+    bool PointInLegend(int x, int y) const;
+    void EditAxisLegendAtPoint(const platform::Point32& point);
+    // The editor's answer for entry index: empty, or equal to the generated
+    // title, makes the legend generated again.
+    void SetLegendUserText(std::size_t index, const std::string& text);
+    const std::vector<LegendEntry>& legend_entries() const { return legends_; }
+    void DrawGrid(platform::DeviceContext& dc, int nx, int ny);
+    void DrawAxisLabels(platform::DeviceContext& dc, int axis, int char_height);
+    // Fits `available` pixels to n major divisions of m minor ones; the x
+    // axis starts from a multiple of 50, the y axis from one of n * m.
+    static GridFit FitGridAxis(int available, int n, int m, bool x_axis);
+    // The tick label texts of a scale (n + 1 of them) and which are drawn.
+    static std::vector<std::string> FormatTickLabels(double minimum, double maximum, int n, bool log,
+                                                     int legend_digits);
+    // room: the label width plus a quarter line on the x axis, the line
+    // height on the y axis; no_room_for_two: the axis cannot hold two labels.
+    static std::vector<bool> TickLabelsShown(bool log, int n, double step, int room, bool no_room_for_two);
+
+private:
+    std::uint64_t title_fingerprint() const;
+    int draw_tick_labels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y, int h);
+    void draw_axis_title_x(platform::DeviceContext& dc, const std::string& key, int x, int y);
+    void draw_y_title(platform::DeviceContext& dc, const std::string& key, int x, int y);
+    void draw_plot_name(platform::DeviceContext& dc, int x);
+    std::vector<LegendEntry> legends_;
+    mutable std::map<std::string, AxisTitle> title_cache_;
+    mutable std::uint64_t title_stamp_ = 0;
+    platform::LogFont last_title_font_{};
+    bool have_title_font_ = false;
 private:
     void take_preferences();
     ScaleMap& map_of(int axis) { return axis == 0 ? x_map_ : y_map_; }

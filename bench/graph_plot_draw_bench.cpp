@@ -1,0 +1,143 @@
+// Drawing whole plot areas (grid, tick labels, titles, plot name, traces)
+// into a full-HD image: a plot with a 10^7-point trace beside a plot with a
+// 10^5-point trace, frames per second. And the axis title of a scale built
+// from the traces on every call against the title kept until the plot
+// changes.
+#include "platform/device_context.h"
+#include "viewer/graph/graph_plot.h"
+#include "viewer/script/script.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+graph::ImportedColumn column(const std::string& name, std::vector<double> values, double lo, double hi)
+{
+    graph::ImportedColumn c;
+    c.name = name;
+    c.unit_kind = 2;
+    c.real = std::move(values);
+    c.minimum = lo;
+    c.maximum = hi;
+    return c;
+}
+
+// A noisy damped sine of n points over x = 0 .. n - 1, in a plot of its own.
+graph::CGraphTrace* add_long_trace(graph::CGraphPlot& plot, int n, const std::string& name, int wave)
+{
+    std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-0.1, 0.1);
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / n;
+        xs[static_cast<std::size_t>(i)] = i;
+        ys[static_cast<std::size_t>(i)] = std::sin(t * 60) * std::exp(-t * 2) + noise(random);
+    }
+    graph::ImportedPlot data;
+    data.columns = {column("time", std::move(xs), 0, n - 1), column(name, std::move(ys), -1.1, 1.1)};
+    auto* trace = new graph::CGraphTrace(data, wave);
+    plot.ShareTraceVectors(trace);
+    plot.AppendTrace(trace);
+    trace->SetLimits(0, 0, n - 1);
+    trace->SetLimits(1, -1.2, 1.2);
+    return trace;
+}
+
+// Width code 1 is the default two-pixel pen of a full-HD screen; code 0 the
+// one-pixel pen.
+void draw_plots(benchmark::State& state, std::vector<graph::CGraphPlot*> plots, int width_code)
+{
+    for (graph::CGraphPlot* plot : plots) {
+        graph::TraceStyle style = plot->GetCurrentTrace()->style();
+        style.width = width_code;
+        plot->GetCurrentTrace()->set_style(style);
+    }
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const int slot = kWidth / static_cast<int>(plots.size());
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        platform::PainterDC dc(image);
+        dc.setBkMode(platform::TRANSPARENT);
+        for (std::size_t i = 0; i < plots.size(); ++i)
+            plots[i]->Draw(dc, static_cast<int>(i) * slot + 120, kHeight - 60, slot - 140, kHeight - 100, true,
+                           false);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A plot of many traces on one y scale: the title names every one of them.
+struct CrowdedPlot {
+    graph::CGraphPlot plot;
+    std::string key;
+
+    CrowdedPlot()
+    {
+        for (int i = 1; i <= 40; ++i)
+            add_long_trace(plot, 16, "v(n" + std::to_string(i) + ")", i);
+        key = plot.GetCurrentTrace()->GetScaleKey(1);
+    }
+};
+
+void title_uncached(benchmark::State& state, CrowdedPlot& p)
+{
+    std::string text;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::string> names;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.plot.BuildAxisTitle(text, 1, p.key, true, &colours, &names, false));
+}
+
+void title_cached(benchmark::State& state, CrowdedPlot& p)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.plot.CachedAxisTitle(1, p.key, true).text.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Images are drawn offscreen; no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
+    graph::CGraphPlot large_plot, small_plot;
+    large_plot.Rename("Plot1");
+    small_plot.Rename("Plot2");
+    add_long_trace(large_plot, 10000000, "v(out)", 1);
+    add_long_trace(small_plot, 100000, "v(in)", 2);
+    CrowdedPlot crowded;
+
+    graph::CGraphPlot bare_plot;
+    bare_plot.Rename("Plot3");
+    add_long_trace(bare_plot, 2, "v(bare)", 3);
+
+    for (int code : {0, 1}) {
+        const std::string pen = code == 0 ? "/pen1px" : "/pen2px";
+        benchmark::RegisterBenchmark(("DrawPlots/side_by_side" + pen).c_str(), draw_plots,
+                                     std::vector<graph::CGraphPlot*>{&large_plot, &small_plot}, code)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // What the plot adds to its traces: background, grid, labels, titles.
+    benchmark::RegisterBenchmark("DrawPlots/frame_only", draw_plots, std::vector<graph::CGraphPlot*>{&bare_plot}, 1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AxisTitle/40traces/uncached", title_uncached, std::ref(crowded));
+    benchmark::RegisterBenchmark("AxisTitle/40traces/cached", title_cached, std::ref(crowded));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
