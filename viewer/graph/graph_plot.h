@@ -76,11 +76,7 @@ public:
     virtual bool add_trace_to_smith_plot(CGraphPlot*, CGraphTrace*) { return false; }
     // The document's use count of a wave number drops by one.
     virtual void release_wave_number(int) {}
-    virtual bool shows_plot_names() const { return false; }
-    // The BkgndColor preference.
-    virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
-    // What the traces of a plot need of the document and its view.
-    virtual TraceDrawContext trace_draw_context(const CGraphPlot*) const { return {}; }
+
     // Adding and updating traces, script export and accessors.
     // The trace update mode: 0 update the document, 1 add updated traces,
     // 2 add an updated document.
@@ -99,18 +95,16 @@ public:
     virtual bool add_trace(CGraphPlot* plot, CGraphTrace* trace, bool notify);
     // Side length of a trace's ID tag in pixels.
     virtual int cursor_box_size() const { return TraceDrawContext{}.cursor_box_size; }
+
     // Text and measurement labels: preferences, master trace and view services.
     // The label font template ("LabelFont") at the default label font height.
     virtual platform::LogFont default_label_font() const;
     virtual std::uint32_t label_font_colour() const { return 0; }
     virtual std::uint32_t label_border_colour() const { return 0; }
-    // The preference "BkgndColor" (the selection highlight depends on it).
-    virtual std::uint32_t background_preference() const { return 0xFFFFFF; }
     // Screen pixels of a line width kind: 0 (0.3 mm, at least 1), 1 (0.7 mm), 2 (1 mm).
     virtual int pen_width(int kind) const;
     // Whether labels of font size mode 2 have relative fonts.
     virtual bool relative_label_fonts() const { return false; }
-    virtual int legend_digits() const { return 3; }
     virtual CGraphTrace* master_trace() const { return nullptr; }
     virtual bool is_embedded_view() const { return false; }
     virtual bool is_in_place_active() const { return false; }
@@ -122,12 +116,14 @@ public:
     virtual void record_label_anchor(CBaseLabel&, const platform::Point32&) {}
     // The first view's renderer of rich text (null: the built-in one).
     virtual RichTextRenderer* rich_text_renderer() const { return nullptr; }
+
     // Plot drawing: the preferences and services the plot's drawing reads.
     // Digits of the tick labels ("LegendDigits").
     virtual int legend_digits() const { return 3; }
     // Most y scales drawn per plot ("MaxScales").
     virtual int max_scales() const { return 10; }
-    // Brush of the current plot's name box ("BkgndColor").
+    // The "BkgndColor" preference: the brush of the current plot's name box;
+    // the selection highlight of labels depends on it.
     virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
     // Line height of the legend font (text height plus external leading);
     // 0: the plot measures the font selected in the device context.
@@ -144,8 +140,6 @@ public:
     virtual void release_mouse_capture() {}
     // What the traces of the plot are drawn with.
     virtual TraceDrawContext trace_draw_context(const CGraphPlot*) const { return {}; }
-    // Screen pixels of a line width kind (0: 0.3 mm, 1: 0.7 mm, 2: 1 mm).
-    virtual int pen_width(int kind) const { return kind == 2 ? 3 : 1; }
     // A device context over the view's client area (null: no view).
     virtual std::unique_ptr<platform::DeviceContext> client_dc() { return nullptr; }
     // Repaints a rectangle of the view (client pixels).
@@ -411,6 +405,7 @@ protected:
     TraceList& trace_list() { return traces_; }
     void clear_scale_maps();
 
+public:
     // Axis legends and plot drawing (graph_plot_legend.cpp, graph_plot_draw.cpp).
     // One drawn axis title: where it was drawn and the user's own text.
     struct LegendEntry {
@@ -476,6 +471,7 @@ private:
     mutable std::uint64_t title_stamp_ = 0;
     platform::LogFont last_title_font_{};
     bool have_title_font_ = false;
+
 private:
     void take_preferences();
     ScaleMap& map_of(int axis) { return axis == 0 ? x_map_ : y_map_; }

@@ -115,7 +115,7 @@ std::optional<std::uint32_t> highlight_of(const CBaseLabel& label, const platfor
     const GraphDocument* doc = label.document();
     if (doc && doc->is_embedded_view() && !doc->is_in_place_active())
         return std::nullopt;
-    const std::uint32_t bkgnd = doc ? doc->background_preference() : 0xFFFFFF;
+    const std::uint32_t bkgnd = doc ? doc->background_colour_preference() : 0xFFFFFF;
     return bkgnd == kHighlight ? kHighlightOnGrey : kHighlight;
 }
 

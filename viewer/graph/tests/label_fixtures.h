@@ -29,7 +29,7 @@ class LabelDocument : public graph::GraphDocument {
     graph::CGraphTrace* master_trace() const override { return master_trace_; }
     std::uint32_t label_font_colour() const override { return 0x00400080; }
     std::uint32_t label_border_colour() const override { return 0x00802000; }
-    std::uint32_t background_preference() const override { return bkgnd; }
+    std::uint32_t background_colour_preference() const override { return bkgnd; }
     bool relative_label_fonts() const override { return relative; }
     bool is_embedded_view() const override { return embedded; }
     bool is_in_place_active() const override { return in_place; }
