@@ -307,6 +307,16 @@ TEST_F(PlotCursors, DrawingPutsLineBoxAndMarkerAtTheCursor)
     EXPECT_TRUE(plot.cursors()[0].shown);
     EXPECT_FALSE(plot.cursors()[2].shown);
     EXPECT_EQ(dc.lines("TextRun").size(), 1u);
+
+    // A cursor whose visibility changed since it was drawn is invalidated.
+    doc.invalidated.clear();
+    plot.RefreshCursor(0);
+    EXPECT_TRUE(doc.invalidated.empty());
+    doc.hidden = {0, 2};
+    plot.RefreshCursor(0);
+    plot.RefreshCursor(2);
+    ASSERT_EQ(doc.invalidated.size(), 1u);
+    EXPECT_EQ(doc.invalidated[0].left, 60 - 11);
 }
 
 TEST_F(PlotCursors, HitTestsOfBoxesAndMarkers)
