@@ -147,6 +147,20 @@ public:
     // Opens the axis legend editor for the legend with that sequence; true
     // when it ended with OK.
     virtual bool edit_axis_legends(CGraphPlot*, int) { return false; }
+    // Cursors, zoom and the script runs they need.
+    // The height of the document's characters in pixels (sizes the cursor box).
+    virtual int character_height() const { return 11; }
+    // Whether the cursor settings show cursor n.
+    virtual bool is_cursor_shown(int) const { return true; }
+    // Cursor n of the plot changes (called before and after the change).
+    virtual void cursor_changing(CGraphPlot*, int) {}
+    // Invalidates a rectangle of the document's views.
+    virtual void invalidate_view_rect(const platform::Rect32&) {}
+    // Whether the Shift key is held now.
+    virtual bool shift_key_down() const { return false; }
+    // Runs script text in the document's interpreter context: the
+    // interpreter's last output, or nothing without a document.
+    virtual std::optional<std::string> run_script(const std::string&) { return std::nullopt; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the
@@ -371,6 +385,44 @@ public:
     // Collects the vectors of the interpreter's current plot whose names
     // hold unequal counts of "(" and ")", each once.
     static void CollectUnbalancedNames(std::vector<script::ScriptVector*>& names);
+
+    // Cursor table operations, hit tests, drags and stepping
+    // (graph_plot_cursors.cpp). Numbers below 0 are never set.
+    // The size of the numbered box and of the marker square in pixels.
+    int CursorBoxSize() const;
+    // The cursor's y on its trace (10^y on a logarithmic y axis); DBL_MAX
+    // when unset or outside the trace's y data range.
+    double GetCursorY(int number) const;
+    // The cursor's trace, else the current trace; null when unset.
+    CGraphTrace* GetCursorTrace(int number) const;
+    bool IsCursorSet(int number) const;
+    // The current trace's x limits in data units.
+    double GetXMin() const;
+    double GetXMax() const;
+    // Stores a cursor (value raw: log10 on a logarithmic x axis) and its
+    // interpreter mirror entry.
+    void SetCursor(int number, double value, bool raw);
+    // Refused (false) outside the x limits.
+    bool SetCursorX(int number, double value);
+    bool SetCursorTrace(int number, CGraphTrace* trace);
+    void ClearCursorTraces();
+    // To the next sample (or pixel with Shift held) to the right or left.
+    bool StepCursor(int number, bool right);
+    // To where the cursor's trace reaches the level, searching towards limit.
+    bool MoveCursorToLevel(int number, double level, double limit);
+    // The two drags: a move gives out pointers, the release passes null.
+    bool DrawCursor(platform::DeviceContext& dc, const platform::Point32& point, int number, double* out_x,
+                    double* out_y);
+    bool DrawCursorAlt(platform::DeviceContext& dc, const platform::Point32& point, int number, double* out_x,
+                       double* out_y);
+    // The number of the cursor under the point (its box or, setting
+    // on_marker, its marker), or -1.
+    int HitTestCursor(int x, int y, bool* on_marker) const;
+    void InvalidateCursor(int number);
+    void RefreshCursor(int number);
+    void ConvertCursorsLog(bool to_log);
+    void InitCursorsFromTrace(CGraphTrace* trace);
+    void CopyCursorsToScriptPlot();
 
     // Plain fields.
     GraphDocument* document() const { return document_; }

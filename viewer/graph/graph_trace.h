@@ -186,6 +186,11 @@ public:
     double NextPixelX(double x, bool forward) const;
     double MinYInRange(double x0, double x1) const;
     double MaxYInRange(double x0, double x1) const;
+    // The x (data units) where this trace's y reaches level, moving a
+    // temporary cursor of the plot from from_x towards to_x through the
+    // document's interpreter; DBL_MAX when not found, equal positions, or
+    // without a document or a name the script can carry.
+    double MoveCursorToPoint(double from_x, double to_x, double level);
     // The x data run one way (by the computed shape), so searches may bisect.
     bool HasSortedX() const;
 
