@@ -125,9 +125,11 @@ public:
     // The "BkgndColor" preference: the brush of the current plot's name box;
     // the selection highlight of labels depends on it.
     virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
-    // Line height of the legend font (text height plus external leading);
-    // 0: the plot measures the font selected in the device context.
-    virtual int legend_char_height() const { return 0; }
+    // The document's character height: the line height of the legend font
+    // (text height plus external leading) in pixels; 0 when unknown (the
+    // drawing then measures the font selected in its device context, the
+    // cursor boxes take 11).
+    virtual int character_height() const { return 0; }
     // Whether titles too long for the plot shrink their font ("AutoScale").
     virtual bool auto_scale_fonts() const { return false; }
     // Whether the plots' names are drawn, and whether the current plot's
@@ -147,15 +149,12 @@ public:
     // Opens the axis legend editor for the legend with that sequence; true
     // when it ended with OK.
     virtual bool edit_axis_legends(CGraphPlot*, int) { return false; }
+
     // Cursors, zoom and the script runs they need.
-    // The height of the document's characters in pixels (sizes the cursor box).
-    virtual int character_height() const { return 11; }
     // Whether the cursor settings show cursor n.
     virtual bool is_cursor_shown(int) const { return true; }
     // Cursor n of the plot changes (called before and after the change).
     virtual void cursor_changing(CGraphPlot*, int) {}
-    // Invalidates a rectangle of the document's views.
-    virtual void invalidate_view_rect(const platform::Rect32&) {}
     // Whether the Shift key is held now.
     virtual bool shift_key_down() const { return false; }
     // Runs script text in the document's interpreter context: the

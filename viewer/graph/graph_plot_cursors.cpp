@@ -56,7 +56,9 @@ void line(platform::DeviceContext& dc, int x0, int y0, int x1, int y1)
 
 int CGraphPlot::CursorBoxSize() const
 {
-    const int h = document_ ? document_->character_height() : GraphDocument{}.character_height();
+    constexpr int kUnknownCharacterHeight = 11;
+    const int known = document_ ? document_->character_height() : 0;
+    const int h = known > 0 ? known : kUnknownCharacterHeight;
     return static_cast<int>(RoundToInt(1.1 * h));
 }
 

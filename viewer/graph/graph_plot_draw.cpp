@@ -118,7 +118,7 @@ void CGraphPlot::Draw(platform::DeviceContext& dc, int l, int b, int w, int h, b
     y_major_grid = fy.major_grid;
 
     DrawGrid(dc, nx, ny);
-    int char_height = document_ ? document_->legend_char_height() : 0;
+    int char_height = document_ ? document_->character_height() : 0;
     if (char_height <= 0) {
         const platform::TextMetric tm = dc.getTextMetrics();
         char_height = tm.height + tm.externalLeading;
