@@ -1,6 +1,6 @@
 // Drawing whole plot areas (grid, tick labels, titles, plot name, traces)
-// into a full-HD image: a plot with a 10^7-point trace beside a plot with a
-// 10^5-point trace, frames per second. And the axis title of a scale built
+// filling a full-HD image: a plot with a 10^7-point trace and one with a
+// 10^5-point trace, frames per second side by side. And the axis title of a scale built
 // from the traces on every call against the title kept until the plot
 // changes.
 #include "platform/device_context.h"
@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 #include <cmath>
 #include <memory>
@@ -125,11 +127,14 @@ int main(int argc, char** argv)
     bare_plot.Rename("Plot3");
     add_long_trace(bare_plot, 2, "v(bare)", 3);
 
+    // The two point counts side by side: past one scan of the data, a frame
+    // costs what the pixels cost.
     for (int code : {0, 1}) {
         const std::string pen = code == 0 ? "/pen1px" : "/pen2px";
-        benchmark::RegisterBenchmark(("DrawPlots/side_by_side" + pen).c_str(), draw_plots,
-                                     std::vector<graph::CGraphPlot*>{&large_plot, &small_plot}, code)
-            ->Unit(benchmark::kMillisecond);
+        for (auto [count, plot] : {std::pair{"/100000", &small_plot}, std::pair{"/10000000", &large_plot}})
+            benchmark::RegisterBenchmark(("DrawPlot" + pen + count).c_str(), draw_plots,
+                                         std::vector<graph::CGraphPlot*>{plot}, code)
+                ->Unit(benchmark::kMillisecond);
     }
     // What the plot adds to its traces: background, grid, labels, titles.
     benchmark::RegisterBenchmark("DrawPlots/frame_only", draw_plots, std::vector<graph::CGraphPlot*>{&bare_plot}, 1)
