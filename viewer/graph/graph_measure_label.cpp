@@ -153,8 +153,9 @@ std::string trace_lines(const LinkPoint& at, const CGraphTrace& trace, bool want
         out += "\r\n";
     if (want_y && !smith) {
         out += trace.GetVectorName(1) + " = ";
-        out += at.in_range ? at.value_line(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
-                           : "undefined\r\n";
+        out += at.in_range
+                   ? at.value_line(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
+                   : "undefined\r\n";
     }
     return out;
 }

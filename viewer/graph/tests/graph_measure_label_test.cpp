@@ -512,7 +512,8 @@ TEST(LinkText, SmithChartTraceReadsAsOneComplexValue)
         {"both lines: name = re + j im", true, true, true, "v(in) = 2.50 volts\r\ns11 = 2.50 + j 1.00\r\n"},
         {"real part alone still ends its line", true, true, false, "v(in) = 2.50 volts\r\ns11 = 2.50\r\n"},
         {"imaginary part alone", true, false, true, "v(in) = 2.50 volts\r\n + j 1.00\r\n"},
-        {"cursor unset: the value is undefined", false, true, true, "v(in) = undefined\r\ns11 = undefined\r\n"},
+        {"cursor unset: the value is undefined", false, true, true,
+         "v(in) = undefined\r\ns11 = undefined\r\n"},
         {"cursor unset, imaginary part alone: nothing", false, false, true, "v(in) = undefined\r\n"},
     };
     for (const Case& c : cases) {
@@ -530,7 +531,8 @@ TEST(LinkText, SmithChartValueAtTheEndsOfTheMasterData)
     SmithWorld world;
     CGraphTrace* master = world.ramp("v(in)");
     world.plot.cursors()[1].x = 10;
-    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3), "s11 = 10.0 + j 16.0\r\n");
+    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
+              "s11 = 10.0 + j 16.0\r\n");
     world.plot.cursors()[1].x = 0;
     EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
               "s11 = 0 + j -4.00\r\n");
