@@ -112,7 +112,7 @@ std::string JoinLinesList(const std::list<std::string>& lines) { return joinLine
 
 std::string QuoteForScript(const std::string& text)
 {
-    if (text.find_first_of(" \n") == std::string::npos)
+    if (text.find_first_of(" \n\"") == std::string::npos)
         return text;
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -121,6 +121,8 @@ std::string QuoteForScript(const std::string& text)
             out += "\\r";
         else if (c == '\n')
             out += "\\n";
+        else if (c == '"')
+            out += kScriptQuotedDoubleQuote;
         else
             out += c;
     }

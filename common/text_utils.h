@@ -33,8 +33,15 @@ void SplitLinesToList(const char* text, std::list<std::string>& lines);
 std::string JoinLines(const std::vector<std::string>& lines);
 std::string JoinLinesList(const std::list<std::string>& lines);
 
-// A text with a blank or a line feed comes back in double quotes, with each
-// line feed written as \n and a CR before it as \r; other texts unchanged.
+// A double quote inside a quoted script word: the quote's code with the top
+// bit set. The word reader neither opens nor closes a quoted stretch on it,
+// and the statement runner clears the top bit of every character, so the
+// command reads a plain double quote.
+inline constexpr char kScriptQuotedDoubleQuote = static_cast<char>(0xA2);
+
+// A text with a blank, a line feed or a double quote comes back in double
+// quotes, with each line feed written as \n, a CR before it as \r and each
+// double quote as kScriptQuotedDoubleQuote; other texts unchanged.
 std::string QuoteForScript(const std::string& text);
 
 // Removes one pair of enclosing double quotes; with escapes, \t \r \n inside

@@ -121,7 +121,7 @@ TEST(GetTextLine, NumbersLinesLikeTheCount)
 
 // ---- quoting ----------------------------------------------------------------
 
-TEST(QuoteForScript, QuotesTextsWithBlanksOrLineFeeds)
+TEST(QuoteForScript, QuotesTextsWithBlanksLineFeedsOrDoubleQuotes)
 {
     const struct {
         const char* in;
@@ -134,7 +134,9 @@ TEST(QuoteForScript, QuotesTextsWithBlanksOrLineFeeds)
         {"a b", "\"a b\""},
         {"a\r\nb", "\"a\\r\\nb\""},
         {"a\nb", "\"a\\nb\""},
-        {"x \"y\"\r", "\"x \"y\"\r\""},
+        {"x \"y\"\r", "\"x \xA2y\xA2\r\""},
+        {"\"", "\"\xA2\""},
+        {"say\"so\"", "\"say\xA2so\xA2\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuoteForScript(c.in), c.out) << c.in;

@@ -1,4 +1,5 @@
 #include "viewer/graph/graph_measure_label.h"
+#include "viewer/graph/graph_smith.h"
 
 #include "common/eng_number.h"
 #include "platform/device_context.h"
@@ -105,44 +106,83 @@ int x_pixel_within(const CGraphPlot& plot, const CGraphTrace* trace, double raw)
 
 // ---- link text ----
 
+namespace {
+
+// What the lines of a link text read: the master's plot, the master cursor's
+// x (data units) and whether it lies within that plot's x data.
+struct LinkPoint {
+    const CGraphPlot& plot;
+    double x;
+    bool in_range;
+    int digits;
+
+    std::string number(double v) const { return link_number(v, digits); }
+    std::string value_line(double v, const std::string& units) const
+    {
+        return number(v) + " " + units + "\r\n";
+    }
+};
+
+// The trace's own lines. A Smith-chart trace reads as one complex value,
+// "name = re + j im": its x line carries the real part and its y line the
+// imaginary part; a real part that no imaginary part follows still ends its
+// line.
+std::string trace_lines(const LinkPoint& at, const CGraphTrace& trace, bool want_x, bool want_y)
+{
+    const bool smith = dynamic_cast<const CSmithTrace*>(&trace) != nullptr;
+    const bool same_plot = plot_of(&trace) == &at.plot;
+    std::string out;
+    bool open_line = false;
+    if (want_x) {
+        out += trace.GetVectorName(0) + " = ";
+        if (!at.in_range && !same_plot) {
+            out += "undefined\r\n";
+        } else {
+            const double x = same_plot ? at.x : at.plot.ValueAtMasterX(0, &trace, at.x);
+            if (smith) {
+                out += at.number(x);
+                open_line = true;
+            } else {
+                out += at.value_line(x, trace.GetUnitsText(0, false));
+            }
+        }
+    }
+    if (want_y && smith && at.in_range)
+        return out + " + j " + at.number(at.plot.ValueAtMasterX(1, &trace, at.x)) + "\r\n";
+    if (open_line)
+        out += "\r\n";
+    if (want_y && !smith) {
+        out += trace.GetVectorName(1) + " = ";
+        out += at.in_range
+                   ? at.value_line(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
+                   : "undefined\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
 std::string BuildLinkText(const CGraphTrace* trace, const CGraphTrace* master, int link_cursor, bool master_x,
                           bool master_y, bool trace_x, bool trace_y, int legend_digits)
 {
     const CGraphPlot* mplot = plot_of(master);
     if (!trace || !master || !mplot)
         return "Trace is not linked\r\nto a master trace.";
-    const int digits = std::min(legend_digits, 9);
     double x = mplot->GetCursorX(link_cursor, true);
     const auto [lo, hi] = plot_x_range(*mplot);
     const bool in_range = x != DBL_MAX && x >= lo && x <= hi;
     if (master->IsLog(0) && x != DBL_MAX)
         x = std::pow(10.0, x);
-    const auto value_line = [&](double v, const std::string& units) {
-        return link_number(v, digits) + " " + units + "\r\n";
-    };
+    const LinkPoint at{*mplot, x, in_range, std::min(legend_digits, 9)};
     std::string out;
     if (master_x)
-        out += master->GetVectorName(0) + " = " + value_line(x, master->GetUnitsText(0, false));
+        out += master->GetVectorName(0) + " = " + at.value_line(x, master->GetUnitsText(0, false));
     if (master_y) {
         out += master->GetVectorName(1) + " = ";
-        out += in_range ? value_line(mplot->ValueAtMasterX(1, master, x), master->GetUnitsText(1, false))
+        out += in_range ? at.value_line(mplot->ValueAtMasterX(1, master, x), master->GetUnitsText(1, false))
                         : "undefined\r\n";
     }
-    const bool same_plot = plot_of(trace) == mplot;
-    if (trace_x) {
-        out += trace->GetVectorName(0) + " = ";
-        if (!in_range && !same_plot)
-            out += "undefined\r\n";
-        else
-            out +=
-                value_line(same_plot ? x : mplot->ValueAtMasterX(0, trace, x), trace->GetUnitsText(0, false));
-    }
-    if (trace_y) {
-        out += trace->GetVectorName(1) + " = ";
-        out += in_range ? value_line(mplot->ValueAtMasterX(1, trace, x), trace->GetUnitsText(1, false))
-                        : "undefined\r\n";
-    }
-    return out;
+    return out + trace_lines(at, *trace, trace_x, trace_y);
 }
 
 // ---- anchor settings by kind ----

@@ -1,6 +1,7 @@
 // Axis scaling of a plot area: conversions between raw values and pixels,
 // round axis limits, and the link, unlink and tile forms of autoscale.
 #include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_smith.h"
 #include "viewer/script/script.h"
 
 #include <algorithm>
@@ -166,16 +167,19 @@ double CGraphPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) 
     const int n = std::min(m->point_count(), w->point_count());
     if (n <= 0)
         return DBL_MAX;
+    // A Smith-chart trace reads its imaginary parts on axis 1.
+    const bool imaginary = axis == 1 && dynamic_cast<const CSmithTrace*>(trace);
+    const auto part = [&](int i) { return imaginary ? w->GetImaginary(i) : w->GetValueAt(i); };
     for (int i = 1; i < n; ++i) {
         const double a = m->GetValueAt(i - 1), b = m->GetValueAt(i);
         if (a <= x && x <= b) {
             const double f = b != a ? (x - a) / (b - a) : 0;
-            return w->GetValueAt(i - 1) + (w->GetValueAt(i) - w->GetValueAt(i - 1)) * f;
+            return part(i - 1) + (part(i) - part(i - 1)) * f;
         }
     }
     // Outside the master's samples: the value at the nearer end.
     const bool before = x < m->GetValueAt(0) || (n > 1 && m->GetValueAt(0) > m->GetValueAt(n - 1));
-    return w->GetValueAt(before ? 0 : n - 1);
+    return part(before ? 0 : n - 1);
 }
 
 double CGraphPlot::GetDataMin(int axis, bool log) const

@@ -515,6 +515,18 @@ TEST(GraphLabelScript, CommentLabelWithoutTraceExportsOnlyTheLabelLines)
                                           "movelabel 123 567");
 }
 
+// A double quote inside a label's text or added text is written in its
+// quoted form, so that it neither ends the word early nor opens a new one.
+TEST(GraphLabelScript, DoubleQuotesInTextsStayInsideTheirWord)
+{
+    CBaseLabel l(nullptr, 0, 0);
+    l.kind = graph::kLabelComment;
+    l.added_text = "5\"";
+    const std::string script = l.ExportCommonScript({false, "say \"hi\"", graph::kJustifyLeft, false, false});
+    const std::string line = script.substr(0, script.find("\nsetlabel border"));
+    EXPECT_EQ(line, "setlabeltype plaintext\nmakelabel comment \"say \xA2hi\xA2\" \"5\xA2\"");
+}
+
 TEST(GraphLabelScript, MeasurementLabelSetsPlotVectorAndCursors)
 {
     PlotFixture f;

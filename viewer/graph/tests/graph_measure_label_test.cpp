@@ -1,4 +1,5 @@
 #include "viewer/graph/graph_measure_label.h"
+#include "viewer/graph/graph_smith.h"
 #include "viewer/graph/rich_text.h"
 #include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
@@ -479,6 +480,62 @@ TEST(LinkText, LinkedLabelWritesItsOwnTextWhenDrawn)
     platform::RecordingDC dc;
     label.Draw(dc, {0, 0, 200, 200});
     EXPECT_EQ(*label.GetText(), "v(in) = 4.00 volts\r\n");
+}
+
+// A Smith chart beside the master's plot whose trace s11 holds re = i and
+// im = 2 i - 4 at sample i, so that at x = 2.5 it reads 2.5 + j 1.
+struct SmithWorld : PlotWorld {
+    graph::CSmithPlot chart;
+    graph::CSmithTrace* s11 = nullptr;
+    SmithWorld()
+    {
+        graph::ImportedColumn c;
+        c.name = "s11";
+        c.complex = true;
+        for (int i = 0; i <= 10; ++i)
+            c.complex_values.emplace_back(i, 2.0 * i - 4);
+        auto* v = new graph::CGraphVector(c, 0);
+        v->ComputeLimits();
+        s11 = new graph::CSmithTrace(v, 1);
+        chart.AppendTrace(s11);
+    }
+};
+
+TEST(LinkText, SmithChartTraceReadsAsOneComplexValue)
+{
+    struct Case {
+        const char* what;
+        bool cursor_set, trace_x, trace_y;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"both lines: name = re + j im", true, true, true, "v(in) = 2.50 volts\r\ns11 = 2.50 + j 1.00\r\n"},
+        {"real part alone still ends its line", true, true, false, "v(in) = 2.50 volts\r\ns11 = 2.50\r\n"},
+        {"imaginary part alone", true, false, true, "v(in) = 2.50 volts\r\n + j 1.00\r\n"},
+        {"cursor unset: the value is undefined", false, true, true,
+         "v(in) = undefined\r\ns11 = undefined\r\n"},
+        {"cursor unset, imaginary part alone: nothing", false, false, true, "v(in) = undefined\r\n"},
+    };
+    for (const Case& c : cases) {
+        SmithWorld world;
+        CGraphTrace* master = world.ramp("v(in)");
+        if (c.cursor_set)
+            world.plot.cursors()[1].x = 2.5;
+        EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, true, c.trace_x, c.trace_y, 3), c.text)
+            << c.what;
+    }
+}
+
+TEST(LinkText, SmithChartValueAtTheEndsOfTheMasterData)
+{
+    SmithWorld world;
+    CGraphTrace* master = world.ramp("v(in)");
+    world.plot.cursors()[1].x = 10;
+    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
+              "s11 = 10.0 + j 16.0\r\n");
+    world.plot.cursors()[1].x = 0;
+    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
+              "s11 = 0 + j -4.00\r\n");
 }
 
 // ---------------------------------------------------------------------------

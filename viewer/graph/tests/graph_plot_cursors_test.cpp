@@ -1,8 +1,12 @@
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
+#include "viewer/graph/tests/label_fixtures.h"
 
+#include "platform/device_context.h"
 #include "platform/recording_dc.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,9 @@ using graph::CGraphPlot;
 using graph::CGraphTrace;
 
 namespace {
+
+[[maybe_unused]] ::testing::Environment* const kGui =
+    ::testing::AddGlobalTestEnvironment(new graph_test::GuiEnvironment);
 
 const double kNoCursor = std::bit_cast<double>(std::uint64_t{0x0010000000000000});
 
@@ -461,6 +468,67 @@ TEST_F(PlotCursors, ZoomToARectangle)
     EXPECT_EQ(a->axis_minimum(1), 5);
     EXPECT_EQ(a->axis_maximum(1), 10);
     EXPECT_EQ(b->axis_maximum(1), 20) << "not the current trace";
+}
+
+// Two cursors on a drawn plot: dashed lines, numbered boxes above the plot,
+// markers where the trace crosses them.
+TEST_F(PlotCursors, DrawnCursorsMatchTheStoredImage)
+{
+    CGraphTrace* t = add_trace({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 3, 6, 8, 9, 8, 6, 4, 3, 2, 2});
+    plot.SetCurrentTrace(t);
+    QImage image(180, 150, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    platform::PainterDC dc(image);
+    platform::LogFont font;
+    font.height = -10;
+    dc.selectFont(font);
+    dc.setBkMode(platform::TRANSPARENT);
+    plot.Draw(dc, 45, 130, 115, 100, false, false);
+    plot.SetCursor(0, 2.5, false);
+    plot.SetCursor(1, 7, false);
+    plot.DrawCursors(dc);
+    graph_test::expect_golden(image, "plot_cursors", 12);
+}
+
+// A plot drawn once and then left without size: its traces keep the pixel
+// frame of that drawing, but a zoom finds no area to zoom into.
+TEST_F(PlotCursors, ZoomOnAPlotLeftWithoutSizeKeepsEveryLimit)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"no width and no height", 0, 0},
+        {"no width", 0, 50},
+        {"no height", 100, 0},
+    };
+    CGraphTrace* a = ramp();
+    CGraphTrace* b = add_trace({0, 10}, {0, 10}, "v(b)", 0, 20);
+    a->set_selected(true);
+    plot.SetCurrentTrace(a);
+    plot.RebuildTraceMaps();
+    const auto limits = [&] {
+        std::vector<double> all;
+        for (const CGraphTrace* u : {a, b})
+            for (int axis : {0, 1})
+                all.insert(all.end(), {u->axis_minimum(axis), u->axis_maximum(axis)});
+        return all;
+    };
+    const std::vector<double> before = limits();
+    for (const Case& c : cases) {
+        platform::RecordingDC drawn;
+        plot.Draw(drawn, 10, 110, 100, 50, false, false);
+        ASSERT_EQ(a->size[0], 100) << c.what;
+        ASSERT_EQ(b->size[1], 50) << c.what;
+        plot.width = c.width;
+        plot.height = c.height;
+        for (bool selected_only : {false, true})
+            plot.ZoomToRect({20, 70, 60, 100}, selected_only);
+        EXPECT_EQ(limits(), before) << c.what;
+        EXPECT_EQ(doc.undo_clears, 0) << c.what;
+        EXPECT_TRUE(doc.undo.empty()) << c.what;
+    }
 }
 
 TEST_F(PlotCursors, ZoomOnAPlotWithoutSizeChangesNothing)
