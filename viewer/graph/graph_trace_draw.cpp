@@ -579,6 +579,10 @@ struct CGraphTrace::LinePass {
                 extents.push_back({column_x, column_max});
                 widen_bounds(column_x, column_min);
                 widen_bounds(column_x, column_max);
+                // The stroke up and down the column covers the path from
+                // its first to its last point: the line breaks there, which
+                // halves the segments stroked.
+                flush(false);
             }
             push_point(column_x, column_last, column_last_index);
             return;
