@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPolygon>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -373,6 +374,47 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
             }
             dc.selectPen(graph::TraceLinePen(dc, no_tags(), c.style, graph::DevicePenWidth(dc, c.style.width)));
             dc.polyline(all.data(), all.size());
+        }
+        EXPECT_LE(pixel_difference(reduced, every), 4) << c.name;
+    }
+}
+
+// The chart's line against Qt's own stroke of every point (not through the
+// device context, whose short wide segments take a shortcut of their own).
+TEST(SmithTraceDraw, WideLinesDrawWhatTheStrokeOfEveryPointDraws)
+{
+    struct Case {
+        const char* name;
+        std::vector<cplx> values;
+        int width_code;
+    } cases[] = {
+        {"dense spiral", spiral(50000, 1, 4), 1},
+        {"noise", spiral(3000, 1, 700), 1},
+        {"jitter", jitter(30000, 0.03), 2},
+        {"wide jitter", jitter(30000, 0.05), 1},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.values);
+        f.trace.set_style({0x00000080, 0, c.width_code, false, false});
+        QImage reduced = blank(210, 210), every = blank(210, 210);
+        int pen_width = 0;
+        {
+            platform::PainterDC dc(reduced);
+            f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
+            pen_width = graph::DevicePenWidth(dc, c.width_code);
+        }
+        ASSERT_GE(pen_width, 2) << c.name;
+        {
+            QPainter p(&every);
+            p.setPen(QPen(QColor(0x80, 0, 0), pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPolygon all;
+            for (const cplx& v : c.values) {
+                Point32 pt;
+                f.trace.ValueToPoint(v.real(), v.imag(), pt.x, pt.y);
+                all << QPoint(pt.x, pt.y);
+            }
+            for (qsizetype k = 1; k < all.size(); ++k)
+                p.drawLine(all[k - 1], all[k]);
         }
         EXPECT_LE(pixel_difference(reduced, every), 4) << c.name;
     }
