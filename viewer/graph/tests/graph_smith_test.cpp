@@ -379,6 +379,45 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
     }
 }
 
+// Long data are mapped in parts at once; the line must be the one that
+// adding every mapped point in order gives, across the joins of the parts.
+TEST(SmithTraceDraw, LongDataMappedInPartsKeepTheLineOfEveryPoint)
+{
+    // A smooth spiral, one a pixel off, and points scattered far apart
+    // (every one of them kept).
+    const struct {
+        double radius, noise;
+    } cases[] = {{1, 0}, {1, 0.02}, {0, 0.7}};
+    for (const auto [radius, noise] : cases) {
+        std::vector<cplx> values = spiral(1300000, radius, 30);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> off(-noise, noise);
+        for (cplx& v : values)
+            v += cplx(off(random), off(random));
+        Fixture f(values);
+        f.trace.set_style({0x000000FF, 0, 0, false, false});
+        platform::RecordingDC dc;
+        f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
+
+        graph::SmithPolyline every(true, platform::Rect32{0, 0, 200, 200});
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Point32 p;
+            f.trace.ValueToPoint(values[i].real(), values[i].imag(), p.x, p.y);
+            every.add(p, static_cast<int>(i));
+        }
+        std::vector<std::vector<Point32>> expected;
+        std::size_t first = 0;
+        for (const std::size_t run : every.runs()) {
+            if (run >= 2)
+                expected.emplace_back(every.points().begin() + static_cast<std::ptrdiff_t>(first),
+                                      every.points().begin() + static_cast<std::ptrdiff_t>(first + run));
+            first += run;
+        }
+        ASSERT_GT(expected.size(), 0u);
+        EXPECT_EQ(polylines(dc), expected) << "noise " << noise;
+    }
+}
+
 // The chart's line against Qt's own stroke of every point (not through the
 // device context, whose short wide segments take a shortcut of their own).
 TEST(SmithTraceDraw, WideLinesDrawWhatTheStrokeOfEveryPointDraws)
