@@ -202,7 +202,11 @@ std::vector<std::vector<PixelStep>> pixel_steps(const SmithChart& c, const scrip
     const auto map_part = [&](int k) {
         const int from = static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
         const int to = static_cast<int>(static_cast<std::int64_t>(n) * (k + 1) / parts);
-        append_pixel_steps(c, values, from, to, pieces[static_cast<std::size_t>(k)]);
+        // Room for every point: pages that are never written cost nothing,
+        // and growing would copy the steps again and again.
+        std::vector<PixelStep>& piece = pieces[static_cast<std::size_t>(k)];
+        piece.reserve(static_cast<std::size_t>(to - from));
+        append_pixel_steps(c, values, from, to, piece);
     };
     std::vector<std::thread> threads;
     for (int k = 1; k < parts; ++k)
