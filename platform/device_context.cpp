@@ -1147,29 +1147,38 @@ constexpr int kShortSpan = 2 * kShortReach + 1;
 // what the stroke would: the raster fill of integer points is the same
 // wherever they lie.
 struct ShortStrokes {
-    std::array<std::vector<QPoint>, kShortSpan * kShortSpan> pixels;
+    int width = 0;
+    // Each offset's pixels, taken when a segment first needs them.
+    std::array<std::optional<std::vector<QPoint>>, kShortSpan * kShortSpan> pixels;
 
-    explicit ShortStrokes(const QPen& pen)
+    explicit ShortStrokes(int penWidth) : width(penWidth) {}
+
+    const std::vector<QPoint>& of(const QLine& l)
     {
-        const int margin = pen.width() + 2;
+        std::optional<std::vector<QPoint>>& slot = pixels[index(l.dx(), l.dy())];
+        if (!slot)
+            slot = stroke(l.dx(), l.dy());
+        return *slot;
+    }
+    std::vector<QPoint> stroke(int dx, int dy) const
+    {
+        const int margin = width + 2;
         const int side = 2 * (kShortReach + margin) + 1;
         const QPoint centre(kShortReach + margin, kShortReach + margin);
         QImage scratch(side, side, QImage::Format_ARGB32);
-        for (int dy = -kShortReach; dy <= kShortReach; ++dy)
-            for (int dx = -kShortReach; dx <= kShortReach; ++dx) {
-                scratch.fill(Qt::transparent);
-                {
-                    QPainter p(&scratch);
-                    p.setRenderHint(QPainter::Antialiasing, false);
-                    p.setPen(QPen(QBrush(Qt::black), pen.width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                    p.drawLines(std::array<QLine, 1>{QLine(centre, centre + QPoint(dx, dy))}.data(), 1);
-                }
-                std::vector<QPoint>& out = pixels[index(dx, dy)];
-                for (int y = 0; y < side; ++y)
-                    for (int x = 0; x < side; ++x)
-                        if (qAlpha(scratch.pixel(x, y)) != 0)
-                            out.push_back(QPoint(x, y) - centre);
-            }
+        scratch.fill(Qt::transparent);
+        {
+            QPainter p(&scratch);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(QBrush(Qt::black), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLines(std::array<QLine, 1>{QLine(centre, centre + QPoint(dx, dy))}.data(), 1);
+        }
+        std::vector<QPoint> out;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (qAlpha(scratch.pixel(x, y)) != 0)
+                    out.push_back(QPoint(x, y) - centre);
+        return out;
     }
     static std::size_t index(int dx, int dy)
     {
@@ -1447,8 +1456,8 @@ QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortS
     const QPen& pen = p.pen();
     auto found = cache.find(pen.width());
     if (found == cache.end())
-        found = cache.emplace(pen.width(), ShortStrokes(pen)).first;
-    const ShortStrokes& strokes = found->second;
+        found = cache.emplace(pen.width(), ShortStrokes(pen.width())).first;
+    ShortStrokes& strokes = found->second;
     QRect box = image.rect();
     if (p.hasClipping())
         box &= p.clipRegion().boundingRect();
@@ -1461,7 +1470,7 @@ QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortS
             segments[kept++] = l;
             continue;
         }
-        for (const QPoint& d : strokes.pixels[ShortStrokes::index(l.dx(), l.dy())]) {
+        for (const QPoint& d : strokes.of(l)) {
             const QPoint at = l.p1() + d;
             if (box.contains(at))
                 bits[at.y() * stride + at.x()] = colour;
@@ -1480,12 +1489,13 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
     const QPolygon poly = devicePolygon(*this, points, count);
     if (!prepare(false))
         return true;
-    if (strokesBySegments(*painter_, count) || (count == 2 && stampable(*painter_, image_))) {
+    const bool stamps = stampable(*painter_, image_);
+    if (strokesBySegments(*painter_, count) || (count == 2 && stamps)) {
         QList<QLine> segments;
         segments.reserve(poly.size() - 1);
         for (qsizetype i = 1; i < poly.size(); ++i)
             segments.append(QLine(poly[i - 1], poly[i]));
-        if (stampable(*painter_, image_))
+        if (stamps)
             segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, std::move(segments));
         if (!segments.isEmpty())
             painter_->drawLines(segments);
