@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <functional>
+#include <map>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -1132,6 +1134,64 @@ int DeviceContext::stretchDIBits(std::int32_t x, std::int32_t y, std::int32_t w,
 // ---------------------------------------------------------------------------
 // PainterDC
 
+namespace {
+
+// Segments whose ends lie at most this many pixels apart either way are
+// stamped into the image from a table instead of stroked one by one.
+constexpr int kShortReach = 2;
+constexpr int kShortSpan = 2 * kShortReach + 1;
+
+// The pixels a wide solid round pen covers for the segment from (0, 0) to
+// each offset within reach, as offsets from the start. They are taken from
+// a stroke of the pen into an image of their own, so that a stamp covers
+// what the stroke would: the raster fill of integer points is the same
+// wherever they lie.
+struct ShortStrokes {
+    int width = 0;
+    // Each offset's pixels, taken when a segment first needs them.
+    std::array<std::optional<std::vector<QPoint>>, kShortSpan * kShortSpan> pixels;
+
+    explicit ShortStrokes(int penWidth) : width(penWidth) {}
+
+    const std::vector<QPoint>& of(const QLine& l)
+    {
+        std::optional<std::vector<QPoint>>& slot = pixels[index(l.dx(), l.dy())];
+        if (!slot)
+            slot = stroke(l.dx(), l.dy());
+        return *slot;
+    }
+    std::vector<QPoint> stroke(int dx, int dy) const
+    {
+        const int margin = width + 2;
+        const int side = 2 * (kShortReach + margin) + 1;
+        const QPoint centre(kShortReach + margin, kShortReach + margin);
+        QImage scratch(side, side, QImage::Format_ARGB32);
+        scratch.fill(Qt::transparent);
+        {
+            QPainter p(&scratch);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(QBrush(Qt::black), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLines(std::array<QLine, 1>{QLine(centre, centre + QPoint(dx, dy))}.data(), 1);
+        }
+        std::vector<QPoint> out;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (qAlpha(scratch.pixel(x, y)) != 0)
+                    out.push_back(QPoint(x, y) - centre);
+        return out;
+    }
+    static std::size_t index(int dx, int dy)
+    {
+        return static_cast<std::size_t>((dy + kShortReach) * kShortSpan + dx + kShortReach);
+    }
+    static bool within(const QLine& l)
+    {
+        return std::abs(l.dx()) <= kShortReach && std::abs(l.dy()) <= kShortReach;
+    }
+};
+
+} // namespace
+
 struct PainterDC::Impl {
     std::optional<QRegion> baseClip; // a borrowed painter's own clip
     // The font made for the selected LogFont under the mapping in use.
@@ -1140,6 +1200,9 @@ struct PainterDC::Impl {
     double fontScaleX = 0, fontScaleY = 0;
     QFont font;
     std::optional<QFontMetricsF> metrics;
+    // The pixels a short segment of a wide round pen covers, by pen width:
+    // see ShortStrokes below.
+    std::map<int, ShortStrokes> shortStrokes;
 };
 
 PainterDC::PainterDC(QImage& image, const DeviceCaps& caps, Options options)
@@ -1364,6 +1427,61 @@ bool strokesBySegments(const QPainter& p, std::size_t count)
 
 } // namespace
 
+namespace {
+
+// Segments can be stamped straight into the pixels of an image painted with
+// a wide solid opaque round pen, without a transform and within one clip
+// rectangle at most.
+bool stampable(const QPainter& p, const QImage* image)
+{
+    // A shared image would be copied by the writes, away from the painter.
+    if (!image || !image->isDetached() || p.paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QPen& pen = p.pen();
+    return pen.width() > 1 && pen.style() == Qt::SolidLine && pen.capStyle() == Qt::RoundCap &&
+           pen.joinStyle() == Qt::RoundJoin && pen.brush().style() == Qt::SolidPattern &&
+           pen.color().alpha() == 255 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           p.combinedTransform().type() == QTransform::TxNone &&
+           (!p.hasClipping() || p.clipRegion().rectCount() <= 1);
+}
+
+// Stamps the short segments into the image and answers the others, which
+// are left to the stroker.
+QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortStrokes>& cache,
+                                QList<QLine> segments)
+{
+    const QPen& pen = p.pen();
+    auto found = cache.find(pen.width());
+    if (found == cache.end())
+        found = cache.emplace(pen.width(), ShortStrokes(pen.width())).first;
+    ShortStrokes& strokes = found->second;
+    QRect box = image.rect();
+    if (p.hasClipping())
+        box &= p.clipRegion().boundingRect();
+    const QRgb colour = pen.color().rgba() | 0xFF000000u;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
+    qsizetype kept = 0;
+    for (const QLine& l : segments) {
+        if (!ShortStrokes::within(l)) {
+            segments[kept++] = l;
+            continue;
+        }
+        for (const QPoint& d : strokes.of(l)) {
+            const QPoint at = l.p1() + d;
+            if (box.contains(at))
+                bits[at.y() * stride + at.x()] = colour;
+        }
+    }
+    segments.resize(kept);
+    return segments;
+}
+
+} // namespace
+
 bool PainterDC::polyline(const Point32* points, std::size_t count)
 {
     if (!points || count < 2)
@@ -1371,12 +1489,16 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
     const QPolygon poly = devicePolygon(*this, points, count);
     if (!prepare(false))
         return true;
-    if (strokesBySegments(*painter_, count)) {
+    const bool stamps = stampable(*painter_, image_);
+    if (strokesBySegments(*painter_, count) || (count == 2 && stamps)) {
         QList<QLine> segments;
         segments.reserve(poly.size() - 1);
         for (qsizetype i = 1; i < poly.size(); ++i)
             segments.append(QLine(poly[i - 1], poly[i]));
-        painter_->drawLines(segments);
+        if (stamps)
+            segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, std::move(segments));
+        if (!segments.isEmpty())
+            painter_->drawLines(segments);
     } else {
         painter_->drawPolyline(poly);
     }

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLine>
 #include <QPainter>
 #include <QPicture>
 
@@ -357,6 +358,54 @@ TEST(DeviceContextText, TextLandsWhereTheAlignmentAndEscapementSay)
         ASSERT_FALSE(ink.isEmpty()) << c.name;
         EXPECT_TRUE(c.area.contains(ink)) << c.name << ": ink at " << ink.x() << "," << ink.y() << " "
                                           << ink.width() << "x" << ink.height();
+    }
+}
+
+// Wide round pens: short segments are set straight into the pixels; they
+// must cover exactly what Qt's stroke of the same segments covers, at any
+// place, across a clip and in both directions.
+TEST(DeviceContextPens, ShortWideSegmentsCoverWhatTheStrokeCovers)
+{
+    for (const int width : {2, 3, 5}) {
+        std::vector<QLine> lines;
+        std::vector<Point32> ends;
+        int x = 4;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx, x += 9) {
+                const int y = 10 + (x % 37);
+                lines.emplace_back(QPoint(x, y), QPoint(x + dx, y + dy));
+                ends.insert(ends.end(), {Point32{x, y}, Point32{x + dx, y + dy}});
+            }
+        // The clip cuts through several segments and their ends.
+        const QRect clip(20, 12, 400, 30);
+        QImage stamped = whiteImage(480, 60), stroked = whiteImage(480, 60);
+        {
+            PainterDC dc(stamped);
+            dc.intersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+            dc.selectPen(Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width,
+                                             rgb(200, 0, 0)));
+            for (std::size_t k = 0; k < ends.size(); k += 2)
+                dc.polyline(&ends[k], 2);
+            // And as one polyline through all the ends.
+            dc.polyline(ends.data(), ends.size());
+        }
+        {
+            QPainter p(&stroked);
+            p.setClipRect(clip);
+            p.setPen(QPen(QColor(200, 0, 0), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (const QLine& l : lines)
+                p.drawLine(l);
+            std::vector<QLine> chain;
+            for (std::size_t k = 1; k < ends.size(); ++k)
+                chain.emplace_back(QPoint(ends[k - 1].x, ends[k - 1].y), QPoint(ends[k].x, ends[k].y));
+            for (const QLine& l : chain)
+                p.drawLine(l);
+        }
+        int differ = 0;
+        for (int yy = 0; yy < stamped.height(); ++yy)
+            for (int xx = 0; xx < stamped.width(); ++xx)
+                differ += stamped.pixel(xx, yy) != stroked.pixel(xx, yy);
+        EXPECT_EQ(differ, 0) << "pen width " << width;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace graph {
 
@@ -162,6 +164,59 @@ platform::Point32 map_point(const SmithChart& c, double re, double im)
     return {map_axis(c, 0, re), map_axis(c, 1, im)};
 }
 
+// Long data are mapped in parts on threads of their own.
+constexpr int kParallelMapPoints = 1 << 20;
+constexpr int kPointsPerMapThread = 1 << 19;
+constexpr unsigned kMaxMapThreads = 8;
+
+// A point that lands on another pixel than the one before it, with the
+// index of the last point on that pixel before the next change.
+struct PixelStep {
+    platform::Point32 p;
+    int index;
+};
+
+// The pixels of points [from, to), each run of points on one pixel kept
+// once with the index of its last point.
+void append_pixel_steps(const SmithChart& c, const script::cplx* values, int from, int to,
+                        std::vector<PixelStep>& out)
+{
+    for (int i = from; i < to; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const platform::Point32 p = map_point(c, values[at].real(), values[at].imag());
+        if (!out.empty() && out.back().p.x == p.x && out.back().p.y == p.y)
+            out.back().index = i;
+        else
+            out.push_back({p, i});
+    }
+}
+
+// The pixel steps of all n points, mapped in parts at once, part by part.
+// Adding them in order to a SmithPolyline gives what adding every point
+// gives: a point on the pixel of the one before only moves the kept index on.
+std::vector<std::vector<PixelStep>> pixel_steps(const SmithChart& c, const script::cplx* values, int n)
+{
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxMapThreads);
+    const int parts = std::clamp(n / kPointsPerMapThread, 1, static_cast<int>(cores));
+    std::vector<std::vector<PixelStep>> pieces(static_cast<std::size_t>(parts));
+    const auto map_part = [&](int k) {
+        const int from = static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
+        const int to = static_cast<int>(static_cast<std::int64_t>(n) * (k + 1) / parts);
+        // Room for every point: pages that are never written cost nothing,
+        // and growing would copy the steps again and again.
+        std::vector<PixelStep>& piece = pieces[static_cast<std::size_t>(k)];
+        piece.reserve(static_cast<std::size_t>(to - from));
+        append_pixel_steps(c, values, from, to, piece);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k)
+        threads.emplace_back(map_part, k);
+    map_part(0);
+    for (std::thread& t : threads)
+        t.join();
+    return pieces;
+}
+
 } // namespace
 
 void CSmithTrace::ValueToPoint(double x, double y, int& px, int& py) const
@@ -308,14 +363,23 @@ void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContex
     const SmithChart c = chart();
     // Complex data are read in place; other data through the vector.
     const script::cplx* values = v && v->complex() && v->complex_data() ? v->complex_data()->data() : nullptr;
-    for (int i = 0; i < n; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
-        const platform::Point32 p = values ? map_point(c, values[at].real(), values[at].imag())
-                                           : map_point(c, v->GetValueAt(i), v->GetImaginary(i));
+    const auto add = [&](platform::Point32 p, int i) {
         if (line)
             path.add(p, i);
         if (marker_style)
             markers.add(p, i);
+    };
+    if (values && n >= kParallelMapPoints) {
+        for (const std::vector<PixelStep>& part : pixel_steps(c, values, n))
+            for (const PixelStep& step : part)
+                add(step.p, step.index);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            add(values ? map_point(c, values[at].real(), values[at].imag())
+                       : map_point(c, v->GetValueAt(i), v->GetImaginary(i)),
+                i);
+        }
     }
     const int pen_width = DevicePenWidth(dc, this->style().width);
     const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, this->style(), pen_width));

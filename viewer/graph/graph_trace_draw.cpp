@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace graph {
@@ -156,6 +157,76 @@ void range_of(const Column& values, int from, int to, double& lo, double& hi)
     }
     lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
     hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+}
+
+// What the points of one pixel column of sorted data draw: the rows of its
+// first, lowest, highest and last point.
+struct ColumnSummary {
+    int x = 0;
+    int first = 0, lo = 0, hi = 0, last = 0;
+    int first_index = 0, last_index = 0;
+};
+
+// Long data are scanned in parts on threads of their own; below this many
+// points a thread costs more than it saves.
+constexpr int kParallelScanPoints = 1 << 20;
+constexpr int kPointsPerScanThread = 1 << 19;
+constexpr unsigned kMaxScanThreads = 8;
+
+int scan_threads(int points)
+{
+    if (points < kParallelScanPoints)
+        return 1;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxScanThreads);
+    return std::clamp(points / kPointsPerScanThread, 1, static_cast<int>(cores));
+}
+
+// The columns of points [from, to) of sorted x, in order; the points of a
+// column are found by bisection and only their y values are scanned.
+template <class Limits>
+void summarise_columns(const Column& xs, const Column& ys, const Limits& lim, int from, int to,
+                       std::vector<ColumnSummary>& out)
+{
+    for (int i = from; i < to;) {
+        const int c = static_cast<int>(lim.px(xs[i]));
+        const int j = i + partition_index(to - i, [&](int k) { return static_cast<int>(lim.px(xs[i + k])) <= c; });
+        double lo = 0, hi = 0;
+        range_of(ys, i, j, lo, hi);
+        out.push_back({c, static_cast<int>(lim.py(ys[i])), static_cast<int>(lim.py(lo)),
+                       static_cast<int>(lim.py(hi)), static_cast<int>(lim.py(ys[j - 1])), i, j - 1});
+        i = j;
+    }
+}
+
+// The same, with the index window cut into parts at column starts (so that
+// no column is split) and the parts scanned at once.
+template <class Limits>
+std::vector<ColumnSummary> column_summaries(const Column& xs, const Column& ys, const Limits& lim, int from, int to)
+{
+    const int parts = scan_threads(to - from);
+    std::vector<std::vector<ColumnSummary>> pieces(static_cast<std::size_t>(parts));
+    std::vector<int> bounds(static_cast<std::size_t>(parts) + 1, to);
+    bounds[0] = from;
+    for (int k = 1; k < parts; ++k) {
+        const int nominal = from + static_cast<int>(static_cast<std::int64_t>(to - from) * k / parts);
+        const int c = static_cast<int>(lim.px(xs[nominal]));
+        bounds[static_cast<std::size_t>(k)] =
+            from + partition_index(to - from, [&](int m) { return static_cast<int>(lim.px(xs[from + m])) < c; });
+    }
+    const auto scan = [&](int k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        summarise_columns(xs, ys, lim, bounds[at], bounds[at + 1], pieces[at]);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k)
+        threads.emplace_back(scan, k);
+    scan(0);
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<ColumnSummary> out = std::move(pieces[0]);
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+        out.insert(out.end(), pieces[k].begin(), pieces[k].end());
+    return out;
 }
 
 std::uint32_t pale(std::uint32_t colour)
@@ -508,6 +579,10 @@ struct CGraphTrace::LinePass {
                 extents.push_back({column_x, column_max});
                 widen_bounds(column_x, column_min);
                 widen_bounds(column_x, column_max);
+                // The stroke up and down the column covers the path from
+                // its first to its last point: the line breaks there, which
+                // halves the segments stroked.
+                flush(false);
             }
             push_point(column_x, column_last, column_last_index);
             return;
@@ -783,16 +858,11 @@ bool CGraphTrace::draw_sorted(LinePass& pass, const DrawLimits& lim, int e) cons
             pass.add(static_cast<int>(fx), static_cast<int>(fy), i);
     };
     add_edge(h, true);
-    for (int i = h + 1; i < q;) {
-        const int c = static_cast<int>(lim.px(xs[i]));
-        const int j = i + partition_index(q - i, [&](int k) { return static_cast<int>(lim.px(xs[i + k])) <= c; });
-        double lo = 0, hi = 0;
-        range_of(ys, i, j, lo, hi);
-        pass.add(c, static_cast<int>(lim.py(ys[i])), i);
-        pass.add(c, static_cast<int>(lim.py(lo)), j - 1);
-        pass.add(c, static_cast<int>(lim.py(hi)), j - 1);
-        pass.add(c, static_cast<int>(lim.py(ys[j - 1])), j - 1);
-        i = j;
+    for (const ColumnSummary& s : column_summaries(xs, ys, lim, h + 1, q)) {
+        pass.add(s.x, s.first, s.first_index);
+        pass.add(s.x, s.lo, s.last_index);
+        pass.add(s.x, s.hi, s.last_index);
+        pass.add(s.x, s.last, s.last_index);
     }
     add_edge(q, false);
     pass.finish();

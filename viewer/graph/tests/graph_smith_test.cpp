@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPolygon>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -373,6 +374,86 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
             }
             dc.selectPen(graph::TraceLinePen(dc, no_tags(), c.style, graph::DevicePenWidth(dc, c.style.width)));
             dc.polyline(all.data(), all.size());
+        }
+        EXPECT_LE(pixel_difference(reduced, every), 4) << c.name;
+    }
+}
+
+// Long data are mapped in parts at once; the line must be the one that
+// adding every mapped point in order gives, across the joins of the parts.
+TEST(SmithTraceDraw, LongDataMappedInPartsKeepTheLineOfEveryPoint)
+{
+    // A smooth spiral, one a pixel off, and points scattered far apart
+    // (every one of them kept).
+    const struct {
+        double radius, noise;
+    } cases[] = {{1, 0}, {1, 0.02}, {0, 0.7}};
+    for (const auto [radius, noise] : cases) {
+        std::vector<cplx> values = spiral(1300000, radius, 30);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> off(-noise, noise);
+        for (cplx& v : values)
+            v += cplx(off(random), off(random));
+        Fixture f(values);
+        f.trace.set_style({0x000000FF, 0, 0, false, false});
+        platform::RecordingDC dc;
+        f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
+
+        graph::SmithPolyline every(true, platform::Rect32{0, 0, 200, 200});
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Point32 p;
+            f.trace.ValueToPoint(values[i].real(), values[i].imag(), p.x, p.y);
+            every.add(p, static_cast<int>(i));
+        }
+        std::vector<std::vector<Point32>> expected;
+        std::size_t first = 0;
+        for (const std::size_t run : every.runs()) {
+            if (run >= 2)
+                expected.emplace_back(every.points().begin() + static_cast<std::ptrdiff_t>(first),
+                                      every.points().begin() + static_cast<std::ptrdiff_t>(first + run));
+            first += run;
+        }
+        ASSERT_GT(expected.size(), 0u);
+        EXPECT_EQ(polylines(dc), expected) << "noise " << noise;
+    }
+}
+
+// The chart's line against Qt's own stroke of every point (not through the
+// device context, whose short wide segments take a shortcut of their own).
+TEST(SmithTraceDraw, WideLinesDrawWhatTheStrokeOfEveryPointDraws)
+{
+    struct Case {
+        const char* name;
+        std::vector<cplx> values;
+        int width_code;
+    } cases[] = {
+        {"dense spiral", spiral(50000, 1, 4), 1},
+        {"noise", spiral(3000, 1, 700), 1},
+        {"jitter", jitter(30000, 0.03), 2},
+        {"wide jitter", jitter(30000, 0.05), 1},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.values);
+        f.trace.set_style({0x00000080, 0, c.width_code, false, false});
+        QImage reduced = blank(210, 210), every = blank(210, 210);
+        int pen_width = 0;
+        {
+            platform::PainterDC dc(reduced);
+            f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
+            pen_width = graph::DevicePenWidth(dc, c.width_code);
+        }
+        ASSERT_GE(pen_width, 2) << c.name;
+        {
+            QPainter p(&every);
+            p.setPen(QPen(QColor(0x80, 0, 0), pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPolygon all;
+            for (const cplx& v : c.values) {
+                Point32 pt;
+                f.trace.ValueToPoint(v.real(), v.imag(), pt.x, pt.y);
+                all << QPoint(pt.x, pt.y);
+            }
+            for (qsizetype k = 1; k < all.size(); ++k)
+                p.drawLine(all[k - 1], all[k]);
         }
         EXPECT_LE(pixel_difference(reduced, every), 4) << c.name;
     }

@@ -360,6 +360,45 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
     }
 }
 
+// Long sorted data are scanned in parts at once; the parts must join without
+// a column lost, doubled or split. Columns hold uneven point counts (x
+// spacing grows) so that the part bounds fall anywhere in a column.
+TEST(TraceDraw, LongDataScannedInPartsDrawEveryColumn)
+{
+    const std::size_t n = 3000000;
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        xs[i] = t * t + t;
+        ys[i] = std::sin(t * 40) * 0.8 + 0.3 * std::sin(static_cast<double>(i) * 0.7);
+    }
+    for (const int width : {0, 1}) {
+        Trace t(xs, ys, 0, 2, -1.2, 1.2);
+        t.trace.set_style({0x0000FF, 0, width, false, false});
+        QImage reduced(700, 120, QImage::Format_RGB32), full(700, 120, QImage::Format_RGB32);
+        reduced.fill(Qt::white);
+        full.fill(Qt::white);
+        {
+            platform::PainterDC dc(reduced);
+            t.trace.Draw(dc, no_tags(), 10, 110, 680, 100);
+        }
+        {
+            platform::PainterDC dc(full);
+            dc.selectPen(platform::Pen::createExtended(platform::PS_GEOMETRIC, width + 1, 0x0000FF));
+            dc.intersectClipRect(10, 10, 690, 110);
+            std::vector<platform::Point32> all(n);
+            for (std::size_t i = 0; i < n; ++i)
+                t.trace.ValueToPoint(xs[i], ys[i], all[i].x, all[i].y);
+            dc.polyline(all.data(), all.size());
+        }
+        int differ = 0;
+        for (int yy = 0; yy < 120; ++yy)
+            for (int xx = 0; xx < 700; ++xx)
+                differ += reduced.pixel(xx, yy) != full.pixel(xx, yy);
+        EXPECT_LE(differ, 2) << "width code " << width;
+    }
+}
+
 TEST(TraceDraw, SampleDrawingUsesThinSolidLinesAndKeepsNoMapping)
 {
     Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
