@@ -529,12 +529,14 @@ int CGraphPlot::ResampleOntoCurrentX(CGraphTrace* t)
     y->StoreToVector(false);
     const script::ScriptVector* tx = x->record();
     script::ScriptVector* ty = y->record();
-    const script::ScriptVector* to = cx ? cx->record() : nullptr;
-    if (!to || !tx->re() || !ty->re() || !to->re() || tx->complex_data || ty->complex_data || to->complex_data ||
+    // The current x is read from its graph vector: a record the plot keeps
+    // for itself holds no data until they are stored into it.
+    const CGraphVector::Data to = cx && cx->record() ? cx->GetData() : CGraphVector::Data{};
+    if (!to.real || to.complex || !tx->re() || !ty->re() || tx->complex_data || ty->complex_data ||
         ty->length < tx->length)
         return 0;
-    script::RealData values(static_cast<std::size_t>(to->length));
-    const int result = script::ft_interpolate(ty->re(), values.data(), tx->re(), tx->length, to->re(), to->length, 1);
+    script::RealData values(static_cast<std::size_t>(to.length));
+    const int result = script::ft_interpolate(ty->re(), values.data(), tx->re(), tx->length, to.real, to.length, 1);
     if (!result)
         return 0;
     script::vec_set_real(ty, std::move(values));
