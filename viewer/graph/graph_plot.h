@@ -319,6 +319,9 @@ private:
     // Traces being pasted that are not placed yet: the vectors they show
     // are not deleted when a placed trace gives them up.
     std::vector<const CGraphTrace*> pasting_;
+    // Vectors given up while pasting that a pasted trace still showed; the
+    // paste deletes those that nothing uses at its end.
+    std::vector<CGraphVector*> paste_deferred_;
 
 public:
 

@@ -214,6 +214,11 @@ bool CGraphPlot::add_pasted_trace(PasteState& p, CGraphTrace* t)
 
 void CGraphPlot::delete_queued_vectors(PasteState& p)
 {
+    for (CGraphVector* v : paste_deferred_)
+        if (!FindTraceUsingVector(v, true, true) && std::find(vectors_.begin(), vectors_.end(), v) == vectors_.end() &&
+            std::find(p.queue.begin(), p.queue.end(), v) == p.queue.end())
+            delete v;
+    paste_deferred_.clear();
     std::set<CGraphVector*> queued(p.queue.begin(), p.queue.end());
     for (const CGraphTrace* t : p.placed)
         for (CGraphVector* v : t->vectors())

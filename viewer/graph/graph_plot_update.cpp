@@ -195,9 +195,13 @@ void CGraphPlot::replace_trace_vector(CGraphTrace* trace, CGraphVector* old_vect
     const bool pasted_use = std::any_of(pasting_.begin(), pasting_.end(), [&](const CGraphTrace* p) {
         return std::find(p->vectors().begin(), p->vectors().end(), old_vector) != p->vectors().end();
     });
-    if (!pasted_use && !FindTraceUsingVector(old_vector, true, true) &&
-        std::find(vectors_.begin(), vectors_.end(), old_vector) == vectors_.end())
+    if (FindTraceUsingVector(old_vector, true, true) ||
+        std::find(vectors_.begin(), vectors_.end(), old_vector) != vectors_.end())
+        return;
+    if (!pasted_use)
         delete old_vector;
+    else if (std::find(paste_deferred_.begin(), paste_deferred_.end(), old_vector) == paste_deferred_.end())
+        paste_deferred_.push_back(old_vector);
 }
 
 // ---------------------------------------------------------------------------

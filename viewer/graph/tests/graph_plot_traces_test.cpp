@@ -895,6 +895,99 @@ TEST(PlotPaste, RefusedPastesShowTheirMessageAndDeleteTheTraces)
     }
 }
 
+TEST(PlotPaste, ACompanionResamplesOntoTheDefaultScale)
+{
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> first = one(a);
+    ASSERT_TRUE(plot.PasteTraces(first));
+    // a waits in the removed list: the plot has no x vector of its own, but
+    // a's x is still the default scale.
+    plot.DetachTrace(a);
+    ASSERT_EQ(plot.GetXVector(false), nullptr);
+    ASSERT_EQ(plot.FindScaleVector(), a->GetVector(0));
+
+    // The clipboard form: a companion carrying the x scale and a trace on it.
+    CGraphTrace* companion = new_trace("v(c)", 0, {1, 2, 3}, {0, 0.5, 2});
+    CGraphTrace* b = new_trace("v(b)", 2, {4, 5, 8}, {0, 0.5, 2});
+    delete b->GetVector(0);
+    b->SetVector(0, companion->GetVector(0));
+    std::vector<CGraphTrace*> traces{companion, b};
+    EXPECT_TRUE(plot.PasteTraces(traces));
+
+    expect_near(values_of(a->GetVector(0)), {0, 0.5, 1, 2}, "the default scale");
+    expect_near(values_of(a->GetVector(1)), {10, 10.5, 11, 12}, "a waiting trace on it");
+    expect_near(values_of(b->GetVector(1)), {4, 5, 6, 8}, "the pasted trace");
+    expect_near(values_of(companion->GetVector(1)), {1, 2, 7.0 / 3, 3}, "the companion's y");
+    EXPECT_EQ(b->GetVector(0), a->GetVector(0)) << "equal x: one graph vector";
+    EXPECT_EQ(companion->GetVector(0), a->GetVector(0)) << "the replacement reached the companion";
+    EXPECT_EQ(plot.traces(), (graph::TraceList{b}));
+    EXPECT_EQ(plot.removed(), (graph::TraceList{a, companion})) << "the companion waits as an updated trace";
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Cursors on insertion
+
+TEST(PlotInsert, LaterTracesCopyTheCursorsToTheInterpreterPlot)
+{
+    script::ScriptPlot interpreter_plot;
+    CGraphPlot plot;
+    plot.SetScriptPlot(&interpreter_plot);
+    plot.InsertTrace(new_trace("v(a)", 1, {1, 9}, {0.5, 3.5}), 0, false);
+    EXPECT_TRUE(interpreter_plot.cursors.empty()) << "the first trace only places them";
+    plot.InsertTrace(new_trace("v(b)", 2, {1, 9}, {0.5, 3.5}), 0, false);
+    ASSERT_EQ(interpreter_plot.cursors.size(), 2u);
+    EXPECT_DOUBLE_EQ(interpreter_plot.cursors[0], 0.5);
+    EXPECT_DOUBLE_EQ(interpreter_plot.cursors[1], 3.5);
+    plot.SetScriptPlot(nullptr);
+}
+
+// A document that switches an axis of every trace to linear.
+class LinearizingDocument : public FakeDocument {
+public:
+    void make_axis_linear(CGraphPlot* plot, int axis) override
+    {
+        axes.push_back(axis);
+        for (CGraphTrace* t : plot->traces())
+            t->SetAxisLog(axis, false);
+    }
+    std::vector<int> axes;
+};
+
+TEST(PlotInsert, ANonPositiveXMakesALogXAxisLinearWithItsCursors)
+{
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        std::vector<int> switched;
+        double cursor1; // raw
+    } cases[] = {
+        {"positive x stays logarithmic", {1, 50, 100}, {}, 2},
+        {"a zero switches to linear", {0, 50, 100}, {0}, 100},
+    };
+    for (const auto& c : cases) {
+        LinearizingDocument doc;
+        CGraphPlot plot(&doc);
+        CGraphTrace* a = new_trace("v(a)", 1, {1, 9}, {1, 100});
+        plot.InsertTrace(a, 0, false);
+        a->SetAxisLog(0, true);
+        a->SetLimits(0, 0, 2);
+        plot.SetCursor(0, 0, true);
+        plot.SetCursor(1, 2, true);
+        plot.InsertTrace(new_trace("v(b)", 2, {1, 9, 4}, c.xs), 0, false);
+        EXPECT_EQ(doc.axes, c.switched) << c.what;
+        EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), c.cursor1) << c.what;
+        if (!c.switched.empty()) {
+            EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 1) << c.what;
+            EXPECT_LE(a->axis_minimum(0), 1) << c.what << ": the x scale was autoscaled";
+            EXPECT_GE(a->axis_maximum(0), 100) << c.what;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Updated traces: the interpreter list and the Smith chart
 
