@@ -59,8 +59,17 @@ bool CGraphPlot::refuse_paste(std::vector<CGraphTrace*>& traces, const char* mes
 {
     if (document_)
         document_->show_error(message);
+    // The traces of one paste may share vectors (a companion and the trace
+    // on its x): each is deleted once.
+    std::set<CGraphVector*> vectors;
     for (CGraphTrace* t : traces)
-        CGraphTrace::DeleteVectors(t);
+        for (CGraphVector* v : t->vectors())
+            if (v)
+                vectors.insert(v);
+    for (CGraphVector* v : vectors)
+        delete v;
+    for (CGraphTrace* t : traces)
+        delete t;
     traces.clear();
     return false;
 }

@@ -882,9 +882,13 @@ TEST(PlotPaste, RefusedPastesShowTheirMessageAndDeleteTheTraces)
         data.columns = {column("time", {0, 0.5, 2}), column("v(b)", {4, 5, 8})};
         data.columns[0].unit_kind = c.pasted_x_units;
         std::vector<CGraphTrace*> traces;
-        if (c.companion)
-            traces.push_back(new CGraphTrace(data, 0));
         traces.push_back(new CGraphTrace(data, 2));
+        if (c.companion) {
+            // The trace lies on the companion's x, as on the clipboard.
+            traces.insert(traces.begin(), new CGraphTrace(data, 0));
+            delete traces[1]->GetVector(0);
+            traces[1]->SetVector(0, traces[0]->GetVector(0));
+        }
         EXPECT_FALSE(plot.PasteTraces(traces)) << c.what;
         EXPECT_TRUE(traces.empty()) << c.what;
         EXPECT_EQ(doc.errors, std::vector<std::string>{c.message}) << c.what;
