@@ -306,6 +306,7 @@ public:
 
 private:
     struct PasteState;
+    void find_paste_roles(PasteState& p);
     int paste_resample_mode(PasteState& p) const;
     bool refuse_paste(std::vector<CGraphTrace*>& traces, const char* message);
     void enter_pasted_records(PasteState& p);

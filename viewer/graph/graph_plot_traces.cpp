@@ -248,11 +248,11 @@ void CGraphPlot::delete_queued_vectors(PasteState& p)
     }
 }
 
-bool CGraphPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
+// Which pasted trace carries the x scale, which leads, and the plot's x;
+// pasted records of no plot take the data of their graph vectors.
+void CGraphPlot::find_paste_roles(PasteState& p)
 {
-    if (traces.empty())
-        return false;
-    PasteState p(traces);
+    std::vector<CGraphTrace*>& traces = p.traces;
     for (CGraphTrace* t : traces) {
         for (CGraphVector* v : t->vectors())
             if (v && v->record() && v->IsOrphan())
@@ -271,6 +271,14 @@ bool CGraphPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
         p.lead = traces.front();
     p.companion_x = p.companion ? p.companion->GetVector(0) : nullptr;
     p.lead_x = p.lead ? p.lead->GetVector(0) : nullptr;
+}
+
+bool CGraphPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
+{
+    if (traces.empty())
+        return false;
+    PasteState p(traces);
+    find_paste_roles(p);
     if (p.companion_x && p.plot_x && p.plot_x->IsReference())
         return refuse_paste(traces, kReferenceXMessage);
     if (script_plot_) {
