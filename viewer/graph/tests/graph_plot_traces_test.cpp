@@ -932,6 +932,40 @@ TEST(PlotPaste, ACompanionResamplesOntoTheDefaultScale)
     doc.interpreter_plot.vectors = nullptr;
 }
 
+// A stream from the co-simulation filter brings one point at a time: its
+// one-point x scale is not merged into the plot's.
+TEST(PlotPaste, OnePointFromTheCoSimulationFilterIsNotResampled)
+{
+    const struct {
+        const char* filter;
+        std::size_t x_length_after;
+    } cases[] = {
+        {"", 4},
+        {"Trova.DspComFilter", 3},
+    };
+    for (const auto& c : cases) {
+        class FilterDocument : public PasteDocument {
+        public:
+            std::string add_trace_filter_prog_id() const override { return filter; }
+            std::string filter;
+        } doc;
+        doc.filter = c.filter;
+        CGraphPlot plot(&doc);
+        CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+        std::vector<CGraphTrace*> first = one(a);
+        ASSERT_TRUE(plot.PasteTraces(first));
+        CGraphTrace* companion = new_trace("v(c)", 0, {5}, {0.5});
+        CGraphTrace* b = new_trace("v(b)", 2, {5}, {0.5});
+        delete b->GetVector(0);
+        b->SetVector(0, companion->GetVector(0));
+        std::vector<CGraphTrace*> traces{companion, b};
+        plot.PasteTraces(traces);
+        EXPECT_EQ(values_of(*plot.script_plot()->default_scale).size(), c.x_length_after) << c.filter;
+        plot.set_script_plot(nullptr);
+        doc.interpreter_plot.vectors = nullptr;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Cursors on insertion
 
