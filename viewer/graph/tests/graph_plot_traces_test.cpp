@@ -932,6 +932,28 @@ TEST(PlotPaste, ACompanionResamplesOntoTheDefaultScale)
     doc.interpreter_plot.vectors = nullptr;
 }
 
+TEST(PlotPaste, AYRecordThePlotShowsIsCopiedBeforeResampling)
+{
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> first = one(a);
+    ASSERT_TRUE(plot.PasteTraces(first));
+    // The pasted y shows a's record, but over an x of its own.
+    CGraphTrace* b = new_trace("v(a)", 2, {10, 11, 12}, {0, 0.5, 2});
+    b->AttachVector(1, a->GetDvec(1));
+    std::vector<CGraphTrace*> traces = one(b);
+    EXPECT_TRUE(plot.PasteTraces(traces));
+    ASSERT_NE(b->GetDvec(1), a->GetDvec(1));
+    EXPECT_EQ(b->GetVectorName(1), "v(a)#a");
+    EXPECT_EQ(b->GetDvec(1)->name, "v(a)#a");
+    EXPECT_TRUE(b->GetDvec(1)->flags & script::VEC_PERMANENT);
+    expect_near(values_of(*a->GetDvec(1)), {10, 10.5, 11, 12}, "a's record on the plot's scale");
+    expect_near(values_of(*b->GetDvec(1)), {10, 11, 11 + 1.0 / 3, 12}, "the copy from its own x");
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
 // A stream from the co-simulation filter brings one point at a time: its
 // one-point x scale is not merged into the plot's.
 TEST(PlotPaste, OnePointFromTheCoSimulationFilterIsNotResampled)
