@@ -160,6 +160,31 @@ public:
     // Runs script text in the document's interpreter context: the
     // interpreter's last output, or nothing without a document.
     virtual std::optional<std::string> run_script(const std::string&) { return std::nullopt; }
+
+    // Pasting, re-sampling and updated traces; document-wide values.
+    // Shows text in a message box with the error icon.
+    virtual void show_error(const std::string&) {}
+    // The ProgID of the import filter behind the Add Waveform dialog.
+    virtual std::string add_trace_filter_prog_id() const { return {}; }
+    // Creates the interpreter plot mirroring the plot, with x data from
+    // the trace, and makes it the bridge's current plot (null: none).
+    virtual script::ScriptPlot* mirror_graph_plot(CGraphPlot*, const CGraphTrace*) { return nullptr; }
+    // Takes an interpreter vector out of its plot's vector list.
+    virtual void unlink_vector(script::ScriptVector*) {}
+    // Collects the undo copies the plot's traces kept.
+    virtual void take_plot_undo(CGraphPlot*) {}
+    // Records a vector's values before re-sampling (the copy) for undo.
+    virtual void add_vector_undo(script::ScriptVector*, std::unique_ptr<script::ScriptVector>) {}
+    // The memory-saving mode of the interpreter ("useminmem").
+    virtual bool use_min_mem() const { return false; }
+    virtual bool has_smith_plot() const { return false; }
+    // Adds a complex vector to the document's Smith chart.
+    virtual void add_vector_to_smith_plot(CGraphVector*) {}
+    // Parks a pasted x-scale companion as an updated trace, with undo.
+    virtual void add_updated_trace(CGraphPlot* plot, CGraphTrace* trace);
+    // The document's list of vectors with unbalanced parentheses in their
+    // names, which pasting fills (null: none kept).
+    virtual std::vector<script::ScriptVector*>* unbalanced_names() { return nullptr; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the
@@ -267,6 +292,39 @@ public:
     // Whether an autoscale by the rescale mode would leave every limit as it
     // stands (a plot without a current trace is).
     bool IsAtAutoscaleLimits(bool selected_only) const;
+
+    // Re-sampling onto one x scale and pasting (graph_plot_update.cpp,
+    // graph_plot_traces.cpp).
+    // Re-samples the interpreter plot's vectors and the trace's onto the
+    // union of the default scale and the trace's x; always 0.
+    int ResampleToCommonScale(CGraphTrace* trace);
+    // Interpolates the trace's y onto the current trace's x, which the trace
+    // then shares; the interpolation's result, else 0.
+    int ResampleOntoCurrentX(CGraphTrace* trace);
+    // Later traces whose implicit x equals the first trace's take its x.
+    void MergeEqualXVectors();
+
+private:
+    struct PasteState;
+    void find_paste_roles(PasteState& p);
+    int paste_resample_mode(PasteState& p) const;
+    bool refuse_paste(std::vector<CGraphTrace*>& traces, const char* message);
+    void enter_pasted_records(PasteState& p);
+    void resample_pasted(PasteState& p);
+    void copy_shared_y_records(const std::vector<CGraphTrace*>& traces);
+    bool add_pasted_trace(PasteState& p, CGraphTrace* trace);
+    void delete_queued_vectors(PasteState& p);
+    void resample_onto(const std::vector<double>& merged, script::ScriptVector* scale,
+                       const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale, int log);
+    void refresh_linked_traces();
+    // Traces being pasted that are not placed yet: the vectors they show
+    // are not deleted when a placed trace gives them up.
+    std::vector<const CGraphTrace*> pasting_;
+    // Vectors given up while pasting that a pasted trace still showed; the
+    // paste deletes those that nothing uses at its end.
+    std::vector<CGraphVector*> paste_deferred_;
+
+public:
 
 private:
     void share_x_vector(CGraphTrace* trace, CGraphVector* x);

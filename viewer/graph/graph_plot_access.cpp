@@ -57,6 +57,53 @@ double CGraphTrace::GetCursorPosition(int n) const
     return n >= 0 && n < GetCursorPositionCount() ? cursors_[static_cast<std::size_t>(n)] : axis_minimum(0);
 }
 
+CGraphTrace* CGraphTrace::SetLineStyle(int code)
+{
+    style_.line_style = code;
+    return this;
+}
+
+CGraphTrace* CGraphTrace::SetWidth(int code)
+{
+    style_.width = code;
+    return this;
+}
+
+CGraphTrace* CGraphTrace::SetAddLine(int on)
+{
+    style_.add_line = on != 0;
+    return this;
+}
+
+CGraphTrace* CGraphTrace::SetAlternate(int on)
+{
+    style_.alternate = on != 0;
+    return this;
+}
+
+CGraphTrace* CGraphTrace::SetPlot(platform::Object* plot)
+{
+    plot_ = plot;
+    return this;
+}
+
+platform::Rect32 CGraphTrace::GetDrawnBounds() const
+{
+    return {drawn_bounds[0], drawn_bounds[1], drawn_bounds[2], drawn_bounds[3]};
+}
+
+void CGraphTrace::AttachVector(int index, script::ScriptVector* record)
+{
+    if (CGraphVector* v = GetVector(index))
+        v->AttachVector(record);
+}
+
+CGraphVector::Data CGraphTrace::GetVectorData(int index) const
+{
+    const CGraphVector* v = GetVector(index);
+    return v ? v->GetData() : CGraphVector::Data{};
+}
+
 // ---------------------------------------------------------------------------
 // Plot
 

@@ -3,22 +3,322 @@
 #include "viewer/graph/graph_plot.h"
 
 #include "common/text_utils.h"
+#include "viewer/script/script_interpolate.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace graph {
 
+// What one paste knows while it runs.
+struct CGraphPlot::PasteState {
+    explicit PasteState(std::vector<CGraphTrace*>& list) : traces(list) {}
+    std::vector<CGraphTrace*>& traces;
+    CGraphTrace* companion = nullptr; // the x-scale companion (A)
+    CGraphTrace* lead = nullptr;      // the first trace with a wave number (B)
+    CGraphVector* plot_x = nullptr;   // P
+    CGraphVector* scale = nullptr;    // G: the default scale's graph vector
+    CGraphVector* companion_x = nullptr;
+    CGraphVector* lead_x = nullptr;
+    script::ScriptVector* merge_scale = nullptr; // D
+    script::ScriptVector* old_scale = nullptr;   // O
+    int mode = 0;
+    bool made_script_plot = false;
+    CGraphVector* kept = nullptr;
+    CGraphVector* incoming = nullptr;
+    std::map<CGraphVector*, CGraphVector*> replaced;
+    std::vector<CGraphVector*> queue;
+    std::vector<CGraphTrace*> placed;
+};
+
+namespace {
+
+constexpr const char* kReferenceXMessage =
+    "It is not possible to add a trace with a non-default x axis\nto a plot whose x axis is a reference vector.";
+constexpr const char* kIncompatibleMessage = "Trace is not compatable with the target plot.";
+constexpr const char* kDspFilter = "Trova.DspComFilter";
+
+bool in_script_list(const script::ScriptPlot* plot, const script::ScriptVector* v)
+{
+    for (const script::ScriptVector* w = plot->vectors; w; w = w->next)
+        if (w == v)
+            return true;
+    return false;
+}
+
+void follow(CGraphVector*& v, CGraphVector* old_vector, CGraphVector* now)
+{
+    if (v == old_vector)
+        v = now;
+}
+
+} // namespace
+
+bool CGraphPlot::refuse_paste(std::vector<CGraphTrace*>& traces, const char* message)
+{
+    if (document_)
+        document_->show_error(message);
+    // The traces of one paste may share vectors (a companion and the trace
+    // on its x): each is deleted once.
+    std::set<CGraphVector*> vectors;
+    for (CGraphTrace* t : traces)
+        for (CGraphVector* v : t->vectors())
+            if (v)
+                vectors.insert(v);
+    for (CGraphVector* v : vectors)
+        delete v;
+    for (CGraphTrace* t : traces)
+        delete t;
+    traces.clear();
+    return false;
+}
+
+int CGraphPlot::paste_resample_mode(PasteState& p) const
+{
+    const CGraphVector* px = p.plot_x;
+    const CGraphVector* bx = p.lead_x;
+    const CGraphVector* ax = p.companion_x;
+    if (document_ && ax && ax->length() == 1 && document_->add_trace_filter_prog_id() == kDspFilter)
+        return 0;
+    if (px && bx && px->IsCompatible(*bx, false) && px->IsMonotonic() && bx->IsMonotonic())
+        return !bx->IsReference() && !bx->IsEqual(*px, false) ? 1 : 0;
+    if (p.scale && ax && p.scale->IsCompatible(*ax, false))
+        return !p.scale->IsEqual(*ax, false) ? 2 : 0;
+    return px ? -1 : 0;
+}
+
+// The pasted records join the interpreter plot's vector list.
+void CGraphPlot::enter_pasted_records(PasteState& p)
+{
+    for (auto it = p.traces.rbegin(); it != p.traces.rend(); ++it) {
+        CGraphTrace* t = *it;
+        for (int i = 0; i < 2; ++i) {
+            script::ScriptVector* r = t->GetDvec(i);
+            if (!r)
+                continue;
+            if (in_script_list(script_plot_, r)) {
+                if (i == 0 && r->graph_link == 0)
+                    r->graph_link = 1;
+                continue;
+            }
+            r->next = script_plot_->vectors;
+            script_plot_->vectors = r;
+            r->plot = script_plot_;
+            r->flags = static_cast<std::uint16_t>(r->flags & ~script::VEC_DETACHED);
+            r->graph_link = i == 0 ? 1 : reinterpret_cast<script::GraphLink>(t);
+            if (i == 0 && p.made_script_plot && t->wave_number() != 0)
+                script_plot_->default_scale = r;
+        }
+    }
+}
+
+// A pasted y whose record a trace of the plot shows too gets a record of
+// its own under the next "#" name, so that re-sampling moves only its copy.
+void CGraphPlot::copy_shared_y_records(const std::vector<CGraphTrace*>& traces)
+{
+    for (CGraphTrace* t : traces) {
+        CGraphVector* y = t->GetVector(1);
+        script::ScriptVector* r = y ? y->record() : nullptr;
+        if (!r)
+            continue;
+        const bool shared = std::any_of(vectors_.begin(), vectors_.end(), [&](CGraphVector* w) {
+            return w != y && w->record() == r && FindTraceUsingVector(w, true, false);
+        });
+        if (!shared)
+            continue;
+        script::ScriptVector* copy = script::vec_copy(r);
+        copy->next = script_plot_->vectors;
+        script_plot_->vectors = copy;
+        copy->plot = script_plot_;
+        copy->flags = static_cast<std::uint16_t>(copy->flags | script::VEC_PERMANENT);
+        copy->graph_link = reinterpret_cast<script::GraphLink>(t);
+        y->AttachVector(copy);
+        std::string name = y->name();
+        MakeUniqueVectorName(name);
+        y->SetName(name, true);
+    }
+}
+
+void CGraphPlot::resample_pasted(PasteState& p)
+{
+    const bool recording = document_ && document_->records_undo();
+    if (recording)
+        PrepareUndo(1, true);
+    script::ScriptVector* scale = p.mode == 1 ? p.old_scale : p.merge_scale;
+    p.kept = p.mode == 1 ? p.plot_x : p.scale;
+    p.incoming = p.mode == 1 ? p.lead_x : p.companion_x;
+    const std::vector<double> merged = script::merge_scales(p.incoming->record(), scale, 0);
+    if (merged.empty())
+        return;
+    copy_shared_y_records(p.traces);
+    std::vector<script::ScriptVector*> own;
+    for (CGraphTrace* t : p.traces)
+        for (int i = 0; i < 2; ++i)
+            if (script::ScriptVector* r = t->GetDvec(i); r && std::find(own.begin(), own.end(), r) == own.end())
+                own.push_back(r);
+    // Vectors the user made keep their values before re-sampling for undo.
+    std::vector<std::pair<script::ScriptVector*, std::unique_ptr<script::ScriptVector>>> before;
+    for (script::ScriptVector* v = script_plot_->vectors; v; v = v->next)
+        if ((v->flags & script::VEC_PERMANENT) && v->graph_link == 0 &&
+            std::find(own.begin(), own.end(), v) == own.end())
+            before.emplace_back(v, std::unique_ptr<script::ScriptVector>(script::vec_copy(v)));
+    resample_onto(merged, scale, own, p.incoming->record(), 0);
+    if (document_ && !document_->use_min_mem())
+        for (auto& [v, copy] : before)
+            document_->add_vector_undo(v, std::move(copy));
+    refresh_linked_traces();
+    if (recording)
+        document_->take_plot_undo(this);
+}
+
+// Places one pasted trace; false when the document refused (and deleted) it.
+bool CGraphPlot::add_pasted_trace(PasteState& p, CGraphTrace* t)
+{
+    if (p.mode != 0 && p.kept && p.kept == p.plot_x && p.incoming && !p.incoming->IsReference()) {
+        for (int i = 0; i < 2; ++i) {
+            if (t->GetVector(i) != p.incoming)
+                continue;
+            if (i == 0 && p.incoming->name() != p.kept->name())
+                p.incoming->DetachVector();
+            t->SetVector(i, p.kept);
+            p.queue.push_back(p.incoming);
+        }
+    }
+    for (int i = 0; i < static_cast<int>(t->vectors().size()); ++i)
+        if (const auto found = p.replaced.find(t->GetVector(i)); found != p.replaced.end())
+            t->SetVector(i, found->second);
+    for (CGraphVector* v : t->vectors()) {
+        if (v && v->IsValid())
+            v->Refresh();
+        else if (v && v->record())
+            v->StoreToVector(false);
+    }
+    const std::vector<CGraphVector*> before = t->vectors();
+    pasting_.erase(std::remove(pasting_.begin(), pasting_.end(), t), pasting_.end());
+    if (t->wave_number() != 0) {
+        const bool added = document_ ? document_->add_trace(this, t, false) : (InsertTrace(t, 2, false), true);
+        if (!added)
+            return false;
+    } else if (document_) {
+        document_->add_updated_trace(this, t);
+    } else {
+        ReplaceUpdatedTrace(t);
+    }
+    for (std::size_t i = 0; i < before.size() && i < t->vectors().size(); ++i) {
+        CGraphVector* now = t->vectors()[i];
+        if (!before[i] || now == before[i])
+            continue;
+        p.replaced[before[i]] = now;
+        p.queue.erase(std::remove(p.queue.begin(), p.queue.end(), before[i]), p.queue.end());
+        follow(p.companion_x, before[i], now);
+        follow(p.lead_x, before[i], now);
+        follow(p.incoming, before[i], now);
+    }
+    if (const script::ScriptVector* y = t->GetDvec(1); y && y->source_text.empty())
+        t->UpdateSourceText(1, {});
+    p.placed.push_back(t);
+    return true;
+}
+
+void CGraphPlot::delete_queued_vectors(PasteState& p)
+{
+    for (CGraphVector* v : paste_deferred_)
+        if (!FindTraceUsingVector(v, true, true) && std::find(vectors_.begin(), vectors_.end(), v) == vectors_.end() &&
+            std::find(p.queue.begin(), p.queue.end(), v) == p.queue.end())
+            delete v;
+    paste_deferred_.clear();
+    std::set<CGraphVector*> queued(p.queue.begin(), p.queue.end());
+    for (const CGraphTrace* t : p.placed)
+        for (CGraphVector* v : t->vectors())
+            queued.erase(v);
+    for (CGraphVector* v : queued) {
+        if (FindTraceUsingVector(v, true, true))
+            continue;
+        script::ScriptVector* r = v->record();
+        const bool shared = std::any_of(vectors_.begin(), vectors_.end(),
+                                        [&](const CGraphVector* w) { return w != v && w->record() == r; });
+        if (r && !shared) {
+            r->flags = static_cast<std::uint16_t>(r->flags & ~script::VEC_PERMANENT);
+            r->graph_link = 0;
+            v->DetachVector();
+        }
+        vectors_.erase(std::remove(vectors_.begin(), vectors_.end(), v), vectors_.end());
+        delete v;
+    }
+}
+
+// Which pasted trace carries the x scale, which leads, and the plot's x;
+// pasted records of no plot take the data of their graph vectors.
+void CGraphPlot::find_paste_roles(PasteState& p)
+{
+    std::vector<CGraphTrace*>& traces = p.traces;
+    for (CGraphTrace* t : traces) {
+        for (CGraphVector* v : t->vectors())
+            if (v && v->record() && v->IsOrphan())
+                v->StoreToVector(true);
+        CGraphTrace*& slot = t->wave_number() == 0 ? p.companion : p.lead;
+        if (!slot)
+            slot = t;
+    }
+    const CGraphVector* last_x = traces.back()->GetVector(0);
+    if (!p.companion && last_x && !last_x->implicit_x())
+        if (CGraphTrace* r = FindTraceUsingVector(last_x, false, true); r && r->IsImplicitX())
+            p.companion = r;
+    p.plot_x = GetXVector(false);
+    p.scale = FindScaleVector();
+    if (traces.size() == 1 && p.plot_x && !p.lead && last_x && p.plot_x->IsCompatible(*last_x, true))
+        p.lead = traces.front();
+    p.companion_x = p.companion ? p.companion->GetVector(0) : nullptr;
+    p.lead_x = p.lead ? p.lead->GetVector(0) : nullptr;
+}
+
 bool CGraphPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
 {
-    bool any = false;
-    for (auto it = traces.rbegin(); it != traces.rend(); ++it) {
-        CGraphTrace* t = *it;
-        if (t->wave_number() == 0) {
-            ReplaceUpdatedTrace(t);
-            continue;
-        }
-        any = (document_ ? document_->add_trace(this, t, false) : (InsertTrace(t, 2, false), true)) || any;
+    if (traces.empty())
+        return false;
+    PasteState p(traces);
+    find_paste_roles(p);
+    if (p.companion_x && p.plot_x && p.plot_x->IsReference())
+        return refuse_paste(traces, kReferenceXMessage);
+    if (script_plot_) {
+        if (!p.companion && p.lead_x)
+            for (CGraphTrace* r : removed_)
+                if (r->IsImplicitX() && r->GetVector(0)->length() == p.lead_x->length()) {
+                    p.companion = r;
+                    p.companion_x = r->GetVector(0);
+                    break;
+                }
+        p.merge_scale = p.companion ? script::plot_default_scale(script_plot_) : nullptr;
+        p.old_scale = p.lead ? script_plot_->default_scale : nullptr;
+        p.mode = paste_resample_mode(p);
+        if (p.mode < 0)
+            return refuse_paste(traces, kIncompatibleMessage);
+        if ((p.mode == 1 && !p.old_scale) || (p.mode == 2 && !p.merge_scale))
+            p.mode = 0;
+    } else if (document_) {
+        const CGraphTrace* source = p.companion ? p.companion : p.lead;
+        script_plot_ = source ? document_->mirror_graph_plot(this, source) : nullptr;
+        p.made_script_plot = script_plot_ != nullptr;
     }
+    pasting_.assign(traces.begin(), traces.end());
+    if (script_plot_)
+        enter_pasted_records(p);
+    if (p.mode != 0)
+        resample_pasted(p);
+    bool any = false;
+    for (auto it = traces.rbegin(); it != traces.rend(); ++it)
+        any = add_pasted_trace(p, *it) || any;
+    pasting_.clear();
+    delete_queued_vectors(p);
+    if (p.mode != 0)
+        for (CGraphTrace* r : removed_)
+            for (CGraphVector* v : r->vectors())
+                if (v && v->record())
+                    v->Refresh();
+    if (document_)
+        if (std::vector<script::ScriptVector*>* names = document_->unbalanced_names())
+            CollectUnbalancedNames(*names);
     traces.clear();
     return any;
 }

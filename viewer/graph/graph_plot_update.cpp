@@ -48,8 +48,29 @@ bool same_values_over(const script::ScriptVector& s, const script::ScriptVector&
 void refresh_trace_vectors(CGraphTrace* trace)
 {
     for (CGraphVector* v : trace->vectors())
-        if (v)
+        if (v && v->record())
             v->Refresh();
+}
+
+bool is_reference(const script::ScriptVector* v)
+{
+    return v && (v->flags & script::VEC_REFERENCE);
+}
+
+bool in_list(const script::ScriptPlot* plot, const script::ScriptVector* v)
+{
+    for (const script::ScriptVector* w = plot ? plot->vectors : nullptr; w; w = w->next)
+        if (w == v)
+            return true;
+    return false;
+}
+
+// Gives a re-sampled scale the merged points themselves: interpolating a
+// scale over logarithms of x would move the points between its samples.
+void set_exact_points(script::ScriptVector* scale, const std::vector<double>& merged)
+{
+    if (scale && scale->length == static_cast<std::int32_t>(merged.size()) && !scale->complex_data)
+        script::vec_set_real(scale, script::RealData(merged.begin(), merged.end()));
 }
 
 } // namespace
@@ -76,6 +97,11 @@ bool GraphDocument::add_trace(CGraphPlot* plot, CGraphTrace* trace, bool notify)
 {
     plot->InsertTrace(trace, rescale_mode(), notify);
     return true;
+}
+
+void GraphDocument::add_updated_trace(CGraphPlot* plot, CGraphTrace* trace)
+{
+    plot->ReplaceUpdatedTrace(trace);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,9 +192,16 @@ void CGraphPlot::replace_trace_vector(CGraphTrace* trace, CGraphVector* old_vect
         if (trace->GetVector(i) == old_vector)
             trace->SetVector(i, shared);
     // Another trace of the plot may still show the vector: it stays then.
-    if (!FindTraceUsingVector(old_vector, true, true) &&
-        std::find(vectors_.begin(), vectors_.end(), old_vector) == vectors_.end())
+    const bool pasted_use = std::any_of(pasting_.begin(), pasting_.end(), [&](const CGraphTrace* p) {
+        return std::find(p->vectors().begin(), p->vectors().end(), old_vector) != p->vectors().end();
+    });
+    if (FindTraceUsingVector(old_vector, true, true) ||
+        std::find(vectors_.begin(), vectors_.end(), old_vector) != vectors_.end())
+        return;
+    if (!pasted_use)
         delete old_vector;
+    else if (std::find(paste_deferred_.begin(), paste_deferred_.end(), old_vector) == paste_deferred_.end())
+        paste_deferred_.push_back(old_vector);
 }
 
 // ---------------------------------------------------------------------------
@@ -275,10 +308,13 @@ void CGraphPlot::InsertTrace(CGraphTrace* t, int rescale_mode, bool place_cursor
     give_unique_names(t);
     if (current_ && current_->GetVector(0) && t->GetVector(0) && current_->GetVector(0)->IsMonotonic() &&
         t->GetVector(0)->IsMonotonic() && !current_->GetVector(0)->IsEqual(*t->GetVector(0), false))
-        MergeScaleFromTrace(t);
+        ResampleToCommonScale(t);
     if (IsAxisLog(0) && t->GetVector(0) && !all_positive(t->GetVector(0)) && document_) {
         document_->make_axis_linear(this, 0);
+        ConvertCursorsLog(false);
         RebuildTraceMap(0);
+        if (current_)
+            AutoscaleScale(0, current_->GetScaleKey(0), false, false);
     }
     ShareTraceVectors(t);
     t->set_plot(this);
@@ -307,6 +343,8 @@ void CGraphPlot::InsertTrace(CGraphTrace* t, int rescale_mode, bool place_cursor
     SetCurrentTrace(t);
     if (traces_.size() == 1)
         place_first_cursors(t, place_cursors);
+    else
+        CopyCursorsToScriptPlot();
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +364,11 @@ bool CGraphPlot::settle_update_collisions(CGraphTrace* t)
         CGraphVector* y = t->GetVector(1);
         CGraphVector* cy = c->GetVector(1);
         if (y && cy && y->IsEqual(*cy, true)) {
-            if (y != cy)
+            if (y != cy) {
+                if (document_ && y->record() && !y->IsOrphan())
+                    document_->unlink_vector(y->record());
                 replace_trace_vector(t, y, cy);
+            }
             return true;
         }
         std::string name = t->GetVectorName(1);
@@ -354,6 +395,9 @@ void CGraphPlot::ReplaceUpdatedTrace(CGraphTrace* t)
     if (script::ScriptVector* y = t->GetDvec(1); y && y->graph_link == 0)
         y->graph_link = reinterpret_cast<script::GraphLink>(t);
     removed_.push_back(t);
+    CGraphVector* y = t->GetVector(1);
+    if (document_ && y && y->IsComplex() && document_->has_smith_plot())
+        document_->add_vector_to_smith_plot(y);
 }
 
 bool CGraphPlot::AddRemovedTrace(CGraphTrace* t)
@@ -405,6 +449,123 @@ bool CGraphPlot::MergeScaleFromTrace(CGraphTrace* t)
         for (CGraphTrace* u : *list)
             refresh_trace_vectors(u);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Re-sampling onto one x scale
+
+void CGraphPlot::resample_onto(const std::vector<double>& merged, script::ScriptVector* scale,
+                               const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale,
+                               int log)
+{
+    // The re-sampler works on the interpreter's current plot and reads each
+    // vector's old x from its own plot's default scale: for the call this
+    // plot is current, its scale is a copy of `scale` and the incoming
+    // records lie on a copy of their own x.
+    const std::unique_ptr<script::ScriptVector> scale_copy(script::vec_copy(scale));
+    const std::unique_ptr<script::ScriptVector> own_copy(script::vec_copy(own_scale));
+    script::ScriptPlot substitute;
+    substitute.default_scale = own_copy.get();
+    std::vector<script::ScriptPlot*> own_plots;
+    for (script::ScriptVector* v : own) {
+        own_plots.push_back(v->plot);
+        v->plot = &substitute;
+    }
+    script::ScriptVector* const saved_scale = script_plot_->default_scale;
+    script::ScriptPlot* const saved_current = script::plot_cur();
+    script_plot_->default_scale = scale_copy.get();
+    script::plot_cur_set(script_plot_);
+    script::plot_resample(merged, script_plot_->vectors, log);
+    script::plot_cur_set(saved_current);
+    script_plot_->default_scale = saved_scale;
+    for (std::size_t i = 0; i < own.size(); ++i)
+        own[i]->plot = own_plots[i];
+    for (script::ScriptVector* v = script_plot_->vectors; v; v = v->next)
+        v->plot = script_plot_;
+    if (log == 1) {
+        set_exact_points(scale, merged);
+        set_exact_points(own_scale, merged);
+    }
+}
+
+void CGraphPlot::refresh_linked_traces()
+{
+    for (const TraceList* list : {&traces_, &removed_})
+        for (CGraphTrace* u : *list)
+            if (in_list(script_plot_, u->GetDvec(0)) || in_list(script_plot_, u->GetDvec(1))) {
+                refresh_trace_vectors(u);
+                u->PlaceTag();
+            }
+}
+
+int CGraphPlot::ResampleToCommonScale(CGraphTrace* t)
+{
+    script::ScriptVector* tx = t->GetDvec(0);
+    script::ScriptVector* ty = t->GetDvec(1);
+    script::ScriptVector* s = script_plot_ ? script::plot_default_scale(script_plot_) : nullptr;
+    if (!s || !tx || !ty || (is_reference(tx) && is_reference(ty)))
+        return 0;
+    const std::vector<double> merged = script::merge_scales(tx, s, 0);
+    if (merged.empty())
+        return 0;
+    const bool recording = document_ && document_->records_undo();
+    if (recording)
+        PrepareUndo(1, true);
+    std::vector<script::ScriptVector*> own{tx};
+    if (ty != tx)
+        own.push_back(ty);
+    resample_onto(merged, s, own, tx, current_ && current_->IsLog(0) ? 1 : 0);
+    refresh_linked_traces();
+    refresh_trace_vectors(t);
+    if (recording)
+        document_->take_plot_undo(this);
+    return 0;
+}
+
+int CGraphPlot::ResampleOntoCurrentX(CGraphTrace* t)
+{
+    CGraphVector* x = t->GetVector(0);
+    CGraphVector* y = t->GetVector(1);
+    CGraphVector* cx = current_ ? current_->GetVector(0) : nullptr;
+    if (!x || !y || !x->record() || !y->record())
+        return 0;
+    x->StoreToVector(false);
+    y->StoreToVector(false);
+    const script::ScriptVector* tx = x->record();
+    script::ScriptVector* ty = y->record();
+    // The current x is read from its graph vector: a record the plot keeps
+    // for itself holds no data until they are stored into it.
+    const CGraphVector::Data to = cx && cx->record() ? cx->GetData() : CGraphVector::Data{};
+    if (!to.real || to.complex || !tx->re() || !ty->re() || tx->complex_data || ty->complex_data ||
+        ty->length < tx->length)
+        return 0;
+    script::RealData values(static_cast<std::size_t>(to.length));
+    const int result = script::ft_interpolate(ty->re(), values.data(), tx->re(), tx->length, to.real, to.length, 1);
+    if (!result)
+        return 0;
+    script::vec_set_real(ty, std::move(values));
+    y->Refresh();
+    if (cx != x)
+        replace_trace_vector(t, x, cx);
+    return result;
+}
+
+void CGraphPlot::MergeEqualXVectors()
+{
+    if (traces_.empty())
+        return;
+    CGraphVector* r = traces_.front()->GetVector(0);
+    if (!r)
+        return;
+    for (CGraphTrace* t : traces_) {
+        CGraphVector* x = t->GetVector(0);
+        if (!x || x == r || !x->implicit_x() || !x->IsEqual(*r, true) || x->name() != r->name())
+            continue;
+        if (x->record())
+            x->record()->units.reset();
+        vectors_.erase(std::remove(vectors_.begin(), vectors_.end(), x), vectors_.end());
+        replace_trace_vector(t, x, r);
+    }
 }
 
 } // namespace graph

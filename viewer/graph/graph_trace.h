@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/archive.h"
+#include "platform/records.h"
 #include "platform/runtime_class.h"
 #include "viewer/graph/graph_vector.h"
 
@@ -215,6 +216,25 @@ public:
     // within the y limits.
     void PlaceTag();
     const std::string& GetSourceName() const { return plot_name; }
+
+    // Flags, style codes, owner, drawn bounds and vector slots by index
+    // (graph_plot_access.cpp). The style setters store the codes unchecked.
+    void SetSelected(bool on) { selected_ = on; }
+    bool IsSelected() const { return selected_; }
+    void SetVisible(bool on) { visible_ = on; }
+    bool IsVisible() const { return visible_; }
+    std::uint32_t GetColor() const { return style_.colour; }
+    CGraphTrace* SetLineStyle(int code);
+    CGraphTrace* SetWidth(int code);
+    CGraphTrace* SetAddLine(int on);
+    CGraphTrace* SetAlternate(int on);
+    CGraphTrace* SetPlot(platform::Object* plot);
+    // The bounds (left, top, right, bottom) of the last own-limits drawing.
+    platform::Rect32 GetDrawnBounds() const;
+    // Links the vector at that index to an interpreter vector.
+    void AttachVector(int index, script::ScriptVector* record);
+    // The data of the vector at that index; all empty without one.
+    CGraphVector::Data GetVectorData(int index) const;
 
     // Plain fields.
     const std::vector<CGraphVector*>& vectors() const { return vectors_; }

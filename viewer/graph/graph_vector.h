@@ -103,6 +103,24 @@ public:
         return real_data_ == other.real_data_ && complex_data_ == other.complex_data_;
     }
 
+    // Accessors under the names the plot and trace operations use.
+    struct Data {
+        const double* real = nullptr;
+        const script::cplx* complex = nullptr;
+        std::int32_t length = 0;
+    };
+    script::ScriptVector* GetVector() const { return record_; }
+    std::int32_t GetLength() const { return length_; }
+    int GetIndex() const { return index_; }
+    bool IsImplicitX() const { return implicit_x_; }
+    void SetImplicitX(bool on) { implicit_x_ = on; }
+    // The data members as they stand.
+    Data GetData() const
+    {
+        return {real_data_ ? real_data_->data() : nullptr, complex_data_ ? complex_data_->data() : nullptr,
+                length_};
+    }
+
     void SwapContents(CGraphVector& other);
     void SwapLinks(CGraphVector& other);
 

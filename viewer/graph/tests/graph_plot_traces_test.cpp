@@ -605,4 +605,533 @@ TEST(PlotAccessors, AxisLogFollowsAReferenceTraceOtherThanTheCurrent)
     EXPECT_EQ(plot.GetMajorStep(2), 34);
 }
 
+// ---------------------------------------------------------------------------
+// Re-sampling onto one x scale
+
+std::vector<double> values_of(const script::ScriptVector& v)
+{
+    return std::vector<double>(v.re(), v.re() + v.length);
+}
+
+std::vector<double> values_of(const CGraphVector* v)
+{
+    return std::vector<double>(v->real_data()->begin(), v->real_data()->begin() + v->length());
+}
+
+void expect_near(const std::vector<double>& got, const std::vector<double>& want, const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-9) << what << " [" << i << "]";
+}
+
+// An interpreter plot with scale s and one vector on it that the plot's
+// current trace shows; the incoming trace's records are in its list too, as
+// the document's mirror leaves them.
+class CommonScale : public ::testing::Test {
+protected:
+    script::ScriptPlot interpreter_plot;
+    Record s{"time", {}, &interpreter_plot};
+    Record on_s{"v(s)", {10, 11, 12}, &interpreter_plot};
+    Record x{"time", {}, &interpreter_plot};
+    Record y{"v(t)", {4, 5, 8}, &interpreter_plot};
+
+    void link(std::vector<double> scale, std::vector<double> xs)
+    {
+        script::vec_set_real(&s.v, script::RealData(scale.begin(), scale.end()));
+        script::vec_set_real(&x.v, script::RealData(xs.begin(), xs.end()));
+        y.v.next = &x.v;
+        x.v.next = &on_s.v;
+        on_s.v.next = &s.v;
+        interpreter_plot.vectors = &y.v;
+        interpreter_plot.default_scale = &s.v;
+    }
+    void TearDown() override { interpreter_plot.vectors = nullptr; }
+};
+
+TEST_F(CommonScale, InsertingATraceOfOtherXResamplesEveryVector)
+{
+    const struct {
+        const char* what;
+        bool log;
+        std::vector<double> scale, xs;
+        std::vector<double> merged, on_s_after, y_after;
+    } cases[] = {
+        // 1 lies between 0.5 (5) and 2 (8): 5 + 3 * 0.5 / 1.5 = 6.
+        {"linear", false, {0, 1, 2}, {0, 0.5, 2}, {0, 0.5, 1, 2}, {10, 10.5, 11, 12}, {4, 5, 6, 8}},
+        // Over decades: 5 lies log10(5) of the way from 1 to 10, 10 lies
+        // log10(2) of the way from 5 to 50, and 100 as far past 50.
+        {"logarithmic", true, {1, 10, 100}, {1, 5, 50}, {1, 5, 10, 50, 100},
+         {10, 10 + std::log10(5.0), 11, 11 + std::log10(5.0), 12},
+         {4, 5, 5 + 3 * std::log10(2.0), 8, 8 + 3 * std::log10(2.0)}},
+    };
+    for (const auto& c : cases) {
+        link(c.scale, c.xs);
+        script::vec_set_real(&y.v, script::RealData{4, 5, 8});
+        script::vec_set_real(&on_s.v, script::RealData{10, 11, 12});
+        CGraphPlot plot;
+        plot.SetScriptPlot(&interpreter_plot);
+        auto* current = new CGraphTrace("time", &s.v, "v(s)", &on_s.v, 1);
+        plot.InsertTrace(current, 0, false);
+        current->SetAxisLog(0, c.log);
+        auto* t = new CGraphTrace("time", &x.v, "v(t)", &y.v, 2);
+        plot.InsertTrace(t, 0, false);
+
+        expect_near(values_of(s.v), c.merged, std::string(c.what) + ": the scale holds the merged points");
+        expect_near(values_of(on_s.v), c.on_s_after, std::string(c.what) + ": a vector on the scale");
+        expect_near(values_of(y.v), c.y_after, std::string(c.what) + ": the trace's y from its own x");
+        expect_near(values_of(current->GetVector(1)), c.on_s_after, std::string(c.what) + ": re-read");
+        EXPECT_EQ(t->GetVector(0), current->GetVector(0)) << c.what << ": one x vector for the equal scales";
+        EXPECT_EQ(s.v.plot, &interpreter_plot) << c.what;
+        EXPECT_EQ(y.v.plot, &interpreter_plot) << c.what;
+        plot.SetScriptPlot(nullptr);
+    }
+}
+
+TEST_F(CommonScale, ReferenceVectorsOrAnEqualXAreLeftAlone)
+{
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        bool x_reference, y_reference;
+        bool resampled;
+    } cases[] = {
+        {"other x", {0, 0.5, 2}, false, false, true},
+        {"x and y both reference vectors", {0, 0.5, 2}, true, true, false},
+        {"only x a reference vector", {0, 0.5, 2}, true, false, true},
+        {"x equal to the scale", {0, 1, 2}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        link({0, 1, 2}, c.xs);
+        script::vec_set_real(&y.v, script::RealData{4, 5, 8});
+        x.v.flags = static_cast<std::uint16_t>(c.x_reference ? x.v.flags | script::VEC_REFERENCE
+                                                             : x.v.flags & ~script::VEC_REFERENCE);
+        y.v.flags = static_cast<std::uint16_t>(c.y_reference ? y.v.flags | script::VEC_REFERENCE
+                                                             : y.v.flags & ~script::VEC_REFERENCE);
+        CGraphPlot plot;
+        plot.SetScriptPlot(&interpreter_plot);
+        plot.InsertTrace(new CGraphTrace("time", &s.v, "v(s)", &on_s.v, 1), 0, false);
+        auto* t = new CGraphTrace("time", &x.v, "v(t)", &y.v, 2);
+        plot.InsertTrace(t, 0, false);
+        EXPECT_EQ(s.v.length, c.resampled ? 4 : 3) << c.what;
+        EXPECT_EQ(y.v.length, c.resampled ? 4 : 3) << c.what;
+        plot.SetScriptPlot(nullptr);
+    }
+}
+
+TEST(ResampleOntoCurrentX, YFollowsTheCurrentXOrNothingChanges)
+{
+    const struct {
+        const char* what;
+        std::vector<double> xs, ys;
+        int result;
+        std::vector<double> y_after;
+    } cases[] = {
+        // Lines through (0, 0) and (2, 4), extended past x = 2.
+        {"interpolated and extended", {0, 2}, {0, 4}, 1, {0, 2, 4, 6}},
+        // Interpolating would read a third y value that is not there.
+        {"a y shorter than its x is refused", {0, 1, 2}, {0, 4}, 0, {0, 4}},
+    };
+    for (const auto& c : cases) {
+        CGraphPlot plot;
+        CGraphTrace* current = new_trace("v(a)", 1, {1, 2, 3, 4}, {0, 1, 2, 3});
+        plot.InsertTrace(current, 0, false);
+        CGraphTrace* t = new_trace("v(b)", 2, c.ys, c.xs);
+        CGraphVector* own_x = t->GetVector(0);
+        EXPECT_EQ(plot.ResampleOntoCurrentX(t), c.result) << c.what;
+        expect_near(values_of(*t->GetDvec(1)), c.y_after, c.what);
+        if (c.result) {
+            EXPECT_EQ(t->GetVector(0), current->GetVector(0)) << c.what;
+            EXPECT_EQ(t->GetVector(1)->length(), 4) << c.what << ": the graph vector re-read";
+        } else {
+            EXPECT_EQ(t->GetVector(0), own_x) << c.what;
+        }
+        plot.AppendTrace(t);
+    }
+}
+
+TEST(MergeEqualXVectors, OnlyImplicitEqualXOfTheSameNameIsMerged)
+{
+    const struct {
+        const char* what;
+        const char* x_name;
+        std::vector<double> xs;
+        bool implicit;
+        bool merged;
+    } cases[] = {
+        {"equal, implicit, same name", "time", {0, 1, 2}, true, true},
+        {"not implicit", "time", {0, 1, 2}, false, false},
+        {"another name", "t", {0, 1, 2}, true, false},
+        {"other values", "time", {0, 1, 3}, true, false},
+    };
+    for (const auto& c : cases) {
+        CGraphPlot plot;
+        CGraphTrace* first = new_trace("v(a)", 1, {1, 2, 3}, {0, 1, 2});
+        plot.InsertTrace(first, 0, false);
+        graph::ImportedPlot data;
+        data.plot_name = "tran1";
+        data.columns = {column(c.x_name, c.xs), column("v(b)", {4, 5, 6})};
+        auto* t = new CGraphTrace(data, 2);
+        t->SetImplicitX(c.implicit);
+        plot.AppendTrace(t);
+        plot.SetCurrentTrace(first); // the head of the list gives the x
+        ASSERT_EQ(plot.traces().front(), first);
+        plot.MergeEqualXVectors();
+        EXPECT_EQ(t->GetVector(0) == first->GetVector(0), c.merged) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pasting
+
+// A document that makes the interpreter plot a paste needs and keeps the
+// messages it was asked to show.
+class PasteDocument : public FakeDocument {
+public:
+    script::ScriptPlot* mirror_graph_plot(CGraphPlot*, const CGraphTrace*) override
+    {
+        ++mirrored;
+        return &interpreter_plot;
+    }
+    void show_error(const std::string& text) override { errors.push_back(text); }
+    void unlink_vector(script::ScriptVector* v) override { unlinked.push_back(v); }
+    bool has_smith_plot() const override { return smith; }
+    void add_vector_to_smith_plot(CGraphVector* v) override { on_smith.push_back(v); }
+    script::ScriptPlot interpreter_plot;
+    int mirrored = 0;
+    bool smith = false;
+    std::vector<std::string> errors;
+    std::vector<script::ScriptVector*> unlinked;
+    std::vector<CGraphVector*> on_smith;
+};
+
+std::vector<CGraphTrace*> one(CGraphTrace* t)
+{
+    return {t};
+}
+
+TEST(PlotPaste, IntoAnEmptyPlotTheInterpreterPlotIsMade)
+{
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* t = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> traces = one(t);
+    EXPECT_TRUE(plot.PasteTraces(traces));
+    EXPECT_TRUE(traces.empty());
+    EXPECT_EQ(doc.mirrored, 1);
+    EXPECT_EQ(plot.script_plot(), &doc.interpreter_plot);
+    EXPECT_EQ(doc.interpreter_plot.default_scale, t->GetDvec(0)) << "its x became the default scale";
+    EXPECT_EQ(doc.interpreter_plot.vectors, t->GetDvec(1)) << "each record went to the head of the list";
+    EXPECT_EQ(doc.interpreter_plot.vectors->next, t->GetDvec(0));
+    EXPECT_EQ(t->GetDvec(0)->graph_link, script::GraphLink{1});
+    EXPECT_EQ(t->GetDvec(1)->graph_link, reinterpret_cast<script::GraphLink>(t));
+    EXPECT_FALSE(t->GetVector(1)->IsOrphan());
+    EXPECT_EQ(plot.GetCurrentTrace(), t);
+    EXPECT_TRUE(doc.errors.empty());
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
+TEST(PlotPaste, AnotherXIsResampledOntoTheMergedScale)
+{
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> first = one(a);
+    ASSERT_TRUE(plot.PasteTraces(first));
+
+    CGraphTrace* b = new_trace("v(b)", 2, {4, 5, 8}, {0, 0.5, 2});
+    std::vector<CGraphTrace*> second = one(b);
+    EXPECT_TRUE(plot.PasteTraces(second));
+    EXPECT_EQ(doc.mirrored, 1) << "the interpreter plot is made once";
+    EXPECT_EQ(b->GetVector(0), a->GetVector(0)) << "the pasted trace takes the plot's x";
+    expect_near(values_of(a->GetVector(0)), {0, 0.5, 1, 2}, "merged x");
+    expect_near(values_of(a->GetVector(1)), {10, 10.5, 11, 12}, "the plot's trace");
+    expect_near(values_of(b->GetVector(1)), {4, 5, 6, 8}, "the pasted trace from its own x");
+    EXPECT_EQ(plot.vector_list().size(), 3u);
+    EXPECT_EQ(plot.traces().size(), 2u);
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
+TEST(PlotPaste, RefusedPastesShowTheirMessageAndDeleteTheTraces)
+{
+    const struct {
+        const char* what;
+        bool reference_x;      // the plot's x is a reference vector
+        bool companion;        // the paste brings an x-scale companion
+        int pasted_x_units;    // unit kind of the pasted x
+        const char* message;
+    } cases[] = {
+        {"a companion into a plot on a reference x", true, true, 2,
+         "It is not possible to add a trace with a non-default x axis\nto a plot whose x axis is a reference "
+         "vector."},
+        {"an x of other units", false, false, 3, "Trace is not compatable with the target plot."},
+    };
+    for (const auto& c : cases) {
+        PasteDocument doc;
+        CGraphPlot plot(&doc);
+        CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+        std::vector<CGraphTrace*> first = one(a);
+        ASSERT_TRUE(plot.PasteTraces(first));
+        if (c.reference_x)
+            a->GetDvec(0)->flags |= script::VEC_REFERENCE;
+
+        graph::ImportedPlot data;
+        data.plot_name = "tran1";
+        data.columns = {column("time", {0, 0.5, 2}), column("v(b)", {4, 5, 8})};
+        data.columns[0].unit_kind = c.pasted_x_units;
+        std::vector<CGraphTrace*> traces;
+        traces.push_back(new CGraphTrace(data, 2));
+        if (c.companion) {
+            // The trace lies on the companion's x, as on the clipboard.
+            traces.insert(traces.begin(), new CGraphTrace(data, 0));
+            delete traces[1]->GetVector(0);
+            traces[1]->SetVector(0, traces[0]->GetVector(0));
+        }
+        EXPECT_FALSE(plot.PasteTraces(traces)) << c.what;
+        EXPECT_TRUE(traces.empty()) << c.what;
+        EXPECT_EQ(doc.errors, std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(plot.traces().size(), 1u) << c.what;
+        expect_near(values_of(a->GetVector(0)), {0, 1, 2}, c.what);
+        plot.set_script_plot(nullptr);
+        doc.interpreter_plot.vectors = nullptr;
+    }
+}
+
+TEST(PlotPaste, ACompanionResamplesOntoTheDefaultScale)
+{
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> first = one(a);
+    ASSERT_TRUE(plot.PasteTraces(first));
+    // a waits in the removed list: the plot has no x vector of its own, but
+    // a's x is still the default scale.
+    plot.DetachTrace(a);
+    ASSERT_EQ(plot.GetXVector(false), nullptr);
+    ASSERT_EQ(plot.FindScaleVector(), a->GetVector(0));
+
+    // The clipboard form: a companion carrying the x scale and a trace on it.
+    CGraphTrace* companion = new_trace("v(c)", 0, {1, 2, 3}, {0, 0.5, 2});
+    CGraphTrace* b = new_trace("v(b)", 2, {4, 5, 8}, {0, 0.5, 2});
+    delete b->GetVector(0);
+    b->SetVector(0, companion->GetVector(0));
+    std::vector<CGraphTrace*> traces{companion, b};
+    EXPECT_TRUE(plot.PasteTraces(traces));
+
+    expect_near(values_of(a->GetVector(0)), {0, 0.5, 1, 2}, "the default scale");
+    expect_near(values_of(a->GetVector(1)), {10, 10.5, 11, 12}, "a waiting trace on it");
+    expect_near(values_of(b->GetVector(1)), {4, 5, 6, 8}, "the pasted trace");
+    expect_near(values_of(companion->GetVector(1)), {1, 2, 7.0 / 3, 3}, "the companion's y");
+    EXPECT_EQ(b->GetVector(0), a->GetVector(0)) << "equal x: one graph vector";
+    EXPECT_EQ(companion->GetVector(0), a->GetVector(0)) << "the replacement reached the companion";
+    EXPECT_EQ(plot.traces(), (graph::TraceList{b}));
+    EXPECT_EQ(plot.removed(), (graph::TraceList{a, companion})) << "the companion waits as an updated trace";
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
+TEST(PlotPaste, AYRecordThePlotShowsIsCopiedBeforeResampling)
+{
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> first = one(a);
+    ASSERT_TRUE(plot.PasteTraces(first));
+    // The pasted y shows a's record, but over an x of its own.
+    CGraphTrace* b = new_trace("v(a)", 2, {10, 11, 12}, {0, 0.5, 2});
+    b->AttachVector(1, a->GetDvec(1));
+    std::vector<CGraphTrace*> traces = one(b);
+    EXPECT_TRUE(plot.PasteTraces(traces));
+    ASSERT_NE(b->GetDvec(1), a->GetDvec(1));
+    EXPECT_EQ(b->GetVectorName(1), "v(a)#a");
+    EXPECT_EQ(b->GetDvec(1)->name, "v(a)#a");
+    EXPECT_TRUE(b->GetDvec(1)->flags & script::VEC_PERMANENT);
+    expect_near(values_of(*a->GetDvec(1)), {10, 10.5, 11, 12}, "a's record on the plot's scale");
+    expect_near(values_of(*b->GetDvec(1)), {10, 11, 11 + 1.0 / 3, 12}, "the copy from its own x");
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
+// A stream from the co-simulation filter brings one point at a time: its
+// one-point x scale is not merged into the plot's.
+TEST(PlotPaste, OnePointFromTheCoSimulationFilterIsNotResampled)
+{
+    const struct {
+        const char* filter;
+        std::size_t x_length_after;
+    } cases[] = {
+        {"", 4},
+        {"Trova.DspComFilter", 3},
+    };
+    for (const auto& c : cases) {
+        class FilterDocument : public PasteDocument {
+        public:
+            std::string add_trace_filter_prog_id() const override { return filter; }
+            std::string filter;
+        } doc;
+        doc.filter = c.filter;
+        CGraphPlot plot(&doc);
+        CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+        std::vector<CGraphTrace*> first = one(a);
+        ASSERT_TRUE(plot.PasteTraces(first));
+        CGraphTrace* companion = new_trace("v(c)", 0, {5}, {0.5});
+        CGraphTrace* b = new_trace("v(b)", 2, {5}, {0.5});
+        delete b->GetVector(0);
+        b->SetVector(0, companion->GetVector(0));
+        std::vector<CGraphTrace*> traces{companion, b};
+        plot.PasteTraces(traces);
+        EXPECT_EQ(values_of(*plot.script_plot()->default_scale).size(), c.x_length_after) << c.filter;
+        plot.set_script_plot(nullptr);
+        doc.interpreter_plot.vectors = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cursors on insertion
+
+TEST(PlotInsert, LaterTracesCopyTheCursorsToTheInterpreterPlot)
+{
+    script::ScriptPlot interpreter_plot;
+    CGraphPlot plot;
+    plot.SetScriptPlot(&interpreter_plot);
+    plot.InsertTrace(new_trace("v(a)", 1, {1, 9}, {0.5, 3.5}), 0, false);
+    EXPECT_TRUE(interpreter_plot.cursors.empty()) << "the first trace only places them";
+    plot.InsertTrace(new_trace("v(b)", 2, {1, 9}, {0.5, 3.5}), 0, false);
+    ASSERT_EQ(interpreter_plot.cursors.size(), 2u);
+    EXPECT_DOUBLE_EQ(interpreter_plot.cursors[0], 0.5);
+    EXPECT_DOUBLE_EQ(interpreter_plot.cursors[1], 3.5);
+    plot.SetScriptPlot(nullptr);
+}
+
+// A document that switches an axis of every trace to linear.
+class LinearizingDocument : public FakeDocument {
+public:
+    void make_axis_linear(CGraphPlot* plot, int axis) override
+    {
+        axes.push_back(axis);
+        for (CGraphTrace* t : plot->traces())
+            t->SetAxisLog(axis, false);
+    }
+    std::vector<int> axes;
+};
+
+TEST(PlotInsert, ANonPositiveXMakesALogXAxisLinearWithItsCursors)
+{
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        std::vector<int> switched;
+        double cursor1; // raw
+    } cases[] = {
+        {"positive x stays logarithmic", {1, 50, 100}, {}, 2},
+        {"a zero switches to linear", {0, 50, 100}, {0}, 100},
+    };
+    for (const auto& c : cases) {
+        LinearizingDocument doc;
+        CGraphPlot plot(&doc);
+        CGraphTrace* a = new_trace("v(a)", 1, {1, 9}, {1, 100});
+        plot.InsertTrace(a, 0, false);
+        a->SetAxisLog(0, true);
+        a->SetLimits(0, 0, 2);
+        plot.SetCursor(0, 0, true);
+        plot.SetCursor(1, 2, true);
+        plot.InsertTrace(new_trace("v(b)", 2, {1, 9, 4}, c.xs), 0, false);
+        EXPECT_EQ(doc.axes, c.switched) << c.what;
+        EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), c.cursor1) << c.what;
+        if (!c.switched.empty()) {
+            EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 1) << c.what;
+            EXPECT_LE(a->axis_minimum(0), 1) << c.what << ": the x scale was autoscaled";
+            EXPECT_GE(a->axis_maximum(0), 100) << c.what;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Updated traces: the interpreter list and the Smith chart
+
+TEST(PlotUpdate, AnEqualUpdatedYIsUnlinkedAndComplexYGoesOnTheChart)
+{
+    script::ScriptPlot other;
+    Record x{"time", {0, 1, 2}, &other};
+    Record y{"v(a)", {10, 11, 12}, &other};
+    PasteDocument doc;
+    CGraphPlot plot(&doc);
+    CGraphTrace* a = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    std::vector<CGraphTrace*> first = one(a);
+    ASSERT_TRUE(plot.PasteTraces(first));
+
+    // A live y equal to the plot's: its record leaves the interpreter list.
+    other.vectors = &x.v;
+    x.v.next = &y.v;
+    auto* same = new CGraphTrace("time", &x.v, "v(a)", &y.v, 1);
+    plot.ReplaceUpdatedTrace(same);
+    EXPECT_EQ(same->GetVector(1), a->GetVector(1));
+    EXPECT_EQ(doc.unlinked, std::vector<script::ScriptVector*>{&y.v});
+    // An imported (orphan) y is not in any list: nothing to unlink.
+    CGraphTrace* orphan = new_trace("v(a)", 1, {10, 11, 12}, {0, 1, 2});
+    plot.ReplaceUpdatedTrace(orphan);
+    EXPECT_EQ(doc.unlinked.size(), 1u);
+    EXPECT_TRUE(doc.on_smith.empty()) << "real data never go on the chart";
+
+    graph::ImportedPlot data;
+    data.plot_name = "ac1";
+    data.columns = {column("frequency", {1, 2}), column("s11", {0, 0})};
+    data.columns[1].complex = true;
+    data.columns[1].complex_values = {{0, 0.5}, {0, 0.25}};
+    for (bool smith : {false, true}) {
+        doc.smith = smith;
+        auto* complex_trace = new CGraphTrace(data, 3);
+        plot.ReplaceUpdatedTrace(complex_trace);
+        EXPECT_EQ(doc.on_smith.size(), smith ? 1u : 0u);
+    }
+    other.vectors = nullptr;
+    plot.set_script_plot(nullptr);
+    doc.interpreter_plot.vectors = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Accessors
+
+TEST(TraceAccessors, StyleFlagsAndVectorSlots)
+{
+    script::ScriptPlot interpreter_plot;
+    Record live{"v(a)", {7, 8, 9}, &interpreter_plot};
+    CGraphPlot plot;
+    CGraphTrace* t = new_trace("v(a)", 1, {1, 2, 3}, {0, 1, 2});
+    plot.InsertTrace(t, 0, false);
+    EXPECT_EQ(t->SetLineStyle(3)->SetWidth(7)->SetAddLine(2)->SetAlternate(0), t);
+    EXPECT_EQ(t->style().line_style, 3);
+    EXPECT_EQ(t->style().width, 7) << "codes are stored unchecked";
+    EXPECT_TRUE(t->style().add_line);
+    EXPECT_FALSE(t->style().alternate);
+    t->SetVisible(false);
+    EXPECT_FALSE(t->IsVisible());
+    t->SetSelected(false);
+    EXPECT_FALSE(t->IsSelected());
+    t->drawn_bounds[0] = 1;
+    t->drawn_bounds[1] = 2;
+    t->drawn_bounds[2] = 30;
+    t->drawn_bounds[3] = 40;
+    EXPECT_EQ(t->GetDrawnBounds(), (platform::Rect32{1, 2, 30, 40}));
+
+    const CGraphVector::Data y = t->GetVectorData(1);
+    ASSERT_EQ(y.length, 3);
+    EXPECT_EQ(y.real[2], 3);
+    EXPECT_EQ(y.complex, nullptr);
+    const CGraphVector::Data none = t->GetVectorData(5);
+    EXPECT_EQ(none.real, nullptr);
+    EXPECT_EQ(none.length, 0);
+
+    interpreter_plot.vectors = &live.v;
+    t->AttachVector(1, &live.v);
+    EXPECT_EQ(t->GetVector(1)->GetVector(), &live.v);
+    EXPECT_EQ(t->GetVectorData(1).real[0], 7) << "the vector re-read the attached data";
+    t->AttachVector(9, &live.v); // no vector there: nothing happens
+    EXPECT_EQ(t->GetVector(1)->GetIndex(), 1);
+    plot.set_script_plot(nullptr);
+}
+
 } // namespace
+
