@@ -29,9 +29,6 @@ using B = graph_test::ArchiveBytes;
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kGui =
-    ::testing::AddGlobalTestEnvironment(new graph_test::GuiEnvironment);
-
 // A plot whose data rectangle is {20, 20, 180, 180}; traces over x 0 .. 10
 // with limits 0 .. 10 on both axes, so that a value v lands on pixel
 // 20 + 16 v across and 180 - 16 v down.

@@ -24,9 +24,6 @@ using graph::CGraphTrace;
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kGui =
-    ::testing::AddGlobalTestEnvironment(new graph_test::GuiEnvironment);
-
 const double kNoCursor = std::bit_cast<double>(std::uint64_t{0x0010000000000000});
 
 class CursorDocument : public graph::GraphDocument {

@@ -21,9 +21,6 @@ using B = graph_test::ArchiveBytes;
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kGui =
-    ::testing::AddGlobalTestEnvironment(new graph_test::GuiEnvironment);
-
 // A bold italic "Arial" of height -13, written field by field.
 void font_bytes(B& b)
 {

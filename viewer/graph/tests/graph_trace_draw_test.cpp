@@ -1,3 +1,4 @@
+#include "viewer/graph/tests/golden_image.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 #include "viewer/graph/graph_trace.h"
 
@@ -24,20 +25,6 @@ using graph::ImportedColumn;
 using graph::TraceDrawContext;
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[32] = "graph_trace_draw_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 ImportedColumn column(const char* name, std::vector<double> values)
 {
@@ -529,17 +516,6 @@ QImage render(const Golden& g)
     return image;
 }
 
-int pixel_difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int differ = 0;
-    for (int yy = 0; yy < a.height(); ++yy)
-        for (int xx = 0; xx < a.width(); ++xx)
-            differ += a.pixel(xx, yy) != b.pixel(xx, yy);
-    return differ;
-}
-
 std::vector<Golden> goldens()
 {
     std::vector<double> t, wave, freq, gain, bars_x, bars_y;
@@ -566,19 +542,8 @@ std::vector<Golden> goldens()
 
 TEST(TraceGolden, ImagesMatchTheStoredOnes)
 {
-    const bool refresh = std::getenv("KORVALEN_REFRESH_GOLDEN") != nullptr &&
-                         std::string(std::getenv("KORVALEN_REFRESH_GOLDEN")) == "1";
-    for (const Golden& g : goldens()) {
-        const QImage image = render(g);
-        const QString path = QString::fromStdString(std::string(KORVALEN_TEST_DATA) + "/" + g.name + ".png");
-        if (refresh) {
-            ASSERT_TRUE(image.save(path)) << g.name;
-            continue;
-        }
-        QImage stored(path);
-        ASSERT_FALSE(stored.isNull()) << g.name << ": run with KORVALEN_REFRESH_GOLDEN=1 to write it";
-        EXPECT_LE(pixel_difference(image, stored.convertToFormat(QImage::Format_RGB32)), 8) << g.name;
-    }
+    for (const Golden& g : goldens())
+        graph_test::expect_golden(render(g), g.name, 8);
 }
 
 } // namespace

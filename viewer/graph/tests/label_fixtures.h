@@ -1,6 +1,6 @@
 // Shared fixtures of the label tests: a document with settable answers, the
 // hand-built bytes of the common label part, the archive world the labels
-// load in, and offscreen images compared with stored ones.
+// load in.
 #pragma once
 
 #include "viewer/graph/graph_archive.h"
@@ -8,6 +8,7 @@
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/archive_bytes.h"
+#include "viewer/graph/tests/golden_image.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -120,43 +121,6 @@ struct LabelArchiveWorld {
                 EXPECT_TRUE(!t || t == &w.a || t == &w.b) << "byte " << i;
         });
     }
-};
-
-inline int pixel_difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int differ = 0;
-    for (int yy = 0; yy < a.height(); ++yy)
-        for (int xx = 0; xx < a.width(); ++xx)
-            differ += a.pixel(xx, yy) != b.pixel(xx, yy);
-    return differ;
-}
-
-// Compares with tests/data/<name>.png, or writes it with KORVALEN_REFRESH_GOLDEN=1.
-inline void expect_golden(const QImage& image, const std::string& name, int tolerance)
-{
-    const char* refresh = std::getenv("KORVALEN_REFRESH_GOLDEN");
-    const QString path = QString::fromStdString(std::string(KORVALEN_TEST_DATA) + "/" + name + ".png");
-    if (refresh && std::string(refresh) == "1") {
-        ASSERT_TRUE(image.save(path)) << name;
-        return;
-    }
-    QImage stored(path);
-    ASSERT_FALSE(stored.isNull()) << name << ": run with KORVALEN_REFRESH_GOLDEN=1 to write it";
-    EXPECT_LE(pixel_difference(image, stored.convertToFormat(QImage::Format_RGB32)), tolerance) << name;
-}
-
-class GuiEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    int argc_ = 1;
-    char name_[16] = "label_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
 };
 
 } // namespace graph_test
