@@ -707,6 +707,19 @@ int DeviceContext::getClipBox(Rect32& box) const
     return clipComplexity();
 }
 
+bool DeviceContext::polyPolyline(const Point32* points, const std::size_t* counts, std::size_t runs)
+{
+    if (!points || !counts)
+        return false;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+        if (counts[k] >= 2)
+            polyline(points + first, counts[k]);
+        first += counts[k];
+    }
+    return true;
+}
+
 bool DeviceContext::ptVisible(std::int32_t x, std::int32_t y) const
 {
     const Point32 d = lpToDp(Point32{x, y});
@@ -1487,9 +1500,37 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
     if (!points || count < 2)
         return false;
     const QPolygon poly = devicePolygon(*this, points, count);
+    if (prepare(false))
+        strokePrepared(poly, stampable(*painter_, image_));
+    return true;
+}
+
+bool PainterDC::polyPolyline(const Point32* points, const std::size_t* counts, std::size_t runs)
+{
+    if (!points || !counts)
+        return false;
     if (!prepare(false))
         return true;
     const bool stamps = stampable(*painter_, image_);
+    QPolygon poly;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+        if (counts[k] >= 2) {
+            poly.resize(static_cast<qsizetype>(counts[k]));
+            for (std::size_t i = 0; i < counts[k]; ++i) {
+                const Point32 d = lpToDp(points[first + i]);
+                poly[static_cast<qsizetype>(i)] = QPoint(d.x, d.y);
+            }
+            strokePrepared(poly, stamps);
+        }
+        first += counts[k];
+    }
+    return true;
+}
+
+void PainterDC::strokePrepared(const QPolygon& poly, bool stamps)
+{
+    const std::size_t count = static_cast<std::size_t>(poly.size());
     if (strokesBySegments(*painter_, count) || (count == 2 && stamps)) {
         QList<QLine> segments;
         segments.reserve(poly.size() - 1);
@@ -1502,7 +1543,6 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
     } else {
         painter_->drawPolyline(poly);
     }
-    return true;
 }
 
 bool PainterDC::polygon(const Point32* points, std::size_t count)
