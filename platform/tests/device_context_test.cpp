@@ -409,6 +409,67 @@ TEST(DeviceContextPens, ShortWideSegmentsCoverWhatTheStrokeCovers)
     }
 }
 
+// Many polylines in one call draw what one call per polyline draws, for thin,
+// dashed and wide pens, under a mapping and a clip with a hole; runs of fewer
+// than two points draw nothing and the points after them stay in step.
+TEST(DeviceContextFigures, PolyPolylineDrawsWhatEachPolylineDraws)
+{
+    const std::vector<Point32> points = {{3, 4},   {40, 9},  {12, 30}, {55, 55}, {60, 2},  {61, 3},  {62, 5},
+                                         {20, 20}, {21, 22}, {70, 40}, {10, 50}, {30, 31}, {31, 30}, {5, 58}};
+    const std::vector<std::size_t> counts = {3, 1, 3, 0, 2, 2, 1, 2};
+    struct Case {
+        const char* name;
+        Pen pen;
+        int mapMode;
+    } cases[] = {
+        {"hairline", Pen::create(PS_SOLID, 0, rgb(0, 0, 200)), MM_TEXT},
+        {"dashed", Pen::create(PS_DASH, 0, rgb(0, 120, 0)), MM_TEXT},
+        {"wide round", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, rgb(200, 0, 0)),
+         MM_TEXT},
+        {"wide square", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 4, rgb(0, 0, 0)),
+         MM_TEXT},
+        {"mapped", Pen::create(PS_SOLID, 0, rgb(90, 0, 90)), MM_LOMETRIC},
+    };
+    for (const Case& c : cases) {
+        QImage together = whiteImage(80, 64), apart = whiteImage(80, 64);
+        const auto setUp = [&](PainterDC& dc) {
+            dc.intersectClipRect(2, 1, 75, 60);
+            dc.excludeClipRect(25, 25, 35, 35);
+            dc.setMapMode(c.mapMode);
+            if (c.mapMode != MM_TEXT)
+                dc.setViewportOrg(0, 60); // y up from near the bottom
+            dc.selectPen(c.pen);
+        };
+        {
+            PainterDC dc(together);
+            setUp(dc);
+            EXPECT_TRUE(dc.polyPolyline(points.data(), counts.data(), counts.size())) << c.name;
+        }
+        {
+            PainterDC dc(apart);
+            setUp(dc);
+            std::size_t first = 0;
+            for (const std::size_t count : counts) {
+                if (count >= 2)
+                    dc.polyline(points.data() + first, count);
+                first += count;
+            }
+        }
+        int differ = 0, ink = 0;
+        for (int yy = 0; yy < together.height(); ++yy)
+            for (int xx = 0; xx < together.width(); ++xx) {
+                differ += together.pixel(xx, yy) != apart.pixel(xx, yy);
+                ink += dark(apart, xx, yy) || together.pixel(xx, yy) != qRgb(255, 255, 255);
+            }
+        EXPECT_EQ(differ, 0) << c.name;
+        EXPECT_GT(ink, 20) << c.name;
+    }
+    QImage image = whiteImage(8, 8);
+    PainterDC dc(image);
+    EXPECT_FALSE(dc.polyPolyline(nullptr, counts.data(), 1));
+    EXPECT_FALSE(dc.polyPolyline(points.data(), nullptr, 1));
+}
+
 TEST(DeviceContextClip, ClippingLimitsDrawingAndStaysInDeviceSpace)
 {
     QImage img = whiteImage(40, 40);
