@@ -225,12 +225,6 @@ void SnapToZero(double& value, double reference)
         value = 0.0;
 }
 
-double RoundToInt(double value)
-{
-    double r = std::floor(std::fabs(value) + 0.5);
-    return value < 0 ? -r : r;
-}
-
 namespace {
 
 template <class Round>

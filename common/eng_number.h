@@ -5,6 +5,7 @@
 // C locale.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,8 +35,13 @@ int CountSignificantDigits(double value);
 // Sets value to 0 when |reference| / |value| is 100000 or more.
 void SnapToZero(double& value, double reference);
 
-// Nearest integral value, halves away from zero.
-double RoundToInt(double value);
+// Nearest integral value, halves away from zero. Inline: drawing rounds
+// every point of long data through it.
+inline double RoundToInt(double value)
+{
+    const double r = std::floor(std::fabs(value) + 0.5);
+    return value < 0 ? -r : r;
+}
 
 // Rounds up or down keeping `digits` significant digits below 1, digits + 1
 // from 1 up to 10^digits, and to an integer above.

@@ -707,6 +707,19 @@ int DeviceContext::getClipBox(Rect32& box) const
     return clipComplexity();
 }
 
+bool DeviceContext::polyPolyline(const Point32* points, const std::size_t* counts, std::size_t runs)
+{
+    if (!points || !counts)
+        return false;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+        if (counts[k] >= 2)
+            polyline(points + first, counts[k]);
+        first += counts[k];
+    }
+    return true;
+}
+
 bool DeviceContext::ptVisible(std::int32_t x, std::int32_t y) const
 {
     const Point32 d = lpToDp(Point32{x, y});
@@ -1429,10 +1442,9 @@ bool strokesBySegments(const QPainter& p, std::size_t count)
 
 namespace {
 
-// Segments can be stamped straight into the pixels of an image painted with
-// a wide solid opaque round pen, without a transform and within one clip
-// rectangle at most.
-bool stampable(const QPainter& p, const QImage* image)
+// Pixels can be written straight into an image painted with an opaque solid
+// pen, without a transform and within one clip rectangle at most.
+bool imageStampable(const QPainter& p, const QImage* image)
 {
     // A shared image would be copied by the writes, away from the painter.
     if (!image || !image->isDetached() || p.paintEngine()->type() != QPaintEngine::Raster)
@@ -1441,11 +1453,19 @@ bool stampable(const QPainter& p, const QImage* image)
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         return false;
     const QPen& pen = p.pen();
-    return pen.width() > 1 && pen.style() == Qt::SolidLine && pen.capStyle() == Qt::RoundCap &&
-           pen.joinStyle() == Qt::RoundJoin && pen.brush().style() == Qt::SolidPattern &&
-           pen.color().alpha() == 255 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+    return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver &&
            p.combinedTransform().type() == QTransform::TxNone &&
            (!p.hasClipping() || p.clipRegion().rectCount() <= 1);
+}
+
+// Segments can be stamped straight into the pixels of an image painted with
+// a wide solid opaque round pen.
+bool stampable(const QPainter& p, const QImage* image)
+{
+    const QPen& pen = p.pen();
+    return pen.width() > 1 && pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin &&
+           imageStampable(p, image);
 }
 
 // Stamps the short segments into the image and answers the others, which
@@ -1487,9 +1507,54 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
     if (!points || count < 2)
         return false;
     const QPolygon poly = devicePolygon(*this, points, count);
+    if (prepare(false))
+        strokePrepared(poly, stampable(*painter_, image_));
+    return true;
+}
+
+bool PainterDC::polyPolyline(const Point32* points, const std::size_t* counts, std::size_t runs)
+{
+    if (!points || !counts)
+        return false;
     if (!prepare(false))
         return true;
     const bool stamps = stampable(*painter_, image_);
+    // Segments of a wide round pen draw the same alone as within their
+    // polyline (the one-pixel pen's do not): all runs go through one list.
+    if (stamps && strokesBySegments(*painter_, 3)) {
+        QList<QLine> segments;
+        std::size_t first = 0;
+        for (std::size_t k = 0; k < runs; ++k) {
+            for (std::size_t i = 1; i < counts[k]; ++i) {
+                const Point32 a = lpToDp(points[first + i - 1]), b = lpToDp(points[first + i]);
+                segments.append(QLine(a.x, a.y, b.x, b.y));
+            }
+            first += counts[k];
+        }
+        segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, std::move(segments));
+        if (!segments.isEmpty())
+            painter_->drawLines(segments);
+        return true;
+    }
+    QPolygon poly;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+        if (counts[k] >= 2) {
+            poly.resize(static_cast<qsizetype>(counts[k]));
+            for (std::size_t i = 0; i < counts[k]; ++i) {
+                const Point32 d = lpToDp(points[first + i]);
+                poly[static_cast<qsizetype>(i)] = QPoint(d.x, d.y);
+            }
+            strokePrepared(poly, stamps);
+        }
+        first += counts[k];
+    }
+    return true;
+}
+
+void PainterDC::strokePrepared(const QPolygon& poly, bool stamps)
+{
+    const std::size_t count = static_cast<std::size_t>(poly.size());
     if (strokesBySegments(*painter_, count) || (count == 2 && stamps)) {
         QList<QLine> segments;
         segments.reserve(poly.size() - 1);
@@ -1502,7 +1567,6 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
     } else {
         painter_->drawPolyline(poly);
     }
-    return true;
 }
 
 bool PainterDC::polygon(const Point32* points, std::size_t count)

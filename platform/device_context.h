@@ -26,6 +26,7 @@ class QFont;
 class QImage;
 class QPaintDevice;
 class QPainter;
+class QPolygon;
 class QRegion;
 
 namespace platform {
@@ -407,6 +408,10 @@ public:
     virtual bool lineTo(std::int32_t x, std::int32_t y) = 0;
     Point32 currentPosition() const noexcept { return state_.current; }
     virtual bool polyline(const Point32* points, std::size_t count) = 0;
+    // Polylines one after the other: the first counts[0] points, then the
+    // next counts[1], and so on; runs of fewer than two points draw nothing.
+    // Draws what a polyline call per run draws.
+    virtual bool polyPolyline(const Point32* points, const std::size_t* counts, std::size_t runs);
     virtual bool polygon(const Point32* points, std::size_t count) = 0;
     // 1 + 3n points: a start point and n cubic segments.
     virtual bool polyBezier(const Point32* points, std::size_t count) = 0;
@@ -577,6 +582,8 @@ public:
 
     bool lineTo(std::int32_t x, std::int32_t y) override;
     bool polyline(const Point32* points, std::size_t count) override;
+    // One preparation of the painter for all runs.
+    bool polyPolyline(const Point32* points, const std::size_t* counts, std::size_t runs) override;
     bool polygon(const Point32* points, std::size_t count) override;
     bool polyBezier(const Point32* points, std::size_t count) override;
     bool rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override;
@@ -621,6 +628,9 @@ private:
     bool prepare(bool withBrush);
     // Sets the painter's clip to the context's clip region.
     void applyClip();
+    // Draws one polyline of device points with the painter prepared;
+    // stamps: short wide segments may be stamped into the image.
+    void strokePrepared(const QPolygon& poly, bool stamps);
     bool drawArcFigure(int kind, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xs,
                        std::int32_t ys, std::int32_t xe, std::int32_t ye);
 

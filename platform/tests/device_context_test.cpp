@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 #include <vector>
 
 using namespace platform;
@@ -407,6 +409,86 @@ TEST(DeviceContextPens, ShortWideSegmentsCoverWhatTheStrokeCovers)
                 differ += stamped.pixel(xx, yy) != stroked.pixel(xx, yy);
         EXPECT_EQ(differ, 0) << "pen width " << width;
     }
+}
+
+// Many polylines in one call draw what one call per polyline draws, for thin,
+// dashed and wide pens, under a mapping, within a clip rectangle (where short
+// segments are stamped) and a clip with a hole; runs of fewer than two points
+// draw nothing and the points after them stay in step.
+TEST(DeviceContextFigures, PolyPolylineDrawsWhatEachPolylineDraws)
+{
+    // A seeded walk of short steps in every direction with a few long jumps,
+    // cut into runs of 0 to 6 points.
+    std::vector<Point32> points;
+    std::vector<std::size_t> counts;
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> step(-2, 2), jump(0, 19), length(0, 6);
+    Point32 at{40, 30};
+    for (std::size_t total = 0; total < 600;) {
+        counts.push_back(static_cast<std::size_t>(length(random)));
+        for (std::size_t i = 0; i < counts.back(); ++i, ++total) {
+            const bool far = jump(random) == 0;
+            at.x = std::clamp(at.x + (far ? 9 : 1) * step(random), -3, 83);
+            at.y = std::clamp(at.y + (far ? 7 : 1) * step(random), -3, 67);
+            points.push_back(at);
+        }
+    }
+    struct Case {
+        const char* name;
+        Pen pen;
+        int mapMode;
+        bool hole;
+    } cases[] = {
+        {"hairline", Pen::create(PS_SOLID, 0, rgb(0, 0, 200)), MM_TEXT, false},
+        {"hairline about a hole", Pen::create(PS_SOLID, 0, rgb(0, 0, 200)), MM_TEXT, true},
+        {"dashed", Pen::create(PS_DASH, 0, rgb(0, 120, 0)), MM_TEXT, false},
+        {"wide round", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, rgb(200, 0, 0)),
+         MM_TEXT, false},
+        {"wide round about a hole",
+         Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 2, rgb(200, 0, 0)), MM_TEXT, true},
+        {"wide square", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 4, rgb(0, 0, 0)),
+         MM_TEXT, false},
+        {"mapped", Pen::create(PS_SOLID, 0, rgb(90, 0, 90)), MM_LOMETRIC, false},
+    };
+    for (const Case& c : cases) {
+        QImage together = whiteImage(80, 64), apart = whiteImage(80, 64);
+        const auto setUp = [&](PainterDC& dc) {
+            dc.intersectClipRect(2, 1, 75, 60);
+            if (c.hole)
+                dc.excludeClipRect(25, 25, 35, 35);
+            dc.setMapMode(c.mapMode);
+            if (c.mapMode != MM_TEXT)
+                dc.setViewportOrg(0, 60); // y up from near the bottom
+            dc.selectPen(c.pen);
+        };
+        {
+            PainterDC dc(together);
+            setUp(dc);
+            EXPECT_TRUE(dc.polyPolyline(points.data(), counts.data(), counts.size())) << c.name;
+        }
+        {
+            PainterDC dc(apart);
+            setUp(dc);
+            std::size_t first = 0;
+            for (const std::size_t count : counts) {
+                if (count >= 2)
+                    dc.polyline(points.data() + first, count);
+                first += count;
+            }
+        }
+        int differ = 0, ink = 0;
+        for (int yy = 0; yy < together.height(); ++yy)
+            for (int xx = 0; xx < together.width(); ++xx) {
+                differ += together.pixel(xx, yy) != apart.pixel(xx, yy);
+                ink += apart.pixel(xx, yy) != qRgb(255, 255, 255);
+            }
+        EXPECT_EQ(differ, 0) << c.name;
+        EXPECT_GT(ink, 20) << c.name;
+    }
+    QImage image = whiteImage(8, 8);
+    PainterDC dc(image);
+    EXPECT_FALSE(dc.polyPolyline(nullptr, counts.data(), 1));
+    EXPECT_FALSE(dc.polyPolyline(points.data(), nullptr, 1));
 }
 
 TEST(DeviceContextClip, ClippingLimitsDrawingAndStaysInDeviceSpace)

@@ -13,7 +13,9 @@
 #include "viewer/graph/graph_trace.h"
 #include "platform/records.h"
 
+#include <complex>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +35,71 @@ struct SmithChart {
 
 // The margin around the unit circle that a reset view shows.
 constexpr double kSmithUnitLimit = 1.15;
+
+// Points of a Smith-chart trace in pixels, reduced to what draws the same
+// image with an opaque pen of one colour: a point on the pixel of the one
+// before it adds nothing. For lines, a point in the middle of a straight run
+// that goes on in the same direction adds nothing, and within the box a short
+// segment (at most two pixels either way) drawn once before is not drawn
+// again: the line breaks there and goes on from its end. Dense data thus cost
+// a bounded number of segments per pixel, however many points they have.
+class SmithPolyline {
+public:
+    // Markers: every change of pixel is kept.
+    SmithPolyline() = default;
+    // Lines; box: where repeated segments are left out (empty: nowhere).
+    SmithPolyline(bool merge_straight, const platform::Rect32& box);
+    // Starts again as the constructor does, keeping the memory taken.
+    void reset(bool merge_straight, const platform::Rect32& box);
+    void add(platform::Point32 p, int index);
+    // Adds p, known to end a short segment of the box met before: what
+    // add gives then, without looking it up.
+    void add_repeat(platform::Point32 p, int index) { start_run(p, index); }
+    const std::vector<platform::Point32>& points() const { return points_; }
+    // The data index of each kept point (the last one drawn on its pixel).
+    const std::vector<int>& indexes() const { return indexes_; }
+    // The lengths of the polylines that the points make, in order.
+    const std::vector<std::size_t>& runs() const { return runs_; }
+
+private:
+    void start_run(platform::Point32 p, int index);
+
+    bool merge_straight_ = false;
+    platform::Rect32 box_{};
+    // Per pixel of the box, one bit per neighbour offset of a short segment.
+    std::vector<std::uint16_t> segments_;
+    std::vector<platform::Point32> points_;
+    std::vector<int> indexes_;
+    std::vector<std::size_t> runs_;
+};
+
+// One part of long data reduced on its own thread: its pixel changes, with a
+// stretch of changes along short segments the part met before kept as its
+// last one only (what joins the line again).
+struct SmithLinePart {
+    struct Step {
+        platform::Point32 p;
+        int index;
+        // Ends a short segment met before within the part.
+        bool repeat;
+    };
+    std::vector<Step> steps;
+    std::vector<std::uint16_t> segments;
+};
+
+// The memory the line of long data is worked out in, kept between drawings.
+struct SmithLineWork {
+    SmithPolyline line;
+    std::vector<SmithLinePart> parts;
+};
+
+// The line that SmithPolyline(true, box) makes of values [0, n) mapped
+// through the chart, added in order, worked out in `parts` pieces at once
+// and left in work.line: each piece is reduced on a thread of its own and
+// the pieces are joined in order, so the joining costs what the pixels of
+// the line cost rather than what its points do.
+void smith_line_in_parts(const SmithChart& chart, const std::complex<double>* values, int n,
+                         const platform::Rect32& box, int parts, SmithLineWork& work);
 
 class CSmithTrace : public CGraphTrace {
     KORVALEN_DECLARE_SERIAL(CSmithTrace)
@@ -79,44 +146,14 @@ private:
     // box: the rectangle drawn into, where repeated segments are left out.
     void draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
                      const platform::Rect32& box);
+    // Works the line of the first n points out into line_work_.
+    void trace_line(const CGraphVector* v, int n, const platform::Rect32& box);
     void draw_tag(platform::DeviceContext& dc, const TraceDrawContext& context);
 
     SmithChart own_chart_;
     std::optional<SmithChart> sample_chart_;
-};
-
-// Points of a Smith-chart trace in pixels, reduced to what draws the same
-// image with an opaque pen of one colour: a point on the pixel of the one
-// before it adds nothing. For lines, a point in the middle of a straight run
-// that goes on in the same direction adds nothing, and within the box a short
-// segment (at most two pixels either way) drawn once before is not drawn
-// again: the line breaks there and goes on from its end. Dense data thus cost
-// a bounded number of segments per pixel, however many points they have.
-class SmithPolyline {
-public:
-    // Markers: every change of pixel is kept.
-    SmithPolyline() = default;
-    // Lines; box: where repeated segments are left out (empty: nowhere).
-    SmithPolyline(bool merge_straight, const platform::Rect32& box);
-    void add(platform::Point32 p, int index);
-    const std::vector<platform::Point32>& points() const { return points_; }
-    // The data index of each kept point (the last one drawn on its pixel).
-    const std::vector<int>& indexes() const { return indexes_; }
-    // The lengths of the polylines that the points make, in order.
-    const std::vector<std::size_t>& runs() const { return runs_; }
-
-private:
-    // True when the short segment a-b was met before (and marks it).
-    bool seen_before(platform::Point32 a, platform::Point32 b);
-    void start_run(platform::Point32 p, int index);
-
-    bool merge_straight_ = false;
-    platform::Rect32 box_{};
-    // Per pixel of the box, one bit per neighbour offset of a short segment.
-    std::vector<std::uint16_t> segments_;
-    std::vector<platform::Point32> points_;
-    std::vector<int> indexes_;
-    std::vector<std::size_t> runs_;
+    // Reused by each drawing of long data.
+    std::unique_ptr<SmithLineWork> line_work_;
 };
 
 // The values of the chart grid, with the ones whose resistance or reactance

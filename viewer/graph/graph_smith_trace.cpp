@@ -169,52 +169,80 @@ constexpr int kParallelMapPoints = 1 << 20;
 constexpr int kPointsPerMapThread = 1 << 19;
 constexpr unsigned kMaxMapThreads = 8;
 
-// A point that lands on another pixel than the one before it, with the
-// index of the last point on that pixel before the next change.
-struct PixelStep {
-    platform::Point32 p;
-    int index;
-};
-
-// The pixels of points [from, to), each run of points on one pixel kept
-// once with the index of its last point.
-void append_pixel_steps(const SmithChart& c, const script::cplx* values, int from, int to,
-                        std::vector<PixelStep>& out)
+// Marks the short segment a-b in the cells of the box (one bit per
+// neighbour offset a pixel); true when it was marked before.
+bool mark_segment(std::vector<std::uint16_t>& cells, const platform::Rect32& box, platform::Point32 a,
+                  platform::Point32 b)
 {
-    for (int i = from; i < to; ++i) {
+    if (cells.empty())
+        return false;
+    // Kept at the end that comes first (by row, then column): the other end
+    // lies in one of the twelve cells after it within two pixels.
+    if (b.y < a.y || (b.y == a.y && b.x < a.x))
+        std::swap(a, b);
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    if (dx < -2 || dx > 2 || dy > 2)
+        return false;
+    if (a.x < box.left || a.x >= box.right || a.y < box.top || a.y >= box.bottom)
+        return false;
+    const int offset = dy == 0 ? dx - 1 : 2 + (dy - 1) * 5 + (dx + 2); // 0 .. 11
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << offset);
+    std::uint16_t& cell = cells[static_cast<std::size_t>(a.y - box.top) *
+                                    static_cast<std::size_t>(box.right - box.left) +
+                                static_cast<std::size_t>(a.x - box.left)];
+    const bool seen = (cell & bit) != 0;
+    cell = static_cast<std::uint16_t>(cell | bit);
+    return seen;
+}
+
+// Cleared cells for every pixel of the box, none for an empty box.
+void clear_cells(std::vector<std::uint16_t>& cells, const platform::Rect32& box)
+{
+    if (box.right > box.left && box.bottom > box.top)
+        cells.assign(static_cast<std::size_t>(box.right - box.left) * static_cast<std::size_t>(box.bottom - box.top),
+                     0);
+    else
+        cells.clear();
+}
+
+// Points [from, to) reduced within the part. The first step is left for
+// the joining to look up: its segment starts in the part before.
+void reduce_part(const SmithChart& c, const script::cplx* values, int from, int to, const platform::Rect32& box,
+                 SmithLinePart& part)
+{
+    part.steps.clear();
+    clear_cells(part.segments, box);
+    if (from >= to)
+        return;
+    platform::Point32 last = map_point(c, values[from].real(), values[from].imag());
+    part.steps.push_back({last, from, false});
+    for (int i = from + 1; i < to; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         const platform::Point32 p = map_point(c, values[at].real(), values[at].imag());
-        if (!out.empty() && out.back().p.x == p.x && out.back().p.y == p.y)
-            out.back().index = i;
+        if (p.x == last.x && p.y == last.y) {
+            part.steps.back().index = i;
+            continue;
+        }
+        const bool repeat = mark_segment(part.segments, box, last, p);
+        // Along repeated segments the line only moves its next start on.
+        if (repeat && part.steps.back().repeat)
+            part.steps.back() = {p, i, true};
         else
-            out.push_back({p, i});
+            part.steps.push_back({p, i, repeat});
+        last = p;
     }
 }
 
-// The pixel steps of all n points, mapped in parts at once, part by part.
-// Adding them in order to a SmithPolyline gives what adding every point
-// gives: a point on the pixel of the one before only moves the kept index on.
-std::vector<std::vector<PixelStep>> pixel_steps(const SmithChart& c, const script::cplx* values, int n)
+// Adds every point of the data in order to a line.
+void add_every_point(const SmithChart& c, const CGraphVector& v, int n, SmithPolyline& out)
 {
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxMapThreads);
-    const int parts = std::clamp(n / kPointsPerMapThread, 1, static_cast<int>(cores));
-    std::vector<std::vector<PixelStep>> pieces(static_cast<std::size_t>(parts));
-    const auto map_part = [&](int k) {
-        const int from = static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
-        const int to = static_cast<int>(static_cast<std::int64_t>(n) * (k + 1) / parts);
-        // Room for every point: pages that are never written cost nothing,
-        // and growing would copy the steps again and again.
-        std::vector<PixelStep>& piece = pieces[static_cast<std::size_t>(k)];
-        piece.reserve(static_cast<std::size_t>(to - from));
-        append_pixel_steps(c, values, from, to, piece);
-    };
-    std::vector<std::thread> threads;
-    for (int k = 1; k < parts; ++k)
-        threads.emplace_back(map_part, k);
-    map_part(0);
-    for (std::thread& t : threads)
-        t.join();
-    return pieces;
+    const script::cplx* values = v.complex() && v.complex_data() ? v.complex_data()->data() : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        out.add(values ? map_point(c, values[at].real(), values[at].imag())
+                       : map_point(c, v.GetValueAt(i), v.GetImaginary(i)),
+                i);
+    }
 }
 
 } // namespace
@@ -251,35 +279,18 @@ double CSmithTrace::PixelToValue(int axis, int pixel) const
 // Drawing
 
 SmithPolyline::SmithPolyline(bool merge_straight, const platform::Rect32& box)
-    : merge_straight_(merge_straight), box_(box)
 {
-    if (box_.right > box_.left && box_.bottom > box_.top)
-        segments_.assign(static_cast<std::size_t>(box_.right - box_.left) *
-                             static_cast<std::size_t>(box_.bottom - box_.top),
-                         0);
+    reset(merge_straight, box);
 }
 
-bool SmithPolyline::seen_before(platform::Point32 a, platform::Point32 b)
+void SmithPolyline::reset(bool merge_straight, const platform::Rect32& box)
 {
-    if (segments_.empty())
-        return false;
-    // Kept at the end that comes first (by row, then column): the other end
-    // lies in one of the twelve cells after it within two pixels.
-    if (b.y < a.y || (b.y == a.y && b.x < a.x))
-        std::swap(a, b);
-    const int dx = b.x - a.x, dy = b.y - a.y;
-    if (dx < -2 || dx > 2 || dy > 2)
-        return false;
-    if (a.x < box_.left || a.x >= box_.right || a.y < box_.top || a.y >= box_.bottom)
-        return false;
-    const int offset = dy == 0 ? dx - 1 : 2 + (dy - 1) * 5 + (dx + 2); // 0 .. 11
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << offset);
-    std::uint16_t& cell = segments_[static_cast<std::size_t>(a.y - box_.top) *
-                                        static_cast<std::size_t>(box_.right - box_.left) +
-                                    static_cast<std::size_t>(a.x - box_.left)];
-    const bool seen = (cell & bit) != 0;
-    cell = static_cast<std::uint16_t>(cell | bit);
-    return seen;
+    merge_straight_ = merge_straight;
+    box_ = box;
+    clear_cells(segments_, box_);
+    points_.clear();
+    indexes_.clear();
+    runs_.clear();
 }
 
 void SmithPolyline::start_run(platform::Point32 p, int index)
@@ -306,7 +317,7 @@ void SmithPolyline::add(platform::Point32 p, int index)
         indexes_.back() = index;
         return;
     }
-    if (seen_before(b, p)) {
+    if (mark_segment(segments_, box_, b, p)) {
         start_run(p, index);
         return;
     }
@@ -322,6 +333,35 @@ void SmithPolyline::add(platform::Point32 p, int index)
     points_.push_back(p);
     indexes_.push_back(index);
     ++runs_.back();
+}
+
+void smith_line_in_parts(const SmithChart& chart, const std::complex<double>* values, int n,
+                         const platform::Rect32& box, int parts, SmithLineWork& work)
+{
+    parts = std::clamp(parts, 1, std::max(n, 1));
+    if (work.parts.size() < static_cast<std::size_t>(parts))
+        work.parts.resize(static_cast<std::size_t>(parts));
+    const auto reduce = [&](int k) {
+        const int from = static_cast<int>(static_cast<std::int64_t>(n) * k / parts);
+        const int to = static_cast<int>(static_cast<std::int64_t>(n) * (k + 1) / parts);
+        reduce_part(chart, values, from, to, box, work.parts[static_cast<std::size_t>(k)]);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k)
+        threads.emplace_back(reduce, k);
+    reduce(0);
+    for (std::thread& t : threads)
+        t.join();
+    // A repeat within a part was marked here by its first meeting, which
+    // is joined before it.
+    work.line.reset(true, box);
+    for (int k = 0; k < parts; ++k)
+        for (const SmithLinePart::Step& step : work.parts[static_cast<std::size_t>(k)].steps) {
+            if (step.repeat)
+                work.line.add_repeat(step.p, step.index);
+            else
+                work.line.add(step.p, step.index);
+        }
 }
 
 void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
@@ -348,6 +388,33 @@ void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& cont
         draw_tag(dc, context);
 }
 
+namespace {
+
+// How many parts long data are reduced in at once.
+int line_parts(int n)
+{
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxMapThreads);
+    return std::clamp(n / kPointsPerMapThread, 1, static_cast<int>(cores));
+}
+
+} // namespace
+
+void CSmithTrace::trace_line(const CGraphVector* v, int n, const platform::Rect32& box)
+{
+    if (!line_work_)
+        line_work_ = std::make_unique<SmithLineWork>();
+    const SmithChart c = chart();
+    // Complex data are read in place; other data through the vector.
+    const script::cplx* values = v && v->complex() && v->complex_data() ? v->complex_data()->data() : nullptr;
+    if (values && n >= kParallelMapPoints) {
+        smith_line_in_parts(c, values, n, box, line_parts(n), *line_work_);
+        return;
+    }
+    line_work_->line.reset(true, box);
+    if (v)
+        add_every_point(c, *v, n, line_work_->line);
+}
+
 void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
                               const platform::Rect32& box)
 {
@@ -359,37 +426,17 @@ void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContex
     const bool line = samples || this->style().add_line || style < 5 || style > 9;
     // A dashed line keeps its pattern only when drawn whole.
     const bool dashed = style >= 1 && style <= 4;
-    SmithPolyline path(true, dashed ? platform::Rect32{} : box), markers;
-    const SmithChart c = chart();
-    // Complex data are read in place; other data through the vector.
-    const script::cplx* values = v && v->complex() && v->complex_data() ? v->complex_data()->data() : nullptr;
-    const auto add = [&](platform::Point32 p, int i) {
-        if (line)
-            path.add(p, i);
-        if (marker_style)
-            markers.add(p, i);
-    };
-    if (values && n >= kParallelMapPoints) {
-        for (const std::vector<PixelStep>& part : pixel_steps(c, values, n))
-            for (const PixelStep& step : part)
-                add(step.p, step.index);
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const std::size_t at = static_cast<std::size_t>(i);
-            add(values ? map_point(c, values[at].real(), values[at].imag())
-                       : map_point(c, v->GetValueAt(i), v->GetImaginary(i)),
-                i);
-        }
-    }
     const int pen_width = DevicePenWidth(dc, this->style().width);
     const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, this->style(), pen_width));
-    std::size_t first = 0;
-    for (std::size_t run : path.runs()) {
-        if (line && run >= 2)
-            dc.polyline(path.points().data() + first, run);
-        first += run;
+    if (line) {
+        trace_line(v, n, dashed ? platform::Rect32{} : box);
+        const SmithPolyline& path = line_work_->line;
+        dc.polyPolyline(path.points().data(), path.runs().data(), path.runs().size());
     }
     if (marker_style) {
+        SmithPolyline markers;
+        if (v)
+            add_every_point(chart(), *v, n, markers);
         const std::uint32_t colour = this->style().colour;
         dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, colour));
         const platform::Brush old_brush = dc.selectBrush(platform::Brush::solid(colour));

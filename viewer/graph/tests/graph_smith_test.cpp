@@ -418,6 +418,59 @@ TEST(SmithTraceDraw, LongDataMappedInPartsKeepTheLineOfEveryPoint)
     }
 }
 
+// However many parts long data are reduced in, the joined line is the one
+// that adding every mapped point in order gives: the same points, indexes
+// and runs, across the seams between the parts (a part of one point, a seam
+// inside a run of equal pixels, a seam on a repeated segment).
+TEST(SmithTraceDraw, LinesReducedInAnyNumberOfPartsMatchTheLineOfEveryPoint)
+{
+    const SmithChart chart = SmithChart::around(100, 100, 50);
+    std::vector<cplx> scattered = spiral(400, 0, 1);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> off(-2.5, 2.5);
+    for (cplx& v : scattered)
+        v = cplx(off(random), off(random));
+    const struct {
+        const char* name;
+        std::vector<cplx> values;
+        platform::Rect32 box;
+    } cases[] = {
+        {"smooth", spiral(20000, 1, 5), {0, 0, 200, 200}},
+        {"a pixel off", jitter(20000, 0.02), {0, 0, 200, 200}},
+        {"standing still", std::vector<cplx>(300, cplx(0.3, -0.2)), {0, 0, 200, 200}},
+        {"partly outside the box", spiral(5000, 1.4, 3), {40, 40, 160, 160}},
+        {"scattered, some off the chart", scattered, {0, 0, 200, 200}},
+        {"no box", jitter(5000, 0.02), {}},
+    };
+    CSmithTrace trace;
+    trace.set_own_chart(chart);
+    for (const auto& c : cases) {
+        graph::SmithPolyline every(true, c.box);
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            Point32 p;
+            trace.ValueToPoint(c.values[i].real(), c.values[i].imag(), p.x, p.y);
+            every.add(p, static_cast<int>(i));
+        }
+        const int n = static_cast<int>(c.values.size());
+        graph::SmithLineWork work;
+        // The short data also in parts of one point each (and more parts
+        // asked for than there are points).
+        for (const int parts : {1, 2, 3, 8, 61, n <= 400 ? n : 1, n <= 400 ? n + 5 : 2}) {
+            graph::smith_line_in_parts(chart, c.values.data(), n, c.box, parts, work);
+            EXPECT_EQ(work.line.points(), every.points()) << c.name << ", " << parts << " parts";
+            EXPECT_EQ(work.line.indexes(), every.indexes()) << c.name << ", " << parts << " parts";
+            EXPECT_EQ(work.line.runs(), every.runs()) << c.name << ", " << parts << " parts";
+        }
+    }
+    // No points: no line, whatever was worked out before.
+    graph::SmithLineWork work;
+    const std::vector<cplx> some = spiral(100, 1, 1);
+    graph::smith_line_in_parts(chart, some.data(), 100, {0, 0, 200, 200}, 4, work);
+    graph::smith_line_in_parts(chart, nullptr, 0, {0, 0, 200, 200}, 4, work);
+    EXPECT_TRUE(work.line.points().empty());
+    EXPECT_TRUE(work.line.runs().empty());
+}
+
 // The chart's line against Qt's own stroke of every point (not through the
 // device context, whose short wide segments take a shortcut of their own).
 TEST(SmithTraceDraw, WideLinesDrawWhatTheStrokeOfEveryPointDraws)
