@@ -512,6 +512,10 @@ protected:
     // Smith charts: the trace list and scale maps, which a chart keeps by
     // rules of its own.
     TraceList& trace_list() { return traces_; }
+    // Reads a clipboard stream of traces that all pass accepts; on any fault
+    // nothing is kept and the answer is false.
+    bool ReadClipboardTraces(platform::Archive& ar, const std::function<bool(const CGraphTrace&)>& accepts,
+                             std::vector<CGraphTrace*>& traces);
     void clear_scale_maps();
 
 public:

@@ -234,11 +234,13 @@ std::vector<CGraphTrace*> CGraphPlot::clipboard_traces(std::vector<std::unique_p
 }
 
 // Reads every trace and takes its vectors before anything is pasted, so
-// that a stream that breaks off leaves the plot as it was.
-bool CGraphPlot::read_clipboard_traces(platform::Archive& ar)
+// that a stream that breaks off, or holds a trace the plot does not accept,
+// leaves the plot as it was. The caller owns the traces read.
+bool CGraphPlot::ReadClipboardTraces(platform::Archive& ar, const std::function<bool(const CGraphTrace&)>& accepts,
+                                     std::vector<CGraphTrace*>& traces)
 {
     std::vector<std::unique_ptr<CGraphTrace>> read;
-    std::vector<std::unique_ptr<CGraphVector>> vectors;
+    std::vector<std::unique_ptr<platform::Object>> vectors;
     try {
         std::int32_t count = 0;
         ar >> count;
@@ -247,23 +249,30 @@ bool CGraphPlot::read_clipboard_traces(platform::Archive& ar)
         require_bytes(ar, static_cast<std::uint64_t>(count) * kObjectBytes, "a trace count");
         for (std::int32_t i = 0; i < count; ++i) {
             read.push_back(ar.readOwnedObject<CGraphTrace>());
-            if (!read.back())
+            if (!read.back() || !accepts(*read.back()))
                 return false;
         }
         for (const auto& t : read)
             for (CGraphVector* v : t->vectors())
                 if (v && std::none_of(vectors.begin(), vectors.end(), [v](const auto& o) { return o.get() == v; }))
-                    vectors.push_back(std::unique_ptr<CGraphVector>(static_cast<CGraphVector*>(ar.adopt(v).release())));
+                    vectors.push_back(ar.adopt(v));
     } catch (const platform::ArchiveError&) {
         return false;
     } catch (const platform::FileError&) {
         return false;
     }
-    std::vector<CGraphTrace*> traces;
     for (auto& t : read)
         traces.push_back(t.release());
     for (auto& v : vectors)
         v.release();
+    return true;
+}
+
+bool CGraphPlot::read_clipboard_traces(platform::Archive& ar)
+{
+    std::vector<CGraphTrace*> traces;
+    if (!ReadClipboardTraces(ar, [](const CGraphTrace&) { return true; }, traces))
+        return false;
     const bool pasted = PasteTraces(traces);
     if (document_)
         document_->update_cursor_bar();

@@ -282,33 +282,13 @@ bool CSmithPlot::SerializeTraces(platform::Archive& ar)
                 ar.writeObject(t);
         return true;
     }
-    std::vector<std::unique_ptr<CGraphTrace>> read;
-    std::vector<std::unique_ptr<platform::Object>> vectors;
-    try {
-        std::int32_t count = 0;
-        ar >> count;
-        if (count < 1)
-            return false;
-        for (std::int32_t i = 0; i < count; ++i) {
-            read.push_back(ar.readOwnedObject<CGraphTrace>());
-            // Only Smith-chart traces of one vector belong on a chart.
-            if (!dynamic_cast<CSmithTrace*>(read.back().get()) || read.back()->vectors().size() != 1)
-                return false;
-        }
-        for (const auto& t : read)
-            if (CGraphVector* v = t->vectors().front();
-                v && std::none_of(vectors.begin(), vectors.end(), [v](const auto& o) { return o.get() == v; }))
-                vectors.push_back(ar.adopt(v));
-    } catch (const platform::ArchiveError&) {
-        return false;
-    } catch (const platform::FileError&) {
-        return false;
-    }
+    // Only Smith-chart traces of one vector belong on a chart.
+    const auto on_chart = [](const CGraphTrace& t) {
+        return dynamic_cast<const CSmithTrace*>(&t) && t.vectors().size() == 1;
+    };
     std::vector<CGraphTrace*> traces;
-    for (auto& t : read)
-        traces.push_back(t.release());
-    for (auto& v : vectors)
-        v.release();
+    if (!ReadClipboardTraces(ar, on_chart, traces))
+        return false;
     return PasteTraces(traces);
 }
 

@@ -2,6 +2,7 @@
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_trace_draw.h"
 #include "viewer/graph/tests/archive_bytes.h"
+#include "viewer/graph/tests/golden_image.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
 #include "platform/device_context.h"
@@ -36,20 +37,6 @@ using platform::Point32;
 using cplx = std::complex<double>;
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[32] = "graph_smith_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 using graph_test::Bytes;
 using B = graph_test::ArchiveBytes;
@@ -330,17 +317,6 @@ QImage blank(int w, int h)
     return image;
 }
 
-int pixel_difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int differ = 0;
-    for (int yy = 0; yy < a.height(); ++yy)
-        for (int xx = 0; xx < a.width(); ++xx)
-            differ += a.pixel(xx, yy) != b.pixel(xx, yy);
-    return differ;
-}
-
 TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
 {
     struct Case {
@@ -375,7 +351,7 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
             dc.selectPen(graph::TraceLinePen(dc, no_tags(), c.style, graph::DevicePenWidth(dc, c.style.width)));
             dc.polyline(all.data(), all.size());
         }
-        EXPECT_LE(pixel_difference(reduced, every), 4) << c.name;
+        EXPECT_LE(graph_test::pixel_difference(reduced, every), 4) << c.name;
     }
 }
 
@@ -508,7 +484,7 @@ TEST(SmithTraceDraw, WideLinesDrawWhatTheStrokeOfEveryPointDraws)
             for (qsizetype k = 1; k < all.size(); ++k)
                 p.drawLine(all[k - 1], all[k]);
         }
-        EXPECT_LE(pixel_difference(reduced, every), 4) << c.name;
+        EXPECT_LE(graph_test::pixel_difference(reduced, every), 4) << c.name;
     }
 }
 
@@ -1128,15 +1104,7 @@ TEST(SmithGolden, AChartWithItsLabelsAndOneTrace)
         platform::PainterDC dc(image);
         chart.plot.Draw(dc, 30, 390, 360, 380, true, true);
     }
-    const QString path = QString::fromStdString(std::string(KORVALEN_TEST_DATA) + "/smith_chart.png");
-    const char* refresh = std::getenv("KORVALEN_REFRESH_GOLDEN");
-    if (refresh && std::string(refresh) == "1") {
-        ASSERT_TRUE(image.save(path));
-        return;
-    }
-    QImage stored(path);
-    ASSERT_FALSE(stored.isNull()) << "run with KORVALEN_REFRESH_GOLDEN=1 to write it";
-    EXPECT_LE(pixel_difference(image, stored.convertToFormat(QImage::Format_RGB32)), 12);
+    graph_test::expect_golden(image, "smith_chart", 12);
 }
 
 } // namespace
