@@ -3,11 +3,10 @@
 // 10^5-point trace, frames per second side by side. And the axis title of a scale built
 // from the traces on every call against the title kept until the plot
 // changes.
+#include "bench/offscreen_graph.h"
 #include "platform/device_context.h"
 #include "viewer/graph/graph_plot.h"
-#include "viewer/script/script.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -110,12 +109,7 @@ void title_cached(benchmark::State& state, CrowdedPlot& p)
 
 int main(int argc, char** argv)
 {
-    // Images are drawn offscreen; no display is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    script::StringSink sink;
-    script::ScriptSession session(&sink);
+    bench::OffscreenGraph graph(argc, argv);
     graph::CGraphPlot large_plot, small_plot;
     large_plot.Rename("Plot1");
     small_plot.Rename("Plot2");

@@ -1,12 +1,11 @@
 // Drawing a whole Smith chart (grid, labels and one long trace) into a
 // full-HD image, for 10^5 and 10^7 points side by side, and for comparison
 // the plain polyline through every point of the shorter trace.
+#include "bench/offscreen_graph.h"
 #include "platform/device_context.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_trace_draw.h"
-#include "viewer/script/script.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -93,12 +92,7 @@ void draw_every_point(benchmark::State& state, LongChart& chart)
 
 int main(int argc, char** argv)
 {
-    // Images are drawn offscreen; no display is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    script::StringSink sink;
-    script::ScriptSession session(&sink);
+    bench::OffscreenGraph graph(argc, argv);
     LongChart small(100000, 0.0002, true), large(10000000, 0.0002, false);
     LongChart noisy_small(100000, 0.002, false), noisy_large(10000000, 0.002, false);
     const auto chart = [](const char* name, LongChart& c) {

@@ -1,10 +1,9 @@
 // Drawing a long trace into a full-HD image (frames per second for 10^5 and
 // 10^7 points), and the hit test and value lookup on 10^6 points.
+#include "bench/offscreen_graph.h"
 #include "platform/device_context.h"
 #include "viewer/graph/graph_trace.h"
-#include "viewer/script/script.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -101,12 +100,7 @@ void value_at(benchmark::State& state, LongTrace& t)
 
 int main(int argc, char** argv)
 {
-    // Images are drawn offscreen; no display is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    script::StringSink sink;
-    script::ScriptSession session(&sink);
+    bench::OffscreenGraph graph(argc, argv);
     LongTrace small(100000), large(10000000), lookup(1000000);
     for (int code : {0, 1}) {
         const std::string pen = code == 0 ? "/pen1px" : "/pen2px";
