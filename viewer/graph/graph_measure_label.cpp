@@ -309,15 +309,22 @@ void CPointAnchor::DrawAnchor(platform::DeviceContext& dc, const platform::Rect3
     const std::optional<platform::Point32> q = PointOf(owner->anchor_x, t, t && t->IsLog(0), owner->link_on);
     if (!q || !plot)
         return;
+    const int saved = BeginAnchorDrawing(dc, *plot, {*q});
+    DrawAnchorMark(dc, BorderWidth(), *q);
+    dc.restoreDC(saved);
+}
+
+int CPointAnchor::BeginAnchorDrawing(platform::DeviceContext& dc, const CGraphPlot& plot,
+                                     std::initializer_list<platform::Point32> points) const
+{
     const int saved = dc.saveDC();
     const platform::Rect32 box = owner->GetBoxRect();
     dc.excludeClipRect(box.left, box.top, box.right, box.bottom);
     SelectAnchorPen(dc);
-    const platform::Rect32 pr = plot_rect(*plot);
-    if (!inside(pr, *q))
+    const platform::Rect32 pr = plot_rect(plot);
+    if (std::any_of(points.begin(), points.end(), [&pr](const platform::Point32& q) { return !inside(pr, q); }))
         dc.intersectClipRect(pr.left, pr.top, pr.right, pr.bottom);
-    DrawAnchorMark(dc, BorderWidth(), *q);
-    dc.restoreDC(saved);
+    return saved;
 }
 
 void CPointAnchor::DrawAnchorMark(platform::DeviceContext& dc, int w, platform::Point32 q)
@@ -444,13 +451,7 @@ void CDiffAnchor::DrawAnchor(platform::DeviceContext& dc, const platform::Rect32
     const CGraphPlot* plot = plot_of(t);
     if (!q1 || !q2 || !plot)
         return;
-    const int saved = dc.saveDC();
-    const platform::Rect32 box = owner->GetBoxRect();
-    dc.excludeClipRect(box.left, box.top, box.right, box.bottom);
-    SelectAnchorPen(dc);
-    const platform::Rect32 pr = plot_rect(*plot);
-    if (!inside(pr, *q1) || !inside(pr, *q2))
-        dc.intersectClipRect(pr.left, pr.top, pr.right, pr.bottom);
+    const int saved = BeginAnchorDrawing(dc, *plot, {*q1, *q2});
     DrawDimension(dc, BorderWidth(), *q1, *q2);
     dc.restoreDC(saved);
 }

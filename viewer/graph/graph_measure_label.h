@@ -7,6 +7,7 @@
 
 #include "viewer/graph/graph_text_label.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,11 @@ class CPointAnchor {
     int MarkWidth() const;
     std::uint32_t BorderColour() const;
     void SelectAnchorPen(platform::DeviceContext& dc) const;
+    // Saves the device context, keeps the lines out of the label's box,
+    // selects the anchor pen and clips to the plot when a point lies
+    // outside it; the answer is what restoreDC takes back.
+    int BeginAnchorDrawing(platform::DeviceContext& dc, const CGraphPlot& plot,
+                           std::initializer_list<platform::Point32> points) const;
 };
 
 // Dimension lines between two trace points.
