@@ -64,6 +64,8 @@ struct PreferenceValues {
     int update_on_change = 1;
     int update_use_orig = 1;
     std::uint32_t text_color = 0;
+
+    friend bool operator==(const PreferenceValues&, const PreferenceValues&) = default;
 };
 
 // Where the grid dialog applies its choices, as last chosen.
