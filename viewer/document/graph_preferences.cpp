@@ -308,6 +308,48 @@ void GraphPreferences::ToggleRescaleOnDelete()
     changed_ = true;
 }
 
+void GraphPreferences::ApplyGridChoice(const GridTargets& targets, const GridChoice& choice)
+{
+    if (targets.all_documents) {
+        values_.bkgnd_color = choice.coloured ? choice.background : 0xFFFFFF;
+        values_.paint_bkgnd = choice.coloured ? 1 : 0;
+    }
+    if (targets.future_graphs) {
+        values_.grid_style = choice.grid.grid_style;
+        values_.border_color = choice.grid.border_colour;
+        values_.major_color = choice.grid.major_colour;
+        values_.minor_color = choice.grid.minor_colour;
+        future_background = choice.coloured && !targets.all_documents;
+        future_background_color = choice.background;
+    }
+    grid_targets = targets;
+    changed_ = true;
+}
+
+DigitsChange GraphPreferences::SetSignificantDigits(int calc_digits, int legend_digits)
+{
+    DigitsChange change;
+    auto take = [](int wanted, int& digits) {
+        if (wanted < 1 || wanted > kMostDigits || wanted == digits)
+            return false;
+        digits = wanted;
+        return true;
+    };
+    change.legend = take(legend_digits, values_.legend_digits);
+    change.calc = take(calc_digits, values_.calc_digits);
+    changed_ = true;
+    return change;
+}
+
+std::optional<platform::WindowPlacement> GraphPreferences::StoredWindowPlacement(int n) const
+{
+    const std::string key = "Window" + std::to_string(n);
+    const auto bytes = platform::getProfileBinary(profile_, kPreferencesSection, key);
+    if (!bytes || bytes->size() != platform::WindowPlacement::kSize)
+        return std::nullopt;
+    return platform::WindowPlacement::decode(bytes->data());
+}
+
 graph::TraceStyleTables GraphPreferences::StyleTables() const
 {
     if (values_.num_styles <= 0)

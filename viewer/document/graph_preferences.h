@@ -12,6 +12,7 @@
 #include "platform/records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,21 @@ struct GridTargets {
 
 // What a load found of the two fonts: a font that was not stored (or not of
 // the right size) leaves the document to size its own from the screen.
+// What the grid dialog chose: grid style and colours, and the background.
+// coloured: the background differs from the system window colour.
+struct GridChoice {
+    graph::GridPreferences grid;
+    std::uint32_t background = 0xFFFFFF;
+    bool coloured = false;
+};
+
+// Which digit counts a change touched: the views show legend digits, the
+// cursor bar computed ones.
+struct DigitsChange {
+    bool legend = false;
+    bool calc = false;
+};
+
 struct PreferencesLoad {
     int stat_var_saved = 0;
     bool legend_font_loaded = false;
@@ -127,6 +143,17 @@ public:
     // Frees the five tables (NumStyles becomes 0).
     void FreeStyleTables();
     void ToggleRescaleOnDelete();
+    // The program-wide part of the grid dialog's OK: the stored background
+    // when every document is the target, the grid and background of future
+    // plots when they are, and the targets for next time. The documents and
+    // plots take their part themselves.
+    void ApplyGridChoice(const GridTargets& targets, const GridChoice& choice);
+    // Takes new digit counts (values outside 1..17 are refused and keep the
+    // count) and tells which changed.
+    DigitsChange SetSignificantDigits(int calc_digits, int legend_digits);
+    // The stored placement of the frame of the n-th document window
+    // ("Window%d"); none when missing or not a placement.
+    std::optional<platform::WindowPlacement> StoredWindowPlacement(int n) const;
 
     // The five tables as trace styles, one entry per wave number.
     graph::TraceStyleTables StyleTables() const;

@@ -362,5 +362,79 @@ TEST_F(GraphPreferencesTest, FreedTablesGiveTheBuiltInStyles)
     EXPECT_EQ(prefs.StyleTables().for_wave(1).colour, graph::builtin_style_tables().for_wave(1).colour);
 }
 
+TEST_F(GraphPreferencesTest, GridChoiceReachesTheStoredBackgroundAndFuturePlots)
+{
+    const graph::GridPreferences grid{0x010101, 0x020202, 0x030303, 2};
+    struct Case {
+        const char* what;
+        GridTargets targets;
+        bool coloured;
+        std::uint32_t bkgnd;
+        int paint;
+        bool future_grid;
+        bool future_background;
+    };
+    const Case cases[] = {
+        {"all documents, system colour", {true, false, false, false}, false, 0xFFFFFF, 0, false, false},
+        {"all documents, coloured", {true, false, false, false}, true, 0x00FF00, 1, false, false},
+        {"all and future, coloured", {true, false, false, true}, true, 0x00FF00, 1, true, false},
+        {"this document and future, coloured", {false, true, false, true}, true, 0x123456, 1, true, true},
+        {"future, system colour", {false, false, true, true}, false, 0x123456, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphPreferences prefs = fresh();
+        prefs.SetDefaults(true);
+        prefs.edit().bkgnd_color = 0x123456;
+        prefs.edit().paint_bkgnd = 1;
+        prefs.ApplyGridChoice(c.targets, GridChoice{grid, c.coloured ? 0x00FF00u : 0xFFFFFFu, c.coloured});
+        EXPECT_EQ(prefs.values().bkgnd_color, c.bkgnd);
+        EXPECT_EQ(prefs.values().paint_bkgnd, c.paint);
+        EXPECT_EQ(prefs.values().grid_style, c.future_grid ? 2 : 1);
+        EXPECT_EQ(prefs.NewPlotGrid().minor_colour, c.future_grid ? 0x030303u : 0xC0C0C0u);
+        EXPECT_EQ(prefs.future_background, c.future_background);
+        EXPECT_EQ(prefs.grid_targets.this_document, c.targets.this_document);
+        EXPECT_TRUE(prefs.changed());
+    }
+}
+
+TEST_F(GraphPreferencesTest, SignificantDigitsTellWhatChanged)
+{
+    struct Case {
+        int calc, legend;
+        bool calc_changed, legend_changed;
+        int calc_after, legend_after;
+    };
+    const Case cases[] = {
+        {6, 3, false, false, 6, 3}, {8, 3, true, false, 8, 3}, {6, 5, false, true, 6, 5},
+        {0, 18, false, false, 6, 3}, {-1, 17, false, true, 6, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.calc) + " " + std::to_string(c.legend));
+        GraphPreferences prefs = fresh();
+        const DigitsChange change = prefs.SetSignificantDigits(c.calc, c.legend);
+        EXPECT_EQ(change.calc, c.calc_changed);
+        EXPECT_EQ(change.legend, c.legend_changed);
+        EXPECT_EQ(prefs.values().calc_digits, c.calc_after);
+        EXPECT_EQ(prefs.values().legend_digits, c.legend_after);
+    }
+}
+
+TEST_F(GraphPreferencesTest, WindowPlacementsAreTakenOnlyWhole)
+{
+    platform::WindowPlacement placement;
+    placement.showCmd = 3;
+    placement.normalPosition = {10, 20, 300, 400};
+    std::vector<std::uint8_t> bytes(platform::WindowPlacement::kSize);
+    placement.encode(bytes.data());
+    put_bytes("Window2", bytes);
+    bytes.resize(40);
+    put_bytes("Window3", bytes);
+    GraphPreferences prefs = fresh();
+    EXPECT_EQ(prefs.StoredWindowPlacement(2), placement);
+    EXPECT_FALSE(prefs.StoredWindowPlacement(3));
+    EXPECT_FALSE(prefs.StoredWindowPlacement(1));
+}
+
 } // namespace
 } // namespace graphdoc
