@@ -92,12 +92,4 @@ void HimetricToDevice(const platform::DeviceContext& dc, platform::Point32& poin
     scale_point(point, DevicePixelsPerInchX(dc), kHimetricPerInch, DevicePixelsPerInchY(dc), kHimetricPerInch);
 }
 
-int FindVectorIndexSuffix(std::string_view name)
-{
-    const std::size_t hash = name.rfind('#');
-    if (hash == std::string_view::npos || hash == 0 || hash + 4 < name.size())
-        return -1;
-    return static_cast<int>(hash);
-}
-
 } // namespace graphdoc

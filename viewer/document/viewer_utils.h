@@ -30,9 +30,4 @@ double DevicePixelsPerInchY(const platform::DeviceContext& dc);
 void DeviceToHimetric(const platform::DeviceContext& dc, platform::Point32& point);
 void HimetricToDevice(const platform::DeviceContext& dc, platform::Point32& point);
 
-// The position of the index suffix of a vector name ("v(out)#2"): the last
-// '#' when it is not the first character and lies among the last four;
-// otherwise -1.
-int FindVectorIndexSuffix(std::string_view name);
-
 } // namespace graphdoc

@@ -115,11 +115,18 @@ std::vector<std::string> split_source_lines(const std::string& text)
     return lines;
 }
 
+int FindVectorIndexSuffix(std::string_view name)
+{
+    const std::size_t hash = name.rfind('#');
+    if (hash == std::string_view::npos || hash == 0 || hash + 4 < name.size())
+        return -1;
+    return static_cast<int>(hash);
+}
+
 std::string without_index_suffix(const std::string& name)
 {
-    std::size_t from = name.size() > 4 ? name.size() - 4 : 0;
-    std::size_t hash = name.find('#', from);
-    return hash == std::string::npos ? name : name.substr(0, hash);
+    const int hash = FindVectorIndexSuffix(name);
+    return hash < 0 ? name : name.substr(0, static_cast<std::size_t>(hash));
 }
 
 double unwrap_phase(double raw, double previous)

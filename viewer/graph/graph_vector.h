@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace graph {
@@ -186,8 +187,11 @@ private:
     bool implicit_x_ = false;
 };
 
-// The name without an index suffix ('#' within its last four characters and
-// all after it).
+// The position of the index suffix of a vector name ("v(out)#2"): the last
+// '#' when it is not the first character and lies among the last four;
+// otherwise -1.
+int FindVectorIndexSuffix(std::string_view name);
+// The name without its index suffix (the '#' and all after it).
 std::string without_index_suffix(const std::string& name);
 // The lines of a source text: "\r\n"-separated; a trailing "\r\n" opens no line.
 std::vector<std::string> split_source_lines(const std::string& text);

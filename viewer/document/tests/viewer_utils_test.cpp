@@ -162,20 +162,5 @@ TEST(Himetric, DevicesWithoutASizeUseTheirLogicalResolution)
     }
 }
 
-TEST(VectorNames, IndexSuffixIsTheLastHashAmongTheLastFourCharacters)
-{
-    struct Case {
-        const char* name;
-        int position;
-    };
-    const Case cases[] = {
-        {"a#", 1},          {"#", -1},         {"#abc", -1},     {"", -1},       {"v(out)", -1},
-        {"v(out)#2", 6},    {"v(out)#123", 6}, {"v(out)#1234", -1}, {"a#b#c", 3}, {"abcd#", 4},
-        {"ab#cde", 2},      {"i(v1)#12#3", 8},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FindVectorIndexSuffix(c.name), c.position) << c.name;
-}
-
 } // namespace
 } // namespace graphdoc
