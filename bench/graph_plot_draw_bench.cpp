@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,30 +21,10 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-graph::ImportedColumn column(const std::string& name, std::vector<double> values, double lo, double hi)
-{
-    graph::ImportedColumn c;
-    c.name = name;
-    c.unit_kind = 2;
-    c.real = std::move(values);
-    c.minimum = lo;
-    c.maximum = hi;
-    return c;
-}
-
 // A noisy damped sine of n points over x = 0 .. n - 1, in a plot of its own.
 graph::CGraphTrace* add_long_trace(graph::CGraphPlot& plot, int n, const std::string& name, int wave)
 {
-    std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> noise(-0.1, 0.1);
-    for (int i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / n;
-        xs[static_cast<std::size_t>(i)] = i;
-        ys[static_cast<std::size_t>(i)] = std::sin(t * 60) * std::exp(-t * 2) + noise(random);
-    }
-    graph::ImportedPlot data;
-    data.columns = {column("time", std::move(xs), 0, n - 1), column(name, std::move(ys), -1.1, 1.1)};
+    const graph::ImportedPlot data = bench::noisy_damped_sine(n, name, 2);
     auto* trace = new graph::CGraphTrace(data, wave);
     plot.ShareTraceVectors(trace);
     plot.AppendTrace(trace);

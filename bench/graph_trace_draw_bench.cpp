@@ -9,23 +9,12 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-
-graph::ImportedColumn column(const char* name, std::vector<double> values, double lo, double hi)
-{
-    graph::ImportedColumn c;
-    c.name = name;
-    c.real = std::move(values);
-    c.minimum = lo;
-    c.maximum = hi;
-    return c;
-}
 
 // A noisy damped sine of n points over x = 0 .. n - 1, drawn with its own
 // limits into the whole image.
@@ -35,16 +24,9 @@ struct LongTrace {
 
     explicit LongTrace(int n)
     {
-        std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> noise(-0.1, 0.1);
-        for (int i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / n;
-            xs[static_cast<std::size_t>(i)] = i;
-            ys[static_cast<std::size_t>(i)] = std::sin(t * 60) * std::exp(-t * 2) + noise(random);
-        }
-        x = std::make_unique<graph::CGraphVector>(column("time", std::move(xs), 0, n - 1), 0);
-        y = std::make_unique<graph::CGraphVector>(column("v(out)", std::move(ys), -1.1, 1.1), 1);
+        graph::ImportedPlot data = bench::noisy_damped_sine(n, "v(out)", 0);
+        x = std::make_unique<graph::CGraphVector>(data.columns[0], 0);
+        y = std::make_unique<graph::CGraphVector>(data.columns[1], 1);
         trace = std::make_unique<graph::CGraphTrace>(x.get(), y.get(), 1);
         trace->SetLimits(0, 0, n - 1);
         trace->SetLimits(1, -1.2, 1.2);
