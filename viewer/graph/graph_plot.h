@@ -201,6 +201,10 @@ void ComputeNiceLimits(double& minimum, double& maximum, bool log, bool centre, 
 double RoundToNiceStep(double step, bool coarser);
 // The nice step nearest to value.
 double RoundToNearestNiceStep(double value);
+// The value of w at x of the master's x vector m, interpolated between the
+// samples both hold (imaginary: w's imaginary parts); none when x lies
+// outside those samples or there are none.
+std::optional<double> InterpolateAtMasterX(const CGraphVector& m, const CGraphVector& w, bool imaginary, double x);
 
 // One cursor of the plot.
 struct PlotCursor {

@@ -163,23 +163,32 @@ double CGraphPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) 
     const CGraphVector* w = trace ? trace->GetVector(axis) : nullptr;
     if (!m || !w)
         return DBL_MAX;
-    // Only the samples both vectors hold are read.
     const int n = std::min(m->point_count(), w->point_count());
     if (n <= 0)
         return DBL_MAX;
     // A Smith-chart trace reads its imaginary parts on axis 1.
     const bool imaginary = axis == 1 && dynamic_cast<const CSmithTrace*>(trace);
-    const auto part = [&](int i) { return imaginary ? w->GetImaginary(i) : w->GetValueAt(i); };
+    if (const std::optional<double> inside = InterpolateAtMasterX(*m, *w, imaginary, x))
+        return *inside;
+    // Outside the master's samples: the value at the nearer end.
+    const bool before = x < m->GetValueAt(0) || (n > 1 && m->GetValueAt(0) > m->GetValueAt(n - 1));
+    const int end = before ? 0 : n - 1;
+    return imaginary ? w->GetImaginary(end) : w->GetValueAt(end);
+}
+
+std::optional<double> InterpolateAtMasterX(const CGraphVector& m, const CGraphVector& w, bool imaginary, double x)
+{
+    // Only the samples both vectors hold are read.
+    const int n = std::min(m.point_count(), w.point_count());
+    const auto part = [&](int i) { return imaginary ? w.GetImaginary(i) : w.GetValueAt(i); };
     for (int i = 1; i < n; ++i) {
-        const double a = m->GetValueAt(i - 1), b = m->GetValueAt(i);
+        const double a = m.GetValueAt(i - 1), b = m.GetValueAt(i);
         if (a <= x && x <= b) {
             const double f = b != a ? (x - a) / (b - a) : 0;
             return part(i - 1) + (part(i) - part(i - 1)) * f;
         }
     }
-    // Outside the master's samples: the value at the nearer end.
-    const bool before = x < m->GetValueAt(0) || (n > 1 && m->GetValueAt(0) > m->GetValueAt(n - 1));
-    return part(before ? 0 : n - 1);
+    return std::nullopt;
 }
 
 double CGraphPlot::GetDataMin(int axis, bool log) const

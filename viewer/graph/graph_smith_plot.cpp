@@ -366,20 +366,14 @@ double CSmithPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) 
     const CGraphVector* w = trace ? trace->GetVector(axis) : nullptr;
     if (!d || !w)
         return DBL_MAX;
-    // Only the samples both vectors hold are read.
     const int n = std::min(d->point_count(), w->point_count());
     if (n <= 0)
         return DBL_MAX;
-    const auto part = [&](int i) { return axis == 1 ? w->GetImaginary(i) : w->GetValueAt(i); };
-    for (int i = 1; i < n; ++i) {
-        const double a = d->GetValueAt(i - 1), b = d->GetValueAt(i);
-        if (a <= x && x <= b) {
-            const double g = b != a ? (x - a) / (b - a) : 0;
-            return part(i - 1) + (part(i) - part(i - 1)) * g;
-        }
-    }
+    if (const std::optional<double> inside = InterpolateAtMasterX(*d, *w, axis == 1, x))
+        return *inside;
     // Beyond the master's samples: the value at the nearer end.
-    return part(x < d->GetValueAt(0) ? 0 : n - 1);
+    const int end = x < d->GetValueAt(0) ? 0 : n - 1;
+    return axis == 1 ? w->GetImaginary(end) : w->GetValueAt(end);
 }
 
 // ---------------------------------------------------------------------------
