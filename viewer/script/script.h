@@ -741,6 +741,10 @@ private:
 
 // The context active on this thread, or null.
 ScriptContext* active_script_context() noexcept;
+// Makes a context (or none) active on this thread without a scope, for a
+// host that switches between sessions as its windows are activated; returns
+// the one active before. The host gives that one back itself.
+ScriptContext* make_script_context_active(ScriptContext* context) noexcept;
 
 // A context made and kept active for the life of this object: a program or
 // a test that runs one session from start to end on one thread.

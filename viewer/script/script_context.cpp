@@ -12,9 +12,9 @@ void variables_free_all();
 
 namespace {
 
-// The context the interpreter works on, set only by ActiveScriptContext
-// (which gives the one before back) and by the end of a context that is
-// still active (which leaves none). Each thread has its own: a context runs
+// The context the interpreter works on, set by ActiveScriptContext (which
+// gives the one before back), by a host's make_script_context_active and by
+// the end of a context that is still active (which leaves none). Each thread has its own: a context runs
 // on one thread at a time.
 thread_local ScriptContext* active_context = nullptr;
 
@@ -120,6 +120,13 @@ ActiveScriptContext::~ActiveScriptContext()
 ScriptContext* active_script_context() noexcept
 {
     return active_context;
+}
+
+ScriptContext* make_script_context_active(ScriptContext* context) noexcept
+{
+    ScriptContext* before = active_context;
+    active_context = context;
+    return before;
 }
 
 ScriptContext::State* active_state() noexcept

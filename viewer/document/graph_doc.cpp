@@ -1,0 +1,298 @@
+// The graph document: construction and destruction, the current plot, the
+// background, the shared x axis test and the display toggles.
+#include "viewer/document/graph_doc.h"
+
+#include "viewer/graph/graph_smith.h"
+
+#include <filesystem>
+
+namespace graphdoc {
+
+namespace {
+
+// The legend font's cell height when the preferences hold no stored font.
+constexpr int kDefaultFontCellHeight = -12;
+
+} // namespace
+
+CTrovaDoc::CTrovaDoc(ViewerProgram& program) : program_(program)
+{
+    const PreferenceValues& p = program_.preferences().values();
+    auto_scale_ = p.auto_scale;
+    auto_scale_labels_ = p.auto_scale_lab;
+    legend_font_ = p.legend_font;
+    text_colour_ = p.text_color;
+    document_number_ = program_.RegisterDocument(this);
+}
+
+CTrovaDoc::~CTrovaDoc()
+{
+    // The plots give their interpreter plots back inside the document's own context.
+    std::optional<script::ActiveScriptContext> own;
+    if (bridge_)
+        own.emplace(bridge_->context());
+    delete_contents();
+    own.reset();
+    program_.UnregisterDocument(this);
+    bridge_.reset();
+}
+
+void CTrovaDoc::delete_contents()
+{
+    current_plot_ = nullptr;
+    master_plot_ = nullptr;
+    master_trace_ = nullptr;
+    smith_plot_ = nullptr;
+    for (graph::CBaseLabel* label : labels_)
+        delete label;
+    labels_.clear();
+    for (graph::CGraphPlot* plot : plots_)
+        delete plot;
+    plots_.clear();
+    for (graph::CGraphPlot* plot : pending_plots_)
+        delete plot;
+    pending_plots_.clear();
+}
+
+std::string CTrovaDoc::title() const
+{
+    if (path_.empty())
+        return "Graph" + std::to_string(document_number_);
+    return std::filesystem::path(path_).filename().string();
+}
+
+bool CTrovaDoc::make_bridge()
+{
+    if (bridge_)
+        return true;
+    try {
+        bridge_ = std::make_unique<CScriptBridge>(*this);
+    } catch (const std::exception&) {
+        shell().message_box("Unable to create script engine.", ViewerShell::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CTrovaDoc::OnNewDocument()
+{
+    GraphPreferences& prefs = program_.preferences();
+    if (!prefs.loaded())
+        prefs.Load(kDefaultFontCellHeight);
+    prefs.SetDefaults(false);
+    return make_bridge();
+}
+
+void CTrovaDoc::OnCloseDocument()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    program_.shell().documents_changed();
+}
+
+// --- The current plot -------------------------------------------------------
+
+bool CTrovaDoc::SetCurrentPlot(graph::CGraphPlot* plot)
+{
+    if (plot == current_plot_)
+        return false;
+    current_plot_ = plot;
+    shell().current_plot_changed(*this);
+    if (plot)
+        plot->SetCurrentTrace(plot->GetCurrentTrace());
+    if (bridge_) {
+        if (!plot)
+            bridge_->SetCurrentPlot(nullptr);
+        else if (plot->script_plot())
+            bridge_->SetCurrentPlot(plot->script_plot());
+    }
+    return true;
+}
+
+void CTrovaDoc::AppendPlot(graph::CGraphPlot* plot)
+{
+    plot->set_document(this);
+    plots_.push_back(plot);
+    if (platform::objectCast<graph::CSmithPlot>(plot))
+        smith_plot_ = plot;
+}
+
+bool CTrovaDoc::FindPlotByName(const std::string& name)
+{
+    graph::CGraphPlot* plot = GetPlotByName(name, false);
+    if (!plot)
+        return false;
+    SetCurrentPlot(plot);
+    return true;
+}
+
+bool CTrovaDoc::SelectTraceByName(const std::string& text)
+{
+    std::string trace_name = text;
+    const auto dot = text.find('.');
+    if (dot != std::string::npos) {
+        if (graph::CGraphPlot* plot = GetPlotByName(text.substr(0, dot), false)) {
+            current_plot_ = plot;
+            if (bridge_ && plot->script_plot())
+                bridge_->SetCurrentPlot(plot->script_plot());
+        }
+        trace_name = text.substr(dot + 1);
+    }
+    if (!current_plot_)
+        return false;
+    graph::CGraphPlot* plot = current_plot_;
+    graph::CGraphTrace* trace = plot->FindTraceByName(trace_name);
+    for (auto it = plots_.begin(); !trace && it != plots_.end(); ++it) {
+        if (*it == current_plot_)
+            continue;
+        if ((trace = (*it)->FindTraceByName(trace_name)) != nullptr) {
+            plot = *it;
+            SetCurrentPlot(plot);
+        }
+    }
+    if (!trace)
+        return false;
+    plot->SetCurrentTrace(trace);
+    plot->SelectAllTraces(false);
+    trace->SetSelected(true);
+    return true;
+}
+
+void CTrovaDoc::RefreshViewsAndScaling()
+{
+    if (program_.redraw_locked)
+        return;
+    shell().update_views(*this);
+    if (!embedded_ && !served_from_file_)
+        shell().reload_scaling_dialog(*this);
+}
+
+bool CTrovaDoc::GetBackgroundColor(std::uint32_t& colour) const
+{
+    if (own_background_) {
+        colour = background_colour_;
+        return true;
+    }
+    const PreferenceValues& p = preferences().values();
+    if (p.paint_bkgnd) {
+        colour = p.bkgnd_color;
+        return true;
+    }
+    return false;
+}
+
+bool CTrovaDoc::PlotsShareXAxis(bool names_only) const
+{
+    if (!current_plot_ || !current_plot_->GetCurrentTrace())
+        return true;
+    const graph::CGraphTrace* reference = current_plot_->GetCurrentTrace();
+    const std::string x_name = reference->GetVectorName(0);
+    const std::string x_units = reference->GetUnitsText(0, true);
+    for (const graph::CGraphPlot* plot : plots_) {
+        if (plot == current_plot_ || plot == smith_plot_ || !plot->GetCurrentTrace())
+            continue;
+        const graph::CGraphTrace* other = plot->GetCurrentTrace();
+        if (!script::text_eq_nocase(other->GetVectorName(0), x_name))
+            return false;
+        if (!names_only && other->GetUnitsText(0, true) != x_units)
+            return false;
+    }
+    return true;
+}
+
+// --- Display toggles ---------------------------------------------------------
+
+void CTrovaDoc::OnShowTraceIdTags()
+{
+    if (!show_tags_and_legend_) {
+        show_id_tags_ = !show_id_tags_;
+        SetModifiedFlag();
+    }
+    RefreshViewsAndScaling();
+}
+
+void CTrovaDoc::OnShowIdTagsAndLegend()
+{
+    show_tags_and_legend_ = !show_tags_and_legend_;
+    show_id_tags_ = show_tags_and_legend_;
+    SetModifiedFlag();
+    RefreshViewsAndScaling();
+}
+
+void CTrovaDoc::OnShowPlotNames()
+{
+    show_plot_names_ = !show_plot_names_;
+    SetModifiedFlag();
+    RefreshViewsAndScaling();
+}
+
+void CTrovaDoc::toggle_preference(std::int32_t& value)
+{
+    value = !value;
+    RefreshViewsAndScaling();
+}
+
+void CTrovaDoc::OnShowIdsAtBottom()
+{
+    toggle_preference(program_.preferences().edit().bottom_ids);
+}
+
+void CTrovaDoc::OnHideTraceIdLegend()
+{
+    toggle_preference(program_.preferences().edit().hide_ids);
+}
+
+bool CTrovaDoc::CanToggleIdLegendPlace() const
+{
+    return !IsServed() || (show_id_tags_ && show_tags_and_legend_);
+}
+
+// --- What the plot areas ask -------------------------------------------------
+
+graph::GridPreferences CTrovaDoc::grid_preferences() const
+{
+    return preferences().NewPlotGrid();
+}
+
+bool CTrovaDoc::use_min_mem() const
+{
+    if (!bridge_)
+        return false;
+    script::ActiveScriptContext own(bridge_->context());
+    return script::settings().useminmem;
+}
+
+std::optional<std::string> CTrovaDoc::run_script(const std::string& text)
+{
+    if (!bridge_)
+        return std::nullopt;
+    bridge_->Execute(text);
+    return bridge_->pending_output();
+}
+
+script::ScriptPlot* CTrovaDoc::mirror_graph_plot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace)
+{
+    if (!bridge_ || !trace)
+        return nullptr;
+    const graph::CGraphVector* x = trace->GetVector(0);
+    if (!x)
+        return nullptr;
+    const graph::CGraphVector::Data data = x->GetData();
+    script::ScriptPlot* made = bridge_->MirrorGraphPlot(title(), plot->GetName(), trace->plot_name,
+                                                        x->name(), nullptr, data.real, data.complex,
+                                                        x->GetLength());
+    if (made) {
+        made->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
+        plot->set_script_plot(made);
+    }
+    return made;
+}
+
+void CTrovaDoc::unlink_vector(script::ScriptVector* vector)
+{
+    if (vector && vector->plot)
+        CScriptBridge::UnlinkVector(vector->plot, vector);
+}
+
+} // namespace graphdoc

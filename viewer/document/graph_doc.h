@@ -1,0 +1,206 @@
+// The graph document: one open graph. It owns the plot areas stacked on its
+// page, the labels drawn over them, the undo and redo chains, its display
+// options and margins, and the script bridge through which scripts run
+// against it. It is plain C++ over the graph model; the viewer's windows
+// reach it through their views and it reaches them through the program's
+// ViewerShell.
+//
+// Ownership: the document owns every plot of its plot list and pending plot
+// list, every label of its label list and every undo and redo record.
+#pragma once
+
+#include "platform/device_context.h"
+#include "platform/records.h"
+#include "viewer/document/script_bridge.h"
+#include "viewer/document/viewer_program.h"
+#include "viewer/graph/graph_label.h"
+#include "viewer/graph/graph_plot.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace graphdoc {
+
+class UndoRecord;
+
+// Where a label is anchored for printing: a plot, a band of the page and a
+// position inside the band in 1/10000 of its width and height.
+struct LabelAnchor {
+    graph::CGraphPlot* plot = nullptr;
+    int band = 0; // 0 the page, 1 below the plot, 2 the plot, 3 above the topmost plot
+    int x = 0;
+    int y = 0;
+};
+
+class CTrovaDoc : public graph::GraphDocument {
+public:
+    explicit CTrovaDoc(ViewerProgram& program);
+    ~CTrovaDoc() override;
+    CTrovaDoc(const CTrovaDoc&) = delete;
+    CTrovaDoc& operator=(const CTrovaDoc&) = delete;
+
+    ViewerProgram& program() const { return program_; }
+    const GraphPreferences& preferences() const { return program_.preferences(); }
+    ViewerShell& shell() const { return program_.shell(); }
+    CScriptBridge* bridge() const { return bridge_.get(); }
+    // The document's title: its file name, or "Graph%d" while it has none.
+    std::string title() const;
+    const std::string& path() const { return path_; }
+    void set_path(const std::string& path) { path_ = path; }
+    int document_number() const { return document_number_; }
+
+    // --- Lifecycle
+    // Prepares an untitled document: preferences loaded, script bridge made;
+    // false (after "Unable to create script engine.") when it could not be.
+    bool OnNewDocument();
+    // Reads the file into this (empty) document; false after a message.
+    bool OnOpenDocument(const std::string& path);
+    // Writes the document to the file; false after a message.
+    bool OnSaveDocument(const std::string& path);
+    // The program is told that the document closes.
+    void OnCloseDocument();
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+
+    // --- Plots and the current plot
+    const std::list<graph::CGraphPlot*>& plots() const { return plots_; }
+    const std::list<graph::CGraphPlot*>& pending_plots() const { return pending_plots_; }
+    graph::CGraphPlot* current_plot() const { return current_plot_; }
+    bool SetCurrentPlot(graph::CGraphPlot* plot);
+    bool FindPlotByName(const std::string& name);
+    bool SelectTraceByName(const std::string& text);
+    void RefreshViewsAndScaling();
+    bool GetBackgroundColor(std::uint32_t& colour) const;
+    bool PlotsShareXAxis(bool names_only) const;
+    // Appends a plot area the document is to own to its plot list.
+    void AppendPlot(graph::CGraphPlot* plot);
+
+    // --- Display toggles
+    void OnShowTraceIdTags();
+    void OnShowIdTagsAndLegend();
+    void OnShowPlotNames();
+    void OnShowIdsAtBottom();
+    void OnHideTraceIdLegend();
+    // Whether the last two are enabled now.
+    bool CanToggleIdLegendPlace() const;
+
+    // --- Plot management, lookups and label anchoring (graph_doc_plots.cpp)
+    void MergePlotVectors();
+    // Binds a loaded document to the interpreter; false when the script
+    // engine could not be made.
+    bool AttachScriptEngine();
+    graph::CGraphPlot* FindPlotAtPoint(const platform::Point32& point) const;
+    graph::CGraphPlot* FindPlotByNameBox(const platform::Point32& point) const;
+    graph::CGraphPlot* FindPlotByLegend(const platform::Point32& point) const;
+    graph::CBaseLabel* HitTestLabels(const platform::Point32& point) const;
+    graph::CBaseLabel* GetLastLabel() const;
+    bool HitTestLabelAnchors(const platform::Point32& point, graph::CBaseLabel*& label) const;
+    void SelectAllLabels(bool selected, graph::LabelView* view);
+    graph::CGraphPlot* GetFirstPlot() const;
+    graph::CGraphPlot* GetPlotByName(const std::string& name, bool include_pending) const;
+    LabelAnchor FindPlotAreaAt(const platform::Point32& point) const;
+    platform::Point32 GetLabelFrame(const LabelAnchor& anchor) const;
+    void SetPendingPlotName(const std::string* name);
+    std::string GetUniquePlotName(bool keep);
+    int NextWaveNumber();
+    graph::CGraphTrace* FindTraceByWaveNumber(int wave) const;
+    graph::CGraphTrace* HitTestTraces(const platform::Point32& point, bool also_tags) const;
+    graph::CGraphTrace* HitTestIdLegend(int x, int y);
+    std::vector<graph::CGraphTrace*> CollectAllTraces() const;
+    // The update run number a trace's y name carries ("#" and digits).
+    static int RunNumberOfName(const std::string& y_name);
+
+    // --- Labels
+    const std::list<graph::CBaseLabel*>& labels() const { return labels_; }
+
+    // --- GraphDocument: what the plot areas and labels ask of their document.
+    std::string next_plot_name() override { return GetUniquePlotName(false); }
+    graph::GridPreferences grid_preferences() const override;
+    bool is_current_plot(const graph::CGraphPlot* plot) const override { return plot && plot == current_plot_; }
+    graph::CGraphPlot* master_plot() const override { return master_plot_; }
+    graph::CGraphTrace* master_trace() const override { return master_trace_; }
+    bool is_x_axis_linked() const override { return link_x_axes_ != 0; }
+    graph::CGraphPlot* first_plot() const override { return GetFirstPlot(); }
+    int plot_count() const override { return static_cast<int>(plots_.size()); }
+    void unlink_x_axes() override { link_x_axes_ = 0; }
+    void refresh_views_and_scaling() override { RefreshViewsAndScaling(); }
+    int legend_digits() const override { return preferences().values().legend_digits; }
+    int max_scales() const override { return preferences().values().max_scales; }
+    std::uint32_t background_colour_preference() const override { return preferences().values().bkgnd_color; }
+    bool auto_scale_fonts() const override { return auto_scale_ != 0; }
+    bool shows_plot_names() const override { return show_plot_names_ != 0; }
+    int rescale_mode() const override { return preferences().values().rescale_mode; }
+    std::optional<std::string> run_script(const std::string& text) override;
+    graph::CGraphPlot* smith_plot() const { return smith_plot_; }
+    bool has_smith_plot() const override { return smith_plot_ != nullptr; }
+    bool use_min_mem() const override;
+    void show_error(const std::string& text) override { shell().message_box(text, ViewerShell::Icon::Error); }
+    void show_information(const std::string& text) override
+    {
+        shell().message_box(text, ViewerShell::Icon::Information);
+    }
+    std::string add_trace_filter_prog_id() const override { return shell().add_trace_filter_prog_id(); }
+    std::vector<script::ScriptVector*>* unbalanced_names() override { return &unbalanced_names_; }
+    script::ScriptPlot* mirror_graph_plot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace) override;
+    void unlink_vector(script::ScriptVector* vector) override;
+    int character_height() const override { return legend_line_height_; }
+
+    // --- Stored and shown state (the file, the drawing and the commands read
+    // and write these directly).
+    std::int32_t auto_scale_ = 1;
+    std::int32_t auto_scale_labels_ = 1;
+    std::vector<std::int32_t> wave_number_uses_ = std::vector<std::int32_t>(10, 0);
+    std::uint32_t background_colour_ = 0xFFFFFF;
+    std::uint32_t text_colour_ = 0;
+    std::int32_t own_background_ = 0;
+    platform::LogFont legend_font_{};
+    std::int32_t legend_line_height_ = 0;
+    std::int32_t link_x_axes_ = 1;
+    std::vector<platform::Rect32> legend_rects_;
+    std::vector<graph::CGraphTrace*> legend_traces_;
+    platform::Rect32 id_legend_rect_{};
+    platform::Rect32 page_rect_{};
+    std::string source_name_;
+    std::int32_t show_id_tags_ = 0;
+    std::int32_t show_tags_and_legend_ = 0;
+    std::int32_t show_plot_names_ = 0;
+    std::int32_t served_from_file_ = 0;
+    std::int32_t same_scale_ = 0;
+    // Page margins in tenths of an inch (0 to 255 each).
+    std::int32_t margin_left_ = 0, margin_top_ = 0, margin_right_ = 0, margin_bottom_ = 0;
+    std::int32_t undo_enabled_ = 1;
+    std::int32_t update_run_number_ = 0;
+    // Embedded in another program's document (drawn by its server item).
+    bool embedded_ = false;
+    // Served: embedded, or served from a file.
+    bool IsServed() const { return embedded_ || served_from_file_ != 0; }
+    // 0 idle, 1 file transfer, 2 clipboard transfer (graph::ArchiveMode).
+    std::int32_t archive_mode_ = 0;
+
+protected:
+    ViewerProgram& program_;
+    int document_number_ = 0;
+    std::string path_;
+    bool modified_ = false;
+    std::unique_ptr<CScriptBridge> bridge_;
+    std::list<graph::CGraphPlot*> plots_;
+    graph::CGraphPlot* current_plot_ = nullptr;
+    std::list<graph::CGraphPlot*> pending_plots_;
+    std::list<graph::CBaseLabel*> labels_;
+    graph::CGraphPlot* master_plot_ = nullptr;
+    graph::CGraphTrace* master_trace_ = nullptr;
+    graph::CGraphPlot* smith_plot_ = nullptr;
+    std::vector<script::ScriptVector*> unbalanced_names_;
+
+private:
+    bool make_bridge();
+    void delete_contents();
+    void toggle_preference(std::int32_t& value);
+    bool closing_ = false;
+};
+
+} // namespace graphdoc

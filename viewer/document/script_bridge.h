@@ -1,0 +1,123 @@
+// A graph document's interpreter world. Every document owns one
+// interpreter context (its plots ending in the constants plot, current plot,
+// degrees flag, variables, aliases and user functions) and makes it the
+// interpreter's active context while its scripts run or its view is active.
+// The bridge mirrors the document's plot areas and traces into interpreter
+// plots and vectors and runs script text for the document line by line.
+#pragma once
+
+#include "viewer/script/script.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graph {
+class CGraphPlot;
+class CGraphTrace;
+} // namespace graph
+
+namespace graphdoc {
+
+class CTrovaDoc;
+
+// What the interpreter writes while a document's script runs: kept as the
+// pending output (read back by measurement labels and cursor searches) and
+// passed to the Output window when the program has one.
+class BridgeOutput : public script::ScriptSink {
+public:
+    explicit BridgeOutput(CTrovaDoc& document) : document_(document) {}
+    void output(std::string_view text) override;
+    void error(std::string_view text) override;
+    void console(std::string_view text) override;
+    std::string pending;
+
+private:
+    CTrovaDoc& document_;
+};
+
+class CScriptBridge {
+public:
+    explicit CScriptBridge(CTrovaDoc& document);
+    ~CScriptBridge();
+    CScriptBridge(const CScriptBridge&) = delete;
+    CScriptBridge& operator=(const CScriptBridge&) = delete;
+
+    script::ScriptContext& context() { return context_; }
+    CTrovaDoc& document() const { return document_; }
+
+    // --- The context: which one the interpreter works on.
+    // load: the document's context becomes the active one (its view became
+    // active), the one active before remembered when save_previous is set;
+    // without load nothing is to be copied (the context is the document's own).
+    void Activate(bool load, bool save_previous = false);
+    // Whether the document's context is the interpreter's active one.
+    bool HasLoadedContext() const;
+    // Makes the document's context active, remembering the one before (a
+    // second Enter keeps the first remembered context); Leave gives it back.
+    void Enter();
+    void Leave();
+    // Forgets a remembered context that is going away.
+    void ForgetSavedContext(const script::ScriptContext* context);
+
+    // --- Mirroring plot areas and traces.
+    // Makes the interpreter plot that stands for a plot area without one,
+    // with its scale from the given x data (a copy of scale when given), and
+    // makes it current; returns it.
+    script::ScriptPlot* MirrorGraphPlot(const std::string& title, const std::string& plot_name,
+                                        const std::string& analysis, const std::string& scale_name,
+                                        const script::ScriptVector* scale, const double* real_data,
+                                        const script::cplx* complex_data, int length);
+    // Links a trace's x and y graph vectors to vectors of the current
+    // interpreter plot, making them when missing.
+    void AttachTrace(graph::CGraphTrace* trace, bool scale_allowed);
+    // Takes the vector out of the plot's vector list (keeping it) and marks it orphan.
+    static void UnlinkVector(script::ScriptPlot* plot, script::ScriptVector* vector);
+    // Puts an unlinked vector back into the plot's vector list.
+    static void RelinkVector(script::ScriptPlot* plot, script::ScriptVector* vector);
+    // Takes an interpreter plot out of the plot list (keeping it) and puts it back.
+    void RemovePlot(script::ScriptPlot* plot);
+    void ReinsertPlot(script::ScriptPlot* plot);
+    // The interpreter's current plot: the given one, or (null) the
+    // successor of the current plot, else the constants plot.
+    void SetCurrentPlot(script::ScriptPlot* plot);
+    // The interpreter's current plot follows the document's current plot area.
+    void SyncCurrentPlot();
+
+    // --- Running script text.
+    // Runs text line by line (CR LF lines; the queued script after it):
+    // 0 or the interpreter's last result, 1 when an error stopped it. With
+    // refresh given, *refresh says whether the graph needs repainting.
+    int Execute(std::string text, bool* refresh = nullptr);
+    // Runs lines one by one, each lower-cased outside quotes by itself.
+    int ExecuteLines(const std::vector<std::string>& lines);
+    // What the last run wrote (the interpreter's output since its start).
+    std::string& pending_output() { return output_.pending; }
+    int run_depth() const { return run_depth_; }
+
+    // Re-spaces an assignment line so that every operator stands between
+    // single spaces (numbers with signed exponents stay whole).
+    static std::string RespaceOperators(const std::string& line);
+    // Whether the line, just run, asks for a repaint of the document.
+    bool NeedsRefresh(const std::string& line) const;
+
+private:
+    int run_line(const std::string& line);
+    bool stop_after_line();
+
+    CTrovaDoc& document_;
+    BridgeOutput output_;
+    script::ScriptContext context_;
+    script::ScriptContext* saved_ = nullptr;
+    bool entered_ = false;
+    int run_depth_ = 0;
+    bool mirrored_ = false;
+};
+
+// Interpolates the vector's real data from its scale onto the new scale
+// (degree 1); false, the vector unchanged, when that fails.
+bool ResampleVector(script::ScriptVector* vector, const script::ScriptVector* scale,
+                    const script::ScriptVector* new_scale);
+
+} // namespace graphdoc

@@ -1,0 +1,220 @@
+// Script runs of a graph document: lines lower-cased outside quotes and
+// re-spaced around their operators, run one by one in the document's
+// context, stopped by an error, and judged for whether the graph needs a
+// repaint.
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
+
+#include "common/text_utils.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace graphdoc {
+
+namespace {
+
+// Category of commands whose repaint depends on the cursor they move.
+constexpr int kCursorCommandCategory = 2;
+
+// Takes the first CR LF (or lone CR) line off the text.
+std::string take_line(std::string& text)
+{
+    const std::size_t cr = text.find('\r');
+    std::string line = text.substr(0, cr);
+    if (cr == std::string::npos)
+        text.clear();
+    else
+        text.erase(0, std::min(text.size(), cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1)));
+    return line;
+}
+
+bool is_operator(char c)
+{
+    return std::strchr("%&*+-/=^|", c) != nullptr;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Restores the working folder and rescale mode and lowers the run depth when
+// a run ends, however it ends.
+class RunScope {
+public:
+    RunScope(CTrovaDoc& document, int& depth) : document_(document), depth_(depth)
+    {
+        ++depth_;
+        rescale_mode_ = document.program().preferences().values().rescale_mode;
+        std::error_code error;
+        folder_ = std::filesystem::current_path(error);
+        const std::string& program_folder = document.program().program_folder();
+        if (!program_folder.empty())
+            std::filesystem::current_path(program_folder, error);
+    }
+    ~RunScope()
+    {
+        document_.program().preferences().edit().rescale_mode = rescale_mode_;
+        std::error_code error;
+        if (!folder_.empty())
+            std::filesystem::current_path(folder_, error);
+        --depth_;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    CTrovaDoc& document_;
+    int& depth_;
+    int rescale_mode_ = 2;
+    std::filesystem::path folder_;
+};
+
+} // namespace
+
+std::string CScriptBridge::RespaceOperators(const std::string& line)
+{
+    if (line.empty() || line[0] == '*' || line[0] == ';' || line.find("printtext") != std::string::npos)
+        return line;
+    std::string out;
+    out.reserve(line.size() + 16);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == 'e' && i > 0 && is_digit(line[i - 1]) && i + 2 < line.size() &&
+            (line[i + 1] == '+' || line[i + 1] == '-') && is_digit(line[i + 2])) {
+            out += c;
+            out += line[++i];
+            continue;
+        }
+        const bool comparison = c == '!' || c == '<' || c == '>';
+        if (!comparison && !is_operator(c)) {
+            out += c;
+            continue;
+        }
+        if (!out.empty() && out.back() != ' ')
+            out += ' ';
+        out += c;
+        if (comparison && i + 1 < line.size() && line[i + 1] == '=')
+            out += line[++i];
+        if (i + 1 < line.size() && line[i + 1] != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+bool CScriptBridge::NeedsRefresh(const std::string& line) const
+{
+    const std::size_t end = line.find_first_of("(\t =\n");
+    std::string word = line.substr(0, end);
+    if (line.find('=') != std::string::npos)
+        word = "let";
+    int category;
+    {
+        script::ActiveScriptContext own(const_cast<script::ScriptContext&>(context_));
+        category = script::command_category(word);
+    }
+    if (category == 0)
+        return false;
+    if (category != kCursorCommandCategory)
+        return true;
+    if (word == "homecursors")
+        return document_.is_cursor_shown(0) || document_.is_cursor_shown(1);
+    int cursor = -1;
+    if (end != std::string::npos) {
+        std::size_t p = end;
+        while (p < line.size() && (line[p] == '(' || line[p] == ' ' || line[p] == '\t'))
+            ++p;
+        if (p < line.size() && (is_digit(line[p]) || line[p] == '-'))
+            cursor = std::atoi(line.c_str() + p);
+    }
+    return document_.is_cursor_shown(cursor);
+}
+
+int CScriptBridge::run_line(const std::string& line)
+{
+    const std::string spaced = line.find('=') != std::string::npos ? RespaceOperators(line) : line;
+    return script::cp_evloop(spaced);
+}
+
+// After each line: an error reported by a command stops the run (true).
+bool CScriptBridge::stop_after_line()
+{
+    if (script::script_error_flag() || script::abort_flag()) {
+        script::abort_flag_set(false);
+        return true;
+    }
+    return false;
+}
+
+int CScriptBridge::Execute(std::string text, bool* refresh)
+{
+    RunScope scope(document_, run_depth_);
+    script::ActiveScriptContext own(context_);
+    int result = 0;
+    if (text.find("alias current") == std::string::npos)
+        output_.pending.clear();
+    LowerCaseOutsideQuotes(text);
+    if (refresh)
+        *refresh = false;
+    try {
+        document_.shell().pump_messages();
+        while (!text.empty()) {
+            const std::string line = take_line(text);
+            if (line.empty())
+                continue;
+            result = run_line(line);
+            if (refresh && !*refresh && NeedsRefresh(line))
+                *refresh = true;
+            if (stop_after_line()) {
+                document_.shell().beep(ViewerShell::Icon::Error);
+                result = 1;
+                script::script_error_flag_set(0);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        document_.shell().message_box(run_depth_ == 1 ? "Script Failure" : "Script Failure during recursion",
+                                      ViewerShell::Icon::Error);
+        result = 1;
+    }
+    if (run_depth_ == 1)
+        script::control_reset();
+    SyncCurrentPlot();
+    return result;
+}
+
+int CScriptBridge::ExecuteLines(const std::vector<std::string>& lines)
+{
+    script::ActiveScriptContext own(context_);
+    ++run_depth_;
+    int result = 0;
+    output_.pending.clear();
+    try {
+        for (std::string line : lines) {
+            if (line.empty())
+                continue;
+            LowerCaseOutsideQuotes(line);
+            result = run_line(line);
+            if (stop_after_line()) {
+                document_.shell().append_output(output_.pending);
+                output_.pending.clear();
+                document_.shell().beep(ViewerShell::Icon::Error);
+                script::script_error_flag_set(0);
+                result = 1;
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        document_.shell().message_box("Script Failure", ViewerShell::Icon::Error);
+        result = 1;
+    }
+    if (run_depth_ == 1)
+        script::control_reset();
+    SyncCurrentPlot();
+    --run_depth_;
+    return result;
+}
+
+} // namespace graphdoc

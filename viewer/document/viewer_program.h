@@ -1,0 +1,121 @@
+// What the viewer program shares among its graph documents: the
+// preferences, the open documents and the active one, the pending plot
+// name, the document numbering and the shell through which documents reach
+// the windows. The program (the viewer's application, a headless runner, a
+// test) makes one and every document it opens refers to it.
+#pragma once
+
+#include "viewer/document/graph_preferences.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace script {
+class GraphHooks;
+}
+
+namespace graphdoc {
+
+class CTrovaDoc;
+
+// The windows a document talks to: message boxes, the main frame's controls,
+// the views and the Output window. Each call does nothing by default, so that
+// documents live headless; the viewer program's windows bind them.
+class ViewerShell {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+    virtual ~ViewerShell() = default;
+    virtual void message_box(const std::string& /*text*/, Icon /*icon*/) {}
+    virtual void beep(Icon /*icon*/) {}
+    // The document's current plot changed: cursor bar, Scaling dialog, plot combo.
+    virtual void current_plot_changed(CTrovaDoc& /*document*/) {}
+    // Repaints every view of the document.
+    virtual void update_views(CTrovaDoc& /*document*/) {}
+    // The Scaling dialog reloads from the document's current plot.
+    virtual void reload_scaling_dialog(CTrovaDoc& /*document*/) {}
+    // A document opened or closed: the plot and update-mode combos refill.
+    virtual void documents_changed() {}
+    // Appends text to the Output window.
+    virtual void append_output(const std::string& /*text*/) {}
+    // Lets the windows handle the messages waiting while a script runs.
+    virtual void pump_messages() {}
+    // Whether the program runs with its windows (not for embedding or automation).
+    virtual bool has_user_interface() const { return false; }
+    // The ProgID of the Add Waveform dialog's current filter and the text of
+    // its source field.
+    virtual std::string add_trace_filter_prog_id() const { return {}; }
+    virtual std::string add_trace_source_text() const { return {}; }
+};
+
+// A shell that keeps what it was told, for tests and headless runs that
+// report their messages afterwards.
+class RecordingViewerShell : public ViewerShell {
+public:
+    void message_box(const std::string& text, Icon) override { messages.push_back(text); }
+    void beep(Icon) override { ++beeps; }
+    void current_plot_changed(CTrovaDoc&) override { ++plot_changes; }
+    void update_views(CTrovaDoc&) override { ++view_updates; }
+    void append_output(const std::string& text) override { output += text; }
+    std::string add_trace_filter_prog_id() const override { return filter_prog_id; }
+    std::string add_trace_source_text() const override { return source_text; }
+
+    std::vector<std::string> messages;
+    int beeps = 0;
+    int plot_changes = 0;
+    int view_updates = 0;
+    std::string output;
+    std::string filter_prog_id;
+    std::string source_text;
+};
+
+class ViewerProgram {
+public:
+    // program_folder: the install root's viewer folder (unit rules, scripts).
+    explicit ViewerProgram(ViewerShell* shell = nullptr, std::string program_folder = {});
+    ~ViewerProgram();
+    ViewerProgram(const ViewerProgram&) = delete;
+    ViewerProgram& operator=(const ViewerProgram&) = delete;
+
+    ViewerShell& shell() const { return *shell_; }
+    GraphPreferences& preferences() { return preferences_; }
+    const GraphPreferences& preferences() const { return preferences_; }
+    const std::string& program_folder() const { return program_folder_; }
+    // The interpreter's calls into the documents, shared by every document's context.
+    script::GraphHooks* graph_hooks() const { return graph_hooks_.get(); }
+
+    // Open documents, in the order they were made.
+    const std::vector<CTrovaDoc*>& documents() const { return documents_; }
+    bool IsDocumentOpen(const CTrovaDoc* document) const;
+    CTrovaDoc* active_document() const { return active_; }
+    void set_active_document(CTrovaDoc* document) { active_ = document; }
+    // The document a call from the interpreter names, or the active one when
+    // it names none or one that is no longer open.
+    CTrovaDoc* DocumentOrActive(CTrovaDoc* document) const;
+    // The open document with that title (ignoring case), or null.
+    CTrovaDoc* FindDocumentByTitle(const std::string& title) const;
+
+    // The name the next plot made by a script or an import takes (empty: none).
+    std::string pending_plot_name;
+    // While set, documents do not repaint their views.
+    bool redraw_locked = false;
+
+    // Registration of documents (their constructors and destructors): the
+    // number a new document takes; numbering starts again at 1 when the last
+    // document goes.
+    int RegisterDocument(CTrovaDoc* document);
+    void UnregisterDocument(CTrovaDoc* document);
+
+private:
+    ViewerShell default_shell_;
+    ViewerShell* shell_;
+    std::string program_folder_;
+    GraphPreferences preferences_;
+    std::unique_ptr<script::GraphHooks> graph_hooks_;
+    std::vector<CTrovaDoc*> documents_;
+    CTrovaDoc* active_ = nullptr;
+    int next_document_number_ = 1;
+};
+
+} // namespace graphdoc
