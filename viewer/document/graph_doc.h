@@ -36,6 +36,10 @@ struct LabelAnchor {
     int y = 0;
 };
 
+// The colour of an instrument capture's channel by its y data name: "CH1"
+// to "CH4", a name holding "math", else black.
+std::uint32_t InstrumentChannelColour(const std::string& y_data_name);
+
 class CTrovaDoc : public graph::GraphDocument {
 public:
     explicit CTrovaDoc(ViewerProgram& program);
@@ -116,6 +120,39 @@ public:
 
     // --- Labels
     const std::list<graph::CBaseLabel*>& labels() const { return labels_; }
+
+    // --- Adding traces (graph_doc_add.cpp)
+    // Adds a trace the document is to own to the plot (from_removed: it comes
+    // back from the plot's removed list); false when the plot already shows
+    // it (the caller keeps the trace) or after "Not enough memory to add trace.".
+    bool AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool from_removed);
+    bool AddUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    // A new plot area for the trace, in no list yet, made current; its
+    // interpreter plot is the given one (with x its scale) or, with none
+    // given, one mirrored from the trace, returned through the arguments.
+    graph::CGraphPlot* CreatePlot(graph::CGraphTrace* trace, script::ScriptPlot*& script_plot,
+                                  script::ScriptVector*& x_vector);
+    // Whether a trace of the plot is the trace or shows its y data.
+    static bool PlotHasTraceLinkedTo(const graph::CGraphPlot& plot, const graph::CGraphTrace& trace);
+    // A new trace takes its wave number (a free one unless it repeats the
+    // trace that carries its number) and, from an instrument, its channel colour.
+    void give_wave_number(graph::CGraphTrace& trace);
+    void colour_instrument_channel(graph::CGraphTrace& trace);
+    bool add_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool notify) override
+    {
+        return AddTrace(plot, trace, notify);
+    }
+    void add_updated_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace) override
+    {
+        AddUpdatedTrace(plot, trace);
+    }
+
+    // --- Undo and redo (graph_doc_undo.cpp)
+    // Records the addition of a trace (kind 3, or 5 when it came back from
+    // the removed list; kind 4 for an updated trace) when undo is on.
+    void RecordTraceAddition(graph::CGraphTrace* trace, int kind);
+    // Whether edits make undo records now (undo enabled, memory saving off).
+    bool UndoRecordingOn() const;
 
     // --- GraphDocument: what the plot areas and labels ask of their document.
     std::string next_plot_name() override { return GetUniquePlotName(false); }
