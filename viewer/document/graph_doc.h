@@ -11,6 +11,7 @@
 
 #include "platform/device_context.h"
 #include "platform/records.h"
+#include "viewer/document/graph_doc_file.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/graph/graph_label.h"
@@ -154,6 +155,43 @@ public:
     // Whether edits make undo records now (undo enabled, memory saving off).
     bool UndoRecordingOn() const;
 
+    // --- The document file and saving (graph_doc_file.cpp)
+    // Writes or reads the document record with the archive mode archive_mode_
+    // (reading fills an empty document).
+    void Serialize(platform::Archive& ar);
+    // The version a write uses: 6 when the document has a digital viewer or
+    // digital-viewer settings to keep, else 4.
+    int FileVersionToWrite() const;
+    // The folder a Save As dialog starts in: that of the Add Waveform
+    // dialog's source file; empty when there is none.
+    std::string SaveDialogFolder() const;
+    // The Save command: saves under the document's path, or under
+    // chosen_path when it has none yet (empty: the dialog was cancelled).
+    // A save that worked ends the undo history.
+    bool OnFileSave(const std::string& chosen_path = {});
+    // Appends a label the document is to own to its label list.
+    void AppendLabel(graph::CBaseLabel* label);
+    // Discards the undo chain and the redo record.
+    void DiscardUndoHistory();
+
+private:
+    void store_record(platform::Archive& ar, int version);
+    void load_record(platform::Archive& ar, int version);
+    void store_digital_head(platform::Archive& ar);
+    void load_digital_head(platform::Archive& ar);
+    void store_digital_tail(platform::Archive& ar, int version);
+    void load_digital_tail(platform::Archive& ar, int version);
+    void load_plot_list(platform::Archive& ar);
+    void load_label_list(platform::Archive& ar);
+    void store_embedded_items(platform::Archive& ar) const;
+    void load_embedded_items(platform::Archive& ar);
+    int infer_file_version(platform::Archive& ar);
+    void finish_loading(int version);
+    void reset_stored_state();
+    bool read_file(const std::string& path);
+    void write_file(const std::string& path);
+
+public:
     // --- GraphDocument: what the plot areas and labels ask of their document.
     std::string next_plot_name() override { return GetUniquePlotName(false); }
     graph::GridPreferences grid_preferences() const override;
@@ -217,6 +255,32 @@ public:
     bool IsServed() const { return embedded_ || served_from_file_ != 0; }
     // 0 idle, 1 file transfer, 2 clipboard transfer (graph::ArchiveMode).
     std::int32_t archive_mode_ = 0;
+
+    // --- What the file stores beside the plots and labels (graph_doc_file.cpp)
+    // The digital viewer's settings and state; the viewer itself reads and
+    // sets them. The document owns the time and clock vectors (copies of the
+    // clock trace's vectors), the node-name lists and the buses.
+    std::int32_t digital_clock_transition_ = 0; // 0 rising edges, 1 falling
+    std::string digital_clock_node_;
+    std::string digital_comments_;
+    std::int32_t digital_table_width_ = 0, digital_table_height_ = 0;
+    graph::CGraphTrace* digital_clock_trace_ = nullptr;
+    std::unique_ptr<graph::CGraphVector> digital_time_vector_;
+    std::unique_ptr<graph::CGraphVector> digital_clock_vector_;
+    std::vector<std::string> digital_bus_names_;
+    std::vector<std::unique_ptr<CStringArray>> digital_node_names_;
+    std::vector<std::uint8_t> digital_encodings_;
+    std::vector<std::string> digital_display_formats_;
+    std::vector<std::uint8_t> digital_inversions_;
+    CMapStringToNMap digital_mnemonic_maps_;
+    std::vector<std::unique_ptr<platform::Object>> digital_buses_;
+    std::vector<std::uint8_t> digital_logic_types_;
+    std::vector<double> digital_low_levels_;
+    std::vector<double> digital_high_levels_;
+    // Whether the digital viewer's frame is open.
+    bool digital_viewer_open_ = false;
+    // OLE items embedded in the graph.
+    std::vector<std::unique_ptr<platform::Object>> embedded_items_;
 
 protected:
     ViewerProgram& program_;
