@@ -243,7 +243,14 @@ void CTrovaDoc::store_record(platform::Archive& ar, int version)
     write_font(ar, legend_font_);
     if (version >= kDigitalVersion) {
         store_digital_head(ar);
-        ar.writeObject(shown_trace(digital_clock_trace_));
+        // A trace stored in full before its plot would hold its plot inside
+        // itself, which no reader can own: the clock trace is written only
+        // when its plot is stored already (the viewer finds the clock again
+        // by its name otherwise).
+        graph::CGraphTrace* clock = shown_trace(digital_clock_trace_);
+        const platform::Object* clock_plot = clock ? clock->plot() : nullptr;
+        const bool plot_stored = clock_plot && (clock_plot == shown(current_plot_) || clock_plot == shown(master_plot_));
+        ar.writeObject(plot_stored ? clock : nullptr);
         ar.writeObject(digital_time_vector_.get());
         ar.writeObject(digital_clock_vector_.get());
     }
@@ -426,8 +433,13 @@ void CTrovaDoc::AppendLabel(graph::CBaseLabel* label)
 
 // ---- Open and save
 
+// The document's interpreter context is the active one while the file is
+// read: the vectors read take their units from its rules.
 bool CTrovaDoc::OnOpenDocument(const std::string& path)
 {
+    if (!make_bridge())
+        return false;
+    script::ActiveScriptContext own(bridge_->context());
     reset_stored_state();
     try {
         if (!read_file(path))

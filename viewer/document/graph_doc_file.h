@@ -70,7 +70,18 @@ public:
     const Value* find(const Key& key) const;
     // The entries in stored order.
     std::vector<const Entry*> ordered() const;
-    friend bool operator==(const BucketMap&, const BucketMap&) = default;
+    // The same keys with equal values, whatever the order.
+    friend bool operator==(const BucketMap& a, const BucketMap& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (const Entry& e : a.entries_) {
+            const Value* other = b.find(e.first);
+            if (!other || !(*other == e.second))
+                return false;
+        }
+        return true;
+    }
 
 private:
     std::vector<Entry> entries_; // in insertion order
