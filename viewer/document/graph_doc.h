@@ -190,6 +190,7 @@ private:
     void reset_stored_state();
     bool read_file(const std::string& path);
     void write_file(const std::string& path);
+    std::uint64_t ExpectedFileBytes() const;
 
 public:
     // --- GraphDocument: what the plot areas and labels ask of their document.

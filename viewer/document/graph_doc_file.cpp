@@ -512,8 +512,9 @@ void CTrovaDoc::write_file(const std::string& path)
         throw platform::fileErrorFromStg(r, os_error, path);
     {
         std::unique_ptr<platform::ByteStream> stream;
-        const platform::StgResult s = file->createStream(
-            kContentsStream, platform::STGM_CREATE | platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE, stream);
+        const platform::StgResult s =
+            file->createStream(kContentsStream, platform::STGM_CREATE | platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE,
+                               stream, ExpectedFileBytes());
         if (platform::stg::failed(s))
             throw platform::fileErrorFromStg(s, 0, path);
         platform::Archive ar(*stream, platform::Archive::Store | platform::Archive::NoFlushOnDelete, kFileBufferBytes);
@@ -525,6 +526,24 @@ void CTrovaDoc::write_file(const std::string& path)
     if (platform::stg::failed(c))
         throw platform::fileErrorFromStg(c, file->lastOsError(), path);
     file->close();
+}
+
+// The values of the vectors dominate a file: room for them (and a margin
+// for the rest) is made before the stream is written.
+std::uint64_t CTrovaDoc::ExpectedFileBytes() const
+{
+    constexpr std::uint64_t kPerObject = 512;
+    std::uint64_t bytes = 4096;
+    const auto vector_bytes = [](const graph::CGraphVector* v) -> std::uint64_t {
+        return v ? std::uint64_t(v->GetLength()) * (v->IsComplex() ? 16 : 8) + kPerObject : 0;
+    };
+    for (const graph::CGraphPlot* plot : plots_) {
+        for (const graph::CGraphVector* v : plot->vector_list())
+            bytes += vector_bytes(v);
+        bytes += kPerObject * (plot->traces().size() + plot->removed().size() + 1);
+    }
+    bytes += vector_bytes(digital_time_vector_.get()) + vector_bytes(digital_clock_vector_.get());
+    return bytes + kPerObject * labels_.size();
 }
 
 // ---- The Save command
