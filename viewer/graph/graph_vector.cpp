@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <new>
 #include <string>
@@ -628,11 +629,7 @@ void CGraphVector::store(platform::Archive& ar) const
     const std::int32_t n = point_count();
     ar << n;
     ar.writeBool(complex_);
-    for (std::int32_t i = 0; i < n; ++i) {
-        ar << GetValueAt(i);
-        if (complex_)
-            ar << GetImaginary(i);
-    }
+    store_values(ar, n);
     ar << name_ << data_name_ << minimum_ << maximum_;
     ar.writeBool(log_spaced_);
     ar.writeBool(non_positive_);
@@ -666,6 +663,33 @@ void CGraphVector::load(platform::Archive& ar)
         non_monotonic_ = runs_both_ways(*this);
 }
 
+// The values as little-endian doubles, real and imaginary parts in turn: on
+// a little-endian machine the buffers' bytes themselves (a complex value is
+// its two parts in that order).
+void CGraphVector::store_values(platform::Archive& ar, std::int32_t n) const
+{
+    const std::size_t count = static_cast<std::size_t>(n) * (complex_ ? 2 : 1);
+    if (count == 0)
+        return;
+    const double* values = complex_ ? reinterpret_cast<const double*>(complex_data_->data()) : real_data_->data();
+    if constexpr (std::endian::native == std::endian::little) {
+        ar.write(values, count * sizeof(double));
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            ar << values[i];
+    }
+}
+
+void CGraphVector::read_doubles(platform::Archive& ar, double* values, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        ar.readExact(values, count * sizeof(double));
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            ar >> values[i];
+    }
+}
+
 void CGraphVector::load_values(platform::Archive& ar)
 {
     std::int32_t length = 0;
@@ -678,16 +702,11 @@ void CGraphVector::load_values(platform::Archive& ar)
     complex_data_.reset();
     if (complex_) {
         auto data = new_buffer<script::ComplexData>(length);
-        for (script::cplx& c : *data) {
-            double re = 0, im = 0;
-            ar >> re >> im;
-            c = {re, im};
-        }
+        read_doubles(ar, reinterpret_cast<double*>(data->data()), data->size() * 2);
         complex_data_ = std::move(data);
     } else {
         auto data = new_buffer<script::RealData>(length);
-        for (double& v : *data)
-            ar >> v;
+        read_doubles(ar, data->data(), data->size());
         real_data_ = std::move(data);
     }
     length_ = length;

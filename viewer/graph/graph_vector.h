@@ -163,6 +163,8 @@ private:
     void store(platform::Archive& ar) const;
     void load(platform::Archive& ar);
     void load_values(platform::Archive& ar);
+    void store_values(platform::Archive& ar, std::int32_t n) const;
+    static void read_doubles(platform::Archive& ar, double* values, std::size_t count);
     void load_source_text(platform::Archive& ar);
 
     std::string name_;
