@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang in a build folder of its own and
 # runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
-# reader, the drawing file's reader, then the batch listing's reader.
+# reader, the drawing file's reader, the batch listing's reader, then the
+# graph document file's reader.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
-#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing and listing
+#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing and grf
 #                 (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 # Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
@@ -26,7 +27,12 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
-cmake --build "$BUILD" --target archive_fuzz rawfile_fuzz drawing_fuzz listing_fuzz
+# Only the targets that run are built.
+TARGETS=
+for t in archive rawfile drawing listing grf; do
+  if wants "$t"; then TARGETS="$TARGETS ${t}_fuzz"; fi
+done
+cmake --build "$BUILD" --target $TARGETS
 
 if wants archive; then
 WORK="$BUILD/fuzz/archive"
@@ -139,4 +145,28 @@ cp "$ROOT"/launcher/tests/data/listing_findings/* "$LISTING/corpus/"
 tar xJf "$ROOT/launcher/fuzz/corpus.tar.xz" -C "$LISTING/corpus"
 (cd "$LISTING/findings" && "$BUILD/bin/listing_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LISTING/corpus")
+fi
+
+# The graph document file's reader: seeded with saved documents of versions
+# 4 and 6 and hand-made files of the older versions.
+if wants grf; then
+GRF="$BUILD/fuzz/grf"
+mkdir -p "$GRF/corpus" "$GRF/findings"
+cp "$ROOT"/viewer/document/fuzz/seeds/* "$GRF/corpus/"
+tar xJf "$ROOT/viewer/document/fuzz/corpus.tar.xz" -C "$GRF/corpus"
+cat > "$GRF/grf.dict" <<'DICT'
+header="\x0DTrova5Graph.4"
+header6="\x0DTrova5Graph.6"
+bare_header="\x0BTrova5Graph"
+new_class="\xFF\xFF"
+long_count="\xFF\xFF\xFF\xFF"
+document="\x01\x00"
+DICT
+for name in CGraphPlot CSmithPlot CGraphTrace CSmithTrace CGraphVector CUnits CTextLabel CRichTextLabel \
+  CPointLabel CRichPointLabel CDiffLabel CRichDiffLabel CStringArray; do
+  printf 'class_%s="\\xFF\\xFF\\x00\\x00\\x%02X\\x00%s"\n' "$name" "${#name}" "$name" >> "$GRF/grf.dict"
+done
+(cd "$GRF/findings" && "$BUILD/bin/grf_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$GRF/grf.dict" "$GRF/corpus")
 fi
