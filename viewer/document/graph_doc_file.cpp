@@ -14,7 +14,7 @@
 #include "viewer/graph/graph_smith.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 
 namespace graphdoc {
 
@@ -104,15 +104,23 @@ void write_objects(platform::Archive& ar, const Container& items)
 
 } // namespace
 
-int HeaderFileVersion(const std::string& header)
+std::optional<int> HeaderFileVersion(const std::string& header)
 {
     const std::size_t dot = header.find('.', 1);
     if (dot == std::string::npos)
-        return 0;
+        return std::nullopt;
+    // The digits after the point (a sign allowed), as far as they go; a
+    // number beyond any version stands as one past the newest.
+    std::size_t at = dot + 1;
+    const bool negative = at < header.size() && header[at] == '-';
+    if (at < header.size() && (header[at] == '-' || header[at] == '+'))
+        ++at;
+    if (at >= header.size() || !std::isdigit(static_cast<unsigned char>(header[at])))
+        return std::nullopt;
     int version = 0;
-    if (std::sscanf(header.c_str() + dot, ".%d", &version) != 1)
-        return 0;
-    return version;
+    for (; at < header.size() && std::isdigit(static_cast<unsigned char>(header[at])); ++at)
+        version = std::min(version * 10 + (header[at] - '0'), kNewestFileVersion + 1);
+    return negative ? -version : version;
 }
 
 // ---- Stored objects of the digital viewer
@@ -174,9 +182,8 @@ void CTrovaDoc::Serialize(platform::Archive& ar)
     const std::string header = ar.readString();
     if (header.compare(0, 11, kGraphFileSignature) != 0)
         throw NotAGraphDocument();
-    int version = HeaderFileVersion(header);
-    if (version == 0)
-        version = infer_file_version(ar);
+    const std::optional<int> named = HeaderFileVersion(header);
+    const int version = named ? *named : infer_file_version(ar);
     if (version < kOldestFileVersion || version > kNewestFileVersion)
         damaged("file version " + std::to_string(version) + " is not known");
     {

@@ -8,6 +8,7 @@
 #include "viewer/graph/graph_archive.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,8 @@ public:
 };
 
 // The version a header names: the number after its '.' ("Trova5Graph.4"),
-// or 0 when it names none.
-int HeaderFileVersion(const std::string& header);
+// or none when no digits follow a '.'.
+std::optional<int> HeaderFileVersion(const std::string& header);
 
 // The data do not begin with a graph document's header.
 class NotAGraphDocument : public platform::ArchiveError {

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -701,6 +703,31 @@ TEST_F(GraphFileTest, DamagedFilesGiveOneMessageAndLeaveAnEmptyDocument)
             check(bad, "byte " + std::to_string(at) + " ^ " + std::to_string(flip));
         }
     EXPECT_GE(failures, static_cast<int>(full.size()));
+}
+
+TEST(GraphFileHeader, VersionAfterThePoint)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"Trova5Graph.4", 4},        {"Trova5Graph.6", 6},    {"Trova5Graph.12x", 7},
+        {"Trova5Graph.99999999999", 7}, {"Trova5Graph.-2", -2}, {"Trova5Graph.0", 0},
+        {"Trova5Graph", std::nullopt}, {"Trova5Graph.", std::nullopt}, {"Trova5Graph.x1", std::nullopt},
+        {".4", std::nullopt},
+    };
+    for (const auto& [header, version] : cases)
+        EXPECT_EQ(graphdoc::HeaderFileVersion(header), version) << header;
+}
+
+// A face name that fills its 32 characters is cut to 31 when read.
+TEST_F(GraphFileTest, LegendFontFaceWithoutItsEndIsCut)
+{
+    Bytes bytes = document_fixture({4});
+    const std::string face = "Tahoma";
+    const auto at = std::search(bytes.begin(), bytes.end(), face.begin(), face.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at, at + 32, static_cast<std::uint8_t>('W'));
+    auto doc = open_bytes(bytes);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->legend_font_.face(), std::string(31, 'W'));
 }
 
 // ---- The Save command
