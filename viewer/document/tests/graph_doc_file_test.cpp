@@ -340,6 +340,32 @@ TEST_F(GraphFileTest, CurrentPlotIsStoredFirstAndReferredToInTheList)
     EXPECT_EQ(reopened->current_plot(), reopened->plots().back());
 }
 
+// A master plot kept outside the plot list (a removed plot kept for undo)
+// is not written: it would come back owned by nobody and the file would
+// not open again.
+TEST_F(GraphFileTest, ReferencesOutsideThePlotListAreWrittenAsNone)
+{
+    auto doc = new_document();
+    build_sample(*doc);
+    auto removed = std::make_unique<graph::CGraphPlot>(doc.get());
+    graph::CGraphTrace* kept = nullptr;
+    {
+        script::ActiveScriptContext own(doc->bridge()->context());
+        kept = add_trace(*removed, "v(kept)", 5, {1, 2});
+    }
+    doc->master_plot_ = removed.get();
+    doc->master_trace_ = kept;
+    const std::string path = temp.file("outside.grf");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    auto reopened = open(path);
+    ASSERT_TRUE(reopened) << (shell.messages.empty() ? "" : shell.messages.front());
+    EXPECT_EQ(reopened->master_plot_, nullptr);
+    EXPECT_EQ(reopened->master_trace_, nullptr);
+    EXPECT_EQ(reopened->plots().size(), 2u);
+    doc->master_plot_ = nullptr;
+    doc->master_trace_ = nullptr;
+}
+
 TEST_F(GraphFileTest, DigitalViewerSettingsMakeAVersionSixFile)
 {
     auto doc = new_document();
