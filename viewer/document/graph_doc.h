@@ -154,6 +154,92 @@ public:
     // Whether edits make undo records now (undo enabled, memory saving off).
     bool UndoRecordingOn() const;
 
+    // --- Script commands: traces, plots and labels that interpreter commands
+    // make (graph_doc_script.cpp, graph_doc_labels_script.cpp)
+    // The vector-to-trace entry: makes sure the vector y is shown by a trace
+    // of the plot (built from its data, or re-attached to the trace that
+    // shows its name); returns the vector that now holds the data, or null.
+    // plot and link come back changed when a plot or a trace was made.
+    script::ScriptVector* TraceForVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                         const std::string& x_name, const std::string& y_name,
+                                         script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                         script::ScriptVector* y, bool no_source, bool force_new);
+    script::ScriptVector* AddTraceFromVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& y_name,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* y);
+    script::ScriptVector* ReattachTraceToVector(graph::CGraphPlot* plot, script::GraphLink& link,
+                                                const std::string& x_name, const std::string& y_name,
+                                                script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                script::ScriptVector* y, bool override_pending);
+    // Reading the vector afresh from the Add Waveform dialog's data source.
+    script::ScriptVector* AddTraceFromSource(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& y_name,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* y);
+    // The plot command: y against x in the plot (moved from the pending list
+    // to the shown ones); trace is the trace that shows y, or the new one.
+    void PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                           script::ScriptVector* y);
+    // Gives the trace new names and data from the two vectors; false when
+    // nothing changed.
+    bool UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_name, const std::string& y_name,
+                         script::ScriptVector* x, script::ScriptVector* y);
+    // A plot area for the interpreter plot at the head of the pending list,
+    // with a trace for each permanent vector other than the scale (unless
+    // with_traces is false).
+    graph::CGraphPlot* MakePlotForScriptPlot(const std::string& name, script::ScriptPlot* script_plot,
+                                             bool with_traces = true);
+    void RenamePlotFromScript(graph::CGraphPlot* plot, const std::string& name);
+    void OnScriptVectorReplaced(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    void OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrace* trace, script::ScriptVector* vector);
+    void OnScriptVectorScaled(script::ScriptVector* vector);
+    // The plot becomes current when the document holds it (shown or pending).
+    bool SelectPlotForScript(graph::CGraphPlot* plot);
+    bool HoldsPlot(const graph::CGraphPlot* plot) const;
+    // Takes a trace out of its plot and deletes it (destroy commands).
+    void RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    // Removes a plot area from the document's lists and deletes it.
+    void RemovePlotForScript(graph::CGraphPlot* plot);
+    // Labels made and styled by makelabel, movelabel and setlabel.
+    bool MakeLabelFromScript(const std::string& keyword, const std::string& text);
+    bool MoveLabelFromScript(int x, int y);
+    int SetLabelPropertyFromScript(const std::string& property, const std::string& value);
+    bool AddTextLabelFromScript(const std::string& text);
+    // A measurement or cursor label of the current trace (command ids
+    // 35030 to 35042); text, when given, is appended as a line of its own.
+    bool MakeMeasurementLabel(int id, const std::string* text);
+    // The printed result of one measurement ("value units"), empty on failure.
+    std::string ComputeMeasurement(int code, double& value);
+    // Steps of the above.
+    bool show_pending_plot(graph::CGraphPlot* plot);
+    bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                              const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                              script::ScriptVector* y, bool newly_shown);
+    bool plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                            const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+    graph::CGraphTrace* add_new_trace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
+                                      script::ScriptVector* x, script::ScriptVector* y);
+    void add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);
+    void graph_autoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too);
+    bool make_cursor_label(int id, const std::string* text);
+    struct CursorRange {
+        double x0 = 0, x1 = 0, low = 0, high = 0;
+        bool whole_data = true;
+    };
+    CursorRange cursor_range(const graph::CGraphTrace& trace) const;
+    static double extreme_x(const graph::CGraphTrace& trace, const CursorRange& range, bool largest);
+    static std::string fill_value_text(const char* format, const std::string& first, const std::string& second);
+    static void append_script_text(std::string& label_text, const std::string* text);
+    std::string position_text(double value, const std::string& units) const;
+    bool plot_has_x_data() const;
+    bool make_second_trace_label(int id, const std::string& trace_name);
+    bool make_value_label(int id, graph::CGraphTrace& trace, const std::string* text);
+    bool place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
+                             double second, const CursorRange& range);
+    bool add_script_label(graph::CBaseLabel* label);
+
     // --- GraphDocument: what the plot areas and labels ask of their document.
     std::string next_plot_name() override { return GetUniquePlotName(false); }
     graph::GridPreferences grid_preferences() const override;

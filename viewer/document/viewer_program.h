@@ -5,6 +5,7 @@
 // test) makes one and every document it opens refers to it.
 #pragma once
 
+#include "platform/records.h"
 #include "viewer/document/graph_preferences.h"
 
 #include <cstdint>
@@ -47,6 +48,19 @@ public:
     // its source field.
     virtual std::string add_trace_filter_prog_id() const { return {}; }
     virtual std::string add_trace_source_text() const { return {}; }
+
+    // --- Script callbacks: prompts, the cursor bar's accumulator, documents
+    // A message box with OK and Cancel under the title; false for Cancel.
+    virtual bool ask_ok_cancel(const std::string& /*text*/, const std::string& /*title*/) { return true; }
+    // The text of the cursor bar's accumulator field, and writing it.
+    virtual std::string accumulator_text() const { return {}; }
+    virtual void set_accumulator_text(const std::string& /*text*/) {}
+    // Brings the document's first view forward in the main window.
+    virtual void activate_document(CTrovaDoc& /*document*/) {}
+    // The client size of the document's first view, in pixels.
+    virtual platform::Point32 view_client_size(const CTrovaDoc& /*document*/) const { return {1000, 1000}; }
+    // Whether the application is closing (a quit waits among its messages).
+    virtual bool quit_requested() const { return false; }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -68,6 +82,24 @@ public:
     std::string output;
     std::string filter_prog_id;
     std::string source_text;
+
+    // --- Script callbacks
+    bool ask_ok_cancel(const std::string& text, const std::string& title) override
+    {
+        messages.push_back(title + ": " + text);
+        return ok_answer;
+    }
+    std::string accumulator_text() const override { return accumulator; }
+    void set_accumulator_text(const std::string& text) override { accumulator = text; }
+    void activate_document(CTrovaDoc&) override { ++activations; }
+    void pump_messages() override { ++pumps; }
+    bool quit_requested() const override { return quit && pumps >= quit_after_pumps; }
+    bool quit = false;
+    int quit_after_pumps = 0;
+    int pumps = 0;
+    bool ok_answer = true;
+    std::string accumulator;
+    int activations = 0;
 };
 
 class ViewerProgram {
@@ -100,6 +132,12 @@ public:
     std::string pending_plot_name;
     // While set, documents do not repaint their views.
     bool redraw_locked = false;
+
+    // --- Script callbacks: flags the interpreter sets for trace creation
+    // The vector-update flag (print, assertvalid and the plot command set it
+    // while they evaluate) and the force-trace flag of print.
+    int script_update_flag = 0;
+    int script_force_trace = 0;
 
     // Registration of documents (their constructors and destructors): the
     // number a new document takes; numbering starts again at 1 when the last
