@@ -408,11 +408,18 @@ void CTrovaDoc::add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPl
 
 void CTrovaDoc::RenamePlotFromScript(graph::CGraphPlot* plot, const std::string& name)
 {
-    if (!plot || script::abort_flag() || script::text_eq_nocase(name, plot->GetName()))
+    if (!plot || !bridge_)
         return;
-    // Renaming the plot area renames its interpreter plot, the source texts
-    // and the aliases that name it.
+    script::ActiveScriptContext own(bridge_->context());
+    if (script::abort_flag() || script::text_eq_nocase(name, plot->GetName()))
+        return;
+    // Renaming the plot area renames its interpreter plot and the source
+    // texts that name it; the aliases follow here, both names lower-cased.
+    const std::string old_name = plot->GetName();
     plot->Rename(name);
+    std::string new_name = name;
+    script::text_lower(new_name);
+    script::alias_rename_plot(old_name, new_name);
     SetModifiedFlag();
     shell().update_views(*this);
 }
