@@ -38,6 +38,18 @@ public:
         program.set_active_document(&doc(i));
         return doc(i).bridge()->Execute(text);
     }
+    // Gives the text's lines to the interpreter in the document's context,
+    // without a bridge run around them.
+    void evaluate(const std::string& text, std::size_t i = 0)
+    {
+        script::ActiveScriptContext own(doc(i).bridge()->context());
+        std::string rest = text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find("\r\n");
+            script::cp_evloop(rest.substr(0, end));
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 2);
+        }
+    }
     // The traces' y names of every plot (shown ones, then pending ones).
     static std::vector<std::string> trace_names(const std::list<graph::CGraphPlot*>& plots)
     {
