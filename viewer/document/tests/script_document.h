@@ -17,7 +17,7 @@ namespace graphdoc::testing {
 class ScriptTestDoc : public CTrovaDoc {
 public:
     using CTrovaDoc::CTrovaDoc;
-    bool is_cursor_shown(int n) const override { return hidden_cursors.empty() || !hidden_cursors.count(n); }
+    bool is_cursor_shown(int n) const override { return !hidden_cursors.count(n); }
     std::set<int> hidden_cursors;
 };
 
