@@ -157,6 +157,33 @@ TEST(DocumentHooks, PlotsAndVectorsGoThroughTheDocument)
     });
 }
 
+TEST(DocumentHooks, CursorsOfTheCurrentPlot)
+{
+    run_cases({
+        {"setcursor 1 3", [](ShownTraces& f) { EXPECT_EQ(f.plot().GetCursorX(1, false), 3.0); }},
+        {"setcursor 0 1\r\nsetcursor 1 2\r\nhomecursors view",
+         [](ShownTraces& f) {
+             EXPECT_EQ(f.plot().GetCursorX(0, false), f.plot().GetXMin());
+             EXPECT_EQ(f.plot().GetCursorX(1, false), f.plot().GetXMax());
+         }},
+    });
+    ShownTraces f;
+    script::ActiveScriptContext own(f.doc().bridge()->context());
+    EXPECT_EQ(f.s.program.graph_hooks()->cursor_count(), static_cast<int>(f.plot().cursors().size()));
+    EXPECT_GE(f.s.program.graph_hooks()->cursor_count(), 2);
+}
+
+TEST(DocumentHooks, SetplotMakesTheShownPlotCurrent)
+{
+    ShownTraces f;
+    f.s.run("newplot second\r\nlet w = t * 3\r\nplot w");
+    ASSERT_EQ(f.doc().plots().size(), 2u);
+    ASSERT_EQ(f.doc().current_plot(), f.doc().plots().back());
+    f.s.run("setplot plot1");
+    EXPECT_EQ(f.doc().current_plot(), f.doc().plots().front());
+    EXPECT_EQ(f.output().find("Error: Requested plot not found"), std::string::npos);
+}
+
 TEST(DocumentHooks, WindowsAndOtherDocuments)
 {
     run_cases({
@@ -165,6 +192,8 @@ TEST(DocumentHooks, WindowsAndOtherDocuments)
          [](ShownTraces& f) {
              EXPECT_NE(f.output().find("Error: Graph document 'nosuch' was not found."), std::string::npos);
          }},
+        {"copytodoc p graph2",
+         [](ShownTraces& f) { EXPECT_NE(f.output().find("Error: Unable to copy vector."), std::string::npos); }},
         {"loadaccumulator 5k", [](ShownTraces& f) { EXPECT_EQ(f.s.shell.accumulator.substr(0, 2), "5."); }},
         {"beep excl", [](ShownTraces& f) { EXPECT_EQ(f.s.shell.beeps, 1); }},
         {"linkmaster",
@@ -173,6 +202,17 @@ TEST(DocumentHooks, WindowsAndOtherDocuments)
                        std::string::npos);
          }},
     });
+}
+
+TEST(DocumentHooks, PrintShowsTheCalculationDigits)
+{
+    ShownTraces f;
+    f.s.program.preferences().edit().calc_digits = 9;
+    f.s.run("print 1 / 3");
+    EXPECT_NE(f.output().find("= 333.333333m"), std::string::npos) << f.output();
+    f.s.program.preferences().edit().calc_digits = 4;
+    f.s.run("print 1 / 3");
+    EXPECT_NE(f.output().find("= 333.3m"), std::string::npos) << f.output();
 }
 
 TEST(DocumentHooks, TheAccumulatorIsReadAsAnEngineeringNumber)
