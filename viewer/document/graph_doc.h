@@ -213,6 +213,9 @@ public:
     // The printed result of one measurement ("value units"), empty on failure.
     std::string ComputeMeasurement(int code, double& value);
     // Steps of the above.
+    bool add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+                          const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                          script::ScriptVector* y);
     bool show_pending_plot(graph::CGraphPlot* plot);
     bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                               const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
@@ -237,7 +240,7 @@ public:
     bool make_second_trace_label(int id, const std::string& trace_name);
     bool make_value_label(int id, graph::CGraphTrace& trace, const std::string* text);
     bool place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
-                             double second, const CursorRange& range);
+                             double second, const CursorRange& range, graph::CGraphTrace* second_trace);
     bool add_script_label(graph::CBaseLabel* label);
 
     // --- GraphDocument: what the plot areas and labels ask of their document.

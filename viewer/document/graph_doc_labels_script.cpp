@@ -223,7 +223,7 @@ bool CTrovaDoc::make_value_label(int id, graph::CGraphTrace& trace, const std::s
     if (!range.whole_data)
         label_text += "\r\nbetween " + position_text(range.low, {}) + " and " + position_text(range.high, x_units);
     append_script_text(label_text, text);
-    return place_measure_label(id, trace, label_text, anchor, second, range);
+    return place_measure_label(id, trace, label_text, anchor, second, range, nullptr);
 }
 
 CTrovaDoc::CursorRange CTrovaDoc::cursor_range(const graph::CGraphTrace& trace) const
@@ -288,13 +288,14 @@ void CTrovaDoc::append_script_text(std::string& label_text, const std::string* t
 }
 
 bool CTrovaDoc::place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text,
-                                    double anchor, double second, const CursorRange& range)
+                                    double anchor, double second, const CursorRange& range,
+                                    graph::CGraphTrace* second_trace)
 {
     graph::CBaseLabel* label = nullptr;
     try {
         if (second != DBL_MAX || id == graph::kLabelCursorDx || id == graph::kLabelCursorDy) {
-            label = new graph::CDiffLabel(this, 0, 0, label_text, default_label_font(), &trace, anchor, &trace,
-                                          second, id, range.low, range.high);
+            label = new graph::CDiffLabel(this, 0, 0, label_text, default_label_font(), &trace, anchor,
+                                          second_trace ? second_trace : &trace, second, id, range.low, range.high);
         } else {
             label = new graph::CPointLabel(this, 0, 0, label_text, default_label_font(), &trace, anchor, id,
                                            range.low, range.high);
@@ -336,7 +337,7 @@ bool CTrovaDoc::make_cursor_label(int id, const std::string* text)
         return false;
     }
     append_script_text(label_text, text);
-    return place_measure_label(id, trace, label_text, anchor, second, range);
+    return place_measure_label(id, *t0, label_text, anchor, second, range, t1);
 }
 
 // --- movelabel and setlabel -------------------------------------------------------

@@ -93,8 +93,7 @@ script::ScriptVector* CTrovaDoc::TraceForVector(graph::CGraphPlot*& plot, script
 {
     if (!y || script::text_eq_nocase(y_name, "null"))
         return nullptr;
-    const bool from_source_first =
-        add_trace_filter_prog_id() == "Trova.DspComFilter" || program_.script_force_trace != 0;
+    const bool from_source_first = add_trace_filter_prog_id() == "Trova.DspComFilter";
     script::ScriptVector* result = nullptr;
     if (from_source_first && !no_source && !force_new)
         result = AddTraceFromSource(plot, link, x_name, y_name, script_plot, x, y);
@@ -144,15 +143,23 @@ script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, sc
             graph_autoscale(*current_plot_, false, false);
         return y;
     }
+    return add_vector_trace(plot, link, x_name, name, script_plot, x, y) ? y : nullptr;
+}
+
+// A new trace of y against x in the plot (a new pending plot area when
+// there is none or a plot name is pending); false when none was added.
+bool CTrovaDoc::add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+                                 const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                 script::ScriptVector* y)
+{
     try {
-        auto trace = std::make_unique<graph::CGraphTrace>(x ? x->name : x_name, x, name, y, 0,
+        auto trace = std::make_unique<graph::CGraphTrace>(x ? x->name : x_name, x, y_name, y, 0,
                                                           preferences().StyleTables());
         if (!plot || !program_.pending_plot_name.empty()) {
             script::ScriptVector* scale = x;
             plot = CreatePlot(trace.get(), script_plot, scale);
             if (!plot)
-                return nullptr;
-            plot->set_document(this);
+                return false;
             pending_plots_.push_front(plot);
             if (script_plot)
                 script_plot->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
@@ -160,15 +167,15 @@ script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, sc
         graph::CGraphTrace* made = trace.get();
         if (!AddTrace(plot, trace.release(), false)) {
             delete made;
-            return nullptr;
+            return false;
         }
         y->graph_link = link_of(made);
         link = y->graph_link;
     } catch (const std::bad_alloc&) {
         shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
-        return nullptr;
+        return false;
     }
-    return y;
+    return true;
 }
 
 script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, script::GraphLink& link,

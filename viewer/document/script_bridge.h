@@ -9,8 +9,8 @@
 #include "viewer/script/script.h"
 
 #include <list>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

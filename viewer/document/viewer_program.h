@@ -133,11 +133,9 @@ public:
     // While set, documents do not repaint their views.
     bool redraw_locked = false;
 
-    // --- Script callbacks: flags the interpreter sets for trace creation
-    // The vector-update flag (print, assertvalid and the plot command set it
-    // while they evaluate) and the force-trace flag of print.
+    // --- Script callbacks: the vector-update flag that print, assertvalid
+    // and the plot command set while they evaluate.
     int script_update_flag = 0;
-    int script_force_trace = 0;
 
     // Registration of documents (their constructors and destructors): the
     // number a new document takes; numbering starts again at 1 when the last

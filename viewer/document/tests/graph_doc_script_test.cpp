@@ -125,6 +125,25 @@ TEST_F(PlottedVectors, TheEntryMakesNothingForNullAndForSingleValues)
     EXPECT_EQ(graph_plot, nullptr);
 }
 
+TEST_F(PlottedVectors, TheEntryBuildsATraceInANewPendingPlotWhenThereIsNone)
+{
+    s.run("plot v\r\nlet u = t * 3");
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ScriptPlot* plot = script::plot_cur();
+    script::ScriptVector* u = script::vec_find_in_plot(plot, "u");
+    ASSERT_NE(u, nullptr);
+    graph::CGraphPlot* graph_plot = nullptr;
+    script::GraphLink link = 0;
+    EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "plot1.u", plot, plot->default_scale, u, false, false), u);
+    ASSERT_NE(graph_plot, nullptr);
+    EXPECT_EQ(doc().pending_plots().front(), graph_plot);
+    EXPECT_EQ(ScriptDocuments::trace_names(doc().pending_plots()), (Names{"Plot1:vector(5),u/2"}));
+    EXPECT_EQ(link, u->graph_link);
+    // Asked again, the entry finds the trace that shows it.
+    EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "u", plot, plot->default_scale, u, false, false), u);
+    EXPECT_EQ(graph_plot->traces().size(), 1u);
+}
+
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
 {
     ScriptDocuments s;
