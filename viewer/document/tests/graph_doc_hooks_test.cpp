@@ -275,6 +275,7 @@ TEST(ScriptLabels, MakelabelTexts)
         {"makelabel min", "y (min) =\t1.00 \r\nx =\t0"},
         {"makelabel cursor0", "x = 0, y = 1.00"},
         {"makelabel cursordx", "Delta x = 4.00, Delta y = 4.00"},
+        {"makelabel cursordy2 v", "Delta x = 4.00, Delta y = 7.00"},
         {"makelabel comment \"note\"", "note"},
         {"makelabel \"Hello\"", "Hello"},
     };
