@@ -154,6 +154,14 @@ TEST(DocumentHooks, PlotsAndVectorsGoThroughTheDocument)
              EXPECT_TRUE(f.doc().IsModified());
          }},
         {"rename p q", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "q"); }},
+        {"palter v",
+         [](ShownTraces& f) {
+             // The scale now holds probability ordinates, which the trace shows.
+             const graph::CGraphTrace* v = f.plot().FindTraceByName("v");
+             ASSERT_NE(v, nullptr);
+             EXPECT_LT(v->GetValue(0, 0, false), -1.0);
+             EXPECT_GT(v->GetValue(0, 4, false), 1.0);
+         }},
     });
 }
 
