@@ -217,6 +217,7 @@ public:
                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
                           script::ScriptVector* y);
     bool show_pending_plot(graph::CGraphPlot* plot);
+    void follow_master_x_axis(graph::CGraphTrace& trace);
     bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                               const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
                               script::ScriptVector* y, bool newly_shown);

@@ -245,11 +245,33 @@ void CTrovaDoc::PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& 
     if (x && x->graph_link == 0)
         x->graph_link = 1;
     plot->SetCurrentTrace(trace);
+    follow_master_x_axis(*trace);
     if (script_plot) {
         script_plot->x_low = trace->GetDataMin(0, true);
         script_plot->x_high = trace->GetDataMax(0, true);
     }
     shell().update_views(*this);
+}
+
+// With linked x axes a trace plotted into another plot than the first takes
+// the first plot's x scale when it shows the same x; otherwise the link ends.
+void CTrovaDoc::follow_master_x_axis(graph::CGraphTrace& trace)
+{
+    graph::CGraphPlot* master = GetFirstPlot();
+    if (!link_x_axes_ || !master || master == current_plot_ || master == smith_plot_ || !PlotsShareXAxis(false))
+        return;
+    const graph::CGraphTrace* master_trace = master->GetCurrentTrace();
+    const graph::CGraphVector* master_x = master->GetXVector(false);
+    if (!master_trace || !master_x)
+        return;
+    const bool log = master_trace->IsLog(0);
+    if (!script::text_eq_nocase(trace.GetVectorName(0), master_x->name()) ||
+        trace.GetUnitsText(0, false) != master_trace->GetUnitsText(0, false) || (log && trace.IsNonPositive(0))) {
+        link_x_axes_ = 0;
+        return;
+    }
+    trace.SetAxisLog(0, log);
+    trace.SetLimits(0, master_trace->axis_minimum(0), master_trace->axis_maximum(0));
 }
 
 bool CTrovaDoc::show_pending_plot(graph::CGraphPlot* plot)

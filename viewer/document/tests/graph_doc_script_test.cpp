@@ -92,6 +92,17 @@ TEST_F(PlottedVectors, NewplotNamesTheNextPlot)
     EXPECT_TRUE(s.program.pending_plot_name.empty());
 }
 
+TEST_F(PlottedVectors, ATraceInASecondPlotFollowsTheFirstPlotsXAxis)
+{
+    s.run("plot v\r\nsetxlimits 1 3\r\nnewplot results\r\nlet w = t * 7\r\nplot w");
+    ASSERT_EQ(doc().plots().size(), 2u);
+    const graph::CGraphTrace* w = doc().plots().back()->GetCurrentTrace();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->axis_minimum(0), 1.0);
+    EXPECT_EQ(w->axis_maximum(0), 3.0);
+    EXPECT_TRUE(doc().is_x_axis_linked());
+}
+
 TEST_F(PlottedVectors, NameplotRenamesTheShownPlot)
 {
     s.run("plot v\r\nnameplot summary");
