@@ -509,6 +509,8 @@ void CTrovaDoc::RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace
     const int wave = trace->GetWaveNumber();
     plot->DetachTrace(trace);
     plot->DefineTraceAlias(wave, nullptr);
+    if (master_trace_ == trace)
+        master_trace_ = nullptr;
     if (script::ScriptVector* y = trace->GetDvec(1); y && y->graph_link == link_of(trace))
         y->graph_link = 0;
     if (wave > 0 && static_cast<std::size_t>(wave) < wave_number_uses_.size() &&
@@ -528,6 +530,10 @@ void CTrovaDoc::RemovePlotForScript(graph::CGraphPlot* plot)
         SetCurrentPlot(plots_.empty() ? nullptr : plots_.front());
     if (smith_plot_ == plot)
         smith_plot_ = nullptr;
+    if (master_plot_ == plot) {
+        master_plot_ = nullptr;
+        master_trace_ = nullptr;
+    }
     delete plot;
     SetModifiedFlag();
     shell().update_views(*this);
