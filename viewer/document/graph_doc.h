@@ -40,6 +40,19 @@ struct LabelAnchor {
 // to "CH4", a name holding "math", else black.
 std::uint32_t InstrumentChannelColour(const std::string& y_data_name);
 
+// Makes a document's interpreter context the active one for a scope, so
+// that what the plots do to their interpreter plots reaches that document's
+// world (nothing changes for a document without a script bridge).
+class DocumentScope {
+public:
+    explicit DocumentScope(const CTrovaDoc& document);
+    DocumentScope(const DocumentScope&) = delete;
+    DocumentScope& operator=(const DocumentScope&) = delete;
+
+private:
+    std::optional<script::ActiveScriptContext> use_;
+};
+
 class CTrovaDoc : public graph::GraphDocument {
 public:
     explicit CTrovaDoc(ViewerProgram& program);
