@@ -81,6 +81,8 @@ public:
     // The program is told that the document closes.
     void OnCloseDocument();
     bool IsModified() const { return modified_; }
+    // Neither plots nor labels.
+    bool IsEmpty() const { return plots_.empty() && labels_.empty(); }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // --- Plots and the current plot

@@ -29,7 +29,9 @@ TEST_F(DocumentTest, IdLegendToggleForcesTagsAndLocksTheTagToggle)
 TEST_F(DocumentTest, SettingTheSamePlotAgainNotifiesNobody)
 {
     auto doc = new_document();
+    EXPECT_TRUE(doc->IsEmpty());
     graph::CGraphPlot* plot = add_plot(*doc);
+    EXPECT_FALSE(doc->IsEmpty());
     EXPECT_TRUE(doc->SetCurrentPlot(plot));
     const int told = shell.plot_changes;
     EXPECT_FALSE(doc->SetCurrentPlot(plot));
