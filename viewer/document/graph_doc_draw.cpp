@@ -30,19 +30,17 @@ CharCell measure_cell(platform::DeviceContext& dc)
 // of them shows and the widest tick label column.
 struct ScaleDemand {
     bool any_traces = false;
-    bool smith = false;
     int scales = 0;
     int title_chars = 0;
 };
 
-ScaleDemand measure_scale_demand(const std::list<graph::CGraphPlot*>& plots, const graph::CGraphPlot* smith)
+ScaleDemand measure_scale_demand(const std::list<graph::CGraphPlot*>& plots)
 {
     ScaleDemand d;
     for (const graph::CGraphPlot* plot : plots) {
         if (plot->traces().empty())
             continue;
         d.any_traces = true;
-        d.smith = d.smith || plot == smith;
         d.scales = std::max(d.scales, static_cast<int>(plot->scale_map(1).size()));
         d.title_chars = std::max(d.title_chars, plot->CountScaleLabelChars(1));
     }
@@ -258,8 +256,7 @@ bool draw_plots(CTrovaDoc& doc, platform::DeviceContext& dc, platform::LogFont& 
     l.W = l.page.width();
     l.H = l.page.height();
     l.plots = static_cast<int>(doc.plots().size());
-    l.demand = measure_scale_demand(doc.plots(), doc.smith_plot());
-    l.measure(dc);
+    l.demand = measure_scale_demand(doc.plots());
     if (!l.demand.any_traces)
         return false;
     l.demand.scales = std::min(l.demand.scales, doc.preferences().values().max_scales);

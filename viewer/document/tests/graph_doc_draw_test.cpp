@@ -357,6 +357,41 @@ TEST(DocumentIdLegend, RowsWrapAtTheRightLimit)
     }
 }
 
+TEST(DocumentIdLegend, PlaceOnThePage)
+{
+    struct Case {
+        const char* what;
+        int traces;
+        bool bottom_ids;
+        bool wraps;
+    } cases[] = {
+        {"one row above, from the plot's left", 2, false, false},
+        {"one row below the plots", 2, true, false},
+        {"rows from the page's left edge", 7, false, true},
+        {"rows below, from the page's left edge", 7, true, true},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        p.program.preferences().edit().bottom_ids = c.bottom_ids;
+        std::vector<Wave> waves;
+        for (int i = 0; i < c.traces; ++i)
+            waves.push_back(ramp("v(node_number_" + std::to_string(i) + ")", 1, 0xFF));
+        add_plot(p.doc, waves);
+        QImage image = blank(420, 400);
+        p.draw(image);
+        const graph::CGraphPlot* plot = p.doc.plots().front();
+        ASSERT_EQ(p.doc.legend_rects_.size(), static_cast<std::size_t>(c.traces)) << c.what;
+        const int first_left = p.doc.legend_rects_.front().left + 2;
+        EXPECT_EQ(first_left, c.wraps ? p.doc.legend_line_height_ / 2 : plot->left) << c.what;
+        EXPECT_EQ(p.doc.legend_rects_.back().top > p.doc.legend_rects_.front().top, c.wraps) << c.what;
+        if (c.bottom_ids)
+            EXPECT_GT(p.doc.id_legend_rect_.top, plot->bottom) << c.what;
+        else
+            EXPECT_LT(p.doc.id_legend_rect_.bottom, plot->bottom - plot->height) << c.what;
+        EXPECT_LE(p.doc.id_legend_rect_.bottom, image.height()) << c.what;
+    }
+}
+
 TEST(DocumentIdLegend, NothingWithoutACurrentPlotAndOneEntryPerWaveNumber)
 {
     Page p;
