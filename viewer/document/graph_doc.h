@@ -40,6 +40,19 @@ struct LabelAnchor {
 // to "CH4", a name holding "math", else black.
 std::uint32_t InstrumentChannelColour(const std::string& y_data_name);
 
+// Makes a document's interpreter context the active one for a scope, so
+// that what the plots do to their interpreter plots reaches that document's
+// world (nothing changes for a document without a script bridge).
+class DocumentScope {
+public:
+    explicit DocumentScope(const CTrovaDoc& document);
+    DocumentScope(const DocumentScope&) = delete;
+    DocumentScope& operator=(const DocumentScope&) = delete;
+
+private:
+    std::optional<script::ActiveScriptContext> use_;
+};
+
 class CTrovaDoc : public graph::GraphDocument {
 public:
     explicit CTrovaDoc(ViewerProgram& program);
@@ -68,6 +81,8 @@ public:
     // The program is told that the document closes.
     void OnCloseDocument();
     bool IsModified() const { return modified_; }
+    // Neither plots nor labels.
+    bool IsEmpty() const { return plots_.empty() && labels_.empty(); }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // --- Plots and the current plot
@@ -153,6 +168,41 @@ public:
     void RecordTraceAddition(graph::CGraphTrace* trace, int kind);
     // Whether edits make undo records now (undo enabled, memory saving off).
     bool UndoRecordingOn() const;
+    // --- Drawing the page (graph_doc_draw.cpp)
+    // Draws the whole page into the rectangle: margins, plot areas, ID
+    // legend, then the labels over everything.
+    void Draw(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing);
+    // Draws the ID legend from (x0, y), wrapping rows at right_limit; the y
+    // of the last row (0 when there is no current plot).
+    int DrawIdLegend(platform::DeviceContext& dc, int x0, int y, int right_limit);
+    // Measures the ID legend's rows without drawing: their total height.
+    int DrawIdTags(platform::DeviceContext& dc, int x0, int right_limit, int* rows = nullptr);
+    int GetLegendMarginX() const;
+    // The four margins in pixels of the device.
+    platform::Rect32 GetMarginsInPixels(const platform::DeviceContext& dc) const;
+    // Measures the device (null: the screen) and recomputes the program's
+    // device metrics when its pixels per millimetre changed; that ratio.
+    double ComputeDeviceMetrics(const platform::DeviceContext* dc);
+    void InvalidatePlotArea(graph::CGraphPlot* plot, bool whole_width);
+    // Whether the page shows the ID legend now.
+    bool ShowsIdLegend() const;
+    bool IsInPlaceActive() const { return shell().is_in_place_active(*this); }
+    // What the plot areas and labels ask of the drawing.
+    void invalidate_plot_area(graph::CGraphPlot* plot) override { InvalidatePlotArea(plot, true); }
+    int cursor_box_size() const override;
+    platform::LogFont default_label_font() const override { return preferences().values().label_font; }
+    std::uint32_t label_font_colour() const override { return preferences().values().label_font_color; }
+    std::uint32_t label_border_colour() const override { return preferences().values().border_color; }
+    int pen_width(int kind) const override;
+    bool is_embedded_view() const override { return IsServed(); }
+    bool is_in_place_active() const override { return IsInPlaceActive(); }
+    std::optional<platform::Point32> label_print_point(const graph::CBaseLabel& label) const override;
+    void record_label_anchor(graph::CBaseLabel& label, const platform::Point32& point) override;
+    bool shows_plot_names() const override { return !IsServed() || show_plot_names_ != 0; }
+    bool boxes_current_plot_name() const override { return !IsServed() || IsInPlaceActive(); }
+    graph::TraceDrawContext trace_draw_context(const graph::CGraphPlot* plot) const override;
+    std::unique_ptr<platform::DeviceContext> client_dc() override { return shell().view_client_dc(*this); }
+    void invalidate_view_rect(const platform::Rect32& rect) override { shell().invalidate_view_rect(*this, rect); }
 
     // --- Script commands: traces, plots and labels that interpreter commands
     // make (graph_doc_script.cpp, graph_doc_labels_script.cpp)
@@ -259,7 +309,6 @@ public:
     int max_scales() const override { return preferences().values().max_scales; }
     std::uint32_t background_colour_preference() const override { return preferences().values().bkgnd_color; }
     bool auto_scale_fonts() const override { return auto_scale_ != 0; }
-    bool shows_plot_names() const override { return show_plot_names_ != 0; }
     int rescale_mode() const override { return preferences().values().rescale_mode; }
     std::optional<std::string> run_script(const std::string& text) override;
     graph::CGraphPlot* smith_plot() const { return smith_plot_; }

@@ -5,8 +5,9 @@
 // test) makes one and every document it opens refers to it.
 #pragma once
 
-#include "platform/records.h"
+#include "viewer/document/device_metrics.h"
 #include "viewer/document/graph_preferences.h"
+#include "platform/device_context.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,23 @@ public:
     virtual std::string add_trace_filter_prog_id() const { return {}; }
     virtual std::string add_trace_source_text() const { return {}; }
 
+    // --- Drawing the document: its views and the embedded item.
+    // What the screen reports about itself.
+    virtual platform::DeviceCaps screen_caps() const { return {}; }
+    // The vertical logical resolution of the screen that the document's
+    // first view recorded at its first update.
+    virtual int screen_logical_dpi_y(const CTrovaDoc& /*document*/) const { return 96; }
+    // Whether the document is edited in place inside its container.
+    virtual bool is_in_place_active(const CTrovaDoc& /*document*/) const { return false; }
+    // The embedded item takes the drawing's size (hundredths of a millimetre).
+    virtual void set_embedded_extent(CTrovaDoc& /*document*/, int /*cx*/, int /*cy*/) {}
+    // A device context over the first view's client area (null: no view).
+    virtual std::unique_ptr<platform::DeviceContext> view_client_dc(CTrovaDoc& /*document*/) { return nullptr; }
+    // Repaints a rectangle of the first view (client pixels).
+    virtual void invalidate_view_rect(CTrovaDoc& /*document*/, const platform::Rect32& /*rect*/) {}
+    // Height of the first view's client area in pixels (0: unknown).
+    virtual int view_client_height(const CTrovaDoc& /*document*/) const { return 0; }
+
     // --- Script callbacks: prompts, the cursor bar's accumulator, documents
     // A message box with OK and Cancel under the title; false for Cancel.
     virtual bool ask_ok_cancel(const std::string& /*text*/, const std::string& /*title*/) { return true; }
@@ -74,6 +92,17 @@ public:
     void append_output(const std::string& text) override { output += text; }
     std::string add_trace_filter_prog_id() const override { return filter_prog_id; }
     std::string add_trace_source_text() const override { return source_text; }
+    // --- Drawing the document
+    platform::DeviceCaps screen_caps() const override { return screen; }
+    bool is_in_place_active(const CTrovaDoc&) const override { return in_place_active; }
+    void set_embedded_extent(CTrovaDoc&, int cx, int cy) override { embedded_extents.push_back({cx, cy}); }
+    void invalidate_view_rect(CTrovaDoc&, const platform::Rect32& rect) override { invalidated.push_back(rect); }
+    void reload_scaling_dialog(CTrovaDoc&) override { ++scaling_reloads; }
+    platform::DeviceCaps screen{};
+    bool in_place_active = false;
+    std::vector<platform::Size32> embedded_extents;
+    std::vector<platform::Rect32> invalidated;
+    int scaling_reloads = 0;
 
     std::vector<std::string> messages;
     int beeps = 0;
@@ -132,6 +161,9 @@ public:
     std::string pending_plot_name;
     // While set, documents do not repaint their views.
     bool redraw_locked = false;
+
+    // --- Drawing: the metrics of the device drawn on last.
+    DeviceMetrics device_metrics;
 
     // --- Script callbacks: the vector-update flag that print, assertvalid
     // and the plot command set while they evaluate.
