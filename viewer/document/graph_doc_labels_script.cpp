@@ -8,6 +8,7 @@
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
+#include "viewer/graph/rich_text.h"
 
 #include <cctype>
 #include <cfloat>
@@ -122,8 +123,7 @@ bool CTrovaDoc::AddTextLabelFromScript(const std::string& text)
     graph::CBaseLabel* label = nullptr;
     try {
         if (preferences().values().rich_text) {
-            const std::string rtf = "{\\rtf1 " + text + "}";
-            label = new graph::CRichTextLabel(this, 0, 0, 0, 0, rtf);
+            label = new graph::CRichTextLabel(this, 0, 0, 0, 0, graph::PlainToRichText(text));
         } else {
             label = new graph::CTextLabel(this, 0, 0, text, default_label_font());
             static_cast<graph::CTextLabel*>(label)->text_colour = label_font_colour();

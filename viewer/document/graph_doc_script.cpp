@@ -14,8 +14,6 @@ namespace graphdoc {
 
 namespace {
 
-constexpr int kUndoVectorChanged = 8;
-
 // The name without its plot prefix (up to and including the first '.').
 std::string strip_plot(const std::string& name)
 {
@@ -483,9 +481,9 @@ void CTrovaDoc::OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrac
 
 void CTrovaDoc::OnScriptVectorScaled(script::ScriptVector* vector)
 {
+    // The vector's values before the change go to the undo chain (kind 8).
     if (!vector || use_min_mem())
         return;
-    static_cast<void>(kUndoVectorChanged);
     add_vector_undo(vector, std::unique_ptr<script::ScriptVector>(script::vec_copy(vector)));
 }
 

@@ -4,6 +4,7 @@
 
 #include "viewer/graph/graph_measure_label.h"
 #include "viewer/graph/graph_text_label.h"
+#include "viewer/graph/rich_text.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,16 @@ TEST(ScriptLabels, MakelabelTexts)
         ASSERT_EQ(f.doc().labels().size(), 1u);
         EXPECT_EQ(label_text(f.doc().labels().back()), c.text);
     }
+}
+
+TEST(ScriptLabels, RichTextLabelsHoldTheTextAsRichText)
+{
+    ShownTraces f;
+    f.s.run("setlabeltype rich\r\nmakelabel \"Rich Hello\"");
+    ASSERT_EQ(f.doc().labels().size(), 1u);
+    const auto* label = dynamic_cast<const graph::CRichTextLabel*>(f.doc().labels().back());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(graph::RichTextToPlain(label->rich_text), "Rich Hello");
 }
 
 TEST(ScriptLabels, CursorLabelsNeedXData)
