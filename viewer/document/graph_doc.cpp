@@ -39,6 +39,9 @@ CTrovaDoc::~CTrovaDoc()
 
 void CTrovaDoc::delete_contents()
 {
+    // Records may hold traces and labels that refer to the plots below.
+    ClearUndoChains();
+    saved_plot_index_.clear();
     current_plot_ = nullptr;
     master_plot_ = nullptr;
     master_trace_ = nullptr;

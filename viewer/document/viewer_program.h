@@ -8,6 +8,7 @@
 #include "viewer/document/graph_preferences.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,18 @@ public:
     // its source field.
     virtual std::string add_trace_filter_prog_id() const { return {}; }
     virtual std::string add_trace_source_text() const { return {}; }
+
+    // --- Undo, removal and copying traces between documents
+    // The Scaling dialog's link controls follow the document's master-trace link.
+    virtual void update_link_controls(CTrovaDoc& /*document*/) {}
+    // The document's first view's frame becomes the active one of the main window.
+    virtual void activate_document(CTrovaDoc& /*document*/) {}
+    // The framework's New command: a new document (titled title when it is
+    // not empty), or null when none was made.
+    virtual CTrovaDoc* new_document(const std::string& /*title*/) { return nullptr; }
+    // The whole data source of the Add Waveform dialog's current filter
+    // (whole: false gives its folder).
+    virtual std::string add_waveform_source(bool /*whole*/) const { return {}; }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -60,6 +73,13 @@ public:
     void append_output(const std::string& text) override { output += text; }
     std::string add_trace_filter_prog_id() const override { return filter_prog_id; }
     std::string add_trace_source_text() const override { return source_text; }
+    void update_link_controls(CTrovaDoc&) override { ++link_control_updates; }
+    void activate_document(CTrovaDoc& document) override { activated.push_back(&document); }
+    CTrovaDoc* new_document(const std::string& title) override
+    {
+        return make_document ? make_document(title) : nullptr;
+    }
+    std::string add_waveform_source(bool whole) const override { return whole ? waveform_source : waveform_folder; }
 
     std::vector<std::string> messages;
     int beeps = 0;
@@ -68,6 +88,11 @@ public:
     std::string output;
     std::string filter_prog_id;
     std::string source_text;
+    int link_control_updates = 0;
+    std::vector<CTrovaDoc*> activated;
+    std::function<CTrovaDoc*(const std::string&)> make_document;
+    std::string waveform_source;
+    std::string waveform_folder;
 };
 
 class ViewerProgram {
