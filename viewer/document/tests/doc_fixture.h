@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_label.h"
+#include "viewer/graph/graph_text_label.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,10 @@ protected:
         return *found;
     }
     // A label with a text at a position, recorded as a new label.
-    graph::CBaseLabel* add_label(const std::string& text, int x, int y, CGraphTrace* linked = nullptr)
+    graph::CTextLabel* add_label(const std::string& text, int x, int y, CGraphTrace* linked = nullptr)
     {
         doc_->ClearUndoCount();
-        auto* label = new graph::CBaseLabel(doc_.get(), x, y);
-        label->added_text = text;
+        auto* label = new graph::CTextLabel(doc_.get(), x, y, text, platform::LogFont{});
         label->trace = linked;
         doc_->AppendLabel(label);
         doc_->RecordLabelAddition(label);
@@ -133,6 +133,9 @@ protected:
         std::ostringstream out;
         for (bool pending : {false, true})
             for (const CGraphPlot* p : pending ? doc_->pending_plots() : doc_->plots()) {
+                // A plot retired empty is kept only for undo: it is not shown.
+                if (pending && doc_->SavedPlotIndex(p) >= 0 && p->GetTraceCount(true) == 0)
+                    continue;
                 out << (pending ? "pending " : "plot ") << p->GetName() << "\n";
                 std::vector<std::string> traces;
                 for (const graph::TraceList* list : {&p->traces(), &p->removed()})
@@ -145,7 +148,7 @@ protected:
         // Labels that come back are appended: their order is not kept either.
         std::vector<std::string> labels;
         for (const graph::CBaseLabel* l : doc_->labels())
-            labels.push_back("label '" + l->added_text + "' " + std::to_string(l->position.x) + "," +
+            labels.push_back("label '" + text_of(*l) + "' " + std::to_string(l->position.x) + "," +
                              std::to_string(l->position.y) + "\n");
         std::sort(labels.begin(), labels.end());
         for (const std::string& l : labels)
@@ -165,6 +168,12 @@ protected:
             if (name.size() > 1 && name[0] == 'w' && std::isdigit(static_cast<unsigned char>(name[1])))
                 out << "\n" << name << "=" << text;
         return out.str();
+    }
+
+    static std::string text_of(const graph::CBaseLabel& label)
+    {
+        const auto* text = dynamic_cast<const graph::CTextLabel*>(&label);
+        return text ? text->text : label.added_text;
     }
 
     static std::string describe(const CGraphTrace& t, bool parked)

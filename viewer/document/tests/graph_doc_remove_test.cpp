@@ -162,7 +162,7 @@ TEST_F(RemoveTest, LabelsOfADeletedTraceGoAndComeBackWithIt)
     doc().ClearUndoCount();
     doc().DeleteTrace(nullptr, t);
     ASSERT_EQ(doc().labels().size(), 1u);
-    EXPECT_EQ(doc().labels().front()->added_text, "free");
+    EXPECT_EQ(text_of(*doc().labels().front()), "free");
     const std::string after = snapshot();
     doc().OnEditUndo();
     EXPECT_EQ(snapshot(), before);
