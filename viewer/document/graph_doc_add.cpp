@@ -196,11 +196,13 @@ bool CTrovaDoc::source_trace_needs_plot(graph::CGraphTrace& trace, const std::st
             return true;
     }
     if (plot->IsAxisLog(0)) {
+        trace.GetVector(0)->ComputeLimits();
         if (trace.IsNonPositive(0))
             return true;
         trace.SetAxisLog(0, true);
     }
     if (plot->IsAxisLog(1)) {
+        trace.GetVector(1)->ComputeLimits();
         if (!trace.IsNonPositive(1)) {
             trace.SetAxisLog(1, true);
         } else {

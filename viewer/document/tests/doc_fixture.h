@@ -108,6 +108,8 @@ protected:
         doc_->RecordLabelAddition(label);
         return label;
     }
+    // The kind of the newest undo record, -1 with none.
+    int top_kind() { return doc_->undo_chain().empty() ? -1 : doc_->undo_chain().records().front()->kind; }
     std::vector<std::string> plot_names(bool pending = false)
     {
         std::vector<std::string> names;
