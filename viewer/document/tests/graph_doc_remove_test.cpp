@@ -179,6 +179,29 @@ TEST_F(RemoveTest, LabelsOfADeletedTraceGoAndComeBackWithIt)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(RemoveTest, RescaleOnDeleteFitsTheRestAndUndoRestoresTheLimits)
+{
+    const struct {
+        const char* name;
+        int rescale_on_del;
+        bool shrinks;
+    } cases[] = {{"rescale on delete", 1, true}, {"limits kept", 0, false}};
+    for (const auto& c : cases) {
+        const std::string plot = std::string("P") + c.name;
+        add(plot, "small", {1, 2, 1, 2});
+        CGraphTrace* big = add(plot, "big", {-900, 900, 0, 1});
+        CGraphTrace& small = trace(plot, "small");
+        const double wide = small.axis_maximum(1);
+        doc().program().preferences().edit().rescale_on_del = c.rescale_on_del;
+        const std::string before = snapshot();
+        doc().ClearUndoCount();
+        doc().DeleteTrace(nullptr, big);
+        EXPECT_EQ(small.axis_maximum(1) < wide, c.shrinks) << c.name;
+        doc().OnEditUndo();
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+}
+
 TEST_F(RemoveTest, ParkedTracesAreDeletedWithAllTracesAndComeBackParked)
 {
     add("a", "v(1)");

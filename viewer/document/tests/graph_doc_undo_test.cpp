@@ -409,6 +409,14 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
         {"trace limits",
          [&] { plot->SetLimits(1, -50, 50, true, true); },
          [&] { return std::to_string(t->axis_minimum(1)) + " " + std::to_string(t->axis_maximum(1)); }},
+        {"deep trace copy",
+         [&] {
+             t->TakeUndoCopy(1);
+             t->SetLimits(1, -7, 7);
+             ASSERT_TRUE(doc().TakeTraceUndo(t));
+             EXPECT_EQ(top_kind(), graphdoc::kUndoTraceDeepCopy);
+         },
+         [&] { return std::to_string(t->axis_minimum(1)) + " " + t->GetVectorName(1); }},
     };
     for (const Case& c : cases) {
         doc().ClearUndoCount();
