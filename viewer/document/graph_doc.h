@@ -268,6 +268,10 @@ public:
     void OnEditClear();
     void OnEditSelectAll();
     bool OnUpdateEditClear() const { return current_plot_ != nullptr; }
+    // Before the plots go: the interpreter vectors that removing traces and
+    // retiring plots took out of their interpreter plots go back into them,
+    // so that they are freed with them.
+    void GiveBackUnlinkedVectors();
     // Steps of removing.
     void drop_wave_number(graph::CGraphPlot& plot, int wave);
     void raise_wave_number(int wave);

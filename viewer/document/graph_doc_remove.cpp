@@ -312,6 +312,19 @@ void CTrovaDoc::ReinstatePlot(graph::CGraphPlot* plot)
         bridge_->ReinsertPlot(plot->script_plot());
 }
 
+void CTrovaDoc::GiveBackUnlinkedVectors()
+{
+    for (const std::list<graph::CGraphPlot*>* list : {&plots_, &pending_plots_})
+        for (graph::CGraphPlot* plot : *list) {
+            script::ScriptPlot* script_plot = plot->script_plot();
+            if (!script_plot || is_smith(plot))
+                continue;
+            for (graph::CGraphVector* vector : plot->vector_list())
+                if (script::ScriptVector* record = vector->record(); record && record->plot == script_plot)
+                    CScriptBridge::RelinkVector(script_plot, record);
+        }
+}
+
 // --- Deleting traces ---------------------------------------------------------------
 
 std::size_t CTrovaDoc::count_linked_labels(const std::vector<graph::CGraphTrace*>& traces) const
