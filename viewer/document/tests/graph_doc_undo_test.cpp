@@ -399,13 +399,6 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
              label->text = "moved";
          },
          [&] { return label->text + " " + std::to_string(label->position.x); }},
-        {"master link",
-         [&] {
-             ASSERT_TRUE(doc().RecordMasterLink(t));
-             // The link command sets the master itself; undo of the record
-             // clears it, redo sets it back from the record.
-         },
-         [&] { return std::to_string(doc().master_trace() == t) + std::to_string(doc().master_plot() == plot); }},
         {"trace limits",
          [&] { plot->SetLimits(1, -50, 50, true, true); },
          [&] { return std::to_string(t->axis_minimum(1)) + " " + std::to_string(t->axis_maximum(1)); }},
@@ -423,21 +416,29 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
         std::string before = c.state();
         c.change();
         const std::string after = c.state();
-        if (std::string(c.name) == "master link") {
-            // Recorded while there is no master: redo sets it, undo clears it.
-            doc().OnEditUndo();
-            EXPECT_EQ(c.state(), "11") << c.name;
-            doc().OnEditRedo();
-            EXPECT_EQ(c.state(), "00") << c.name;
-            EXPECT_EQ(shell.link_control_updates, 2);
-            continue;
-        }
         ASSERT_NE(before, after) << c.name;
         doc().OnEditUndo();
         EXPECT_EQ(c.state(), before) << c.name;
         doc().OnEditRedo();
         EXPECT_EQ(c.state(), after) << c.name;
     }
+}
+
+TEST_F(UndoTest, MasterLinkRecordTogglesTheLinkEachWay)
+{
+    CGraphTrace* t = add("A", "v(1)");
+    const auto linked = [&] { return doc().master_trace() == t && doc().master_plot() == t->plot(); };
+    doc().ClearUndoCount();
+    ASSERT_TRUE(doc().RecordMasterLink(t));
+    // No link now: undoing the record links the trace it holds, redo unlinks.
+    doc().OnEditUndo();
+    EXPECT_TRUE(linked());
+    EXPECT_EQ(top_of(doc().redo_chain()).live, nullptr);
+    doc().OnEditRedo();
+    EXPECT_EQ(doc().master_trace(), nullptr);
+    EXPECT_EQ(doc().master_plot(), nullptr);
+    EXPECT_EQ(top_of(doc().undo_chain()).live, t);
+    EXPECT_EQ(shell.link_control_updates, 2);
 }
 
 TEST_F(UndoTest, UndoOfALabelChangeClearsItsSelection)
