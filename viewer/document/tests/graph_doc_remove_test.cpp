@@ -1,6 +1,10 @@
 #include "viewer/document/tests/doc_fixture.h"
 
+#include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_vector.h"
+
+#include <complex>
+#include <functional>
 
 #include <new>
 
@@ -199,6 +203,57 @@ TEST_F(RemoveTest, RescaleOnDeleteFitsTheRestAndUndoRestoresTheLimits)
         EXPECT_EQ(small.axis_maximum(1) < wide, c.shrinks) << c.name;
         doc().OnEditUndo();
         EXPECT_EQ(snapshot(), before) << c.name;
+    }
+}
+
+// A complex vector for a Smith chart.
+graph::CGraphVector* reflection(const std::vector<std::complex<double>>& values)
+{
+    graph::ImportedColumn c;
+    c.name = "s11";
+    c.complex = true;
+    c.complex_values = values;
+    auto* v = new graph::CGraphVector(c, 0);
+    v->ComputeLimits();
+    return v;
+}
+
+TEST_F(RemoveTest, DeletingASmithChartTraceDoesNotRescale)
+{
+    doc().program().preferences().edit().rescale_on_del = 1;
+    const struct {
+        const char* name;
+        std::function<CGraphPlot*()> make; // a plot with a selected trace to delete
+        bool rescaled;
+    } cases[] = {
+        {"plot area",
+         [&] {
+             add("A", "small", {1, 2, 1, 2});
+             add("A", "big", {-900, 900, 0, 1});
+             return doc().GetPlotByName("A", false);
+         },
+         true},
+        {"Smith chart",
+         [&] {
+             auto* chart = new graph::CSmithPlot(&doc());
+             doc().AppendPlot(chart);
+             chart->AppendTrace(new graph::CSmithTrace(reflection({{0.1, 0.1}, {0.2, 0}}), 1));
+             chart->AppendTrace(new graph::CSmithTrace(reflection({{-0.9, 0.9}, {0.9, -0.9}}), 2));
+             return chart;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        CGraphPlot* plot = c.make();
+        ASSERT_EQ(plot->CountSelectedTraces(), 1) << c.name;
+        doc().ClearUndoCount();
+        doc().DeleteTraces(plot, false);
+        const std::vector<int> kinds = kinds_of(doc().undo_chain());
+        // The group: the deletion, then the limit copies of a rescale.
+        const auto group_end = std::find_if(kinds.begin(), kinds.end(), [](int k) { return k == kUndoTraceDeleted; });
+        ASSERT_NE(group_end, kinds.end()) << c.name;
+        EXPECT_EQ(group_end != kinds.begin(), c.rescaled) << c.name;
+        EXPECT_EQ(plot->GetTraceCount(false), 1) << c.name;
     }
 }
 
