@@ -157,12 +157,9 @@ bool DocumentGraphHooks::destroy_plot(script::ScriptPlot* plot)
     graph::CGraphPlot* shown = graph_plot_of(plot);
     if (!document || !shown)
         return false;
-    // The plot area goes first; the interpreter plot and its data after it.
-    shown->set_script_plot(nullptr);
-    plot->graph_plot = 0;
-    plot->document = 0;
+    // The document deletes the plot's traces with undo; the emptied plot
+    // area leaves with its interpreter plot, kept for undo.
     document->RemovePlotForScript(shown);
-    script::plot_destroy(plot, false);
     return true;
 }
 
