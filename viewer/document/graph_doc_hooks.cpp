@@ -309,12 +309,13 @@ std::string DocumentGraphHooks::unique_name(const std::string& name)
     return unique;
 }
 
-bool DocumentGraphHooks::copy_to_document(script::ScriptVector* /*v*/, const std::string& /*document*/,
-                                          const std::string& /*plot*/)
+bool DocumentGraphHooks::copy_to_document(script::ScriptVector* v, const std::string& document,
+                                          const std::string& plot)
 {
-    // Copying a trace to another document comes with the document's trace
-    // copy command; until then the copy is refused.
-    return false;
+    graph::CGraphPlot* shown = nullptr;
+    const graph::CGraphTrace* trace = shown_trace(v, &shown);
+    CTrovaDoc* owner = trace ? document_of(shown->script_plot()) : nullptr;
+    return owner && owner->CopyTraceToDocument(trace, document, plot);
 }
 
 bool DocumentGraphHooks::set_units(script::ScriptVector* v, const std::string& units)

@@ -105,6 +105,17 @@ TEST_F(PlottedVectors, DestroyedTracesAndPlotsComeBackWithUndo)
     EXPECT_NE(doc().bridge()->pending_output().find("= 4"), std::string::npos) << doc().bridge()->pending_output();
 }
 
+TEST_F(PlottedVectors, CopytodocCopiesTheTraceIntoTheNamedDocumentAndPlot)
+{
+    CTrovaDoc& other = s.add();
+    ASSERT_EQ(other.title(), "Graph2");
+    s.run("plot v\r\ncopytodoc v graph2 results");
+    EXPECT_EQ(doc().bridge()->pending_output().find("Unable to copy"), std::string::npos)
+        << doc().bridge()->pending_output();
+    EXPECT_EQ(ScriptDocuments::trace_names(other.plots()), (Names{"Results:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"})) << "the original stays";
+}
+
 TEST_F(PlottedVectors, NewplotNamesTheNextPlot)
 {
     s.run("plot v\r\nnewplot results");
