@@ -18,7 +18,7 @@
 
 namespace doc_test {
 
-class DocumentTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
