@@ -12,13 +12,16 @@
 #include "platform/device_context.h"
 #include "platform/records.h"
 #include "viewer/document/graph_doc_file.h"
+#include "viewer/document/graph_doc_undo.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_plot.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +43,19 @@ struct LabelAnchor {
 // The colour of an instrument capture's channel by its y data name: "CH1"
 // to "CH4", a name holding "math", else black.
 std::uint32_t InstrumentChannelColour(const std::string& y_data_name);
+
+// Makes a document's interpreter context the active one for a scope, so
+// that what the plots do to their interpreter plots reaches that document's
+// world (nothing changes for a document without a script bridge).
+class DocumentScope {
+public:
+    explicit DocumentScope(const CTrovaDoc& document);
+    DocumentScope(const DocumentScope&) = delete;
+    DocumentScope& operator=(const DocumentScope&) = delete;
+
+private:
+    std::optional<script::ActiveScriptContext> use_;
+};
 
 class CTrovaDoc : public graph::GraphDocument {
 public:
@@ -69,6 +85,8 @@ public:
     // The program is told that the document closes.
     void OnCloseDocument();
     bool IsModified() const { return modified_; }
+    // Neither plots nor labels.
+    bool IsEmpty() const { return plots_.empty() && labels_.empty(); }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // --- Plots and the current plot
@@ -139,6 +157,26 @@ public:
     // trace that carries its number) and, from an instrument, its channel colour.
     void give_wave_number(graph::CGraphTrace& trace);
     void colour_instrument_channel(graph::CGraphTrace& trace);
+    // A trace built from the Add Waveform dialog's current source: into the
+    // current plot when it fits there, else into a new plot; the complex
+    // parts the modifiers name are made in the interpreter. False when the
+    // trace was refused (it is gone then).
+    bool AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_modifier, const std::string& y_modifier,
+                        bool new_plot, bool implicit_x, bool register_trace);
+    // Takes the trace in every case: into the plot of that name, or a new
+    // plot that takes the name; false when it was refused or "plot" failed.
+    bool AddTraceToNamedPlot(graph::CGraphTrace* trace, const std::string& plot_name);
+    // A deep copy of the trace into the plot of that name of another
+    // document (brought forward, or made with that title).
+    bool CopyTraceToDocument(const graph::CGraphTrace* trace, const std::string& document_name,
+                             const std::string& plot_name);
+    // Whether the trace needs a new plot rather than the current one; the
+    // current plot may change to the pending plot name's, and log axes pass
+    // to the trace.
+    bool source_trace_needs_plot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace);
+    void run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
+                          const std::string& y_name, const std::string& new_x_name, bool made_plot,
+                          const std::string& x_modifier, const std::string& y_modifier, bool register_trace);
     bool add_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool notify) override
     {
         return AddTrace(plot, trace, notify);
@@ -150,10 +188,239 @@ public:
 
     // --- Undo and redo (graph_doc_undo.cpp)
     // Records the addition of a trace (kind 3, or 5 when it came back from
-    // the removed list; kind 4 for an updated trace) when undo is on.
+    // the removed list; kind 4 for an updated trace) when undo is on; throws
+    // std::bad_alloc with nothing recorded.
     void RecordTraceAddition(graph::CGraphTrace* trace, int kind);
     // Whether edits make undo records now (undo enabled, memory saving off).
     bool UndoRecordingOn() const;
+    // --- Drawing the page (graph_doc_draw.cpp)
+    // Draws the whole page into the rectangle: margins, plot areas, ID
+    // legend, then the labels over everything.
+    void Draw(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing);
+    // Draws the ID legend from (x0, y), wrapping rows at right_limit; the y
+    // of the last row (0 when there is no current plot).
+    int DrawIdLegend(platform::DeviceContext& dc, int x0, int y, int right_limit);
+    // Measures the ID legend's rows without drawing: their total height.
+    int DrawIdTags(platform::DeviceContext& dc, int x0, int right_limit, int* rows = nullptr);
+    int GetLegendMarginX() const;
+    // The four margins in pixels of the device.
+    platform::Rect32 GetMarginsInPixels(const platform::DeviceContext& dc) const;
+    // Measures the device (null: the screen) and recomputes the program's
+    // device metrics when its pixels per millimetre changed; that ratio.
+    double ComputeDeviceMetrics(const platform::DeviceContext* dc);
+    void InvalidatePlotArea(graph::CGraphPlot* plot, bool whole_width);
+    // Whether the page shows the ID legend now.
+    bool ShowsIdLegend() const;
+    bool IsInPlaceActive() const { return shell().is_in_place_active(*this); }
+    // What the plot areas and labels ask of the drawing.
+    void invalidate_plot_area(graph::CGraphPlot* plot) override { InvalidatePlotArea(plot, true); }
+    int cursor_box_size() const override;
+    platform::LogFont default_label_font() const override { return preferences().values().label_font; }
+    std::uint32_t label_font_colour() const override { return preferences().values().label_font_color; }
+    std::uint32_t label_border_colour() const override { return preferences().values().border_color; }
+    int pen_width(int kind) const override;
+    bool is_embedded_view() const override { return IsServed(); }
+    bool is_in_place_active() const override { return IsInPlaceActive(); }
+    std::optional<platform::Point32> label_print_point(const graph::CBaseLabel& label) const override;
+    void record_label_anchor(graph::CBaseLabel& label, const platform::Point32& point) override;
+    bool shows_plot_names() const override { return !IsServed() || show_plot_names_ != 0; }
+    bool boxes_current_plot_name() const override { return !IsServed() || IsInPlaceActive(); }
+    graph::TraceDrawContext trace_draw_context(const graph::CGraphPlot* plot) const override;
+    std::unique_ptr<platform::DeviceContext> client_dc() override { return shell().view_client_dc(*this); }
+    void invalidate_view_rect(const platform::Rect32& rect) override { shell().invalidate_view_rect(*this, rect); }
+
+    // --- Script commands: traces, plots and labels that interpreter commands
+    // make (graph_doc_script.cpp, graph_doc_labels_script.cpp)
+    // The vector-to-trace entry: makes sure the vector y is shown by a trace
+    // of the plot (built from its data, or re-attached to the trace that
+    // shows its name); returns the vector that now holds the data, or null.
+    // plot and link come back changed when a plot or a trace was made.
+    script::ScriptVector* TraceForVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                         const std::string& x_name, const std::string& y_name,
+                                         script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                         script::ScriptVector* y, bool no_source, bool force_new);
+    script::ScriptVector* AddTraceFromVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& y_name,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* y);
+    script::ScriptVector* ReattachTraceToVector(graph::CGraphPlot* plot, script::GraphLink& link,
+                                                const std::string& x_name, const std::string& y_name,
+                                                script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                script::ScriptVector* y, bool override_pending);
+    // Reading the vector afresh from the Add Waveform dialog's data source.
+    script::ScriptVector* AddTraceFromSource(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& y_name,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* y);
+    // The plot command: y against x in the plot (moved from the pending list
+    // to the shown ones); trace is the trace that shows y, or the new one.
+    void PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                           script::ScriptVector* y);
+    // Gives the trace new names and data from the two vectors; false when
+    // nothing changed.
+    bool UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_name, const std::string& y_name,
+                         script::ScriptVector* x, script::ScriptVector* y);
+    // A plot area for the interpreter plot at the head of the pending list,
+    // with a trace for each permanent vector other than the scale (unless
+    // with_traces is false).
+    graph::CGraphPlot* MakePlotForScriptPlot(const std::string& name, script::ScriptPlot* script_plot,
+                                             bool with_traces = true);
+    void RenamePlotFromScript(graph::CGraphPlot* plot, const std::string& name);
+    void OnScriptVectorReplaced(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    void OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrace* trace, script::ScriptVector* vector);
+    void OnScriptVectorScaled(script::ScriptVector* vector);
+    // The plot becomes current when the document holds it (shown or pending).
+    bool SelectPlotForScript(graph::CGraphPlot* plot);
+    bool HoldsPlot(const graph::CGraphPlot* plot) const;
+    // Takes a trace out of its plot and deletes it (destroy commands).
+    void RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    // Removes a plot area from the document's lists and deletes it.
+    void RemovePlotForScript(graph::CGraphPlot* plot);
+    // Labels made and styled by makelabel, movelabel and setlabel.
+    bool MakeLabelFromScript(const std::string& keyword, const std::string& text);
+    bool MoveLabelFromScript(int x, int y);
+    int SetLabelPropertyFromScript(const std::string& property, const std::string& value);
+    bool AddTextLabelFromScript(const std::string& text);
+    // A measurement or cursor label of the current trace (command ids
+    // 35030 to 35042); text, when given, is appended as a line of its own.
+    bool MakeMeasurementLabel(int id, const std::string* text);
+    // The printed result of one measurement ("value units"), empty on failure.
+    std::string ComputeMeasurement(int code, double& value);
+    // Steps of the above.
+    bool add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+                          const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                          script::ScriptVector* y);
+    bool show_pending_plot(graph::CGraphPlot* plot);
+    void follow_master_x_axis(graph::CGraphTrace& trace);
+    bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                              const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                              script::ScriptVector* y, bool newly_shown);
+    bool plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                            const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+    graph::CGraphTrace* add_new_trace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
+                                      script::ScriptVector* x, script::ScriptVector* y);
+    void add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);
+    void graph_autoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too);
+    bool make_cursor_label(int id, const std::string* text);
+    struct CursorRange {
+        double x0 = 0, x1 = 0, low = 0, high = 0;
+        bool whole_data = true;
+    };
+    CursorRange cursor_range(const graph::CGraphTrace& trace) const;
+    static double extreme_x(const graph::CGraphTrace& trace, const CursorRange& range, bool largest);
+    static std::string fill_value_text(const char* format, const std::string& first, const std::string& second);
+    static void append_script_text(std::string& label_text, const std::string* text);
+    std::string position_text(double value, const std::string& units) const;
+    bool plot_has_x_data() const;
+    bool make_second_trace_label(int id, const std::string& trace_name);
+    bool make_value_label(int id, graph::CGraphTrace& trace, const std::string* text);
+    bool place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
+                             double second, const CursorRange& range, graph::CGraphTrace* second_trace);
+    bool add_script_label(graph::CBaseLabel* label);
+    // Pushes a record of the kind with the next sequence number on the undo
+    // chain and discards the redo chain (for kinds 1, 2, 9 and 10 only when
+    // it opens a group). Takes a reserved record first; throws
+    // std::bad_alloc with both chains as they were.
+    CTrovaUndoRecord& RecordUndo(int kind, platform::Object* owned, platform::Object* live);
+    // Allocates the records an edit is going to push, so that it either
+    // fails before it changes anything or not at all; throws std::bad_alloc
+    // with nothing reserved. The reserve not used is freed by ReleaseUndoReserve.
+    void ReserveUndoRecords(std::size_t count);
+    void ReleaseUndoReserve() noexcept { undo_reserve_.clear(); }
+    // Called before every record allocation (tests make it throw).
+    std::function<void()> before_undo_allocation;
+
+    // The recorders of the other commands: false when memory saving stops
+    // them or the record could not be allocated (nothing recorded then).
+    bool TakeTraceUndo(graph::CGraphTrace* trace);
+    bool TakeAllTraceUndo();
+    bool TakePlotUndo(graph::CGraphPlot* plot, bool removed_too);
+    // Kind 9: a owns the former data of the live vector b.
+    bool RecordVectorScale(script::ScriptVector* a, script::ScriptVector* b);
+    // Kind 8: a vector a script changed.
+    bool RecordChangedVector(script::ScriptVector* vector);
+    // Kind 10: a copy of the label's state before it changes.
+    bool RecordLabelChange(graph::CBaseLabel* label);
+    // Kind 11: a label just appended to the label list.
+    bool RecordLabelAddition(graph::CBaseLabel* label);
+    // Kind 13: the margins before they change.
+    bool RecordMargins();
+    // Kind 14: the plot's name before it changes.
+    bool RecordPlotRename(graph::CGraphPlot* plot, const std::string& former_name);
+    // Kind 15: the update run number before it changes.
+    bool RecordRunNumber();
+    // Kind 16: the master-trace link before it is set (trace) or cleared.
+    bool RecordMasterLink(graph::CGraphTrace* trace);
+    // Kind 17: the auto-scale-labels flag before it flips.
+    bool RecordLabelFontScaling();
+
+    // A new group starts (not while an update runs).
+    void ClearUndoCount();
+    void OnEditUndo();
+    void OnEditRedo();
+    bool OnUpdateEditUndo() const { return !undo_chain_.empty(); }
+    bool OnUpdateEditRedo() const { return !redo_chain_.empty(); }
+    const UndoChain& undo_chain() const { return undo_chain_; }
+    const UndoChain& redo_chain() const { return redo_chain_; }
+    int undo_sequence() const { return undo_sequence_; }
+    // Drops both chains (the document's contents go).
+    void ClearUndoChains() noexcept;
+    void AfterTraceSwap(graph::CGraphTrace* live, graph::CGraphTrace* copy, bool deep);
+    void UnlinkChangedVector(CTrovaUndoRecord& record);
+    void RelinkChangedVector(CTrovaUndoRecord& record);
+    void SwapVectorScale(CTrovaUndoRecord& record);
+    void clear_undo_count() override { ClearUndoCount(); }
+    void take_trace_undo(graph::CGraphTrace* trace, std::unique_ptr<graph::CGraphTrace> copy) override;
+    void take_plot_undo(graph::CGraphPlot* plot) override { TakePlotUndo(plot, true); }
+    void add_vector_undo(script::ScriptVector* vector, std::unique_ptr<script::ScriptVector> copy) override;
+    bool records_undo() const override { return !use_min_mem(); }
+    void release_wave_number(int wave) override;
+    // Steps of undo and redo.
+    void ReplayGroup(bool undo);
+    void ApplyUndo(CTrovaUndoRecord& record);
+    void ApplyRedo(CTrovaUndoRecord& record);
+    // The kinds whose undo and redo are the same exchange.
+    void ApplyExchange(CTrovaUndoRecord& record);
+    void ToggleMasterLink(CTrovaUndoRecord& record);
+    void settle_swapped_vectors(graph::CGraphPlot& plot, graph::CGraphTrace& live, graph::CGraphTrace& copy);
+
+    // --- Removing traces, plots and labels (graph_doc_remove.cpp)
+    void RemoveTrace(graph::CGraphTrace* trace);
+    void RestoreTrace(graph::CGraphTrace* trace);
+    void RetirePlot(graph::CGraphPlot* plot);
+    void ReinstatePlot(graph::CGraphPlot* plot);
+    // The position a retired plot had in the plot list, else -1.
+    int SavedPlotIndex(const graph::CGraphPlot* plot) const;
+    void DetachUpdatedTrace(graph::CGraphTrace* trace);
+    void ReattachUpdatedTrace(graph::CGraphTrace* trace);
+    void UndoAddedTrace(graph::CGraphTrace* trace);
+    void RedoAddedTrace(graph::CGraphTrace* trace);
+    void DeleteTraces(graph::CGraphPlot* plot, bool all);
+    void DeleteAllTraces(graph::CGraphPlot* plot) { DeleteTraces(plot, true); }
+    void DeleteTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    bool PurgeIfRemoved(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    bool DeleteLabel(graph::CBaseLabel* label);
+    bool DeleteSelectedLabels();
+    bool DeleteTraceLabels(graph::CGraphTrace* trace);
+    void RemoveLabelFromList(graph::CBaseLabel* label);
+    void AppendLabel(graph::CBaseLabel* label);
+    void ClearLabelSelection(graph::CBaseLabel* label) { label->selected = false; }
+    void OnEditClear();
+    void OnEditSelectAll();
+    bool OnUpdateEditClear() const { return current_plot_ != nullptr; }
+    // Before the plots go: the interpreter vectors that removing traces and
+    // retiring plots took out of their interpreter plots go back into them,
+    // so that they are freed with them.
+    void GiveBackUnlinkedVectors();
+    // Steps of removing.
+    void drop_wave_number(graph::CGraphPlot& plot, int wave);
+    void raise_wave_number(int wave);
+    void take_trace_labels(graph::CGraphTrace* trace);
+    std::size_t count_linked_labels(const std::vector<graph::CGraphTrace*>& traces) const;
+    void rescale_after_deletion(graph::CGraphPlot& plot);
+    bool record_mentions(const platform::Object* object) const;
+    bool delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen);
 
     // --- The document file and saving (graph_doc_file.cpp)
     // Writes or reads the document record with the archive mode archive_mode_
@@ -169,10 +436,6 @@ public:
     // chosen_path when it has none yet (empty: the dialog was cancelled).
     // A save that worked ends the undo history.
     bool OnFileSave(const std::string& chosen_path = {});
-    // Appends a label the document is to own to its label list.
-    void AppendLabel(graph::CBaseLabel* label);
-    // Discards the undo chain and the redo record.
-    void DiscardUndoHistory();
 
 private:
     void store_record(platform::Archive& ar, int version);
@@ -208,7 +471,6 @@ public:
     int max_scales() const override { return preferences().values().max_scales; }
     std::uint32_t background_colour_preference() const override { return preferences().values().bkgnd_color; }
     bool auto_scale_fonts() const override { return auto_scale_ != 0; }
-    bool shows_plot_names() const override { return show_plot_names_ != 0; }
     int rescale_mode() const override { return preferences().values().rescale_mode; }
     std::optional<std::string> run_script(const std::string& text) override;
     graph::CGraphPlot* smith_plot() const { return smith_plot_; }
@@ -256,6 +518,16 @@ public:
     bool IsServed() const { return embedded_ || served_from_file_ != 0; }
     // 0 idle, 1 file transfer, 2 clipboard transfer (graph::ArchiveMode).
     std::int32_t archive_mode_ = 0;
+
+    // --- Undo chains and removed plots (graph_doc_undo.cpp, graph_doc_remove.cpp)
+    UndoChain undo_chain_;
+    UndoChain redo_chain_;
+    UndoChain undo_reserve_;
+    std::int32_t undo_sequence_ = 0;
+    // While undo or redo applies a record: the record that keeps the labels
+    // of a trace it takes out of the graph.
+    CTrovaUndoRecord* applying_record_ = nullptr;
+    std::map<const graph::CGraphPlot*, int> saved_plot_index_;
 
     // --- What the file stores beside the plots and labels (graph_doc_file.cpp)
     // The digital viewer's settings and state; the viewer itself reads and

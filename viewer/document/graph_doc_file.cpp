@@ -321,6 +321,7 @@ void CTrovaDoc::load_label_list(platform::Archive& ar)
         std::unique_ptr<graph::CBaseLabel> label = ar.readOwnedObject<graph::CBaseLabel>();
         if (!label)
             damaged("the label list holds an empty entry");
+        label->SetDocument(this);
         AppendLabel(label.release());
     }
 }
@@ -430,12 +431,6 @@ void CTrovaDoc::reset_stored_state()
     digital_low_levels_.clear();
     digital_high_levels_.clear();
     embedded_items_.clear();
-}
-
-void CTrovaDoc::AppendLabel(graph::CBaseLabel* label)
-{
-    label->SetDocument(this);
-    labels_.push_back(label);
 }
 
 // ---- Open and save
@@ -562,17 +557,13 @@ std::string CTrovaDoc::SaveDialogFolder() const
     return slash == std::string::npos ? std::string() : source.substr(0, slash);
 }
 
-// The undo chain keeps nothing across a save; the chain's own code empties
-// it here once the document keeps one.
-void CTrovaDoc::DiscardUndoHistory() {}
-
 bool CTrovaDoc::OnFileSave(const std::string& chosen_path)
 {
     const std::string target = path_.empty() ? chosen_path : path_;
     if (target.empty() || !OnSaveDocument(target))
         return false;
     path_ = target;
-    DiscardUndoHistory();
+    ClearUndoChains();
     return true;
 }
 

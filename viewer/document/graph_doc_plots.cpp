@@ -75,10 +75,8 @@ bool CTrovaDoc::AttachScriptEngine()
         if (plot == smith_plot_)
             continue;
         for (bool removed_list : {true, false}) {
-            // A copy of the list: the walk ends at its end (the plot's own
-            // walk starts again at the head once past the end).
-            const graph::TraceList list = removed_list ? plot->removed() : plot->traces();
-            for (graph::CGraphTrace* trace : list) {
+            const graph::TraceList& list = removed_list ? plot->removed() : plot->traces();
+            for (graph::CGraphTrace* trace : std::vector<graph::CGraphTrace*>(list.begin(), list.end())) {
                 if (!plot->script_plot()) {
                     mirror_graph_plot(plot, trace);
                     SetCurrentPlot(plot);

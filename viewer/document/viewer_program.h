@@ -5,9 +5,12 @@
 // test) makes one and every document it opens refers to it.
 #pragma once
 
+#include "viewer/document/device_metrics.h"
 #include "viewer/document/graph_preferences.h"
+#include "platform/device_context.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +50,45 @@ public:
     // its source field.
     virtual std::string add_trace_filter_prog_id() const { return {}; }
     virtual std::string add_trace_source_text() const { return {}; }
+
+    // --- Drawing the document: its views and the embedded item.
+    // What the screen reports about itself.
+    virtual platform::DeviceCaps screen_caps() const { return {}; }
+    // The vertical logical resolution of the screen that the document's
+    // first view recorded at its first update.
+    virtual int screen_logical_dpi_y(const CTrovaDoc& /*document*/) const { return 96; }
+    // Whether the document is edited in place inside its container.
+    virtual bool is_in_place_active(const CTrovaDoc& /*document*/) const { return false; }
+    // The embedded item takes the drawing's size (hundredths of a millimetre).
+    virtual void set_embedded_extent(CTrovaDoc& /*document*/, int /*cx*/, int /*cy*/) {}
+    // A device context over the first view's client area (null: no view).
+    virtual std::unique_ptr<platform::DeviceContext> view_client_dc(CTrovaDoc& /*document*/) { return nullptr; }
+    // Repaints a rectangle of the first view (client pixels).
+    virtual void invalidate_view_rect(CTrovaDoc& /*document*/, const platform::Rect32& /*rect*/) {}
+    // Height of the first view's client area in pixels (0: unknown).
+    virtual int view_client_height(const CTrovaDoc& /*document*/) const { return 0; }
+
+    // --- Script callbacks: prompts, the cursor bar's accumulator, documents
+    // A message box with OK and Cancel under the title; false for Cancel.
+    virtual bool ask_ok_cancel(const std::string& /*text*/, const std::string& /*title*/) { return true; }
+    // The text of the cursor bar's accumulator field, and writing it.
+    virtual std::string accumulator_text() const { return {}; }
+    virtual void set_accumulator_text(const std::string& /*text*/) {}
+    // The client size of the document's first view, in pixels.
+    virtual platform::Point32 view_client_size(const CTrovaDoc& /*document*/) const { return {1000, 1000}; }
+    // Whether the application is closing (a quit waits among its messages).
+    virtual bool quit_requested() const { return false; }
+    // --- Undo, removal and copying traces between documents
+    // The Scaling dialog's link controls follow the document's master-trace link.
+    virtual void update_link_controls(CTrovaDoc& /*document*/) {}
+    // The document's first view's frame becomes the active one of the main window.
+    virtual void activate_document(CTrovaDoc& /*document*/) {}
+    // The framework's New command: a new document (titled title when it is
+    // not empty), or null when none was made.
+    virtual CTrovaDoc* new_document(const std::string& /*title*/) { return nullptr; }
+    // The whole data source of the Add Waveform dialog's current filter
+    // (whole: false gives its folder).
+    virtual std::string add_waveform_source(bool /*whole*/) const { return {}; }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -60,6 +102,24 @@ public:
     void append_output(const std::string& text) override { output += text; }
     std::string add_trace_filter_prog_id() const override { return filter_prog_id; }
     std::string add_trace_source_text() const override { return source_text; }
+    // --- Drawing the document
+    platform::DeviceCaps screen_caps() const override { return screen; }
+    bool is_in_place_active(const CTrovaDoc&) const override { return in_place_active; }
+    void set_embedded_extent(CTrovaDoc&, int cx, int cy) override { embedded_extents.push_back({cx, cy}); }
+    void invalidate_view_rect(CTrovaDoc&, const platform::Rect32& rect) override { invalidated.push_back(rect); }
+    void reload_scaling_dialog(CTrovaDoc&) override { ++scaling_reloads; }
+    platform::DeviceCaps screen{};
+    bool in_place_active = false;
+    std::vector<platform::Size32> embedded_extents;
+    std::vector<platform::Rect32> invalidated;
+    int scaling_reloads = 0;
+    void update_link_controls(CTrovaDoc&) override { ++link_control_updates; }
+    void activate_document(CTrovaDoc& document) override { activated.push_back(&document); }
+    CTrovaDoc* new_document(const std::string& title) override
+    {
+        return make_document ? make_document(title) : nullptr;
+    }
+    std::string add_waveform_source(bool whole) const override { return whole ? waveform_source : waveform_folder; }
 
     std::vector<std::string> messages;
     int beeps = 0;
@@ -68,6 +128,27 @@ public:
     std::string output;
     std::string filter_prog_id;
     std::string source_text;
+
+    // --- Script callbacks
+    bool ask_ok_cancel(const std::string& text, const std::string& title) override
+    {
+        messages.push_back(title + ": " + text);
+        return ok_answer;
+    }
+    std::string accumulator_text() const override { return accumulator; }
+    void set_accumulator_text(const std::string& text) override { accumulator = text; }
+    void pump_messages() override { ++pumps; }
+    bool quit_requested() const override { return quit && pumps >= quit_after_pumps; }
+    bool quit = false;
+    int quit_after_pumps = 0;
+    int pumps = 0;
+    bool ok_answer = true;
+    std::string accumulator;
+    int link_control_updates = 0;
+    std::vector<CTrovaDoc*> activated;
+    std::function<CTrovaDoc*(const std::string&)> make_document;
+    std::string waveform_source;
+    std::string waveform_folder;
 };
 
 class ViewerProgram {
@@ -100,6 +181,13 @@ public:
     std::string pending_plot_name;
     // While set, documents do not repaint their views.
     bool redraw_locked = false;
+
+    // --- Drawing: the metrics of the device drawn on last.
+    DeviceMetrics device_metrics;
+
+    // --- Script callbacks: the vector-update flag that print, assertvalid
+    // and the plot command set while they evaluate.
+    int script_update_flag = 0;
 
     // Registration of documents (their constructors and destructors): the
     // number a new document takes; numbering starts again at 1 when the last

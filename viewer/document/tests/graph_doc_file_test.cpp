@@ -777,9 +777,14 @@ TEST_F(GraphFileTest, SaveUsesTheDocumentsPathOrTheChosenOne)
         if (c.has_path)
             doc->set_path(temp.file("named.grf"));
         doc->SetModifiedFlag();
+        doc->undo_chain_.push_blank();
+        doc->redo_chain_.push_blank();
         const std::string chosen = *c.chosen ? temp.file(c.chosen) : std::string();
         EXPECT_EQ(doc->OnFileSave(chosen), c.saved);
         EXPECT_EQ(doc->IsModified(), !c.saved);
+        // A save ends the undo history; a cancelled one keeps it.
+        EXPECT_EQ(doc->undo_chain_.empty(), c.saved);
+        EXPECT_EQ(doc->redo_chain_.empty(), c.saved);
         if (c.saved)
             EXPECT_TRUE(std::filesystem::exists(doc->path()));
         else
