@@ -438,6 +438,8 @@ public:
     bool OnFileSave(const std::string& chosen_path = {});
 
 private:
+    void store_document(platform::Archive& ar);
+    void load_document(platform::Archive& ar);
     void store_record(platform::Archive& ar, int version);
     void load_record(platform::Archive& ar, int version);
     void store_digital_head(platform::Archive& ar);
@@ -449,7 +451,7 @@ private:
     void store_embedded_items(platform::Archive& ar) const;
     void load_embedded_items(platform::Archive& ar);
     int infer_file_version(platform::Archive& ar);
-    void finish_loading(int version);
+    void finish_loading();
     void reset_stored_state();
     bool read_file(const std::string& path);
     void write_file(const std::string& path);

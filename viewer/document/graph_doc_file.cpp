@@ -170,15 +170,24 @@ int CTrovaDoc::FileVersionToWrite() const
 
 void CTrovaDoc::Serialize(platform::Archive& ar)
 {
-    if (ar.isStoring()) {
-        const int version = FileVersionToWrite();
-        ar << std::string(kGraphFileSignature) + "." + std::to_string(version);
-        GraphFileTransfer transfer(version, archive_mode_, this);
-        platform::ArchivePassScope scope(ar, transfer);
-        ar.mapObject(this);
-        store_record(ar, version);
-        return;
-    }
+    if (ar.isStoring())
+        store_document(ar);
+    else
+        load_document(ar);
+}
+
+void CTrovaDoc::store_document(platform::Archive& ar)
+{
+    const int version = FileVersionToWrite();
+    ar << std::string(kGraphFileSignature) + "." + std::to_string(version);
+    GraphFileTransfer transfer(version, archive_mode_, this);
+    platform::ArchivePassScope scope(ar, transfer);
+    ar.mapObject(this);
+    store_record(ar, version);
+}
+
+void CTrovaDoc::load_document(platform::Archive& ar)
+{
     const std::string header = ar.readString();
     if (header.compare(0, 11, kGraphFileSignature) != 0)
         throw NotAGraphDocument();
@@ -191,6 +200,7 @@ void CTrovaDoc::Serialize(platform::Archive& ar)
         platform::ArchivePassScope scope(ar, transfer);
         ar.mapObject(this);
         load_record(ar, version);
+        // Version-1 traces name the master plot and trace themselves.
         if (version == 1) {
             master_plot_ = platform::objectCast<graph::CGraphPlot>(transfer.master_plot);
             master_trace_ = platform::objectCast<graph::CGraphTrace>(transfer.master_trace);
@@ -200,7 +210,7 @@ void CTrovaDoc::Serialize(platform::Archive& ar)
     // archive while the document still pointed at it.
     if (!ar.releaseUnownedObjects().empty())
         damaged("the file holds objects outside the document's lists");
-    finish_loading(version);
+    finish_loading();
 }
 
 // A header without a version: the oldest version whose reading takes the
@@ -392,7 +402,7 @@ void CTrovaDoc::load_embedded_items(platform::Archive& ar)
 
 // After the data: the plots share their x vectors, the interpreter learns
 // the plots and traces, and the windows refill their lists.
-void CTrovaDoc::finish_loading(int /*version*/)
+void CTrovaDoc::finish_loading()
 {
     MergePlotVectors();
     AttachScriptEngine();
