@@ -47,6 +47,22 @@ public:
     // its source field.
     virtual std::string add_trace_filter_prog_id() const { return {}; }
     virtual std::string add_trace_source_text() const { return {}; }
+
+    // --- Updates and Save As Script
+    virtual void wait_cursor(bool /*on*/) {}
+    // The update mode or its rules changed: the main frame's combo refills.
+    virtual void update_modes_changed() {}
+    // The application's New command: a new graph document becomes active.
+    virtual void new_document() {}
+    // The analyses of the Add Waveform dialog's list and the selected one.
+    virtual std::vector<std::string> add_trace_analyses() const { return {}; }
+    virtual std::string add_trace_selected_analysis() const { return {}; }
+    // A message box with its own caption; a shell without captions shows
+    // the text as a plain message box.
+    virtual void message_box_captioned(const std::string& text, const std::string& /*caption*/, Icon icon)
+    {
+        message_box(text, icon);
+    }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -68,6 +84,24 @@ public:
     std::string output;
     std::string filter_prog_id;
     std::string source_text;
+
+    // --- Updates and Save As Script
+    void wait_cursor(bool on) override { wait_cursor_on = on; }
+    void update_modes_changed() override { ++mode_refills; }
+    void new_document() override { ++new_documents; }
+    std::vector<std::string> add_trace_analyses() const override { return analyses; }
+    std::string add_trace_selected_analysis() const override { return selected_analysis; }
+    void message_box_captioned(const std::string& text, const std::string& caption, Icon) override
+    {
+        messages.push_back(text);
+        captions.push_back(caption);
+    }
+    bool wait_cursor_on = false;
+    int mode_refills = 0;
+    int new_documents = 0;
+    std::vector<std::string> analyses;
+    std::string selected_analysis;
+    std::vector<std::string> captions;
 };
 
 class ViewerProgram {
@@ -100,6 +134,10 @@ public:
     std::string pending_plot_name;
     // While set, documents do not repaint their views.
     bool redraw_locked = false;
+
+    // --- Updates: set while a document updates its traces from new data
+    // (the trace-making calls then read fresh data from the source).
+    bool updating = false;
 
     // Registration of documents (their constructors and destructors): the
     // number a new document takes; numbering starts again at 1 when the last
