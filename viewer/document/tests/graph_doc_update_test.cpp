@@ -1,9 +1,11 @@
 // The update rewriter on script texts, the run suffix and modifier names.
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/graph_doc_update.h"
+#include "viewer/document/tests/script_export_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,167 @@ TEST(ModifierName, PutsTheModifierAfterTheFirstLetter)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CTrovaDoc::MakeModifierName(c.name, c.modifier), c.expected) << c.name << " " << c.modifier;
+}
+
+// ---------------------------------------------------------------------------
+// The document's update commands
+
+// A shell whose New command makes a document of the program.
+class NewDocumentShell : public RecordingViewerShell {
+public:
+    void new_document() override
+    {
+        RecordingViewerShell::new_document();
+        made.push_back(std::make_unique<CTrovaDoc>(*program));
+        program->set_active_document(made.back().get());
+    }
+    ViewerProgram* program = nullptr;
+    std::vector<std::unique_ptr<CTrovaDoc>> made;
+};
+
+// A program with one document; documents made by New go before the program.
+struct UpdateWorld {
+    UpdateWorld() { shell.program = &program; }
+    ~UpdateWorld() { shell.made.clear(); }
+    NewDocumentShell shell;
+    ViewerProgram program{&shell};
+    graphdoc_test::ExportDocument document{program};
+};
+
+class DocumentUpdate : public ::testing::Test, protected UpdateWorld {
+protected:
+    void set_mode(int mode, int on_change = 0)
+    {
+        program.preferences().edit().update_mode = mode;
+        program.preferences().edit().update_on_change = on_change;
+    }
+    graph::CGraphPlot* plot_with(const std::string& source)
+    {
+        return document.add_plot("amp", {{"v(2)", source}});
+    }
+};
+
+TEST_F(DocumentUpdate, ExportAddsCursorsOnlyWhileUpdating)
+{
+    graph::CGraphPlot* plot = plot_with("tran1.v(2) = tran1.v(2)");
+    plot->SetCursor(0, 0.25e-3, false);
+    plot->SetCursor(1, 0.5e-3, false);
+    plot->SetCursor(3, 0.75e-3, false);
+    EXPECT_EQ(document.ExportDocumentScript(), plot->ExportScript(0));
+    program.updating = true;
+    EXPECT_EQ(document.ExportDocumentScript(),
+              plot->ExportScript(0) + "setcursor 0 250.00000u\r\nsetcursor 1 500.00000u\r\nsetcursor 3 750.00000u\r\n");
+    document.add_plot("Smith 1", {}, true);
+    const std::string with_smith = document.ExportDocumentScript();
+    EXPECT_EQ(with_smith.substr(with_smith.size() - 15), "makesmithplot\r\n");
+    EXPECT_EQ(with_smith.find("setcursor", with_smith.find("makesmithplot")), std::string::npos);
+}
+
+// The refusal is found before anything changes.
+TEST_F(DocumentUpdate, RefusedUpdatesLeaveTheDocumentAsItWas)
+{
+    graph::CGraphPlot* plot = plot_with("tran1.v(2) = tran1.v(2)\r\nhalter tran1.v(2) 20");
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        set_mode(mode);
+        document.update_run_number_ = 3;
+        shell.messages.clear();
+        document.OnUpdateUsingSelectedMode();
+        EXPECT_EQ(shell.messages, std::vector<std::string>{UpdateScriptRewriter::kRefusal});
+        EXPECT_EQ(document.update_run_number_, 3);
+        EXPECT_EQ(plot->GetTraceCount(false), 1);
+        EXPECT_EQ(plot->removed().size(), 0u);
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_FALSE(program.updating);
+        EXPECT_FALSE(shell.wait_cursor_on);
+    }
+    set_mode(2);
+    document.OnUpdateUsingSelectedMode();
+    EXPECT_EQ(shell.new_documents, 1) << "a new document takes histograms";
+}
+
+TEST_F(DocumentUpdate, ModesChangeRunNumberTracesAndDocuments)
+{
+    const struct {
+        int mode;
+        int run_after;
+        int traces_left;
+        int new_documents;
+        bool modified;
+    } cases[] = {
+        {0, 0, 0, 0, true},
+        {1, 3, 1, 0, true},
+        {2, 2, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        UpdateWorld world;
+        ViewerProgram& local = world.program;
+        NewDocumentShell& local_shell = world.shell;
+        graphdoc_test::ExportDocument& doc = world.document;
+        graph::CGraphPlot* plot = doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
+        local.preferences().edit().update_mode = c.mode;
+        doc.update_run_number_ = 2;
+        doc.OnUpdateUsingSelectedMode();
+        EXPECT_EQ(doc.update_run_number_, c.run_after);
+        EXPECT_EQ(plot->GetTraceCount(false), c.traces_left);
+        EXPECT_EQ(local_shell.new_documents, c.new_documents);
+        EXPECT_EQ(doc.IsModified(), c.modified);
+    }
+}
+
+TEST_F(DocumentUpdate, NothingHappensWithoutPlots)
+{
+    set_mode(2);
+    document.OnUpdateUsingSelectedMode();
+    EXPECT_EQ(shell.new_documents, 0);
+    EXPECT_FALSE(document.OnUpdateNeedsPlots());
+}
+
+TEST_F(DocumentUpdate, ModeCommands)
+{
+    const struct {
+        const char* what;
+        int mode, use_original, on_change;
+        int id;
+        int mode_after, use_original_after;
+        bool updated;
+    } cases[] = {
+        {"another mode updates at once", 2, 1, 1, 32898, 1, 1, true},
+        {"the mode already chosen does not update", 1, 1, 1, 32898, 1, 1, false},
+        {"without update on change only the mode changes", 2, 1, 0, 32898, 1, 1, false},
+        {"update current document", 2, 1, 0, 32897, 0, 1, false},
+        {"selected analysis type updates at once", 1, 1, 1, 32896, 1, 0, true},
+        {"original analysis type already chosen", 1, 1, 1, 32895, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateWorld world;
+        ViewerProgram& local = world.program;
+        NewDocumentShell& local_shell = world.shell;
+        graphdoc_test::ExportDocument& doc = world.document;
+        doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
+        PreferenceValues& v = local.preferences().edit();
+        v.update_mode = c.mode;
+        v.update_use_orig = c.use_original;
+        v.update_on_change = c.on_change;
+        doc.OnUpdateModeCommand(c.id);
+        EXPECT_EQ(local.preferences().values().update_mode, c.mode_after);
+        EXPECT_EQ(local.preferences().values().update_use_orig, c.use_original_after);
+        EXPECT_EQ(doc.update_run_number_, c.updated ? 1 : 0) << "mode 1 updates raise the run number";
+        EXPECT_TRUE(doc.IsUpdateModeChecked(c.id));
+        EXPECT_EQ(local_shell.mode_refills, 1);
+    }
+}
+
+TEST_F(DocumentUpdate, UpdateOnModeChangeToggles)
+{
+    program.preferences().edit().update_on_change = 1;
+    document.OnUpdateModeCommand(32894);
+    EXPECT_EQ(program.preferences().values().update_on_change, 0);
+    EXPECT_FALSE(document.IsUpdateModeChecked(32894));
+    document.OnUpdateModeCommand(32894);
+    EXPECT_TRUE(document.IsUpdateModeChecked(32894));
 }
 
 } // namespace
