@@ -190,6 +190,7 @@ public:
     void add_updated_traces();
     void add_updated_document();
     void record_update_undo(int run_number);
+    // Parks the plot's traces and the plot itself as a mode-0 update does.
     void detach_traces_for_update(graph::CGraphPlot* plot);
     void run_update_lines(const std::vector<std::string>& lines);
 

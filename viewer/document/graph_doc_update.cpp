@@ -257,12 +257,22 @@ void CTrovaDoc::record_update_undo(int /*run_number*/)
 }
 
 // The traces leave the plot for its removed list, where the re-run finds
-// them as the traces its new data replaces.
+// them as the traces its new data replaces, and the emptied plot is kept
+// among the pending plots (with its interpreter plot out of the list), so
+// that the re-run's newplot makes a plot of the same name.
 void CTrovaDoc::detach_traces_for_update(graph::CGraphPlot* plot)
 {
     const std::vector<graph::CGraphTrace*> traces(plot->traces().begin(), plot->traces().end());
     for (graph::CGraphTrace* trace : traces)
         plot->DetachTrace(trace);
+    plots_.remove(plot);
+    pending_plots_.push_front(plot);
+    if (plot == smith_plot_)
+        smith_plot_ = nullptr;
+    else if (bridge_ && plot->script_plot())
+        bridge_->RemovePlot(plot->script_plot());
+    if (plot == current_plot_)
+        SetCurrentPlot(plots_.empty() ? nullptr : plots_.front());
 }
 
 void CTrovaDoc::run_update_lines(const std::vector<std::string>& lines)

@@ -360,6 +360,9 @@ TEST_F(DocumentUpdate, ModesChangeRunNumberTracesAndDocuments)
         doc.OnUpdateUsingSelectedMode();
         EXPECT_EQ(doc.update_run_number_, c.run_after);
         EXPECT_EQ(plot->GetTraceCount(false), c.traces_left);
+        EXPECT_EQ(plot->removed().size(), 1u - c.traces_left) << "the updated traces wait in the removed list";
+        EXPECT_EQ(doc.plots().size(), static_cast<std::size_t>(c.traces_left)) << "an emptied plot is parked";
+        EXPECT_EQ(doc.pending_plots().size(), 1u - c.traces_left);
         EXPECT_EQ(local_shell.new_documents, c.new_documents);
         EXPECT_EQ(doc.IsModified(), c.modified);
     }
