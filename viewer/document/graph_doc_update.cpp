@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <optional>
 
 namespace graphdoc {
 namespace {
@@ -94,6 +95,11 @@ std::string CTrovaDoc::MakeModifierName(const std::string& name, const std::stri
 
 std::string CTrovaDoc::ExportDocumentScript() const
 {
+    // The traces read their vectors' units through the document's own
+    // interpreter context.
+    std::optional<script::ActiveScriptContext> own;
+    if (bridge_)
+        own.emplace(bridge_->context());
     std::string text;
     bool smith = false;
     for (const graph::CGraphPlot* plot : plots_) {
