@@ -17,6 +17,7 @@
 #include "viewer/graph/graph_plot.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -172,8 +173,11 @@ public:
                              const std::vector<std::string>* exclusion);
     std::string AddRunSuffix(const std::string& name) const;
     static std::string MakeModifierName(const std::string& name, const std::string& modifier);
-    // Writes the document as a command script to the chosen path (empty:
-    // the dialog was cancelled); false when nothing was written.
+    // Writes the document as a command script to the path that choose_path
+    // returns for the proposed file name (empty: the dialog was cancelled);
+    // choose_path is not asked when there is nothing to write. False when
+    // nothing was written.
+    bool OnSaveAsScript(const std::function<std::string(const std::string&)>& choose_path);
     bool OnSaveAsScript(const std::string& path);
     // The file name the Save As Script dialog proposes.
     std::string ProposedScriptFileName() const;

@@ -61,8 +61,16 @@ std::string CTrovaDoc::BuildDocumentScriptFile()
 
 bool CTrovaDoc::OnSaveAsScript(const std::string& path)
 {
+    return OnSaveAsScript([&path](const std::string&) { return path; });
+}
+
+bool CTrovaDoc::OnSaveAsScript(const std::function<std::string(const std::string&)>& choose_path)
+{
     const std::string text = BuildDocumentScriptFile();
-    if (text.empty() || path.empty())
+    if (text.empty())
+        return false;
+    const std::string path = choose_path(ProposedScriptFileName());
+    if (path.empty())
         return false;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {

@@ -118,15 +118,23 @@ TEST_F(SaveAsScript, NamesFromDataAreQuoted)
     EXPECT_NE(text.find("\nsetplot \"Two words\"\nsetvec v(2)\nlinkmaster\n"), std::string::npos) << text;
 }
 
-TEST_F(SaveAsScript, NothingIsWrittenWithoutPlotsOrPath)
+TEST_F(SaveAsScript, TheDialogOpensOnlyWhenThereIsAScript)
 {
+    std::vector<std::string> proposed;
     const fs::path path = dir_ / "none.scp";
+    const auto choose = [&](const std::string& name) {
+        proposed.push_back(name);
+        return path.string();
+    };
     EXPECT_FALSE(document.OnUpdateNeedsPlots());
-    EXPECT_FALSE(document.OnSaveAsScript(path.string()));
-    EXPECT_FALSE(fs::exists(path)) << "a document without plots writes no file";
+    EXPECT_FALSE(document.OnSaveAsScript(choose));
+    EXPECT_TRUE(proposed.empty()) << "a document without plots opens no dialog";
     document.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
     EXPECT_TRUE(document.OnUpdateNeedsPlots());
-    EXPECT_FALSE(document.OnSaveAsScript("")) << "a cancelled dialog writes nothing";
+    EXPECT_TRUE(document.OnSaveAsScript(choose));
+    EXPECT_EQ(proposed, std::vector<std::string>{document.ProposedScriptFileName()});
+    EXPECT_FALSE(document.OnSaveAsScript([](const std::string&) { return std::string(); }))
+        << "a cancelled dialog writes nothing";
     EXPECT_TRUE(shell.messages.empty());
 }
 
