@@ -44,6 +44,20 @@ private:
     bool was_updating_;
 };
 
+// The document's own interpreter context is the active one while this
+// lives: the traces read their vectors through it.
+class OwnContext {
+public:
+    explicit OwnContext(const CTrovaDoc& document)
+    {
+        if (document.bridge())
+            own_.emplace(document.bridge()->context());
+    }
+
+private:
+    std::optional<script::ActiveScriptContext> own_;
+};
+
 std::string lower(std::string text)
 {
     for (char& c : text)
@@ -95,11 +109,7 @@ std::string CTrovaDoc::MakeModifierName(const std::string& name, const std::stri
 
 std::string CTrovaDoc::ExportDocumentScript() const
 {
-    // The traces read their vectors' units through the document's own
-    // interpreter context.
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const OwnContext own(*this);
     std::string text;
     bool smith = false;
     for (const graph::CGraphPlot* plot : plots_) {
@@ -154,6 +164,7 @@ void CTrovaDoc::OnUpdateUsingSelectedMode()
 {
     if (plots_.empty())
         return;
+    const OwnContext own(*this);
     UpdateRun run(program_);
     switch (preferences().values().update_mode) {
     case 0:
