@@ -1,9 +1,9 @@
 // Updating a document's traces from new simulation data: the document's
 // script is exported, rewritten for the update mode and run again while the
 // program's update flag tells the trace-making calls to read fresh data.
+#include "viewer/document/graph_doc_update.h"
 #include "common/eng_number.h"
 #include "viewer/document/graph_doc.h"
-#include "viewer/document/graph_doc_update.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/script/script.h"
 
@@ -25,7 +25,7 @@ constexpr int kAddUpdatedDocument = 32899;
 // The update flag and the wait cursor for the time one update runs, taken
 // back however it ends.
 class UpdateRun {
-public:
+  public:
     explicit UpdateRun(ViewerProgram& program) : program_(program), was_updating_(program.updating)
     {
         program_.shell().wait_cursor(true);
@@ -39,7 +39,7 @@ public:
     UpdateRun(const UpdateRun&) = delete;
     UpdateRun& operator=(const UpdateRun&) = delete;
 
-private:
+  private:
     ViewerProgram& program_;
     bool was_updating_;
 };
@@ -47,14 +47,14 @@ private:
 // The document's own interpreter context is the active one while this
 // lives: the traces read their vectors through it.
 class OwnContext {
-public:
+  public:
     explicit OwnContext(const CTrovaDoc& document)
     {
         if (document.bridge())
             own_.emplace(document.bridge()->context());
     }
 
-private:
+  private:
     std::optional<script::ActiveScriptContext> own_;
 };
 
@@ -143,9 +143,10 @@ bool CTrovaDoc::rewrite_for_run(const std::string& text, std::vector<std::string
         settings.analyses.push_back(lower(analysis));
     settings.selected_analysis = lower(shell().add_trace_selected_analysis());
     for (const graph::CGraphPlot* plot : pending_plots_) {
-        const bool excluded = exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
-                                  return script::text_eq_nocase(n, plot->GetName());
-                              });
+        const bool excluded =
+            exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
+                return script::text_eq_nocase(n, plot->GetName());
+            });
         if (!excluded)
             settings.hidden_plots.push_back(lower(plot->GetName()));
     }

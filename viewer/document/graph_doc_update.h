@@ -36,7 +36,7 @@ struct UpdateRewriteSettings {
 std::string AddRunSuffixFor(const std::string& name, int run_number);
 
 class UpdateScriptRewriter {
-public:
+  public:
     explicit UpdateScriptRewriter(UpdateRewriteSettings settings);
 
     // Rewrites the CR LF lines of the text into command lines; false (after
@@ -52,7 +52,7 @@ public:
     static constexpr const char* kRefusal =
         "Error: You can only update histograms and probability charts to a duplicate document.";
 
-private:
+  private:
     bool adding_traces() const { return settings_.updating && settings_.update_mode == 1; }
     std::string suffixed(const std::string& name) const;
     bool handle_line(const std::string& line, std::string& refusal);

@@ -159,7 +159,8 @@ std::string UpdateScriptRewriter::suffixed(const std::string& name) const
     return adding_traces() ? AddRunSuffixFor(name, settings_.run_number) : name;
 }
 
-bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::string>& lines, std::string& refusal)
+bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::string>& lines,
+                                   std::string& refusal)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -259,7 +260,8 @@ void UpdateScriptRewriter::handle_newplot(const std::string& line)
         if (settings_.update_mode != 0)
             return;
         auto& hidden = settings_.hidden_plots;
-        hidden.erase(std::remove_if(hidden.begin(), hidden.end(), [&](const std::string& h) { return same_name(h, name); }),
+        hidden.erase(std::remove_if(hidden.begin(), hidden.end(),
+                                    [&](const std::string& h) { return same_name(h, name); }),
                      hidden.end());
     }
     if (holds_name(seen_plots_, name))
@@ -380,8 +382,8 @@ void UpdateScriptRewriter::RewriteUpdateLine(std::string& line)
     add_assigned(target);
 }
 
-void UpdateScriptRewriter::rewrite_assignment_head(const std::string& line, std::string& head, std::string& rest,
-                                                   std::string& assigned)
+void UpdateScriptRewriter::rewrite_assignment_head(const std::string& line, std::string& head,
+                                                   std::string& rest, std::string& assigned)
 {
     const std::size_t eq = line.find('=', 1);
     std::string target = trim(line.substr(0, eq));
@@ -441,7 +443,8 @@ bool UpdateScriptRewriter::rewrite_command_head(std::string& line, std::string& 
         const std::string all = trim_left(line.substr(7));
         const std::size_t blank = all.find_first_of(" \t");
         const std::string old_name = all.substr(0, blank);
-        const std::string new_name = blank == std::string::npos ? std::string() : first_word(all.substr(blank));
+        const std::string new_name =
+            blank == std::string::npos ? std::string() : first_word(all.substr(blank));
         head = "rename ";
         rest = old_name + " " + new_name;
         add_assigned(in_current_plot(new_name));
@@ -544,8 +547,8 @@ bool UpdateScriptRewriter::plot_line_already_run(const std::string& line) const
 
 std::string UpdateScriptRewriter::nearest_setsource() const
 {
-    const auto found =
-        std::find_if(output_.rbegin(), output_.rend(), [](const std::string& l) { return starts(l, "setsource"); });
+    const auto found = std::find_if(output_.rbegin(), output_.rend(),
+                                    [](const std::string& l) { return starts(l, "setsource"); });
     return found == output_.rend() ? std::string() : *found;
 }
 
@@ -568,7 +571,8 @@ void UpdateScriptRewriter::remove_hidden_prefixes(std::string& line) const
     }
 }
 
-void UpdateScriptRewriter::replace_selected_analysis(std::string& left, std::string& right, std::string& line) const
+void UpdateScriptRewriter::replace_selected_analysis(std::string& left, std::string& right,
+                                                     std::string& line) const
 {
     const std::string prefix = plot_prefix(right);
     const std::string& selected = settings_.selected_analysis;

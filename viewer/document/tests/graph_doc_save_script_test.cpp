@@ -25,7 +25,7 @@ std::string read_file(const fs::path& path)
 }
 
 class SaveAsScript : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/korvalen-savescript-XXXXXX";
@@ -61,13 +61,13 @@ protected:
 };
 
 const char* const kAmpPlot = "newplot amp\n"
-                            "setsource rc.raw\n"
-                            "amp.v(2) = tran1.v(2)\n"
-                            "plot amp.v(2)\n"
-                            "setscaletype lin lin\n"
-                            "settracestyle solidln med \n"
-                            "setxlimits 0 1.00m\n"
-                            "setylimits 0 5.00\n";
+                             "setsource rc.raw\n"
+                             "amp.v(2) = tran1.v(2)\n"
+                             "plot amp.v(2)\n"
+                             "setscaletype lin lin\n"
+                             "settracestyle solidln med \n"
+                             "setxlimits 0 1.00m\n"
+                             "setylimits 0 5.00\n";
 
 TEST_F(SaveAsScript, PlotsThenMarginsThenMasterLinkThenLabels)
 {
@@ -78,26 +78,25 @@ TEST_F(SaveAsScript, PlotsThenMarginsThenMasterLinkThenLabels)
     document.link_master(plot, plot->GetCurrentTrace());
     document.add_label(new graph::CTextLabel(&document, 2500, 5000, "Gain", {}));
     document.add_label(new graph::CTextLabel(&document, 100, 200, "Two words", {}));
-    const std::string expected = std::string(kAmpPlot) +
-                                 "makesmithplot\n"
-                                 "setmargins 5 0 0 10\n"
-                                 "setplot Amp\n"
-                                 "setvec v(2)\n"
-                                 "linkmaster\n"
-                                 "setlabeltype plaintext\n"
-                                 "makelabel Gain\n"
-                                 "setlabel border true\n"
-                                 "setlabel justify left\n"
-                                 "setlabel rotated false\n"
-                                 "setlabel transparent false\n"
-                                 "movelabel 250 500\n"
-                                 "setlabeltype plaintext\n"
-                                 "makelabel \"Two words\"\n"
-                                 "setlabel border true\n"
-                                 "setlabel justify left\n"
-                                 "setlabel rotated false\n"
-                                 "setlabel transparent false\n"
-                                 "movelabel 10 20\n";
+    const std::string expected = std::string(kAmpPlot) + "makesmithplot\n"
+                                                         "setmargins 5 0 0 10\n"
+                                                         "setplot Amp\n"
+                                                         "setvec v(2)\n"
+                                                         "linkmaster\n"
+                                                         "setlabeltype plaintext\n"
+                                                         "makelabel Gain\n"
+                                                         "setlabel border true\n"
+                                                         "setlabel justify left\n"
+                                                         "setlabel rotated false\n"
+                                                         "setlabel transparent false\n"
+                                                         "movelabel 250 500\n"
+                                                         "setlabeltype plaintext\n"
+                                                         "makelabel \"Two words\"\n"
+                                                         "setlabel border true\n"
+                                                         "setlabel justify left\n"
+                                                         "setlabel rotated false\n"
+                                                         "setlabel transparent false\n"
+                                                         "movelabel 10 20\n";
     EXPECT_EQ(save(), expected);
     EXPECT_FALSE(document.IsModified());
 }
@@ -150,7 +149,8 @@ TEST_F(SaveAsScript, AFileThatCannotBeMadeIsReported)
 
 TEST_F(SaveAsScript, ProposedNameIsTheTitleUpToItsFirstDot)
 {
-    EXPECT_EQ(document.ProposedScriptFileName(), "Graph" + std::to_string(document.document_number()) + ".SCP");
+    EXPECT_EQ(document.ProposedScriptFileName(),
+              "Graph" + std::to_string(document.document_number()) + ".SCP");
     document.set_path("/data/rc.v2.grf");
     EXPECT_EQ(document.ProposedScriptFileName(), "rc.SCP");
 }

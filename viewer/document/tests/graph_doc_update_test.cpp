@@ -60,6 +60,7 @@ std::vector<std::string> rewrite(const UpdateRewriteSettings& settings, const st
 }
 
 // Two traces of one plot and one of another, as the plots export them.
+// clang-format off
 const std::vector<std::string> kDocumentScript = {
     "newplot plot1",
     "setsource rc.raw",
@@ -79,20 +80,21 @@ const std::vector<std::string> kDocumentScript = {
     "tran1.i(v1) = tran1.i(v1)",
     "plot tran1.i(v1)",
 };
+// clang-format on
 
 // The plain form (also updating over the document or into a new one)
 // moves each vector into its plot area's plot.
 const std::vector<std::string> kRebuilt = {
-    "newplot plot1",      "setsource rc.raw",        "plot1.v(2) = tran1.v(2)", "plot plot1.v(2)",
-    "setscaletype lin lin", "setylimits 0 5.00",     "plot1.v(1) = tran1.v(1)", "plot plot1.v(1)",
-    "setylimits 0 5.00",  "newplot plot2",           "plot2.i(v1) = tran1.i(v1)", "plot plot2.i(v1)",
+    "newplot plot1",        "setsource rc.raw",  "plot1.v(2) = tran1.v(2)",   "plot plot1.v(2)",
+    "setscaletype lin lin", "setylimits 0 5.00", "plot1.v(1) = tran1.v(1)",   "plot plot1.v(1)",
+    "setylimits 0 5.00",    "newplot plot2",     "plot2.i(v1) = tran1.i(v1)", "plot plot2.i(v1)",
 };
 
 TEST(UpdateRewrite, DocumentScriptPerMode)
 {
     const std::vector<std::string> added = {
-        "setplot plot1",        "setsource rc.raw",  "plot1.v(2)#2 = tran1.v(2)", "plot plot1.v(2)#2",
-        "setscaletype lin lin", "setylimits 0 5.00", "plot1.v(1)#2 = tran1.v(1)", "plot plot1.v(1)#2",
+        "setplot plot1",        "setsource rc.raw",  "plot1.v(2)#2 = tran1.v(2)",   "plot plot1.v(2)#2",
+        "setscaletype lin lin", "setylimits 0 5.00", "plot1.v(1)#2 = tran1.v(1)",   "plot plot1.v(1)#2",
         "setylimits 0 5.00",    "setplot plot2",     "plot2.i(v1)#2 = tran1.i(v1)", "plot plot2.i(v1)#2",
     };
     const struct {
@@ -117,45 +119,74 @@ TEST(UpdateRewrite, SingleRules)
         std::string text;
         std::vector<std::string> expected;
     } cases[] = {
-        {"a last line without its line end is kept", plain(), "newplot p\r\nplot v(1)", {"newplot p", "plot v(1)"}},
-        {"case is lowered outside quotes only", plain(), "SetSource \"/Data/RC.raw\"\r\nPlot V(1)\r\n",
+        {"a last line without its line end is kept",
+         plain(),
+         "newplot p\r\nplot v(1)",
+         {"newplot p", "plot v(1)"}},
+        {"case is lowered outside quotes only",
+         plain(),
+         "SetSource \"/Data/RC.raw\"\r\nPlot V(1)\r\n",
          {"setsource \"/Data/RC.raw\"", "plot v(1)"}},
-        {"of two sources in a row the later stays; a repeat is dropped", plain(),
-         crlf({"setsource a.raw", "setsource b.raw", "x = 1", "setsource b.raw"}), {"setsource b.raw", "x = 1"}},
+        {"of two sources in a row the later stays; a repeat is dropped",
+         plain(),
+         crlf({"setsource a.raw", "setsource b.raw", "x = 1", "setsource b.raw"}),
+         {"setsource b.raw", "x = 1"}},
         {"a repeated line is dropped", plain(), crlf({"x = 1", "y = 2", "x = 1"}), {"x = 1", "y = 2"}},
-        {"a hidden plot is left out", with_hidden(plain(), 1), crlf({"newplot spare", "newplot p", "plot v(2)"}),
+        {"a hidden plot is left out",
+         with_hidden(plain(), 1),
+         crlf({"newplot spare", "newplot p", "plot v(2)"}),
          {"newplot p", "plot v(2)"}},
-        {"a hidden plot is shown again when updating the document", with_hidden(plain(), 0),
-         crlf({"newplot spare", "newplot p", "plot v(2)"}), {"newplot spare", "newplot p", "plot v(2)"}},
-        {"a setplot to a hidden plot is dropped", with_hidden(plain(), 1),
-         crlf({"newplot p", "setplot spare", "plot v(1)"}), {"newplot p", "plot v(1)"}},
-        {"hidden plot prefixes leave the right side", with_hidden(plain(), 1),
+        {"a hidden plot is shown again when updating the document",
+         with_hidden(plain(), 0),
+         crlf({"newplot spare", "newplot p", "plot v(2)"}),
+         {"newplot spare", "newplot p", "plot v(2)"}},
+        {"a setplot to a hidden plot is dropped",
+         with_hidden(plain(), 1),
+         crlf({"newplot p", "setplot spare", "plot v(1)"}),
+         {"newplot p", "plot v(1)"}},
+        {"hidden plot prefixes leave the right side",
+         with_hidden(plain(), 1),
          crlf({"newplot p", "x = spare.v(1) + spare.v(2) + nospare.v(3)"}),
          {"newplot p", "x = v(1) + v(2) + nospare.v(3)"}},
-        {"a hidden prefix on the left stops the removal", with_hidden(plain(), 1),
-         crlf({"newplot p", "spare.x = spare.v(1)"}), {"newplot p", "p.x = spare.v(1)"}},
-        {"the selected analysis replaces the original one", selected_analysis("ac1"),
-         crlf({"newplot p", "p.x = tran1.v(2)", "p.y = dc9.v(2)"}), {"newplot p", "p.x = ac1.v(2)", "p.y = dc9.v(2)"}},
-        {"an assignment of a plotted vector is dropped", plain(), crlf({"newplot p", "plot v(1)", "y = v(1)"}),
+        {"a hidden prefix on the left stops the removal",
+         with_hidden(plain(), 1),
+         crlf({"newplot p", "spare.x = spare.v(1)"}),
+         {"newplot p", "p.x = spare.v(1)"}},
+        {"the selected analysis replaces the original one",
+         selected_analysis("ac1"),
+         crlf({"newplot p", "p.x = tran1.v(2)", "p.y = dc9.v(2)"}),
+         {"newplot p", "p.x = ac1.v(2)", "p.y = dc9.v(2)"}},
+        {"an assignment of a plotted vector is dropped",
+         plain(),
+         crlf({"newplot p", "plot v(1)", "y = v(1)"}),
          {"newplot p", "plot v(1)"}},
-        {"an assignment of a vector to its own run is dropped", plain(), crlf({"newplot p", "v(1)#1 = v(1)"}),
+        {"an assignment of a vector to its own run is dropped",
+         plain(),
+         crlf({"newplot p", "v(1)#1 = v(1)"}),
          {"newplot p"}},
-        {"the latest of equal renames stays", plain(),
+        {"the latest of equal renames stays",
+         plain(),
          crlf({"newplot p", "rename v(1) out", "plot v(2)", "rename v(1) out"}),
          {"newplot p", "plot v(2)", "rename v(1) out"}},
-        {"the two lines after a linearize are dropped", plain(),
+        {"the two lines after a linearize are dropped",
+         plain(),
          crlf({"newplot p", "linearize", "setplot q", "plot v(1)", "plot v(2)"}),
          {"newplot p", "linearize", "plot v(2)"}},
-        {"a transform runs in each transform plot seen", plain(),
+        {"a transform runs in each transform plot seen",
+         plain(),
          crlf({"newplot tran1_f", "newplot p", "timetofreq v(1)", "freqtotime v(1)"}),
          {"newplot p", "timetofreq v(1)"}},
-        {"a plot name with a blank stays quoted and unprefixed", plain(),
+        {"a plot name with a blank stays quoted and unprefixed",
+         plain(),
          crlf({"newplot \"Plot 1\"", "setplot \"Plot 1\"", "tran1.v(1) = tran1.v(1)", "plot tran1.v(1)"}),
          {"newplot \"Plot 1\"", "v(1) = tran1.v(1)", "plot v(1)"}},
-        {"a default assignment follows earlier assignments", plain(),
+        {"a default assignment follows earlier assignments",
+         plain(),
          crlf({"newplot p", "y = v(1)", "default = y*2", "default.z = y"}),
          {"newplot p", "y = v(1)", "default = p.y*2", "p.z = y"}},
-        {"a histogram is written as it is outside updates", plain(), crlf({"newplot p", "halter v(1) 20"}),
+        {"a histogram is written as it is outside updates",
+         plain(),
+         crlf({"newplot p", "halter v(1) 20"}),
          {"newplot p", "halter v(1) 20"}},
     };
     for (const auto& c : cases)
@@ -169,18 +200,23 @@ TEST(UpdateRewrite, AddingTracesRenamesWhatTheScriptMakes)
         std::string text;
         std::vector<std::string> expected;
     } cases[] = {
-        {"a later reference follows the new name", crlf({"newplot p", "y = v(1)", "z = y*2", "plot z"}),
+        {"a later reference follows the new name",
+         crlf({"newplot p", "y = v(1)", "z = y*2", "plot z"}),
          {"setplot p", "p.y#1 = v(1)", "p.z#1 = p.y#1*2", "plot p.z#1"}},
         {"a plot-qualified reference takes the suffix in place",
          crlf({"newplot p", "y = v(1)", "z = p.y+q.y", "plot p.z"}),
          {"setplot p", "p.y#1 = v(1)", "p.z#1 = p.y#1+q.y", "plot p.z#1"}},
-        {"an earlier run's index is replaced", crlf({"newplot p", "y#a3 = v(1)", "plot y#a3"}),
+        {"an earlier run's index is replaced",
+         crlf({"newplot p", "y#a3 = v(1)", "plot y#a3"}),
          {"setplot p", "p.y#a1 = v(1)", "plot p.y#a1"}},
-        {"compose names its vector", crlf({"newplot p", "compose sweep values 1 2", "plot sweep"}),
+        {"compose names its vector",
+         crlf({"newplot p", "compose sweep values 1 2", "plot sweep"}),
          {"setplot p", "compose sweep#1 values 1 2", "plot p.sweep#1"}},
-        {"a compose range is no assignment", crlf({"newplot p", "compose f start=1 stop=9", "plot f"}),
+        {"a compose range is no assignment",
+         crlf({"newplot p", "compose f start=1 stop=9", "plot f"}),
          {"setplot p", "compose f#1 start=1 stop=9", "plot p.f#1"}},
-        {"a transform names its result", crlf({"newplot tran1_f", "newplot p", "timetofreq v(1)"}),
+        {"a transform names its result",
+         crlf({"newplot tran1_f", "newplot p", "timetofreq v(1)"}),
          {"setplot p", "timetofreq v(1)#1"}},
         {"references and transforms stay with the first run",
          crlf({"newplot p", "plotref v(1) v(2)", "fftinit v(1)", "rotate default 90", "rotate v(1) 90"}),
@@ -188,9 +224,11 @@ TEST(UpdateRewrite, AddingTracesRenamesWhatTheScriptMakes)
         {"a plot line already run in its plot is dropped",
          crlf({"newplot p", "plot v(1)", "setplot p2", "setplot p", "plot v(1)"}),
          {"setplot p", "plot v(1)", "setplot p"}},
-        {"a quoted plot name is written quoted", crlf({"newplot \"Plot 1\"", "v(1) = tran1.v(1)", "plot v(1)"}),
+        {"a quoted plot name is written quoted",
+         crlf({"newplot \"Plot 1\"", "v(1) = tran1.v(1)", "plot v(1)"}),
          {"setplot \"Plot 1\"", "v(1)#1 = tran1.v(1)", "plot v(1)#1"}},
-        {"a default assignment is not renamed", crlf({"newplot p", "y = v(1)", "default = y*2"}),
+        {"a default assignment is not renamed",
+         crlf({"newplot p", "y = v(1)", "default = y*2"}),
          {"setplot p", "p.y#1 = v(1)", "default = p.y#1*2"}},
     };
     for (const auto& c : cases)
@@ -203,8 +241,7 @@ TEST(UpdateRewrite, HistogramsRefuseUpdatesOfTheDocument)
     const struct {
         UpdateRewriteSettings settings;
         bool refused;
-    } cases[] = {
-        {updating(0, 0), true}, {updating(1, 1), true}, {updating(2, 1), false}, {plain(), false}};
+    } cases[] = {{updating(0, 0), true}, {updating(1, 1), true}, {updating(2, 1), false}, {plain(), false}};
     for (const auto& c : cases) {
         UpdateScriptRewriter rewriter(c.settings);
         std::vector<std::string> lines = {"untouched"};
@@ -250,9 +287,9 @@ TEST(ModifierName, PutsTheModifierAfterTheFirstLetter)
         const char* modifier;
         const char* expected;
     } cases[] = {
-        {"v(2)", "db", "vdb(2)"},     {"v(2)", "real", "vre(2)"},   {"v(2)", "imag", "vim(2)"},
-        {"v(2)", "mag", "vmag(2)"},   {"v(2)", "phase", "vph(2)"},  {"v(2)", "group", "v(2)"},
-        {"@q1[ic]", "mag", "icmag(q1)"}, {"@q1", "db", "@dbq1"},    {"", "db", ""},
+        {"v(2)", "db", "vdb(2)"},        {"v(2)", "real", "vre(2)"},  {"v(2)", "imag", "vim(2)"},
+        {"v(2)", "mag", "vmag(2)"},      {"v(2)", "phase", "vph(2)"}, {"v(2)", "group", "v(2)"},
+        {"@q1[ic]", "mag", "icmag(q1)"}, {"@q1", "db", "@dbq1"},      {"", "db", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CTrovaDoc::MakeModifierName(c.name, c.modifier), c.expected) << c.name << " " << c.modifier;
@@ -263,7 +300,7 @@ TEST(ModifierName, PutsTheModifierAfterTheFirstLetter)
 
 // A shell whose New command makes a document of the program.
 class NewDocumentShell : public RecordingViewerShell {
-public:
+  public:
     void new_document() override
     {
         RecordingViewerShell::new_document();
@@ -284,7 +321,7 @@ struct UpdateWorld {
 };
 
 class DocumentUpdate : public ::testing::Test, protected UpdateWorld {
-protected:
+  protected:
     void set_mode(int mode, int on_change = 0)
     {
         program.preferences().edit().update_mode = mode;
@@ -305,7 +342,8 @@ TEST_F(DocumentUpdate, ExportAddsCursorsOnlyWhileUpdating)
     EXPECT_EQ(document.ExportDocumentScript(), plot->ExportScript(0));
     program.updating = true;
     EXPECT_EQ(document.ExportDocumentScript(),
-              plot->ExportScript(0) + "setcursor 0 250.00000u\r\nsetcursor 1 500.00000u\r\nsetcursor 3 750.00000u\r\n");
+              plot->ExportScript(0) +
+                  "setcursor 0 250.00000u\r\nsetcursor 1 500.00000u\r\nsetcursor 3 750.00000u\r\n");
     document.add_plot("Smith 1", {}, true);
     const std::string with_smith = document.ExportDocumentScript();
     EXPECT_EQ(with_smith.substr(with_smith.size() - 15), "makesmithplot\r\n");
@@ -360,7 +398,8 @@ TEST_F(DocumentUpdate, ModesChangeRunNumberTracesAndDocuments)
         doc.OnUpdateUsingSelectedMode();
         EXPECT_EQ(doc.update_run_number_, c.run_after);
         EXPECT_EQ(plot->GetTraceCount(false), c.traces_left);
-        EXPECT_EQ(plot->removed().size(), 1u - c.traces_left) << "the updated traces wait in the removed list";
+        EXPECT_EQ(plot->removed().size(), 1u - c.traces_left)
+            << "the updated traces wait in the removed list";
         EXPECT_EQ(doc.plots().size(), static_cast<std::size_t>(c.traces_left)) << "an emptied plot is parked";
         EXPECT_EQ(doc.pending_plots().size(), 1u - c.traces_left);
         EXPECT_EQ(local_shell.new_documents, c.new_documents);
