@@ -15,6 +15,12 @@ constexpr int kDefaultFontCellHeight = -12;
 
 } // namespace
 
+DocumentScope::DocumentScope(const CTrovaDoc& document)
+{
+    if (document.bridge())
+        use_.emplace(document.bridge()->context());
+}
+
 CTrovaDoc::CTrovaDoc(ViewerProgram& program) : program_(program)
 {
     const PreferenceValues& p = program_.preferences().values();
@@ -27,12 +33,11 @@ CTrovaDoc::CTrovaDoc(ViewerProgram& program) : program_(program)
 
 CTrovaDoc::~CTrovaDoc()
 {
-    // The plots give their interpreter plots back inside the document's own context.
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
-    delete_contents();
-    own.reset();
+    {
+        // The plots give their interpreter plots back inside the document's own context.
+        DocumentScope own(*this);
+        delete_contents();
+    }
     program_.UnregisterDocument(this);
     bridge_.reset();
 }
@@ -97,6 +102,7 @@ bool CTrovaDoc::SetCurrentPlot(graph::CGraphPlot* plot)
 {
     if (plot == current_plot_)
         return false;
+    DocumentScope own(*this);
     current_plot_ = plot;
     shell().current_plot_changed(*this);
     if (plot)
@@ -129,6 +135,7 @@ bool CTrovaDoc::FindPlotByName(const std::string& name)
 
 bool CTrovaDoc::SelectTraceByName(const std::string& text)
 {
+    DocumentScope own(*this);
     std::string trace_name = text;
     const auto dot = text.find('.');
     if (dot != std::string::npos) {
@@ -259,7 +266,7 @@ bool CTrovaDoc::use_min_mem() const
 {
     if (!bridge_)
         return false;
-    script::ActiveScriptContext own(bridge_->context());
+    DocumentScope own(*this);
     return script::settings().useminmem;
 }
 

@@ -41,6 +41,19 @@ struct LabelAnchor {
 // to "CH4", a name holding "math", else black.
 std::uint32_t InstrumentChannelColour(const std::string& y_data_name);
 
+// Makes a document's interpreter context the active one for a scope, so
+// that what the plots do to their interpreter plots reaches that document's
+// world (nothing changes for a document without a script bridge).
+class DocumentScope {
+public:
+    explicit DocumentScope(const CTrovaDoc& document);
+    DocumentScope(const DocumentScope&) = delete;
+    DocumentScope& operator=(const DocumentScope&) = delete;
+
+private:
+    std::optional<script::ActiveScriptContext> use_;
+};
+
 class CTrovaDoc : public graph::GraphDocument {
 public:
     explicit CTrovaDoc(ViewerProgram& program);
@@ -69,6 +82,8 @@ public:
     // The program is told that the document closes.
     void OnCloseDocument();
     bool IsModified() const { return modified_; }
+    // Neither plots nor labels.
+    bool IsEmpty() const { return plots_.empty() && labels_.empty(); }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // --- Plots and the current plot
@@ -154,6 +169,131 @@ public:
     void RecordTraceAddition(graph::CGraphTrace* trace, int kind);
     // Whether edits make undo records now (undo enabled, memory saving off).
     bool UndoRecordingOn() const;
+    // --- Drawing the page (graph_doc_draw.cpp)
+    // Draws the whole page into the rectangle: margins, plot areas, ID
+    // legend, then the labels over everything.
+    void Draw(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing);
+    // Draws the ID legend from (x0, y), wrapping rows at right_limit; the y
+    // of the last row (0 when there is no current plot).
+    int DrawIdLegend(platform::DeviceContext& dc, int x0, int y, int right_limit);
+    // Measures the ID legend's rows without drawing: their total height.
+    int DrawIdTags(platform::DeviceContext& dc, int x0, int right_limit, int* rows = nullptr);
+    int GetLegendMarginX() const;
+    // The four margins in pixels of the device.
+    platform::Rect32 GetMarginsInPixels(const platform::DeviceContext& dc) const;
+    // Measures the device (null: the screen) and recomputes the program's
+    // device metrics when its pixels per millimetre changed; that ratio.
+    double ComputeDeviceMetrics(const platform::DeviceContext* dc);
+    void InvalidatePlotArea(graph::CGraphPlot* plot, bool whole_width);
+    // Whether the page shows the ID legend now.
+    bool ShowsIdLegend() const;
+    bool IsInPlaceActive() const { return shell().is_in_place_active(*this); }
+    // What the plot areas and labels ask of the drawing.
+    void invalidate_plot_area(graph::CGraphPlot* plot) override { InvalidatePlotArea(plot, true); }
+    int cursor_box_size() const override;
+    platform::LogFont default_label_font() const override { return preferences().values().label_font; }
+    std::uint32_t label_font_colour() const override { return preferences().values().label_font_color; }
+    std::uint32_t label_border_colour() const override { return preferences().values().border_color; }
+    int pen_width(int kind) const override;
+    bool is_embedded_view() const override { return IsServed(); }
+    bool is_in_place_active() const override { return IsInPlaceActive(); }
+    std::optional<platform::Point32> label_print_point(const graph::CBaseLabel& label) const override;
+    void record_label_anchor(graph::CBaseLabel& label, const platform::Point32& point) override;
+    bool shows_plot_names() const override { return !IsServed() || show_plot_names_ != 0; }
+    bool boxes_current_plot_name() const override { return !IsServed() || IsInPlaceActive(); }
+    graph::TraceDrawContext trace_draw_context(const graph::CGraphPlot* plot) const override;
+    std::unique_ptr<platform::DeviceContext> client_dc() override { return shell().view_client_dc(*this); }
+    void invalidate_view_rect(const platform::Rect32& rect) override { shell().invalidate_view_rect(*this, rect); }
+
+    // --- Script commands: traces, plots and labels that interpreter commands
+    // make (graph_doc_script.cpp, graph_doc_labels_script.cpp)
+    // The vector-to-trace entry: makes sure the vector y is shown by a trace
+    // of the plot (built from its data, or re-attached to the trace that
+    // shows its name); returns the vector that now holds the data, or null.
+    // plot and link come back changed when a plot or a trace was made.
+    script::ScriptVector* TraceForVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                         const std::string& x_name, const std::string& y_name,
+                                         script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                         script::ScriptVector* y, bool no_source, bool force_new);
+    script::ScriptVector* AddTraceFromVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& y_name,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* y);
+    script::ScriptVector* ReattachTraceToVector(graph::CGraphPlot* plot, script::GraphLink& link,
+                                                const std::string& x_name, const std::string& y_name,
+                                                script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                script::ScriptVector* y, bool override_pending);
+    // Reading the vector afresh from the Add Waveform dialog's data source.
+    script::ScriptVector* AddTraceFromSource(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& y_name,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* y);
+    // The plot command: y against x in the plot (moved from the pending list
+    // to the shown ones); trace is the trace that shows y, or the new one.
+    void PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                           script::ScriptVector* y);
+    // Gives the trace new names and data from the two vectors; false when
+    // nothing changed.
+    bool UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_name, const std::string& y_name,
+                         script::ScriptVector* x, script::ScriptVector* y);
+    // A plot area for the interpreter plot at the head of the pending list,
+    // with a trace for each permanent vector other than the scale (unless
+    // with_traces is false).
+    graph::CGraphPlot* MakePlotForScriptPlot(const std::string& name, script::ScriptPlot* script_plot,
+                                             bool with_traces = true);
+    void RenamePlotFromScript(graph::CGraphPlot* plot, const std::string& name);
+    void OnScriptVectorReplaced(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    void OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrace* trace, script::ScriptVector* vector);
+    void OnScriptVectorScaled(script::ScriptVector* vector);
+    // The plot becomes current when the document holds it (shown or pending).
+    bool SelectPlotForScript(graph::CGraphPlot* plot);
+    bool HoldsPlot(const graph::CGraphPlot* plot) const;
+    // Takes a trace out of its plot and deletes it (destroy commands).
+    void RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    // Removes a plot area from the document's lists and deletes it.
+    void RemovePlotForScript(graph::CGraphPlot* plot);
+    // Labels made and styled by makelabel, movelabel and setlabel.
+    bool MakeLabelFromScript(const std::string& keyword, const std::string& text);
+    bool MoveLabelFromScript(int x, int y);
+    int SetLabelPropertyFromScript(const std::string& property, const std::string& value);
+    bool AddTextLabelFromScript(const std::string& text);
+    // A measurement or cursor label of the current trace (command ids
+    // 35030 to 35042); text, when given, is appended as a line of its own.
+    bool MakeMeasurementLabel(int id, const std::string* text);
+    // The printed result of one measurement ("value units"), empty on failure.
+    std::string ComputeMeasurement(int code, double& value);
+    // Steps of the above.
+    bool add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+                          const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                          script::ScriptVector* y);
+    bool show_pending_plot(graph::CGraphPlot* plot);
+    void follow_master_x_axis(graph::CGraphTrace& trace);
+    bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                              const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                              script::ScriptVector* y, bool newly_shown);
+    bool plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                            const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+    graph::CGraphTrace* add_new_trace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
+                                      script::ScriptVector* x, script::ScriptVector* y);
+    void add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);
+    void graph_autoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too);
+    bool make_cursor_label(int id, const std::string* text);
+    struct CursorRange {
+        double x0 = 0, x1 = 0, low = 0, high = 0;
+        bool whole_data = true;
+    };
+    CursorRange cursor_range(const graph::CGraphTrace& trace) const;
+    static double extreme_x(const graph::CGraphTrace& trace, const CursorRange& range, bool largest);
+    static std::string fill_value_text(const char* format, const std::string& first, const std::string& second);
+    static void append_script_text(std::string& label_text, const std::string* text);
+    std::string position_text(double value, const std::string& units) const;
+    bool plot_has_x_data() const;
+    bool make_second_trace_label(int id, const std::string& trace_name);
+    bool make_value_label(int id, graph::CGraphTrace& trace, const std::string* text);
+    bool place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
+                             double second, const CursorRange& range, graph::CGraphTrace* second_trace);
+    bool add_script_label(graph::CBaseLabel* label);
 
     // --- Updates and Save As Script (graph_doc_update.cpp, graph_doc_save_script.cpp)
     // Ctrl+U: updates the traces from new data in the selected update mode.
@@ -213,7 +353,6 @@ public:
     int max_scales() const override { return preferences().values().max_scales; }
     std::uint32_t background_colour_preference() const override { return preferences().values().bkgnd_color; }
     bool auto_scale_fonts() const override { return auto_scale_ != 0; }
-    bool shows_plot_names() const override { return show_plot_names_ != 0; }
     int rescale_mode() const override { return preferences().values().rescale_mode; }
     std::optional<std::string> run_script(const std::string& text) override;
     graph::CGraphPlot* smith_plot() const { return smith_plot_; }

@@ -1,16 +1,790 @@
 // The interpreter's calls into the graph documents.
 #include "viewer/document/graph_doc_hooks.h"
 
+#include "common/eng_number.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_vector.h"
 #include "viewer/script/script.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace graphdoc {
+
+namespace {
+
+graph::CGraphPlot* graph_plot_of(const script::ScriptPlot* plot)
+{
+    return plot ? reinterpret_cast<graph::CGraphPlot*>(plot->graph_plot) : nullptr;
+}
+
+bool in_list(const graph::TraceList& list, const graph::CGraphTrace* trace)
+{
+    return std::find(list.begin(), list.end(), trace) != list.end();
+}
+
+// A permanent copy of the vector in the plot, at the head of its list.
+script::ScriptVector* copy_into(script::ScriptPlot* plot, const script::ScriptVector* v)
+{
+    script::ScriptPlot* before = script::plot_cur();
+    script::plot_cur_set(plot);
+    script::ScriptVector* copy = script::vec_copy(v);
+    copy->flags = static_cast<std::uint16_t>(copy->flags | script::VEC_PERMANENT);
+    copy->graph_link = 0;
+    copy->plot = plot;
+    script::vec_new(copy, v);
+    script::plot_cur_set(before);
+    return copy;
+}
+
+ViewerShell::Icon icon_of(script::GraphHooks::BeepKind kind)
+{
+    switch (kind) {
+    case script::GraphHooks::BeepKind::Question: return ViewerShell::Icon::Question;
+    case script::GraphHooks::BeepKind::Exclamation: return ViewerShell::Icon::Warning;
+    case script::GraphHooks::BeepKind::Hand: return ViewerShell::Icon::Error;
+    default: return ViewerShell::Icon::Information;
+    }
+}
+
+} // namespace
+
+// --- Targets -------------------------------------------------------------------------
 
 CTrovaDoc* DocumentGraphHooks::target() const
 {
     script::ScriptPlot* plot = script::active_script_context() ? script::plot_cur() : nullptr;
     auto* document = plot ? reinterpret_cast<CTrovaDoc*>(plot->document) : nullptr;
-    return program_.DocumentOrActive(document);
+    if (program_.IsDocumentOpen(document))
+        return document;
+    // A plot no document shows yet belongs to the document whose script runs.
+    for (CTrovaDoc* d : program_.documents())
+        if (d->bridge() && d->bridge()->HasLoadedContext())
+            return d;
+    return program_.active_document();
+}
+
+graph::CGraphPlot* DocumentGraphHooks::target_plot() const
+{
+    CTrovaDoc* document = target();
+    graph::CGraphPlot* plot = script::active_script_context() ? graph_plot_of(script::plot_cur()) : nullptr;
+    return document && document->HoldsPlot(plot) ? plot : nullptr;
+}
+
+CTrovaDoc* DocumentGraphHooks::document_of(const script::ScriptPlot* plot) const
+{
+    graph::CGraphPlot* shown = graph_plot_of(plot);
+    for (CTrovaDoc* d : program_.documents())
+        if (d->HoldsPlot(shown))
+            return d;
+    return nullptr;
+}
+
+graph::CGraphTrace* DocumentGraphHooks::shown_trace(const script::ScriptVector* v, graph::CGraphPlot** plot) const
+{
+    if (!v || v->graph_link <= 1)
+        return nullptr;
+    auto* trace = reinterpret_cast<graph::CGraphTrace*>(v->graph_link);
+    for (CTrovaDoc* d : program_.documents())
+        for (const auto* list : {&d->plots(), &d->pending_plots()})
+            for (graph::CGraphPlot* p : *list)
+                if (in_list(p->traces(), trace) || in_list(p->removed(), trace)) {
+                    if (plot)
+                        *plot = p;
+                    return trace;
+                }
+    return nullptr;
+}
+
+graph::CGraphTrace* DocumentGraphHooks::current_trace() const
+{
+    graph::CGraphPlot* plot = target_plot();
+    return plot ? plot->GetCurrentTrace() : nullptr;
+}
+
+// --- Plots and pending plot names ---------------------------------------------------
+
+std::string DocumentGraphHooks::doc_title()
+{
+    CTrovaDoc* document = target();
+    return document ? document->GetUniquePlotName(true) : std::string();
+}
+
+void DocumentGraphHooks::clear_pending_name()
+{
+    program_.pending_plot_name.clear();
+}
+
+void DocumentGraphHooks::new_plot(const std::string& name)
+{
+    if (CTrovaDoc* document = target())
+        document->SetPendingPlotName(name.empty() ? nullptr : &name);
+}
+
+int DocumentGraphHooks::rename_plot()
+{
+    script::ScriptPlot* plot = script::plot_cur();
+    auto* named = plot ? reinterpret_cast<CTrovaDoc*>(plot->document) : nullptr;
+    CTrovaDoc* document = program_.DocumentOrActive(named);
+    if (!document || !document->SelectPlotForScript(graph_plot_of(plot)))
+        return 0;
+    if (script::ScriptPlot* head = script::plot_list())
+        head->document = reinterpret_cast<script::DocumentRef>(document);
+    return 1;
+}
+
+void DocumentGraphHooks::make_plot(const std::string& name, script::ScriptPlot* plot)
+{
+    if (CTrovaDoc* document = target(); document && plot)
+        document->MakePlotForScriptPlot(name, plot);
+}
+
+int DocumentGraphHooks::name_plot(const std::string& name)
+{
+    CTrovaDoc* document = target();
+    graph::CGraphPlot* plot = target_plot();
+    if (!document || !plot)
+        return 0;
+    document->SetPendingPlotName(&name);
+    document->RenamePlotFromScript(plot, document->GetUniquePlotName(false));
+    return 1;
+}
+
+bool DocumentGraphHooks::destroy_plot(script::ScriptPlot* plot)
+{
+    CTrovaDoc* document = document_of(plot);
+    graph::CGraphPlot* shown = graph_plot_of(plot);
+    if (!document || !shown)
+        return false;
+    // The plot area goes first; the interpreter plot and its data after it.
+    shown->set_script_plot(nullptr);
+    plot->graph_plot = 0;
+    plot->document = 0;
+    document->RemovePlotForScript(shown);
+    script::plot_destroy(plot, false);
+    return true;
+}
+
+int DocumentGraphHooks::graph_plot_in_use(script::ScriptPlot* plot)
+{
+    graph::CGraphPlot* shown = document_of(plot) ? graph_plot_of(plot) : nullptr;
+    return shown && shown->GetCurrentTrace() ? 1 : 0;
+}
+
+void DocumentGraphHooks::set_same_scale(int flag)
+{
+    if (CTrovaDoc* document = target())
+        document->same_scale_ = flag;
+}
+
+int DocumentGraphHooks::set_update_flag(int flag)
+{
+    program_.script_update_flag = flag;
+    return flag;
+}
+
+// --- Vectors and traces -------------------------------------------------------------
+
+bool DocumentGraphHooks::delete_vector(script::ScriptVector* v)
+{
+    graph::CGraphPlot* plot = nullptr;
+    graph::CGraphTrace* trace = shown_trace(v, &plot);
+    CTrovaDoc* document = trace ? document_of(plot->script_plot()) : nullptr;
+    if (!document)
+        document = target();
+    if (!trace || !document || !document->HoldsPlot(plot))
+        return false;
+    document->RemoveTraceForScript(plot, trace);
+    return true;
+}
+
+script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector* v, bool /*plot_given*/,
+                                                            int /*flag*/)
+{
+    CTrovaDoc* document = target();
+    if (!document || !v)
+        return nullptr;
+    script::ScriptPlot* owner = v->plot ? v->plot : script::plot_cur();
+    graph::CGraphPlot* plot = document->HoldsPlot(graph_plot_of(owner)) ? graph_plot_of(owner) : nullptr;
+    script::GraphLink link = shown_trace(v) ? v->graph_link : 0;
+    script::ScriptVector* scale = owner ? owner->default_scale : nullptr;
+    script::ScriptVector* result = document->TraceForVector(plot, link, scale ? scale->name : std::string(),
+                                                            v->name, owner, scale, v, false, false);
+    if (!result)
+        return nullptr;
+    if (result->graph_link)
+        result->flags = static_cast<std::uint16_t>(result->flags | script::VEC_PERMANENT);
+    else
+        result->flags = static_cast<std::uint16_t>(result->flags & ~script::VEC_PERMANENT);
+    return result;
+}
+
+void DocumentGraphHooks::vector_replaced(script::ScriptVector* v)
+{
+    graph::CGraphPlot* plot = nullptr;
+    graph::CGraphTrace* trace = shown_trace(v, &plot);
+    if (CTrovaDoc* document = target(); document && trace)
+        document->OnScriptVectorReplaced(plot, trace);
+}
+
+void DocumentGraphHooks::vector_scaled(script::ScriptPlot* /*plot*/, script::ScriptVector* v)
+{
+    if (!v || v->name == "f_time" || v->name == "f_freq")
+        return;
+    if (CTrovaDoc* document = target())
+        document->OnScriptVectorScaled(v);
+}
+
+void DocumentGraphHooks::vector_updated(const script::ScriptVector* old_copy, script::ScriptVector* v)
+{
+    CTrovaDoc* document = target();
+    if (!document || !v)
+        return;
+    if (old_copy && !document->use_min_mem())
+        document->add_vector_undo(v, std::unique_ptr<script::ScriptVector>(script::vec_copy(old_copy)));
+    vector_changed(v);
+}
+
+void DocumentGraphHooks::scale_replaced(script::ScriptVector* new_v, script::ScriptVector* old_v)
+{
+    graph::CGraphPlot* plot = target_plot();
+    graph::CGraphVector* shown = plot && old_v ? plot->FindGraphVector(old_v) : nullptr;
+    if (shown && new_v)
+        shown->AttachVector(new_v);
+}
+
+void DocumentGraphHooks::vector_changed(script::ScriptVector* v)
+{
+    graph::CGraphPlot* plot = nullptr;
+    graph::CGraphTrace* trace = shown_trace(v, &plot);
+    if (CTrovaDoc* document = target(); document && trace)
+        document->OnScriptVectorChanged(plot, trace, v);
+}
+
+void DocumentGraphHooks::rename_trace(script::ScriptVector* v, const std::string& name)
+{
+    CTrovaDoc* document = target();
+    if (!document || !v)
+        return;
+    if (v->graph_link == 1) {
+        graph::CGraphPlot* plot = target_plot();
+        graph::CGraphVector* scale = plot ? plot->FindGraphVector(v) : nullptr;
+        if (!scale)
+            return;
+        for (graph::CGraphTrace* t : plot->traces())
+            if (t->GetVector(0) == scale)
+                t->SetVectorName(0, name, false);
+        return;
+    }
+    if (graph::CGraphTrace* trace = shown_trace(v)) {
+        if (document->UndoRecordingOn())
+            trace->TakeUndoCopy(1);
+        trace->SetVectorName(1, name, false);
+        document->take_trace_undo(trace, trace->release_undo_copy());
+    }
+}
+
+void DocumentGraphHooks::destroy_trace(script::ScriptPlot* /*plot*/, script::ScriptVector* v)
+{
+    CTrovaDoc* document = target();
+    if (!document)
+        return;
+    if (v) {
+        delete_vector(v);
+        return;
+    }
+    graph::CGraphPlot* shown = target_plot();
+    if (!shown)
+        return;
+    std::vector<graph::CGraphTrace*> selected;
+    for (graph::CGraphTrace* t : shown->traces())
+        if (t->IsSelected())
+            selected.push_back(t);
+    for (graph::CGraphTrace* t : selected)
+        document->RemoveTraceForScript(shown, t);
+}
+
+std::string DocumentGraphHooks::unique_name(const std::string& name)
+{
+    std::string unique = name;
+    graph::MakeUniqueVectorName(unique);
+    return unique;
+}
+
+bool DocumentGraphHooks::copy_to_document(script::ScriptVector* /*v*/, const std::string& /*document*/,
+                                          const std::string& /*plot*/)
+{
+    // Copying a trace to another document comes with the document's trace
+    // copy command; until then the copy is refused.
+    return false;
+}
+
+bool DocumentGraphHooks::set_units(script::ScriptVector* v, const std::string& units)
+{
+    graph::CGraphTrace* trace = shown_trace(v);
+    if (!trace || !target())
+        return false;
+    script::vec_set_units_text(v, units);
+    for (graph::CGraphVector* shown : trace->vectors())
+        if (shown && shown->GetVector() == v)
+            shown->Refresh();
+    target()->SetModifiedFlag();
+    return true;
+}
+
+int DocumentGraphHooks::is_trace_name(const std::string& name)
+{
+    CTrovaDoc* document = target();
+    if (!document)
+        return 0;
+    const std::size_t dot = name.find('.');
+    graph::CGraphPlot* plot =
+        dot == std::string::npos ? target_plot() : document->GetPlotByName(name.substr(0, dot), false);
+    const std::string y_name = dot == std::string::npos ? name : name.substr(dot + 1);
+    return plot && plot->FindTraceByName(y_name) ? 1 : 0;
+}
+
+double DocumentGraphHooks::trace_axis(const script::ScriptVector* v, int which)
+{
+    graph::CGraphPlot* plot = nullptr;
+    graph::CGraphTrace* trace = shown_trace(v, &plot);
+    int axis = 1;
+    if (!trace && v && v->graph_link == 1 && (plot = target_plot()) != nullptr) {
+        trace = plot->GetFirstSelectedTrace();
+        axis = 0;
+    }
+    if (!trace)
+        return 0.0;
+    if (which == 0)
+        return trace->GetAxisMin(axis, false);
+    if (which == 1)
+        return trace->GetAxisMax(axis, false);
+    if (!trace->IsLog(axis))
+        return 10.0;
+    return std::round(trace->GetAxisMax(axis, true) - trace->GetAxisMin(axis, true));
+}
+
+void DocumentGraphHooks::plot_vector(script::ScriptVector* y, script::ScriptVector* x)
+{
+    CTrovaDoc* document = target();
+    if (!document || !y)
+        return;
+    if (!x)
+        x = script::plot_cur() ? script::plot_cur()->default_scale : nullptr;
+    if (!x)
+        return;
+    graph::CGraphPlot* plot = plot_for_vector(*document, y, x);
+    if (!plot)
+        return;
+    script::ScriptPlot* current = script::plot_cur();
+    if (y->plot != current)
+        y = copy_into(current, y);
+    if (x->plot != current)
+        x = copy_into(current, x);
+    graph::CGraphTrace* trace = shown_trace(y);
+    if (trace && trace->GetDvec(0) != x)
+        trace = nullptr;
+    document->PlotVectorAgainst(plot, trace, x->name, y->name, current, x, y);
+    if (script::ScriptVector* scale = y->plot ? y->plot->default_scale : nullptr; scale && !scale->graph_link)
+        scale->graph_link = 1;
+}
+
+// The plot that takes y: a new one when a name is pending or the x units
+// differ from the plot's; the current plot's, made when it has none.
+graph::CGraphPlot* DocumentGraphHooks::plot_for_vector(CTrovaDoc& document, script::ScriptVector*& y,
+                                                       script::ScriptVector*& x)
+{
+    graph::CGraphPlot* plot = target_plot();
+    bool needs_new = !program_.pending_plot_name.empty();
+    const graph::CGraphVector* plot_x = plot && !plot->traces().empty() ? plot->GetXVector(false) : nullptr;
+    const std::string plot_units = plot_x ? plot_x->GetUnitsText() : std::string();
+    const std::string x_units = script::vec_get_units_text(x);
+    if (!needs_new && !plot_units.empty() && plot_units != x_units) {
+        if ((x->flags & script::VEC_REFERENCE) && (y->flags & script::VEC_REFERENCE)) {
+            if (!x_units.empty()) {
+                script::script_fprintf(script::Stream::Err,
+                                       "Error: Reference trace is incompatible with the current plot.\n");
+                return nullptr;
+            }
+            script::vec_set_units_text(x, plot_units);
+        } else {
+            document.SetPendingPlotName(nullptr);
+            needs_new = true;
+        }
+    }
+    if (needs_new)
+        return new_plot_for(document, y, x);
+    if (plot)
+        return plot;
+    script::ScriptPlot* owner = x->plot ? x->plot : script::plot_cur();
+    script::plot_cur_set(owner);
+    std::string name = owner->type_name;
+    if (name.empty())
+        name = owner->title.substr(0, owner->title.find('.'));
+    return document.MakePlotForScriptPlot(name, owner, false);
+}
+
+// A new interpreter plot named by the pending name, holding copies of the
+// scale, x and y, with its plot area.
+graph::CGraphPlot* DocumentGraphHooks::new_plot_for(CTrovaDoc& document, script::ScriptVector*& y,
+                                                    script::ScriptVector*& x)
+{
+    script::ScriptPlot* current = script::plot_cur();
+    script::ScriptPlot* source = x->plot ? x->plot : current;
+    script::ScriptPlot* made = script::plot_alloc(source ? source->type_name : std::string());
+    made->name = document.GetUniquePlotName(false);
+    if (source) {
+        made->title = source->title;
+        made->date = source->date;
+    }
+    made->document = reinterpret_cast<script::DocumentRef>(&document);
+    script::ScriptVector* scale = current ? script::plot_default_scale(current) : nullptr;
+    script::ScriptVector* x_copy = nullptr;
+    if (scale && scale->length == x->length) {
+        made->default_scale = copy_into(made, scale);
+        if (scale == x)
+            x_copy = made->default_scale;
+    }
+    if (!x_copy)
+        x_copy = copy_into(made, x);
+    if (!made->default_scale)
+        made->default_scale = x_copy;
+    y = copy_into(made, y);
+    x = x_copy;
+    script::plot_link(made);
+    script::plot_cur_set(made);
+    return document.MakePlotForScriptPlot(made->name, made);
+}
+
+bool DocumentGraphHooks::set_vector(const std::string& name)
+{
+    CTrovaDoc* document = target();
+    return !document || document->SelectTraceByName(name);
+}
+
+// --- Cursors, limits and styles -------------------------------------------------------
+
+int DocumentGraphHooks::cursor_count()
+{
+    CTrovaDoc* document = target();
+    if (!document)
+        return 0;
+    graph::CGraphPlot* plot = document->current_plot();
+    if (!plot && !document->pending_plots().empty())
+        plot = document->pending_plots().front();
+    return plot ? static_cast<int>(plot->cursors().size()) : 0;
+}
+
+void DocumentGraphHooks::apply_cursor(int n)
+{
+    graph::CGraphPlot* plot = target_plot();
+    script::ScriptPlot* own = script::plot_cur();
+    if (!plot || !own || n < 0 || static_cast<std::size_t>(n) >= own->cursors.size())
+        return;
+    const double value = own->cursors[static_cast<std::size_t>(n)];
+    if (value == script::CURSOR_UNSET)
+        return;
+    plot->SetCursor(n, value, false);
+}
+
+void DocumentGraphHooks::home_cursors_view()
+{
+    CTrovaDoc* document = target();
+    graph::CGraphPlot* plot = document ? document->current_plot() : nullptr;
+    if (!plot)
+        return;
+    plot->SetCursor(0, plot->GetXMin(), false);
+    plot->SetCursor(1, plot->GetXMax(), false);
+    document->update_cursor_bar();
+}
+
+void DocumentGraphHooks::set_x_limits(int axis, double low, double high)
+{
+    CTrovaDoc* document = target();
+    graph::CGraphPlot* plot = target_plot();
+    if (!document || !plot)
+        return;
+    if (plot->IsAxisLog(axis) && !(low > 0 && high > 0 && std::log10(high) - std::log10(low) >= 1)) {
+        document->shell().beep(ViewerShell::Icon::Error);
+        return;
+    }
+    plot->SetLimits(axis, low, high, true, axis == 0);
+    program_.preferences().edit().rescale_mode = 0;
+    document->shell().update_views(*document);
+}
+
+void DocumentGraphHooks::autoscale(bool link, bool tile, bool x_axis)
+{
+    CTrovaDoc* document = target();
+    graph::CGraphPlot* plot = target_plot();
+    if (!document || !plot)
+        return;
+    if (link)
+        plot->AutoscaleLink(false, true, x_axis);
+    else if (tile)
+        plot->AutoscaleTile(false, true, x_axis);
+    else
+        plot->AutoscaleUnlink(false, true, x_axis);
+    program_.preferences().edit().rescale_mode = 0;
+    document->shell().update_views(*document);
+}
+
+void DocumentGraphHooks::set_autoscale_mode(int mode)
+{
+    program_.preferences().edit().rescale_mode = mode;
+}
+
+int DocumentGraphHooks::set_scale_type(bool x_log, bool y_log)
+{
+    // The lin/log switch of the axes themselves, with the refusals of
+    // values a logarithmic axis cannot show.
+    CTrovaDoc* document = target();
+    graph::CGraphPlot* plot = target_plot();
+    if (!document || !plot)
+        return 0;
+    for (graph::CGraphTrace* t : plot->traces()) {
+        if (x_log && t->IsNonPositive(0))
+            return kScaleXHasZero;
+        if (y_log && t->IsNonPositive(1))
+            return kScaleYHasZero;
+    }
+    for (graph::CGraphTrace* t : plot->traces()) {
+        t->SetAxisLog(0, x_log);
+        t->SetAxisLog(1, y_log);
+    }
+    plot->RebuildTraceMaps();
+    plot->AutoscaleUnlink(false, true, true);
+    document->SetModifiedFlag();
+    document->shell().update_views(*document);
+    return 0;
+}
+
+void DocumentGraphHooks::set_trace_style(int style, int width, bool line, bool alternate)
+{
+    graph::CGraphTrace* trace = current_trace();
+    if (!trace) {
+        script::script_fprintf(script::Stream::Err, "Error: No active plot.\n");
+        return;
+    }
+    trace->SetLineStyle(style)->SetWidth(width)->SetAddLine(line ? 1 : 0)->SetAlternate(alternate ? 1 : 0);
+    target()->SetModifiedFlag();
+    target()->shell().update_views(*target());
+}
+
+void DocumentGraphHooks::set_trace_color(std::uint32_t rgb)
+{
+    graph::CGraphTrace* trace = current_trace();
+    if (!trace)
+        return;
+    graph::TraceStyle style = trace->style();
+    style.colour = rgb;
+    trace->set_style(style);
+    target()->SetModifiedFlag();
+    target()->shell().update_views(*target());
+}
+
+script::GraphHooks::LinkAnswer DocumentGraphHooks::link_master(std::string& plot_name)
+{
+    // The master-trace link itself comes with the auto labels; a plot without
+    // a current trace can never be its master.
+    graph::CGraphPlot* plot = target_plot();
+    if (!plot)
+        return LinkAnswer::NoActivePlot;
+    plot_name = plot->GetName();
+    return LinkAnswer::NotEligible;
+}
+
+void DocumentGraphHooks::smith_plot(bool /*make*/)
+{
+    // Smith charts are made and removed by the document's scale-type
+    // commands, which do not exist yet: no document answers.
+}
+
+// --- Labels and the document --------------------------------------------------------
+
+bool DocumentGraphHooks::make_label(const std::string& function, const std::optional<std::string>& text)
+{
+    CTrovaDoc* document = target();
+    if (!document || !document->MakeLabelFromScript(function, text.value_or(std::string())))
+        return false;
+    if (document->bridge() && !script::abort_flag())
+        document->bridge()->pending_output().clear();
+    return true;
+}
+
+bool DocumentGraphHooks::move_label(int x, int y)
+{
+    CTrovaDoc* document = target();
+    return document && document->MoveLabelFromScript(x, y);
+}
+
+script::GraphHooks::LabelAnswer DocumentGraphHooks::set_label(LabelProperty property, const std::string& value)
+{
+    static constexpr const char* kNames[] = {"border", "transparent", "rotated", "justify"};
+    CTrovaDoc* document = target();
+    if (!document)
+        return LabelAnswer::NoDocument;
+    if (!document->GetLastLabel())
+        return LabelAnswer::NoLabel;
+    return document->SetLabelPropertyFromScript(kNames[static_cast<int>(property)], value) ? LabelAnswer::Set
+                                                                                          : LabelAnswer::ValueRefused;
+}
+
+void DocumentGraphHooks::set_label_type(bool rich)
+{
+    program_.preferences().edit().rich_text = rich ? 1 : 0;
+}
+
+bool DocumentGraphHooks::set_margins(int top, int bottom, int left, int right)
+{
+    CTrovaDoc* document = target();
+    if (!document || document->plots().empty())
+        return false;
+    document->margin_top_ = top;
+    document->margin_bottom_ = bottom;
+    document->margin_left_ = left;
+    document->margin_right_ = right;
+    document->SetModifiedFlag();
+    document->shell().update_views(*document);
+    return true;
+}
+
+bool DocumentGraphHooks::set_document(const std::string& title)
+{
+    CTrovaDoc* document = program_.FindDocumentByTitle(title);
+    if (!document)
+        return false;
+    document->shell().activate_document(*document);
+    program_.set_active_document(document);
+    return true;
+}
+
+bool DocumentGraphHooks::run_text(const std::string& text)
+{
+    CTrovaDoc* document = program_.active_document();
+    if (!document)
+        document = target();
+    if (!document || !document->bridge())
+        return false;
+    document->bridge()->QueueScript(text);
+    return true;
+}
+
+// --- The windows ------------------------------------------------------------------------
+
+bool DocumentGraphHooks::message_box(const std::string& text)
+{
+    return program_.shell().ask_ok_cancel(text, "From Script");
+}
+
+void DocumentGraphHooks::beep(BeepKind kind)
+{
+    program_.shell().beep(icon_of(kind));
+}
+
+void DocumentGraphHooks::pump_messages()
+{
+    program_.shell().pump_messages();
+}
+
+void DocumentGraphHooks::serve_requests()
+{
+    // Requests to stop a script reach the viewer as window messages.
+    program_.shell().pump_messages();
+}
+
+int DocumentGraphHooks::calc_digits()
+{
+    return program_.preferences().values().calc_digits;
+}
+
+double DocumentGraphHooks::accumulator()
+{
+    double value = 0;
+    const std::string text = program_.shell().accumulator_text();
+    if (text.empty() || !ParseEngNumber(text.c_str(), value))
+        return 0.0;
+    return value;
+}
+
+void DocumentGraphHooks::load_accumulator(const std::string& text)
+{
+    program_.shell().set_accumulator_text(text);
+}
+
+// --- Data sources, updates, DSP and the launcher --------------------------------------
+// The Add Waveform dialog's data sources, the DSP co-simulation filter, the
+// update commands, the launcher's mailbox and the value prompts are not
+// reachable from the documents yet: these answer as "no document".
+
+bool DocumentGraphHooks::print_all()
+{
+    return false;
+}
+
+std::string DocumentGraphHooks::project_folder()
+{
+    return {};
+}
+
+std::optional<std::string> DocumentGraphHooks::script_environment(const std::string& name)
+{
+    return GraphHooks::script_environment(name);
+}
+
+std::string DocumentGraphHooks::map_symbol(const std::string& /*address*/)
+{
+    return {};
+}
+
+script::ScriptVector* DocumentGraphHooks::parse_time_value(const std::string& /*function*/,
+                                                           const std::string& /*arg*/)
+{
+    return nullptr;
+}
+
+bool DocumentGraphHooks::is_dsp_source()
+{
+    return program_.shell().add_trace_filter_prog_id() == "Trova.DspComFilter";
+}
+
+bool DocumentGraphHooks::is_dsp_node(const std::string& /*name*/)
+{
+    return false;
+}
+
+bool DocumentGraphHooks::dsp_value_request()
+{
+    return false;
+}
+
+int DocumentGraphHooks::write_dsp(const std::string& /*name*/, double /*value*/)
+{
+    return kDspNoFilter;
+}
+
+bool DocumentGraphHooks::set_source(const std::string& /*name*/)
+{
+    return false;
+}
+
+bool DocumentGraphHooks::updating()
+{
+    CTrovaDoc* document = target();
+    return document && document->is_updating();
+}
+
+void DocumentGraphHooks::update() {}
+
+void DocumentGraphHooks::stop_stream() {}
+
+void DocumentGraphHooks::send_script(int /*state*/) {}
+
+std::optional<std::string> DocumentGraphHooks::ask_values(
+    const std::vector<std::pair<std::string, std::string>>& /*pairs*/)
+{
+    return std::nullopt;
 }
 
 } // namespace graphdoc

@@ -75,8 +75,8 @@ bool CTrovaDoc::AttachScriptEngine()
         if (plot == smith_plot_)
             continue;
         for (bool removed_list : {true, false}) {
-            std::optional<graph::TracePosition> at;
-            while (graph::CGraphTrace* trace = plot->GetNextTrace(at, false, removed_list)) {
+            const graph::TraceList& list = removed_list ? plot->removed() : plot->traces();
+            for (graph::CGraphTrace* trace : std::vector<graph::CGraphTrace*>(list.begin(), list.end())) {
                 if (!plot->script_plot()) {
                     mirror_graph_plot(plot, trace);
                     SetCurrentPlot(plot);

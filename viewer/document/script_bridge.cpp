@@ -62,18 +62,36 @@ void attach_graph_vector(script::ScriptPlot* plot, graph::CGraphVector* vector)
 void BridgeOutput::output(std::string_view text)
 {
     pending.append(text);
+    // A report of failure stops the running script: "ERROR" flags the run,
+    // and an error message puts the interpreter into its error state.
+    if (text.find("ERROR") != std::string_view::npos)
+        script::abort_flag_set(true);
     if (document_.shell().has_user_interface())
-        document_.shell().append_output(std::string(text));
+        document_.shell().append_output(WithCrLf(text));
 }
 
 void BridgeOutput::error(std::string_view text)
 {
     output(text);
+    if (text.find("rror") != std::string_view::npos)
+        script::script_error_flag_set(1);
 }
 
 void BridgeOutput::console(std::string_view text)
 {
     output(text);
+}
+
+std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
 }
 
 // --- The context --------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class CGraphTrace;
 namespace graphdoc {
 
 class CTrovaDoc;
+class ViewerShell;
 
 // What the interpreter writes while a document's script runs: kept as the
 // pending output (read back by measurement labels and cursor searches) and
@@ -36,6 +38,10 @@ public:
 private:
     CTrovaDoc& document_;
 };
+
+// The text with every lone line feed made a CR LF pair, as the Output
+// window shows lines.
+std::string WithCrLf(std::string_view text);
 
 class CScriptBridge {
 public:
@@ -94,6 +100,10 @@ public:
     int ExecuteLines(const std::vector<std::string>& lines);
     // What the last run wrote (the interpreter's output since its start).
     std::string& pending_output() { return output_.pending; }
+    // Script text (of the runs command) to run after the running text, in
+    // place of what was queued before.
+    void QueueScript(const std::string& text) { queued_ = text; }
+    const std::string& queued_script() const { return queued_; }
     int run_depth() const { return run_depth_; }
 
     // Re-spaces an assignment line so that every operator stands between
@@ -104,7 +114,10 @@ public:
 
 private:
     int run_line(const std::string& line);
-    bool stop_after_line();
+    // After a line: an error flagged by the output stops the run (1 comes
+    // back through result); the interpreter's error state stops it too.
+    bool stop_after_line(int& result, bool show_pending);
+    bool next_line(std::string& text, std::string& line);
 
     CTrovaDoc& document_;
     BridgeOutput output_;
@@ -113,7 +126,18 @@ private:
     bool entered_ = false;
     int run_depth_ = 0;
     bool mirrored_ = false;
+    std::string queued_;
 };
+
+// Raised when the application closes while a script runs: the run ends with
+// "Script Failure".
+struct ScriptAborted : std::runtime_error {
+    ScriptAborted() : std::runtime_error("the application is closing") {}
+};
+
+// Lets the windows handle the messages waiting while a script runs; throws
+// ScriptAborted when the application is closing.
+void PumpScriptMessages(ViewerShell& shell);
 
 // Interpolates the vector's real data from its scale onto the new scale
 // (degree 1); false, the vector unchanged, when that fails.

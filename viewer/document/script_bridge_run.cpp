@@ -18,15 +18,16 @@ namespace {
 // Category of commands whose repaint depends on the cursor they move.
 constexpr int kCursorCommandCategory = 2;
 
-// Takes the first CR LF (or lone CR) line off the text.
+// Takes the first line off the text: up to a CR (a CR LF pair counts as
+// one line end) or a lone LF.
 std::string take_line(std::string& text)
 {
-    const std::size_t cr = text.find('\r');
-    std::string line = text.substr(0, cr);
-    if (cr == std::string::npos)
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string line = text.substr(0, end);
+    if (end == std::string::npos)
         text.clear();
     else
-        text.erase(0, std::min(text.size(), cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1)));
+        text.erase(0, std::min(text.size(), end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1)));
     return line;
 }
 
@@ -138,14 +139,44 @@ int CScriptBridge::run_line(const std::string& line)
     return script::cp_evloop(spaced);
 }
 
-// After each line: an error reported by a command stops the run (true).
-bool CScriptBridge::stop_after_line()
+bool CScriptBridge::stop_after_line(int& result, bool show_pending)
 {
-    if (script::script_error_flag() || script::abort_flag()) {
+    if (script::abort_flag()) {
+        document_.shell().beep(ViewerShell::Icon::Error);
+        if (show_pending && !document_.shell().has_user_interface())
+            document_.shell().append_output(output_.pending);
+        output_.pending.clear();
         script::abort_flag_set(false);
+        script::script_error_flag_set(0);
+        result = 1;
+        return true;
+    }
+    if (script::script_error_flag()) {
+        script::script_error_flag_set(0);
         return true;
     }
     return false;
+}
+
+// The next line to run: from the text, then from the queued script.
+bool CScriptBridge::next_line(std::string& text, std::string& line)
+{
+    if (text.empty() && !queued_.empty()) {
+        text = std::move(queued_);
+        queued_.clear();
+        LowerCaseOutsideQuotes(text);
+    }
+    if (text.empty())
+        return false;
+    line = take_line(text);
+    return true;
+}
+
+void PumpScriptMessages(ViewerShell& shell)
+{
+    shell.pump_messages();
+    if (shell.quit_requested())
+        throw ScriptAborted();
 }
 
 int CScriptBridge::Execute(std::string text, bool* refresh)
@@ -159,20 +190,18 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
     if (refresh)
         *refresh = false;
     try {
-        document_.shell().pump_messages();
-        while (!text.empty()) {
-            const std::string line = take_line(text);
+        PumpScriptMessages(document_.shell());
+        std::string line;
+        while (next_line(text, line)) {
             if (line.empty())
                 continue;
             result = run_line(line);
             if (refresh && !*refresh && NeedsRefresh(line))
                 *refresh = true;
-            if (stop_after_line()) {
-                document_.shell().beep(ViewerShell::Icon::Error);
-                result = 1;
-                script::script_error_flag_set(0);
+            if (stop_after_line(result, false))
                 break;
-            }
+            if (document_.shell().quit_requested())
+                throw ScriptAborted();
         }
     } catch (const std::exception&) {
         document_.shell().message_box(run_depth_ == 1 ? "Script Failure" : "Script Failure during recursion",
@@ -197,14 +226,8 @@ int CScriptBridge::ExecuteLines(const std::vector<std::string>& lines)
                 continue;
             LowerCaseOutsideQuotes(line);
             result = run_line(line);
-            if (stop_after_line()) {
-                document_.shell().append_output(output_.pending);
-                output_.pending.clear();
-                document_.shell().beep(ViewerShell::Icon::Error);
-                script::script_error_flag_set(0);
-                result = 1;
+            if (stop_after_line(result, true))
                 break;
-            }
         }
     } catch (const std::exception&) {
         document_.shell().message_box("Script Failure", ViewerShell::Icon::Error);

@@ -5,7 +5,9 @@
 // test) makes one and every document it opens refers to it.
 #pragma once
 
+#include "viewer/document/device_metrics.h"
 #include "viewer/document/graph_preferences.h"
+#include "platform/device_context.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +65,36 @@ public:
     {
         message_box(text, icon);
     }
+
+    // --- Drawing the document: its views and the embedded item.
+    // What the screen reports about itself.
+    virtual platform::DeviceCaps screen_caps() const { return {}; }
+    // The vertical logical resolution of the screen that the document's
+    // first view recorded at its first update.
+    virtual int screen_logical_dpi_y(const CTrovaDoc& /*document*/) const { return 96; }
+    // Whether the document is edited in place inside its container.
+    virtual bool is_in_place_active(const CTrovaDoc& /*document*/) const { return false; }
+    // The embedded item takes the drawing's size (hundredths of a millimetre).
+    virtual void set_embedded_extent(CTrovaDoc& /*document*/, int /*cx*/, int /*cy*/) {}
+    // A device context over the first view's client area (null: no view).
+    virtual std::unique_ptr<platform::DeviceContext> view_client_dc(CTrovaDoc& /*document*/) { return nullptr; }
+    // Repaints a rectangle of the first view (client pixels).
+    virtual void invalidate_view_rect(CTrovaDoc& /*document*/, const platform::Rect32& /*rect*/) {}
+    // Height of the first view's client area in pixels (0: unknown).
+    virtual int view_client_height(const CTrovaDoc& /*document*/) const { return 0; }
+
+    // --- Script callbacks: prompts, the cursor bar's accumulator, documents
+    // A message box with OK and Cancel under the title; false for Cancel.
+    virtual bool ask_ok_cancel(const std::string& /*text*/, const std::string& /*title*/) { return true; }
+    // The text of the cursor bar's accumulator field, and writing it.
+    virtual std::string accumulator_text() const { return {}; }
+    virtual void set_accumulator_text(const std::string& /*text*/) {}
+    // Brings the document's first view forward in the main window.
+    virtual void activate_document(CTrovaDoc& /*document*/) {}
+    // The client size of the document's first view, in pixels.
+    virtual platform::Point32 view_client_size(const CTrovaDoc& /*document*/) const { return {1000, 1000}; }
+    // Whether the application is closing (a quit waits among its messages).
+    virtual bool quit_requested() const { return false; }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -76,6 +108,17 @@ public:
     void append_output(const std::string& text) override { output += text; }
     std::string add_trace_filter_prog_id() const override { return filter_prog_id; }
     std::string add_trace_source_text() const override { return source_text; }
+    // --- Drawing the document
+    platform::DeviceCaps screen_caps() const override { return screen; }
+    bool is_in_place_active(const CTrovaDoc&) const override { return in_place_active; }
+    void set_embedded_extent(CTrovaDoc&, int cx, int cy) override { embedded_extents.push_back({cx, cy}); }
+    void invalidate_view_rect(CTrovaDoc&, const platform::Rect32& rect) override { invalidated.push_back(rect); }
+    void reload_scaling_dialog(CTrovaDoc&) override { ++scaling_reloads; }
+    platform::DeviceCaps screen{};
+    bool in_place_active = false;
+    std::vector<platform::Size32> embedded_extents;
+    std::vector<platform::Rect32> invalidated;
+    int scaling_reloads = 0;
 
     std::vector<std::string> messages;
     int beeps = 0;
@@ -102,6 +145,24 @@ public:
     std::vector<std::string> analyses;
     std::string selected_analysis;
     std::vector<std::string> captions;
+
+    // --- Script callbacks
+    bool ask_ok_cancel(const std::string& text, const std::string& title) override
+    {
+        messages.push_back(title + ": " + text);
+        return ok_answer;
+    }
+    std::string accumulator_text() const override { return accumulator; }
+    void set_accumulator_text(const std::string& text) override { accumulator = text; }
+    void activate_document(CTrovaDoc&) override { ++activations; }
+    void pump_messages() override { ++pumps; }
+    bool quit_requested() const override { return quit && pumps >= quit_after_pumps; }
+    bool quit = false;
+    int quit_after_pumps = 0;
+    int pumps = 0;
+    bool ok_answer = true;
+    std::string accumulator;
+    int activations = 0;
 };
 
 class ViewerProgram {
@@ -138,6 +199,13 @@ public:
     // --- Updates: set while a document updates its traces from new data
     // (the trace-making calls then read fresh data from the source).
     bool updating = false;
+
+    // --- Drawing: the metrics of the device drawn on last.
+    DeviceMetrics device_metrics;
+
+    // --- Script callbacks: the vector-update flag that print, assertvalid
+    // and the plot command set while they evaluate.
+    int script_update_flag = 0;
 
     // Registration of documents (their constructors and destructors): the
     // number a new document takes; numbering starts again at 1 when the last

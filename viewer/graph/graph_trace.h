@@ -61,6 +61,9 @@ struct TraceDrawContext {
 
 // The hatch of a bar style code.
 int HatchStyleForCode(int code);
+// The pale tint of a colour (0x00BBGGRR) that unselected ID tags are filled
+// with: each channel v becomes v / 4 + 191.
+std::uint32_t PaleColor(std::uint32_t colour);
 // The pen width in pixels of a width code on a device with p pixels per
 // millimetre.
 int PenWidthForCode(int code, int pixels_per_mm);

@@ -229,7 +229,9 @@ std::vector<ColumnSummary> column_summaries(const Column& xs, const Column& ys, 
     return out;
 }
 
-std::uint32_t pale(std::uint32_t colour)
+} // namespace
+
+std::uint32_t PaleColor(std::uint32_t colour)
 {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -238,8 +240,6 @@ std::uint32_t pale(std::uint32_t colour)
     }
     return out;
 }
-
-} // namespace
 
 int HatchStyleForCode(int code)
 {
@@ -957,7 +957,7 @@ void CGraphTrace::DrawLegendMarker(DeviceContext& dc, const TraceDrawContext& co
     const bool filled = (selected_ && context.current_plot) || force_filled || dc.isPrinting() ||
                         (context.embedded && !context.in_place_active);
     const std::uint32_t colour = style_.colour;
-    const std::uint32_t fill = filled ? colour : pale(colour);
+    const std::uint32_t fill = filled ? colour : PaleColor(colour);
     const platform::Pen old_pen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, colour));
     const platform::Brush old_brush = dc.selectBrush(platform::Brush::solid(fill));
     const std::uint32_t old_text = dc.setTextColor(filled ? platform::rgb(255, 255, 255) : colour);

@@ -1,0 +1,540 @@
+// Traces and plot areas that interpreter commands make: newplot, let and
+// plot show interpreter vectors as traces of the document, and a plot made
+// by a script waits in the pending list until a script plots into it.
+#include "viewer/document/graph_doc.h"
+
+#include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_vector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace graphdoc {
+
+namespace {
+
+// The name without its plot prefix (up to and including the first '.').
+std::string strip_plot(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+graph::CGraphTrace* trace_of(script::GraphLink link)
+{
+    return link > 1 ? reinterpret_cast<graph::CGraphTrace*>(link) : nullptr;
+}
+
+script::GraphLink link_of(graph::CGraphTrace* trace)
+{
+    return reinterpret_cast<script::GraphLink>(trace);
+}
+
+bool contains(const graph::TraceList& list, const graph::CGraphTrace* trace)
+{
+    return std::find(list.begin(), list.end(), trace) != list.end();
+}
+
+// The same values: the same buffers, or the same length and bytes.
+bool same_data(const graph::CGraphVector* shown, const script::ScriptVector* v)
+{
+    if (!shown || !v || shown->GetLength() != v->length)
+        return false;
+    const graph::CGraphVector::Data data = shown->GetData();
+    const std::size_t n = static_cast<std::size_t>(v->length);
+    if (v->re() && data.real)
+        return v->re() == data.real || std::memcmp(v->re(), data.real, n * sizeof(double)) == 0;
+    if (v->cx() && data.complex)
+        return v->cx() == data.complex || std::memcmp(v->cx(), data.complex, n * sizeof(script::cplx)) == 0;
+    return false;
+}
+
+// A copy of the scale (the interpreter shares the data of copies) would
+// only be drawn against itself.
+bool shares_data(const script::ScriptVector* v, const script::ScriptVector* scale)
+{
+    return scale && v->real_data == scale->real_data && v->complex_data == scale->complex_data;
+}
+
+// A name differs unless equal (ignoring case) or equal after its plot prefix.
+bool name_changed(const std::string& given, const std::string& shown)
+{
+    if (script::text_eq_nocase(given, shown))
+        return false;
+    const std::size_t dot = given.find('.');
+    return !(dot != std::string::npos && dot > 0 && script::text_eq_nocase(given.substr(dot + 1), shown));
+}
+
+} // namespace
+
+bool CTrovaDoc::HoldsPlot(const graph::CGraphPlot* plot) const
+{
+    return plot && (std::find(plots_.begin(), plots_.end(), plot) != plots_.end() ||
+                    std::find(pending_plots_.begin(), pending_plots_.end(), plot) != pending_plots_.end());
+}
+
+bool CTrovaDoc::SelectPlotForScript(graph::CGraphPlot* plot)
+{
+    if (!HoldsPlot(plot))
+        return false;
+    SetCurrentPlot(plot);
+    return true;
+}
+
+// --- The vector-to-trace entry ----------------------------------------------------
+
+script::ScriptVector* CTrovaDoc::TraceForVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                                const std::string& x_name, const std::string& y_name,
+                                                script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                script::ScriptVector* y, bool no_source, bool force_new)
+{
+    if (!y || script::text_eq_nocase(y_name, "null"))
+        return nullptr;
+    const bool from_source_first = add_trace_filter_prog_id() == "Trova.DspComFilter";
+    script::ScriptVector* result = nullptr;
+    if (from_source_first && !no_source && !force_new)
+        result = AddTraceFromSource(plot, link, x_name, y_name, script_plot, x, y);
+    if (!result) {
+        if ((link == 0 || force_new) && x && y->has_data())
+            result = AddTraceFromVector(plot, link, x_name, y_name, script_plot, x, y);
+        else if (plot)
+            result = ReattachTraceToVector(plot, link, x_name, y_name, script_plot, x, y, no_source);
+        if (!result && !no_source && !from_source_first)
+            result = AddTraceFromSource(plot, link, x_name, y_name, script_plot, x, y);
+    }
+    if (result && result->complex_data)
+        result->flags = static_cast<std::uint16_t>((result->flags & ~script::VEC_REAL) | script::VEC_COMPLEX);
+    return result;
+}
+
+script::ScriptVector* CTrovaDoc::AddTraceFromSource(graph::CGraphPlot*& /*plot*/, script::GraphLink& /*link*/,
+                                                    const std::string& /*x_name*/, const std::string& /*y_name*/,
+                                                    script::ScriptPlot* /*script_plot*/, script::ScriptVector* /*x*/,
+                                                    script::ScriptVector* /*y*/)
+{
+    // The Add Waveform dialog's data sources are not reachable from the
+    // document yet: nothing is read afresh.
+    return nullptr;
+}
+
+script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                                    const std::string& x_name, const std::string& y_name,
+                                                    script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                    script::ScriptVector* y)
+{
+    if (y->length == 1)
+        return y;
+    const std::string name = strip_plot(y_name);
+    graph::CGraphTrace* found = plot ? plot->FindTrace(x_name, name, true) : nullptr;
+    if (found) {
+        if (!is_updating() && same_data(found->GetVector(1), y))
+            return nullptr;
+        const bool hidden = contains(plot->removed(), found);
+        if (!hidden)
+            found->TakeUndoCopy(1);
+        found->AttachVector(1, y);
+        y->graph_link = link_of(found);
+        link = y->graph_link;
+        take_trace_undo(found, found->release_undo_copy());
+        if (!hidden && !is_updating() && current_plot_)
+            graph_autoscale(*current_plot_, false, false);
+        return y;
+    }
+    return add_vector_trace(plot, link, x_name, name, script_plot, x, y) ? y : nullptr;
+}
+
+// A new trace of y against x in the plot (a new pending plot area when
+// there is none or a plot name is pending); false when none was added.
+bool CTrovaDoc::add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+                                 const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                 script::ScriptVector* y)
+{
+    try {
+        auto trace = std::make_unique<graph::CGraphTrace>(x ? x->name : x_name, x, y_name, y, 0,
+                                                          preferences().StyleTables());
+        if (!plot || !program_.pending_plot_name.empty()) {
+            script::ScriptVector* scale = x;
+            plot = CreatePlot(trace.get(), script_plot, scale);
+            if (!plot)
+                return false;
+            pending_plots_.push_front(plot);
+            if (script_plot)
+                script_plot->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
+        }
+        graph::CGraphTrace* made = trace.get();
+        if (!AddTrace(plot, trace.release(), false)) {
+            delete made;
+            return false;
+        }
+        y->graph_link = link_of(made);
+        link = y->graph_link;
+    } catch (const std::bad_alloc&) {
+        shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, script::GraphLink& link,
+                                                       const std::string& x_name, const std::string& y_name,
+                                                       script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                       script::ScriptVector* y, bool override_pending)
+{
+    if ((!override_pending && !program_.pending_plot_name.empty()) || !HoldsPlot(plot))
+        return nullptr;
+    if (script_plot && y->plot && y->plot != plot->script_plot())
+        return y;
+    std::string name = y_name;
+    if (script::ScriptPlot* own = plot->script_plot()) {
+        const std::size_t dot = name.find('.');
+        const std::size_t paren = name.find('(');
+        if (dot != std::string::npos && (paren == std::string::npos || dot < paren)) {
+            const std::string prefix = name.substr(0, dot);
+            if (script::text_eq_nocase(prefix, own->type_name) || script::text_eq_nocase(prefix, own->name))
+                name = name.substr(dot + 1);
+        }
+    }
+    if (graph::CGraphTrace* linked = trace_of(link)) {
+        if (graph::CGraphVector* shown = linked->GetVector(1); shown && shown->GetVector() != y)
+            shown->AttachVector(y);
+        return y;
+    }
+    graph::CGraphTrace* trace = plot->FindTrace(x_name, name, true);
+    if (!trace)
+        return nullptr;
+    if (!override_pending && !trace->data_source.empty() && !source_name_.empty() &&
+        !script::text_eq_nocase(trace->data_source, source_name_))
+        return nullptr;
+    if (x && trace->GetDvec(0) != x)
+        trace->AttachVector(0, x);
+    link = link_of(trace);
+    graph::CGraphVector* shown = trace->GetVector(1);
+    if (!shown || shown->GetVector() == y)
+        return y;
+    if (!(shown->GetVector()->flags & script::VEC_DETACHED))
+        return shown->GetVector();
+    shown->AttachVector(y);
+    y->graph_link = link;
+    return y;
+}
+
+// --- The plot command -------------------------------------------------------------
+
+void CTrovaDoc::PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                                  const std::string& y_name, script::ScriptPlot* script_plot,
+                                  script::ScriptVector* x, script::ScriptVector* y)
+{
+    if (!plot || !y)
+        return;
+    if (y->complex_data) {
+        script::script_fprintf(script::Stream::Err, "Error: Unable to plot a complex vector.\n");
+        return;
+    }
+    const bool newly_shown = show_pending_plot(plot);
+    SetCurrentPlot(plot);
+    const bool against_other_x = trace && x && script_plot && y->plot && x != script_plot->default_scale;
+    if (against_other_x && !plot_against_other_x(plot, trace, x_name, y_name, script_plot, x, y, newly_shown))
+        return;
+    if (!against_other_x && !plot_against_scale(plot, trace, x_name, y_name, x, y))
+        return;
+    if (!trace)
+        return;
+    if (x && x->graph_link == 0)
+        x->graph_link = 1;
+    plot->SetCurrentTrace(trace);
+    follow_master_x_axis(*trace);
+    if (script_plot) {
+        script_plot->x_low = trace->GetDataMin(0, true);
+        script_plot->x_high = trace->GetDataMax(0, true);
+    }
+    shell().update_views(*this);
+}
+
+// With linked x axes a trace plotted into another plot than the first takes
+// the first plot's x scale when it shows the same x; otherwise the link ends.
+void CTrovaDoc::follow_master_x_axis(graph::CGraphTrace& trace)
+{
+    graph::CGraphPlot* master = GetFirstPlot();
+    if (!link_x_axes_ || !master || master == current_plot_ || master == smith_plot_ || !PlotsShareXAxis(false))
+        return;
+    const graph::CGraphTrace* master_trace = master->GetCurrentTrace();
+    const graph::CGraphVector* master_x = master->GetXVector(false);
+    if (!master_trace || !master_x)
+        return;
+    const bool log = master_trace->IsLog(0);
+    if (!script::text_eq_nocase(trace.GetVectorName(0), master_x->name()) ||
+        trace.GetUnitsText(0, false) != master_trace->GetUnitsText(0, false) || (log && trace.IsNonPositive(0))) {
+        link_x_axes_ = 0;
+        return;
+    }
+    trace.SetAxisLog(0, log);
+    trace.SetLimits(0, master_trace->axis_minimum(0), master_trace->axis_maximum(0));
+}
+
+bool CTrovaDoc::show_pending_plot(graph::CGraphPlot* plot)
+{
+    const auto at = std::find(pending_plots_.begin(), pending_plots_.end(), plot);
+    if (at == pending_plots_.end())
+        return false;
+    pending_plots_.erase(at);
+    AppendPlot(plot);
+    return true;
+}
+
+// Case of a y already shown, plotted against a vector other than its
+// plot's scale: a new trace of y against x.
+bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                                     const std::string& y_name, script::ScriptPlot* script_plot,
+                                     script::ScriptVector* x, script::ScriptVector* y, bool newly_shown)
+{
+    if (newly_shown) {
+        for (script::ScriptVector* v = script_plot->vectors; v; v = v->next)
+            if (v == x)
+                script_plot->default_scale = x;
+    } else {
+        if (!plot->AcceptsXVector(x)) {
+            script::script_fprintf(script::Stream::Err, "Error: Call 'newplot' before using a different x-axis.\n");
+            trace = nullptr;
+            return false;
+        }
+        graph::CGraphTrace* same = plot->FindTrace(strip_plot(x_name), strip_plot(y_name), false);
+        if (same && same->GetDvec(0) == x && same->GetDvec(1) == y) {
+            shell().beep(ViewerShell::Icon::Warning);
+            trace = nullptr;
+            return false;
+        }
+    }
+    trace = add_new_trace(plot, x_name, y_name, x, y);
+    return trace != nullptr;
+}
+
+// Case of y against its plot's scale (or a first plot): re-attached,
+// built new, or the trace that shows it updated.
+bool CTrovaDoc::plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+                                   const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
+{
+    if (!trace && x && y->plot && x == y->plot->default_scale) {
+        script::GraphLink link = 0;
+        ReattachTraceToVector(plot, link, x_name, y_name, y->plot, x, y, true);
+        trace = trace_of(link);
+        if (trace && trace->GetDvec(0) == x && trace->GetDvec(1) == y) {
+            shell().beep(ViewerShell::Icon::Warning);
+            trace = nullptr;
+            return false;
+        }
+    }
+    if (!trace) {
+        trace = add_new_trace(plot, x_name, y_name, x, y);
+        return trace != nullptr;
+    }
+    if (contains(plot->traces(), trace)) {
+        UpdateTraceData(trace, x_name, y_name, x, y);
+        return true;
+    }
+    if (contains(plot->removed(), trace)) {
+        plot->RestoreTrace(trace);
+        return true;
+    }
+    trace = nullptr;
+    return false;
+}
+
+graph::CGraphTrace* CTrovaDoc::add_new_trace(graph::CGraphPlot* plot, const std::string& x_name,
+                                             const std::string& y_name, script::ScriptVector* x,
+                                             script::ScriptVector* y)
+{
+    graph::CGraphTrace* made = nullptr;
+    try {
+        made = new graph::CGraphTrace(strip_plot(x_name), x, strip_plot(y_name), y, 0, preferences().StyleTables());
+    } catch (const std::bad_alloc&) {
+        shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
+        return nullptr;
+    }
+    made->SetPlot(plot);
+    if (!AddTrace(plot, made, false)) {
+        delete made;
+        script::script_error_flag_set(1);
+        return nullptr;
+    }
+    y->graph_link = link_of(made);
+    return made;
+}
+
+bool CTrovaDoc::UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_name, const std::string& y_name,
+                                script::ScriptVector* x, script::ScriptVector* y)
+{
+    const bool x_named = x && name_changed(x_name, trace->GetVectorName(0));
+    const bool y_named = y && name_changed(y_name, trace->GetVectorName(1));
+    const bool x_data = x && !same_data(trace->GetVector(0), x);
+    const bool y_data = y && !same_data(trace->GetVector(1), y);
+    if (!x_named && !y_named && !x_data && !y_data)
+        return false;
+    trace->TakeUndoCopy(1);
+    if (x_named)
+        trace->SetVectorName(0, x_name, false);
+    if (y_named)
+        trace->SetVectorName(1, y_name, false);
+    if (x_data) {
+        trace->AttachVector(0, x);
+        trace->GetVector(0)->Refresh();
+        trace->SetLimits(0, trace->GetDataMin(0, false), trace->GetDataMax(0, false));
+    }
+    if (y_data) {
+        trace->AttachVector(1, y);
+        trace->GetVector(1)->Refresh();
+    }
+    take_trace_undo(trace, trace->release_undo_copy());
+    return true;
+}
+
+// --- Plots made for interpreter plots ---------------------------------------------
+
+graph::CGraphPlot* CTrovaDoc::MakePlotForScriptPlot(const std::string& name, script::ScriptPlot* script_plot,
+                                                    bool with_traces)
+{
+    graph::CGraphPlot* plot = nullptr;
+    try {
+        plot = new graph::CGraphPlot(this);
+        plot->set_script_plot(script_plot);
+        plot->Rename(name);
+        if (preferences().future_background) {
+            plot->background_colour = preferences().future_background_color;
+            plot->paint_background = true;
+        }
+    } catch (const std::bad_alloc&) {
+        delete plot;
+        shell().message_box("Not enough memory to add plot.", ViewerShell::Icon::Error);
+        return nullptr;
+    }
+    pending_plots_.push_front(plot);
+    if (script_plot) {
+        script_plot->document = reinterpret_cast<script::DocumentRef>(this);
+        script_plot->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
+    }
+    SetCurrentPlot(plot);
+    if (with_traces && script_plot)
+        add_script_plot_traces(plot, script_plot);
+    return plot;
+}
+
+// A trace of each permanent vector of the plot against its scale.
+void CTrovaDoc::add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot)
+{
+    script::ScriptVector* scale = script_plot->default_scale;
+    for (script::ScriptVector* v = script_plot->vectors; v; v = v->next) {
+        if (!(v->flags & script::VEC_PERMANENT) || v == scale || v->length < 2 || shares_data(v, scale))
+            continue;
+        graph::CGraphTrace* made = add_new_trace(plot, scale ? scale->name : std::string(), v->name, scale, v);
+        if (!made)
+            return;
+        if (scale && scale->graph_link == 0)
+            scale->graph_link = 1;
+    }
+}
+
+void CTrovaDoc::RenamePlotFromScript(graph::CGraphPlot* plot, const std::string& name)
+{
+    if (!plot || !bridge_)
+        return;
+    script::ActiveScriptContext own(bridge_->context());
+    if (script::abort_flag() || script::text_eq_nocase(name, plot->GetName()))
+        return;
+    // Renaming the plot area renames its interpreter plot and the source
+    // texts that name it; the aliases follow here, both names lower-cased.
+    const std::string old_name = plot->GetName();
+    plot->Rename(name);
+    std::string new_name = name;
+    script::text_lower(new_name);
+    script::alias_rename_plot(old_name, new_name);
+    SetModifiedFlag();
+    shell().update_views(*this);
+}
+
+// --- Notices of the interpreter -----------------------------------------------------
+
+void CTrovaDoc::OnScriptVectorReplaced(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
+{
+    if (plot && trace && plot->GetCurrentTrace())
+        trace->TakeUndoCopy(1);
+}
+
+void CTrovaDoc::OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrace* trace,
+                                      script::ScriptVector* vector)
+{
+    if (!plot || !trace)
+        return;
+    graph::CGraphVector* wrapper = nullptr;
+    for (graph::CGraphVector* v : trace->vectors())
+        if (v && v->GetVector() == vector && !wrapper)
+            wrapper = v;
+    if (wrapper)
+        wrapper->Refresh();
+    if (graph::CGraphVector* xv = trace->GetVector(0); xv && xv != wrapper)
+        xv->Refresh();
+    if (!plot->GetCurrentTrace())
+        return;
+    graph_autoscale(*plot, true, true);
+    take_trace_undo(trace, trace->release_undo_copy());
+    shell().update_views(*this);
+}
+
+void CTrovaDoc::OnScriptVectorScaled(script::ScriptVector* vector)
+{
+    // The vector's values before the change go to the undo chain (kind 8).
+    if (!vector || use_min_mem())
+        return;
+    add_vector_undo(vector, std::unique_ptr<script::ScriptVector>(script::vec_copy(vector)));
+}
+
+// Autoscales the plot by the rescale mode (1 linked, 2 tiled, 0 each trace alone).
+void CTrovaDoc::graph_autoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too)
+{
+    switch (rescale_mode()) {
+    case 1: plot.AutoscaleLink(selected_only, false, x_too); break;
+    case 2: plot.AutoscaleTile(selected_only, false, x_too); break;
+    default: plot.AutoscaleUnlink(selected_only, false, x_too); break;
+    }
+}
+
+// --- Removal by the destroy commands ----------------------------------------------
+
+void CTrovaDoc::RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
+{
+    if (!plot || !trace || !contains(plot->traces(), trace))
+        return;
+    // The trace goes to the plot's removed list, where undo finds it again.
+    const int wave = trace->GetWaveNumber();
+    plot->DetachTrace(trace);
+    plot->DefineTraceAlias(wave, nullptr);
+    if (master_trace_ == trace)
+        master_trace_ = nullptr;
+    if (script::ScriptVector* y = trace->GetDvec(1); y && y->graph_link == link_of(trace))
+        y->graph_link = 0;
+    if (wave > 0 && static_cast<std::size_t>(wave) < wave_number_uses_.size() &&
+        wave_number_uses_[static_cast<std::size_t>(wave)] > 0)
+        --wave_number_uses_[static_cast<std::size_t>(wave)];
+    SetModifiedFlag();
+    shell().update_views(*this);
+}
+
+void CTrovaDoc::RemovePlotForScript(graph::CGraphPlot* plot)
+{
+    if (!HoldsPlot(plot))
+        return;
+    plots_.remove(plot);
+    pending_plots_.remove(plot);
+    if (current_plot_ == plot)
+        SetCurrentPlot(plots_.empty() ? nullptr : plots_.front());
+    if (smith_plot_ == plot)
+        smith_plot_ = nullptr;
+    if (master_plot_ == plot) {
+        master_plot_ = nullptr;
+        master_trace_ = nullptr;
+    }
+    delete plot;
+    SetModifiedFlag();
+    shell().update_views(*this);
+}
+
+} // namespace graphdoc

@@ -1,0 +1,366 @@
+// The interpreter's callbacks into the documents, reached through the
+// commands that call them.
+#include "viewer/document/tests/script_document.h"
+
+#include "viewer/graph/graph_measure_label.h"
+#include "viewer/graph/graph_text_label.h"
+#include "viewer/graph/rich_text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace graphdoc::testing {
+namespace {
+
+// A document showing v = 2 t and p = t + 1 against t = 0..4 in Plot1, p current.
+struct ShownTraces {
+    ShownTraces()
+    {
+        s.add();
+        s.run("let t = vector(5)\r\nlet v = t * 2\r\nlet p = t + 1\r\nplot v\r\nplot p");
+    }
+    CTrovaDoc& doc() { return s.doc(); }
+    graph::CGraphPlot& plot() { return *doc().plots().front(); }
+    graph::CGraphTrace& current() { return *plot().GetCurrentTrace(); }
+    const std::string& output() { return doc().bridge()->pending_output(); }
+    ScriptDocuments s;
+};
+
+struct CommandCase {
+    const char* script;
+    std::function<void(ShownTraces&)> check;
+};
+
+// Runs each script in a fresh document; with lines_only the lines go to the
+// interpreter one by one, outside a bridge run (which restores the rescale
+// mode when it ends).
+void run_cases(const std::vector<CommandCase>& cases, bool lines_only = false)
+{
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        ShownTraces f;
+        ASSERT_EQ(f.doc().plots().size(), 1u);
+        if (lines_only)
+            f.s.evaluate(c.script);
+        else
+            f.s.run(c.script);
+        c.check(f);
+    }
+}
+
+TEST(DocumentHooks, TraceStyleColourAndLimits)
+{
+    run_cases({
+        {"settracecolor rgb 255 128 0", [](ShownTraces& f) { EXPECT_EQ(f.current().style().colour, 0x0080FFu); }},
+        {"settracestyle dashln wide linealt",
+         [](ShownTraces& f) {
+             const graph::TraceStyle& style = f.current().style();
+             EXPECT_EQ(style.line_style, 1);
+             EXPECT_EQ(style.width, 2);
+             EXPECT_TRUE(style.add_line);
+             EXPECT_TRUE(style.alternate);
+         }},
+        {"setxlimits 1 3",
+         [](ShownTraces& f) {
+             for (const graph::CGraphTrace* t : f.plot().traces()) {
+                 EXPECT_EQ(t->axis_minimum(0), 1.0);
+                 EXPECT_EQ(t->axis_maximum(0), 3.0);
+             }
+         }},
+        {"setylimits -5 25",
+         [](ShownTraces& f) {
+             EXPECT_EQ(f.current().axis_minimum(1), -5.0);
+             EXPECT_EQ(f.current().axis_maximum(1), 25.0);
+         }},
+        {"setxlimits 1 3\r\nautoscale unlink xy",
+         [](ShownTraces& f) {
+             EXPECT_LE(f.current().axis_minimum(0), 0.0);
+             EXPECT_GE(f.current().axis_maximum(0), 4.0);
+         }},
+        {"setvec v\r\ndestroyvec\r\nsetscaletype lin log", [](ShownTraces& f) { EXPECT_TRUE(f.current().IsLog(1)); }},
+        {"setscaletype lin log",
+         [](ShownTraces& f) {
+             EXPECT_FALSE(f.current().IsLog(1));
+             EXPECT_NE(f.output().find("Error: The y axis contains 0.\n"), std::string::npos);
+         }},
+        {"setvec p\r\nsetscaletype log lin",
+         [](ShownTraces& f) {
+             EXPECT_FALSE(f.current().IsLog(0));
+             EXPECT_NE(f.output().find("Error: The x axis contains 0.\n"), std::string::npos);
+         }},
+        {"setvec v", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "v"); }},
+        {"setvec nosuch", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "p"); }},
+    });
+}
+
+TEST(DocumentHooks, RescaleModes)
+{
+    const auto mode_is = [](int mode) {
+        return [mode](ShownTraces& f) { EXPECT_EQ(f.s.program.preferences().values().rescale_mode, mode); };
+    };
+    run_cases({{"setautoscale new", mode_is(0)},
+               {"setautoscale all", mode_is(1)},
+               {"setautoscale all\r\nsetautoscale tiles", mode_is(2)},
+               {"setautoscale all\r\nsetxlimits 1 3", mode_is(0)},
+               {"setautoscale all\r\nautoscale tile", mode_is(0)}},
+              true);
+}
+
+TEST(DocumentHooks, MarginsAndLabelType)
+{
+    run_cases({
+        {"setmargins 1 2 3 4",
+         [](ShownTraces& f) {
+             EXPECT_EQ(f.doc().margin_top_, 1);
+             EXPECT_EQ(f.doc().margin_bottom_, 2);
+             EXPECT_EQ(f.doc().margin_left_, 3);
+             EXPECT_EQ(f.doc().margin_right_, 4);
+         }},
+        {"setlabeltype rich", [](ShownTraces& f) { EXPECT_EQ(f.s.program.preferences().values().rich_text, 1); }},
+        {"setlabeltype rich\r\nsetlabeltype plain",
+         [](ShownTraces& f) { EXPECT_EQ(f.s.program.preferences().values().rich_text, 0); }},
+    });
+}
+
+TEST(DocumentHooks, QueriesOfShownTraces)
+{
+    run_cases({
+        {"print isdisplayed(v)", [](ShownTraces& f) { EXPECT_NE(f.output().find("= 1"), std::string::npos); }},
+        {"print isdisplayed(t)", [](ShownTraces& f) { EXPECT_NE(f.output().find("= 0"), std::string::npos); }},
+        {"setylimits -5 25\r\nprint maxscale(p)",
+         [](ShownTraces& f) { EXPECT_NE(f.output().find("= 25"), std::string::npos); }},
+        {"setylimits -5 25\r\nprint minscale(p)",
+         [](ShownTraces& f) { EXPECT_NE(f.output().find("= -5"), std::string::npos); }},
+    });
+}
+
+TEST(DocumentHooks, PlotsAndVectorsGoThroughTheDocument)
+{
+    run_cases({
+        {"destroy plot1",
+         [](ShownTraces& f) {
+             EXPECT_TRUE(f.doc().plots().empty());
+             EXPECT_EQ(f.doc().current_plot(), nullptr);
+         }},
+        {"destroyvec",
+         [](ShownTraces& f) {
+             ASSERT_EQ(f.plot().traces().size(), 1u);
+             EXPECT_EQ(f.plot().traces().front()->GetVectorName(1), "v");
+         }},
+        {"setunits p volts",
+         [](ShownTraces& f) {
+             script::ActiveScriptContext own(f.doc().bridge()->context());
+             EXPECT_FALSE(script::vec_get_units_text(f.current().GetDvec(1)).empty());
+             EXPECT_TRUE(f.doc().IsModified());
+         }},
+        {"rename p q", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "q"); }},
+        {"palter v",
+         [](ShownTraces& f) {
+             // The scale now holds probability ordinates, which the trace shows.
+             const graph::CGraphTrace* v = f.plot().FindTraceByName("v");
+             ASSERT_NE(v, nullptr);
+             EXPECT_LT(v->GetValue(0, 0, false), -1.0);
+             EXPECT_GT(v->GetValue(0, 4, false), 1.0);
+         }},
+    });
+}
+
+TEST(DocumentHooks, CursorsOfTheCurrentPlot)
+{
+    run_cases({
+        {"setcursor 1 3", [](ShownTraces& f) { EXPECT_EQ(f.plot().GetCursorX(1, false), 3.0); }},
+        {"setcursor 0 1\r\nsetcursor 1 2\r\nhomecursors view",
+         [](ShownTraces& f) {
+             EXPECT_EQ(f.plot().GetCursorX(0, false), f.plot().GetXMin());
+             EXPECT_EQ(f.plot().GetCursorX(1, false), f.plot().GetXMax());
+         }},
+    });
+    ShownTraces f;
+    script::ActiveScriptContext own(f.doc().bridge()->context());
+    EXPECT_EQ(f.s.program.graph_hooks()->cursor_count(), static_cast<int>(f.plot().cursors().size()));
+    EXPECT_GE(f.s.program.graph_hooks()->cursor_count(), 2);
+}
+
+TEST(DocumentHooks, SetplotMakesTheShownPlotCurrent)
+{
+    ShownTraces f;
+    f.s.run("newplot second\r\nlet w = t * 3\r\nplot w");
+    ASSERT_EQ(f.doc().plots().size(), 2u);
+    ASSERT_EQ(f.doc().current_plot(), f.doc().plots().back());
+    f.s.run("setplot plot1");
+    EXPECT_EQ(f.doc().current_plot(), f.doc().plots().front());
+    EXPECT_EQ(f.output().find("Error: Requested plot not found"), std::string::npos);
+}
+
+TEST(DocumentHooks, WindowsAndOtherDocuments)
+{
+    run_cases({
+        {"setdoc graph2", [](ShownTraces& f) { EXPECT_EQ(f.s.program.active_document(), &f.s.doc(1)); }},
+        {"setdoc nosuch",
+         [](ShownTraces& f) {
+             EXPECT_NE(f.output().find("Error: Graph document 'nosuch' was not found."), std::string::npos);
+         }},
+        {"copytodoc p graph2",
+         [](ShownTraces& f) { EXPECT_NE(f.output().find("Error: Unable to copy vector."), std::string::npos); }},
+        {"loadaccumulator 5k", [](ShownTraces& f) { EXPECT_EQ(f.s.shell.accumulator.substr(0, 2), "5."); }},
+        {"beep excl", [](ShownTraces& f) { EXPECT_EQ(f.s.shell.beeps, 1); }},
+        {"linkmaster",
+         [](ShownTraces& f) {
+             EXPECT_NE(f.output().find("Error: Plot1 does not meet the requirements to be a master plot."),
+                       std::string::npos);
+         }},
+    });
+}
+
+TEST(DocumentHooks, PrintShowsTheCalculationDigits)
+{
+    ShownTraces f;
+    f.s.program.preferences().edit().calc_digits = 9;
+    f.s.run("print 1 / 3");
+    EXPECT_NE(f.output().find("= 333.333333m"), std::string::npos) << f.output();
+    f.s.program.preferences().edit().calc_digits = 4;
+    f.s.run("print 1 / 3");
+    EXPECT_NE(f.output().find("= 333.3m"), std::string::npos) << f.output();
+}
+
+TEST(DocumentHooks, TheAccumulatorIsReadAsAnEngineeringNumber)
+{
+    ShownTraces f;
+    f.s.shell.accumulator = "2.5k";
+    script::ActiveScriptContext own(f.doc().bridge()->context());
+    EXPECT_EQ(f.s.program.graph_hooks()->accumulator(), 2500.0);
+}
+
+TEST(DocumentHooks, MsgboxCancelStopsTheScript)
+{
+    ShownTraces f;
+    f.s.shell.ok_answer = false;
+    EXPECT_EQ(f.s.run("msgbox \"go on?\"\r\nlet after = 1"), 1);
+    ASSERT_FALSE(f.s.shell.messages.empty());
+    EXPECT_EQ(f.s.shell.messages.back(), "From Script: go on?");
+    script::ActiveScriptContext own(f.doc().bridge()->context());
+    EXPECT_EQ(script::vec_get("after"), nullptr);
+}
+
+TEST(DocumentHooks, CallsWithoutADocumentAnswerNoDocument)
+{
+    RecordingViewerShell shell;
+    ViewerProgram program(&shell);
+    script::ScriptContext context(nullptr, program.graph_hooks());
+    script::ActiveScriptContext own(context);
+    script::GraphHooks& hooks = *program.graph_hooks();
+    EXPECT_EQ(hooks.doc_title(), "");
+    EXPECT_EQ(hooks.rename_plot(), 0);
+    EXPECT_EQ(hooks.name_plot("x"), 0);
+    EXPECT_FALSE(hooks.make_label("mean", std::nullopt));
+    EXPECT_FALSE(hooks.move_label(1, 1));
+    EXPECT_EQ(hooks.set_label(script::GraphHooks::LabelProperty::Border, "true"),
+              script::GraphHooks::LabelAnswer::NoDocument);
+    EXPECT_FALSE(hooks.set_margins(1, 1, 1, 1));
+    EXPECT_TRUE(hooks.set_vector("v"));
+    EXPECT_EQ(hooks.cursor_count(), 0);
+    EXPECT_EQ(hooks.is_trace_name("v"), 0);
+}
+
+// --- Labels made and styled by scripts ---------------------------------------------
+
+std::string label_text(const graph::CBaseLabel* label)
+{
+    const auto* text = dynamic_cast<const graph::CTextLabel*>(label);
+    return text ? text->text : std::string("<not a text label>");
+}
+
+TEST(ScriptLabels, MakelabelTexts)
+{
+    struct Case {
+        const char* script;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"setvec v\r\nmakelabel mean", "y (mean) =\t4.00 \r\nx (first) =\t2.00"},
+        {"makelabel average \"at rest\"", "y (mean) =\t3.00 \r\nx (first) =\t2.00\r\nat rest"},
+        {"makelabel max", "y (max) =\t5.00 \r\nx =\t4.00"},
+        {"makelabel min", "y (min) =\t1.00 \r\nx =\t0"},
+        {"makelabel cursor0", "x = 0, y = 1.00"},
+        {"makelabel cursordx", "Delta x = 4.00, Delta y = 4.00"},
+        {"makelabel cursordy2 v", "Delta x = 4.00, Delta y = 7.00"},
+        {"makelabel comment \"note\"", "note"},
+        {"makelabel \"Hello\"", "Hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ShownTraces f;
+        f.s.run(c.script);
+        ASSERT_EQ(f.doc().labels().size(), 1u);
+        EXPECT_EQ(label_text(f.doc().labels().back()), c.text);
+    }
+}
+
+TEST(ScriptLabels, RichTextLabelsHoldTheTextAsRichText)
+{
+    ShownTraces f;
+    f.s.run("setlabeltype rich\r\nmakelabel \"Rich Hello\"");
+    ASSERT_EQ(f.doc().labels().size(), 1u);
+    const auto* label = dynamic_cast<const graph::CRichTextLabel*>(f.doc().labels().back());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(graph::RichTextToPlain(label->rich_text), "Rich Hello");
+}
+
+TEST(ScriptLabels, CursorLabelsNeedXData)
+{
+    ScriptDocuments s;
+    s.run("makelabel cursor0");
+    EXPECT_TRUE(s.doc().labels().empty());
+    EXPECT_NE(s.doc().bridge()->pending_output().find("Error: Unable to create 'cursor0' label.\n"),
+              std::string::npos);
+}
+
+TEST(ScriptLabels, MovelabelPlacesTheNewestLabel)
+{
+    ShownTraces f;
+    EXPECT_EQ(f.s.run("movelabel 500 500"), 0);
+    EXPECT_NE(f.output().find("Error: There is no label to move.\n"), std::string::npos);
+    f.s.run("makelabel \"first\"\r\nmakelabel \"second\"\r\nmovelabel 500 250");
+    EXPECT_EQ(f.doc().labels().back()->position, (platform::Point32{5000, 2500}));
+    EXPECT_EQ(f.doc().labels().front()->position, (platform::Point32{0, 0}));
+}
+
+TEST(ScriptLabels, SetlabelProperties)
+{
+    struct Case {
+        bool rich;
+        const char* script;
+        bool refused;
+        std::function<void(const graph::CBaseLabel&)> check;
+    };
+    const auto text = [](const graph::CBaseLabel& l) -> const graph::CTextLabel& {
+        return dynamic_cast<const graph::CTextLabel&>(l);
+    };
+    const Case cases[] = {
+        {false, "setlabel border false", false, [](const graph::CBaseLabel& l) { EXPECT_FALSE(l.border); }},
+        {true, "setlabel border false", false, [](const graph::CBaseLabel& l) { EXPECT_FALSE(l.border); }},
+        {false, "setlabel transparent true", false,
+         [&](const graph::CBaseLabel& l) { EXPECT_TRUE(text(l).transparent); }},
+        {false, "setlabel rotated true", false, [&](const graph::CBaseLabel& l) { EXPECT_EQ(text(l).rotation, 900); }},
+        {false, "setlabel justify center", false,
+         [&](const graph::CBaseLabel& l) { EXPECT_EQ(text(l).justification, 1); }},
+        {false, "setlabel justify middle", true,
+         [&](const graph::CBaseLabel& l) { EXPECT_EQ(text(l).justification, 0); }},
+        {false, "setlabel border yes", true, [](const graph::CBaseLabel& l) { EXPECT_TRUE(l.border); }},
+        {true, "setlabel justify center", true, [](const graph::CBaseLabel&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + (c.rich ? " (rich)" : ""));
+        ShownTraces f;
+        f.s.run(c.rich ? "setlabeltype rich\r\nmakelabel \"x\"" : "makelabel \"x\"");
+        ASSERT_EQ(f.doc().labels().size(), 1u);
+        EXPECT_EQ(dynamic_cast<const graph::CRichTextLabel*>(f.doc().labels().back()) != nullptr, c.rich);
+        f.s.run(c.script);
+        EXPECT_EQ(f.output().find("Error: Invalid property value for setlabel.\n") != std::string::npos, c.refused);
+        c.check(*f.doc().labels().back());
+    }
+}
+
+} // namespace
+} // namespace graphdoc::testing

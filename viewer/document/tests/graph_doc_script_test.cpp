@@ -1,0 +1,186 @@
+// Traces and plot areas made by the interpreter's newplot, let and plot,
+// and the document operations behind them.
+#include "viewer/document/tests/script_document.h"
+
+#include <gtest/gtest.h>
+
+namespace graphdoc::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A document whose first let made the pending plot Plot1 (scale "vector(5)")
+// holding t = 0..4 and v = 2 t.
+class PlottedVectors : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(s.run("let t = vector(5)\r\nlet v = t * 2"), 0); }
+    CTrovaDoc& doc() { return s.doc(); }
+    Names shown() { return ScriptDocuments::trace_names(doc().plots()); }
+    Names pending() { return ScriptDocuments::trace_names(doc().pending_plots()); }
+    ScriptDocuments s;
+};
+
+TEST_F(PlottedVectors, LetMakesAPendingPlotThatTheFirstPlotShows)
+{
+    ASSERT_EQ(doc().pending_plots().size(), 1u);
+    EXPECT_TRUE(doc().plots().empty());
+    s.run("plot v");
+    EXPECT_TRUE(doc().pending_plots().empty());
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"}));
+    EXPECT_EQ(s.alias("w1"), "plot1.v");
+    EXPECT_EQ(doc().current_plot(), doc().plots().front());
+}
+
+TEST_F(PlottedVectors, ASecondPlotAddsATraceWithTheNextWaveNumber)
+{
+    s.run("plot v\r\nlet u = t * 3\r\nplot u");
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),u/2", "Plot1:vector(5),v/1"}));
+    EXPECT_EQ(s.alias("w2"), "plot1.u");
+    EXPECT_EQ(doc().current_plot()->GetCurrentTrace()->GetVectorName(1), "u");
+}
+
+TEST_F(PlottedVectors, PlottingTheSameVectorAgainAddsNothing)
+{
+    s.run("plot v\r\nplot v");
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"}));
+}
+
+TEST_F(PlottedVectors, AComplexVectorIsRefused)
+{
+    s.run("let c = j(t)\r\nplot c");
+    EXPECT_NE(doc().bridge()->pending_output().find("Error: Unable to plot a complex vector.\n"), std::string::npos);
+    EXPECT_TRUE(doc().plots().empty());
+}
+
+TEST_F(PlottedVectors, ThePlottedTraceRecordsTheXRangeAndMarksTheScale)
+{
+    s.run("plot v");
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ScriptPlot* plot = doc().plots().front()->script_plot();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->x_low, 0.0);
+    EXPECT_EQ(plot->x_high, 4.0);
+    EXPECT_EQ(plot->default_scale->graph_link, 1u);
+    script::ScriptVector* v = script::vec_find_in_plot(plot, "v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(reinterpret_cast<graph::CGraphTrace*>(v->graph_link), doc().plots().front()->GetCurrentTrace());
+}
+
+TEST_F(PlottedVectors, ChangingAShownVectorUpdatesItsTrace)
+{
+    s.run("plot v\r\nlet v = t * 5");
+    const graph::CGraphTrace* trace = doc().plots().front()->GetCurrentTrace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->GetValue(1, 4, false), 20.0);
+}
+
+TEST_F(PlottedVectors, DestroyvecTakesTheTraceAwayAndFreesItsAlias)
+{
+    s.run("plot v\r\ndestroyvec v");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(s.alias("w1"), "");
+}
+
+TEST_F(PlottedVectors, NewplotNamesTheNextPlot)
+{
+    s.run("plot v\r\nnewplot results");
+    EXPECT_EQ(s.program.pending_plot_name, "results");
+    s.run("let w = t * 7\r\nplot w");
+    ASSERT_EQ(doc().plots().size(), 2u);
+    EXPECT_EQ(doc().plots().back()->GetName(), "Results");
+    EXPECT_EQ(doc().current_plot(), doc().plots().back());
+    EXPECT_TRUE(s.program.pending_plot_name.empty());
+}
+
+TEST_F(PlottedVectors, ATraceInASecondPlotFollowsTheFirstPlotsXAxis)
+{
+    s.run("plot v\r\nsetxlimits 1 3\r\nnewplot results\r\nlet w = t * 7\r\nplot w");
+    ASSERT_EQ(doc().plots().size(), 2u);
+    const graph::CGraphTrace* w = doc().plots().back()->GetCurrentTrace();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->axis_minimum(0), 1.0);
+    EXPECT_EQ(w->axis_maximum(0), 3.0);
+    EXPECT_TRUE(doc().is_x_axis_linked());
+}
+
+TEST_F(PlottedVectors, NameplotRenamesTheShownPlot)
+{
+    s.run("plot v\r\nnameplot summary");
+    EXPECT_EQ(doc().plots().front()->GetName(), "Summary");
+    EXPECT_EQ(s.alias("w1"), "summary.v");
+}
+
+TEST_F(PlottedVectors, RenamingToTheSameNameInOtherCaseChangesNothing)
+{
+    s.run("plot v");
+    graph::CGraphPlot* plot = doc().plots().front();
+    doc().SetModifiedFlag(false);
+    doc().RenamePlotFromScript(plot, "PLOT1");
+    EXPECT_EQ(plot->GetName(), "Plot1");
+    EXPECT_FALSE(doc().IsModified());
+}
+
+TEST_F(PlottedVectors, TheEntryMakesNothingForNullAndForSingleValues)
+{
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ScriptPlot* plot = script::plot_cur();
+    script::ScriptVector* v = script::vec_find_in_plot(plot, "v");
+    ASSERT_NE(v, nullptr);
+    graph::CGraphPlot* graph_plot = nullptr;
+    script::GraphLink link = 0;
+    EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "null", plot, plot->default_scale, v, false, false), nullptr);
+
+    script::ScriptVector* one = script::constant_vector(3.0);
+    EXPECT_EQ(doc().AddTraceFromVector(graph_plot, link, "", "one", plot, plot->default_scale, one), one);
+    EXPECT_EQ(link, 0u);
+    EXPECT_EQ(graph_plot, nullptr);
+}
+
+TEST_F(PlottedVectors, TheEntryBuildsATraceInANewPendingPlotWhenThereIsNone)
+{
+    s.run("plot v\r\nlet u = t * 3");
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ScriptPlot* plot = script::plot_cur();
+    script::ScriptVector* u = script::vec_find_in_plot(plot, "u");
+    ASSERT_NE(u, nullptr);
+    graph::CGraphPlot* graph_plot = nullptr;
+    script::GraphLink link = 0;
+    EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "plot1.u", plot, plot->default_scale, u, false, false), u);
+    ASSERT_NE(graph_plot, nullptr);
+    EXPECT_EQ(doc().pending_plots().front(), graph_plot);
+    EXPECT_EQ(ScriptDocuments::trace_names(doc().pending_plots()), (Names{"Plot1:vector(5),u/2"}));
+    EXPECT_EQ(link, u->graph_link);
+    // Asked again, the entry finds the trace that shows it.
+    EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "u", plot, plot->default_scale, u, false, false), u);
+    EXPECT_EQ(graph_plot->traces().size(), 1u);
+}
+
+TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
+{
+    ScriptDocuments s;
+    s.add();
+    s.run("let a = vector(5)", 0);
+    s.run("print a", 1);
+    EXPECT_NE(s.doc(1).bridge()->pending_output().find("no such vector"), std::string::npos);
+    s.run("let b = vector(3)", 1);
+    s.run("print a", 0);
+    EXPECT_EQ(s.doc(0).bridge()->pending_output().find("no such vector"), std::string::npos);
+    s.run("print b", 0);
+    EXPECT_NE(s.doc(0).bridge()->pending_output().find("no such vector"), std::string::npos);
+    s.run("print b", 1);
+    EXPECT_EQ(s.doc(1).bridge()->pending_output().find("no such vector"), std::string::npos);
+}
+
+TEST(ScriptContexts, TracesGoToTheDocumentThatRanTheScript)
+{
+    ScriptDocuments s;
+    s.add();
+    s.program.set_active_document(&s.doc(1));
+    s.doc(0).bridge()->Execute("let t = vector(5)\r\nlet v = t * 2\r\nplot v");
+    EXPECT_EQ(s.doc(0).plots().size(), 1u);
+    EXPECT_TRUE(s.doc(1).plots().empty());
+    EXPECT_TRUE(s.doc(1).pending_plots().empty());
+}
+
+} // namespace
+} // namespace graphdoc::testing
