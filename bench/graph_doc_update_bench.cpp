@@ -72,7 +72,6 @@ struct PlottedRun {
         for (graph::CGraphPlot* plot : document->plots())
             plot->Rename("bench");
     }
-    ~PlottedRun() { document.reset(); }
     int trace_count() const
     {
         int count = 0;
