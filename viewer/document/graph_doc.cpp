@@ -44,6 +44,10 @@ CTrovaDoc::~CTrovaDoc()
 
 void CTrovaDoc::delete_contents()
 {
+    // Records may hold traces and labels that refer to the plots below.
+    ClearUndoChains();
+    GiveBackUnlinkedVectors();
+    saved_plot_index_.clear();
     current_plot_ = nullptr;
     master_plot_ = nullptr;
     master_trace_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "platform/device_context.h"
 #include "platform/records.h"
+#include "viewer/document/graph_doc_undo.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/graph/graph_label.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +156,26 @@ public:
     // trace that carries its number) and, from an instrument, its channel colour.
     void give_wave_number(graph::CGraphTrace& trace);
     void colour_instrument_channel(graph::CGraphTrace& trace);
+    // A trace built from the Add Waveform dialog's current source: into the
+    // current plot when it fits there, else into a new plot; the complex
+    // parts the modifiers name are made in the interpreter. False when the
+    // trace was refused (it is gone then).
+    bool AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_modifier, const std::string& y_modifier,
+                        bool new_plot, bool implicit_x, bool register_trace);
+    // Takes the trace in every case: into the plot of that name, or a new
+    // plot that takes the name; false when it was refused or "plot" failed.
+    bool AddTraceToNamedPlot(graph::CGraphTrace* trace, const std::string& plot_name);
+    // A deep copy of the trace into the plot of that name of another
+    // document (brought forward, or made with that title).
+    bool CopyTraceToDocument(const graph::CGraphTrace* trace, const std::string& document_name,
+                             const std::string& plot_name);
+    // Whether the trace needs a new plot rather than the current one; the
+    // current plot may change to the pending plot name's, and log axes pass
+    // to the trace.
+    bool source_trace_needs_plot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace);
+    void run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
+                          const std::string& y_name, const std::string& new_x_name, bool made_plot,
+                          const std::string& x_modifier, const std::string& y_modifier, bool register_trace);
     bool add_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool notify) override
     {
         return AddTrace(plot, trace, notify);
@@ -165,7 +187,8 @@ public:
 
     // --- Undo and redo (graph_doc_undo.cpp)
     // Records the addition of a trace (kind 3, or 5 when it came back from
-    // the removed list; kind 4 for an updated trace) when undo is on.
+    // the removed list; kind 4 for an updated trace) when undo is on; throws
+    // std::bad_alloc with nothing recorded.
     void RecordTraceAddition(graph::CGraphTrace* trace, int kind);
     // Whether edits make undo records now (undo enabled, memory saving off).
     bool UndoRecordingOn() const;
@@ -294,6 +317,109 @@ public:
     bool place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
                              double second, const CursorRange& range, graph::CGraphTrace* second_trace);
     bool add_script_label(graph::CBaseLabel* label);
+    // Pushes a record of the kind with the next sequence number on the undo
+    // chain and discards the redo chain (for kinds 1, 2, 9 and 10 only when
+    // it opens a group). Takes a reserved record first; throws
+    // std::bad_alloc with both chains as they were.
+    CTrovaUndoRecord& RecordUndo(int kind, platform::Object* owned, platform::Object* live);
+    // Allocates the records an edit is going to push, so that it either
+    // fails before it changes anything or not at all; throws std::bad_alloc
+    // with nothing reserved. The reserve not used is freed by ReleaseUndoReserve.
+    void ReserveUndoRecords(std::size_t count);
+    void ReleaseUndoReserve() noexcept { undo_reserve_.clear(); }
+    // Called before every record allocation (tests make it throw).
+    std::function<void()> before_undo_allocation;
+
+    // The recorders of the other commands: false when memory saving stops
+    // them or the record could not be allocated (nothing recorded then).
+    bool TakeTraceUndo(graph::CGraphTrace* trace);
+    bool TakeAllTraceUndo();
+    bool TakePlotUndo(graph::CGraphPlot* plot, bool removed_too);
+    // Kind 9: a owns the former data of the live vector b.
+    bool RecordVectorScale(script::ScriptVector* a, script::ScriptVector* b);
+    // Kind 8: a vector a script changed.
+    bool RecordChangedVector(script::ScriptVector* vector);
+    // Kind 10: a copy of the label's state before it changes.
+    bool RecordLabelChange(graph::CBaseLabel* label);
+    // Kind 11: a label just appended to the label list.
+    bool RecordLabelAddition(graph::CBaseLabel* label);
+    // Kind 13: the margins before they change.
+    bool RecordMargins();
+    // Kind 14: the plot's name before it changes.
+    bool RecordPlotRename(graph::CGraphPlot* plot, const std::string& former_name);
+    // Kind 15: the update run number before it changes.
+    bool RecordRunNumber();
+    // Kind 16: the master-trace link before it is set (trace) or cleared.
+    bool RecordMasterLink(graph::CGraphTrace* trace);
+    // Kind 17: the auto-scale-labels flag before it flips.
+    bool RecordLabelFontScaling();
+
+    // A new group starts (not while an update runs).
+    void ClearUndoCount();
+    void OnEditUndo();
+    void OnEditRedo();
+    bool OnUpdateEditUndo() const { return !undo_chain_.empty(); }
+    bool OnUpdateEditRedo() const { return !redo_chain_.empty(); }
+    const UndoChain& undo_chain() const { return undo_chain_; }
+    const UndoChain& redo_chain() const { return redo_chain_; }
+    int undo_sequence() const { return undo_sequence_; }
+    // Drops both chains (the document's contents go).
+    void ClearUndoChains() noexcept;
+    void AfterTraceSwap(graph::CGraphTrace* live, graph::CGraphTrace* copy, bool deep);
+    void UnlinkChangedVector(CTrovaUndoRecord& record);
+    void RelinkChangedVector(CTrovaUndoRecord& record);
+    void SwapVectorScale(CTrovaUndoRecord& record);
+    void clear_undo_count() override { ClearUndoCount(); }
+    void take_trace_undo(graph::CGraphTrace* trace, std::unique_ptr<graph::CGraphTrace> copy) override;
+    void take_plot_undo(graph::CGraphPlot* plot) override { TakePlotUndo(plot, true); }
+    void add_vector_undo(script::ScriptVector* vector, std::unique_ptr<script::ScriptVector> copy) override;
+    bool records_undo() const override { return !use_min_mem(); }
+    void release_wave_number(int wave) override;
+    // Steps of undo and redo.
+    void ReplayGroup(bool undo);
+    void ApplyUndo(CTrovaUndoRecord& record);
+    void ApplyRedo(CTrovaUndoRecord& record);
+    // The kinds whose undo and redo are the same exchange.
+    void ApplyExchange(CTrovaUndoRecord& record);
+    void ToggleMasterLink(CTrovaUndoRecord& record);
+    void settle_swapped_vectors(graph::CGraphPlot& plot, graph::CGraphTrace& live, graph::CGraphTrace& copy);
+
+    // --- Removing traces, plots and labels (graph_doc_remove.cpp)
+    void RemoveTrace(graph::CGraphTrace* trace);
+    void RestoreTrace(graph::CGraphTrace* trace);
+    void RetirePlot(graph::CGraphPlot* plot);
+    void ReinstatePlot(graph::CGraphPlot* plot);
+    // The position a retired plot had in the plot list, else -1.
+    int SavedPlotIndex(const graph::CGraphPlot* plot) const;
+    void DetachUpdatedTrace(graph::CGraphTrace* trace);
+    void ReattachUpdatedTrace(graph::CGraphTrace* trace);
+    void UndoAddedTrace(graph::CGraphTrace* trace);
+    void RedoAddedTrace(graph::CGraphTrace* trace);
+    void DeleteTraces(graph::CGraphPlot* plot, bool all);
+    void DeleteAllTraces(graph::CGraphPlot* plot) { DeleteTraces(plot, true); }
+    void DeleteTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    bool PurgeIfRemoved(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    bool DeleteLabel(graph::CBaseLabel* label);
+    bool DeleteSelectedLabels();
+    bool DeleteTraceLabels(graph::CGraphTrace* trace);
+    void RemoveLabelFromList(graph::CBaseLabel* label);
+    void AppendLabel(graph::CBaseLabel* label);
+    void ClearLabelSelection(graph::CBaseLabel* label) { label->selected = false; }
+    void OnEditClear();
+    void OnEditSelectAll();
+    bool OnUpdateEditClear() const { return current_plot_ != nullptr; }
+    // Before the plots go: the interpreter vectors that removing traces and
+    // retiring plots took out of their interpreter plots go back into them,
+    // so that they are freed with them.
+    void GiveBackUnlinkedVectors();
+    // Steps of removing.
+    void drop_wave_number(graph::CGraphPlot& plot, int wave);
+    void raise_wave_number(int wave);
+    void take_trace_labels(graph::CGraphTrace* trace);
+    std::size_t count_linked_labels(const std::vector<graph::CGraphTrace*>& traces) const;
+    void rescale_after_deletion(graph::CGraphPlot& plot);
+    bool record_mentions(const platform::Object* object) const;
+    bool delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen);
 
     // --- Updates and Save As Script (graph_doc_update.cpp, graph_doc_save_script.cpp)
     // Ctrl+U: updates the traces from new data in the selected update mode.
@@ -400,6 +526,16 @@ public:
     bool IsServed() const { return embedded_ || served_from_file_ != 0; }
     // 0 idle, 1 file transfer, 2 clipboard transfer (graph::ArchiveMode).
     std::int32_t archive_mode_ = 0;
+
+    // --- Undo chains and removed plots (graph_doc_undo.cpp, graph_doc_remove.cpp)
+    UndoChain undo_chain_;
+    UndoChain redo_chain_;
+    UndoChain undo_reserve_;
+    std::int32_t undo_sequence_ = 0;
+    // While undo or redo applies a record: the record that keeps the labels
+    // of a trace it takes out of the graph.
+    CTrovaUndoRecord* applying_record_ = nullptr;
+    std::map<const graph::CGraphPlot*, int> saved_plot_index_;
 
 protected:
     ViewerProgram& program_;

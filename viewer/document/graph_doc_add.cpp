@@ -2,16 +2,14 @@
 // records and the plot's own insertion; new plot areas for new traces.
 #include "viewer/document/graph_doc.h"
 
+#include "viewer/graph/graph_vector.h"
+
 #include <cstdio>
 #include <new>
 
 namespace graphdoc {
 
 namespace {
-
-constexpr int kUndoTraceAdded = 3;
-constexpr int kUndoUpdatedTraceAdded = 4;
-constexpr int kUndoRemovedTraceAdded = 5;
 
 // The trace's vector at axis uses the plot's graph vector of the same
 // interpreter data in place of its own.
@@ -28,6 +26,30 @@ void share_plot_vector(graph::CGraphPlot& plot, graph::CGraphTrace& trace, int a
     delete own;
     if (axis == 0)
         shared->Refresh();
+}
+
+bool same_nocase(const std::string& a, const std::string& b)
+{
+    return script::text_eq_nocase(a, b);
+}
+
+// The name of a vector's part that a filter modifier picks ("real" "re",
+// "imag" "im", "mag", "phase" "ph", "db"): v(2) with "db" gives vdb(2), a
+// device parameter @d[p] gives p, the modifier and (d).
+std::string modifier_name(const std::string& name, const std::string& modifier)
+{
+    static constexpr const char* kShort[][2] = {
+        {"real", "re"}, {"imag", "im"}, {"mag", "mag"}, {"phase", "ph"}, {"db", "db"}};
+    std::string part;
+    for (const auto& entry : kShort)
+        if (same_nocase(modifier, entry[0]))
+            part = entry[1];
+    const std::size_t open = name.find('[');
+    if (name.size() > 1 && name[0] == '@' && open != std::string::npos && name.back() == ']')
+        return name.substr(open + 1, name.size() - open - 2) + part + "(" + name.substr(1, open - 1) + ")";
+    if (name.empty())
+        return part;
+    return name.substr(0, 1) + part + name.substr(1);
 }
 
 } // namespace
@@ -89,6 +111,9 @@ bool CTrovaDoc::AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, boo
     if (!plot || !trace || PlotHasTraceLinkedTo(*plot, *trace))
         return false;
     try {
+        // The record is made before anything changes.
+        if (UndoRecordingOn())
+            ReserveUndoRecords(1);
         share_plot_vector(*plot, *trace, 0);
         share_plot_vector(*plot, *trace, 1);
         give_wave_number(*trace);
@@ -105,7 +130,11 @@ bool CTrovaDoc::AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, boo
 
 bool CTrovaDoc::AddUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
 {
+    if (!plot || !trace)
+        return false;
     try {
+        if (UndoRecordingOn())
+            ReserveUndoRecords(1);
         trace->SetPlot(plot);
         RecordTraceAddition(trace, kUndoUpdatedTraceAdded);
         plot->ReplaceUpdatedTrace(trace);
@@ -144,6 +173,167 @@ graph::CGraphPlot* CTrovaDoc::CreatePlot(graph::CGraphTrace* trace, script::Scri
     graph::CGraphPlot* made = plot.release();
     SetCurrentPlot(made);
     return made;
+}
+
+// --- Traces from the Add Waveform dialog, by plot name and between documents
+
+bool CTrovaDoc::source_trace_needs_plot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace)
+{
+    if (!current_plot_ || !current_plot_->GetCurrentTrace())
+        return false;
+    if (!program_.pending_plot_name.empty() && update_run_number_ > 0 &&
+        !FindPlotByName(program_.pending_plot_name))
+        return true;
+    graph::CGraphPlot* plot = current_plot_;
+    const graph::CGraphTrace* current = plot->GetCurrentTrace();
+    if (!current)
+        return false;
+    if (register_trace) {
+        const graph::CGraphVector* plot_x = plot->GetXVector(false);
+        const bool fits = plot_x && trace.GetVector(0)->IsCompatible(*plot_x, false) &&
+                          same_nocase(current->GetVectorName(0), new_x_name);
+        if (!fits)
+            return true;
+    }
+    if (plot->IsAxisLog(0)) {
+        trace.GetVector(0)->ComputeLimits();
+        if (trace.IsNonPositive(0))
+            return true;
+        trace.SetAxisLog(0, true);
+    }
+    if (plot->IsAxisLog(1)) {
+        trace.GetVector(1)->ComputeLimits();
+        if (!trace.IsNonPositive(1)) {
+            trace.SetAxisLog(1, true);
+        } else {
+            make_axis_linear(plot, 1);
+            plot->RebuildTraceMap(1);
+            if (rescale_mode() == 0)
+                plot->AutoscaleUnlink(false, true, false);
+        }
+    }
+    return false;
+}
+
+bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_modifier,
+                               const std::string& y_modifier, bool new_plot, bool implicit_x, bool register_trace)
+{
+    if (!trace || !trace->GetVector(0) || !trace->GetVector(1))
+        return false;
+    trace->GetVector(0)->SetImplicitX(implicit_x);
+    const std::string x_name = trace->GetVectorName(0);
+    std::string new_x_name = x_name;
+    if (trace->GetVector(0)->IsComplex() && trace->GetVector(1)->IsComplex() && !same_nocase(x_name, "frequency"))
+        new_x_name = modifier_name(x_name, x_modifier);
+    const bool made_plot =
+        new_plot || !current_plot_ || source_trace_needs_plot(*trace, new_x_name, register_trace);
+    graph::CGraphPlot* plot = current_plot_;
+    if (made_plot) {
+        script::ScriptPlot* script_plot = nullptr;
+        script::ScriptVector* x_vector = nullptr;
+        plot = CreatePlot(trace, script_plot, x_vector);
+        if (!plot) {
+            graph::CGraphTrace::DeleteVectors(trace);
+            return false;
+        }
+        AppendPlot(plot);
+        SetCurrentPlot(plot);
+    } else if (PlotHasTraceLinkedTo(*plot, *trace)) {
+        graph::CGraphTrace::DeleteVectors(trace);
+        shell().beep(ViewerShell::Icon::Warning);
+        return false;
+    }
+    source_name_ = shell().add_waveform_source(true);
+    const bool x_complex = trace->GetVector(0)->IsComplex();
+    const bool y_complex = trace->GetVector(1)->IsComplex();
+    const std::string y_name = trace->GetVectorName(1);
+    std::vector<graph::CGraphTrace*> one{trace};
+    if (!plot->PasteTraces(one))
+        return false;
+    run_source_lines(*plot, x_complex, y_complex, x_name, y_name, new_x_name, made_plot, x_modifier, y_modifier,
+                     register_trace);
+    RefreshViewsAndScaling();
+    return true;
+}
+
+void CTrovaDoc::run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
+                                 const std::string& y_name, const std::string& new_x_name, bool made_plot,
+                                 const std::string& x_modifier, const std::string& y_modifier, bool register_trace)
+{
+    if (!bridge_)
+        return;
+    if (x_complex && made_plot && new_x_name != x_name) {
+        bridge_->Execute("let " + new_x_name + " = " + x_modifier + "(" + x_name + ")");
+        if (script::ScriptPlot* script_plot = plot.script_plot()) {
+            script::ActiveScriptContext own(bridge_->context());
+            if (script::ScriptVector* scale = script::vec_find_in_plot(script_plot, new_x_name))
+                script_plot->default_scale = scale;
+        }
+    }
+    if (!y_complex)
+        return;
+    const std::string new_y_name = modifier_name(y_name, y_modifier);
+    if (plot.FindTraceByName(new_y_name)) {
+        shell().beep(ViewerShell::Icon::Warning);
+        return;
+    }
+    const std::string line = same_nocase(y_modifier, "phase")
+                                 ? "let " + new_y_name + " = phaseextend(" + y_modifier + "(" + y_name + "))"
+                                 : "let " + new_y_name + " = " + y_modifier + "(" + y_name + ")";
+    bridge_->Execute(line);
+    if (register_trace)
+        bridge_->Execute("plot " + new_y_name);
+}
+
+bool CTrovaDoc::AddTraceToNamedPlot(graph::CGraphTrace* trace, const std::string& plot_name)
+{
+    if (!trace)
+        return false;
+    graph::CGraphPlot* plot = GetPlotByName(plot_name, true);
+    if (!plot) {
+        script::ScriptPlot* script_plot = nullptr;
+        script::ScriptVector* x_vector = nullptr;
+        plot = CreatePlot(trace, script_plot, x_vector);
+        if (!plot) {
+            graph::CGraphTrace::DeleteVectors(trace);
+            return false;
+        }
+        if (!plot_name.empty())
+            plot->Rename(plot_name);
+        AppendPlot(plot);
+        SetCurrentPlot(plot);
+    }
+    const std::string y_name = trace->GetVectorName(1);
+    std::vector<graph::CGraphTrace*> one{trace};
+    if (!plot->PasteTraces(one))
+        return false;
+    if (!bridge_ || bridge_->Execute("plot " + y_name) == 1)
+        return false;
+    RefreshViewsAndScaling();
+    return true;
+}
+
+bool CTrovaDoc::CopyTraceToDocument(const graph::CGraphTrace* trace, const std::string& document_name,
+                                    const std::string& plot_name)
+{
+    if (!trace)
+        return false;
+    CTrovaDoc* target = document_name.empty() ? nullptr : program_.FindDocumentByTitle(document_name);
+    if (target)
+        shell().activate_document(*target);
+    else
+        target = shell().new_document(document_name);
+    if (!target || target == this)
+        return false;
+    graph::CGraphTrace* copy = nullptr;
+    try {
+        copy = new graph::CGraphTrace(*trace, true, true);
+    } catch (const std::bad_alloc&) {
+        shell().message_box("Not enough memory to add trace.", ViewerShell::Icon::Error);
+        return false;
+    }
+    copy->SetPlot(nullptr);
+    return target->AddTraceToNamedPlot(copy, plot_name);
 }
 
 } // namespace graphdoc

@@ -157,12 +157,9 @@ bool DocumentGraphHooks::destroy_plot(script::ScriptPlot* plot)
     graph::CGraphPlot* shown = graph_plot_of(plot);
     if (!document || !shown)
         return false;
-    // The plot area goes first; the interpreter plot and its data after it.
-    shown->set_script_plot(nullptr);
-    plot->graph_plot = 0;
-    plot->document = 0;
+    // The document deletes the plot's traces with undo; the emptied plot
+    // area leaves with its interpreter plot, kept for undo.
     document->RemovePlotForScript(shown);
-    script::plot_destroy(plot, false);
     return true;
 }
 
@@ -312,12 +309,13 @@ std::string DocumentGraphHooks::unique_name(const std::string& name)
     return unique;
 }
 
-bool DocumentGraphHooks::copy_to_document(script::ScriptVector* /*v*/, const std::string& /*document*/,
-                                          const std::string& /*plot*/)
+bool DocumentGraphHooks::copy_to_document(script::ScriptVector* v, const std::string& document,
+                                          const std::string& plot)
 {
-    // Copying a trace to another document comes with the document's trace
-    // copy command; until then the copy is refused.
-    return false;
+    graph::CGraphPlot* shown = nullptr;
+    const graph::CGraphTrace* trace = shown_trace(v, &shown);
+    CTrovaDoc* owner = trace ? document_of(shown->script_plot()) : nullptr;
+    return owner && owner->CopyTraceToDocument(trace, document, plot);
 }
 
 bool DocumentGraphHooks::set_units(script::ScriptVector* v, const std::string& units)

@@ -503,18 +503,8 @@ void CTrovaDoc::RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace
 {
     if (!plot || !trace || !contains(plot->traces(), trace))
         return;
-    // The trace goes to the plot's removed list, where undo finds it again.
-    const int wave = trace->GetWaveNumber();
-    plot->DetachTrace(trace);
-    plot->DefineTraceAlias(wave, nullptr);
-    if (master_trace_ == trace)
-        master_trace_ = nullptr;
-    if (script::ScriptVector* y = trace->GetDvec(1); y && y->graph_link == link_of(trace))
-        y->graph_link = 0;
-    if (wave > 0 && static_cast<std::size_t>(wave) < wave_number_uses_.size() &&
-        wave_number_uses_[static_cast<std::size_t>(wave)] > 0)
-        --wave_number_uses_[static_cast<std::size_t>(wave)];
-    SetModifiedFlag();
+    // Deleted as the Clear command deletes it: undo brings it back.
+    DeleteTrace(plot, trace);
     shell().update_views(*this);
 }
 
@@ -522,18 +512,9 @@ void CTrovaDoc::RemovePlotForScript(graph::CGraphPlot* plot)
 {
     if (!HoldsPlot(plot))
         return;
-    plots_.remove(plot);
-    pending_plots_.remove(plot);
-    if (current_plot_ == plot)
-        SetCurrentPlot(plots_.empty() ? nullptr : plots_.front());
-    if (smith_plot_ == plot)
-        smith_plot_ = nullptr;
-    if (master_plot_ == plot) {
-        master_plot_ = nullptr;
-        master_trace_ = nullptr;
-    }
-    delete plot;
-    SetModifiedFlag();
+    // Its traces are deleted with undo; the emptied plot area is retired
+    // with its interpreter plot, so undo brings both back.
+    DeleteAllTraces(plot);
     shell().update_views(*this);
 }
 

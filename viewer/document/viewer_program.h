@@ -10,6 +10,7 @@
 #include "platform/device_context.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,12 +90,21 @@ public:
     // The text of the cursor bar's accumulator field, and writing it.
     virtual std::string accumulator_text() const { return {}; }
     virtual void set_accumulator_text(const std::string& /*text*/) {}
-    // Brings the document's first view forward in the main window.
-    virtual void activate_document(CTrovaDoc& /*document*/) {}
     // The client size of the document's first view, in pixels.
     virtual platform::Point32 view_client_size(const CTrovaDoc& /*document*/) const { return {1000, 1000}; }
     // Whether the application is closing (a quit waits among its messages).
     virtual bool quit_requested() const { return false; }
+    // --- Undo, removal and copying traces between documents
+    // The Scaling dialog's link controls follow the document's master-trace link.
+    virtual void update_link_controls(CTrovaDoc& /*document*/) {}
+    // The document's first view's frame becomes the active one of the main window.
+    virtual void activate_document(CTrovaDoc& /*document*/) {}
+    // The framework's New command: a new document (titled title when it is
+    // not empty), or null when none was made.
+    virtual CTrovaDoc* new_document(const std::string& /*title*/) { return nullptr; }
+    // The whole data source of the Add Waveform dialog's current filter
+    // (whole: false gives its folder).
+    virtual std::string add_waveform_source(bool /*whole*/) const { return {}; }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -119,6 +129,13 @@ public:
     std::vector<platform::Size32> embedded_extents;
     std::vector<platform::Rect32> invalidated;
     int scaling_reloads = 0;
+    void update_link_controls(CTrovaDoc&) override { ++link_control_updates; }
+    void activate_document(CTrovaDoc& document) override { activated.push_back(&document); }
+    CTrovaDoc* new_document(const std::string& title) override
+    {
+        return make_document ? make_document(title) : nullptr;
+    }
+    std::string add_waveform_source(bool whole) const override { return whole ? waveform_source : waveform_folder; }
 
     std::vector<std::string> messages;
     int beeps = 0;
@@ -154,7 +171,6 @@ public:
     }
     std::string accumulator_text() const override { return accumulator; }
     void set_accumulator_text(const std::string& text) override { accumulator = text; }
-    void activate_document(CTrovaDoc&) override { ++activations; }
     void pump_messages() override { ++pumps; }
     bool quit_requested() const override { return quit && pumps >= quit_after_pumps; }
     bool quit = false;
@@ -162,7 +178,11 @@ public:
     int pumps = 0;
     bool ok_answer = true;
     std::string accumulator;
-    int activations = 0;
+    int link_control_updates = 0;
+    std::vector<CTrovaDoc*> activated;
+    std::function<CTrovaDoc*(const std::string&)> make_document;
+    std::string waveform_source;
+    std::string waveform_folder;
 };
 
 class ViewerProgram {

@@ -347,6 +347,20 @@ bool CGraphPlot::PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector)
     return true;
 }
 
+bool CGraphPlot::TakeRemovedTrace(CGraphTrace* trace)
+{
+    return erase_from(removed_, trace);
+}
+
+bool CGraphPlot::ParkRemovedTrace(CGraphTrace* trace)
+{
+    if (!trace || contains(removed_, trace) || contains(traces_, trace))
+        return false;
+    trace->set_plot(this);
+    removed_.push_back(trace);
+    return true;
+}
+
 void CGraphPlot::enter_vector(CGraphVector* vector)
 {
     vectors_.push_back(vector);

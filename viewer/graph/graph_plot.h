@@ -375,6 +375,10 @@ public:
     void DetachTrace(CGraphTrace* trace);
     void RestoreTrace(CGraphTrace* trace);
     bool PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector);
+    // Takes a trace out of the removed list (the caller owns it), and puts
+    // one at the end of it; false when it was not there (or already was).
+    bool TakeRemovedTrace(CGraphTrace* trace);
+    bool ParkRemovedTrace(CGraphTrace* trace);
     // The traces in the order the hit tests ask them: the current trace
     // first, then the others in list order.
     std::vector<CGraphTrace*> HitTestOrder() const;

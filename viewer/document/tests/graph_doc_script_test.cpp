@@ -81,6 +81,41 @@ TEST_F(PlottedVectors, DestroyvecTakesTheTraceAwayAndFreesItsAlias)
     EXPECT_EQ(s.alias("w1"), "");
 }
 
+TEST_F(PlottedVectors, DestroyedTracesAndPlotsComeBackWithUndo)
+{
+    // Each command below starts its own undo group, as a command of the
+    // Command window does; the records of one script run form one group.
+    s.run("plot v\r\nlet u = t * 3\r\nplot u");
+    doc().ClearUndoCount();
+    s.run("destroyvec u");
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"}));
+    doc().OnEditUndo();
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),u/2", "Plot1:vector(5),v/1"}));
+    EXPECT_EQ(s.alias("w2"), "plot1.u");
+
+    doc().ClearUndoCount();
+    s.run("destroy plot1");
+    EXPECT_TRUE(doc().plots().empty());
+    s.run("print plot1.v[2]");
+    EXPECT_NE(doc().bridge()->pending_output().find("no such vector"), std::string::npos)
+        << "the interpreter plot left with its plot area";
+    doc().OnEditUndo();
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),u/2", "Plot1:vector(5),v/1"}));
+    EXPECT_EQ(s.run("print plot1.v[2]"), 0);
+    EXPECT_NE(doc().bridge()->pending_output().find("= 4"), std::string::npos) << doc().bridge()->pending_output();
+}
+
+TEST_F(PlottedVectors, CopytodocCopiesTheTraceIntoTheNamedDocumentAndPlot)
+{
+    CTrovaDoc& other = s.add();
+    ASSERT_EQ(other.title(), "Graph2");
+    s.run("plot v\r\ncopytodoc v graph2 results");
+    EXPECT_EQ(doc().bridge()->pending_output().find("Unable to copy"), std::string::npos)
+        << doc().bridge()->pending_output();
+    EXPECT_EQ(ScriptDocuments::trace_names(other.plots()), (Names{"Results:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"})) << "the original stays";
+}
+
 TEST_F(PlottedVectors, NewplotNamesTheNextPlot)
 {
     s.run("plot v\r\nnewplot results");

@@ -1,0 +1,200 @@
+// A graph document over a recording shell, with its preferences in a
+// temporary user hive, and helpers that fill it with small traces and labels
+// and write what it holds as comparable text.
+#pragma once
+
+#include "platform/registry.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/graph/graph_label.h"
+#include "viewer/graph/graph_text_label.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace graphdoc_test {
+
+using graph::CGraphPlot;
+using graph::CGraphTrace;
+using graphdoc::CTrovaDoc;
+
+// A column of real values in volts.
+inline graph::ImportedColumn volts(const std::string& name, std::vector<double> values)
+{
+    graph::ImportedColumn c;
+    c.name = name;
+    c.unit_kind = 2;
+    c.real = std::move(values);
+    c.minimum = *std::min_element(c.real.begin(), c.real.end());
+    c.maximum = *std::max_element(c.real.begin(), c.real.end());
+    return c;
+}
+
+// A trace of y over time 0..3 as an import filter hands it over; wave -1
+// asks the document for a free wave number.
+inline CGraphTrace* imported_trace(const std::string& y, std::vector<double> ys = {1, 2, 3, 4}, int wave = -1)
+{
+    graph::ImportedPlot data;
+    data.plot_name = "tran1";
+    data.analysis_type = "tran";
+    data.columns = {volts("time", {0, 1, 2, 3}), volts(y, std::move(ys))};
+    return new CGraphTrace(data, wave);
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/korvalen-docundo-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        platform::setHiveFile(platform::RegHive::CurrentUser, dir_ + "/user.reg");
+        program_ = std::make_unique<graphdoc::ViewerProgram>(&shell);
+        doc_ = std::make_unique<CTrovaDoc>(*program_);
+        ASSERT_TRUE(doc_->OnNewDocument());
+        doc_->bridge()->Activate(true);
+    }
+    void TearDown() override
+    {
+        doc_.reset();
+        program_.reset();
+        platform::setHiveFile(platform::RegHive::CurrentUser, "");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    CTrovaDoc& doc() { return *doc_; }
+
+    // The trace y added to the plot of that name, made when missing.
+    CGraphTrace* add(const std::string& plot_name, const std::string& y, std::vector<double> ys = {1, 2, 3, 4})
+    {
+        doc_->ClearUndoCount();
+        CGraphTrace* trace = imported_trace(y, std::move(ys));
+        CGraphPlot* plot = doc_->GetPlotByName(plot_name, false);
+        if (!plot) {
+            script::ScriptPlot* script_plot = nullptr;
+            script::ScriptVector* x = nullptr;
+            plot = doc_->CreatePlot(trace, script_plot, x);
+            plot->Rename(plot_name);
+            doc_->AppendPlot(plot);
+            doc_->SetCurrentPlot(plot);
+        }
+        std::vector<CGraphTrace*> one{trace};
+        return plot->PasteTraces(one) ? plot->FindTraceByName(y) : nullptr;
+    }
+    // The trace y of the plot; a test that asks for a missing one fails.
+    CGraphTrace& trace(const std::string& plot_name, const std::string& y)
+    {
+        CGraphPlot* plot = doc_->GetPlotByName(plot_name, true);
+        CGraphTrace* found = plot ? plot->FindTraceByName(y) : nullptr;
+        if (!found)
+            throw std::runtime_error("no trace " + plot_name + "." + y);
+        return *found;
+    }
+    // A label with a text at a position, recorded as a new label.
+    graph::CTextLabel* add_label(const std::string& text, int x, int y, CGraphTrace* linked = nullptr)
+    {
+        doc_->ClearUndoCount();
+        auto* label = new graph::CTextLabel(doc_.get(), x, y, text, platform::LogFont{});
+        label->trace = linked;
+        doc_->AppendLabel(label);
+        doc_->RecordLabelAddition(label);
+        return label;
+    }
+    // The kind of the newest undo record, -1 with none.
+    int top_kind() { return doc_->undo_chain().empty() ? -1 : doc_->undo_chain().records().front()->kind; }
+    std::vector<std::string> plot_names(bool pending = false)
+    {
+        std::vector<std::string> names;
+        for (const CGraphPlot* p : pending ? doc_->pending_plots() : doc_->plots())
+            names.push_back(p->GetName());
+        return names;
+    }
+    // The interpreter's expansion of an alias in the document's context ("" when none).
+    std::string alias(const std::string& name)
+    {
+        script::ActiveScriptContext own(doc_->bridge()->context());
+        for (const auto& [alias_name, text] : script::vector_alias_list())
+            if (alias_name == name)
+                return text;
+        return {};
+    }
+
+    // What undo and redo must bring back: plots in order with their traces
+    // (by name: the order within a plot is not kept), pending plots, labels,
+    // margins, run number, wave-number use counts and the "w" aliases.
+    std::string snapshot()
+    {
+        std::ostringstream out;
+        for (bool pending : {false, true})
+            for (const CGraphPlot* p : pending ? doc_->pending_plots() : doc_->plots()) {
+                // A plot retired empty is kept only for undo: it is not shown.
+                if (pending && doc_->SavedPlotIndex(p) >= 0 && p->GetTraceCount(true) == 0)
+                    continue;
+                out << (pending ? "pending " : "plot ") << p->GetName() << "\n";
+                std::vector<std::string> traces;
+                for (const graph::TraceList* list : {&p->traces(), &p->removed()})
+                    for (const CGraphTrace* t : *list)
+                        traces.push_back(describe(*t, list == &p->removed()));
+                std::sort(traces.begin(), traces.end());
+                for (const std::string& t : traces)
+                    out << "  " << t << "\n";
+            }
+        // Labels that come back are appended: their order is not kept either.
+        std::vector<std::string> labels;
+        for (const graph::CBaseLabel* l : doc_->labels())
+            labels.push_back("label '" + text_of(*l) + "' " + std::to_string(l->position.x) + "," +
+                             std::to_string(l->position.y) + "\n");
+        std::sort(labels.begin(), labels.end());
+        for (const std::string& l : labels)
+            out << l;
+        out << "margins " << doc_->margin_left_ << " " << doc_->margin_top_ << " " << doc_->margin_right_ << " "
+            << doc_->margin_bottom_ << " run " << doc_->update_run_number_ << " autolabels "
+            << doc_->auto_scale_labels_ << "\nuses";
+        std::vector<std::int32_t> uses = doc_->wave_number_uses_;
+        while (!uses.empty() && uses.back() == 0)
+            uses.pop_back();
+        for (std::int32_t n : uses)
+            out << " " << n;
+        script::ActiveScriptContext own(doc_->bridge()->context());
+        auto aliases = script::vector_alias_list();
+        std::sort(aliases.begin(), aliases.end());
+        for (const auto& [name, text] : aliases)
+            if (name.size() > 1 && name[0] == 'w' && std::isdigit(static_cast<unsigned char>(name[1])))
+                out << "\n" << name << "=" << text;
+        return out.str();
+    }
+
+    static std::string text_of(const graph::CBaseLabel& label)
+    {
+        const auto* text = dynamic_cast<const graph::CTextLabel*>(&label);
+        return text ? text->text : label.added_text;
+    }
+
+    static std::string describe(const CGraphTrace& t, bool parked)
+    {
+        std::ostringstream out;
+        const graph::TraceStyle& s = t.style();
+        out << (parked ? "parked " : "") << t.GetVectorName(1) << " w" << t.GetWaveNumber() << " y["
+            << t.axis_minimum(1) << "," << t.axis_maximum(1) << "] x[" << t.axis_minimum(0) << ","
+            << t.axis_maximum(0) << "] style " << s.colour << "/" << s.line_style << "/" << s.width
+            << (t.IsVisible() ? " shown" : " hidden");
+        return out.str();
+    }
+
+    graphdoc::RecordingViewerShell shell;
+
+private:
+    std::string dir_;
+    std::unique_ptr<graphdoc::ViewerProgram> program_;
+    std::unique_ptr<CTrovaDoc> doc_;
+};
+
+} // namespace graphdoc_test
