@@ -459,9 +459,7 @@ public:
     void update_current_document();
     void add_updated_traces();
     void add_updated_document();
-    void record_update_undo(int run_number);
-    // Parks the plot's traces and the plot itself as a mode-0 update does.
-    void detach_traces_for_update(graph::CGraphPlot* plot);
+    void record_update_undo();
     void run_update_lines(const std::vector<std::string>& lines);
 
     // --- GraphDocument: what the plot areas and labels ask of their document.

@@ -231,10 +231,12 @@ void CTrovaDoc::update_current_document()
     std::vector<std::string> lines;
     if (!rewrite_for_run(script, lines, &shown, 0))
         return;
-    record_update_undo(update_run_number_);
+    record_update_undo();
     update_run_number_ = 0;
+    // Each emptied plot retires to the pending plots, so that the re-run's
+    // newplot makes a plot of the same name.
     for (graph::CGraphPlot* plot : std::vector<graph::CGraphPlot*>(plots_.begin(), plots_.end()))
-        detach_traces_for_update(plot);
+        DeleteAllTraces(plot);
     run_update_lines(lines);
 }
 
@@ -243,12 +245,12 @@ void CTrovaDoc::add_updated_traces()
     const std::string script = ExportDocumentScript();
     if (script.empty())
         return;
-    const int previous = update_run_number_;
+    const int next = update_run_number_ + 1;
     std::vector<std::string> lines;
-    if (!rewrite_for_run(script, lines, nullptr, previous + 1))
+    if (!rewrite_for_run(script, lines, nullptr, next))
         return;
-    update_run_number_ = previous + 1;
-    record_update_undo(previous);
+    record_update_undo();
+    update_run_number_ = next;
     run_update_lines(lines);
 }
 
@@ -268,29 +270,13 @@ void CTrovaDoc::add_updated_document()
     made->RefreshViewsAndScaling();
 }
 
-void CTrovaDoc::record_update_undo(int /*run_number*/)
+// An update starts a group of its own with the run number to go back to.
+void CTrovaDoc::record_update_undo()
 {
-    // The undo chain takes an update record (the run number to go back to)
-    // once it exists; until then an update cannot be undone.
-}
-
-// The traces leave the plot for its removed list, where the re-run finds
-// them as the traces its new data replaces, and the emptied plot is kept
-// among the pending plots (with its interpreter plot out of the list), so
-// that the re-run's newplot makes a plot of the same name.
-void CTrovaDoc::detach_traces_for_update(graph::CGraphPlot* plot)
-{
-    const std::vector<graph::CGraphTrace*> traces(plot->traces().begin(), plot->traces().end());
-    for (graph::CGraphTrace* trace : traces)
-        plot->DetachTrace(trace);
-    plots_.remove(plot);
-    pending_plots_.push_front(plot);
-    if (plot == smith_plot_)
-        smith_plot_ = nullptr;
-    else if (bridge_ && plot->script_plot())
-        bridge_->RemovePlot(plot->script_plot());
-    if (plot == current_plot_)
-        SetCurrentPlot(plots_.empty() ? nullptr : plots_.front());
+    if (!UndoRecordingOn())
+        return;
+    undo_sequence_ = 0;
+    RecordRunNumber();
 }
 
 void CTrovaDoc::run_update_lines(const std::vector<std::string>& lines)

@@ -389,22 +389,58 @@ TEST_F(DocumentUpdate, ModesChangeRunNumberTracesAndDocuments)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         UpdateWorld world;
-        ViewerProgram& local = world.program;
-        NewDocumentShell& local_shell = world.shell;
         graphdoc_test::ExportDocument& doc = world.document;
         graph::CGraphPlot* plot = doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
-        local.preferences().edit().update_mode = c.mode;
+        world.program.preferences().edit().update_mode = c.mode;
         doc.update_run_number_ = 2;
         doc.OnUpdateUsingSelectedMode();
         EXPECT_EQ(doc.update_run_number_, c.run_after);
         EXPECT_EQ(plot->GetTraceCount(false), c.traces_left);
-        EXPECT_EQ(plot->removed().size(), 1u - c.traces_left)
-            << "the updated traces wait in the removed list";
-        EXPECT_EQ(doc.plots().size(), static_cast<std::size_t>(c.traces_left)) << "an emptied plot is parked";
-        EXPECT_EQ(doc.pending_plots().size(), 1u - c.traces_left);
-        EXPECT_EQ(local_shell.new_documents, c.new_documents);
+        EXPECT_EQ(doc.plots().size(), static_cast<std::size_t>(c.traces_left)) << "an emptied plot retires";
+        EXPECT_EQ(world.shell.new_documents, c.new_documents);
         EXPECT_EQ(doc.IsModified(), c.modified);
     }
+}
+
+// Undo gives back the run number and the traces of the update's group.
+TEST_F(DocumentUpdate, UndoGoesBackBeforeTheUpdate)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        UpdateWorld world;
+        graphdoc_test::ExportDocument& doc = world.document;
+        graph::CGraphPlot* plot = doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
+        world.program.preferences().edit().update_mode = mode;
+        doc.update_run_number_ = 2;
+        doc.OnUpdateUsingSelectedMode();
+        // The update's group: newest first, down to the record numbered 0.
+        std::vector<int> kinds;
+        for (const auto& record : doc.undo_chain().records()) {
+            kinds.push_back(record->kind);
+            if (record->sequence == 0) {
+                EXPECT_EQ(record->value, 2);
+                break;
+            }
+        }
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.back(), kUndoRunNumber);
+        EXPECT_EQ(kinds.size(), mode == 0 ? 2u : 1u) << "mode 0 deletes the trace in the same group";
+        doc.OnEditUndo();
+        EXPECT_EQ(doc.update_run_number_, 2);
+        EXPECT_EQ(plot->GetTraceCount(false), 1);
+        EXPECT_EQ(doc.plots().size(), 1u);
+    }
+}
+
+TEST_F(DocumentUpdate, NoUndoRecordWhileUndoIsOff)
+{
+    plot_with("tran1.v(2) = tran1.v(2)");
+    document.undo_enabled_ = 0;
+    const std::size_t records = document.undo_chain().size();
+    set_mode(1);
+    document.OnUpdateUsingSelectedMode();
+    EXPECT_EQ(document.update_run_number_, 1);
+    EXPECT_EQ(document.undo_chain().size(), records);
 }
 
 TEST_F(DocumentUpdate, NothingHappensWithoutPlots)

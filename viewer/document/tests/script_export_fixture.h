@@ -32,6 +32,8 @@ class ExportDocument : public graphdoc::CTrovaDoc {
         for (const TraceSource& t : traces)
             add_trace_to(plot, t);
         AppendPlot(plot);
+        // As a document read from its file: nothing changed yet.
+        SetModifiedFlag(false);
         return plot;
     }
     graph::CGraphTrace* add_trace_to(graph::CGraphPlot* plot, const TraceSource& t)
