@@ -3,7 +3,7 @@
 // and write what it holds as comparable text.
 #pragma once
 
-#include "platform/registry.h"
+#include "viewer/document/tests/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_text_label.h"
@@ -52,10 +52,7 @@ class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-docundo-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        platform::setHiveFile(platform::RegHive::CurrentUser, dir_ + "/user.reg");
+        ASSERT_TRUE(hive_.made());
         program_ = std::make_unique<graphdoc::ViewerProgram>(&shell);
         doc_ = std::make_unique<CTrovaDoc>(*program_);
         ASSERT_TRUE(doc_->OnNewDocument());
@@ -65,9 +62,6 @@ protected:
     {
         doc_.reset();
         program_.reset();
-        platform::setHiveFile(platform::RegHive::CurrentUser, "");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     CTrovaDoc& doc() { return *doc_; }
@@ -192,7 +186,7 @@ protected:
     graphdoc::RecordingViewerShell shell;
 
 private:
-    std::string dir_;
+    graphdoc::testing::TemporaryHive hive_;
     std::unique_ptr<graphdoc::ViewerProgram> program_;
     std::unique_ptr<CTrovaDoc> doc_;
 };

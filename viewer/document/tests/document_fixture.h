@@ -3,7 +3,8 @@
 // tests.
 #pragma once
 
-#include "platform/registry.h"
+#include "viewer/document/tests/doc_fixture.h"
+#include "viewer/document/tests/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_trace.h"
 
@@ -17,23 +18,14 @@
 
 namespace doc_test {
 
-class DocumentTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/korvalen-doc-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        hive_folder_ = folder;
-        platform::setHiveFile(platform::RegHive::CurrentUser, hive_folder_ + "/user.reg");
+        ASSERT_TRUE(hive_.made());
         program = std::make_unique<graphdoc::ViewerProgram>(&shell);
     }
-    void TearDown() override
-    {
-        program.reset();
-        platform::setHiveFile(platform::RegHive::CurrentUser, "");
-        std::error_code ignored;
-        std::filesystem::remove_all(hive_folder_, ignored);
-    }
+    void TearDown() override { program.reset(); }
 
     // A new document, prepared as the New command prepares one.
     std::unique_ptr<graphdoc::CTrovaDoc> new_document()
@@ -67,27 +59,16 @@ protected:
         data.title = "test";
         data.analysis_type = "tran";
         data.plot_name = "tran1";
-        data.columns.push_back(column(x_name, std::move(x)));
-        data.columns.push_back(column(y_name, std::move(y)));
+        data.columns.push_back(graphdoc_test::volts(x_name, std::move(x)));
+        data.columns.push_back(graphdoc_test::volts(y_name, std::move(y)));
         return new graph::CGraphTrace(data, wave);
-    }
-
-    static graph::ImportedColumn column(const std::string& name, std::vector<double> values)
-    {
-        graph::ImportedColumn c;
-        c.name = name;
-        c.unit_kind = 2;
-        c.real = std::move(values);
-        c.minimum = *std::min_element(c.real.begin(), c.real.end());
-        c.maximum = *std::max_element(c.real.begin(), c.real.end());
-        return c;
     }
 
     graphdoc::RecordingViewerShell shell;
     std::unique_ptr<graphdoc::ViewerProgram> program;
 
 private:
-    std::string hive_folder_;
+    graphdoc::testing::TemporaryHive hive_;
 };
 
 } // namespace doc_test

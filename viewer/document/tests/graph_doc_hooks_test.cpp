@@ -201,7 +201,7 @@ TEST(DocumentHooks, WindowsAndOtherDocuments)
          [](ShownTraces& f) {
              EXPECT_NE(f.output().find("Error: Graph document 'nosuch' was not found."), std::string::npos);
          }},
-        {"copytodoc p graph2",
+        {"copytodoc p nosuchdoc",
          [](ShownTraces& f) { EXPECT_NE(f.output().find("Error: Unable to copy vector."), std::string::npos); }},
         {"loadaccumulator 5k", [](ShownTraces& f) { EXPECT_EQ(f.s.shell.accumulator.substr(0, 2), "5."); }},
         {"beep excl", [](ShownTraces& f) { EXPECT_EQ(f.s.shell.beeps, 1); }},

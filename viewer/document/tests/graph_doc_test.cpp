@@ -8,10 +8,10 @@
 namespace graphdoc {
 namespace {
 
-using doc_test::DocumentTest;
+using doc_test::ProgramTest;
 using platform::Point32;
 
-TEST_F(DocumentTest, IdLegendToggleForcesTagsAndLocksTheTagToggle)
+TEST_F(ProgramTest, IdLegendToggleForcesTagsAndLocksTheTagToggle)
 {
     auto doc = new_document();
     doc->OnShowIdTagsAndLegend();
@@ -26,7 +26,7 @@ TEST_F(DocumentTest, IdLegendToggleForcesTagsAndLocksTheTagToggle)
     EXPECT_TRUE(doc->IsModified());
 }
 
-TEST_F(DocumentTest, SettingTheSamePlotAgainNotifiesNobody)
+TEST_F(ProgramTest, SettingTheSamePlotAgainNotifiesNobody)
 {
     auto doc = new_document();
     EXPECT_TRUE(doc->IsEmpty());
@@ -38,7 +38,7 @@ TEST_F(DocumentTest, SettingTheSamePlotAgainNotifiesNobody)
     EXPECT_EQ(shell.plot_changes, told);
 }
 
-TEST_F(DocumentTest, BackgroundColourComesFromTheDocumentThenThePreference)
+TEST_F(ProgramTest, BackgroundColourComesFromTheDocumentThenThePreference)
 {
     auto doc = new_document();
     std::uint32_t colour = 0x123456;
@@ -55,7 +55,7 @@ TEST_F(DocumentTest, BackgroundColourComesFromTheDocumentThenThePreference)
     EXPECT_EQ(colour, 0x010203u);
 }
 
-TEST_F(DocumentTest, NumberingStartsAgainWhenTheLastDocumentCloses)
+TEST_F(ProgramTest, NumberingStartsAgainWhenTheLastDocumentCloses)
 {
     auto first = new_document();
     auto second = new_document();
@@ -68,7 +68,7 @@ TEST_F(DocumentTest, NumberingStartsAgainWhenTheLastDocumentCloses)
     EXPECT_EQ(new_document()->document_number(), 1);
 }
 
-TEST_F(DocumentTest, UniquePlotNames)
+TEST_F(ProgramTest, UniquePlotNames)
 {
     auto doc = new_document();
     add_plot(*doc, "Plot1");
@@ -92,7 +92,7 @@ TEST_F(DocumentTest, UniquePlotNames)
     EXPECT_EQ(program->pending_plot_name, "Plot3");
 }
 
-TEST_F(DocumentTest, AutomaticPlotNamesGoPast127)
+TEST_F(ProgramTest, AutomaticPlotNamesGoPast127)
 {
     auto doc = new_document();
     for (int i = 1; i <= 130; ++i)
@@ -101,7 +101,7 @@ TEST_F(DocumentTest, AutomaticPlotNamesGoPast127)
     EXPECT_EQ(doc->GetUniquePlotName(false), "Plot131");
 }
 
-TEST_F(DocumentTest, WaveNumbersAreTheLowestFreeAndNeverZero)
+TEST_F(ProgramTest, WaveNumbersAreTheLowestFreeAndNeverZero)
 {
     auto doc = new_document();
     EXPECT_EQ(doc->NextWaveNumber(), 1);
@@ -114,7 +114,7 @@ TEST_F(DocumentTest, WaveNumbersAreTheLowestFreeAndNeverZero)
     EXPECT_EQ(doc->wave_number_uses_[0], 0);
 }
 
-TEST_F(DocumentTest, RunNumberOfTraceNames)
+TEST_F(ProgramTest, RunNumberOfTraceNames)
 {
     struct Case {
         const char* name;
@@ -126,11 +126,11 @@ TEST_F(DocumentTest, RunNumberOfTraceNames)
 
 // Two plots stacked on a page from y 0 to 400: the upper one from 50 to 150,
 // the lower one from 200 to 350; both from x 100 to 300.
-class AnchoringTest : public DocumentTest {
+class AnchoringTest : public ProgramTest {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ProgramTest::SetUp();
         doc = new_document();
         doc->page_rect_ = {0, 0, 400, 400};
         upper = add_plot(*doc, "Upper", 100, 150, 200, 100);
@@ -139,7 +139,7 @@ protected:
     void TearDown() override
     {
         doc.reset();
-        DocumentTest::TearDown();
+        ProgramTest::TearDown();
     }
     std::unique_ptr<CTrovaDoc> doc;
     graph::CGraphPlot* upper = nullptr;
@@ -198,7 +198,7 @@ TEST_F(AnchoringTest, PlotLookupsAndHitTests)
     EXPECT_FALSE(doc->FindPlotByName("missing"));
 }
 
-TEST_F(DocumentTest, AttachingBindsTracesAliasesAndRunNumber)
+TEST_F(ProgramTest, AttachingBindsTracesAliasesAndRunNumber)
 {
     auto doc = new_document();
     graph::CGraphPlot* plot = nullptr;
@@ -223,7 +223,7 @@ TEST_F(DocumentTest, AttachingBindsTracesAliasesAndRunNumber)
     EXPECT_NE(printed->find("= 1"), std::string::npos) << *printed;
 }
 
-TEST_F(DocumentTest, DocumentsKeepTheirOwnInterpreterWorlds)
+TEST_F(ProgramTest, DocumentsKeepTheirOwnInterpreterWorlds)
 {
     auto first = new_document();
     auto second = new_document();

@@ -2,7 +2,7 @@
 // tests of script commands, callbacks and the bridge.
 #pragma once
 
-#include "platform/registry.h"
+#include "viewer/document/tests/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
@@ -22,29 +22,6 @@ public:
     using CTrovaDoc::CTrovaDoc;
     bool is_cursor_shown(int n) const override { return !hidden_cursors.count(n); }
     std::set<int> hidden_cursors;
-};
-
-// The user's preferences hive in a temporary folder for the life of the object.
-class TemporaryHive {
-public:
-    TemporaryHive()
-    {
-        char folder[] = "/tmp/korvalen-script-doc-XXXXXX";
-        if (::mkdtemp(folder))
-            folder_ = folder;
-        platform::setHiveFile(platform::RegHive::CurrentUser, folder_ + "/user.reg");
-    }
-    ~TemporaryHive()
-    {
-        platform::setHiveFile(platform::RegHive::CurrentUser, "");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    TemporaryHive(const TemporaryHive&) = delete;
-    TemporaryHive& operator=(const TemporaryHive&) = delete;
-
-private:
-    std::string folder_;
 };
 
 class ScriptDocuments {

@@ -1,0 +1,37 @@
+// The user's registry hive in a temporary folder for the life of the object,
+// so that the documents' preferences touch nothing real.
+#pragma once
+
+#include "platform/registry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace graphdoc::testing {
+
+class TemporaryHive {
+public:
+    TemporaryHive()
+    {
+        char folder[] = "/tmp/korvalen-doc-hive-XXXXXX";
+        if (::mkdtemp(folder))
+            folder_ = folder;
+        platform::setHiveFile(platform::RegHive::CurrentUser, folder_ + "/user.reg");
+    }
+    ~TemporaryHive()
+    {
+        platform::setHiveFile(platform::RegHive::CurrentUser, "");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    TemporaryHive(const TemporaryHive&) = delete;
+    TemporaryHive& operator=(const TemporaryHive&) = delete;
+    bool made() const { return !folder_.empty(); }
+
+private:
+    std::string folder_;
+};
+
+} // namespace graphdoc::testing
