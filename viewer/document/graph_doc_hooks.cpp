@@ -773,7 +773,11 @@ bool DocumentGraphHooks::updating()
     return document && document->is_updating();
 }
 
-void DocumentGraphHooks::update() {}
+void DocumentGraphHooks::update()
+{
+    if (CTrovaDoc* document = target())
+        program_.update_requested = document;
+}
 
 void DocumentGraphHooks::stop_stream() {}
 

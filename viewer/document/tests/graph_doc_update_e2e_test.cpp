@@ -171,6 +171,15 @@ TEST_F(RerunDocument, AddingUpdatedTracesKeepsTheFirstRun)
     EXPECT_EQ(doc().update_run_number_, 1);
 }
 
+TEST_F(RerunDocument, TheScriptCommandUpdatesTheDocumentItRunsIn)
+{
+    documents.program.preferences().edit().update_mode = 1;
+    doc().bridge()->Execute("update");
+    EXPECT_EQ(output_traces(doc()).size(), 2u) << ::testing::PrintToString(output_traces(doc()))
+                                               << doc().bridge()->pending_output();
+    EXPECT_EQ(doc().update_run_number_, 1);
+}
+
 TEST_F(RerunDocument, AddingAnUpdatedDocumentLeavesThisOne)
 {
     update(2);
