@@ -210,6 +210,14 @@ TEST(SavedScript, RebuildsTheDocument)
     CTrovaDoc& copy = documents.add();
     EXPECT_EQ(copy.bridge()->Execute(text.str()), 0) << copy.bridge()->pending_output();
     EXPECT_EQ(output_traces(copy), output_traces(original));
+    auto all = [](const CTrovaDoc& d) {
+        std::string out;
+        for (const graph::CGraphPlot* plot : d.plots())
+            for (const graph::CGraphTrace* t : plot->traces())
+                out += plot->GetName() + ":" + t->GetVectorName(0) + "," + t->GetVectorName(1) + " ";
+        return out;
+    };
+    EXPECT_EQ(all(copy), all(original)) << text.str();
 }
 
 } // namespace
