@@ -422,6 +422,47 @@ public:
     bool record_mentions(const platform::Object* object) const;
     bool delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen);
 
+    // --- Updates and Save As Script (graph_doc_update.cpp, graph_doc_save_script.cpp)
+    // Ctrl+U: updates the traces from new data in the selected update mode.
+    void OnUpdateUsingSelectedMode();
+    // The update menu's settings: 32894 toggles updating on mode changes,
+    // 32895/32896 choose the analysis rule, 32897 to 32899 the mode.
+    void OnUpdateModeCommand(int id);
+    bool IsUpdateModeChecked(int id) const;
+    // Save As Script, Copy, Cut and Update need a plot.
+    bool OnUpdateNeedsPlots() const { return !plots_.empty(); }
+    // The scripts of every plot (and, while updating, their cursors).
+    std::string ExportDocumentScript() const;
+    // The command lines that rebuild the document from its script; false
+    // (after the message) when an update must be refused. exclusion: plot
+    // names that count as shown although they are pending.
+    bool RewriteUpdateScript(const std::string& text, std::vector<std::string>& lines,
+                             const std::vector<std::string>* exclusion);
+    std::string AddRunSuffix(const std::string& name) const;
+    static std::string MakeModifierName(const std::string& name, const std::string& modifier);
+    // Writes the document as a command script to the path that choose_path
+    // returns for the proposed file name (empty: the dialog was cancelled);
+    // choose_path is not asked when there is nothing to write. False when
+    // nothing was written.
+    bool OnSaveAsScript(const std::function<std::string(const std::string&)>& choose_path);
+    bool OnSaveAsScript(const std::string& path);
+    // The file name the Save As Script dialog proposes.
+    std::string ProposedScriptFileName() const;
+    // The script file's text, as Save As Script writes it (empty: nothing
+    // to write).
+    std::string BuildDocumentScriptFile();
+    int update_mode() const override { return preferences().values().update_mode; }
+    bool is_updating() const override { return program_.updating; }
+    std::string add_run_suffix(const std::string& name) const override { return AddRunSuffix(name); }
+    // The steps of an update.
+    bool rewrite_for_run(const std::string& text, std::vector<std::string>& lines,
+                         const std::vector<std::string>* exclusion, int run_number);
+    void update_current_document();
+    void add_updated_traces();
+    void add_updated_document();
+    void record_update_undo();
+    void run_update_lines(const std::vector<std::string>& lines);
+
     // --- The document file and saving (graph_doc_file.cpp)
     // Writes or reads the document record with the archive mode archive_mode_
     // (reading fills an empty document).

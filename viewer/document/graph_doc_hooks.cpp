@@ -437,7 +437,10 @@ graph::CGraphPlot* DocumentGraphHooks::new_plot_for(CTrovaDoc& document, script:
         made->date = source->date;
     }
     made->document = reinterpret_cast<script::DocumentRef>(&document);
-    script::ScriptVector* scale = current ? script::plot_default_scale(current) : nullptr;
+    // The plot's own scale when it has one: a loaded plot keeps its scale
+    // first, where the scale rule of plots made by let would miss it.
+    script::ScriptVector* scale =
+        !current ? nullptr : current->default_scale ? current->default_scale : script::plot_default_scale(current);
     script::ScriptVector* x_copy = nullptr;
     if (scale && scale->length == x->length) {
         made->default_scale = copy_into(made, scale);
@@ -773,7 +776,11 @@ bool DocumentGraphHooks::updating()
     return document && document->is_updating();
 }
 
-void DocumentGraphHooks::update() {}
+void DocumentGraphHooks::update()
+{
+    if (CTrovaDoc* document = target())
+        program_.update_requested = document;
+}
 
 void DocumentGraphHooks::stop_stream() {}
 

@@ -114,6 +114,8 @@ public:
 
 private:
     int run_line(const std::string& line);
+    // Runs the update a script's update command asked for, once its line has ended.
+    void run_requested_update();
     // After a line: an error flagged by the output stops the run (1 comes
     // back through result); the interpreter's error state stops it too.
     bool stop_after_line(int& result, bool show_pending);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace graphdoc {
 
@@ -136,7 +137,17 @@ bool CScriptBridge::NeedsRefresh(const std::string& line) const
 int CScriptBridge::run_line(const std::string& line)
 {
     const std::string spaced = line.find('=') != std::string::npos ? RespaceOperators(line) : line;
-    return script::cp_evloop(spaced);
+    const int result = script::cp_evloop(spaced);
+    run_requested_update();
+    return result;
+}
+
+void CScriptBridge::run_requested_update()
+{
+    ViewerProgram& program = document_.program();
+    CTrovaDoc* document = std::exchange(program.update_requested, nullptr);
+    if (document && program.IsDocumentOpen(document))
+        document->OnUpdateUsingSelectedMode();
 }
 
 bool CScriptBridge::stop_after_line(int& result, bool show_pending)

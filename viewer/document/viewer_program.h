@@ -51,6 +51,22 @@ public:
     virtual std::string add_trace_filter_prog_id() const { return {}; }
     virtual std::string add_trace_source_text() const { return {}; }
 
+    // --- Updates and Save As Script
+    virtual void wait_cursor(bool /*on*/) {}
+    // The update mode or its rules changed: the main frame's combo refills.
+    virtual void update_modes_changed() {}
+    // The application's New command: a new graph document becomes active.
+    virtual void new_document() {}
+    // The analyses of the Add Waveform dialog's list and the selected one.
+    virtual std::vector<std::string> add_trace_analyses() const { return {}; }
+    virtual std::string add_trace_selected_analysis() const { return {}; }
+    // A message box with its own caption; a shell without captions shows
+    // the text as a plain message box.
+    virtual void message_box_captioned(const std::string& text, const std::string& /*caption*/, Icon icon)
+    {
+        message_box(text, icon);
+    }
+
     // --- Drawing the document: its views and the embedded item.
     // What the screen reports about itself.
     virtual platform::DeviceCaps screen_caps() const { return {}; }
@@ -129,6 +145,24 @@ public:
     std::string filter_prog_id;
     std::string source_text;
 
+    // --- Updates and Save As Script
+    void wait_cursor(bool on) override { wait_cursor_on = on; }
+    void update_modes_changed() override { ++mode_refills; }
+    void new_document() override { ++new_documents; }
+    std::vector<std::string> add_trace_analyses() const override { return analyses; }
+    std::string add_trace_selected_analysis() const override { return selected_analysis; }
+    void message_box_captioned(const std::string& text, const std::string& caption, Icon) override
+    {
+        messages.push_back(text);
+        captions.push_back(caption);
+    }
+    bool wait_cursor_on = false;
+    int mode_refills = 0;
+    int new_documents = 0;
+    std::vector<std::string> analyses;
+    std::string selected_analysis;
+    std::vector<std::string> captions;
+
     // --- Script callbacks
     bool ask_ok_cancel(const std::string& text, const std::string& title) override
     {
@@ -181,6 +215,14 @@ public:
     std::string pending_plot_name;
     // While set, documents do not repaint their views.
     bool redraw_locked = false;
+
+    // --- Updates: set while a document updates its traces from new data
+    // (the trace-making calls then read fresh data from the source).
+    bool updating = false;
+    // The document whose update a script's update command asked for: it
+    // runs when the script line that asked has ended, since the update runs
+    // script lines of its own (null: none asked).
+    CTrovaDoc* update_requested = nullptr;
 
     // --- Drawing: the metrics of the device drawn on last.
     DeviceMetrics device_metrics;

@@ -270,52 +270,86 @@ std::int32_t CGraphVector::point_count() const
 // ---------------------------------------------------------------------------
 // Limits and data
 
+namespace {
+
+// The extremes and the direction of a run of values, in one pass.
+struct ValueRun {
+    double minimum = DBL_MAX, maximum = -DBL_MAX;
+    bool rise = false, fall = false;
+};
+
+template <class Value>
+ValueRun scan_values(std::int32_t n, Value value)
+{
+    ValueRun run;
+    double previous = n > 0 ? value(0) : 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double v = value(i);
+        run.minimum = std::min(run.minimum, v);
+        run.maximum = std::max(run.maximum, v);
+        run.fall |= v < previous;
+        run.rise |= v > previous;
+        previous = v;
+    }
+    return run;
+}
+
+// Whether positive values grow by ever larger steps (log spacing).
+template <class Value>
+bool steps_grow(std::int32_t n, Value value)
+{
+    for (std::int32_t i = 2; i < n; ++i)
+        if (!(value(i) - value(i - 1) > value(i - 1) - value(i - 2)))
+            return false;
+    return n > 1;
+}
+
+} // namespace
+
 void CGraphVector::ComputeLimits()
 {
     const std::int32_t n = point_count();
-    non_positive_ = n <= 0;
-    minimum_ = DBL_MAX;
-    maximum_ = -DBL_MAX;
     imaginary_minimum_ = complex_ ? DBL_MAX : 0;
     imaginary_maximum_ = complex_ ? -DBL_MAX : 0;
     // Both shapes are judged afresh from the data in hand, so that new data
     // can clear what old data set.
-    log_spaced_ = complex_ && n > 1;
-    bool rise = false, fall = false;
-    double previous = 0, previous_step = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double v = GetValueAt(i);
-        minimum_ = std::min(minimum_, v);
-        maximum_ = std::max(maximum_, v);
-        if (complex_) {
-            const double im = (*complex_data_)[static_cast<std::size_t>(i)].imag();
-            imaginary_minimum_ = std::min(imaginary_minimum_, im);
-            imaginary_maximum_ = std::max(imaginary_maximum_, im);
-        }
-        if (minimum_ <= 0) {
-            non_positive_ = true;
-            log_spaced_ = false;
-        }
-        if (i >= 1) {
-            fall = fall || v < previous;
-            rise = rise || v > previous;
-            const double step = v - previous;
-            if (log_spaced_ && i > 1 && !(step > previous_step))
-                log_spaced_ = false;
-            previous_step = step;
-        }
-        previous = v;
+    ValueRun run;
+    log_spaced_ = false;
+    if (complex_ && n > 0) {
+        const script::cplx* data = complex_data_->data();
+        const auto real_part = [data](std::int32_t i) { return data[i].real(); };
+        run = scan_values(n, real_part);
+        const ValueRun imaginary = scan_values(n, [data](std::int32_t i) { return data[i].imag(); });
+        imaginary_minimum_ = imaginary.minimum;
+        imaginary_maximum_ = imaginary.maximum;
+        log_spaced_ = run.minimum > 0 && steps_grow(n, real_part);
+    } else if (n > 0) {
+        const double* data = real_data_->data();
+        run = scan_values(n, [data](std::int32_t i) { return data[i]; });
     }
-    non_monotonic_ = rise == fall;
-    increasing_ = rise && !non_monotonic_;
+    minimum_ = run.minimum;
+    maximum_ = run.maximum;
+    non_positive_ = n <= 0 || minimum_ <= 0;
+    non_monotonic_ = run.rise == run.fall;
+    increasing_ = run.rise && !non_monotonic_;
 }
 
 void CGraphVector::Refresh()
 {
+    const RealBuffer real_before = real_data_;
+    const ComplexBuffer complex_before = complex_data_;
+    const std::int32_t length_before = length_;
+    const bool complex_before_flag = complex_;
     if (record_->length != 0) {
         take_record_buffers();
         complex_ = complex_data_ != nullptr;
     }
+    // The record's arrays are copied before any change while they are
+    // shared, so the same arrays of the same length hold the same values:
+    // the limits found for them still hold.
+    if (real_data_ == real_before && complex_data_ == complex_before && length_ == length_before &&
+        complex_ == complex_before_flag && minimum_ <= maximum_)
+        return;
     ComputeLimits();
 }
 

@@ -879,7 +879,7 @@ bool setplot_words(const Words& words)
         list_plots();
         return true;
     }
-    if (next < words.size() && !setplot(words[next]))
+    if (next < words.size() && !setplot(text_unquote(words[next])))
         return false;
     ScriptPlot* cur = plot_cur();
     ScriptPlot* twin = !cur ? nullptr : toTime ? cur->time_twin : toFrequency ? cur->freq_twin : nullptr;

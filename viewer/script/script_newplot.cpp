@@ -183,7 +183,8 @@ ScriptPlot* newplot_body(const Words& words)
 void com_newplot(const Words& words)
 {
     if (words.size() < 2) {
-        graph().new_plot(words.empty() ? std::string() : words[0]);
+        // A name with blanks comes quoted.
+        graph().new_plot(words.empty() ? std::string() : text_unquote(words[0]));
         return;
     }
     ScriptPlot* made = newplot_body(words);

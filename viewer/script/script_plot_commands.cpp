@@ -562,7 +562,7 @@ void com_setplot(const Words& words)
         setplot_words({});
         return;
     }
-    if (text_eq_nocase(words[first], graph().doc_title()))
+    if (text_eq_nocase(text_unquote(words[first]), graph().doc_title()))
         return;
     if (!setplot_words(words))
         return;

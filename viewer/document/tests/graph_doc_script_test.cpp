@@ -116,6 +116,16 @@ TEST_F(PlottedVectors, CopytodocCopiesTheTraceIntoTheNamedDocumentAndPlot)
     EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"})) << "the original stays";
 }
 
+TEST_F(PlottedVectors, PlotNamesWithBlanksComeQuoted)
+{
+    s.run("plot v\r\nnewplot \"Transient analysis\"\r\nlet w = t * 7\r\nplot w");
+    ASSERT_EQ(doc().plots().size(), 2u);
+    EXPECT_EQ(doc().plots().back()->GetName(), "Transient analysis");
+    EXPECT_EQ(s.run("setplot \"transient analysis\"\r\nprint w[1]"), 0);
+    EXPECT_EQ(doc().bridge()->pending_output().find("rror"), std::string::npos) << doc().bridge()->pending_output();
+    EXPECT_EQ(doc().current_plot(), doc().plots().back());
+}
+
 TEST_F(PlottedVectors, NewplotNamesTheNextPlot)
 {
     s.run("plot v\r\nnewplot results");

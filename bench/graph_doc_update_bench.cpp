@@ -1,0 +1,132 @@
+// Adding updated traces to a document of 20 traces after a new run, beside
+// reading the new run's raw file alone: the update re-reads the file once
+// and makes a trace of each vector again.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "viewer/document/graph_doc.h"
+#include "viewer/script/script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTraces = 20;
+constexpr int kPoints = 20000;
+
+// The benchmark's folder, removed with everything in it at the end.
+struct BenchFolder {
+    BenchFolder() : path(fs::temp_directory_path() / "graph_doc_update_bench")
+    {
+        fs::create_directories(path);
+    }
+    ~BenchFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path raw() const { return path / "run.raw"; }
+    fs::path path;
+};
+
+// Writes a run: time and v(1) to v(20), each a sine whose phase is the run number.
+void write_run(const fs::path& path, int run)
+{
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
+    script::setplot("new");
+    script::ScriptPlot* plot = script::plot_cur();
+    plot->type_name = "Transient Analysis";
+    for (int k = kTraces; k >= 0; --k) {
+        script::RealData data(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            data[static_cast<std::size_t>(i)] = k == 0 ? i * 1e-9 : std::sin(i * 1e-3 * k + run);
+        script::ScriptVector* v = script::vec_alloc();
+        v->name = k == 0 ? "time" : "v(" + std::to_string(k) + ")";
+        v->type = k == 0 ? 1 : 3;
+        v->flags = script::VEC_REAL | script::VEC_PERMANENT;
+        script::vec_set_real(v, std::move(data));
+        script::vec_new(v, nullptr);
+    }
+    plot->default_scale = script::vec_find_in_plot(plot, "time");
+    script::raw_write(path.string(), plot, false, true);
+}
+
+// A program with one document that plots every vector of the first run.
+struct PlottedRun {
+    explicit PlottedRun(const fs::path& raw) : document(std::make_unique<graphdoc::CTrovaDoc>(program))
+    {
+        document->OnNewDocument();
+        program.set_active_document(document.get());
+        program.preferences().edit().update_mode = 1;
+        std::string script = "load " + raw.string() + "\r\n";
+        for (int k = 1; k <= kTraces; ++k)
+            script += "plot v(" + std::to_string(k) + ")\r\n";
+        document->bridge()->Execute(script);
+        // A plot name of one word, which setplot lines can name unquoted.
+        script::ActiveScriptContext own(document->bridge()->context());
+        for (graph::CGraphPlot* plot : document->plots())
+            plot->Rename("bench");
+    }
+    int trace_count() const
+    {
+        int count = 0;
+        for (const graph::CGraphPlot* plot : document->plots())
+            count += plot->GetTraceCount(false);
+        return count;
+    }
+    graphdoc::RecordingViewerShell shell;
+    graphdoc::ViewerProgram program{&shell};
+    std::unique_ptr<graphdoc::CTrovaDoc> document;
+};
+
+void BM_AddUpdatedTraces(benchmark::State& state)
+{
+    const BenchFolder folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        write_run(folder.raw(), 0);
+        auto run = std::make_unique<PlottedRun>(folder.raw());
+        write_run(folder.raw(), 1);
+        if (run->trace_count() != kTraces) {
+            state.SkipWithError("the first run was not plotted");
+            break;
+        }
+        state.ResumeTiming();
+        run->document->OnUpdateUsingSelectedMode();
+        state.PauseTiming();
+        const bool added = run->trace_count() == 2 * kTraces;
+        run.reset();
+        state.ResumeTiming();
+        if (!added) {
+            state.SkipWithError("the update did not add the traces");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_AddUpdatedTraces)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNewRunAlone(benchmark::State& state)
+{
+    const BenchFolder folder;
+    write_run(folder.raw(), 1);
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
+    for (auto _ : state) {
+        if (!script::load_raw_file(folder.raw().string())) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        script::plot_destroy(script::plot_cur(), false);
+        sink.transcript.clear();
+    }
+}
+BENCHMARK(BM_LoadNewRunAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,292 @@
+// Updating a document's traces from new simulation data: the document's
+// script is exported, rewritten for the update mode and run again while the
+// program's update flag tells the trace-making calls to read fresh data.
+#include "viewer/document/graph_doc_update.h"
+#include "common/eng_number.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/graph/graph_smith.h"
+#include "viewer/script/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <optional>
+
+namespace graphdoc {
+namespace {
+
+constexpr int kToggleUpdateOnChange = 32894;
+constexpr int kUseOriginalType = 32895;
+constexpr int kUseSelectedType = 32896;
+constexpr int kUpdateCurrent = 32897;
+constexpr int kAddUpdatedTraces = 32898;
+constexpr int kAddUpdatedDocument = 32899;
+
+// The update flag and the wait cursor for the time one update runs, taken
+// back however it ends.
+class UpdateRun {
+  public:
+    explicit UpdateRun(ViewerProgram& program) : program_(program), was_updating_(program.updating)
+    {
+        program_.shell().wait_cursor(true);
+        program_.updating = true;
+    }
+    ~UpdateRun()
+    {
+        program_.updating = was_updating_;
+        program_.shell().wait_cursor(false);
+    }
+    UpdateRun(const UpdateRun&) = delete;
+    UpdateRun& operator=(const UpdateRun&) = delete;
+
+  private:
+    ViewerProgram& program_;
+    bool was_updating_;
+};
+
+// The document's own interpreter context is the active one while this
+// lives: the traces read their vectors through it.
+class OwnContext {
+  public:
+    explicit OwnContext(const CTrovaDoc& document)
+    {
+        if (document.bridge())
+            own_.emplace(document.bridge()->context());
+    }
+
+  private:
+    std::optional<script::ActiveScriptContext> own_;
+};
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "setcursor n x" for every set cursor of a plot that has x data.
+std::string cursor_lines(const graph::CGraphPlot& plot)
+{
+    const graph::CGraphVector* x = plot.GetXVector(false);
+    if (!x || plot.GetXVectorLength() <= 0)
+        return {};
+    std::string text;
+    for (const auto& [number, cursor] : plot.cursors()) {
+        if (number < 0 || cursor.x == DBL_MAX)
+            continue;
+        text += "setcursor " + std::to_string(number) + " " +
+                FormatEngNumberStr(plot.GetCursorX(number, false), 8, false) + "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string CTrovaDoc::AddRunSuffix(const std::string& name) const
+{
+    return AddRunSuffixFor(name, update_run_number_);
+}
+
+std::string CTrovaDoc::MakeModifierName(const std::string& name, const std::string& modifier)
+{
+    static constexpr std::pair<const char*, const char*> kCodes[] = {
+        {"real", "re"}, {"imag", "im"}, {"mag", "mag"}, {"phase", "ph"}, {"db", "db"}};
+    std::string code;
+    for (const auto& [word, abbreviation] : kCodes)
+        if (script::text_eq_nocase(modifier, word))
+            code = abbreviation;
+    if (name.empty())
+        return name;
+    const std::size_t open = name.find('[');
+    if (name.front() == '@' && open != std::string::npos && name.back() == ']') {
+        const std::string device = name.substr(1, open - 1);
+        const std::string parameter = name.substr(open + 1, name.size() - open - 2);
+        return parameter + code + "(" + device + ")";
+    }
+    return name.substr(0, 1) + code + name.substr(1);
+}
+
+std::string CTrovaDoc::ExportDocumentScript() const
+{
+    const OwnContext own(*this);
+    std::string text;
+    bool smith = false;
+    for (const graph::CGraphPlot* plot : plots_) {
+        text += plot->ExportScript(update_run_number_);
+        if (dynamic_cast<const graph::CSmithPlot*>(plot))
+            smith = true;
+        else if (program_.updating)
+            text += cursor_lines(*plot);
+    }
+    if (smith)
+        text += "makesmithplot\r\n";
+    return text;
+}
+
+bool CTrovaDoc::RewriteUpdateScript(const std::string& text, std::vector<std::string>& lines,
+                                    const std::vector<std::string>* exclusion)
+{
+    return rewrite_for_run(text, lines, exclusion, update_run_number_);
+}
+
+bool CTrovaDoc::rewrite_for_run(const std::string& text, std::vector<std::string>& lines,
+                                const std::vector<std::string>* exclusion, int run_number)
+{
+    const PreferenceValues& values = preferences().values();
+    UpdateRewriteSettings settings;
+    settings.updating = program_.updating;
+    settings.update_mode = values.update_mode;
+    settings.run_number = run_number;
+    settings.use_original_analysis = values.update_use_orig != 0;
+    for (const std::string& analysis : shell().add_trace_analyses())
+        settings.analyses.push_back(lower(analysis));
+    settings.selected_analysis = lower(shell().add_trace_selected_analysis());
+    for (const graph::CGraphPlot* plot : pending_plots_) {
+        const bool excluded =
+            exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
+                return script::text_eq_nocase(n, plot->GetName());
+            });
+        if (!excluded)
+            settings.hidden_plots.push_back(lower(plot->GetName()));
+    }
+    UpdateScriptRewriter rewriter(std::move(settings));
+    std::string refusal;
+    if (rewriter.Rewrite(text, lines, refusal))
+        return true;
+    shell().message_box(refusal, ViewerShell::Icon::Error);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The update commands
+
+void CTrovaDoc::OnUpdateUsingSelectedMode()
+{
+    if (plots_.empty())
+        return;
+    const OwnContext own(*this);
+    UpdateRun run(program_);
+    switch (preferences().values().update_mode) {
+    case 0:
+        update_current_document();
+        break;
+    case 1:
+        add_updated_traces();
+        break;
+    default:
+        add_updated_document();
+        break;
+    }
+}
+
+void CTrovaDoc::OnUpdateModeCommand(int id)
+{
+    GraphPreferences& preferences = program_.preferences();
+    if (id == kToggleUpdateOnChange) {
+        int& on = preferences.edit().update_on_change;
+        on = on ? 0 : 1;
+        shell().update_modes_changed();
+        return;
+    }
+    int PreferenceValues::*setting = nullptr;
+    int value = 0;
+    if (id == kUseOriginalType || id == kUseSelectedType) {
+        setting = &PreferenceValues::update_use_orig;
+        value = id == kUseOriginalType ? 1 : 0;
+    } else if (id >= kUpdateCurrent && id <= kAddUpdatedDocument) {
+        setting = &PreferenceValues::update_mode;
+        value = id - kUpdateCurrent;
+    }
+    if (setting && preferences.values().*setting != value) {
+        preferences.edit().*setting = value;
+        if (preferences.values().update_on_change)
+            OnUpdateUsingSelectedMode();
+    }
+    shell().update_modes_changed();
+}
+
+bool CTrovaDoc::IsUpdateModeChecked(int id) const
+{
+    const PreferenceValues& values = preferences().values();
+    if (id == kToggleUpdateOnChange)
+        return values.update_on_change != 0;
+    if (id == kUseOriginalType || id == kUseSelectedType)
+        return values.update_use_orig == (id == kUseOriginalType ? 1 : 0);
+    if (id >= kUpdateCurrent && id <= kAddUpdatedDocument)
+        return values.update_mode == id - kUpdateCurrent;
+    return false;
+}
+
+// The script is rewritten before anything changes, so that a refused
+// update leaves the document as it was.
+void CTrovaDoc::update_current_document()
+{
+    const std::string script = ExportDocumentScript();
+    if (script.empty())
+        return;
+    std::vector<std::string> shown;
+    for (const graph::CGraphPlot* plot : plots_)
+        shown.push_back(plot->GetName());
+    std::vector<std::string> lines;
+    if (!rewrite_for_run(script, lines, &shown, 0))
+        return;
+    record_update_undo();
+    update_run_number_ = 0;
+    // Each emptied plot retires to the pending plots, so that the re-run's
+    // newplot makes a plot of the same name.
+    for (graph::CGraphPlot* plot : std::vector<graph::CGraphPlot*>(plots_.begin(), plots_.end()))
+        DeleteAllTraces(plot);
+    run_update_lines(lines);
+}
+
+void CTrovaDoc::add_updated_traces()
+{
+    const std::string script = ExportDocumentScript();
+    if (script.empty())
+        return;
+    const int next = update_run_number_ + 1;
+    std::vector<std::string> lines;
+    if (!rewrite_for_run(script, lines, nullptr, next))
+        return;
+    record_update_undo();
+    update_run_number_ = next;
+    run_update_lines(lines);
+}
+
+void CTrovaDoc::add_updated_document()
+{
+    const std::string script = ExportDocumentScript();
+    if (script.empty())
+        return;
+    std::vector<std::string> lines;
+    if (!RewriteUpdateScript(script, lines, nullptr))
+        return;
+    shell().new_document();
+    CTrovaDoc* made = program_.active_document();
+    if (!made || made == this || !made->bridge())
+        return;
+    made->bridge()->ExecuteLines(lines);
+    made->RefreshViewsAndScaling();
+}
+
+// An update starts a group of its own with the run number to go back to.
+void CTrovaDoc::record_update_undo()
+{
+    if (!UndoRecordingOn())
+        return;
+    undo_sequence_ = 0;
+    RecordRunNumber();
+}
+
+void CTrovaDoc::run_update_lines(const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    if (bridge_)
+        bridge_->ExecuteLines(lines);
+    RefreshViewsAndScaling();
+    SetModifiedFlag();
+}
+
+} // namespace graphdoc
