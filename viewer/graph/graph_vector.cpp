@@ -690,6 +690,8 @@ void CGraphVector::load(platform::Archive& ar)
     ar >> index;
     index_ = index;
     record_->units = read_units_object(ar);
+    units_text_.clear();
+    fill_units_text();
     load_source_text(ar);
     if (complex_)
         ComputeLimits();

@@ -286,6 +286,16 @@ TEST_F(GraphFileTest, SavedDocumentReopensEqualAndSavesTheSameBytes)
     EXPECT_EQ(reopened->path(), first);
     // The label and the master trace name the loaded trace, not a copy.
     EXPECT_EQ(reopened->labels().front()->trace, reopened->master_trace_);
+    {
+        script::ActiveScriptContext own(reopened->bridge()->context());
+        for (const bool real : {true, false}) {
+            const graph::CGraphTrace* loaded = real ? reopened->plots().front()->GetCurrentTrace() : reopened->master_trace_;
+            const graph::CGraphTrace* built = real ? doc->plots().front()->GetCurrentTrace() : doc->master_trace_;
+            ASSERT_TRUE(loaded && built);
+            EXPECT_EQ(loaded->GetUnitsText(1, false), built->GetUnitsText(1, false)) << "the units come back";
+            EXPECT_EQ(loaded->GetScaleKey(1), built->GetScaleKey(1));
+        }
+    }
     ASSERT_TRUE(reopened->OnSaveDocument(second));
     auto again = open(second);
     ASSERT_TRUE(again);
