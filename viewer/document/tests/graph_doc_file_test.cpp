@@ -1,4 +1,5 @@
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/tests/temporary_hive.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/archive_bytes.h"
@@ -261,6 +262,8 @@ protected:
         return open(path);
     }
 
+    // First, so that it goes last: the preferences touch nothing real.
+    graphdoc::testing::TemporaryHive hive;
     graphdoc::RecordingViewerShell shell;
     graphdoc::ViewerProgram program{&shell};
     TempFolder temp;
