@@ -298,6 +298,9 @@ public:
                               script::ScriptVector* y, bool newly_shown);
     bool plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                             const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+    graph::CGraphTrace* make_script_trace(graph::CGraphPlot* plot, const std::string& x_name,
+                                          const std::string& y_name, script::ScriptVector* x,
+                                          script::ScriptVector* y) const;
     graph::CGraphTrace* add_new_trace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
                                       script::ScriptVector* x, script::ScriptVector* y);
     void add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);

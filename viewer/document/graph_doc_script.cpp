@@ -340,13 +340,30 @@ bool CTrovaDoc::plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*&
     return false;
 }
 
+// A trace of y against x. When the plot already holds a graph vector of x,
+// the trace takes it at once: building and scanning a graph vector of its
+// own, only for the plot to share its x again, would double the work of
+// every trace a script plots against a long scale.
+graph::CGraphTrace* CTrovaDoc::make_script_trace(graph::CGraphPlot* plot, const std::string& x_name,
+                                                 const std::string& y_name, script::ScriptVector* x,
+                                                 script::ScriptVector* y) const
+{
+    graph::CGraphVector* shared_x = plot && x ? plot->FindGraphVector(x) : nullptr;
+    if (!shared_x)
+        return new graph::CGraphTrace(strip_plot(x_name), x, strip_plot(y_name), y, 0, preferences().StyleTables());
+    auto y_vector = std::make_unique<graph::CGraphVector>(strip_plot(y_name), y, 1);
+    auto* made = new graph::CGraphTrace(shared_x, y_vector.release(), 0, preferences().StyleTables());
+    made->cursor_positions() = x->plot ? x->plot->cursors : std::vector<double>{};
+    return made;
+}
+
 graph::CGraphTrace* CTrovaDoc::add_new_trace(graph::CGraphPlot* plot, const std::string& x_name,
                                              const std::string& y_name, script::ScriptVector* x,
                                              script::ScriptVector* y)
 {
     graph::CGraphTrace* made = nullptr;
     try {
-        made = new graph::CGraphTrace(strip_plot(x_name), x, strip_plot(y_name), y, 0, preferences().StyleTables());
+        made = make_script_trace(plot, x_name, y_name, x, y);
     } catch (const std::bad_alloc&) {
         shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
         return nullptr;
