@@ -200,6 +200,38 @@ TEST_F(PlottedVectors, TheEntryBuildsATraceInANewPendingPlotWhenThereIsNone)
     EXPECT_EQ(graph_plot->traces().size(), 1u);
 }
 
+// While an update adds traces, a shown vector read by name is the one of
+// the running update's trace ("v#2" in run 2).
+TEST(RunTraces, AShownVectorIsReadFromTheTraceOfTheRunningUpdate)
+{
+    struct Case {
+        const char* what;
+        bool updating;
+        int run;
+        double expected_at_4;
+    } cases[] = {
+        {"no update", false, 2, 8.0},
+        {"update of run 2", true, 2, 12.0},
+        {"update before any run", true, 0, 8.0},
+        {"update of a run without a trace", true, 3, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptDocuments s;
+        ASSERT_EQ(s.run("let t = vector(5)\r\nlet v = t * 2\r\nplot v\r\nlet v#2 = t * 3\r\nplot v#2"), 0);
+        ASSERT_EQ(ScriptDocuments::trace_names(s.doc().plots()).size(), 2u);
+        s.program.updating = c.updating;
+        s.doc().update_run_number_ = c.run;
+        s.run("let z = v");
+        s.program.updating = false;
+        script::ActiveScriptContext own(s.doc().bridge()->context());
+        const script::ScriptVector* z = script::vec_find_in_plot(s.doc().plots().front()->script_plot(), "z");
+        ASSERT_NE(z, nullptr) << s.doc().bridge()->pending_output();
+        ASSERT_EQ(z->length, 5);
+        EXPECT_EQ(z->realpart(4), c.expected_at_4);
+    }
+}
+
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
 {
     ScriptDocuments s;
