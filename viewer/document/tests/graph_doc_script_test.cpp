@@ -232,6 +232,52 @@ TEST(RunTraces, AShownVectorIsReadFromTheTraceOfTheRunningUpdate)
     }
 }
 
+TEST(RunTraces, RunCopiesOfAScaleAreKnownByTheirNames)
+{
+    struct Case {
+        const char* name;
+        const char* scale;
+        bool run_copy;
+    } cases[] = {
+        {"time#2", "time", true},      {"TIME#12", "time", true},   {"time", "time", false},
+        {"time2", "time", false},      {"timer#2", "time", false},  {"tim#2", "time", false},
+        {"time#2#3", "time#2", true},  {"#2x", "#2", false},        {"v#1", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTrovaDoc::is_run_copy_name(c.name, c.scale), c.run_copy) << c.name << " / " << c.scale;
+}
+
+// y against the scale "time", time#2 against time, w against time#2.
+TEST(RunTraces, ATraceAgainstARunCopyOfTheScaleIsCopiedOntoTheScaleName)
+{
+    ScriptDocuments s;
+    ASSERT_EQ(s.run("setplot new\r\ncompose time values 0 1 2 3\r\nlet y = time * 2\r\nplot y\r\n"
+                    "compose time#2 values 10 11 12 13\r\nplot time#2\r\nlet w = time * 3\r\nplot w time#2"),
+              0);
+    script::ActiveScriptContext own(s.doc().bridge()->context());
+    graph::CGraphPlot* plot = s.doc().plots().front();
+    graph::CGraphTrace* against_run = plot->FindTrace("time#2", "w", false);
+    graph::CGraphTrace* y = plot->FindTrace("time", "y", false);
+    ASSERT_TRUE(against_run && y) << ::testing::PrintToString(ScriptDocuments::trace_names(s.doc().plots()));
+    const std::size_t before = plot->traces().size();
+
+    EXPECT_FALSE(s.doc().AddRunCopyTrace(plot, *against_run, y->GetDvec(1))) << "y is no run copy";
+    EXPECT_FALSE(s.doc().AddRunCopyTrace(plot, *against_run, nullptr));
+    EXPECT_EQ(plot->traces().size(), before);
+
+    ASSERT_TRUE(s.doc().AddRunCopyTrace(plot, *against_run, against_run->GetDvec(0)));
+    ASSERT_EQ(plot->traces().size(), before + 1);
+    const graph::CGraphTrace* run_x = plot->FindTrace("time", "time#2", false);
+    const graph::CGraphTrace* copy = plot->GetCurrentTrace();
+    ASSERT_TRUE(run_x && copy && copy != against_run);
+    // The run's x values (as time#2 shows them) against w's values.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(copy->GetValue(0, i, false), run_x->GetValue(1, i, false)) << i;
+        EXPECT_EQ(copy->GetValue(1, i, false), against_run->GetValue(1, i, false)) << i;
+    }
+    EXPECT_EQ(copy->GetWaveNumber(), against_run->GetWaveNumber() + 1);
+}
+
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
 {
     ScriptDocuments s;
