@@ -215,7 +215,9 @@ script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector
         result->flags = static_cast<std::uint16_t>(result->flags | script::VEC_PERMANENT);
     else
         result->flags = static_cast<std::uint16_t>(result->flags & ~script::VEC_PERMANENT);
-    if (record_source && result->plot)
+    // Only a vector without a source text of its own records where it was
+    // read: a vector a script made keeps the text that re-creates it.
+    if (record_source && result->plot && result->source_text.empty())
         result->source_text = result->name + " = " + result->plot->type_name + "." + result->name;
     if (!program_.pending_plot_name.empty() && update_flag == 0)
         result = into_pending_plot(*document, result);

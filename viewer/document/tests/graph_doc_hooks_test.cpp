@@ -289,6 +289,7 @@ TEST(VectorFromTrace, AShownVectorOfAnotherPlotIsReadOnTheCurrentScale)
         SCOPED_TRACE(c.what);
         ScriptDocuments s;
         ASSERT_EQ(s.run("let t = vector(5) + 1\r\nlet v = t * 2\r\nplot v"), 0);
+        const std::string v_source = s.doc().plots().front()->FindTraceByName("v")->GetDvec(1)->source_text;
         s.run(c.script);
         EXPECT_EQ(s.doc().bridge()->pending_output().find("rror"), std::string::npos)
             << s.doc().bridge()->pending_output();
@@ -307,6 +308,8 @@ TEST(VectorFromTrace, AShownVectorOfAnotherPlotIsReadOnTheCurrentScale)
         const graph::CGraphTrace* shown = s.doc().plots().front()->FindTraceByName("v");
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetDvec(1)->length, 5) << "the shown vector keeps its own points";
+        EXPECT_EQ(shown->GetDvec(1)->source_text, v_source);
+        EXPECT_FALSE(v_source.empty());
     }
 }
 
