@@ -7,6 +7,7 @@
 #include "viewer/graph/graph_vector.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -524,7 +525,11 @@ void CTrovaDoc::RenamePlotFromScript(graph::CGraphPlot* plot, const std::string&
     // Renaming the plot area renames its interpreter plot and the source
     // texts that name it; the aliases follow here, both names lower-cased.
     const std::string old_name = plot->GetName();
-    plot->Rename(name);
+    std::string shown_name = name;
+    if (!shown_name.empty())
+        shown_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown_name[0])));
+    RecordPlotRename(plot, old_name);
+    plot->Rename(shown_name);
     std::string new_name = name;
     script::text_lower(new_name);
     script::alias_rename_plot(old_name, new_name);

@@ -155,6 +155,19 @@ TEST_F(PlottedVectors, NameplotRenamesTheShownPlot)
     EXPECT_EQ(s.alias("w1"), "summary.v");
 }
 
+TEST_F(PlottedVectors, RenamingFromAScriptIsUndone)
+{
+    s.run("plot v");
+    graph::CGraphPlot* plot = doc().plots().front();
+    doc().ClearUndoCount();
+    doc().RenamePlotFromScript(plot, "results");
+    EXPECT_EQ(plot->GetName(), "Results");
+    doc().OnEditUndo();
+    EXPECT_EQ(plot->GetName(), "Plot1");
+    doc().OnEditRedo();
+    EXPECT_EQ(plot->GetName(), "Results");
+}
+
 TEST_F(PlottedVectors, RenamingToTheSameNameInOtherCaseChangesNothing)
 {
     s.run("plot v");
