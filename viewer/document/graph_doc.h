@@ -295,6 +295,7 @@ public:
     // hidden trace's y data; false when x is no shown run copy.
     bool AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrace& trace, script::ScriptVector* x);
     static bool is_run_copy_name(const std::string& name, const std::string& scale);
+    static void take_shown_data(graph::CGraphVector& shown, script::ScriptVector& v);
     script::ScriptVector* reattach_run_trace(graph::CGraphPlot* plot, script::GraphLink& link,
                                              const std::string& x_name, const std::string& run_name,
                                              script::ScriptVector* x, script::ScriptVector* y);

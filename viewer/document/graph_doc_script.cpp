@@ -221,9 +221,22 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
         return y;
     if (!(shown->GetVector()->flags & script::VEC_DETACHED))
         return shown->GetVector();
+    // Attaching re-reads the data from the vector: an empty one takes the
+    // trace's data first, or the trace would be left without points.
+    if (!y->has_data())
+        take_shown_data(*shown, *y);
     shown->AttachVector(y);
     y->graph_link = link;
     return y;
+}
+
+void CTrovaDoc::take_shown_data(graph::CGraphVector& shown, script::ScriptVector& v)
+{
+    shown.StoreToVector(false);
+    const script::ScriptVector* held = shown.GetVector();
+    v.real_data = held->real_data;
+    v.complex_data = held->complex_data;
+    v.length = held->length;
 }
 
 // While an update adds traces, the vector's name carries the run number:

@@ -291,6 +291,30 @@ TEST(RunTraces, ATraceAgainstARunCopyOfTheScaleIsCopiedOntoTheScaleName)
     EXPECT_EQ(copy->GetWaveNumber(), against_run->GetWaveNumber() + 1);
 }
 
+TEST_F(PlottedVectors, AnEmptyVectorReattachedToAnOrphanedTraceTakesItsData)
+{
+    s.run("plot v");
+    script::ActiveScriptContext own(doc().bridge()->context());
+    graph::CGraphPlot* plot = doc().plots().front();
+    graph::CGraphTrace* trace = plot->GetCurrentTrace();
+    ASSERT_NE(trace, nullptr);
+    script::ScriptVector* orphan = trace->GetDvec(1);
+    orphan->flags = static_cast<std::uint16_t>(orphan->flags | script::VEC_DETACHED);
+    // An empty vector of the same name, as a lookup makes it.
+    script::ScriptVector* fresh = script::vec_alloc();
+    fresh->name = "v";
+    fresh->flags = script::VEC_REAL;
+    fresh->plot = plot->script_plot();
+    script::vec_new(fresh, nullptr);
+    script::GraphLink link = 0;
+    EXPECT_EQ(doc().ReattachTraceToVector(plot, link, "vector(5)", "v", plot->script_plot(), nullptr, fresh, false),
+              fresh);
+    EXPECT_EQ(trace->GetDvec(1), fresh);
+    ASSERT_EQ(fresh->length, 5);
+    EXPECT_EQ(fresh->realpart(4), 8.0);
+    EXPECT_EQ(trace->GetValue(1, 4, false), 8.0) << "the trace keeps its points";
+}
+
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
 {
     ScriptDocuments s;
