@@ -203,6 +203,9 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
         }
     }
     if (graph::CGraphTrace* linked = trace_of(link)) {
+        // Only a trace the plot holds is touched: a link may outlive its trace.
+        if (!contains(plot->traces(), linked) && !contains(plot->removed(), linked))
+            return y;
         if (graph::CGraphVector* shown = linked->GetVector(1); shown && shown->GetVector() != y)
             shown->AttachVector(y);
         return y;

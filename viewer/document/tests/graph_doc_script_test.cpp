@@ -315,6 +315,20 @@ TEST_F(PlottedVectors, AnEmptyVectorReattachedToAnOrphanedTraceTakesItsData)
     EXPECT_EQ(trace->GetValue(1, 4, false), 8.0) << "the trace keeps its points";
 }
 
+TEST_F(PlottedVectors, ALinkToATraceOfAnotherPlotIsNotFollowed)
+{
+    s.run("plot v\r\nnewplot results\r\nlet w = t * 7\r\nplot w");
+    ASSERT_EQ(doc().plots().size(), 2u);
+    script::ActiveScriptContext own(doc().bridge()->context());
+    graph::CGraphPlot* first = doc().plots().front();
+    graph::CGraphTrace* other = doc().plots().back()->GetCurrentTrace();
+    script::ScriptVector* v = first->GetCurrentTrace()->GetDvec(1);
+    script::ScriptVector* w = other->GetDvec(1);
+    script::GraphLink link = reinterpret_cast<script::GraphLink>(other);
+    EXPECT_EQ(doc().ReattachTraceToVector(first, link, "vector(5)", "v", first->script_plot(), nullptr, v, true), v);
+    EXPECT_EQ(other->GetDvec(1), w) << "the other plot's trace keeps its vector";
+}
+
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
 {
     ScriptDocuments s;
