@@ -39,6 +39,28 @@ script::ScriptVector* copy_into(script::ScriptPlot* plot, const script::ScriptVe
     return copy;
 }
 
+std::vector<double> scale_points(const script::ScriptVector& scale, int length, bool log)
+{
+    std::vector<double> points(static_cast<std::size_t>(std::max(length, 0)));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double x = scale.realpart(static_cast<int>(i));
+        points[i] = log ? std::log10(x) : x;
+    }
+    return points;
+}
+
+// The values at the new points, linear between the old ones; empty when
+// the interpolation fails (after the interpreter's message).
+std::vector<double> interpolate(const std::vector<double>& values, const std::vector<double>& from,
+                                const std::vector<double>& to)
+{
+    std::vector<double> out(to.size());
+    if (!script::ft_interpolate(values.data(), out.data(), from.data(), static_cast<int>(from.size()), to.data(),
+                                static_cast<int>(to.size()), 1))
+        return {};
+    return out;
+}
+
 ViewerShell::Icon icon_of(script::GraphHooks::BeepKind kind)
 {
     switch (kind) {
@@ -273,32 +295,6 @@ script::ScriptVector* DocumentGraphHooks::onto_current_scale(CTrovaDoc& document
     }
     return copy;
 }
-
-namespace {
-
-std::vector<double> scale_points(const script::ScriptVector& scale, int length, bool log)
-{
-    std::vector<double> points(static_cast<std::size_t>(std::max(length, 0)));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const double x = scale.realpart(static_cast<int>(i));
-        points[i] = log ? std::log10(x) : x;
-    }
-    return points;
-}
-
-// The values at the new points, linear between the old ones; empty when
-// the interpolation fails (after the interpreter's message).
-std::vector<double> interpolate(const std::vector<double>& values, const std::vector<double>& from,
-                                const std::vector<double>& to)
-{
-    std::vector<double> out(to.size());
-    if (!script::ft_interpolate(values.data(), out.data(), from.data(), static_cast<int>(from.size()), to.data(),
-                                static_cast<int>(to.size()), 1))
-        return {};
-    return out;
-}
-
-} // namespace
 
 // Moves the vector's values from one scale's points onto another's; false
 // (the vector unchanged) when that fails.
