@@ -292,6 +292,14 @@ public:
                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
                           script::ScriptVector* y);
     bool show_pending_plot(graph::CGraphPlot* plot);
+    // A trace of a run copy of the plot's scale ("time#2") against the
+    // hidden trace's y data; false when x is no shown run copy.
+    bool AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrace& trace, script::ScriptVector* x);
+    static bool is_run_copy_name(const std::string& name, const std::string& scale);
+    static void take_shown_data(graph::CGraphVector& shown, script::ScriptVector& v);
+    script::ScriptVector* reattach_run_trace(graph::CGraphPlot* plot, script::GraphLink& link,
+                                             const std::string& x_name, const std::string& run_name,
+                                             script::ScriptVector* x, script::ScriptVector* y);
     void follow_master_x_axis(graph::CGraphTrace& trace);
     bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                               const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,

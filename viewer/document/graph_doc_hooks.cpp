@@ -6,6 +6,7 @@
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/script/script.h"
+#include "viewer/script/script_interpolate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,28 @@ script::ScriptVector* copy_into(script::ScriptPlot* plot, const script::ScriptVe
     script::vec_new(copy, v);
     script::plot_cur_set(before);
     return copy;
+}
+
+std::vector<double> scale_points(const script::ScriptVector& scale, int length, bool log)
+{
+    std::vector<double> points(static_cast<std::size_t>(std::max(length, 0)));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double x = scale.realpart(static_cast<int>(i));
+        points[i] = log ? std::log10(x) : x;
+    }
+    return points;
+}
+
+// The values at the new points, linear between the old ones; empty when
+// the interpolation fails (after the interpreter's message).
+std::vector<double> interpolate(const std::vector<double>& values, const std::vector<double>& from,
+                                const std::vector<double>& to)
+{
+    std::vector<double> out(to.size());
+    if (!script::ft_interpolate(values.data(), out.data(), from.data(), static_cast<int>(from.size()), to.data(),
+                                static_cast<int>(to.size()), 1))
+        return {};
+    return out;
 }
 
 ViewerShell::Icon icon_of(script::GraphHooks::BeepKind kind)
@@ -196,8 +219,8 @@ bool DocumentGraphHooks::delete_vector(script::ScriptVector* v)
     return true;
 }
 
-script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector* v, bool /*plot_given*/,
-                                                            int /*flag*/)
+script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector* v, bool record_source,
+                                                            int update_flag)
 {
     CTrovaDoc* document = target();
     if (!document || !v)
@@ -214,7 +237,95 @@ script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector
         result->flags = static_cast<std::uint16_t>(result->flags | script::VEC_PERMANENT);
     else
         result->flags = static_cast<std::uint16_t>(result->flags & ~script::VEC_PERMANENT);
-    return result;
+    // Only a vector without a source text of its own records where it was
+    // read: a vector a script made keeps the text that re-creates it.
+    if (record_source && result->plot && result->source_text.empty())
+        result->source_text = result->name + " = " + result->plot->type_name + "." + result->name;
+    if (!program_.pending_plot_name.empty() && update_flag == 0)
+        result = into_pending_plot(*document, result);
+    return onto_current_scale(*document, result);
+}
+
+// A new interpreter plot, named by the pending name, that holds a copy of
+// the vector on a copy of its plot's scale, with its plot area.
+script::ScriptVector* DocumentGraphHooks::into_pending_plot(CTrovaDoc& document, script::ScriptVector* v)
+{
+    script::ScriptPlot* source = v->plot;
+    if (!source)
+        return v;
+    script::ScriptPlot* made = script::plot_alloc(source->type_name);
+    made->name = document.GetUniquePlotName(false);
+    made->title = source->title;
+    made->date = source->date;
+    made->cursors = source->cursors;
+    made->x_low = source->x_low;
+    made->x_high = source->x_high;
+    made->document = reinterpret_cast<script::DocumentRef>(&document);
+    if (source->default_scale)
+        made->default_scale = copy_into(made, source->default_scale);
+    script::ScriptVector* copy = copy_into(made, v);
+    script::plot_link(made);
+    script::plot_cur_set(made);
+    document.MakePlotForScriptPlot(made->name, made);
+    return copy;
+}
+
+// A vector of another plot read while the current plot has a scale of its
+// own: a copy in the current plot, interpolated onto that scale when the
+// two scales differ (over logarithms on a logarithmic x axis).
+script::ScriptVector* DocumentGraphHooks::onto_current_scale(CTrovaDoc& document, script::ScriptVector* v)
+{
+    script::ScriptPlot* current = script::plot_cur();
+    script::ScriptVector* to = current ? current->default_scale : nullptr;
+    script::ScriptVector* from = v->plot ? v->plot->default_scale : nullptr;
+    if (!to || v->length <= 1 || from == to)
+        return v;
+    // A temporary: the collection after the command frees it.
+    script::ScriptVector* copy = copy_into(current, v);
+    copy->flags = static_cast<std::uint16_t>(copy->flags & ~script::VEC_PERMANENT);
+    if (!from || script::vec_equal(from, to) == 1)
+        return copy;
+    graph::CGraphPlot* shown = graph_plot_of(current);
+    const bool log = document.HoldsPlot(shown) && shown->IsAxisLog(0);
+    if (!resample(*copy, *from, *to, log))
+        return copy;
+    if (document.HoldsPlot(shown)) {
+        shown->RefreshVectors();
+        vector_changed(copy);
+    }
+    return copy;
+}
+
+// Moves the vector's values from one scale's points onto another's; false
+// (the vector unchanged) when that fails.
+bool DocumentGraphHooks::resample(script::ScriptVector& v, const script::ScriptVector& from,
+                                  const script::ScriptVector& to, bool log)
+{
+    const int old_length = std::min(v.length, from.length);
+    if (old_length < 2 || to.length < 1)
+        return false;
+    const std::vector<double> old_points = scale_points(from, old_length, log);
+    const std::vector<double> new_points = scale_points(to, to.length, log);
+    std::vector<double> re(static_cast<std::size_t>(old_length)), im(re.size());
+    for (int i = 0; i < old_length; ++i) {
+        re[static_cast<std::size_t>(i)] = v.cxpart(i).real();
+        im[static_cast<std::size_t>(i)] = v.cxpart(i).imag();
+    }
+    const std::vector<double> new_re = interpolate(re, old_points, new_points);
+    if (new_re.empty())
+        return false;
+    if (!v.complex_data) {
+        script::vec_set_real(&v, script::RealData(new_re.begin(), new_re.end()));
+        return true;
+    }
+    const std::vector<double> new_im = interpolate(im, old_points, new_points);
+    if (new_im.empty())
+        return false;
+    script::ComplexData values(new_re.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = script::cplx(new_re[i], new_im[i]);
+    script::vec_set_complex(&v, std::move(values));
+    return true;
 }
 
 void DocumentGraphHooks::vector_replaced(script::ScriptVector* v)

@@ -41,7 +41,7 @@ public:
 
     // --- Vectors and traces
     bool delete_vector(script::ScriptVector* v) override;
-    script::ScriptVector* vector_from_trace(script::ScriptVector* v, bool plot_given, int flag) override;
+    script::ScriptVector* vector_from_trace(script::ScriptVector* v, bool record_source, int update_flag) override;
     void vector_replaced(script::ScriptVector* v) override;
     void vector_scaled(script::ScriptPlot* plot, script::ScriptVector* v) override;
     void vector_updated(const script::ScriptVector* old_copy, script::ScriptVector* v) override;
@@ -114,6 +114,10 @@ private:
     // The steps of plot_vector.
     graph::CGraphPlot* plot_for_vector(CTrovaDoc& document, script::ScriptVector*& y, script::ScriptVector*& x);
     graph::CGraphPlot* new_plot_for(CTrovaDoc& document, script::ScriptVector*& y, script::ScriptVector*& x);
+    script::ScriptVector* into_pending_plot(CTrovaDoc& document, script::ScriptVector* v);
+    script::ScriptVector* onto_current_scale(CTrovaDoc& document, script::ScriptVector* v);
+    static bool resample(script::ScriptVector& v, const script::ScriptVector& from, const script::ScriptVector& to,
+                         bool log);
 
     ViewerProgram& program_;
 };

@@ -7,7 +7,9 @@
 #include "viewer/graph/graph_vector.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace graphdoc {
@@ -185,6 +187,11 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
         return nullptr;
     if (script_plot && y->plot && y->plot != plot->script_plot())
         return y;
+    if (is_updating() && update_run_number_ > 0) {
+        const std::string suffixed = AddRunSuffix(y_name);
+        if (suffixed != y_name)
+            return reattach_run_trace(plot, link, x_name, suffixed, x, y);
+    }
     std::string name = y_name;
     if (script::ScriptPlot* own = plot->script_plot()) {
         const std::size_t dot = name.find('.');
@@ -196,6 +203,9 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
         }
     }
     if (graph::CGraphTrace* linked = trace_of(link)) {
+        // Only a trace the plot holds is touched: a link may outlive its trace.
+        if (!contains(plot->traces(), linked) && !contains(plot->removed(), linked))
+            return y;
         if (graph::CGraphVector* shown = linked->GetVector(1); shown && shown->GetVector() != y)
             shown->AttachVector(y);
         return y;
@@ -214,9 +224,93 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
         return y;
     if (!(shown->GetVector()->flags & script::VEC_DETACHED))
         return shown->GetVector();
+    // Attaching re-reads the data from the vector: an empty one takes the
+    // trace's data first, or the trace would be left without points.
+    if (!y->has_data())
+        take_shown_data(*shown, *y);
     shown->AttachVector(y);
     y->graph_link = link;
     return y;
+}
+
+void CTrovaDoc::take_shown_data(graph::CGraphVector& shown, script::ScriptVector& v)
+{
+    shown.StoreToVector(false);
+    const script::ScriptVector* held = shown.GetVector();
+    v.real_data = held->real_data;
+    v.complex_data = held->complex_data;
+    v.length = held->length;
+}
+
+// While an update adds traces, the vector's name carries the run number:
+// the trace of that run's name is taken, or the run's data are read afresh.
+script::ScriptVector* CTrovaDoc::reattach_run_trace(graph::CGraphPlot* plot, script::GraphLink& link,
+                                                    const std::string& x_name, const std::string& run_name,
+                                                    script::ScriptVector* x, script::ScriptVector* y)
+{
+    if (graph::CGraphTrace* trace = plot->FindTrace(x_name, strip_plot(run_name), true)) {
+        link = link_of(trace);
+        return trace->GetDvec(1);
+    }
+    if (!x || !x->has_data())
+        return nullptr;
+    script::ScriptPlot* owner = y->plot ? y->plot : script::plot_cur();
+    script::ScriptVector* fresh = script::vec_alloc();
+    fresh->name = run_name;
+    fresh->flags = script::VEC_REAL;
+    fresh->plot = owner;
+    graph::CGraphPlot* target = plot;
+    script::ScriptVector* read = AddTraceFromSource(target, link, x_name, run_name, owner, x, fresh);
+    if (!read) {
+        delete fresh;
+        return nullptr;
+    }
+    if (!script::text_eq_nocase(strip_plot(run_name), read->name))
+        read->graph_link = 0;
+    if (current_plot_ && current_plot_->script_plot())
+        read->plot = current_plot_->script_plot();
+    return read;
+}
+
+// A hidden trace plotted again against a run copy of the plot's scale
+// ("time#2" against "time"): a new trace of the copy's data against the
+// trace's y data, its x named by the scale. False when x is no run copy.
+bool CTrovaDoc::AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrace& trace, script::ScriptVector* x)
+{
+    const graph::CGraphVector* scale = plot ? plot->GetXVector(true) : nullptr;
+    const graph::CGraphTrace* shows_x = x ? trace_of(x->graph_link) : nullptr;
+    if (!scale || !shows_x || !is_run_copy_name(x->name, scale->name()))
+        return false;
+    const graph::CGraphVector* run_x = shows_x->GetVector(1);
+    const graph::CGraphVector* y = trace.GetVector(1);
+    if (!run_x || !y)
+        return false;
+    graph::CGraphTrace* made = nullptr;
+    try {
+        auto x_copy = std::make_unique<graph::CGraphVector>(*run_x, true);
+        auto y_copy = std::make_unique<graph::CGraphVector>(*y, true);
+        made = new graph::CGraphTrace(x_copy.get(), y_copy.get(), 0, preferences().StyleTables());
+        x_copy.release();
+        y_copy.release();
+    } catch (const std::bad_alloc&) {
+        shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
+        return false;
+    }
+    made->SetVectorName(0, scale->name(), false);
+    if (!AddTrace(plot, made, false)) {
+        graph::CGraphTrace::DeleteVectors(made);
+        return false;
+    }
+    return true;
+}
+
+// A name that begins with the scale's name followed by '#', or any that
+// begins with a scale name that itself holds a '#' after its first letter.
+bool CTrovaDoc::is_run_copy_name(const std::string& name, const std::string& scale)
+{
+    if (scale.empty() || name.size() < scale.size() || !script::text_eq_nocase(name.substr(0, scale.size()), scale))
+        return false;
+    return (name.size() > scale.size() && name[scale.size()] == '#') || scale.find('#', 1) != std::string::npos;
 }
 
 // --- The plot command -------------------------------------------------------------
@@ -293,6 +387,10 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
             if (v == x)
                 script_plot->default_scale = x;
     } else {
+        if (contains(plot->removed(), trace) && AddRunCopyTrace(plot, *trace, x)) {
+            plot->RestoreTrace(trace);
+            return true;
+        }
         if (!plot->AcceptsXVector(x)) {
             script::script_fprintf(script::Stream::Err, "Error: Call 'newplot' before using a different x-axis.\n");
             trace = nullptr;
@@ -460,7 +558,11 @@ void CTrovaDoc::RenamePlotFromScript(graph::CGraphPlot* plot, const std::string&
     // Renaming the plot area renames its interpreter plot and the source
     // texts that name it; the aliases follow here, both names lower-cased.
     const std::string old_name = plot->GetName();
-    plot->Rename(name);
+    std::string shown_name = name;
+    if (!shown_name.empty())
+        shown_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown_name[0])));
+    RecordPlotRename(plot, old_name);
+    plot->Rename(shown_name);
     std::string new_name = name;
     script::text_lower(new_name);
     script::alias_rename_plot(old_name, new_name);

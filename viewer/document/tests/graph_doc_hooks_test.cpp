@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace graphdoc::testing {
@@ -261,6 +262,55 @@ TEST(DocumentHooks, CallsWithoutADocumentAnswerNoDocument)
     EXPECT_TRUE(hooks.set_vector("v"));
     EXPECT_EQ(hooks.cursor_count(), 0);
     EXPECT_EQ(hooks.is_trace_name("v"), 0);
+}
+
+// --- Vectors of traces read by scripts ---------------------------------------------
+
+// Plot1 shows v = 2 t over t = 1..5; each script reads plot1.v into z while
+// another plot is current.
+TEST(VectorFromTrace, AShownVectorOfAnotherPlotIsReadOnTheCurrentScale)
+{
+    const double log_between = 2 + 2 * std::log10(1.5) / std::log10(2.0);
+    struct Case {
+        const char* what;
+        const char* script;
+        std::vector<double> expected;
+    } cases[] = {
+        {"same scale values: a plain copy", "setplot new\r\ncompose s values 1 2 3 4 5\r\nlet z = plot1.v",
+         {2, 4, 6, 8, 10}},
+        {"other points: linear between the old ones",
+         "setplot new\r\ncompose s values 1.5 2 4.5\r\nlet z = plot1.v", {3, 4, 9}},
+        {"logarithmic x axis: linear over the logarithms",
+         "setplot new\r\ncompose s values 1 1.5 5\r\nlet w = s * 3\r\nplot w\r\nsetscaletype log lin\r\n"
+         "let z = plot1.v",
+         {2, log_between, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptDocuments s;
+        ASSERT_EQ(s.run("let t = vector(5) + 1\r\nlet v = t * 2\r\nplot v"), 0);
+        const std::string v_source = s.doc().plots().front()->FindTraceByName("v")->GetDvec(1)->source_text;
+        s.run(c.script);
+        EXPECT_EQ(s.doc().bridge()->pending_output().find("rror"), std::string::npos)
+            << s.doc().bridge()->pending_output();
+        script::ActiveScriptContext own(s.doc().bridge()->context());
+        const script::ScriptVector* z = nullptr;
+        for (script::ScriptPlot* p = script::plot_list(); p && !z; p = p->next)
+            z = script::vec_find_in_plot(p, "z");
+        ASSERT_NE(z, nullptr) << s.doc().bridge()->pending_output();
+        ASSERT_EQ(z->length, static_cast<int>(c.expected.size()));
+        for (int i = 0; i < z->length; ++i)
+            EXPECT_NEAR(z->realpart(i), c.expected[static_cast<std::size_t>(i)], 1e-12) << i;
+        // The copies read for the command are temporaries: the next
+        // collection frees them.
+        for (const script::ScriptVector* v = z->plot->vectors; v; v = v->next)
+            EXPECT_FALSE(v->name == "v" && (v->flags & script::VEC_PERMANENT));
+        const graph::CGraphTrace* shown = s.doc().plots().front()->FindTraceByName("v");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetDvec(1)->length, 5) << "the shown vector keeps its own points";
+        EXPECT_EQ(shown->GetDvec(1)->source_text, v_source);
+        EXPECT_FALSE(v_source.empty());
+    }
 }
 
 // --- Labels made and styled by scripts ---------------------------------------------

@@ -155,6 +155,19 @@ TEST_F(PlottedVectors, NameplotRenamesTheShownPlot)
     EXPECT_EQ(s.alias("w1"), "summary.v");
 }
 
+TEST_F(PlottedVectors, RenamingFromAScriptIsUndone)
+{
+    s.run("plot v");
+    graph::CGraphPlot* plot = doc().plots().front();
+    doc().ClearUndoCount();
+    doc().RenamePlotFromScript(plot, "results");
+    EXPECT_EQ(plot->GetName(), "Results");
+    doc().OnEditUndo();
+    EXPECT_EQ(plot->GetName(), "Plot1");
+    doc().OnEditRedo();
+    EXPECT_EQ(plot->GetName(), "Results");
+}
+
 TEST_F(PlottedVectors, RenamingToTheSameNameInOtherCaseChangesNothing)
 {
     s.run("plot v");
@@ -198,6 +211,122 @@ TEST_F(PlottedVectors, TheEntryBuildsATraceInANewPendingPlotWhenThereIsNone)
     // Asked again, the entry finds the trace that shows it.
     EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "u", plot, plot->default_scale, u, false, false), u);
     EXPECT_EQ(graph_plot->traces().size(), 1u);
+}
+
+// While an update adds traces, a shown vector read by name is the one of
+// the running update's trace ("v#2" in run 2).
+TEST(RunTraces, AShownVectorIsReadFromTheTraceOfTheRunningUpdate)
+{
+    struct Case {
+        const char* what;
+        bool updating;
+        int run;
+        double expected_at_4;
+    } cases[] = {
+        {"no update", false, 2, 8.0},
+        {"update of run 2", true, 2, 12.0},
+        {"update before any run", true, 0, 8.0},
+        {"update of a run without a trace", true, 3, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptDocuments s;
+        ASSERT_EQ(s.run("let t = vector(5)\r\nlet v = t * 2\r\nplot v\r\nlet v#2 = t * 3\r\nplot v#2"), 0);
+        ASSERT_EQ(ScriptDocuments::trace_names(s.doc().plots()).size(), 2u);
+        s.program.updating = c.updating;
+        s.doc().update_run_number_ = c.run;
+        s.run("let z = v");
+        s.program.updating = false;
+        script::ActiveScriptContext own(s.doc().bridge()->context());
+        const script::ScriptVector* z = script::vec_find_in_plot(s.doc().plots().front()->script_plot(), "z");
+        ASSERT_NE(z, nullptr) << s.doc().bridge()->pending_output();
+        ASSERT_EQ(z->length, 5);
+        EXPECT_EQ(z->realpart(4), c.expected_at_4);
+    }
+}
+
+TEST(RunTraces, RunCopiesOfAScaleAreKnownByTheirNames)
+{
+    struct Case {
+        const char* name;
+        const char* scale;
+        bool run_copy;
+    } cases[] = {
+        {"time#2", "time", true},      {"TIME#12", "time", true},   {"time", "time", false},
+        {"time2", "time", false},      {"timer#2", "time", false},  {"tim#2", "time", false},
+        {"time#2#3", "time#2", true},  {"#2x", "#2", false},        {"v#1", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTrovaDoc::is_run_copy_name(c.name, c.scale), c.run_copy) << c.name << " / " << c.scale;
+}
+
+// y against the scale "time", time#2 against time, w against time#2.
+TEST(RunTraces, ATraceAgainstARunCopyOfTheScaleIsCopiedOntoTheScaleName)
+{
+    ScriptDocuments s;
+    ASSERT_EQ(s.run("setplot new\r\ncompose time values 0 1 2 3\r\nlet y = time * 2\r\nplot y\r\n"
+                    "compose time#2 values 10 11 12 13\r\nplot time#2\r\nlet w = time * 3\r\nplot w time#2"),
+              0);
+    script::ActiveScriptContext own(s.doc().bridge()->context());
+    graph::CGraphPlot* plot = s.doc().plots().front();
+    graph::CGraphTrace* against_run = plot->FindTrace("time#2", "w", false);
+    graph::CGraphTrace* y = plot->FindTrace("time", "y", false);
+    ASSERT_TRUE(against_run && y) << ::testing::PrintToString(ScriptDocuments::trace_names(s.doc().plots()));
+    const std::size_t before = plot->traces().size();
+
+    EXPECT_FALSE(s.doc().AddRunCopyTrace(plot, *against_run, y->GetDvec(1))) << "y is no run copy";
+    EXPECT_FALSE(s.doc().AddRunCopyTrace(plot, *against_run, nullptr));
+    EXPECT_EQ(plot->traces().size(), before);
+
+    ASSERT_TRUE(s.doc().AddRunCopyTrace(plot, *against_run, against_run->GetDvec(0)));
+    ASSERT_EQ(plot->traces().size(), before + 1);
+    const graph::CGraphTrace* run_x = plot->FindTrace("time", "time#2", false);
+    const graph::CGraphTrace* copy = plot->GetCurrentTrace();
+    ASSERT_TRUE(run_x && copy && copy != against_run);
+    // The run's x values (as time#2 shows them) against w's values.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(copy->GetValue(0, i, false), run_x->GetValue(1, i, false)) << i;
+        EXPECT_EQ(copy->GetValue(1, i, false), against_run->GetValue(1, i, false)) << i;
+    }
+    EXPECT_EQ(copy->GetWaveNumber(), against_run->GetWaveNumber() + 1);
+}
+
+TEST_F(PlottedVectors, AnEmptyVectorReattachedToAnOrphanedTraceTakesItsData)
+{
+    s.run("plot v");
+    script::ActiveScriptContext own(doc().bridge()->context());
+    graph::CGraphPlot* plot = doc().plots().front();
+    graph::CGraphTrace* trace = plot->GetCurrentTrace();
+    ASSERT_NE(trace, nullptr);
+    script::ScriptVector* orphan = trace->GetDvec(1);
+    orphan->flags = static_cast<std::uint16_t>(orphan->flags | script::VEC_DETACHED);
+    // An empty vector of the same name, as a lookup makes it.
+    script::ScriptVector* fresh = script::vec_alloc();
+    fresh->name = "v";
+    fresh->flags = script::VEC_REAL;
+    fresh->plot = plot->script_plot();
+    script::vec_new(fresh, nullptr);
+    script::GraphLink link = 0;
+    EXPECT_EQ(doc().ReattachTraceToVector(plot, link, "vector(5)", "v", plot->script_plot(), nullptr, fresh, false),
+              fresh);
+    EXPECT_EQ(trace->GetDvec(1), fresh);
+    ASSERT_EQ(fresh->length, 5);
+    EXPECT_EQ(fresh->realpart(4), 8.0);
+    EXPECT_EQ(trace->GetValue(1, 4, false), 8.0) << "the trace keeps its points";
+}
+
+TEST_F(PlottedVectors, ALinkToATraceOfAnotherPlotIsNotFollowed)
+{
+    s.run("plot v\r\nnewplot results\r\nlet w = t * 7\r\nplot w");
+    ASSERT_EQ(doc().plots().size(), 2u);
+    script::ActiveScriptContext own(doc().bridge()->context());
+    graph::CGraphPlot* first = doc().plots().front();
+    graph::CGraphTrace* other = doc().plots().back()->GetCurrentTrace();
+    script::ScriptVector* v = first->GetCurrentTrace()->GetDvec(1);
+    script::ScriptVector* w = other->GetDvec(1);
+    script::GraphLink link = reinterpret_cast<script::GraphLink>(other);
+    EXPECT_EQ(doc().ReattachTraceToVector(first, link, "vector(5)", "v", first->script_plot(), nullptr, v, true), v);
+    EXPECT_EQ(other->GetDvec(1), w) << "the other plot's trace keeps its vector";
 }
 
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
