@@ -1,6 +1,7 @@
 // The update rewriter: a document's exported script, line by line, into
 // the command lines that rebuild its traces from new data.
 #include "viewer/document/graph_doc_update.h"
+#include "viewer/document/script_bridge.h"
 
 #include "common/text_utils.h"
 #include "viewer/script/script.h"
@@ -168,8 +169,8 @@ bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::str
         // A last line without its line end is a line all the same.
         std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         pos = end == std::string::npos ? text.size() : end + 2;
-        // Quoted stretches (file names, labels) keep their case.
-        LowerCaseOutsideQuotes(line);
+        // File names and quoted stretches (labels) keep their case.
+        LowerCaseScriptLine(line);
         ++line_number_;
         if (linearize_line_ >= 0 && line_number_ - linearize_line_ > 2)
             linearize_line_ = -1;

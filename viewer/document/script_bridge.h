@@ -141,6 +141,11 @@ struct ScriptAborted : std::runtime_error {
 // ScriptAborted when the application is closing.
 void PumpScriptMessages(ViewerShell& shell);
 
+// Lower-cases a script line outside double quotes, except the names of the
+// files that load, runs and write read or write: file names keep their case
+// on a file system that tells cases apart.
+void LowerCaseScriptLine(std::string& line);
+
 // Interpolates the vector's real data from its scale onto the new scale
 // (degree 1); false, the vector unchanged, when that fails.
 bool ResampleVector(script::ScriptVector* vector, const script::ScriptVector* scale,

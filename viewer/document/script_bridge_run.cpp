@@ -74,7 +74,47 @@ private:
     std::filesystem::path folder_;
 };
 
+// The end of the blank-separated word that starts at from (a quoted
+// stretch belongs to the word).
+std::size_t word_end(const std::string& line, std::size_t from)
+{
+    bool quoted = false;
+    std::size_t at = from;
+    for (; at < line.size(); ++at) {
+        if (line[at] == '"')
+            quoted = !quoted;
+        else if (!quoted && (line[at] == ' ' || line[at] == '\t'))
+            break;
+    }
+    return at;
+}
+
+std::size_t skip_blanks(const std::string& line, std::size_t from)
+{
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+        ++from;
+    return from;
+}
+
 } // namespace
+
+void LowerCaseScriptLine(std::string& line)
+{
+    const std::size_t start = skip_blanks(line, 0);
+    const std::size_t command_end = word_end(line, start);
+    std::string command = line.substr(start, command_end - start);
+    LowerCaseOutsideQuotes(command);
+    // load and runs read files named by all their words, write writes one
+    // named by its first.
+    std::size_t kept_end = command_end;
+    if (command == "load" || command == "runs")
+        kept_end = line.size();
+    else if (command == "write")
+        kept_end = word_end(line, skip_blanks(line, command_end));
+    std::string rest = line.substr(kept_end);
+    LowerCaseOutsideQuotes(rest);
+    line = line.substr(0, start) + command + line.substr(command_end, kept_end - command_end) + rest;
+}
 
 std::string CScriptBridge::RespaceOperators(const std::string& line)
 {
@@ -175,11 +215,11 @@ bool CScriptBridge::next_line(std::string& text, std::string& line)
     if (text.empty() && !queued_.empty()) {
         text = std::move(queued_);
         queued_.clear();
-        LowerCaseOutsideQuotes(text);
     }
     if (text.empty())
         return false;
     line = take_line(text);
+    LowerCaseScriptLine(line);
     return true;
 }
 
@@ -197,7 +237,6 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
     int result = 0;
     if (text.find("alias current") == std::string::npos)
         output_.pending.clear();
-    LowerCaseOutsideQuotes(text);
     if (refresh)
         *refresh = false;
     try {
@@ -235,7 +274,7 @@ int CScriptBridge::ExecuteLines(const std::vector<std::string>& lines)
         for (std::string line : lines) {
             if (line.empty())
                 continue;
-            LowerCaseOutsideQuotes(line);
+            LowerCaseScriptLine(line);
             result = run_line(line);
             if (stop_after_line(result, true))
                 break;

@@ -131,6 +131,41 @@ TEST(ScriptBridge, RunsQueuesItsFileForTheActiveDocument)
     EXPECT_TRUE(defined(s, "fromfile"));
 }
 
+TEST(ScriptBridge, LinesAreLowerCasedButFileNamesKeepTheirCase)
+{
+    const struct {
+        const char* given;
+        const char* run;
+    } cases[] = {
+        {"LOAD /tmp/Sim/RC.raw Other.Raw", "load /tmp/Sim/RC.raw Other.Raw"},
+        {"  Runs Scripts/Setup.scp", "  runs Scripts/Setup.scp"},
+        {"Write /tmp/Out.txt V(Out) Time", "write /tmp/Out.txt v(out) time"},
+        {"Write \"/tmp/My Out.txt\" V(Out)", "write \"/tmp/My Out.txt\" v(out)"},
+        {"Let A = \"Keep\" + B", "let a = \"Keep\" + b"},
+        {"Print V(1)", "print v(1)"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.given;
+        LowerCaseScriptLine(line);
+        EXPECT_EQ(line, c.run) << c.given;
+    }
+}
+
+TEST(ScriptBridge, AFileInAFolderWithCapitalsIsWrittenAndLoadedBack)
+{
+    ScriptDocuments s;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "Korvalen_Bridge_Case";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "Run.RAW").string();
+    EXPECT_EQ(s.run("let t = vector(4)\r\nwrite " + file + " t"), 0) << s.doc().bridge()->pending_output();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    s.run("load " + file);
+    EXPECT_EQ(s.doc().bridge()->pending_output().find("rror"), std::string::npos)
+        << s.doc().bridge()->pending_output();
+    std::filesystem::remove_all(folder);
+}
+
 TEST(ScriptBridge, TheRefreshCheckFollowsTheCommandCategory)
 {
     struct Case {
