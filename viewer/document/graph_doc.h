@@ -510,6 +510,19 @@ private:
     std::uint64_t ExpectedFileBytes() const;
 
 public:
+    // --- Linked x axes of script-made traces (graph_doc_script.cpp)
+    // Every other plot but the Smith chart takes the x limits of the plot's
+    // current trace (log flags untouched).
+    void SyncLinkedXAxes(graph::CGraphPlot* plot, bool undo);
+    void sync_linked_x_axes(graph::CGraphPlot* plot) override { SyncLinkedXAxes(plot, records_undo()); }
+
+private:
+    void follow_new_x_data(graph::CGraphTrace& trace);
+    void spread_x_limits(const graph::CGraphPlot* plot, double low, double high, bool undo);
+    static bool plot_shows_already(const graph::CGraphPlot& plot, const std::string& x_name,
+                                   const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+
+public:
     // --- GraphDocument: what the plot areas and labels ask of their document.
     std::string next_plot_name() override { return GetUniquePlotName(false); }
     graph::GridPreferences grid_preferences() const override;

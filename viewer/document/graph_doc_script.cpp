@@ -396,8 +396,7 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
             trace = nullptr;
             return false;
         }
-        graph::CGraphTrace* same = plot->FindTrace(strip_plot(x_name), strip_plot(y_name), false);
-        if (same && same->GetDvec(0) == x && same->GetDvec(1) == y) {
+        if (plot_shows_already(*plot, x_name, y_name, x, y)) {
             shell().beep(ViewerShell::Icon::Warning);
             trace = nullptr;
             return false;
@@ -405,6 +404,20 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
     }
     trace = add_new_trace(plot, x_name, y_name, x, y);
     return trace != nullptr;
+}
+
+// The plot holds a trace of these names that shows these very vectors, or
+// whose x is a reference vector holding the same values as x.
+bool CTrovaDoc::plot_shows_already(const graph::CGraphPlot& plot, const std::string& x_name,
+                                   const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
+{
+    const graph::CGraphTrace* same = plot.FindTrace(strip_plot(x_name), strip_plot(y_name), false);
+    if (!same)
+        return false;
+    const script::ScriptVector* shown_x = same->GetDvec(0);
+    if (shown_x == x && same->GetDvec(1) == y)
+        return true;
+    return shown_x && (shown_x->flags & script::VEC_REFERENCE) && same_data(same->GetVector(0), x);
 }
 
 // Case of y against its plot's scale (or a first plot): re-attached,
@@ -493,7 +506,7 @@ bool CTrovaDoc::UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_
     if (x_data) {
         trace->AttachVector(0, x);
         trace->GetVector(0)->Refresh();
-        trace->SetLimits(0, trace->GetDataMin(0, false), trace->GetDataMax(0, false));
+        follow_new_x_data(*trace);
     }
     if (y_data) {
         trace->AttachVector(1, y);
@@ -501,6 +514,36 @@ bool CTrovaDoc::UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_
     }
     take_trace_undo(trace, trace->release_undo_copy());
     return true;
+}
+
+// New x data: the x axis spans them with nice limits, and with linked x
+// axes the other plots take the same range.
+void CTrovaDoc::follow_new_x_data(graph::CGraphTrace& trace)
+{
+    double low = trace.GetDataMin(0, false);
+    double high = trace.GetDataMax(0, false);
+    graph::ComputeNiceLimits(low, high, trace.IsLog(0), false, 1);
+    trace.SetLimits(0, low, high);
+    if (link_x_axes_)
+        spread_x_limits(dynamic_cast<graph::CGraphPlot*>(trace.plot()), low, high, records_undo());
+}
+
+// Every other plot (not the Smith chart) takes the x limits of the plot's
+// current trace; the log flags stay as they are.
+void CTrovaDoc::SyncLinkedXAxes(graph::CGraphPlot* plot, bool undo)
+{
+    const graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
+    if (current)
+        spread_x_limits(plot, current->axis_minimum(0), current->axis_maximum(0), undo);
+}
+
+void CTrovaDoc::spread_x_limits(const graph::CGraphPlot* plot, double low, double high, bool undo)
+{
+    if (!plot || plot == smith_plot_)
+        return;
+    for (graph::CGraphPlot* other : plots_)
+        if (other != plot && other != smith_plot_)
+            other->SetLimits(0, low, high, undo, false);
 }
 
 // --- Plots made for interpreter plots ---------------------------------------------

@@ -329,6 +329,110 @@ TEST_F(PlottedVectors, ALinkToATraceOfAnotherPlotIsNotFollowed)
     EXPECT_EQ(other->GetDvec(1), w) << "the other plot's trace keeps its vector";
 }
 
+// A real vector of the values, registered in the plot as a lookup makes it.
+script::ScriptVector* made_vector(const std::string& name, script::ScriptPlot* plot, const std::vector<double>& values)
+{
+    script::ScriptVector* v = script::vec_alloc();
+    v->name = name;
+    v->flags = script::VEC_REAL;
+    v->plot = plot;
+    script::vec_set_real(v, script::RealData(values.begin(), values.end()));
+    script::vec_new(v, nullptr);
+    return v;
+}
+
+TEST(FuturePlots, PlotsMadeForScriptsTakeTheGridChosenForFutureGraphs)
+{
+    const GridChoice choice{graph::GridPreferences{0x112233, 0x445566, 0x778899, 3}, 0xABCDEF, true};
+    for (const bool future_graphs : {true, false}) {
+        ScriptDocuments s;
+        const graph::GridPreferences before = s.program.preferences().NewPlotGrid();
+        ASSERT_NE(before.grid_style, choice.grid.grid_style);
+        s.program.preferences().ApplyGridChoice(GridTargets{false, false, false, future_graphs}, choice);
+        ASSERT_EQ(s.run("let t = vector(5)\r\nlet v = t * 2"), 0);
+        ASSERT_EQ(s.doc().pending_plots().size(), 1u);
+        const graph::CGraphPlot& plot = *s.doc().pending_plots().front();
+        const graph::GridPreferences& wanted = future_graphs ? choice.grid : before;
+        EXPECT_EQ(plot.grid_style, wanted.grid_style) << future_graphs;
+        EXPECT_EQ(plot.border_colour, wanted.border_colour) << future_graphs;
+        EXPECT_EQ(plot.major_colour, wanted.major_colour) << future_graphs;
+        EXPECT_EQ(plot.minor_colour, wanted.minor_colour) << future_graphs;
+        EXPECT_EQ(plot.paint_background, future_graphs);
+        if (future_graphs) {
+            EXPECT_EQ(plot.background_colour, choice.background);
+        }
+    }
+}
+
+// Two shown plots, Plot1 (v) and Results (w), both against a copy of t.
+class LinkedPlots : public PlottedVectors {
+protected:
+    void SetUp() override
+    {
+        PlottedVectors::SetUp();
+        ASSERT_EQ(s.run("plot v\r\nnewplot results\r\nlet w = t * 7\r\nplot w"), 0);
+        ASSERT_EQ(doc().plots().size(), 2u);
+        first = doc().plots().front()->GetCurrentTrace();
+        second = doc().plots().back()->GetCurrentTrace();
+        ASSERT_TRUE(first && second);
+    }
+    graph::CGraphTrace* first = nullptr;
+    graph::CGraphTrace* second = nullptr;
+};
+
+TEST_F(LinkedPlots, NewXDataGetNiceLimitsThatTheOtherPlotsTake)
+{
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ScriptPlot* owner = second->GetDvec(1)->plot;
+    script::ScriptVector* x = made_vector("vector(5)", owner, {0.3, 2.0, 4.0, 6.0, 9.7});
+    ASSERT_TRUE(doc().UpdateTraceData(second, "vector(5)", "w", x, second->GetDvec(1)));
+    EXPECT_EQ(second->axis_minimum(0), 0.0);
+    EXPECT_EQ(second->axis_maximum(0), 10.0);
+    EXPECT_EQ(first->axis_minimum(0), 0.0) << "the first plot follows";
+    EXPECT_EQ(first->axis_maximum(0), 10.0) << "the first plot follows";
+}
+
+TEST_F(LinkedPlots, AScaleChangedByACommandIsFollowedByTheOtherPlots)
+{
+    // palter puts probability ordinates (about -1.3 .. 1.3) on w's scale.
+    ASSERT_EQ(s.run("palter w"), 0);
+    ASSERT_LT(second->axis_minimum(0), 0.0);
+    EXPECT_EQ(first->axis_minimum(0), second->axis_minimum(0));
+    EXPECT_EQ(first->axis_maximum(0), second->axis_maximum(0));
+}
+
+TEST_F(PlottedVectors, PlottingAgainstTheSameValuesOfAReferenceScaleBeeps)
+{
+    struct Case {
+        bool reference;
+        double factor;
+        bool beeps;
+    };
+    ASSERT_EQ(s.run("plot v"), 0);
+    graph::CGraphPlot* plot = doc().plots().front();
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ScriptPlot* owner = plot->script_plot();
+    script::ScriptVector* scale = owner->default_scale;
+    for (const Case c : {Case{true, 1.0, true}, Case{false, 1.0, false}, Case{true, 1.5, false}}) {
+        scale->flags = static_cast<std::uint16_t>(c.reference ? scale->flags | script::VEC_REFERENCE
+                                                              : scale->flags & ~script::VEC_REFERENCE);
+        std::vector<double> values;
+        for (int i = 0; i < scale->length; ++i)
+            values.push_back(scale->realpart(i) * c.factor);
+        script::ScriptVector* x = made_vector(scale->name, owner, values);
+        graph::CGraphTrace* trace = plot->FindTrace(scale->name, "v", false);
+        ASSERT_NE(trace, nullptr);
+        script::ScriptVector* y = trace->GetDvec(1);
+        const int beeps = s.shell.beeps;
+        doc().PlotVectorAgainst(plot, trace, x->name, "v", owner, x, y);
+        EXPECT_EQ(s.shell.beeps - beeps, c.beeps ? 1 : 0) << c.reference << " " << c.factor;
+        if (c.beeps) {
+            EXPECT_EQ(trace, nullptr);
+            EXPECT_EQ(plot->traces().size(), 1u) << "nothing added";
+        }
+    }
+}
+
 TEST(ScriptContexts, TwoDocumentsKeepTheirOwnVectors)
 {
     ScriptDocuments s;
