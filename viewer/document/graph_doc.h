@@ -151,6 +151,9 @@ public:
     // given, one mirrored from the trace, returned through the arguments.
     graph::CGraphPlot* CreatePlot(graph::CGraphTrace* trace, script::ScriptPlot*& script_plot,
                                   script::ScriptVector*& x_vector);
+    // A new plot area for the trace, shown at the end of the plot list and
+    // made current; null (the trace's vectors deleted) when it could not be made.
+    graph::CGraphPlot* ShowNewPlotFor(graph::CGraphTrace* trace);
     // Whether a trace of the plot is the trace or shows its y data.
     static bool PlotHasTraceLinkedTo(const graph::CGraphPlot& plot, const graph::CGraphTrace& trace);
     // A new trace takes its wave number (a free one unless it repeats the

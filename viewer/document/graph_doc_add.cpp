@@ -1,6 +1,7 @@
 // Adding traces to a graph document: shared vectors, wave numbers, undo
 // records and the plot's own insertion; new plot areas for new traces.
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_utils.h"
 
 #include "viewer/graph/graph_vector.h"
 
@@ -28,30 +29,6 @@ void share_plot_vector(graph::CGraphPlot& plot, graph::CGraphTrace& trace, int a
         shared->Refresh();
 }
 
-bool same_nocase(const std::string& a, const std::string& b)
-{
-    return script::text_eq_nocase(a, b);
-}
-
-// The name of a vector's part that a filter modifier picks ("real" "re",
-// "imag" "im", "mag", "phase" "ph", "db"): v(2) with "db" gives vdb(2), a
-// device parameter @d[p] gives p, the modifier and (d).
-std::string modifier_name(const std::string& name, const std::string& modifier)
-{
-    static constexpr const char* kShort[][2] = {
-        {"real", "re"}, {"imag", "im"}, {"mag", "mag"}, {"phase", "ph"}, {"db", "db"}};
-    std::string part;
-    for (const auto& entry : kShort)
-        if (same_nocase(modifier, entry[0]))
-            part = entry[1];
-    const std::size_t open = name.find('[');
-    if (name.size() > 1 && name[0] == '@' && open != std::string::npos && name.back() == ']')
-        return name.substr(open + 1, name.size() - open - 2) + part + "(" + name.substr(1, open - 1) + ")";
-    if (name.empty())
-        return part;
-    return name.substr(0, 1) + part + name.substr(1);
-}
-
 } // namespace
 
 std::uint32_t InstrumentChannelColour(const std::string& y_data_name)
@@ -61,10 +38,7 @@ std::uint32_t InstrumentChannelColour(const std::string& y_data_name)
     char rest = 0;
     if (std::sscanf(y_data_name.c_str(), "CH%d%c", &channel, &rest) == 1 && channel >= 1 && channel <= 4)
         return kChannelColours[channel - 1];
-    std::string lower = y_data_name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("math") != std::string::npos ? 0x0000FF : 0x000000;
+    return LowerCased(y_data_name).find("math") != std::string::npos ? 0x0000FF : 0x000000;
 }
 
 bool CTrovaDoc::PlotHasTraceLinkedTo(const graph::CGraphPlot& plot, const graph::CGraphTrace& trace)
@@ -96,10 +70,7 @@ void CTrovaDoc::colour_instrument_channel(graph::CGraphTrace& trace)
 {
     if (shell().add_trace_filter_prog_id() != "Trova.VistrelFilter")
         return;
-    std::string source = shell().add_trace_source_text();
-    for (char& c : source)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (source.find("tektronix") == std::string::npos)
+    if (LowerCased(shell().add_trace_source_text()).find("tektronix") == std::string::npos)
         return;
     graph::TraceStyle style = trace.style();
     style.colour = InstrumentChannelColour(trace.GetVectorDataName(1));
@@ -191,7 +162,7 @@ bool CTrovaDoc::source_trace_needs_plot(graph::CGraphTrace& trace, const std::st
     if (register_trace) {
         const graph::CGraphVector* plot_x = plot->GetXVector(false);
         const bool fits = plot_x && trace.GetVector(0)->IsCompatible(*plot_x, false) &&
-                          same_nocase(current->GetVectorName(0), new_x_name);
+                          script::text_eq_nocase(current->GetVectorName(0), new_x_name);
         if (!fits)
             return true;
     }
@@ -223,21 +194,15 @@ bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_m
     trace->GetVector(0)->SetImplicitX(implicit_x);
     const std::string x_name = trace->GetVectorName(0);
     std::string new_x_name = x_name;
-    if (trace->GetVector(0)->IsComplex() && trace->GetVector(1)->IsComplex() && !same_nocase(x_name, "frequency"))
-        new_x_name = modifier_name(x_name, x_modifier);
+    if (trace->GetVector(0)->IsComplex() && trace->GetVector(1)->IsComplex() && !script::text_eq_nocase(x_name, "frequency"))
+        new_x_name = MakeModifierName(x_name, x_modifier);
     const bool made_plot =
         new_plot || !current_plot_ || source_trace_needs_plot(*trace, new_x_name, register_trace);
     graph::CGraphPlot* plot = current_plot_;
     if (made_plot) {
-        script::ScriptPlot* script_plot = nullptr;
-        script::ScriptVector* x_vector = nullptr;
-        plot = CreatePlot(trace, script_plot, x_vector);
-        if (!plot) {
-            graph::CGraphTrace::DeleteVectors(trace);
+        plot = ShowNewPlotFor(trace);
+        if (!plot)
             return false;
-        }
-        AppendPlot(plot);
-        SetCurrentPlot(plot);
     } else if (PlotHasTraceLinkedTo(*plot, *trace)) {
         graph::CGraphTrace::DeleteVectors(trace);
         shell().beep(ViewerShell::Icon::Warning);
@@ -272,17 +237,31 @@ void CTrovaDoc::run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y
     }
     if (!y_complex)
         return;
-    const std::string new_y_name = modifier_name(y_name, y_modifier);
+    const std::string new_y_name = MakeModifierName(y_name, y_modifier);
     if (plot.FindTraceByName(new_y_name)) {
         shell().beep(ViewerShell::Icon::Warning);
         return;
     }
-    const std::string line = same_nocase(y_modifier, "phase")
+    const std::string line = script::text_eq_nocase(y_modifier, "phase")
                                  ? "let " + new_y_name + " = phaseextend(" + y_modifier + "(" + y_name + "))"
                                  : "let " + new_y_name + " = " + y_modifier + "(" + y_name + ")";
     bridge_->Execute(line);
     if (register_trace)
         bridge_->Execute("plot " + new_y_name);
+}
+
+graph::CGraphPlot* CTrovaDoc::ShowNewPlotFor(graph::CGraphTrace* trace)
+{
+    script::ScriptPlot* script_plot = nullptr;
+    script::ScriptVector* x_vector = nullptr;
+    graph::CGraphPlot* plot = CreatePlot(trace, script_plot, x_vector);
+    if (!plot) {
+        graph::CGraphTrace::DeleteVectors(trace);
+        return nullptr;
+    }
+    AppendPlot(plot);
+    SetCurrentPlot(plot);
+    return plot;
 }
 
 bool CTrovaDoc::AddTraceToNamedPlot(graph::CGraphTrace* trace, const std::string& plot_name)
@@ -291,17 +270,11 @@ bool CTrovaDoc::AddTraceToNamedPlot(graph::CGraphTrace* trace, const std::string
         return false;
     graph::CGraphPlot* plot = GetPlotByName(plot_name, true);
     if (!plot) {
-        script::ScriptPlot* script_plot = nullptr;
-        script::ScriptVector* x_vector = nullptr;
-        plot = CreatePlot(trace, script_plot, x_vector);
-        if (!plot) {
-            graph::CGraphTrace::DeleteVectors(trace);
+        plot = ShowNewPlotFor(trace);
+        if (!plot)
             return false;
-        }
         if (!plot_name.empty())
             plot->Rename(plot_name);
-        AppendPlot(plot);
-        SetCurrentPlot(plot);
     }
     const std::string y_name = trace->GetVectorName(1);
     std::vector<graph::CGraphTrace*> one{trace};

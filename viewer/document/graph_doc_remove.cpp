@@ -2,6 +2,7 @@
 // nothing deleted is destroyed at once, it moves into an undo record. The
 // interpreter's view of the data (aliases, vectors, plots) follows.
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_utils.h"
 
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_vector.h"
@@ -33,20 +34,13 @@ script::GraphLink link_of(const graph::CGraphTrace* trace)
     return reinterpret_cast<script::GraphLink>(trace);
 }
 
-std::string lower_text(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Removes every interpreter alias whose definition names the vector (plot
 // name "." vector name) as a whole name.
 void remove_aliases_naming(const std::string& full_name)
 {
-    const std::string name = lower_text(full_name);
+    const std::string name = LowerCased(full_name);
     for (const auto& [alias, definition] : script::vector_alias_list()) {
-        std::string text = lower_text(definition);
+        std::string text = LowerCased(definition);
         if (graph::replace_whole_name(text, name, {}))
             script::com_unalias(script::Words{alias});
     }
@@ -152,9 +146,7 @@ void CTrovaDoc::RemoveTrace(graph::CGraphTrace* trace)
         return;
     const bool smith = is_smith(plot);
     take_trace_labels(trace);
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     plot->RemoveTrace(trace);
     const int wave = trace->GetWaveNumber();
     remove_aliases_naming(plot->GetName() + "." + trace->GetVectorName(1));
@@ -172,9 +164,7 @@ void CTrovaDoc::RestoreTrace(graph::CGraphTrace* trace)
     graph::CGraphPlot* plot = plot_of(trace);
     if (!plot)
         return;
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     const bool reinstated = !holds(plots_, plot);
     if (reinstated)
         ReinstatePlot(plot);
@@ -204,9 +194,7 @@ void CTrovaDoc::DetachUpdatedTrace(graph::CGraphTrace* trace)
     graph::CGraphPlot* plot = plot_of(trace);
     if (!plot)
         return;
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     if (!plot->TakeRemovedTrace(trace))
         return;
     const script::ScriptPlot* script_plot = plot->script_plot();
@@ -225,9 +213,7 @@ void CTrovaDoc::ReattachUpdatedTrace(graph::CGraphTrace* trace)
     graph::CGraphPlot* plot = plot_of(trace);
     if (!plot)
         return;
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     // Detaching the last parked trace retired the plot: it comes back with it.
     if (!holds(plots_, plot) && SavedPlotIndex(plot) >= 0)
         ReinstatePlot(plot);
@@ -240,9 +226,7 @@ void CTrovaDoc::UndoAddedTrace(graph::CGraphTrace* trace)
     graph::CGraphPlot* plot = plot_of(trace);
     if (!plot)
         return;
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     plot->DetachTrace(trace);
     drop_wave_number(*plot, trace->GetWaveNumber());
 }
@@ -252,9 +236,7 @@ void CTrovaDoc::RedoAddedTrace(graph::CGraphTrace* trace)
     graph::CGraphPlot* plot = plot_of(trace);
     if (!plot)
         return;
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     if (!holds(plots_, plot))
         ReinstatePlot(plot);
     plot->RestoreTrace(trace);

@@ -334,9 +334,7 @@ void CTrovaDoc::ReplayGroup(bool undo)
 {
     UndoChain& from = undo ? undo_chain_ : redo_chain_;
     UndoChain& to = undo ? redo_chain_ : undo_chain_;
-    std::optional<script::ActiveScriptContext> own;
-    if (bridge_)
-        own.emplace(bridge_->context());
+    const DocumentScope own(*this);
     struct Applying {
         CTrovaUndoRecord*& slot;
         ~Applying() { slot = nullptr; }

@@ -4,6 +4,7 @@
 #include "viewer/document/graph_doc_update.h"
 #include "common/eng_number.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/script/script.h"
 
@@ -44,26 +45,6 @@ class UpdateRun {
     bool was_updating_;
 };
 
-// The document's own interpreter context is the active one while this
-// lives: the traces read their vectors through it.
-class OwnContext {
-  public:
-    explicit OwnContext(const CTrovaDoc& document)
-    {
-        if (document.bridge())
-            own_.emplace(document.bridge()->context());
-    }
-
-  private:
-    std::optional<script::ActiveScriptContext> own_;
-};
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // "setcursor n x" for every set cursor of a plot that has x data.
 std::string cursor_lines(const graph::CGraphPlot& plot)
@@ -109,7 +90,7 @@ std::string CTrovaDoc::MakeModifierName(const std::string& name, const std::stri
 
 std::string CTrovaDoc::ExportDocumentScript() const
 {
-    const OwnContext own(*this);
+    const DocumentScope own(*this);
     std::string text;
     bool smith = false;
     for (const graph::CGraphPlot* plot : plots_) {
@@ -140,15 +121,15 @@ bool CTrovaDoc::rewrite_for_run(const std::string& text, std::vector<std::string
     settings.run_number = run_number;
     settings.use_original_analysis = values.update_use_orig != 0;
     for (const std::string& analysis : shell().add_trace_analyses())
-        settings.analyses.push_back(lower(analysis));
-    settings.selected_analysis = lower(shell().add_trace_selected_analysis());
+        settings.analyses.push_back(LowerCased(analysis));
+    settings.selected_analysis = LowerCased(shell().add_trace_selected_analysis());
     for (const graph::CGraphPlot* plot : pending_plots_) {
         const bool excluded =
             exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
                 return script::text_eq_nocase(n, plot->GetName());
             });
         if (!excluded)
-            settings.hidden_plots.push_back(lower(plot->GetName()));
+            settings.hidden_plots.push_back(LowerCased(plot->GetName()));
     }
     UpdateScriptRewriter rewriter(std::move(settings));
     std::string refusal;
@@ -165,7 +146,7 @@ void CTrovaDoc::OnUpdateUsingSelectedMode()
 {
     if (plots_.empty())
         return;
-    const OwnContext own(*this);
+    const DocumentScope own(*this);
     UpdateRun run(program_);
     switch (preferences().values().update_mode) {
     case 0:

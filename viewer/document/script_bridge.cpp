@@ -5,6 +5,7 @@
 
 #include "common/text_utils.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/script/script_interpolate.h"
@@ -26,13 +27,6 @@ script::ScriptVector* find_vector(script::ScriptPlot* plot, const std::string& n
         if (v->length == length && script::text_eq_nocase(v->name, name))
             return v;
     return nullptr;
-}
-
-std::string lower_text(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Links one graph vector of a trace to a vector of the plot, storing it there
@@ -164,11 +158,11 @@ script::ScriptPlot* CScriptBridge::MirrorGraphPlot(const std::string& title, con
 {
     script::ActiveScriptContext own(context_);
     mirrored_ = true;
-    auto* plot = script::plot_alloc(analysis.empty() ? "unknown" : lower_text(analysis));
+    auto* plot = script::plot_alloc(analysis.empty() ? "unknown" : LowerCased(analysis));
     plot->title = title;
     plot->date = script::plot_date_now();
-    plot->type_name = analysis.empty() ? "unknown" : lower_text(analysis);
-    plot->name = lower_text(plot_name);
+    plot->type_name = analysis.empty() ? "unknown" : LowerCased(analysis);
+    plot->name = LowerCased(plot_name);
     plot->document = reinterpret_cast<script::DocumentRef>(&document_);
     script::plot_link(plot);
     script::plot_cur_set(plot);

@@ -1,6 +1,7 @@
 #include "viewer/document/viewer_utils.h"
 
 #include "platform/paths.h"
+#include "viewer/script/script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,12 @@ void DeviceToHimetric(const platform::DeviceContext& dc, platform::Point32& poin
 void HimetricToDevice(const platform::DeviceContext& dc, platform::Point32& point)
 {
     scale_point(point, DevicePixelsPerInchX(dc), kHimetricPerInch, DevicePixelsPerInchY(dc), kHimetricPerInch);
+}
+
+std::string LowerCased(std::string text)
+{
+    script::text_lower(text);
+    return text;
 }
 
 } // namespace graphdoc

@@ -7,6 +7,7 @@
 #include "platform/records.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace graphdoc {
@@ -29,5 +30,8 @@ double DevicePixelsPerInchY(const platform::DeviceContext& dc);
 // leaves the point as it is.
 void DeviceToHimetric(const platform::DeviceContext& dc, platform::Point32& point);
 void HimetricToDevice(const platform::DeviceContext& dc, platform::Point32& point);
+
+// The text with its ASCII capitals made small.
+std::string LowerCased(std::string text);
 
 } // namespace graphdoc

@@ -7,6 +7,7 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_text_label.h"
+#include "viewer/graph/tests/imported_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,6 @@ using graph::CGraphPlot;
 using graph::CGraphTrace;
 using graphdoc::CTrovaDoc;
 
-// A column of real values in volts.
-inline graph::ImportedColumn volts(const std::string& name, std::vector<double> values)
-{
-    graph::ImportedColumn c;
-    c.name = name;
-    c.unit_kind = 2;
-    c.real = std::move(values);
-    c.minimum = *std::min_element(c.real.begin(), c.real.end());
-    c.maximum = *std::max_element(c.real.begin(), c.real.end());
-    return c;
-}
-
 // A trace of y over time 0..3 as an import filter hands it over; wave -1
 // asks the document for a free wave number.
 inline CGraphTrace* imported_trace(const std::string& y, std::vector<double> ys = {1, 2, 3, 4}, int wave = -1)
@@ -44,7 +33,7 @@ inline CGraphTrace* imported_trace(const std::string& y, std::vector<double> ys 
     graph::ImportedPlot data;
     data.plot_name = "tran1";
     data.analysis_type = "tran";
-    data.columns = {volts("time", {0, 1, 2, 3}), volts(y, std::move(ys))};
+    data.columns = {graph_test::column("time", {0, 1, 2, 3}), graph_test::column(y, std::move(ys))};
     return new CGraphTrace(data, wave);
 }
 

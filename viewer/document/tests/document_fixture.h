@@ -59,8 +59,8 @@ protected:
         data.title = "test";
         data.analysis_type = "tran";
         data.plot_name = "tran1";
-        data.columns.push_back(graphdoc_test::volts(x_name, std::move(x)));
-        data.columns.push_back(graphdoc_test::volts(y_name, std::move(y)));
+        data.columns.push_back(graph_test::column(x_name, std::move(x)));
+        data.columns.push_back(graph_test::column(y_name, std::move(y)));
         return new graph::CGraphTrace(data, wave);
     }
 
