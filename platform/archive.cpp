@@ -673,4 +673,18 @@ std::uint32_t Archive::objectSchema() noexcept
     return s;
 }
 
+void writeLogFont(Archive& ar, const LogFont& font)
+{
+    std::uint8_t bytes[LogFont::kSize];
+    font.encode(bytes);
+    ar.write(bytes, sizeof bytes);
+}
+
+LogFont readLogFont(Archive& ar)
+{
+    std::uint8_t bytes[LogFont::kSize];
+    ar.readExact(bytes, sizeof bytes);
+    return LogFont::decode(bytes);
+}
+
 } // namespace platform

@@ -349,4 +349,8 @@ void serializeValue(Archive& ar, T& value)
         ar >> value;
 }
 
+// A font as the 60 bytes of its stored record.
+void writeLogFont(Archive& ar, const LogFont& font);
+LogFont readLogFont(Archive& ar);
+
 } // namespace platform

@@ -104,9 +104,7 @@ void CShapeText::serialize(platform::Archive& ar)
         CDravShape::serialize(ar);
         ar << m_width << m_height;
         ar.writeString(m_text);
-        std::uint8_t font[platform::LogFont::kSize];
-        m_font.encode(font);
-        ar.write(font, sizeof font);
+        platform::writeLogFont(ar, m_font);
         ar << static_cast<std::uint32_t>(m_orientation) << static_cast<std::uint32_t>(m_justify);
         if (m_penWidth == kLineEndsBytes) {
             ar.writeCount(m_lineEnds.size());
@@ -123,9 +121,7 @@ void CShapeText::serialize(platform::Archive& ar)
     ar >> m_width >> m_height;
     CheckStoredCoordinates({m_width, m_height});
     m_text = ar.readString();
-    std::uint8_t font[platform::LogFont::kSize];
-    ar.readExact(font, sizeof font);
-    m_font = platform::LogFont::decode(font);
+    m_font = platform::readLogFont(ar);
     std::uint32_t orientation = 0, justify = 0;
     ar >> orientation >> justify;
     m_orientation = static_cast<std::int32_t>(orientation);

@@ -28,20 +28,6 @@ constexpr const char* kHeader = "Drav5Drwg";
 // The smallest stored node record: use count, empty name, three flags.
 constexpr std::size_t kNodeRecordBytes = 17;
 
-void WriteLogFont(platform::Archive& ar, const platform::LogFont& f)
-{
-    std::uint8_t bytes[platform::LogFont::kSize];
-    f.encode(bytes);
-    ar.write(bytes, sizeof bytes);
-}
-
-platform::LogFont ReadLogFont(platform::Archive& ar)
-{
-    std::uint8_t bytes[platform::LogFont::kSize];
-    ar.readExact(bytes, sizeof bytes);
-    return platform::LogFont::decode(bytes);
-}
-
 [[noreturn]] void Damaged(const std::string& what)
 {
     throw platform::ArchiveError(platform::ArchiveCause::Generic, what);
@@ -90,7 +76,7 @@ void CDravDrawing::StoreContents(platform::Archive& ar, symbols::CVersionedArchi
         ar << name;
     ar.writeObject(m_currentConfig);
     ar << m_storedWord;
-    WriteLogFont(ar, m_titleFont);
+    platform::writeLogFont(ar, m_titleFont);
     for (std::uint32_t w : DefaultCharsAsStored(v).w)
         ar << w;
     ar << m_pageWidth << m_pageHeight;
@@ -144,7 +130,7 @@ void CDravDrawing::LoadContents(platform::Archive& ar, symbols::CVersionedArchiv
         m_layerNames.push_back(ar.readString());
     auto* current = ar.readObjectAs<CDravConfig>();
     ar >> m_storedWord;
-    m_titleFont = ReadLogFont(ar);
+    m_titleFont = platform::readLogFont(ar);
     if (v >= 1)
         ReadDefaultChars(ar, v);
     ar >> m_pageWidth >> m_pageHeight;

@@ -56,20 +56,11 @@ void read_doubles(platform::Archive& ar, std::vector<double>& values)
         ar >> v;
 }
 
-// The legend font as the 60 bytes of its record; the face name read always
-// ends within its 32 characters.
-void write_font(platform::Archive& ar, const platform::LogFont& font)
-{
-    std::uint8_t raw[platform::LogFont::kSize];
-    font.encode(raw);
-    ar.write(raw, sizeof raw);
-}
-
+// The legend font of the record; the face name read always ends within
+// its 32 characters.
 platform::LogFont read_font(platform::Archive& ar)
 {
-    std::uint8_t raw[platform::LogFont::kSize];
-    ar.readExact(raw, sizeof raw);
-    platform::LogFont font = platform::LogFont::decode(raw);
+    platform::LogFont font = platform::readLogFont(ar);
     font.faceName.back() = '\0';
     return font;
 }
@@ -257,7 +248,7 @@ void CTrovaDoc::store_record(platform::Archive& ar, int version)
     ar.writeObject(shown(master_plot_));
     ar.writeObject(shown_trace(master_trace_));
     ar << auto_scale_labels_ << auto_scale_ << text_colour_;
-    write_font(ar, legend_font_);
+    platform::writeLogFont(ar, legend_font_);
     if (version >= kDigitalVersion) {
         store_digital_head(ar);
         // A trace stored in full before its plot would hold its plot inside

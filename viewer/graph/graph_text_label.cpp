@@ -303,13 +303,11 @@ CTextLabel::CTextLabel(const CTextLabel& other)
 void CTextLabel::serialize(platform::Archive& ar)
 {
     CBaseLabel::serialize(ar);
-    std::array<std::uint8_t, platform::LogFont::kSize> raw{};
     if (ar.isStoring()) {
         ar << text << static_cast<std::int32_t>(rotation) << static_cast<std::int32_t>(justification);
         ar.writeBool(transparent);
         ar << text_colour << static_cast<std::int32_t>(font_size_mode);
-        font.encode(raw.data());
-        ar.write(raw.data(), raw.size());
+        platform::writeLogFont(ar, font);
         return;
     }
     std::int32_t value = 0;
@@ -324,8 +322,7 @@ void CTextLabel::serialize(platform::Archive& ar)
         ar >> value;
         font_size_mode = value;
     }
-    ar.readExact(raw.data(), raw.size());
-    font = platform::LogFont::decode(raw.data());
+    font = platform::readLogFont(ar);
 }
 
 std::string CTextLabel::ExportScript() const
