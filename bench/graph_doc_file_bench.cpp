@@ -1,8 +1,9 @@
 // Saving and opening a graph document of 10 complex traces of 10^6 points
 // each (one shared real x vector), against writing and reading the same
 // bytes as one plain file. Every figure is in bytes of trace data (the
-// vectors' values), so the four rates compare directly; saves and plain
+// vectors' values), so the rates compare directly; saves and plain
 // writes both end with the data flushed to disk.
+#include "platform/huge_pages.h"
 #include "scratch_folder.h"
 #include "viewer/document/graph_doc.h"
 
@@ -139,35 +140,78 @@ void BM_PlainWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kTraceBytes);
 }
 
+// The plain file, written once for the read references.
+struct PlainFile {
+    PlainFile()
+    {
+        const std::vector<std::uint8_t> bytes = plain_bytes();
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        written = out >= 0 && ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (out >= 0)
+            ::close(out);
+    }
+    const ScratchFolder folder{"grf_bench_plain_"};
+    const std::string path = (folder.path / "plain.bin").string();
+    bool written = false;
+};
+
+bool read_whole(const std::string& path, std::uint8_t* into, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t done = 0;
+    while (fd >= 0 && done < size) {
+        const ssize_t n = ::read(fd, into + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return done == size;
+}
+
+// Into one buffer used again and again.
 void BM_PlainRead(benchmark::State& state)
 {
-    const ScratchFolder folder("grf_bench_plain_");
-    const std::string path = (folder.path / "plain.bin").string();
-    std::vector<std::uint8_t> bytes = plain_bytes();
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool written = out >= 0 && ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (out >= 0)
-        ::close(out);
-    if (!written) {
+    const PlainFile file;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kTraceBytes));
+    if (!file.written) {
         state.SkipWithError("the file could not be written");
         return;
     }
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::size_t done = 0;
-        while (fd >= 0 && done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (done != bytes.size()) {
+        if (!read_whole(file.path, bytes.data(), bytes.size())) {
             state.SkipWithError("the read failed");
             break;
         }
         benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kTraceBytes);
+}
+
+// Into memory allocated for each read and freed after it, in the way an
+// opened document's vectors are (large blocks on huge pages where the
+// system gives them): what the first touch of fresh memory costs the
+// machine is in this figure as it is in the open's.
+void BM_PlainReadIntoNewMemory(benchmark::State& state)
+{
+    const PlainFile file;
+    if (!file.written) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    const auto size = static_cast<std::size_t>(kTraceBytes);
+    for (auto _ : state) {
+        auto* bytes = static_cast<std::uint8_t*>(platform::AllocateLarge(size));
+        const bool read = read_whole(file.path, bytes, size);
+        benchmark::DoNotOptimize(bytes);
+        state.PauseTiming();
+        platform::FreeLarge(bytes, size);
+        state.ResumeTiming();
+        if (!read) {
+            state.SkipWithError("the read failed");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * kTraceBytes);
 }
@@ -178,5 +222,6 @@ BENCHMARK(BM_GrfSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrfOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadIntoNewMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Adding updated traces to a document of 20 traces after a new run, beside
 // reading the new run's raw file alone: the update re-reads the file once
-// and makes a trace of each vector again.
+// and makes a trace of each vector again. Runs of 20,000 and of 200,000
+// points show the work per trace apart from the work per point.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTraces = 20;
-constexpr int kPoints = 20000;
 
 // The benchmark's folder, removed with everything in it at the end.
 struct BenchFolder {
@@ -33,8 +33,9 @@ struct BenchFolder {
     fs::path path;
 };
 
-// Writes a run: time and v(1) to v(20), each a sine whose phase is the run number.
-void write_run(const fs::path& path, int run)
+// Writes a run of points points: time and v(1) to v(20), each a sine whose
+// phase is the run number.
+void write_run(const fs::path& path, int run, int points)
 {
     script::StringSink sink;
     script::ScriptSession session(&sink);
@@ -42,8 +43,8 @@ void write_run(const fs::path& path, int run)
     script::ScriptPlot* plot = script::plot_cur();
     plot->type_name = "Transient Analysis";
     for (int k = kTraces; k >= 0; --k) {
-        script::RealData data(kPoints);
-        for (int i = 0; i < kPoints; ++i)
+        script::RealData data(static_cast<std::size_t>(points));
+        for (int i = 0; i < points; ++i)
             data[static_cast<std::size_t>(i)] = k == 0 ? i * 1e-9 : std::sin(i * 1e-3 * k + run);
         script::ScriptVector* v = script::vec_alloc();
         v->name = k == 0 ? "time" : "v(" + std::to_string(k) + ")";
@@ -86,12 +87,13 @@ struct PlottedRun {
 
 void BM_AddUpdatedTraces(benchmark::State& state)
 {
+    const int points = static_cast<int>(state.range(0));
     const BenchFolder folder;
     for (auto _ : state) {
         state.PauseTiming();
-        write_run(folder.raw(), 0);
+        write_run(folder.raw(), 0, points);
         auto run = std::make_unique<PlottedRun>(folder.raw());
-        write_run(folder.raw(), 1);
+        write_run(folder.raw(), 1, points);
         if (run->trace_count() != kTraces) {
             state.SkipWithError("the first run was not plotted");
             break;
@@ -108,12 +110,13 @@ void BM_AddUpdatedTraces(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_AddUpdatedTraces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddUpdatedTraces)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadNewRunAlone(benchmark::State& state)
 {
+    const int points = static_cast<int>(state.range(0));
     const BenchFolder folder;
-    write_run(folder.raw(), 1);
+    write_run(folder.raw(), 1, points);
     script::StringSink sink;
     script::ScriptSession session(&sink);
     for (auto _ : state) {
@@ -125,7 +128,7 @@ void BM_LoadNewRunAlone(benchmark::State& state)
         sink.transcript.clear();
     }
 }
-BENCHMARK(BM_LoadNewRunAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNewRunAlone)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -433,8 +433,27 @@ public:
     void take_trace_labels(graph::CGraphTrace* trace);
     std::size_t count_linked_labels(const std::vector<graph::CGraphTrace*>& traces) const;
     void rescale_after_deletion(graph::CGraphPlot& plot);
+    int apply_axis_scale(graph::CGraphPlot& plot, int axis, bool log, bool& touched);
+    void rescale_after_scale_type(graph::CGraphPlot& plot, int result);
     bool record_mentions(const platform::Object* object) const;
     bool delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen);
+
+    // --- Scale types (graph_doc_scale_type.cpp)
+    // The lin/log commands of the Graph Type menu.
+    static constexpr int kScaleLinear = 32775, kScaleLinearLog = 32776, kScaleLogLinear = 32777,
+                         kScaleLogLog = 32778;
+    // ChangeScaleType's refusals: the x or the y axis holds values at or
+    // below zero and is linear.
+    static constexpr int kScaleTypeXHasZero = 1, kScaleTypeYHasZero = 2;
+    // Makes the axes of plot (null: the current plot) linear or logarithmic
+    // as command id says; from_script: the vectors' limits are found afresh
+    // first. Returns 0 or a refusal, after which that axis is linear.
+    int ChangeScaleType(int id, bool from_script, graph::CGraphPlot* plot = nullptr);
+    // The axis log flag of every trace of plot; false (nothing changed)
+    // when log is asked and a trace has values at or below zero on the
+    // axis. Throws std::bad_alloc, with nothing changed, when undo is
+    // asked and its records cannot be had.
+    bool SetTracesLog(graph::CGraphPlot* plot, int axis, bool log, bool undo);
 
     // --- Updates and Save As Script (graph_doc_update.cpp, graph_doc_save_script.cpp)
     // Ctrl+U: updates the traces from new data in the selected update mode.

@@ -649,27 +649,17 @@ void DocumentGraphHooks::set_autoscale_mode(int mode)
 
 int DocumentGraphHooks::set_scale_type(bool x_log, bool y_log)
 {
-    // The lin/log switch of the axes themselves, with the refusals of
-    // values a logarithmic axis cannot show.
     CTrovaDoc* document = target();
     graph::CGraphPlot* plot = target_plot();
     if (!document || !plot)
         return 0;
-    for (graph::CGraphTrace* t : plot->traces()) {
-        if (x_log && t->IsNonPositive(0))
-            return kScaleXHasZero;
-        if (y_log && t->IsNonPositive(1))
-            return kScaleYHasZero;
+    const int id = x_log ? (y_log ? CTrovaDoc::kScaleLogLog : CTrovaDoc::kScaleLogLinear)
+                         : (y_log ? CTrovaDoc::kScaleLinearLog : CTrovaDoc::kScaleLinear);
+    switch (document->ChangeScaleType(id, true, plot)) {
+    case CTrovaDoc::kScaleTypeXHasZero: return kScaleXHasZero;
+    case CTrovaDoc::kScaleTypeYHasZero: return kScaleYHasZero;
+    default: return 0;
     }
-    for (graph::CGraphTrace* t : plot->traces()) {
-        t->SetAxisLog(0, x_log);
-        t->SetAxisLog(1, y_log);
-    }
-    plot->RebuildTraceMaps();
-    plot->AutoscaleUnlink(false, true, true);
-    document->SetModifiedFlag();
-    document->shell().update_views(*document);
-    return 0;
 }
 
 void DocumentGraphHooks::set_trace_style(int style, int width, bool line, bool alternate)

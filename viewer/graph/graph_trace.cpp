@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -37,6 +38,30 @@ std::string lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// value appended as "%g" writes it (to_chars at precision 6 is defined to
+// give the same text), without the cost of printf: the keys are made for
+// every trace at every autoscale.
+void append_g(std::string& text, double value)
+{
+    char digits[32];
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    text.append(digits, end.ptr);
+}
+
+const std::string kNoUnits = "none";
+
+// Units text, log flag and limits as one key of the plot's scale maps.
+std::string make_scale_key(const std::string& units, bool log, double minimum, double maximum)
+{
+    std::string key = lower(units);
+    key += log ? " 1 " : " 0 ";
+    append_g(key, minimum);
+    key += ' ';
+    append_g(key, maximum);
+    return key;
 }
 
 // The plot a stored trace names: an object of class "CGraphPlot" or null.
@@ -318,11 +343,25 @@ void CGraphTrace::set_axis_limits(int axis, double minimum, double maximum)
 
 std::string CGraphTrace::GetScaleKey(int axis) const
 {
-    const std::string units = GetUnits(axis) ? GetUnitsText(axis, false) : "none";
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, " %d %g %g", IsLog(axis) ? 1 : 0, axis_minimum(axis),
-                  axis_maximum(axis));
-    return lower(units + numbers);
+    const bool has_units = GetUnits(axis) != nullptr;
+    const CGraphVector* v = has_units ? GetVector(axis) : nullptr;
+    const std::string& units = v ? v->units_text() : kNoUnits;
+    const bool log = IsLog(axis);
+    const double minimum = axis_minimum(axis), maximum = axis_maximum(axis);
+    if (!valid_axis(axis))
+        return make_scale_key(units, log, minimum, maximum);
+    ScaleKeyMemo& memo = scale_keys_[axis];
+    if (!memo.made || memo.has_units != has_units || memo.log != log || memo.minimum != minimum ||
+        memo.maximum != maximum || memo.units != units) {
+        memo.key = make_scale_key(units, log, minimum, maximum);
+        memo.units = units;
+        memo.has_units = has_units;
+        memo.log = log;
+        memo.minimum = minimum;
+        memo.maximum = maximum;
+        memo.made = true;
+    }
+    return memo.key;
 }
 
 bool CGraphTrace::MatchesScaleKey(int axis, const std::string& key) const

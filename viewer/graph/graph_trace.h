@@ -308,6 +308,17 @@ private:
     // Held until the undo machinery takes it; freed with the trace otherwise.
     std::unique_ptr<CGraphTrace> undo_copy_;
     int undo_kind_ = 0;
+    // The last scale key of each axis with what it was made from: the plot
+    // asks for every trace's keys whenever it rebuilds its scale maps.
+    struct ScaleKeyMemo {
+        bool made = false;
+        bool has_units = false;
+        bool log = false;
+        double minimum = 0, maximum = 0;
+        std::string units;
+        std::string key;
+    };
+    mutable ScaleKeyMemo scale_keys_[kAxes];
 };
 
 } // namespace graph

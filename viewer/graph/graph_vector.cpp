@@ -12,6 +12,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace graph {
 
 KORVALEN_IMPLEMENT_SERIAL(CGraphVector, platform::Object, 0)
@@ -278,18 +282,113 @@ struct ValueRun {
     bool rise = false, fall = false;
 };
 
-template <class Value>
-ValueRun scan_values(std::int32_t n, Value value)
+// Takes value v, which follows previous. A NaN neither moves the extremes
+// nor counts as a step, as in the vector scans below.
+void take_value(ValueRun& run, double v, double previous)
+{
+    run.minimum = std::min(run.minimum, v);
+    run.maximum = std::max(run.maximum, v);
+    run.fall |= v < previous;
+    run.rise |= v > previous;
+}
+
+void merge_run(ValueRun& run, const ValueRun& part)
+{
+    run.minimum = std::min(run.minimum, part.minimum);
+    run.maximum = std::max(run.maximum, part.maximum);
+    run.rise |= part.rise;
+    run.fall |= part.fall;
+}
+
+// The scans below compare whole registers of neighbouring values at once: a
+// value-by-value loop waits on the last minimum and maximum at every point,
+// and the limits of every new trace are found this way.
+#if defined(__SSE2__)
+// min_pd(a, m) is a < m ? a : m and max_pd(a, m) is a > m ? a : m, the
+// rule of take_value.
+ValueRun lanes_run(__m128d lo, __m128d hi, __m128d up, __m128d down, int lanes)
+{
+    alignas(16) double l[2], h[2], u[2], d[2];
+    _mm_store_pd(l, lo);
+    _mm_store_pd(h, hi);
+    _mm_store_pd(u, up);
+    _mm_store_pd(d, down);
+    ValueRun run;
+    for (int k = 0; k < lanes; ++k) {
+        run.minimum = std::min(run.minimum, l[k]);
+        run.maximum = std::max(run.maximum, h[k]);
+        run.rise |= u[k] != 0;
+        run.fall |= d[k] != 0;
+    }
+    return run;
+}
+
+// Running extremes in two registers (two chains the processor can follow at
+// once) and the steps up and down seen in either.
+struct RegisterRun {
+    __m128d lo = _mm_set1_pd(DBL_MAX), hi = _mm_set1_pd(-DBL_MAX), lo2 = lo, hi2 = hi;
+    __m128d up = _mm_setzero_pd(), down = _mm_setzero_pd();
+
+    void take(__m128d a, __m128d a_before, __m128d b, __m128d b_before)
+    {
+        lo = _mm_min_pd(a, lo);
+        hi = _mm_max_pd(a, hi);
+        lo2 = _mm_min_pd(b, lo2);
+        hi2 = _mm_max_pd(b, hi2);
+        up = _mm_or_pd(up, _mm_or_pd(_mm_cmpgt_pd(a, a_before), _mm_cmpgt_pd(b, b_before)));
+        down = _mm_or_pd(down, _mm_or_pd(_mm_cmplt_pd(a, a_before), _mm_cmplt_pd(b, b_before)));
+    }
+    __m128d minimum() const { return _mm_min_pd(lo, lo2); }
+    __m128d maximum() const { return _mm_max_pd(hi, hi2); }
+};
+#endif
+
+ValueRun scan_real_values(const double* values, std::int32_t n)
 {
     ValueRun run;
-    double previous = n > 0 ? value(0) : 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double v = value(i);
-        run.minimum = std::min(run.minimum, v);
-        run.maximum = std::max(run.maximum, v);
-        run.fall |= v < previous;
-        run.rise |= v > previous;
-        previous = v;
+    if (n <= 0)
+        return run;
+    take_value(run, values[0], values[0]);
+    std::int32_t i = 1;
+#if defined(__SSE2__)
+    RegisterRun lanes;
+    for (; i + 4 <= n; i += 4)
+        lanes.take(_mm_loadu_pd(values + i), _mm_loadu_pd(values + i - 1), _mm_loadu_pd(values + i + 2),
+                   _mm_loadu_pd(values + i + 1));
+    merge_run(run, lanes_run(lanes.minimum(), lanes.maximum(), lanes.up, lanes.down, 2));
+#endif
+    for (; i < n; ++i)
+        take_value(run, values[i], values[i - 1]);
+    return run;
+}
+
+// Complex values: the real parts' run, and the extremes of the imaginary
+// parts in imaginary.
+ValueRun scan_complex_values(const script::cplx* data, std::int32_t n, ValueRun& imaginary)
+{
+    ValueRun run;
+    imaginary = ValueRun{};
+    if (n <= 0)
+        return run;
+    take_value(run, data[0].real(), data[0].real());
+    take_value(imaginary, data[0].imag(), data[0].imag());
+    std::int32_t i = 1;
+#if defined(__SSE2__)
+    // One register holds one point, real part in the low lane.
+    const double* values = reinterpret_cast<const double*>(data);
+    RegisterRun lanes;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d a = _mm_loadu_pd(values + 2 * i);
+        lanes.take(a, _mm_loadu_pd(values + 2 * i - 2), _mm_loadu_pd(values + 2 * i + 2), a);
+    }
+    const __m128d lo = lanes.minimum(), hi = lanes.maximum();
+    merge_run(run, lanes_run(lo, hi, lanes.up, lanes.down, 1));
+    merge_run(imaginary, lanes_run(_mm_unpackhi_pd(lo, lo), _mm_unpackhi_pd(hi, hi), _mm_setzero_pd(),
+                                   _mm_setzero_pd(), 1));
+#endif
+    for (; i < n; ++i) {
+        take_value(run, data[i].real(), data[i - 1].real());
+        take_value(imaginary, data[i].imag(), data[i - 1].imag());
     }
     return run;
 }
@@ -317,15 +416,13 @@ void CGraphVector::ComputeLimits()
     log_spaced_ = false;
     if (complex_ && n > 0) {
         const script::cplx* data = complex_data_->data();
-        const auto real_part = [data](std::int32_t i) { return data[i].real(); };
-        run = scan_values(n, real_part);
-        const ValueRun imaginary = scan_values(n, [data](std::int32_t i) { return data[i].imag(); });
+        ValueRun imaginary;
+        run = scan_complex_values(data, n, imaginary);
         imaginary_minimum_ = imaginary.minimum;
         imaginary_maximum_ = imaginary.maximum;
-        log_spaced_ = run.minimum > 0 && steps_grow(n, real_part);
+        log_spaced_ = run.minimum > 0 && steps_grow(n, [data](std::int32_t i) { return data[i].real(); });
     } else if (n > 0) {
-        const double* data = real_data_->data();
-        run = scan_values(n, [data](std::int32_t i) { return data[i]; });
+        run = scan_real_values(real_data_->data(), n);
     }
     minimum_ = run.minimum;
     maximum_ = run.maximum;

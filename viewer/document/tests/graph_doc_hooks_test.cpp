@@ -90,6 +90,22 @@ TEST(DocumentHooks, TraceStyleColourAndLimits)
              EXPECT_FALSE(f.current().IsLog(0));
              EXPECT_NE(f.output().find("Error: The x axis contains 0.\n"), std::string::npos);
          }},
+        {"setxlimits 1 3\r\nsetscaletype lin lin",
+         [](ShownTraces& f) {
+             // Nothing changes, so nothing is rescaled either.
+             EXPECT_EQ(f.current().axis_minimum(0), 1.0);
+             EXPECT_EQ(f.current().axis_maximum(0), 3.0);
+         }},
+        {"setvec v\r\ndestroyvec",
+         [](ShownTraces& f) {
+             // A change of scale type from the menu is a step of its own.
+             f.doc().ClearUndoCount();
+             EXPECT_EQ(f.doc().ChangeScaleType(CTrovaDoc::kScaleLinearLog, false), 0);
+             EXPECT_TRUE(f.current().IsLog(1));
+             f.doc().OnEditUndo();
+             EXPECT_FALSE(f.current().IsLog(1));
+             EXPECT_EQ(f.doc().plots().size(), 1u);
+         }},
         {"setvec v", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "v"); }},
         {"setvec nosuch", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "p"); }},
     });

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -230,6 +231,62 @@ TEST(GraphVectorLimits, ShapeFlagsFollowTheData)
         EXPECT_EQ(v.increasing(), c.increasing) << c.what;
         EXPECT_EQ(v.non_monotonic(), c.non_monotonic) << c.what;
     }
+}
+
+// The limits are found several values at a time, with the last few values
+// on their own: an odd value (low, high, a step back, NaN) at every place
+// of every short length must give what a value-by-value reading gives.
+TEST(GraphVectorLimits, EveryPlaceOfEveryLengthCounts)
+{
+    struct Expected {
+        double minimum = DBL_MAX, maximum = -DBL_MAX;
+        bool rise = false, fall = false;
+    };
+    const auto expect = [](const std::vector<double>& values) {
+        Expected e;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double v = values[i];
+            if (v < e.minimum)
+                e.minimum = v;
+            if (v > e.maximum)
+                e.maximum = v;
+            e.rise = e.rise || (i > 0 && v > values[i - 1]);
+            e.fall = e.fall || (i > 0 && v < values[i - 1]);
+        }
+        return e;
+    };
+    const double odd_values[] = {-50, 50, 0.5, std::nan("")};
+    for (std::size_t n = 1; n <= 11; ++n)
+        for (std::size_t at = 0; at < n; ++at)
+            for (const double odd : odd_values) {
+                std::vector<double> real(n), imaginary(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    real[i] = 1.0 + static_cast<double>(i);
+                    imaginary[i] = -static_cast<double>(i);
+                }
+                real[at] = odd;
+                imaginary[n - 1 - at] = -odd;
+                ImportedColumn plain, complex;
+                plain.real = real;
+                complex.complex = true;
+                for (std::size_t i = 0; i < n; ++i)
+                    complex.complex_values.push_back({real[i], imaginary[i]});
+                const Expected want = expect(real), want_imaginary = expect(imaginary);
+                const std::string where = "n=" + std::to_string(n) + " at=" + std::to_string(at) +
+                                          " odd=" + std::to_string(odd);
+                for (const ImportedColumn* column : {&plain, &complex}) {
+                    CGraphVector v(*column, 1);
+                    v.ComputeLimits();
+                    EXPECT_EQ(v.minimum(), want.minimum) << where;
+                    EXPECT_EQ(v.maximum(), want.maximum) << where;
+                    EXPECT_EQ(v.non_monotonic(), want.rise == want.fall) << where;
+                    EXPECT_EQ(v.increasing(), want.rise && !want.fall) << where;
+                }
+                CGraphVector v(complex, 1);
+                v.ComputeLimits();
+                EXPECT_EQ(v.imaginary_minimum(), want_imaginary.minimum) << where;
+                EXPECT_EQ(v.imaginary_maximum(), want_imaginary.maximum) << where;
+            }
 }
 
 TEST(GraphVectorLimits, EmptyVectorKeepsTheUnsetLimits)
