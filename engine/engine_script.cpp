@@ -443,6 +443,10 @@ std::string EngineScript::vectorList()
     std::string list;
     ScriptPlot* cur = script::plot_cur();
     for (ScriptVector* v : vectorsInOrder(cur)) {
+        // The temporaries of the last command's expressions are no vectors
+        // of the plot (they go when the interpreter next collects them).
+        if (!(v->flags & script::VEC_PERMANENT))
+            continue;
         list += v->name;
         char flags = 0;
         if (!v->is_real())

@@ -3,16 +3,19 @@
 // object (served by this test process), and is then driven through it.
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
+#include "filters/mirrel/mirrel_filter.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
+#include "viewer/script/script.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -266,6 +269,58 @@ TEST_F(EngineSessionTest, PausedStartRunsByCallAndServesPlotsVectorsAndData)
     EXPECT_TRUE(data(*session, "nosuch", "v(out)").empty());
     EXPECT_TRUE(data(*session, "", "v(out)", -1, 5).empty());
     EXPECT_EQ(session->call("GetVectorLength", {Variant::fromString("nosuch")}).toInt(), -1);
+}
+
+// The viewer's live-simulation filter reads the running engine's session:
+// its plots, vectors, flags and values are those of the raw file that the
+// same run writes.
+TEST_F(EngineSessionTest, LiveFilterReadsWhatTheRawFileOfTheRunHolds)
+{
+    std::shared_ptr<platform::Dispatch> session = start(kRcDeck);
+    ASSERT_NE(session, nullptr);
+    session->call("Run");
+    ASSERT_TRUE(runDone());
+    const std::string raw = (folder_ / "run.raw").string();
+    send(*session, "setplot tran1\r\nwrite " + raw + "\r\n");
+    ASSERT_TRUE(fs::exists(raw)) << session->get("ErrorText").toString();
+
+    filters::CSpiceFilter filter;
+    ASSERT_EQ(filter.Load(""), 0);
+    EXPECT_EQ(filter.GetSource(), netlist_);
+    std::string plots, vectors;
+    ASSERT_EQ(filter.Plots(plots), 0);
+    EXPECT_EQ(plots, "tran1");
+    ASSERT_EQ(filter.Vectors("tran1", vectors), 0);
+
+    script::StringSink sink;
+    script::ScriptSession reader(&sink);
+    ASSERT_TRUE(script::load_raw_file(raw)) << sink.transcript;
+    const script::ScriptPlot* plot = script::plot_cur();
+    std::vector<std::string> expected_list;
+    for (const script::ScriptVector* v = plot->vectors; v; v = v->next)
+        expected_list.push_back(v->name + (v == plot->default_scale ? "\x04" : ""));
+    std::vector<std::string> listed;
+    for (std::size_t at = 0, end; at < vectors.size(); at = end + 1) {
+        end = vectors.find('\n', at);
+        listed.push_back(vectors.substr(at, end - at));
+    }
+    std::sort(expected_list.begin(), expected_list.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected_list);
+
+    for (const script::ScriptVector* v = plot->vectors; v; v = v->next) {
+        SCOPED_TRACE(v->name);
+        EXPECT_EQ(filter.GetVectorLength(v->name), v->length);
+        std::shared_ptr<platform::Dispatch> object;
+        ASSERT_EQ(filter.GetVectorData("tran1", "", v->name, "", 0, 1 << 30, object), 0);
+        const std::vector<BlockAxis> axes = readBlock(object->call("GetData").toString(), nullptr);
+        ASSERT_EQ(axes.size(), 3u);
+        expectSameValues(std::vector<double>(v->re(), v->re() + v->length), axes[1].values);
+        const script::ScriptVector* scale = plot->default_scale;
+        expectSameValues(std::vector<double>(scale->re(), scale->re() + scale->length), axes[0].values);
+    }
+    std::shared_ptr<platform::Dispatch> none;
+    EXPECT_EQ(filter.GetVectorData("tran1", "", "nosuch", "", 0, 10, none), 14);
 }
 
 TEST_F(EngineSessionTest, CommandsRunInTheInterpreterAndTheSimulator)

@@ -137,10 +137,7 @@ std::string CSpiceFilter::GetSource()
     if (!s)
         return {};
     try {
-        std::string source = text_of(s->invoke(kSessionSource, platform::CallKind::PropertyGet));
-        for (char& c : source)
-            c = lower(c);
-        return source;
+        return text_of(s->invoke(kSessionSource, platform::CallKind::PropertyGet));
     } catch (const platform::DispatchError&) {
         return {};
     }

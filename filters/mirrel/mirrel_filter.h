@@ -55,7 +55,8 @@ public:
                                std::shared_ptr<platform::Dispatch>& data);
     // The point count; -1 when there is no launcher or session to ask.
     std::int32_t GetVectorLength(const std::string& vector);
-    // Lower-cased; empty without a session.
+    // The session's netlist path as it stands (a path's case matters);
+    // empty without a session.
     std::string GetSource();
     std::string UsableFilters() const;
     std::string RecommendedFilters() const;

@@ -187,7 +187,7 @@ TEST(MirrelFilter, RequestsGoToTheSessionOnTheChosenPlot)
     std::string text;
     EXPECT_EQ(a.filter.Plots(text), 0);
     EXPECT_EQ(text, "tran1\nop1");
-    EXPECT_EQ(a.filter.GetSource(), "rc.cir");
+    EXPECT_EQ(a.filter.GetSource(), "RC.CIR");
     EXPECT_EQ(a.filter.Vectors("tran1", text), 0);
     EXPECT_EQ(a.session->selected, "tran1");
     EXPECT_EQ(text, "time\x04\nv(1)\nout\x02\n");
