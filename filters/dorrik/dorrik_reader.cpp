@@ -134,7 +134,8 @@ std::int32_t CDorrikReader::readHeader(CsdfLineReader& lines, DorrikPlot& plot)
         testPointSwitch_ = h.source == "Simtrel4";
     if (!h.hasAnalysis)
         return kDorrikBadFormat;
-    if (!h.hasSweepVar)
+    // A sweep variable without a name could never be asked for.
+    if (!h.hasSweepVar || platform::trimmedView(h.sweepVar).empty())
         return kDorrikNoSweepVar;
     plot.nodeCount = h.hasNodes ? nodeCountOf(h.nodes) : 0;
     if (plot.nodeCount == 0)

@@ -38,6 +38,7 @@ std::vector<LoadCase> loadCases()
         {"no header tag", "junk\n" + section(), kDorrikBadFormat},
         {"no ANALYSIS", section(with([](HeaderOptions& o) { o.analysis.clear(); })), kDorrikBadFormat},
         {"no SWEEPVAR", section(with([](HeaderOptions& o) { o.sweepVar.clear(); })), kDorrikNoSweepVar},
+        {"empty SWEEPVAR", section(with([](HeaderOptions& o) { o.sweepVar = " "; })), kDorrikNoSweepVar},
         {"NODES is 0", section(with([](HeaderOptions& o) { o.nodes = "0"; })), kDorrikNoData},
         {"NODES missing", section(with([](HeaderOptions& o) { o.nodes.clear(); })), kDorrikNoData},
         {"NODES not a number", section(with([](HeaderOptions& o) { o.nodes = "many"; })), kDorrikNoData},
