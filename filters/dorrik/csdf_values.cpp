@@ -24,12 +24,65 @@ const char* convertSlow(const char* p, const char* e, double& v)
     return p + (stop - copy.c_str());
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common short decimal field ("-1.234567e-03") without a general
+// conversion: when its digits fit into 15 and its power of ten lies within
+// 10^±22, one multiplication or division of two exact doubles gives the
+// correctly rounded value. Anything else answers nullptr and takes the
+// general path.
+const char* convertShortDecimal(const char* p, const char* e, double& v)
+{
+    const char* q = p;
+    const bool negative = q < e && *q == '-';
+    if (q < e && (*q == '+' || *q == '-'))
+        ++q;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    for (; q < e && *q >= '0' && *q <= '9'; ++q, ++digits)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    if (q < e && (*q == 'x' || *q == 'X'))
+        return nullptr; // hexadecimal
+    if (q < e && *q == '.')
+        for (++q; q < e && *q >= '0' && *q <= '9'; ++q, ++digits, --scale)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    if (digits == 0 || digits > 15)
+        return nullptr;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        const char* x = q + 1;
+        const bool down = x < e && *x == '-';
+        if (x < e && (*x == '+' || *x == '-'))
+            ++x;
+        int exponent = 0;
+        int expDigits = 0;
+        for (; x < e && *x >= '0' && *x <= '9' && expDigits < 4; ++x, ++expDigits)
+            exponent = exponent * 10 + (*x - '0');
+        if (expDigits == 4 || (x < e && *x >= '0' && *x <= '9'))
+            return nullptr;
+        if (expDigits > 0) {
+            scale += down ? -exponent : exponent;
+            q = x;
+        }
+    }
+    if (scale < -22 || scale > 22)
+        return nullptr;
+    const double m = static_cast<double>(mantissa);
+    v = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
+    if (negative)
+        v = -v;
+    return q;
+}
+
 // The number at p as "%le" reads it; the end of the number, or nullptr.
-// Decimal numbers go through from_chars; the rarer hexadecimal ones and
-// values out of range (which "%le" still delivers, as infinity or a
-// denormal) through strtod.
+// Short decimal fields take the fast path above; other decimal numbers go
+// through from_chars; the rarer hexadecimal ones and values out of range
+// (which "%le" still delivers, as infinity or a denormal) through strtod.
 const char* convertNumber(const char* p, const char* e, double& v)
 {
+    if (const char* end = convertShortDecimal(p, e, v))
+        return end;
     const char* q = p;
     const bool negative = q < e && *q == '-';
     if (q < e && (*q == '+' || *q == '-'))

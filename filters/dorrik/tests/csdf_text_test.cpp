@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 using namespace filters;
@@ -30,7 +32,10 @@ TEST(CsdfText, RealFields)
         {"-0x1p3", true, -8},      {"1e400", true, inf},     {"-1e400", true, -inf},
         {"1e", true, 1},           {"abc", false, 0},        {"", false, 0},
         {"--1", false, 0},         {"+-1", false, 0},        {"+", false, 0},
-        {":1", false, 0},          {"e5", false, 0},
+        {":1", false, 0},          {"e5", false, 0},         {".", false, 0},
+        {"1.e5", true, 1e5},       {"-0.0", true, -0.0},     {"12345678901234567", true, 12345678901234567.0},
+        {"1.5e-22", true, 1.5e-22}, {"1.5e-23", true, 1.5e-23}, {"2e+22", true, 2e22},
+        {"7e0001x", true, 70},     {"3e-400", true, 0},      {"0.1", true, 0.1},
     };
     for (const RealCase& c : cases) {
         double v = -99;
@@ -50,6 +55,28 @@ struct ComplexCase {
     double re;
     double im;
 };
+
+// The short-field path against the general conversion, over fields of the
+// forms files hold.
+TEST(CsdfText, ShortFieldsRoundLikeTheGeneralConversion)
+{
+    char field[40];
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double value = static_cast<double>(x % 2000000001) * 1e-9 * ((x >> 40) % 2 ? 1 : -1);
+        const int exponent = static_cast<int>((x >> 20) % 41) - 20;
+        if (i % 2)
+            std::snprintf(field, sizeof field, "%.*e", 1 + i % 14, value * std::pow(10.0, exponent));
+        else
+            std::snprintf(field, sizeof field, "%.*fe%d", 9 - i % 7, value * 10, exponent);
+        double fast = 0;
+        ASSERT_TRUE(convertReal(field, fast)) << field;
+        EXPECT_EQ(fast, std::strtod(field, nullptr)) << field;
+    }
+}
 
 TEST(CsdfText, ComplexFields)
 {
