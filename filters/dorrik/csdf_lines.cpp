@@ -74,8 +74,10 @@ bool CsdfLineReader::refill()
     end_ -= keep;
     pos_ -= keep;
     lastStart_ -= keep;
+    // A line longer than the buffer doubles it, so that a long line is
+    // moved only a few times.
     if (buffer_.size() - end_ < kBlockSize / 2)
-        buffer_.resize(buffer_.size() + kBlockSize);
+        buffer_.resize(buffer_.size() * 2);
     const long long n = readFully(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n <= 0) {
         atEnd_ = true;

@@ -58,6 +58,15 @@ std::string_view bareName(std::string_view entry) noexcept
     return entry;
 }
 
+std::string_view trimmedName(std::string_view name) noexcept
+{
+    while (!name.empty() && static_cast<unsigned char>(name.front()) < 0x21)
+        name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) < 0x21)
+        name.remove_suffix(1);
+    return name;
+}
+
 void parseHeaderLine(std::string_view line, CsdfHeader& h)
 {
     line = platform::trimmedView(line);

@@ -40,6 +40,11 @@ struct DorrikPlot {
 // A name as it stands in a vector list: without its flag character.
 std::string_view bareName(std::string_view entry) noexcept;
 
+// A quoted vector name as it is kept: without blanks and control characters
+// at its ends, since a list entry's last character below 0x21 is taken for
+// its flag.
+std::string_view trimmedName(std::string_view name) noexcept;
+
 // The header texts of one section, as the keyword lines give them.
 struct CsdfHeader {
     bool hasSource = false, hasTitle = false, hasAnalysis = false, hasSweepVar = false, hasNodes = false;

@@ -68,6 +68,7 @@ void CDorrikReader::clearLoaded()
 {
     plots_.clear();
     analysisUses_.clear();
+    plotNames_.clear();
     categories_.clear();
     recommendations_.clear();
     testPointSwitch_ = true;
@@ -135,7 +136,7 @@ std::int32_t CDorrikReader::readHeader(CsdfLineReader& lines, DorrikPlot& plot)
     if (!h.hasAnalysis)
         return kDorrikBadFormat;
     // A sweep variable without a name could never be asked for.
-    if (!h.hasSweepVar || platform::trimmedView(h.sweepVar).empty())
+    if (!h.hasSweepVar || trimmedName(h.sweepVar).empty())
         return kDorrikNoSweepVar;
     plot.nodeCount = h.hasNodes ? nodeCountOf(h.nodes) : 0;
     if (plot.nodeCount == 0)
@@ -147,7 +148,7 @@ std::int32_t CDorrikReader::readHeader(CsdfLineReader& lines, DorrikPlot& plot)
     plot.time = h.time;
     plot.source = h.source;
     plot.title = h.title;
-    plot.sweepVariable = withFlag(platform::asciiLower(h.sweepVar),
+    plot.sweepVariable = withFlag(platform::asciiLower(trimmedName(h.sweepVar)),
                                   static_cast<char>(kFlagScale | (plot.complex ? kFlagComplex : 0)));
     plot.sweepMode = h.sweepMode;
     plot.sweepBegin = realOf(h.xBegin);
@@ -162,13 +163,11 @@ std::string CDorrikReader::uniquePlotName(const std::string& analysis)
     std::string base = analysis;
     std::replace_if(base.begin(), base.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
     int& uses = analysisUses_[base];
-    auto taken = [this](const std::string& name) {
-        return std::any_of(plots_.begin(), plots_.end(), [&](const DorrikPlot& p) { return p.plotName == name; });
-    };
     std::string name = uses == 0 ? base : base + std::to_string(uses);
     ++uses;
-    while (taken(name))
+    while (plotNames_.count(name) != 0)
         name = base + std::to_string(uses++);
+    plotNames_.insert(name);
     return name;
 }
 
@@ -187,7 +186,7 @@ std::int32_t CDorrikReader::readNames(CsdfLineReader& lines, DorrikPlot& plot, b
     for (;;) {
         takeQuotedTexts(text, quoted);
         for (std::size_t i = 0; i < quoted.texts.size(); ++i) {
-            std::string name = platform::asciiLower(quoted.texts[i]);
+            std::string name = platform::asciiLower(trimmedName(quoted.texts[i]));
             if (nextIsTestPoint) {
                 plot.nameMap[name] = lastPlain;
                 plot.testPointNames.push_back(withFlag(std::move(name), static_cast<char>(kFlagTestPoint | complexFlag)));

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace filters {
@@ -112,6 +113,7 @@ private:
     std::string sourcePath_;
     std::vector<DorrikPlot> plots_;
     std::map<std::string, int> analysisUses_;
+    std::unordered_set<std::string> plotNames_; // names given so far
     std::vector<std::string> categories_;
     std::string recommendations_;
     std::vector<std::string> selected_;

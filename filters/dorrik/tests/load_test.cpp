@@ -203,6 +203,20 @@ TEST(DorrikLoad, CategoriesFromUnitsAndTestPoints)
     }
 }
 
+// A list entry's last character below 0x21 is its flag, so kept names
+// never end (or begin) with a blank.
+TEST(DorrikLoad, NamesAreKeptWithoutBlanksAtTheirEnds)
+{
+    ScratchFile file("blanks", csdftest::header({}) + "#N\n' V(1) ' 'I(V1)\t' ' '\n" + csdftest::records(2) + "#;\n");
+    CDorrikReader reader;
+    ASSERT_EQ(reader.Load(file.name()), kDorrikOk);
+    EXPECT_EQ(reader.plots().front().names, (std::vector<std::string>{"time\x04", "v(1)", "i(v1)", ""}));
+    DorrikVectorData data;
+    EXPECT_EQ(reader.GetVector("", "*", "v(1)", "", data), kDorrikOk);
+    EXPECT_EQ(reader.GetVector("", "*", "", "", data), kDorrikOk);
+    EXPECT_EQ(data.y.values, (std::vector<double>{0.0, 0.5}));
+}
+
 TEST(DorrikLoad, TestPointTakesTheUnitOfItsVector)
 {
     ScratchFile file("units", csdftest::header({}) + "#N\n'I(V1)';'probe' 'V(2)' 'V(3)'\n" +
