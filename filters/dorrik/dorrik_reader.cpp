@@ -141,8 +141,14 @@ std::int32_t CDorrikReader::readHeader(CsdfLineReader& lines, DorrikPlot& plot)
     plot.nodeCount = h.hasNodes ? nodeCountOf(h.nodes) : 0;
     if (plot.nodeCount == 0)
         return kDorrikNoData;
-    plot.analysis = h.analysis;
+    takeHeaderTexts(h, plot);
     plot.plotName = uniquePlotName(h.analysis);
+    return kDorrikOk;
+}
+
+void CDorrikReader::takeHeaderTexts(const CsdfHeader& h, DorrikPlot& plot)
+{
+    plot.analysis = h.analysis;
     plot.complex = platform::equalsNoCase(h.complexValues, "yes");
     plot.date = h.date;
     plot.time = h.time;
@@ -153,7 +159,6 @@ std::int32_t CDorrikReader::readHeader(CsdfLineReader& lines, DorrikPlot& plot)
     plot.sweepMode = h.sweepMode;
     plot.sweepBegin = realOf(h.xBegin);
     plot.sweepEnd = realOf(h.xEnd);
-    return kDorrikOk;
 }
 
 // The n-th further use of an analysis gets n appended; a name that some

@@ -94,6 +94,7 @@ public:
 private:
     std::int32_t readSection(CsdfLineReader& lines, bool first);
     std::int32_t readHeader(CsdfLineReader& lines, DorrikPlot& plot);
+    static void takeHeaderTexts(const CsdfHeader& h, DorrikPlot& plot);
     std::int32_t readNames(CsdfLineReader& lines, DorrikPlot& plot, bool first);
     void readUnits(CsdfLineReader& lines, DorrikPlot& plot);
     static void readUnitBlock(CsdfLineReader& lines, DorrikPlot& plot);
