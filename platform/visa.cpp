@@ -221,6 +221,25 @@ bool matchesExpression(std::string_view expression, std::string_view name, bool&
     return reach[n] != 0;
 }
 
+namespace {
+
+// Whether a resource answers a search. A raw socket is how this library
+// reaches an instrument over TCP, so a search for instruments ("...INSTR")
+// also finds the "...::SOCKET" resources.
+bool answersSearch(std::string_view expr, std::string_view name)
+{
+    bool bad = false;
+    if (matchesExpression(expr, name, bad))
+        return true;
+    constexpr std::string_view kSocket = "::SOCKET";
+    if (name.size() < kSocket.size() || !equalsNoCase(name.substr(name.size() - kSocket.size()), kSocket))
+        return false;
+    std::string asInstrument(name.substr(0, name.size() - kSocket.size()));
+    return matchesExpression(expr, asInstrument + "::INSTR", bad);
+}
+
+} // namespace
+
 // One open instrument: its connection, its attributes, its lock and what
 // has arrived of a reply but was not read yet.
 class Session {
@@ -486,15 +505,14 @@ ViStatus ResourceManager::FindRsrc(std::string_view expr, ViFindList& list, ViUI
 {
     count = 0;
     first.clear();
+    bool bad = false;
+    matchesExpression(expr, "", bad);
+    if (bad)
+        return fail(VI_ERROR_INV_EXPR, "the search expression \"" + std::string(expr) + "\" is not understood");
     std::vector<std::string> matching;
-    for (std::string& name : resources()) {
-        bool bad = false;
-        bool match = matchesExpression(expr, name, bad);
-        if (bad)
-            return fail(VI_ERROR_INV_EXPR, "the search expression \"" + std::string(expr) + "\" is not understood");
-        if (match)
+    for (std::string& name : resources())
+        if (answersSearch(expr, name))
             matching.push_back(std::move(name));
-    }
     if (matching.empty())
         return fail(VI_ERROR_RSRC_NFOUND, "no instrument matches \"" + std::string(expr) + "\"");
     count = static_cast<ViUInt32>(matching.size());

@@ -27,7 +27,9 @@
 //
 // Discovery: FindRsrc lists the resources configured in the registry (see
 // configuredResources below), then the USBTMC devices, then the serial ports
-// present (ttyUSB*, ttyACM*, and the ttyS* that are real ports).
+// present (ttyUSB*, ttyACM*, and the ttyS* that are real ports). A raw socket
+// is how this library reaches an instrument over TCP, so an expression that
+// asks for instruments ("?*INSTR") also finds the configured SOCKET resources.
 #pragma once
 
 #include <cstdint>

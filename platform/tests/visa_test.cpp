@@ -609,13 +609,27 @@ TEST_F(VisaTest, FindListsConfiguredInstrumentsThenDevicesPresent)
                                           "ASRL" + dev + "/ttyUSB1::INSTR", "ASRL" + dev + "/ttyACM0::INSTR"};
     EXPECT_EQ(rm_->resources(), all);
 
+    // A bad expression is refused even when it would have nothing to match.
+    ViFindList none = 0;
+    ViUInt32 noneCount = 0;
+    std::string first;
+    config_.profile = "NoSuchProgram";
+    config_.deviceFolder = dir_ + "/empty";
+    ResourceManager empty(config_);
+    EXPECT_EQ(empty.FindRsrc("[", none, noneCount, first), VI_ERROR_INV_EXPR);
+    EXPECT_EQ(empty.FindRsrc("?*INSTR", none, noneCount, first), VI_ERROR_RSRC_NFOUND);
+    EXPECT_EQ(noneCount, 0u);
+
     struct Case {
         const char* expression;
         ViStatus status;
         std::vector<std::string> found;
     } cases[] = {
-        {"?*INSTR", VI_SUCCESS, {all.begin() + 1, all.end()}},
+        // A socket is an instrument too.
+        {"?*INSTR", VI_SUCCESS, all},
         {"?*", VI_SUCCESS, all},
+        {"?*SOCKET", VI_SUCCESS, {all[0]}},
+        {"ASRL?*INSTR", VI_SUCCESS, {all[3], all[4]}},
         {"USB[0-9]*::INSTR", VI_SUCCESS, {all[1], all[2]}},
         {"GPIB?*", VI_ERROR_RSRC_NFOUND, {}},
         {"(", VI_ERROR_INV_EXPR, {}},
