@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <linux/usb/tmc.h>
@@ -50,7 +53,23 @@ std::string keyOf(std::string_view prefix, std::string_view text)
     std::string key(prefix);
     for (char c : asciiLower(text))
         key += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+    // Keeps a file name made of the key well within the system's limit.
+    constexpr std::size_t kLongest = 120;
+    if (key.size() > kLongest) {
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string>{}(key));
+        key.resize(kLongest - std::strlen(hash));
+        key += hash;
+    }
     return key;
+}
+
+// The same device under every name a link gives it.
+std::string deviceKey(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    return keyOf("dev", ec ? path : real.string());
 }
 
 ViStatus parseSocket(const std::vector<std::string_view>& parts, ResourceAddress& out, std::string& detail)
@@ -93,7 +112,7 @@ ViStatus parseDevice(const std::vector<std::string_view>& parts, std::string_vie
         return VI_ERROR_INV_RSRC_NAME;
     }
     out.kind = serial ? ResourceKind::Serial : ResourceKind::Usbtmc;
-    out.key = keyOf("dev", out.device);
+    out.key = deviceKey(out.device);
     return VI_SUCCESS;
 }
 

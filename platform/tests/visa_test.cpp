@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -345,6 +346,27 @@ TEST_F(VisaTest, ResourceNamesLeadToTheirConnections)
     ViSession vi = 0;
     EXPECT_EQ(rm_->Open("TCPIP::10.0.0.5::INSTR", VI_NO_LOCK, 0, vi), VI_ERROR_RSRC_NFOUND);
     EXPECT_NE(rm_->StatusDesc(rm_->session(), VI_ERROR_RSRC_NFOUND).find("::SOCKET"), std::string::npos);
+}
+
+TEST_F(VisaTest, EverySpellingOfAnInstrumentHasOneKey)
+{
+    std::ofstream(dir_ + "/dev/real") << "";
+    fs::create_symlink(dir_ + "/dev/real", dir_ + "/dev/link");
+    auto keyOf = [&](const std::string& name) {
+        ResourceAddress address;
+        std::string detail;
+        EXPECT_EQ(parseResource(name, dir_ + "/dev", address, detail), VI_SUCCESS) << name;
+        return address.key;
+    };
+    EXPECT_EQ(keyOf("ASRL" + dir_ + "/dev/link::INSTR"), keyOf("ASRL" + dir_ + "/dev/real::INSTR"));
+    EXPECT_EQ(keyOf("TCPIP::Scope.Lab::5025::SOCKET"), keyOf("tcpip0::scope.lab::5025::socket"));
+    EXPECT_NE(keyOf("TCPIP::scope.lab::5025::SOCKET"), keyOf("TCPIP::scope.lab::5026::SOCKET"));
+    const std::string longA = "TCPIP::" + std::string(300, 'a') + "::1::SOCKET";
+    const std::string longB = "TCPIP::" + std::string(299, 'a') + "b::1::SOCKET";
+    EXPECT_LE(keyOf(longA).size(), 120u);
+    EXPECT_NE(keyOf(longA), keyOf(longB));
+    for (char c : keyOf("ASRL" + dir_ + "/dev/link::INSTR"))
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') << c;
 }
 
 TEST_F(VisaTest, FramerIgnoresTerminatorsInsideBlocksAndStrings)
