@@ -286,6 +286,22 @@ private:
         pendingAt_ = 0;
         framer_.reset();
     }
+    // Drops what was received and not read, and what has arrived meanwhile
+    // (up to a bound, against a device that never stops sending).
+    void discardStale()
+    {
+        dropPending();
+        if (transport_->framesMessages())
+            return;
+        pending_.resize(kChunk);
+        std::size_t n = 0;
+        bool end = false;
+        std::string ignored;
+        for (int chunks = 0; chunks < 256; ++chunks)
+            if (failed(transport_->receive(pending_.data(), kChunk, 0, n, end, ignored)))
+                break;
+        pending_.clear();
+    }
 
     std::unique_ptr<Transport> transport_;
     ResourceKind kind_;
@@ -310,7 +326,7 @@ ViStatus Session::write(std::string_view data, ViUInt32* written)
     if (lock_.heldElsewhere())
         return fail(VI_ERROR_RSRC_LOCKED, "another session holds the instrument's lock");
     // A new command makes what is left of an earlier reply stale.
-    dropPending();
+    discardStale();
     std::string ended;
     const char end = kind_ == ResourceKind::Socket ? '\n' : static_cast<char>(termchar_);
     const bool addEnd = kind_ == ResourceKind::Socket || (kind_ == ResourceKind::Serial && endOut_ == VI_ASRL_END_TERMCHAR);

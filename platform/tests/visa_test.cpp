@@ -105,7 +105,14 @@ private:
             ::send(fd, reply.data(), reply.size() / 2, MSG_NOSIGNAL);
             return false;
         }
-        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        // A group separator in a reply marks a pause in its sending.
+        for (std::size_t at = 0; at < reply.size();) {
+            std::size_t pause = std::min(reply.find('\x1D', at), reply.size());
+            ::send(fd, reply.data() + at, pause - at, MSG_NOSIGNAL);
+            if (pause < reply.size())
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            at = pause + 1;
+        }
         return true;
     }
     void serve(int fd)
@@ -193,7 +200,10 @@ const std::string kBlock = std::string("#210") + std::string("\x01\n#3\"\xE7\n\n
 
 std::map<std::string, std::string> scopeReplies()
 {
-    return {{"*idn?", kIdn}, {"curve?", kBlock}, {":select?", ":SELECT:CH1 1;CH2 0;MATH 1\n"}};
+    return {{"*idn?", kIdn},
+            {"curve?", kBlock},
+            {":select?", ":SELECT:CH1 1;CH2 0;MATH 1\n"},
+            {"slow?", "FIRST\x1D PART OF A LONGER ANSWER\n"}};
 }
 
 TEST_F(VisaTest, SocketQueriesEndAtTheLineFeedAndStayWithinTheCount)
@@ -253,16 +263,17 @@ TEST_F(VisaTest, WritesWithoutLineFeedGetOneAndANewCommandDropsAStaleReply)
     FakeInstrument scope(FakeInstrument::Mode::Answer, scopeReplies());
     ViSession vi = open(scope.resource());
     ASSERT_EQ(write(vi, "header on"), VI_SUCCESS);
-    ASSERT_EQ(write(vi, "*idn?\n"), VI_SUCCESS);
+    ASSERT_EQ(write(vi, "slow?\n"), VI_SUCCESS);
     std::string part;
     EXPECT_EQ(read(vi, 4, part), VI_SUCCESS_MAX_CNT);
-    // Give the rest of the first answer time to arrive before the next query.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(part, "FIRS");
+    // The rest of the first answer arrives before the next query.
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
     ASSERT_EQ(write(vi, ":select?\n"), VI_SUCCESS);
     std::string reply;
     EXPECT_EQ(read(vi, 256, reply), VI_SUCCESS);
     EXPECT_EQ(reply, ":SELECT:CH1 1;CH2 0;MATH 1\n");
-    EXPECT_EQ(scope.lines(), (std::vector<std::string>{"header on", "*idn?", ":select?"}));
+    EXPECT_EQ(scope.lines(), (std::vector<std::string>{"header on", "slow?", ":select?"}));
 }
 
 TEST_F(VisaTest, SilentOrVanishingInstrumentEndsTheReadWithAStatus)
