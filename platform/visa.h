@@ -19,7 +19,13 @@
 // read while VI_ATTR_ASRL_END_IN is VI_ASRL_END_TERMCHAR (the default). On
 // both, the bytes of an IEEE 488.2 definite-length block ("#<n><length>" and
 // then <length> bytes) are data and never end a read. The USBTMC driver ends
-// each read at the end of the device's message by itself.
+// each read at the end of the device's message by itself (a device file that
+// does not take the driver's requests is read as a socket is). A write drops
+// what is left unread of an earlier reply, as an instrument does on a new
+// command. Connecting to a socket waits at most kDefaultTimeoutMs; a port
+// that refuses the connection answers VI_ERROR_RSRC_BUSY (the instrument is
+// there, but serves another client), a host that cannot be reached
+// VI_ERROR_RSRC_NFOUND.
 //
 // Locks: VI_EXCLUSIVE_LOCK is kept in an advisory lock file per instrument,
 // so it holds against every session of every process on this computer; a
