@@ -3,6 +3,7 @@
 // object (served by this test process), and is then driven through it.
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
+#include "filters/plotimage/plot_image.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
@@ -176,7 +177,8 @@ protected:
                               Variant::fromInt(count)}).toObject();
         if (!object)
             return {};
-        return readBlock(object->call("GetData").toString(), plotName);
+        return readBlock(object->call("GetData", {Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString(),
+                         plotName);
     }
 
     static inline platformtest::PrivateSessionBus bus_;
