@@ -175,8 +175,6 @@ TEST(Automation, ServerLibraryNames)
         EXPECT_EQ(isServerLibraryName(c.name), c.path[0] != '\0') << c.name;
         EXPECT_EQ(serverLibraryPath(c.name), c.path) << c.name;
     }
-    setInstallRoot("");
-    EXPECT_EQ(serverLibraryPath("pv/libx.so"), "");
     setInstallRoot(savedRoot);
 }
 

@@ -112,22 +112,28 @@ TEST_F(FilterLibraryTest, RegistrationFailureIsReported)
     EXPECT_NE(badName.RegisterServer(), 0);
 }
 
-// The test filter library, built into the build's install root and
-// registered there, made by ProgID and called by dispatch id.
+// The test filter library, built into the pv/ folder of the tests' root
+// and registered there at build time, made by ProgID and called by
+// dispatch id.
 class TestFilterLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
         saved_ = platform::installRoot();
-        platform::setInstallRoot(KORVALEN_ROOT_DIR);
+        platform::setInstallRoot(FRAME_TEST_ROOT);
+        platform::setHiveFile(platform::RegHive::ClassesRoot, FRAME_TEST_ROOT "/etc/classes.reg");
     }
-    void TearDown() override { platform::setInstallRoot(saved_); }
+    void TearDown() override
+    {
+        platform::setHiveFile(platform::RegHive::ClassesRoot, "");
+        platform::setInstallRoot(saved_);
+    }
     std::string saved_;
 };
 
 int canUnloadNow()
 {
-    const std::string path = std::string(KORVALEN_ROOT_DIR) + "/pv/libtest_filter.so";
+    const std::string path = FRAME_TEST_ROOT "/pv/libtest_filter.so";
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle)
         return -1;
