@@ -149,15 +149,47 @@ function(korvalen_folder_tests prefix)
   endforeach()
 endfunction()
 
-# korvalen_register_server(target): after the in-process automation library
-# is built into the install root, write its class keys into the root's
-# classes hive, as an installer would.
+# korvalen_register_server(target [FOLDER folder] [ROOT root]): after the
+# in-process automation library is built into the install root (its lib/
+# folder, or FOLDER of the root), write its class keys into the root's
+# classes hive, as an installer would. ROOT is another root laid out alike
+# (default: the install root).
 function(korvalen_register_server target)
+  cmake_parse_arguments(ARG "" "FOLDER;ROOT" "" ${ARGN})
+  set(name $<TARGET_FILE_NAME:${target}>)
+  if(ARG_FOLDER)
+    set(name ${ARG_FOLDER}/$<TARGET_FILE_NAME:${target}>)
+  endif()
+  set(root ${KORVALEN_ROOT})
+  if(ARG_ROOT)
+    set(root ${ARG_ROOT})
+  endif()
   add_dependencies(${target} korvalen_regserver)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E env Marriksdir=${KORVALEN_ROOT}
-            $<TARGET_FILE:korvalen_regserver> $<TARGET_FILE_NAME:${target}>
+    COMMAND ${CMAKE_COMMAND} -E env Marriksdir=${root}
+            $<TARGET_FILE:korvalen_regserver> ${name}
     COMMENT "Registering ${target} in the install root's classes")
+endfunction()
+
+# korvalen_filter_library(target SOURCES ... LIBS ... [ROOT root]): a
+# waveform import filter's in-process automation library, built into the
+# install root's pv/ folder and registered there under "pv/<file name>".
+# ROOT puts it into another root laid out alike instead (a test's root, so
+# that test filters never reach the installed tree).
+function(korvalen_filter_library target)
+  cmake_parse_arguments(ARG "" "ROOT" "SOURCES;LIBS" ${ARGN})
+  set(root ${KORVALEN_ROOT})
+  if(ARG_ROOT)
+    set(root ${ARG_ROOT})
+    file(MAKE_DIRECTORY ${root}/pv ${root}/etc)
+  endif()
+  add_library(${target} MODULE ${ARG_SOURCES})
+  korvalen_warnings(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${root}/pv
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON AUTOMOC OFF)
+  korvalen_register_server(${target} FOLDER pv ROOT ${root})
 endfunction()
 
 # The targets that a directory and the directories below it define.

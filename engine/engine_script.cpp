@@ -482,7 +482,7 @@ int EngineScript::vectorLength(const std::string& name)
     return v ? v->length : -1;
 }
 
-std::shared_ptr<CPlotImageData> EngineScript::vectorData(const std::string& x, const std::string& y,
+std::shared_ptr<filters::CPlotImageData> EngineScript::vectorData(const std::string& x, const std::string& y,
                                                          std::int32_t start, std::int32_t count)
 {
     script::ActiveScriptContext use(context_);
@@ -494,30 +494,29 @@ std::shared_ptr<CPlotImageData> EngineScript::vectorData(const std::string& x, c
     ScriptVector* xv = x.empty() ? (cur ? cur->default_scale : nullptr) : findVector(x);
     if (yv == nullptr || (!x.empty() && xv == nullptr))
         return nullptr;
-    PlotImage image;
+    filters::PlotImage image;
     image.source = source_;
     image.date = cur->date;
     image.plotName = cur->name;
     image.plotType = cur->type_name;
-    const auto fill = [start, count](PlotImageAxis& axis, ScriptVector* v, const std::string& asked) {
+    const auto fill = [start, count](filters::PlotImageAxis& axis, ScriptVector* v, const std::string& asked) {
         axis.name = asked.empty() ? v->name : asked;
-        axis.unitCode = unitCodeForName(axis.name);
+        axis.unitCode = filters::unitCodeForName(axis.name);
         axis.complex = !v->is_real();
         const auto first = static_cast<std::size_t>(std::min<std::int32_t>(start, v->length));
         const auto last = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{start} + count, v->length));
+        axis.values.reserve((last - first) * (axis.complex ? 2 : 1));
         for (std::size_t i = first; i < last; ++i) {
-            if (axis.complex) {
-                axis.values.push_back(v->cx()[i].real());
-                axis.values.push_back(v->cx()[i].imag());
-            } else {
-                axis.values.push_back(v->re()[i]);
-            }
+            if (axis.complex)
+                axis.addComplex(v->cx()[i].real(), v->cx()[i].imag());
+            else
+                axis.addReal(v->re()[i]);
         }
     };
     if (xv != nullptr)
         fill(image.axes[0], xv, x);
     fill(image.axes[1], yv, y);
-    return std::make_shared<CPlotImageData>(std::move(image));
+    return std::make_shared<filters::CPlotImageData>(std::move(image));
 }
 
 } // namespace engine

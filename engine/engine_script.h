@@ -10,7 +10,7 @@
 // context its scripts run in and makes it the active one in each of its calls.
 #pragma once
 
-#include "engine/plot_image.h"
+#include "filters/plotimage/plot_image.h"
 
 #include "viewer/script/script.h"
 
@@ -73,7 +73,7 @@ public:
     // The data of y over x (empty x: the plot's scale) from point start on,
     // at most count points, as a plot-image object; null when y or x is not
     // a vector of the current plot or the range is negative.
-    std::shared_ptr<CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
+    std::shared_ptr<filters::CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
                                                std::int32_t count);
 
     // The simulator's part of the interpreter.

@@ -51,7 +51,7 @@ Variant currentPlot(Dispatch& d, CallKind kind, DispatchArgs& a)
     return Variant::fromString(script.currentPlot());
 }
 
-Variant dataObject(const std::shared_ptr<CPlotImageData>& data)
+Variant dataObject(const std::shared_ptr<filters::CPlotImageData>& data)
 {
     return data ? Variant::fromObject(data) : Variant::fromObject(nullptr);
 }

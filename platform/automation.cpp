@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 
 #include <map>
@@ -252,15 +253,46 @@ bool isBareLibraryName(std::string_view name) noexcept
     return true;
 }
 
+namespace {
+
+bool isPlainFolderName(std::string_view name) noexcept
+{
+    if (name.empty() || name.size() > 64 || name.front() == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+} // namespace
+
+bool isServerLibraryName(std::string_view name) noexcept
+{
+    const std::size_t slash = name.find('/');
+    if (slash == std::string_view::npos)
+        return isBareLibraryName(name);
+    return isPlainFolderName(name.substr(0, slash)) && isBareLibraryName(name.substr(slash + 1));
+}
+
 std::string serverLibraryFolder()
 {
     const std::string& root = installRoot();
     return root.empty() ? std::string() : root + "/lib";
 }
 
+std::string serverLibraryPath(std::string_view name)
+{
+    const std::string& root = installRoot();
+    if (root.empty() || !isServerLibraryName(name))
+        return {};
+    if (name.find('/') == std::string_view::npos)
+        return root + "/lib/" + std::string(name);
+    return root + "/" + std::string(name);
+}
+
 RegError registerServerClass(std::string_view progId, std::string_view clsid, std::string_view libraryFileName)
 {
-    if (progId.empty() || !isClassId(clsid) || !isBareLibraryName(libraryFileName) ||
+    if (progId.empty() || !isClassId(clsid) || !isServerLibraryName(libraryFileName) ||
         progId.find('\\') != std::string_view::npos)
         return RegError::InvalidParameter;
     RegKey root = RegKey::root(RegHive::ClassesRoot, RegAccess::ReadWrite);
@@ -319,10 +351,10 @@ std::shared_ptr<Dispatch> createObject(std::string_view progId)
     std::optional<std::string> library = root.open("CLSID\\" + *clsid + "\\InprocServer32").getString("");
     if (!library)
         notRegistered(progId, "no in-process server");
-    if (!isBareLibraryName(*library))
-        notRegistered(progId, "server library \"" + *library + "\" is not a bare file name");
-    std::string folder = serverLibraryFolder();
-    if (folder.empty())
+    if (!isServerLibraryName(*library))
+        notRegistered(progId, "server library \"" + *library + "\" is not a library name of the install tree");
+    const std::string path = serverLibraryPath(*library);
+    if (path.empty())
         throw DispatchError(DispatchStatus::ModuleNotFound, "no install root to load " + *library + " from");
 
     void* handle = nullptr;
@@ -333,7 +365,6 @@ std::shared_ptr<Dispatch> createObject(std::string_view progId)
         if (it != libs.end()) {
             handle = it->second;
         } else {
-            std::string path = folder + "/" + *library;
             handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!handle) {
                 const char* why = ::dlerror();

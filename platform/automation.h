@@ -16,9 +16,11 @@
 //   reaches the caller as a DispatchError with the exception's text.
 // - createObject(ProgID) finds the class among the classes this process
 //   registered itself, else in the class registry (ProgID\CLSID, then
-//   CLSID\{...}\InprocServer32 holding a bare library file name), loads that
-//   library from the install tree's "lib" folder only and calls its one
-//   exported factory, KorvalenCreateObject. Libraries stay loaded.
+//   CLSID\{...}\InprocServer32 holding a bare library file name, or one
+//   plain folder name and a bare file name, "pv/libx.so"), loads that
+//   library from the install tree's "lib" folder (or that folder of the
+//   install tree) only and calls its one exported factory,
+//   KorvalenCreateObject. Libraries stay loaded.
 #pragma once
 
 #include "platform/registry.h"
@@ -215,14 +217,23 @@ bool isClassId(std::string_view clsid) noexcept;
 // True for a bare library file name ("libVantro.so"): letters, digits, "_",
 // "-", "+" and ".", ending in ".so", no path separator, not "." or "..".
 bool isBareLibraryName(std::string_view name) noexcept;
+// True for a server library as the class registry names it: a bare library
+// file name, or "<folder>/<bare library file name>" where the folder is one
+// plain name (letters, digits, "_", "-"; not "." or "..").
+bool isServerLibraryName(std::string_view name) noexcept;
 // The folder the class registry's libraries are loaded from:
 // "<install root>/lib"; empty when the install root is unknown.
 std::string serverLibraryFolder();
+// The file a server library name stands for: a bare name in
+// serverLibraryFolder(), "<folder>/<name>" in that folder of the install
+// root; empty when the name is not a server library name or the install
+// root is unknown.
+std::string serverLibraryPath(std::string_view name);
 
 // Writes the class keys of an in-process server into the classes hive:
 // "<ProgID>\CLSID" = clsid, "CLSID\<clsid>\ProgID" = progId and
-// "CLSID\<clsid>\InprocServer32" = libraryFileName (a bare file name).
-RegError registerServerClass(std::string_view progId, std::string_view clsid, std::string_view libraryFileName);
+// "CLSID\<clsid>\InprocServer32" = libraryName (see isServerLibraryName).
+RegError registerServerClass(std::string_view progId, std::string_view clsid, std::string_view libraryName);
 
 // A new object of the class named by progId; throws DispatchError
 // (ClassNotRegistered, ModuleNotFound, ClassFactoryFailed).

@@ -2,11 +2,12 @@
 # Builds the libFuzzer targets with clang in a build folder of its own and
 # runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
 # reader, the drawing file's reader, the batch listing's reader, then the
-# graph document file's reader.
+# graph document file's reader, then the plot-image block reader.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
-#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing and grf
+#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf and
+#                 plotimage
 #                 (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 # Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
@@ -29,7 +30,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
 # Only the targets that run are built.
 TARGETS=
-for t in archive rawfile drawing listing grf; do
+for t in archive rawfile drawing listing grf plotimage; do
   if wants "$t"; then TARGETS="$TARGETS ${t}_fuzz"; fi
 done
 cmake --build "$BUILD" --target $TARGETS
@@ -169,4 +170,21 @@ done
 (cd "$GRF/findings" && "$BUILD/bin/grf_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$GRF/grf.dict" "$GRF/corpus")
+fi
+
+# The plot-image block reader: seeded with blocks of one, two and three axes
+# (real and complex, with and without the optional value array).
+if wants plotimage; then
+PLOTIMAGE="$BUILD/fuzz/plotimage"
+mkdir -p "$PLOTIMAGE/corpus" "$PLOTIMAGE/findings"
+cp "$ROOT"/filters/plotimage/fuzz/seeds/* "$PLOTIMAGE/corpus/"
+cat > "$PLOTIMAGE/plotimage.dict" <<'DICT'
+header_end="\x48\x00\x00\x00"
+slot_size="\x01\x02\x00\x00"
+complex_flag="\x01\x00\x00\x00"
+long_count="\xFF\xFF\xFF\xFF"
+DICT
+(cd "$PLOTIMAGE/findings" && "$BUILD/bin/plotimage_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$PLOTIMAGE/plotimage.dict" "$PLOTIMAGE/corpus")
 fi

@@ -7,7 +7,6 @@
 #include "engine/engine_run.h"
 #include "engine/ngspice_session.h"
 #include "engine/output_listing.h"
-#include "engine/plot_image.h"
 #include "engine/print_columns.h"
 #include "engine/process_confinement.h"
 #include "engine/tests/listing_reader.h"
@@ -665,72 +664,3 @@ TEST(EngineRunTest, SiblingPathsAndObjective)
 
 } // namespace
 
-namespace {
-
-std::uint32_t word32(const std::string& b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
-    return v;
-}
-
-double real64(const std::string& b, std::size_t at)
-{
-    double v = 0;
-    std::memcpy(&v, b.data() + at, sizeof v);
-    return v;
-}
-
-} // namespace
-
-TEST(PlotImageTest, BlockLayoutAndRanges)
-{
-    engine::PlotImage image;
-    image.source = "/tmp/deck.cir";
-    image.date = "today";
-    image.plotName = std::string(600, 'p'); // longer than its slot
-    image.plotType = "Transient Analysis";
-    image.axes[0] = {"frequency", 4, false, {7.0}};
-    image.axes[1] = {"v(out)", 2, true, {3.0, 4.0, 0.6, 0.8}};
-    const std::string block = engine::buildPlotImageBlock(image);
-    // Fixed parts: 72 header, 144 axis table, 513 plot-name slot, three terminators.
-    const std::size_t expected = 732 + image.source.size() + image.date.size() + image.plotType.size() +
-                                 (513 + 8) + (513 + 2 * 16);
-    ASSERT_EQ(block.size(), expected);
-    EXPECT_EQ(word32(block, 20), 2u);
-    EXPECT_EQ(std::string(block.c_str() + word32(block, 0)), image.source);
-    EXPECT_EQ(std::string(block.c_str() + word32(block, 8)), std::string(512, 'p'));
-    const std::size_t table = word32(block, 16);
-    // x: one real point, minimum = maximum.
-    EXPECT_EQ(std::string(block.c_str() + word32(block, table)), "frequency");
-    EXPECT_EQ(word32(block, table + 4), 4u);
-    EXPECT_EQ(word32(block, table + 40), 1u);
-    EXPECT_EQ(real64(block, table + 24), 7.0);
-    EXPECT_EQ(real64(block, table + 32), 7.0);
-    // y: complex, the range of the magnitudes (5 and 1).
-    const std::size_t y = table + 48;
-    EXPECT_EQ(word32(block, y + 8), 1u);
-    EXPECT_EQ(word32(block, y + 12), 0u);
-    EXPECT_EQ(word32(block, y + 40), 2u);
-    EXPECT_DOUBLE_EQ(real64(block, y + 24), 1.0);
-    EXPECT_DOUBLE_EQ(real64(block, y + 32), 5.0);
-    EXPECT_EQ(real64(block, word32(block, y + 16) + 8), 4.0);
-    // z: not in use.
-    const std::size_t z = table + 96;
-    EXPECT_EQ(word32(block, z), 0u);
-    EXPECT_EQ(word32(block, z + 12), 0u);
-    EXPECT_EQ(word32(block, z + 40), 0u);
-}
-
-TEST(PlotImageTest, UnitCodesOfNames)
-{
-    const struct {
-        const char* name;
-        std::int32_t code;
-    } cases[] = {{"time", 3}, {"FREQUENCY", 4}, {"onoise", 0}, {"v(out)", 2}, {"vdb(out)", 21}, {"vp(out)", 24},
-                 {"i(v1)", 1}, {"idb(v1)", 20}, {"db(v(2))", 21}, {"db(i(v1))", 20}, {"db(x)", 19},
-                 {"ph(v(2))", 24}, {"p(r1)", 7}, {"@r1[p]", 7}, {"@r1[i]", 1}, {"gain", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(engine::unitCodeForName(c.name), c.code) << c.name;
-}

@@ -4,6 +4,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "filters/mirrel/mirrel_filter.h"
+#include "filters/plotimage/plot_image_reader.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
@@ -44,40 +45,25 @@ struct BlockAxis {
     double minimum = 0, maximum = 0;
 };
 
-std::uint32_t read32(const std::string& b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
-    return v;
-}
-
-double readDouble(const std::string& b, std::size_t at)
-{
-    double v = 0;
-    std::memcpy(&v, b.substr(at, 8).data(), 8);
-    return v;
-}
-
+// The axes of a plot-image block, read through the checked reader; a block
+// it rejects fails the test.
 std::vector<BlockAxis> readBlock(const std::string& b, std::string* plotName = nullptr)
 {
+    filters::PlotImageReader reader;
+    EXPECT_TRUE(reader.open(b)) << reader.error();
     if (plotName)
-        *plotName = b.c_str() + read32(b, 8);
+        *plotName = reader.plotName();
     std::vector<BlockAxis> axes;
-    const std::size_t table = read32(b, 16);
     for (std::size_t a = 0; a < 3; ++a) {
-        const std::size_t d = table + 48 * a;
+        const filters::PlotImageReader::Axis& in = reader.axis(a);
         BlockAxis axis;
-        if (read32(b, d) != 0)
-            axis.name = b.c_str() + read32(b, d);
-        axis.unitCode = static_cast<std::int32_t>(read32(b, d + 4));
-        axis.complex = read32(b, d + 8) == 1;
-        const std::size_t count = read32(b, d + 40);
-        const std::size_t data = read32(b, d + (axis.complex ? 16 : 12));
-        for (std::size_t i = 0; i < (axis.complex ? 2 * count : count); ++i)
-            axis.values.push_back(readDouble(b, data + 8 * i));
-        axis.minimum = readDouble(b, d + 24);
-        axis.maximum = readDouble(b, d + 32);
+        axis.name = in.name;
+        axis.unitCode = in.unitCode;
+        axis.complex = in.complex;
+        if (in.inUse)
+            in.appendValues(axis.values);
+        axis.minimum = in.minimum;
+        axis.maximum = in.maximum;
         axes.push_back(axis);
     }
     return axes;
@@ -179,7 +165,8 @@ protected:
                               Variant::fromInt(count)}).toObject();
         if (!object)
             return {};
-        return readBlock(object->call("GetData").toString(), plotName);
+        const Variant format = Variant::fromString(std::string(filters::kPlotImageMimeType));
+        return readBlock(object->call("GetData", {format}).toString(), plotName);
     }
 
     static inline platformtest::PrivateSessionBus bus_;
@@ -313,7 +300,8 @@ TEST_F(EngineSessionTest, LiveFilterReadsWhatTheRawFileOfTheRunHolds)
         EXPECT_EQ(filter.GetVectorLength(v->name), v->length);
         std::shared_ptr<platform::Dispatch> object;
         ASSERT_EQ(filter.GetVectorData("tran1", "", v->name, "", 0, 1 << 30, object), 0);
-        const std::vector<BlockAxis> axes = readBlock(object->call("GetData").toString(), nullptr);
+        const Variant format = Variant::fromString(std::string(filters::kPlotImageMimeType));
+        const std::vector<BlockAxis> axes = readBlock(object->call("GetData", {format}).toString(), nullptr);
         ASSERT_EQ(axes.size(), 3u);
         expectSameValues(std::vector<double>(v->re(), v->re() + v->length), axes[1].values);
         const script::ScriptVector* scale = plot->default_scale;

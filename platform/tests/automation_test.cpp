@@ -143,6 +143,41 @@ TEST(Automation, NamesOfClassesAndLibraries)
         EXPECT_FALSE(isBareLibraryName(bad)) << bad;
 }
 
+// Server library names: a bare name means lib/, one plain folder name may
+// come before it, and nothing reaches outside the install root.
+TEST(Automation, ServerLibraryNames)
+{
+    const std::string savedRoot = installRoot();
+    setInstallRoot("/opt/root");
+    const struct {
+        const char* name;
+        const char* path; // empty: refused
+    } cases[] = {
+        {"libx.so", "/opt/root/lib/libx.so"},
+        {"pv/libx.so", "/opt/root/pv/libx.so"},
+        {"my-filters_2/libx.so", "/opt/root/my-filters_2/libx.so"},
+        {"../libx.so", ""},
+        {"pv/../libx.so", ""},
+        {"../pv/libx.so", ""},
+        {"./libx.so", ""},
+        {"./pv/libx.so", ""},
+        {".pv/libx.so", ""},
+        {"/pv/libx.so", ""},
+        {"/usr/lib/libz.so", ""},
+        {"pv/sub/libx.so", ""},
+        {"pv//libx.so", ""},
+        {"pv/", ""},
+        {"p v/libx.so", ""},
+        {"pv\\libx.so", ""},
+        {"pv/libx.dll", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isServerLibraryName(c.name), c.path[0] != '\0') << c.name;
+        EXPECT_EQ(serverLibraryPath(c.name), c.path) << c.name;
+    }
+    setInstallRoot(savedRoot);
+}
+
 class Made : public Counter {};
 
 TEST(Automation, InProcessClassesByProgId)
@@ -208,6 +243,61 @@ TEST(Automation, RegisteredLibraries)
             break;
         }
     }
+
+    setHiveFile(RegHive::ClassesRoot, "");
+    setInstallRoot(savedRoot);
+    fs::remove_all(root);
+}
+
+// A library registered with a folder of the install root is loaded from
+// there; a folder that leaves the root is refused, also when written by hand.
+TEST(Automation, RegisteredLibrariesInAFolder)
+{
+    char tmpl[] = "/tmp/automation-rootXXXXXX";
+    const char* made = ::mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    std::string root = made;
+    fs::create_directories(root + "/pv");
+    fs::create_directories(root + "/lib");
+    fs::create_directories(root + "/etc");
+    std::string savedRoot = installRoot();
+    setInstallRoot(root);
+    setHiveFile(RegHive::ClassesRoot, root + "/etc/classes.reg");
+
+    auto status = [](const char* progId) {
+        try {
+            createObject(progId);
+        } catch (const DispatchError& e) {
+            return e.status();
+        }
+        return DispatchStatus::Exception;
+    };
+    EXPECT_EQ(registerServerClass("Test.Up", "{DDDDDDDD-1111-2222-3333-444444444444}", "pv/../libx.so"),
+              RegError::InvalidParameter);
+    EXPECT_EQ(registerServerClass("Test.Abs", "{DDDDDDDD-1111-2222-3333-444444444444}", "/pv/libx.so"),
+              RegError::InvalidParameter);
+    RegKey cls = RegKey::root(RegHive::ClassesRoot, RegAccess::ReadWrite);
+    cls.create("Test.HandUp\\CLSID").setString("", "{EEEEEEEE-1111-2222-3333-444444444444}");
+    cls.create("CLSID\\{EEEEEEEE-1111-2222-3333-444444444444}\\InprocServer32").setString("", "../pv/libx.so");
+    EXPECT_EQ(status("Test.HandUp"), DispatchStatus::ClassNotRegistered);
+
+    // The same library file, only in pv/: found by its folder name, not by
+    // its bare name.
+    const char* candidates[] = {"/usr/lib/x86_64-linux-gnu/libz.so.1", "/lib/x86_64-linux-gnu/libz.so.1"};
+    bool copied = false;
+    for (const char* lib : candidates) {
+        if (!copied && fs::exists(lib)) {
+            fs::copy_file(lib, root + "/pv/libinpv.so");
+            copied = true;
+        }
+    }
+    ASSERT_TRUE(copied) << "no system library to stand in for a server library";
+    ASSERT_EQ(registerServerClass("Test.InPv", "{FFFFFFFF-1111-2222-3333-444444444444}", "pv/libinpv.so"),
+              RegError::Success);
+    ASSERT_EQ(registerServerClass("Test.InLib", "{FFFFFFFF-1111-2222-3333-444444444445}", "libinpv.so"),
+              RegError::Success);
+    EXPECT_EQ(status("Test.InPv"), DispatchStatus::ClassFactoryFailed); // loaded, no factory
+    EXPECT_EQ(status("Test.InLib"), DispatchStatus::ModuleNotFound);
 
     setHiveFile(RegHive::ClassesRoot, "");
     setInstallRoot(savedRoot);

@@ -1,6 +1,9 @@
 // Registers an in-process automation library of the install tree: loads it
-// from the install root's lib/ folder by its bare file name and calls its
-// DllRegisterServer entry, which writes its class keys into the classes hive.
+// by the name the class registry knows it under (a bare file name in the
+// install root's lib/ folder, or "<folder>/<file name>" in that folder of
+// the root) and calls its DllRegisterServer entry, which writes its class
+// keys into the classes hive.
+#include "platform/automation.h"
 #include "platform/paths.h"
 
 #include <cstdio>
@@ -10,20 +13,20 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: korvalen_regserver <library file name>\n");
+        std::fprintf(stderr, "usage: korvalen_regserver <library file name | folder/library file name>\n");
         return 2;
     }
     std::string name = argv[1];
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-        std::fprintf(stderr, "korvalen_regserver: \"%s\" is not a bare library file name\n", name.c_str());
+    if (!platform::isServerLibraryName(name)) {
+        std::fprintf(stderr, "korvalen_regserver: \"%s\" is not a library name of the install tree\n",
+                     name.c_str());
         return 2;
     }
-    std::string root = platform::installRoot();
-    if (root.empty()) {
+    if (platform::installRoot().empty()) {
         std::fprintf(stderr, "korvalen_regserver: the install root is not known (set Marriksdir)\n");
         return 1;
     }
-    std::string path = root + "/lib/" + name;
+    std::string path = platform::serverLibraryPath(name);
     void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "korvalen_regserver: cannot load %s: %s\n", path.c_str(), ::dlerror());

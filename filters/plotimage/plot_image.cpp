@@ -1,0 +1,330 @@
+#include "filters/plotimage/plot_image.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace filters {
+namespace {
+
+using platform::CallKind;
+using platform::Dispatch;
+using platform::DispatchArgs;
+using platform::DispatchError;
+using platform::DispatchStatus;
+using platform::MemberKind;
+using platform::Variant;
+using platform::VarType;
+
+// Arrays of doubles are copied into the block as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "the block is little-endian");
+
+constexpr std::size_t kHeaderSize = 72;
+constexpr std::size_t kDescriptorSize = 48;
+constexpr std::size_t kSlot = kPlotImageNameMax + 1;
+
+// Writes the block into memory of exactly plotImageBlockSize() bytes,
+// zeroed beforehand.
+class BlockWriter {
+public:
+    explicit BlockWriter(unsigned char* block) : block_(block) {}
+
+    void put32(std::size_t at, std::uint32_t value)
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+            block_[at + i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    }
+    void putDouble(std::size_t at, double value) { std::memcpy(block_ + at, &value, sizeof value); }
+
+    // Appends a NUL-terminated string; returns its offset.
+    std::size_t string(std::string_view text)
+    {
+        const std::size_t at = end_;
+        std::memcpy(block_ + at, text.data(), text.size());
+        end_ += text.size() + 1;
+        return at;
+    }
+    // Appends a name in a fixed slot, cut to the slot; returns its offset.
+    std::size_t slot(std::string_view text)
+    {
+        const std::size_t at = end_;
+        std::memcpy(block_ + at, text.data(), std::min(text.size(), kPlotImageNameMax));
+        end_ += kSlot;
+        return at;
+    }
+    std::size_t doubles(const std::vector<double>& values)
+    {
+        const std::size_t at = end_;
+        if (!values.empty())
+            std::memcpy(block_ + at, values.data(), values.size() * sizeof(double));
+        end_ += values.size() * sizeof(double);
+        return at;
+    }
+    std::size_t skip(std::size_t size)
+    {
+        const std::size_t at = end_;
+        end_ += size;
+        return at;
+    }
+
+private:
+    unsigned char* block_;
+    std::size_t end_ = kHeaderSize;
+};
+
+std::uint32_t offset32(std::size_t at) { return static_cast<std::uint32_t>(at); }
+
+std::uint32_t axesInUse(const PlotImage& image)
+{
+    return static_cast<std::uint32_t>(
+        std::count_if(image.axes.begin(), image.axes.end(), [](const PlotImageAxis& a) { return !a.name.empty(); }));
+}
+
+void writeDescriptor(BlockWriter& out, std::size_t d, const PlotImageAxis& axis)
+{
+    out.put32(d + 4, static_cast<std::uint32_t>(axis.unitCode));
+    out.put32(d + 8, axis.complex ? 1 : 0);
+    if (axis.name.empty())
+        return;
+    out.put32(d + 0, offset32(out.slot(axis.name)));
+    // An axis without points has no data offset ("0 if none").
+    const std::size_t data = out.doubles(axis.values);
+    if (!axis.values.empty())
+        out.put32(d + (axis.complex ? 16 : 12), offset32(data));
+    out.putDouble(d + 24, axis.minimum);
+    out.putDouble(d + 32, axis.maximum);
+    out.put32(d + 40, static_cast<std::uint32_t>(axis.count()));
+}
+
+void writeBlock(const PlotImage& image, unsigned char* block)
+{
+    BlockWriter out(block);
+    out.put32(0, offset32(out.string(image.source)));
+    out.put32(4, offset32(out.string(image.date)));
+    out.put32(8, offset32(out.slot(image.plotName)));
+    out.put32(12, offset32(out.string(image.plotType)));
+    out.put32(20, axesInUse(image));
+    const std::size_t table = out.skip(3 * kDescriptorSize);
+    out.put32(16, offset32(table));
+    for (std::size_t a = 0; a < image.axes.size(); ++a)
+        writeDescriptor(out, table + a * kDescriptorSize, image.axes[a]);
+    if (!image.optionalValues.empty())
+        out.put32(48, offset32(out.doubles(image.optionalValues)));
+    out.put32(52, static_cast<std::uint32_t>(image.optionalValues.size()));
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+} // namespace
+
+void PlotImageAxis::addReal(double value)
+{
+    // Growth first, so that a failed allocation leaves the range alone. The
+    // minimum is taken when the value is not >= it, so a NaN minimum gives
+    // way to the next number.
+    values.reserve(values.size() + 1 > values.capacity() ? std::max<std::size_t>(16, 2 * values.capacity())
+                                                         : values.capacity());
+    if (values.empty()) {
+        minimum = maximum = value;
+    } else {
+        if (!(value >= minimum))
+            minimum = value;
+        if (value > maximum)
+            maximum = value;
+    }
+    values.push_back(value);
+}
+
+void PlotImageAxis::addComplex(double re, double im)
+{
+    // Room for both parts first, so that a failed allocation leaves the
+    // axis as it was; growth stays geometric.
+    if (values.capacity() - values.size() < 2)
+        values.reserve(std::max<std::size_t>(16, 2 * values.capacity()));
+    const double m = re * re + im * im;
+    if (values.empty()) {
+        minimum = maximum = std::sqrt(m);
+    } else {
+        if (!(m >= minimum * minimum))
+            minimum = std::sqrt(m);
+        if (m > maximum * maximum)
+            maximum = std::sqrt(m);
+    }
+    values.push_back(re);
+    values.push_back(im);
+}
+
+std::size_t plotImageBlockSize(const PlotImage& image)
+{
+    // 72 header, 144 axis table, the plot-name slot and three terminators.
+    std::uint64_t size = kHeaderSize + 3 * kDescriptorSize + kSlot + 3;
+    size += image.source.size() + image.date.size() + image.plotType.size();
+    for (const PlotImageAxis& axis : image.axes)
+        if (!axis.name.empty())
+            size += kSlot + axis.values.size() * sizeof(double);
+    size += image.optionalValues.size() * sizeof(double);
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("the plot image is larger than its 32-bit offsets reach");
+    return static_cast<std::size_t>(size);
+}
+
+std::string buildPlotImageBlock(const PlotImage& image)
+{
+    std::string block(plotImageBlockSize(image), '\0');
+    writeBlock(image, reinterpret_cast<unsigned char*>(block.data()));
+    return block;
+}
+
+UnitCode unitCodeForName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "time")
+        return UnitCode::Time;
+    if (name == "frequency")
+        return UnitCode::Frequency;
+    if (name == "inoise" || name == "onoise")
+        return UnitCode::None;
+    if (startsWith(name, "v"))
+        return startsWith(name, "vp") ? UnitCode::Phase
+               : startsWith(name, "vdb") ? UnitCode::VoltageDecibels
+                                          : UnitCode::Voltage;
+    if (startsWith(name, "i"))
+        return startsWith(name, "ip") ? UnitCode::Phase
+               : startsWith(name, "idb") ? UnitCode::CurrentDecibels
+                                          : UnitCode::Current;
+    if (startsWith(name, "db(")) {
+        if (name.size() > 3 && name[3] == 'v')
+            return UnitCode::VoltageDecibels;
+        if ((name.size() > 3 && name[3] == 'i') || name.find("[i]") != std::string::npos)
+            return UnitCode::CurrentDecibels;
+        return UnitCode::Decibels;
+    }
+    if (startsWith(name, "phase(") || startsWith(name, "ph("))
+        return UnitCode::Phase;
+    if (startsWith(name, "p(") || name.find("[p]") != std::string::npos)
+        return UnitCode::Power;
+    if (name.find("[i]") != std::string::npos || name.find("(i") != std::string::npos)
+        return UnitCode::Current;
+    if (name.find("(v") != std::string::npos)
+        return UnitCode::Voltage;
+    return UnitCode::None;
+}
+
+CPlotImageData::CPlotImageData(PlotImage image) : image_(std::move(image)), stringsSet_(true) {}
+
+bool CPlotImageData::SetStrings(std::string_view source, std::string_view date, std::string_view plotName,
+                                std::string_view plotType)
+{
+    try {
+        image_.source = source;
+        image_.date = date;
+        image_.plotName = plotName;
+        image_.plotType = plotType;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    image_.axes = {};
+    stringsSet_ = true;
+    return true;
+}
+
+PlotImageAxis* CPlotImageData::usableAxis(int index) noexcept
+{
+    if (index < 0 || index >= static_cast<int>(image_.axes.size()))
+        return nullptr;
+    PlotImageAxis& axis = image_.axes[static_cast<std::size_t>(index)];
+    return axis.name.empty() ? nullptr : &axis;
+}
+
+bool CPlotImageData::SetupAxis(int index, std::string_view name, bool complexFlag)
+{
+    if (!stringsSet_ || index < 0 || index >= static_cast<int>(image_.axes.size()) || name.empty())
+        return false;
+    PlotImageAxis axis;
+    try {
+        axis.name = name;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    axis.complex = complexFlag;
+    image_.axes[static_cast<std::size_t>(index)] = std::move(axis);
+    return true;
+}
+
+bool CPlotImageData::SetUnitCode(int index, UnitCode code)
+{
+    PlotImageAxis* axis = usableAxis(index);
+    if (axis)
+        axis->unitCode = code;
+    return axis != nullptr;
+}
+
+bool CPlotImageData::AddPoint(int index, double value)
+{
+    PlotImageAxis* axis = usableAxis(index);
+    if (!axis || axis->complex)
+        return false;
+    try {
+        axis->addReal(value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool CPlotImageData::AddPoint(int index, double re, double im)
+{
+    PlotImageAxis* axis = usableAxis(index);
+    if (!axis || !axis->complex)
+        return false;
+    try {
+        axis->addComplex(re, im);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+CPlotImageData::GetDataResult CPlotImageData::GetData(std::string_view format, std::vector<std::uint8_t>& block) const
+{
+    if (format != kPlotImageMimeType)
+        return GetDataResult::FormatRefused;
+    try {
+        std::vector<std::uint8_t> made(plotImageBlockSize(image_), 0);
+        writeBlock(image_, made.data());
+        block = std::move(made);
+    } catch (const std::bad_alloc&) {
+        return GetDataResult::OutOfMemory;
+    } catch (const std::length_error&) {
+        return GetDataResult::OutOfMemory;
+    }
+    return GetDataResult::Ok;
+}
+
+const platform::DispatchTable& CPlotImageData::dispatchTable() const
+{
+    static const platform::DispatchTable table = {
+        {"GetData", MemberKind::Method, {VarType::String}, VarType::String,
+         [](Dispatch& d, CallKind, DispatchArgs& args) {
+             if (args[0].toString() != kPlotImageMimeType)
+                 throw DispatchError(DispatchStatus::Exception, "GetData: the format \"" + args[0].toString() +
+                                                                    "\" is not offered");
+             return Variant::fromString(buildPlotImageBlock(static_cast<CPlotImageData&>(d).image_));
+         }},
+        {"Axes", MemberKind::Property, {}, VarType::Int32,
+         [](Dispatch& d, CallKind kind, DispatchArgs&) {
+             if (kind == CallKind::PropertyPut)
+                 throw DispatchError(DispatchStatus::Exception, "Axes cannot be set");
+             return Variant::fromInt(static_cast<std::int32_t>(axesInUse(static_cast<CPlotImageData&>(d).image_)));
+         }},
+    };
+    return table;
+}
+
+} // namespace filters
