@@ -85,7 +85,7 @@ struct DeckReader {
             print(rest);
         else if (afterKeyword(text, "*#ALIAS", false, rest) || (inControl && afterKeyword(text, "alias", true, rest)))
             alias(rest);
-        else if (afterKeyword(text, ".NOISE", false, rest)) {
+        else if (afterKeyword(text, ".NOISE", true, rest)) {
             index.noiseWords = listingWords(rest);
             if (index.noiseWords.size() > 2)
                 index.noiseWords.resize(2);

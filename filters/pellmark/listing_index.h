@@ -53,7 +53,7 @@ struct ListingIndex {
     std::vector<ListingPrint> prints;
     std::map<std::string, std::string> aliases;   // upper-case name to upper-case target
     std::map<std::string, std::uint32_t> classes; // upper-case name to the target's category bits
-    std::vector<std::string> noiseWords;          // the first two words after ".NOISE"
+    std::vector<std::string> noiseWords;          // the first two words after ".NOISE" (any case)
     std::vector<ListingTable> tables;
 
     // Category bits of a printed name: an alias's (the whole name, else the

@@ -293,6 +293,8 @@ long CPellmarkReader::GetVectorData(const std::string& plot, const std::string& 
         std::unique_ptr<ListingFile> file;
         if (const long opened = refreshIndex(file); opened != Ok)
             return opened;
+        if (listingTitleBit(plot) == 0)
+            return InvalidFormat;
         const PlotScan scan = scanPlot(plot);
         // y must be a printed name, as written or in its "@dev[param]" form.
         const std::string* y = findPrinted(scan.printed, yName);
@@ -318,8 +320,6 @@ long CPellmarkReader::GetVectorData(const std::string& plot, const std::string& 
             return name;
         };
         const std::array<std::string, 3> names = {resolve(xName), *y, resolve(zName)};
-        if (listingTitleBit(plot) == 0)
-            return InvalidFormat;
         std::array<AxisPlan, 3> plans;
         if (const long planned = planAxes(plot, names, plans); planned != Ok)
             return planned;
