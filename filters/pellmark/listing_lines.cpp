@@ -37,7 +37,10 @@ ListingFile::~ListingFile()
 ListingLines::ListingLines(int fd, std::uint64_t offset, std::uint64_t end, std::size_t maxLineLength)
     : fd_(fd), end_(end), maxLine_(maxLineLength), base_(offset)
 {
-    buffer_.resize(std::min<std::size_t>(kBlockSize, std::max<std::size_t>(maxLineLength, 1)));
+    // A block, or less for what is left of a small file.
+    const std::uint64_t left = end > offset ? end - offset : 0;
+    buffer_.resize(std::max<std::size_t>(1, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                {std::uint64_t{kBlockSize}, left + 1, std::uint64_t{maxLineLength}}))));
 }
 
 // Moves what is left to the front and reads more after it; false when
