@@ -1,6 +1,7 @@
 #include "filters/pellmark/pellmark_reader.h"
 
 #include "filters/pellmark/listing_names.h"
+#include "filters/pellmark/listing_rows.h"
 
 #include "common/text_utils.h"
 #include "platform/message_service.h"
@@ -8,7 +9,6 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -56,36 +56,6 @@ std::string formatModified(std::int64_t seconds)
     return text;
 }
 
-// The field as a number, the way a C library reads a leading number; false
-// when the field does not start with one.
-bool fieldValue(std::string_view field, double& value)
-{
-    const char* begin = field.data();
-    const char* end = begin + field.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    const std::from_chars_result r = std::from_chars(begin, end, value);
-    return r.ec == std::errc() && r.ptr != begin;
-}
-
-// The first `wanted` blank- or tab-separated fields of a row.
-void splitFields(std::string_view row, std::size_t wanted, std::vector<std::string_view>& fields)
-{
-    fields.clear();
-    const char* p = row.data();
-    const char* const end = p + row.size();
-    while (fields.size() < wanted) {
-        while (p != end && (*p == ' ' || *p == '\t'))
-            ++p;
-        if (p == end)
-            return;
-        const char* start = p;
-        while (p != end && *p != ' ' && *p != '\t')
-            ++p;
-        fields.emplace_back(start, static_cast<std::size_t>(p - start));
-    }
-}
-
 } // namespace
 
 struct CPellmarkReader::PlotScan {
@@ -113,6 +83,7 @@ long CPellmarkReader::Load(const std::string& fileName)
     source_ = fileName;
     nativePath_.clear();
     index_.reset();
+    columns_.reset();
     if (source_.empty() && chooser_) {
         ListingFileDialog dialog;
         dialog.initialFolder = basePath_;
@@ -146,11 +117,13 @@ long CPellmarkReader::refreshIndex(std::unique_ptr<ListingFile>& file)
     file = std::make_unique<ListingFile>(nativePath_);
     if (!file->isOpen()) {
         index_.reset();
+        columns_.reset();
         return OpenFailed;
     }
     if (index_ && index_->stamp == file->stamp())
         return Ok;
     index_.reset();
+    columns_.reset();
     ListingIndex index;
     if (!buildListingIndex(*file, index))
         return InvalidFormat;
@@ -378,7 +351,7 @@ long CPellmarkReader::planAxes(const std::string& plot, const std::array<std::st
 }
 
 long CPellmarkReader::readAxes(const ListingFile& file, const std::array<AxisPlan, 3>& plans, long start, long count,
-                               ListingData& data) const
+                               ListingData& data)
 {
     for (std::size_t a = 0; a < plans.size(); ++a) {
         data.axes[a].name = plans[a].name;
@@ -396,48 +369,62 @@ long CPellmarkReader::readAxes(const ListingFile& file, const std::array<AxisPla
         for (std::size_t b = a; b < plans.size(); ++b)
             if (!plans[b].name.empty() && plans[b].table == plans[a].table)
                 members.push_back(b);
-        const ListingTable& table = index_->tables[static_cast<std::size_t>(plans[a].table)];
+        const auto table = static_cast<std::size_t>(plans[a].table);
         if (const long read = readRows(file, table, plans, members, start, count, data); read != Ok)
             return read;
     }
     return Ok;
 }
 
-long CPellmarkReader::readRows(const ListingFile& file, const ListingTable& table, const std::array<AxisPlan, 3>& plans,
-                               const std::vector<std::size_t>& members, long start, long count, ListingData& data) const
+long CPellmarkReader::readRows(const ListingFile& file, std::size_t tableIndex, const std::array<AxisPlan, 3>& plans,
+                               const std::vector<std::size_t>& members, long start, long count, ListingData& data)
 {
+    const ListingTable& table = index_->tables[tableIndex];
     const std::size_t first = static_cast<std::size_t>(std::max(start, 0L));
     if (count <= 0 || first >= table.rows)
         return Ok;
     const std::size_t last = first + std::min(static_cast<std::size_t>(count), table.rows - first);
+    if (!TableColumns::fits(table, cacheLimit_))
+        return readRowsDirectly(file, table, plans, members, first, last, data);
+    if (!columns_ || columns_->table != tableIndex) {
+        columns_.reset();
+        CachedColumns cached{tableIndex, {}};
+        if (!cached.columns.read(file, table))
+            return AddingData;
+        columns_ = std::move(cached);
+    }
+    for (std::size_t a : members) {
+        const auto column = static_cast<std::size_t>(plans[a].column);
+        if (!columns_->columns.append(column, plans[a].complex, first, last, data.axes[a].values))
+            return AddingData;
+    }
+    return Ok;
+}
+
+long CPellmarkReader::readRowsDirectly(const ListingFile& file, const ListingTable& table,
+                                       const std::array<AxisPlan, 3>& plans, const std::vector<std::size_t>& members,
+                                       std::size_t first, std::size_t last, ListingData& data) const
+{
     std::size_t wanted = 0;
     for (std::size_t a : members) {
         wanted = std::max(wanted, static_cast<std::size_t>(plans[a].column) + (plans[a].complex ? 2 : 1));
         data.axes[a].values.reserve((last - first) * (plans[a].complex ? 2 : 1));
     }
-    const std::size_t mark = first / ListingTable::kRowsPerMark;
-    std::size_t row = mark * ListingTable::kRowsPerMark;
-    ListingLines lines(file.descriptor(), table.marks[mark], file.stamp().size);
     std::vector<std::string_view> fields;
-    std::string_view line;
-    for (; row < last && lines.next(line); ++row) {
-        const std::string_view text = platform::trimmedView(line);
-        if (!isListingRow(text))
-            return AddingData;
-        if (row < first)
-            continue;
-        splitFields(text, wanted, fields);
+    const bool read = forEachListingRow(file, table, first, last, [&](std::size_t, std::string_view text) {
+        splitListingFields(text, wanted, fields);
         for (std::size_t a : members) {
             const auto column = static_cast<std::size_t>(plans[a].column);
             for (std::size_t part = 0; part < (plans[a].complex ? 2u : 1u); ++part) {
                 double value = 0;
-                if (column + part >= fields.size() || !fieldValue(fields[column + part], value))
-                    return AddingData;
+                if (column + part >= fields.size() || !listingFieldValue(fields[column + part], value))
+                    return false;
                 data.axes[a].values.push_back(value);
             }
         }
-    }
-    return row == last ? Ok : AddingData;
+        return true;
+    });
+    return read ? Ok : AddingData;
 }
 
 std::string CPellmarkReader::fullSourcePath() const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "filters/pellmark/listing_index.h"
+#include "filters/pellmark/table_columns.h"
 
 #include <array>
 #include <cstdint>
@@ -98,6 +99,9 @@ public:
     long GetVectorLength(const std::string& plot);
 
     std::uint32_t categoryMask() const noexcept { return mask_; }
+    // The most fields of one table kept parsed between calls; tables with
+    // more are read row by row for each call (0: every table).
+    void setTableCacheLimit(std::size_t values) noexcept { cacheLimit_ = values; }
 
 private:
     struct PlotScan;
@@ -110,9 +114,12 @@ private:
     long planAxes(const std::string& plot, const std::array<std::string, 3>& names,
                   std::array<AxisPlan, 3>& plans) const;
     long readAxes(const ListingFile& file, const std::array<AxisPlan, 3>& plans, long start, long count,
-                  ListingData& data) const;
-    long readRows(const ListingFile& file, const ListingTable& table, const std::array<AxisPlan, 3>& plans,
-                  const std::vector<std::size_t>& members, long start, long count, ListingData& data) const;
+                  ListingData& data);
+    long readRows(const ListingFile& file, std::size_t tableIndex, const std::array<AxisPlan, 3>& plans,
+                  const std::vector<std::size_t>& members, long start, long count, ListingData& data);
+    long readRowsDirectly(const ListingFile& file, const ListingTable& table, const std::array<AxisPlan, 3>& plans,
+                          const std::vector<std::size_t>& members, std::size_t first, std::size_t last,
+                          ListingData& data) const;
     std::string fullSourcePath() const;
 
     FileChooser chooser_;
@@ -120,6 +127,13 @@ private:
     std::string source_;
     std::string nativePath_;
     std::optional<ListingIndex> index_;
+    // The fields of the table read last.
+    struct CachedColumns {
+        std::size_t table = 0;
+        TableColumns columns;
+    };
+    std::optional<CachedColumns> columns_;
+    std::size_t cacheLimit_ = TableColumns::kMaxValues;
     std::uint32_t mask_;
 };
 

@@ -124,6 +124,9 @@ TEST(PellmarkData, ResultCodes)
     EXPECT_EQ(unloaded.GetVectorData("TRAN", "*", "V(2)", "", 0, 1, data), CPellmarkReader::OpenFailed);
 }
 
+// Rows read for each call, and tables kept parsed between calls.
+constexpr std::size_t kCacheLimits[] = {0, filters::TableColumns::kMaxValues};
+
 // A listing with one table of n rows: time = r, V(1) = 2r, complex-free.
 std::string numberedListing(int rows)
 {
@@ -156,8 +159,10 @@ TEST(PellmarkData, StartAndCountClipToTheTable)
         {5000, 4096, 100000, 4096, 904},
         {5000, 1000, 3000, 1000, 3000},
     };
+    for (const std::size_t cacheLimit : kCacheLimits)
     for (const Case& c : cases) {
         CPellmarkReader reader;
+        reader.setTableCacheLimit(cacheLimit);
         listingtest::loadOrFail(reader, scratchFile("numbered.out", numberedListing(c.rows)));
         ListingData data;
         ASSERT_EQ(reader.GetVectorData("TRAN", "*", "V(1)", "", c.start, c.count, data), CPellmarkReader::Ok);
@@ -166,8 +171,8 @@ TEST(PellmarkData, StartAndCountClipToTheTable)
             x.push_back(r);
             y.push_back(2 * r);
         }
-        EXPECT_EQ(data.axes[0].values, x) << c.rows << " " << c.start << " " << c.count;
-        EXPECT_EQ(data.axes[1].values, y) << c.rows << " " << c.start << " " << c.count;
+        EXPECT_EQ(data.axes[0].values, x) << c.rows << " " << c.start << " " << c.count << " " << cacheLimit;
+        EXPECT_EQ(data.axes[1].values, y) << c.rows << " " << c.start << " " << c.count << " " << cacheLimit;
     }
 }
 
@@ -189,6 +194,37 @@ TEST(PellmarkData, BlocksInTurnGiveTheWholeVector)
     EXPECT_EQ(whole.axes[1].count(), 2500u);
 }
 
+TEST(PellmarkData, KeptTablesGiveWhatRowReadsGive)
+{
+    // Every vector of the engine's sample in blocks of 3, the plots' tables
+    // taken in turn, read with and without keeping tables.
+    CPellmarkReader kept;
+    CPellmarkReader direct;
+    direct.setTableCacheLimit(0);
+    listingtest::loadOrFail(kept, dataPath("engine_sample.out"));
+    listingtest::loadOrFail(direct, dataPath("engine_sample.out"));
+    std::size_t compared = 0;
+    for (const char* plot : {"TRAN", "AC", "NOISE", "TRAN"}) {
+        std::string list;
+        ASSERT_EQ(kept.Vectors(plot, list), CPellmarkReader::Ok);
+        for (std::string name : listingtest::entries(list)) {
+            if (name.back() == '\x04')
+                continue;
+            if (name.back() == '\x01')
+                name.pop_back();
+            for (long start = 0; start < kept.GetVectorLength(plot); start += 3) {
+                ListingData a, b;
+                ASSERT_EQ(kept.GetVectorData(plot, "*", name, "", start, 3, a), CPellmarkReader::Ok) << name;
+                ASSERT_EQ(direct.GetVectorData(plot, "*", name, "", start, 3, b), CPellmarkReader::Ok) << name;
+                EXPECT_EQ(a.axes[0].values, b.axes[0].values) << plot << name << start;
+                EXPECT_EQ(a.axes[1].values, b.axes[1].values) << plot << name << start;
+                compared += a.axes[1].values.size();
+            }
+        }
+    }
+    EXPECT_GT(compared, 1500u);
+}
+
 TEST(PellmarkData, DamagedRowsGiveAddingVectorData)
 {
     struct Case {
@@ -203,15 +239,19 @@ TEST(PellmarkData, DamagedRowsGiveAddingVectorData)
         {"0 1 +2.5e1\n1\t3\t-4\n", CPellmarkReader::Ok, {25, -4}},  // signs, tabs
         {"0 1 2\n1 3 4.5junk\n", CPellmarkReader::Ok, {2, 4.5}},    // a leading number counts
     };
+    for (const std::size_t cacheLimit : kCacheLimits)
     for (const Case& c : cases) {
         CPellmarkReader reader;
+        reader.setTableCacheLimit(cacheLimit);
         listingtest::loadOrFail(reader, scratchFile("damaged.out", std::string("d\n.PRINT DC V(1) V(2)\n.END\n"
                                                                                 "**** DC TRANSFER CURVES\n"
                                                                                 "v-sweep V(1) V(2)\n") +
                                                                         c.rows));
         ListingData data;
-        EXPECT_EQ(reader.GetVectorData("DC", "*", "V(2)", "", 0, 10, data), c.code) << c.rows;
-        EXPECT_EQ(data.axes[1].values, c.y) << c.rows;
+        EXPECT_EQ(reader.GetVectorData("DC", "*", "V(2)", "", 0, 10, data), c.code) << c.rows << cacheLimit;
+        EXPECT_EQ(data.axes[1].values, c.y) << c.rows << cacheLimit;
+        // The field before stays readable however the other is damaged.
+        EXPECT_EQ(reader.GetVectorData("DC", "*", "V(1)", "", 0, 10, data), CPellmarkReader::Ok) << c.rows;
     }
 }
 
