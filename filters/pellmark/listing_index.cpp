@@ -225,7 +225,8 @@ std::vector<std::string> listingWords(std::string_view text)
 {
     std::vector<std::string> words;
     std::string_view rest = text;
-    for (std::string_view word = firstWord(rest, rest); !word.empty(); word = firstWord(rest, rest))
+    for (std::string_view word = firstWord(rest, rest); !word.empty() && words.size() < kMaxListingWords;
+         word = firstWord(rest, rest))
         words.emplace_back(word);
     return words;
 }

@@ -77,7 +77,9 @@ inline bool isListingRow(std::string_view trimmedLine) noexcept
         ((trimmedLine[0] >= '0' && trimmedLine[0] <= '9') || trimmedLine[0] == '-');
 }
 
-// The blank- or tab-separated words of a text.
+// The blank- or tab-separated words of a text, at most kMaxListingWords
+// (the rest of a longer line is not read: no listing prints so many).
+inline constexpr std::size_t kMaxListingWords = 65536;
 std::vector<std::string> listingWords(std::string_view text);
 
 } // namespace filters

@@ -42,7 +42,7 @@ private:
 class ListingLines {
 public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-    static constexpr std::size_t kMaxLineLength = std::size_t{64} << 20;
+    static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
 
     // Reads fd from offset up to end (the file's size when it was stamped).
     ListingLines(int fd, std::uint64_t offset, std::uint64_t end, std::size_t maxLineLength = kMaxLineLength);

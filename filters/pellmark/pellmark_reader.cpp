@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace filters {
 
@@ -23,17 +25,35 @@ constexpr std::array<std::string_view, 5> kCategoryNames = {"Voltages", "Current
 constexpr char kComplexFlag = '\x01';
 constexpr char kScaleFlag = '\x04';
 
-bool sameNoCase(const std::string& a, const std::string& b)
-{
-    return platform::equalsNoCase(a, b);
-}
-
 // The printed name equal to name without regard to case; nullptr when none.
 const std::string* findPrinted(const std::vector<std::string>& printed, const std::string& name)
 {
-    const auto found =
-        std::find_if(printed.begin(), printed.end(), [&](const std::string& p) { return sameNoCase(p, name); });
+    const auto found = std::find_if(printed.begin(), printed.end(),
+                                    [&](const std::string& p) { return platform::equalsNoCase(p, name); });
     return found == printed.end() ? nullptr : &*found;
+}
+
+// y must be a printed name, as written or in its "@dev[param]" form.
+const std::string* resolveY(const std::vector<std::string>& printed, const std::string& name)
+{
+    if (const std::string* found = findPrinted(printed, name))
+        return found;
+    const std::string deviceForm = deviceParameterForm(name);
+    return deviceForm == name ? nullptr : findPrinted(printed, deviceForm);
+}
+
+// x and z: a printed name in either form (of their upper-case form), else
+// the name as given: a scale, "*", or anything else a table may hold.
+std::string resolveOther(const std::vector<std::string>& printed, const std::string& name)
+{
+    if (name.empty() || name[0] == '*')
+        return name;
+    const std::string upper = platform::asciiUpper(name);
+    if (const std::string* found = findPrinted(printed, upper))
+        return *found;
+    if (const std::string* found = findPrinted(printed, deviceParameterForm(upper)))
+        return *found;
+    return name;
 }
 
 bool plotMatches(const std::string& keyword, const std::string& plot)
@@ -139,16 +159,33 @@ long CPellmarkReader::Plots(std::string& list)
     if (refreshIndex(file) != Ok)
         return NoData;
     std::vector<std::string> plots;
+    std::unordered_set<std::string> seen;
+    const auto add = [&](const std::string& plot) {
+        if (seen.insert(plot).second)
+            plots.push_back(plot);
+    };
     for (const ListingPrint& print : index_->prints) {
         if (print.keyword == "DISTO") {
-            for (const char* d : {"DISTO1", "DISTO2", "DISTO3"})
-                AddUniqueString(plots, d);
+            for (const char* product : {"DISTO1", "DISTO2", "DISTO3"})
+                add(product);
         } else {
-            AddUniqueString(plots, print.keyword);
+            add(print.keyword);
         }
     }
     list = JoinLines(plots);
     return plots.empty() ? NoData : Ok;
+}
+
+std::vector<std::string> CPellmarkReader::printedNames(const std::string& plot) const
+{
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (const ListingPrint& print : index_->prints)
+        if (plotMatches(print.keyword, plot))
+            for (const std::string& name : print.names)
+                if (seen.insert(name).second)
+                    names.push_back(name);
+    return names;
 }
 
 CPellmarkReader::PlotScan CPellmarkReader::scanPlot(const std::string& plot) const
@@ -157,30 +194,27 @@ CPellmarkReader::PlotScan CPellmarkReader::scanPlot(const std::string& plot) con
     const std::uint32_t bit = listingTitleBit(plot);
     if (!index_ || bit == 0)
         return scan;
-    std::vector<std::string> names;
-    for (const ListingPrint& print : index_->prints)
-        if (plotMatches(print.keyword, plot))
-            for (const std::string& name : print.names)
-                AddUniqueString(names, name);
+    // Where each header word (lower-cased) first stands in the plot's tables.
+    std::unordered_map<std::string, std::pair<std::size_t, int>> firstPlace;
     const std::vector<ListingTable>& tables = index_->tables;
-    for (const std::string& name : names) {
-        if ((index_->categoryBits(name) & ~mask_) != 0)
+    for (std::size_t t = 0; t < tables.size(); ++t)
+        if ((tables[t].titles & bit) != 0)
+            for (std::size_t w = 0; w < tables[t].words.size(); ++w)
+                firstPlace.try_emplace(platform::asciiLower(tables[t].words[w]), t, static_cast<int>(w));
+    for (const std::string& name : printedNames(plot)) {
+        const auto place = firstPlace.find(platform::asciiLower(name));
+        if (place == firstPlace.end() || (index_->categoryBits(name) & ~mask_) != 0)
             continue;
-        for (std::size_t t = 0; t < tables.size(); ++t) {
-            const int column = (tables[t].titles & bit) != 0 ? tables[t].column(name) : -1;
-            if (column < 0)
-                continue;
-            if (scan.printed.empty())
-                scan.scale = tables[t].words.front();
-            scan.printed.push_back(name);
-            scan.tableOf.push_back(t);
-            // A printed scale is listed once, as the scale.
-            if (column > 0) {
-                const bool complex = tables[t].complexAt(column);
-                scan.complex = scan.complex || complex;
-                scan.entries.push_back(clientNameForm(name) + (complex ? std::string(1, kComplexFlag) : ""));
-            }
-            break;
+        const auto [t, column] = place->second;
+        if (scan.printed.empty())
+            scan.scale = tables[t].words.front();
+        scan.printed.push_back(name);
+        scan.tableOf.push_back(t);
+        // A printed scale is listed once, as the scale.
+        if (column > 0) {
+            const bool complex = tables[t].complexAt(column);
+            scan.complex = scan.complex || complex;
+            scan.entries.push_back(clientNameForm(name) + (complex ? std::string(1, kComplexFlag) : ""));
         }
     }
     if (!scan.scale.empty())
@@ -269,30 +303,13 @@ long CPellmarkReader::GetVectorData(const std::string& plot, const std::string& 
         if (listingTitleBit(plot) == 0)
             return InvalidFormat;
         const PlotScan scan = scanPlot(plot);
-        // y must be a printed name, as written or in its "@dev[param]" form.
-        const std::string* y = findPrinted(scan.printed, yName);
-        if (y == nullptr) {
-            const std::string deviceForm = deviceParameterForm(yName);
-            if (deviceForm != yName)
-                y = findPrinted(scan.printed, deviceForm);
-        }
+        const std::string* y = resolveY(scan.printed, yName);
         if (y == nullptr)
             return YAxis;
         if (xName.empty())
             return NoXName;
-        // x and z name a printed vector in either form, or anything else
-        // a table may hold (the scale, "*").
-        const auto resolve = [&](const std::string& name) {
-            if (name.empty() || name[0] == '*')
-                return name;
-            const std::string upper = platform::asciiUpper(name);
-            if (const std::string* p = findPrinted(scan.printed, upper))
-                return *p;
-            if (const std::string* p = findPrinted(scan.printed, deviceParameterForm(upper)))
-                return *p;
-            return name;
-        };
-        const std::array<std::string, 3> names = {resolve(xName), *y, resolve(zName)};
+        const std::array<std::string, 3> names = {resolveOther(scan.printed, xName), *y,
+                                                  resolveOther(scan.printed, zName)};
         std::array<AxisPlan, 3> plans;
         if (const long planned = planAxes(plot, names, plans); planned != Ok)
             return planned;

@@ -110,6 +110,8 @@ private:
     // The index of the current file, made again when the file changed.
     // OpenFailed or InvalidFormat when there is none.
     long refreshIndex(std::unique_ptr<ListingFile>& file);
+    // The names the plot's ".PRINT" lines give, each once, in order.
+    std::vector<std::string> printedNames(const std::string& plot) const;
     PlotScan scanPlot(const std::string& plot) const;
     long planAxes(const std::string& plot, const std::array<std::string, 3>& names,
                   std::array<AxisPlan, 3>& plans) const;

@@ -2,7 +2,8 @@
 // column, so that the vectors of a table read one after another (as a
 // client reads every vector of a plot, block by block) cost one reading of
 // the table, not one per vector and block. Only tables up to a limit of
-// fields in all (kMaxValues unless the owner sets another) are kept.
+// fields in all (kMaxValues unless the owner sets another) and up to
+// kMaxFields columns are kept.
 #pragma once
 
 #include "filters/pellmark/listing_index.h"
@@ -16,6 +17,7 @@ namespace filters {
 class TableColumns {
 public:
     static constexpr std::size_t kMaxValues = std::size_t{8} << 20;
+    static constexpr std::size_t kMaxFields = 4096;
 
     static bool fits(const ListingTable& table, std::size_t maxValues) noexcept;
 

@@ -58,6 +58,16 @@ TEST(ListingLines, LineLongerThanTheLimitFails)
     EXPECT_TRUE(failed);
 }
 
+TEST(ListingWords, BlankOrTabSeparatedAndBounded)
+{
+    EXPECT_EQ(listingWords(" a\tb  c\t"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(listingWords(" \t ").empty());
+    std::string many;
+    for (std::size_t w = 0; w < kMaxListingWords + 10; ++w)
+        many += "w ";
+    EXPECT_EQ(listingWords(many).size(), kMaxListingWords);
+}
+
 TEST(ListingIndex, FindsDeckFactsAndTables)
 {
     const ListingFile file(listingtest::dataPath("classic.out"));
