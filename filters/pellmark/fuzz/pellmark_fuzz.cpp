@@ -1,0 +1,101 @@
+// libFuzzer target for the output-listing reader: arbitrary bytes are loaded
+// as a listing and everything a client may ask of it is asked: the plots,
+// each plot's vector list, length and modifiers, and each listed vector's
+// points, whole and from the middle. A result code outside those the calls
+// may give, x and y of different lengths, a crash, a sanitizer report or a
+// leak is a finding.
+#include "filters/pellmark/pellmark_reader.h"
+
+#include "platform/message_service.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::string scratchPath()
+{
+    return (std::filesystem::temp_directory_path() / ("pellmark_fuzz_" + std::to_string(::getpid()) + ".out"))
+        .string();
+}
+
+bool writeInput(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<std::string> entriesOf(const std::string& list)
+{
+    std::vector<std::string> out;
+    std::size_t begin = 0;
+    while (!list.empty()) {
+        const std::size_t end = list.find('\n', begin);
+        out.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            break;
+        begin = end + 1;
+    }
+    return out;
+}
+
+void readVector(filters::CPellmarkReader& reader, const std::string& plot, const std::string& name, long start)
+{
+    using Reader = filters::CPellmarkReader;
+    filters::ListingData data;
+    const long code = reader.GetVectorData(plot, "*", name, "*", start, 7, data);
+    if (code != Reader::Ok && code != Reader::AddingData)
+        __builtin_trap();
+    if (code == Reader::Ok &&
+        (data.axes[0].count() != data.axes[1].count() || data.axes[2].count() != data.axes[1].count() ||
+         data.axes[1].count() > 7))
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using Reader = filters::CPellmarkReader;
+    const std::string path = scratchPath();
+    if (!writeInput(path, data, size))
+        return 0;
+    platform::RecordingMessageService messages;
+    platform::setMessageService(&messages);
+    Reader reader;
+    const long loaded = reader.Load(path);
+    if (loaded != (size == 0 ? Reader::InvalidFormat : Reader::Ok))
+        __builtin_trap();
+    std::string plots;
+    reader.Plots(plots);
+    for (const std::string& plot : entriesOf(plots)) {
+        std::string list;
+        const long code = reader.Vectors(plot, list);
+        if (code != Reader::Ok && code != Reader::NoData)
+            __builtin_trap();
+        reader.UsableModifiers(plot);
+        const long length = reader.GetVectorLength(plot);
+        if (length < 0)
+            __builtin_trap();
+        for (std::string name : entriesOf(list)) {
+            // The scale is read as "*", not by name.
+            if (!name.empty() && name.back() == '\x04')
+                continue;
+            if (!name.empty() && static_cast<unsigned char>(name.back()) < 0x21)
+                name.pop_back();
+            readVector(reader, plot, name, 0);
+            readVector(reader, plot, name, length / 2);
+        }
+    }
+    platform::setMessageService(nullptr);
+    std::remove(path.c_str());
+    return 0;
+}

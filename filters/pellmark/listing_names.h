@@ -1,0 +1,36 @@
+// Names in output listings: the two forms of a device-parameter name, the
+// unit code a name stands for, and the name categories by which the vector
+// list is narrowed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace filters {
+
+// Category bits, in the order of the category names.
+namespace listing_category {
+inline constexpr std::uint32_t Voltages = 0x01;
+inline constexpr std::uint32_t Currents = 0x02;
+inline constexpr std::uint32_t Powers = 0x04;
+inline constexpr std::uint32_t Subcircuits = 0x08;
+inline constexpr std::uint32_t Other = 0x10;
+inline constexpr std::uint32_t All = 0x1F;
+} // namespace listing_category
+
+// "@dev[param]" as clients see it, "param(dev)"; other names unchanged.
+std::string clientNameForm(std::string_view printed);
+// The way back: "param(dev)" becomes "@dev[param]" unless the name starts
+// with 'V' or has no '(' after its first character followed by a ')'.
+std::string deviceParameterForm(std::string_view client);
+
+// The viewer's unit code of a name (3 time, 4 frequency, 2 voltage,
+// 1 current, 7 power, 19/20/21 decibels, 24 phase, 0 none); of a
+// subcircuit's name ("x1:v(3)"), the code of the part after the last ':'.
+std::int32_t listingUnitCode(std::string_view name);
+// The category bits a name computes to: Subcircuits for a name with ':',
+// plus Currents, Voltages or Powers by its unit code, else Other.
+std::uint32_t listingCategoryBits(std::string_view name);
+
+} // namespace filters
