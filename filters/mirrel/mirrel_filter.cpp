@@ -10,9 +10,9 @@ namespace filters {
 
 namespace {
 
-// The filter's result codes (the same numbers as every import filter's).
-constexpr std::int32_t kNoDataObject = 14;
-constexpr std::int32_t kNoActiveSource = 17;
+// A session that gives no data object.
+constexpr std::int32_t kNoDataObject = kFilterAddingData;
+constexpr std::int32_t kNoActiveSource = kFilterNoActiveSource;
 
 // The launcher's object and its property that holds the session.
 constexpr const char* kLauncherProgId = "Marriks.Application";
@@ -27,8 +27,8 @@ constexpr platform::DispId kSessionGetVector = 22;
 constexpr platform::DispId kSessionVectorLength = 23;
 constexpr platform::DispId kSessionGetVectorData = 24;
 
-constexpr char kTestPointFlag = 0x02;
-constexpr char kScaleFlag = 0x04;
+constexpr char kTestPointFlag = static_cast<char>(kVectorFlagTestPoint);
+constexpr char kScaleFlag = static_cast<char>(kVectorFlagScale);
 
 bool is_flag(char c) { return static_cast<unsigned char>(c) < 0x21; }
 
@@ -172,7 +172,7 @@ std::int32_t CSpiceFilter::Vectors(const std::string& plot, std::string& vectors
 }
 
 std::int32_t CSpiceFilter::data_object(const std::string& plot, platform::DispId member,
-                                       platform::DispatchArgs args, std::shared_ptr<platform::Dispatch>& data)
+                                       platform::DispatchArgs args, DataObjectSlot& data)
 {
     data.reset();
     const std::shared_ptr<platform::Dispatch> s = session();
@@ -188,7 +188,7 @@ std::int32_t CSpiceFilter::data_object(const std::string& plot, platform::DispId
 }
 
 std::int32_t CSpiceFilter::GetVector(const std::string& plot, const std::string& x, const std::string& y,
-                                     const std::string& /*z*/, std::shared_ptr<platform::Dispatch>& data)
+                                     const std::string& /*z*/, DataObjectSlot& data)
 {
     return data_object(plot, kSessionGetVector,
                        {platform::Variant::fromString(x), platform::Variant::fromString(y)}, data);
@@ -196,7 +196,7 @@ std::int32_t CSpiceFilter::GetVector(const std::string& plot, const std::string&
 
 std::int32_t CSpiceFilter::GetVectorData(const std::string& plot, const std::string& x, const std::string& y,
                                          const std::string& /*z*/, std::int32_t start, std::int32_t count,
-                                         std::shared_ptr<platform::Dispatch>& data)
+                                         DataObjectSlot& data)
 {
     return data_object(plot, kSessionGetVectorData,
                        {platform::Variant::fromString(x), platform::Variant::fromString(y),
@@ -219,7 +219,7 @@ std::int32_t CSpiceFilter::GetVectorLength(const std::string& vector)
     }
 }
 
-std::string CSpiceFilter::UsableFilters() const
+std::string CSpiceFilter::UsableFilters()
 {
     std::string list;
     for (const char* name : SessionCategories::kNames) {
@@ -229,7 +229,7 @@ std::string CSpiceFilter::UsableFilters() const
     return list;
 }
 
-std::string CSpiceFilter::RecommendedFilters() const
+std::string CSpiceFilter::RecommendedFilters()
 {
     std::string flags;
     for (const bool on : categories_.selected)
@@ -254,7 +254,7 @@ void CSpiceFilter::SetFilters(const std::string& filters)
 std::string CSpiceFilter::UsableModifiers(const std::string& /*plot*/)
 {
     modifiers_.fill("Mag");
-    return "Mag*\nReal*\nImag*\nPhase*\ndB*";
+    return std::string(kComplexModifiers);
 }
 
 void CSpiceFilter::SetModifier(std::int32_t axis, const std::string& modifier)

@@ -5,6 +5,7 @@
 // and the test-point flag; the data objects it hands out are the session's.
 #pragma once
 
+#include "filters/frame/import_filter.h"
 #include "platform/automation.h"
 
 #include <array>
@@ -34,7 +35,7 @@ struct SessionCategories {
 // line feed; a list of one name only is given as empty.
 std::string FilterSessionVectors(const std::string& session_list, const SessionCategories& categories);
 
-class CSpiceFilter {
+class CSpiceFilter : public ImportFilter {
 public:
     // Finds the running launcher's object; null when none runs.
     using LauncherFinder = std::function<std::shared_ptr<platform::Dispatch>()>;
@@ -44,26 +45,26 @@ public:
     explicit CSpiceFilter(LauncherFinder find_launcher);
 
     // The name is not used: the filter attaches to the running launcher.
-    std::int32_t Load(const std::string& file_name);
-    std::int32_t Plots(std::string& plots);
-    std::int32_t Vectors(const std::string& plot, std::string& vectors);
+    std::int32_t Load(const std::string& file_name) override;
+    std::int32_t Plots(std::string& plots) override;
+    std::int32_t Vectors(const std::string& plot, std::string& vectors) override;
     // z is not used; the session's data object, or 14 when it gives none.
     std::int32_t GetVector(const std::string& plot, const std::string& x, const std::string& y,
-                           const std::string& z, std::shared_ptr<platform::Dispatch>& data);
+                           const std::string& z, DataObjectSlot& data) override;
     std::int32_t GetVectorData(const std::string& plot, const std::string& x, const std::string& y,
                                const std::string& z, std::int32_t start, std::int32_t count,
-                               std::shared_ptr<platform::Dispatch>& data);
+                               DataObjectSlot& data) override;
     // The point count; -1 when there is no launcher or session to ask.
-    std::int32_t GetVectorLength(const std::string& vector);
+    std::int32_t GetVectorLength(const std::string& vector) override;
     // The session's netlist path as it stands (a path's case matters);
     // empty without a session.
-    std::string GetSource();
-    std::string UsableFilters() const;
-    std::string RecommendedFilters() const;
-    void SetFilters(const std::string& filters);
-    std::string UsableModifiers(const std::string& plot);
-    void SetModifier(std::int32_t axis, const std::string& modifier);
-    void SetBasePath(const std::string& /*path*/) {}
+    std::string GetSource() override;
+    std::string UsableFilters() override;
+    std::string RecommendedFilters() override;
+    void SetFilters(const std::string& filters) override;
+    std::string UsableModifiers(const std::string& plot) override;
+    void SetModifier(std::int32_t axis, const std::string& modifier) override;
+    void SetBasePath(const std::string& /*path*/) override {}
 
     const SessionCategories& categories() const { return categories_; }
 
@@ -72,7 +73,7 @@ private:
     // at every request; null without a link or a session.
     std::shared_ptr<platform::Dispatch> session() const;
     std::int32_t data_object(const std::string& plot, platform::DispId member, platform::DispatchArgs args,
-                             std::shared_ptr<platform::Dispatch>& data);
+                             DataObjectSlot& data);
 
     LauncherFinder find_launcher_;
     std::shared_ptr<platform::Dispatch> launcher_;

@@ -1,6 +1,8 @@
 // The live-simulation filter against a launcher and a session made in the
 // test: what it asks of them and what it makes of their answers.
 #include "filters/mirrel/mirrel_filter.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,31 @@ TEST(MirrelFilter, ASessionThatGoesIsSeenAtTheNextRequest)
     a.launcher->gone = true;
     EXPECT_EQ(a.filter.Plots(text), 17);
     EXPECT_EQ(a.filter.GetVectorLength("v(1)"), -1);
+}
+
+} // namespace
+} // namespace filters
+
+namespace filters {
+namespace {
+
+// The library as the viewer makes it: by ProgID from the install root's
+// pv/ folder, called by dispatch id. No launcher runs for the test.
+TEST(MirrelLibrary, MadeByProgIdAndCalledById)
+{
+    const std::string saved = platform::installRoot();
+    platform::setInstallRoot(KORVALEN_ROOT_DIR);
+    platform::setHiveFile(platform::RegHive::ClassesRoot, KORVALEN_ROOT_DIR "/etc/classes.reg");
+    std::shared_ptr<Dispatch> filter = platform::createObject(kMirrelProgId);
+    platform::setHiveFile(platform::RegHive::ClassesRoot, "");
+    platform::setInstallRoot(saved);
+    ASSERT_NE(filter, nullptr);
+
+    EXPECT_EQ(filter->invoke(5, CallKind::Method).toString(), "Test Pts Only\nVoltage\nCurrent\nPower\nSubcircuit\nOther\n");
+    EXPECT_EQ(filter->invoke(6, CallKind::Method).toString(), "FTTFFT");
+    std::string plots = "kept";
+    EXPECT_EQ(filter->invoke(2, CallKind::Method, {Variant::fromStringRef(&plots)}).toInt(), 17);
+    EXPECT_EQ(filter->invoke(12, CallKind::Method, {Variant::fromString("v(1)")}).toInt(), -1);
 }
 
 } // namespace
