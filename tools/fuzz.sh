@@ -2,12 +2,13 @@
 # Builds the libFuzzer targets with clang in a build folder of its own and
 # runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
 # reader, the drawing file's reader, the batch listing's reader, then the
-# graph document file's reader, then the plot-image block reader.
+# graph document file's reader, the plot-image block reader, then the
+# readers of the output-listing and CSDF filters.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
-#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf and
-#                 plotimage
+#   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf,
+#                 plotimage, pellmark and dorrik
 #                 (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 # Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
@@ -30,7 +31,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
 # Only the targets that run are built.
 TARGETS=
-for t in archive rawfile drawing listing grf plotimage; do
+for t in archive rawfile drawing listing grf plotimage pellmark dorrik; do
   if wants "$t"; then TARGETS="$TARGETS ${t}_fuzz"; fi
 done
 cmake --build "$BUILD" --target $TARGETS
@@ -187,4 +188,47 @@ DICT
 (cd "$PLOTIMAGE/findings" && "$BUILD/bin/plotimage_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$PLOTIMAGE/plotimage.dict" "$PLOTIMAGE/corpus")
+fi
+
+# The output-listing filter's reader: seeded with listings of every table
+# kind (multi-table .PRINT, imaginary columns, distortion and noise).
+if wants pellmark; then
+PELLMARK="$BUILD/fuzz/pellmark"
+mkdir -p "$PELLMARK/corpus" "$PELLMARK/findings"
+cp "$ROOT"/filters/pellmark/fuzz/seeds/* "$PELLMARK/corpus/"
+tar xJf "$ROOT/filters/pellmark/fuzz/corpus.tar.xz" -C "$PELLMARK/corpus"
+cat > "$PELLMARK/pellmark.dict" <<'DICT'
+end=".END"
+print=".PRINT "
+tran="TRAN"
+ac="AC"
+noise="NOISE"
+disto="DISTO"
+imaginary="IMAGINARY"
+DICT
+(cd "$PELLMARK/findings" && "$BUILD/bin/pellmark_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$PELLMARK/pellmark.dict" "$PELLMARK/corpus")
+fi
+
+# The CSDF filter's reader: seeded with files of one and several sections,
+# test points, complex values and stepped sweeps.
+if wants dorrik; then
+DORRIK="$BUILD/fuzz/dorrik"
+mkdir -p "$DORRIK/corpus" "$DORRIK/findings"
+cp "$ROOT"/filters/dorrik/fuzz/seeds/* "$DORRIK/corpus/"
+tar xJf "$ROOT/filters/dorrik/fuzz/corpus.tar.xz" -C "$DORRIK/corpus"
+cat > "$DORRIK/dorrik.dict" <<'DICT'
+header="#H"
+names="#N"
+values="#C"
+units="#U"
+end="#;"
+sweepvar="SWEEPVAR="
+nodes="NODES="
+analysis="ANALYSIS="
+DICT
+(cd "$DORRIK/findings" && "$BUILD/bin/dorrik_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
+  -dict="$DORRIK/dorrik.dict" "$DORRIK/corpus")
 fi
