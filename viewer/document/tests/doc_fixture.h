@@ -3,7 +3,7 @@
 // and write what it holds as comparable text.
 #pragma once
 
-#include "viewer/document/tests/temporary_hive.h"
+#include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_text_label.h"
@@ -175,7 +175,7 @@ protected:
     graphdoc::RecordingViewerShell shell;
 
 private:
-    graphdoc::testing::TemporaryHive hive_;
+    testsupport::TemporaryHive hive_;
     std::unique_ptr<graphdoc::ViewerProgram> program_;
     std::unique_ptr<CTrovaDoc> doc_;
 };

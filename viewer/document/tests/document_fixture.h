@@ -4,7 +4,7 @@
 #pragma once
 
 #include "viewer/document/tests/doc_fixture.h"
-#include "viewer/document/tests/temporary_hive.h"
+#include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_trace.h"
 
@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<graphdoc::ViewerProgram> program;
 
 private:
-    graphdoc::testing::TemporaryHive hive_;
+    testsupport::TemporaryHive hive_;
 };
 
 } // namespace doc_test

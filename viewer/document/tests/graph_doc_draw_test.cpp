@@ -2,7 +2,7 @@
 // the stacked plot areas, the ID legend, label anchoring for printing, and
 // a page drawn from a simulation's raw file.
 #include "viewer/document/graph_doc.h"
-#include "viewer/document/tests/temporary_hive.h"
+#include "testsupport/temporary_hive.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/golden_image.h"
 #include "viewer/graph/tests/imported_columns.h"
@@ -637,7 +637,7 @@ TEST(DocumentGolden, StackedPlotsWithIdLegend)
 // A hive of its own, so that the new document's preferences touch nothing real.
 class RawFilePage : public ::testing::Test {
 protected:
-    graphdoc::testing::TemporaryHive hive_;
+    testsupport::TemporaryHive hive_;
 };
 
 constexpr double kTau = 1e-3; // 1 k times 1 u

@@ -1,5 +1,5 @@
 #include "viewer/document/graph_doc.h"
-#include "viewer/document/tests/temporary_hive.h"
+#include "testsupport/temporary_hive.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/archive_bytes.h"
@@ -263,7 +263,7 @@ protected:
     }
 
     // First, so that it goes last: the preferences touch nothing real.
-    graphdoc::testing::TemporaryHive hive;
+    testsupport::TemporaryHive hive;
     graphdoc::RecordingViewerShell shell;
     graphdoc::ViewerProgram program{&shell};
     TempFolder temp;

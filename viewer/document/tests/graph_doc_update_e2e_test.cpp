@@ -59,7 +59,7 @@ class Documents : public RecordingViewerShell {
     }
     CTrovaDoc& doc(std::size_t i = 0) { return *docs.at(i); }
 
-    TemporaryHive hive;
+    testsupport::TemporaryHive hive;
     ViewerProgram program{this};
     std::vector<std::unique_ptr<CTrovaDoc>> docs;
 };

@@ -51,7 +51,7 @@ TEST(ScriptBridge, OutputLinesEndInCrLf)
 TEST(ScriptBridge, AnEmptyTextRunsNothingAndKeepsTheFolder)
 {
     const std::filesystem::path before = std::filesystem::current_path();
-    TemporaryHive hive;
+    testsupport::TemporaryHive hive;
     RecordingViewerShell shell;
     ViewerProgram program(&shell, std::filesystem::temp_directory_path().string());
     CTrovaDoc doc(program);

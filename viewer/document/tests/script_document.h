@@ -2,7 +2,7 @@
 // tests of script commands, callbacks and the bridge.
 #pragma once
 
-#include "viewer/document/tests/temporary_hive.h"
+#include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
@@ -72,7 +72,7 @@ public:
         return {};
     }
 
-    TemporaryHive hive;
+    testsupport::TemporaryHive hive;
     RecordingViewerShell shell;
     ViewerProgram program{&shell};
     std::vector<std::unique_ptr<ScriptTestDoc>> docs;

@@ -1,5 +1,5 @@
 // The user's registry hive in a temporary folder for the life of the object,
-// so that the documents' preferences touch nothing real.
+// so that what a test writes to the profile touches nothing real.
 #pragma once
 
 #include "platform/registry.h"
@@ -9,13 +9,13 @@
 #include <string>
 #include <system_error>
 
-namespace graphdoc::testing {
+namespace testsupport {
 
 class TemporaryHive {
 public:
     TemporaryHive()
     {
-        char folder[] = "/tmp/korvalen-doc-hive-XXXXXX";
+        char folder[] = "/tmp/korvalen-hive-XXXXXX";
         if (::mkdtemp(folder))
             folder_ = folder;
         platform::setHiveFile(platform::RegHive::CurrentUser, folder_ + "/user.reg");
@@ -34,4 +34,4 @@ private:
     std::string folder_;
 };
 
-} // namespace graphdoc::testing
+} // namespace testsupport

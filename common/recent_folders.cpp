@@ -1,0 +1,141 @@
+#include "common/recent_folders.h"
+
+#include "platform/registry.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace common {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool same_folder(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::int32_t stamp_of(std::int64_t seconds)
+{
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool make_current(const std::string& folder)
+{
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    if (!ec)
+        return true;
+    fs::create_directories(folder, ec);
+    ec.clear();
+    fs::current_path(folder, ec);
+    return !ec;
+}
+
+} // namespace
+
+std::string RecentFolderName(std::string folder)
+{
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+RecentFolderList::RecentFolderList(std::string profile, std::string section, Clock clock)
+    : profile_(std::move(profile)), section_(std::move(section)), clock_(std::move(clock))
+{
+}
+
+std::int64_t RecentFolderList::now() const
+{
+    return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool RecentFolderList::SetRecentFolderSection(const std::string& initial_folder, bool select_initial,
+                                              int maximum_count)
+{
+    initial_folder_ = RecentFolderName(initial_folder);
+    select_initial_ = select_initial;
+    maximum_count_ = maximum_count;
+    const int stamp = platform::getProfileInt(profile_, section_, initial_folder_, 0);
+    if ((stamp == 0 || stamp > 100) &&
+        !platform::writeProfileInt(profile_, section_, initial_folder_, stamp_of(now())))
+        return false;
+    return make_current(initial_folder_);
+}
+
+std::vector<RecentFolder> RecentFolderList::Load()
+{
+    std::vector<RecentFolder> folders;
+    const platform::RegKey key = platform::profileSectionKey(profile_, section_, false);
+    if (!key)
+        return folders;
+    const std::int32_t present = stamp_of(now());
+    for (const platform::RegValue& value : key.values()) {
+        const std::optional<std::uint32_t> data = value.dword();
+        if (value.name.empty() || !data)
+            continue;
+        std::int32_t stamp = static_cast<std::int32_t>(*data);
+        if (stamp > present) {
+            key.setDword(value.name, static_cast<std::uint32_t>(present));
+            stamp = present;
+        }
+        folders.push_back({value.name, stamp});
+    }
+    return folders;
+}
+
+std::string RecentFolderList::FolderToSelect(const std::vector<RecentFolder>& folders,
+                                             const std::string& folder_to_select) const
+{
+    if (folders.empty())
+        return {};
+    if (!folder_to_select.empty()) {
+        for (const RecentFolder& f : folders)
+            if (same_folder(f.path, folder_to_select))
+                return f.path;
+        return {};
+    }
+    if (select_initial_)
+        for (const RecentFolder& f : folders)
+            if (same_folder(f.path, initial_folder_))
+                return f.path;
+    const RecentFolder* latest = nullptr;
+    for (const RecentFolder& f : folders)
+        if (!latest || f.last_used > latest->last_used)
+            latest = &f;
+    return latest->path;
+}
+
+void RecentFolderList::RememberFolder(const std::string& file_path, std::size_t listed_count)
+{
+    const std::size_t slash = file_path.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = slash == 0 ? "/" : file_path.substr(0, slash);
+    platform::writeProfileInt(profile_, section_, folder, stamp_of(now()));
+    if (maximum_count_ <= 0 || listed_count < static_cast<std::size_t>(maximum_count_))
+        return;
+    const RecentFolder* oldest = nullptr;
+    const std::vector<RecentFolder> folders = Load();
+    for (const RecentFolder& f : folders)
+        if (!same_folder(f.path, initial_folder_) && (!oldest || f.last_used < oldest->last_used))
+            oldest = &f;
+    if (oldest)
+        Remove(oldest->path);
+}
+
+void RecentFolderList::Remove(const std::string& folder)
+{
+    platform::deleteProfileEntry(profile_, section_, folder);
+}
+
+} // namespace common

@@ -1,0 +1,72 @@
+// The recently used folders of one kind of file, as the suite's file dialog
+// offers them: each folder is a value of one section of the program's
+// per-user profile, its name the folder (without a trailing slash, except
+// the root "/"), its data the time of the folder's last use (seconds since
+// 1970, a signed 32-bit number). The folder a dialog starts in is stamped
+// when the list is prepared and never dropped as the least recently used;
+// the folder of every file chosen is stamped again; when the list is full
+// the least recently used other folder makes room.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace common {
+
+struct RecentFolder {
+    std::string path;
+    std::int32_t last_used = 0;
+};
+
+class RecentFolderList {
+public:
+    // Seconds since 1970; tests give a clock of their own.
+    using Clock = std::function<std::int64_t()>;
+
+    // profile: the program's profile name ("Pellmark", "Trova5"); section:
+    // the list's own ("OutFilePaths").
+    RecentFolderList(std::string profile, std::string section, Clock clock = {});
+
+    // Records the folder the dialog starts in (a trailing slash dropped),
+    // whether it is selected at start rather than the most recent one, and
+    // how many folders the list may hold. Stamps the folder unless it holds
+    // a stamp from 1 to 100 already, and makes it the process's current
+    // folder, creating it when it does not exist. False when the stamp
+    // cannot be written (nothing else done) or the folder cannot be made
+    // current.
+    bool SetRecentFolderSection(const std::string& initial_folder, bool select_initial, int maximum_count);
+
+    // The folders of the section; stamps later than now (a clock that was
+    // wrong when they were written) are set to now, in the profile too.
+    std::vector<RecentFolder> Load();
+    // The folder to show first: folder_to_select when listed (case
+    // ignored; when it is not listed, none), else the initial folder when it
+    // is to be selected, else the most recently used; empty for an empty list.
+    std::string FolderToSelect(const std::vector<RecentFolder>& folders, const std::string& folder_to_select) const;
+    // The folder of a chosen file is stamped; when the list held at least
+    // the maximum when it was shown (listed_count), the least recently used
+    // folder other than the initial one is dropped. Nothing for a path
+    // without a folder.
+    void RememberFolder(const std::string& file_path, std::size_t listed_count);
+    // Drops a folder that is gone.
+    void Remove(const std::string& folder);
+
+    const std::string& initial_folder() const { return initial_folder_; }
+
+private:
+    std::int64_t now() const;
+
+    std::string profile_;
+    std::string section_;
+    Clock clock_;
+    std::string initial_folder_;
+    bool select_initial_ = false;
+    int maximum_count_ = 25;
+};
+
+// A folder path as the list keeps it: without a trailing slash, except "/".
+std::string RecentFolderName(std::string folder);
+
+} // namespace common

@@ -1,0 +1,179 @@
+// The recent-folder lists of the file dialog, in a profile of the test's own.
+#include "common/recent_folders.h"
+
+#include "platform/registry.h"
+#include "testsupport/temporary_hive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace common {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProfile = "Pellmark";
+constexpr const char* kSection = "OutFilePaths";
+
+struct RecentFolders : ::testing::Test {
+    RecentFolders()
+    {
+        base = (fs::temp_directory_path() / ("recent-" + std::to_string(::getpid()))).string();
+        fs::create_directories(base);
+        previous = fs::current_path();
+    }
+    ~RecentFolders() override
+    {
+        std::error_code ignored;
+        fs::current_path(previous, ignored);
+        fs::remove_all(base, ignored);
+    }
+    RecentFolderList list(std::int64_t* clock)
+    {
+        return RecentFolderList(kProfile, kSection, [clock] { return *clock; });
+    }
+    static int stamp(const std::string& folder) { return platform::getProfileInt(kProfile, kSection, folder, -1); }
+    static void put(const std::string& folder, int time) { platform::writeProfileInt(kProfile, kSection, folder, time); }
+    static std::vector<std::string> names(const std::vector<RecentFolder>& folders)
+    {
+        std::vector<std::string> out;
+        for (const RecentFolder& f : folders)
+            out.push_back(f.path);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    testsupport::TemporaryHive hive;
+    std::string base;
+    fs::path previous;
+};
+
+TEST_F(RecentFolders, PreparingStampsAndEntersTheInitialFolder)
+{
+    std::int64_t now = 5000;
+    RecentFolderList l = list(&now);
+    const std::string made = base + "/made/below";
+    ASSERT_TRUE(l.SetRecentFolderSection(made + "/", false, 25));
+    EXPECT_EQ(l.initial_folder(), made);
+    EXPECT_EQ(stamp(made), 5000);
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_EQ(fs::current_path().string(), made);
+
+    // A stamp from 1 to 100 is kept; 0 and later times are renewed.
+    put(made, 42);
+    now = 6000;
+    ASSERT_TRUE(l.SetRecentFolderSection(made, false, 25));
+    EXPECT_EQ(stamp(made), 42);
+    put(made, 101);
+    ASSERT_TRUE(l.SetRecentFolderSection(made, false, 25));
+    EXPECT_EQ(stamp(made), 6000);
+
+    // A folder that cannot be made is refused.
+    const std::string file = base + "/plain-file";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_FALSE(l.SetRecentFolderSection(file + "/below", false, 25));
+}
+
+TEST_F(RecentFolders, TheListCorrectsFutureStampsAndChoosesItsFirstFolder)
+{
+    std::int64_t now = 500;
+    RecentFolderList l = list(&now);
+    ASSERT_TRUE(l.SetRecentFolderSection(base, false, 25));
+    now = 1000;
+    put("/data/old", 200);
+    put("/data/new", 900);
+    put("/data/future", 99999);
+    const std::vector<RecentFolder> folders = l.Load();
+    EXPECT_EQ(names(folders), (std::vector<std::string>{"/data/future", "/data/new", "/data/old", base}));
+    EXPECT_EQ(stamp("/data/future"), 1000);
+
+    EXPECT_EQ(l.FolderToSelect(folders, ""), "/data/future");
+    EXPECT_EQ(l.FolderToSelect(folders, "/DATA/OLD"), "/data/old");
+    EXPECT_EQ(l.FolderToSelect(folders, "/elsewhere"), "");
+    RecentFolderList initial_first = list(&now);
+    ASSERT_TRUE(initial_first.SetRecentFolderSection(base, true, 25));
+    EXPECT_EQ(initial_first.FolderToSelect(folders, ""), base);
+    EXPECT_EQ(l.FolderToSelect({}, ""), "");
+}
+
+TEST_F(RecentFolders, AChosenFileStampsItsFolderAndAFullListDropsTheOldest)
+{
+    std::int64_t now = 1000;
+    RecentFolderList l = list(&now);
+    ASSERT_TRUE(l.SetRecentFolderSection(base, false, 3));
+    put(base, 10); // the initial folder is the oldest, yet never dropped
+    put("/data/a", 200);
+    put("/data/b", 300);
+    now = 2000;
+    l.RememberFolder("/data/c/run.out", 3);
+    EXPECT_EQ(stamp("/data/c"), 2000);
+    EXPECT_EQ(names(l.Load()), (std::vector<std::string>{"/data/b", "/data/c", base}));
+
+    // Below the maximum nothing is dropped; a file in the root stamps "/".
+    l.RememberFolder("/top.out", 2);
+    EXPECT_EQ(stamp("/"), 2000);
+    EXPECT_EQ(l.Load().size(), 4u);
+    // A name without a folder changes nothing.
+    l.RememberFolder("plain.out", 3);
+    EXPECT_EQ(l.Load().size(), 4u);
+    l.Remove("/");
+    EXPECT_EQ(stamp("/"), -1);
+}
+
+} // namespace
+} // namespace common
+
+#include "common/file_name_limits.h"
+
+namespace common {
+namespace {
+
+TEST(FileNameLimits, MessagesOfTooLongNamesAndPaths)
+{
+    struct Case {
+        int name, path, name_limit, path_limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {50, 300, -1, 0, ""},
+        {43, 240, 43, 240, ""},
+        {44, 10, 43, 240,
+         "A name for this type of file is limited to 43 characters.\nYour proposed name contains 44 characters."
+         "\nPlease select a shorter file name."},
+        {44, 241, 43, 240,
+         "A name for this type of file is limited to 43 characters.\nYour proposed name contains 44 characters."
+         "\nAlso, the path, less the file name is limited to 240 characters.\nYour selected path contains 241 "
+         "characters.\nPlease select shorter path and file names."},
+        {10, 241, 43, 240,
+         "\nThe path, less the file name is limited to 240 characters.\nYour selected path contains 241 "
+         "characters.\nPlease select a shorter path."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileNameLimitMessage(c.name, c.path, c.name_limit, c.path_limit), c.message)
+            << c.name << " " << c.path;
+}
+
+} // namespace
+} // namespace common
+
+namespace common {
+namespace {
+
+TEST(FileNameLimits, FilterTextBecomesNameFilters)
+{
+    EXPECT_EQ(NameFiltersOf("Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*||"),
+              (std::vector<std::string>{"Output Files (*.OUT)", "All Files (*.*)"}));
+    EXPECT_EQ(NameFiltersOf("CSDF Files (*.TXT;*.CSD)|*.TXT;*.CSD"), (std::vector<std::string>{"CSDF Files (*.TXT;*.CSD)"}));
+    EXPECT_EQ(NameFiltersOf(""), std::vector<std::string>{});
+    EXPECT_EQ(NameFiltersOf("||"), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace common
