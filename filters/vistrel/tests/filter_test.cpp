@@ -4,6 +4,7 @@
 
 #include "platform/message_service.h"
 #include "platform/registry.h"
+#include "filters/vistrel/tests/fake_scope.h"
 #include "testsupport/fake_instrument.h"
 
 #include <gtest/gtest.h>
@@ -23,43 +24,14 @@ using filters::UnitCode;
 using filters::vistrel::CVistrelFilter;
 using filters::vistrel::ScopeOptions;
 using testsupport::FakeInstrument;
-using Replies = std::map<std::string, std::string>;
+using filters::vistrel::test::record;
+using filters::vistrel::test::Replies;
+using filters::vistrel::test::scopeReplies;
 using Clock = std::chrono::steady_clock;
 
 long long msSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Sample j of the record is the byte (j % 50) - 25: it starts at -25 and
-// holds line feeds and '#' among its data.
-std::string record(std::size_t count)
-{
-    std::string bytes(count, '\0');
-    for (std::size_t j = 0; j < count; ++j)
-        bytes[j] = static_cast<char>(static_cast<int>(j % 50) - 25);
-    return bytes;
-}
-
-// A scope with CH1 and MATH on and a record of 2500 bytes at 4 us.
-Replies scopeReplies()
-{
-    return {
-        {"*idn?", "KORVALEN,SCOPE-1,0042,1.0\n"},
-        {":select?", ":SELECT:CH1 1;CH2 0;MATH 1\n"},
-        {":horizontal:recordlength?", "2500\n"},
-        {":wfmpre:xzero?", "0.0E0\n"},
-        {":wfmpre:pt_off?", "0\n"},
-        {":wfmpre:xincr?", "4.0E-6\n"},
-        {":wfmpre:xunit?", "\"s\"\n"},
-        {":wfmpre:yzero?", "0.0E0\n"},
-        {":wfmpre:ymult?", "4.0E-2\n"},
-        {":wfmpre:yoff?", "0.0E0\n"},
-        {":wfmpre:yunit?", "\"Volts\"\n"},
-        {":wfmpre:byt_nr?", "1\n"},
-        {":wfmpre:wfid?", "\"Ch1, DC coupling, 2.0E-1 V/div, 1.0E-3 s/div, 2500 points, Sample mode\"\n"},
-        {"curve?", "#42500" + record(2500) + "\n"},
-    };
 }
 
 Replies with(Replies replies, const std::string& command, const std::string& reply)
