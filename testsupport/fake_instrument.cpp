@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +29,49 @@ FakeInstrument::FakeInstrument(Mode mode, std::map<std::string, std::string> rep
     thread_ = std::thread([this, busyMs] { run(busyMs); });
 }
 
+FakeInstrument::FakeInstrument(OnSerialLine, std::map<std::string, std::string> replies)
+    : mode_(Mode::Answer), replies_(std::move(replies))
+{
+    char name[256] = {};
+    if (::openpty(&leader_, &follower_, name, nullptr, nullptr) == 0) {
+        termios t{};
+        ::tcgetattr(follower_, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(follower_, TCSANOW, &t);
+        serialPath_ = name;
+        thread_ = std::thread([this] { serve(leader_); });
+    }
+}
+
 FakeInstrument::~FakeInstrument()
 {
     stop_ = true;
-    thread_.join();
-    ::close(listener_);
+    if (thread_.joinable())
+        thread_.join();
+    for (int fd : {listener_, leader_, follower_})
+        if (fd >= 0)
+            if (fd != leader_)
+        ::close(fd);
+}
+
+std::string FakeInstrument::resource() const
+{
+    if (!serialPath_.empty())
+        return "ASRL" + serialPath_ + "::INSTR";
+    return "TCPIP0::127.0.0.1::" + std::to_string(port_) + "::SOCKET";
+}
+
+void FakeInstrument::put(int fd, const char* data, std::size_t size) const
+{
+    if (fd == leader_)
+        for (std::size_t at = 0; at < size;) {
+            const ssize_t n = ::write(fd, data + at, size - at);
+            if (n <= 0)
+                return;
+            at += static_cast<std::size_t>(n);
+        }
+    else
+        ::send(fd, data, size, MSG_NOSIGNAL);
 }
 
 std::vector<std::string> FakeInstrument::lines() const
@@ -77,12 +117,12 @@ bool FakeInstrument::answer(int fd, const std::string& line)
         return true;
     const std::string& reply = it->second;
     if (mode_ == Mode::HangUp) {
-        ::send(fd, reply.data(), reply.size() / 2, MSG_NOSIGNAL);
+        put(fd, reply.data(), reply.size() / 2);
         return false;
     }
     for (std::size_t at = 0; at < reply.size();) {
         std::size_t pause = std::min(reply.find('\x1D', at), reply.size());
-        ::send(fd, reply.data() + at, pause - at, MSG_NOSIGNAL);
+        put(fd, reply.data() + at, pause - at);
         if (pause < reply.size())
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         at = pause + 1;
@@ -96,7 +136,7 @@ void FakeInstrument::serve(int fd)
     char chunk[512];
     bool open = true;
     while (open && waitReadable(fd)) {
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0)
             break;
         received.append(chunk, static_cast<std::size_t>(n));
@@ -105,7 +145,8 @@ void FakeInstrument::serve(int fd)
             received.erase(0, end + 1);
         }
     }
-    ::close(fd);
+    if (fd != leader_)
+        ::close(fd);
 }
 
 } // namespace testsupport

@@ -22,13 +22,17 @@ public:
     // sending. With busyMs, the instrument refuses connections (as one that
     // serves another client) for that long after it is made.
     FakeInstrument(Mode mode, std::map<std::string, std::string> replies, int busyMs = 0);
+    // The same instrument on the far side of a pseudo-terminal, reached as
+    // a serial port ("ASRL<path>::INSTR").
+    struct OnSerialLine {};
+    FakeInstrument(OnSerialLine, std::map<std::string, std::string> replies);
     ~FakeInstrument();
     FakeInstrument(const FakeInstrument&) = delete;
     FakeInstrument& operator=(const FakeInstrument&) = delete;
 
-    std::string resource() const { return "TCPIP0::127.0.0.1::" + std::to_string(port_) + "::SOCKET"; }
+    std::string resource() const;
     int port() const noexcept { return port_; }
-    bool listening() const { return port_ != 0; }
+    bool listening() const { return port_ != 0 || !serialPath_.empty(); }
     // The lines received so far, without their line feeds.
     std::vector<std::string> lines() const;
 
@@ -37,11 +41,17 @@ private:
     void run(int busyMs);
     bool answer(int fd, const std::string& line);
     void serve(int fd);
+    void put(int fd, const char* data, std::size_t size) const;
 
     Mode mode_;
     std::map<std::string, std::string> replies_;
     int listener_ = -1;
     int port_ = 0;
+    // The pseudo-terminal: the instrument's side, the port's side kept open
+    // so that the line stays up between sessions, and the port's path.
+    int leader_ = -1;
+    int follower_ = -1;
+    std::string serialPath_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;

@@ -207,8 +207,10 @@ std::int32_t CVistrelFilter::GetVectorData(const std::string&, const std::string
 
 std::int32_t CVistrelFilter::openForWaveform(ScopeSession& session)
 {
-    if (failed(session.open(resource_)) || failed(session.write("header off"))
-        || (isSerial() && failed(session.setSerialEnds())) || failed(session.lock()))
+    // A serial line ends its writes only once its attributes say so, so
+    // they are set before the first command.
+    if (failed(session.open(resource_)) || (isSerial() && failed(session.setSerialEnds()))
+        || failed(session.write("header off")) || failed(session.lock()))
         return kFilterNoActiveSource;
     return kFilterOk;
 }

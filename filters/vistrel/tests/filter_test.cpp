@@ -165,6 +165,21 @@ TEST_F(VistrelFilterTest, WholeRecordIsScaledFromThePreamble)
     EXPECT_TRUE(messages_.shown.empty());
 }
 
+TEST_F(VistrelFilterTest, SerialInstrumentDeliversTheWholeBlock)
+{
+    FakeInstrument scope(FakeInstrument::OnSerialLine{}, scopeReplies());
+    auto filter = loaded(scope);
+    EXPECT_EQ(filter->GetSource(), "KORVALEN,SCOPE-1");
+    DataObjectSlot slot;
+    ASSERT_EQ(filter->GetVector("default", "*", "CH1", "", slot), filters::kFilterOk);
+    const filters::PlotImage& image = imageOf(slot);
+    ASSERT_EQ(image.axes[1].count(), 2500u);
+    EXPECT_DOUBLE_EQ(image.axes[1].values[0], -1.0);
+    EXPECT_DOUBLE_EQ(image.axes[1].values[2499], 24 * 0.04);
+    EXPECT_DOUBLE_EQ(image.axes[0].values[2499], 9.996e-3);
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
 TEST_F(VistrelFilterTest, StartAndCountPickTheSamples)
 {
     FakeInstrument scope(FakeInstrument::Mode::Answer, scopeReplies());
