@@ -11,8 +11,10 @@ using namespace platform::visa;
 
 ScopeSession::ScopeSession(const ScopeOptions& options) : options_(options)
 {
-    if (failed(OpenDefaultRM(rm_, options_.visa)))
+    if (const ViStatus status = OpenDefaultRM(rm_, options_.visa); failed(status)) {
         rm_.reset();
+        note(status);
+    }
 }
 
 ViStatus ScopeSession::note(ViStatus status)
