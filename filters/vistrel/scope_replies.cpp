@@ -24,7 +24,10 @@ bool containsNoCase(std::string_view text, std::string_view word)
     return platform::asciiLower(text).find(word) != std::string::npos;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::optional<ChannelState> parseChannelItem(std::string_view item)
 {

@@ -113,16 +113,23 @@ ViStatus ScopeSession::query(std::string_view command, std::string& reply)
     return failed(s) ? s : u;
 }
 
-ViStatus ScopeSession::lock() { return note(rm_ ? rm_->Lock(vi_, VI_EXCLUSIVE_LOCK, 0) : VI_ERROR_INV_OBJECT); }
+ViStatus ScopeSession::lock()
+{
+    return note(rm_ ? rm_->Lock(vi_, VI_EXCLUSIVE_LOCK, 0) : VI_ERROR_INV_OBJECT);
+}
 
-ViStatus ScopeSession::unlock() { return note(rm_ ? rm_->Unlock(vi_) : VI_ERROR_INV_OBJECT); }
+ViStatus ScopeSession::unlock()
+{
+    return note(rm_ ? rm_->Unlock(vi_) : VI_ERROR_INV_OBJECT);
+}
 
 void ScopeSession::showFailure()
 {
     if (!failed(failure_) || shown_)
         return;
     shown_ = true;
-    platform::messages().show(failureText_, std::string(kStatusCaption), platform::mb::Ok | platform::mb::IconWarning);
+    platform::messages().show(failureText_, std::string(kStatusCaption),
+                              platform::mb::Ok | platform::mb::IconWarning);
 }
 
 } // namespace filters::vistrel

@@ -23,7 +23,10 @@ std::string currentDate()
     return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The decimal byte count of a block header's length digits.
 std::optional<std::uint32_t> blockByteCount(std::string_view digits)
@@ -125,8 +128,8 @@ std::int32_t CVistrelFilter::Vectors(const std::string&, std::string& vectors)
     ScopeSession session(options_);
     std::int32_t code = kFilterOk;
     std::string reply;
-    if (failed(session.open(resource_)) || (isSerial() && failed(session.setSerialEnds()))
-        || failed(session.write("header on")))
+    if (failed(session.open(resource_)) || (isSerial() && failed(session.setSerialEnds())) ||
+        failed(session.write("header on")))
         code = kFilterNoActiveSource;
     else if (failed(session.query(":select?\n", reply)))
         code = kFilterNoData;
@@ -170,9 +173,9 @@ bool CVistrelFilter::channelIsOn(const std::string& name) const
     });
 }
 
-std::int32_t CVistrelFilter::GetVectorData(const std::string&, const std::string& xName, const std::string& yName,
-                                           const std::string&, std::int32_t start, std::int32_t count,
-                                           DataObjectSlot& object)
+std::int32_t CVistrelFilter::GetVectorData(const std::string&, const std::string& xName,
+                                           const std::string& yName, const std::string&, std::int32_t start,
+                                           std::int32_t count, DataObjectSlot& object)
 {
     object.reset();
     // A channel that the instrument did not report as on has no waveform.
@@ -209,8 +212,8 @@ std::int32_t CVistrelFilter::openForWaveform(ScopeSession& session)
 {
     // A serial line ends its writes only once its attributes say so, so
     // they are set before the first command.
-    if (failed(session.open(resource_)) || (isSerial() && failed(session.setSerialEnds()))
-        || failed(session.write("header off")) || failed(session.lock()))
+    if (failed(session.open(resource_)) || (isSerial() && failed(session.setSerialEnds())) ||
+        failed(session.write("header off")) || failed(session.lock()))
         return kFilterNoActiveSource;
     return kFilterOk;
 }
@@ -224,7 +227,10 @@ std::int32_t CVistrelFilter::selectSource(ScopeSession& session, const std::stri
         recordLength_ = parseUnsigned(reply).value_or(0);
     }
     const std::string commands[] = {
-        ":data:source " + channel + "\n", ":data:encdg ribinary\n", ":data:width 1\n", ":data:start 1\n",
+        ":data:source " + channel + "\n",
+        ":data:encdg ribinary\n",
+        ":data:width 1\n",
+        ":data:start 1\n",
         ":data:stop " + std::to_string(recordLength_) + "\n",
     };
     for (const std::string& command : commands)
@@ -237,8 +243,8 @@ std::int32_t CVistrelFilter::readPreamble(ScopeSession& session, const std::stri
 {
     WaveformScale& scale = preamble.scale;
     const std::pair<const char*, double*> reals[] = {
-        {":wfmpre:xzero?\n", &scale.xZero}, {":wfmpre:pt_off?\n", &scale.pointOffset},
-        {":wfmpre:xincr?\n", &scale.xIncrement}, {":wfmpre:yzero?\n", &scale.yZero},
+        {":wfmpre:xzero?\n", &scale.xZero},       {":wfmpre:pt_off?\n", &scale.pointOffset},
+        {":wfmpre:xincr?\n", &scale.xIncrement},  {":wfmpre:yzero?\n", &scale.yZero},
         {":wfmpre:ymult?\n", &scale.yMultiplier}, {":wfmpre:yoff?\n", &scale.yOffset},
     };
     std::string reply;
@@ -261,8 +267,8 @@ std::int32_t CVistrelFilter::readPreamble(ScopeSession& session, const std::stri
     if (failed(session.ask(":wfmpre:yunit?\n", reply)))
         return kFilterInvalidFormat;
     preamble.yUnit = parseYUnit(reply);
-    if (failed(session.ask(":wfmpre:byt_nr?\n", reply)) || !parseInt(reply)
-        || failed(session.ask(":wfmpre:wfid?\n", reply)))
+    if (failed(session.ask(":wfmpre:byt_nr?\n", reply)) || !parseInt(reply) ||
+        failed(session.ask(":wfmpre:wfid?\n", reply)))
         return kFilterInvalidFormat;
     std::optional<std::string> title = waveformTitle(title_, reply);
     if (!title)
@@ -275,8 +281,8 @@ std::int32_t CVistrelFilter::readBlock(ScopeSession& session, std::vector<std::i
 {
     char header[9] = {};
     ViUInt32 got = 0;
-    if (failed(session.write("curve?\n")) || failed(session.read(header, 2, got)) || got != 2 || header[0] != '#'
-        || !isDigit(header[1]))
+    if (failed(session.write("curve?\n")) || failed(session.read(header, 2, got)) || got != 2 ||
+        header[0] != '#' || !isDigit(header[1]))
         return kFilterInvalidFormat;
     const ViUInt32 digits = static_cast<ViUInt32>(header[1] - '0');
     if (digits == 0)
@@ -365,11 +371,14 @@ std::int32_t CVistrelFilter::buildImage(const Preamble& preamble, const std::str
         return kFilterYAxisHeader;
     const std::size_t size = samples.size();
     const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(std::max(start, 0)), size);
-    const std::size_t last = first + std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), size - first);
+    const std::size_t last =
+        first + std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), size - first);
     for (std::size_t j = first; j < last; ++j)
-        if (!data->AddPoint(0, preamble.scale.time(j)) || !data->AddPoint(1, preamble.scale.value(samples[j])))
+        if (!data->AddPoint(0, preamble.scale.time(j)) ||
+            !data->AddPoint(1, preamble.scale.value(samples[j])))
             return kFilterAddingData;
-    object = library_ ? library_->Counted(std::move(data)) : std::shared_ptr<platform::Dispatch>(std::move(data));
+    object =
+        library_ ? library_->Counted(std::move(data)) : std::shared_ptr<platform::Dispatch>(std::move(data));
     return object ? kFilterOk : kFilterQueryInterfaceFailed;
 }
 

@@ -2,9 +2,9 @@
 // found through a configured resource in a temporary registry hive.
 #include "filters/vistrel/vistrel_filter.h"
 
+#include "filters/vistrel/tests/fake_scope.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
-#include "filters/vistrel/tests/fake_scope.h"
 #include "testsupport/fake_instrument.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ using filters::DataObjectSlot;
 using filters::UnitCode;
 using filters::vistrel::CVistrelFilter;
 using filters::vistrel::ScopeOptions;
-using testsupport::FakeInstrument;
 using filters::vistrel::test::record;
 using filters::vistrel::test::Replies;
 using filters::vistrel::test::scopeReplies;
+using testsupport::FakeInstrument;
 using Clock = std::chrono::steady_clock;
 
 long long msSince(Clock::time_point start)
@@ -49,7 +49,7 @@ Replies without(Replies replies, const std::string& command)
 // A device folder with nothing in it, lock files and a user hive of the
 // test's own, and the messages recorded.
 class VistrelFilterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/korvalen-vistrel-XXXXXX";
@@ -80,7 +80,8 @@ protected:
         configure(scope);
         options_.chooser = [resource = scope.resource()](const std::vector<std::string>& resources,
                                                          std::vector<std::string>&) {
-            return static_cast<int>(std::find(resources.begin(), resources.end(), resource) - resources.begin());
+            return static_cast<int>(std::find(resources.begin(), resources.end(), resource) -
+                                    resources.begin());
         };
         auto filter = std::make_unique<CVistrelFilter>(options_);
         EXPECT_EQ(filter->Load(""), filters::kFilterOk);
@@ -193,7 +194,8 @@ TEST_F(VistrelFilterTest, StartAndCountPickTheSamples)
     };
     for (const Case& c : cases) {
         DataObjectSlot slot;
-        ASSERT_EQ(filter->GetVectorData("default", "*", "CH1", "", c.start, c.count, slot), filters::kFilterOk);
+        ASSERT_EQ(filter->GetVectorData("default", "*", "CH1", "", c.start, c.count, slot),
+                  filters::kFilterOk);
         const filters::PlotImage& image = imageOf(slot);
         ASSERT_EQ(image.axes[0].count(), c.points) << c.start;
         if (c.points) {
@@ -225,6 +227,11 @@ TEST_F(VistrelFilterTest, EveryPreambleTermEntersTheScaling)
     EXPECT_DOUBLE_EQ(image.axes[0].values[0], 0.9e-3);
     EXPECT_DOUBLE_EQ(image.axes[1].values[0], -2.5);
     EXPECT_DOUBLE_EQ(image.axes[1].values[1], -2.4);
+
+    // A named x keeps the name the axis had; only "*" takes the unit's.
+    DataObjectSlot named;
+    ASSERT_EQ(filter->GetVectorData("default", "freq", "MATH", "", 0, 1, named), filters::kFilterOk);
+    EXPECT_EQ(imageOf(named).axes[0].name, "frequency");
 }
 
 TEST_F(VistrelFilterTest, ChannelThatIsOffOrUnknownGivesNoObject)
@@ -233,7 +240,8 @@ TEST_F(VistrelFilterTest, ChannelThatIsOffOrUnknownGivesNoObject)
     auto filter = loaded(scope);
     for (const char* channel : {"CH2", "CH9", ""}) {
         DataObjectSlot slot;
-        EXPECT_EQ(filter->GetVector("default", "*", channel, "", slot), filters::kFilterYAxisHeader) << channel;
+        EXPECT_EQ(filter->GetVector("default", "*", channel, "", slot), filters::kFilterYAxisHeader)
+            << channel;
         EXPECT_FALSE(slot) << channel;
     }
     const std::vector<std::string> lines = scope.lines();
@@ -265,7 +273,8 @@ TEST_F(VistrelFilterTest, BadWaveformRepliesAreRefused)
         auto filter = loaded(scope);
         DataObjectSlot slot;
         const auto started = Clock::now();
-        EXPECT_EQ(filter->GetVector("default", "*", "CH1", "", slot), filters::kFilterInvalidFormat) << c.what;
+        EXPECT_EQ(filter->GetVector("default", "*", "CH1", "", slot), filters::kFilterInvalidFormat)
+            << c.what;
         EXPECT_LT(msSince(started), 1500) << c.what;
         EXPECT_FALSE(slot) << c.what;
         ASSERT_EQ(messages_.shown.size(), c.message ? 1u : 0u) << c.what;
@@ -341,7 +350,8 @@ TEST_F(VistrelFilterTest, SilentInstrumentFailsLoadAndVectors)
     FakeInstrument quiet(FakeInstrument::Mode::Answer, without(scopeReplies(), ":select?"));
     configure(quiet);
     options_.chooser = [&quiet](const std::vector<std::string>& resources, std::vector<std::string>&) {
-        return static_cast<int>(std::find(resources.begin(), resources.end(), quiet.resource()) - resources.begin());
+        return static_cast<int>(std::find(resources.begin(), resources.end(), quiet.resource()) -
+                                resources.begin());
     };
     CVistrelFilter second(options_);
     ASSERT_EQ(second.Load(""), filters::kFilterOk);
@@ -375,7 +385,8 @@ TEST_F(VistrelFilterTest, ChooserPicksAmongSeveralInstruments)
             offered = resources;
             if (c.chosen != 1)
                 return c.chosen;
-            const auto at = std::find(resources.begin(), resources.end(), second.resource()) - resources.begin();
+            const auto at =
+                std::find(resources.begin(), resources.end(), second.resource()) - resources.begin();
             ids[static_cast<std::size_t>(at)] = c.identification;
             return static_cast<int>(at);
         };

@@ -25,7 +25,7 @@ using platform::CallKind;
 using platform::Variant;
 
 class VistrelModule : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/korvalen-vistrel-module-XXXXXX";
@@ -72,9 +72,11 @@ TEST_F(VistrelModule, ReadsOneWaveformThroughDispatchIds)
     EXPECT_EQ(filter->invoke(1, CallKind::Method, {Variant::fromString("")}).toInt(), filters::kFilterOk);
     EXPECT_EQ(filter->invoke(8, CallKind::Method).toString(), "KORVALEN,SCOPE-1");
     std::string vectors;
-    EXPECT_EQ(filter->invoke(3, CallKind::Method, {Variant::fromString("default"), Variant::fromStringRef(&vectors)})
-                  .toInt(),
-              filters::kFilterOk);
+    EXPECT_EQ(
+        filter
+            ->invoke(3, CallKind::Method, {Variant::fromString("default"), Variant::fromStringRef(&vectors)})
+            .toInt(),
+        filters::kFilterOk);
     EXPECT_EQ(vectors, "CH1\x02\nMATH\x02");
     EXPECT_EQ(filter->invoke(12, CallKind::Method, {Variant::fromString("default")}).toInt(), 2500);
 

@@ -46,8 +46,8 @@ TEST(ScopeReplies, IdentificationEndsBeforeTheSecondComma)
 TEST(ScopeReplies, UnitsFromTheQuotedText)
 {
     const std::pair<const char*, UnitCode> xCases[] = {
-        {"\"s\"\n", UnitCode::Time}, {"\"S\"\n", UnitCode::Time}, {"\"Hz\"\n", UnitCode::Frequency},
-        {"s\n", UnitCode::None},    {"\"sec\"\n", UnitCode::None}, {"", UnitCode::None},
+        {"\"s\"\n", UnitCode::Time}, {"\"S\"\n", UnitCode::Time},   {"\"Hz\"\n", UnitCode::Frequency},
+        {"s\n", UnitCode::None},     {"\"sec\"\n", UnitCode::None}, {"", UnitCode::None},
     };
     for (const auto& [reply, code] : xCases)
         EXPECT_EQ(parseXUnit(reply).code, code) << reply;
@@ -57,7 +57,7 @@ TEST(ScopeReplies, UnitsFromTheQuotedText)
 
     const std::pair<const char*, UnitCode> yCases[] = {
         {"\"Volts\"\n", UnitCode::Voltage}, {"\"AMPS\"", UnitCode::Current}, {"\"dB\"", UnitCode::Decibels},
-        {"\"Pa\" volt", UnitCode::None},   {"Volts", UnitCode::None},       {"\"", UnitCode::None},
+        {"\"Pa\" volt", UnitCode::None},    {"Volts", UnitCode::None},       {"\"", UnitCode::None},
     };
     for (const auto& [reply, code] : yCases)
         EXPECT_EQ(parseYUnit(reply), code) << reply;
