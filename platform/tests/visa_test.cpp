@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/visa.h"
 #include "platform/visa_transport.h"
+#include "testsupport/fake_instrument.h"
 
 #include <gtest/gtest.h>
 
@@ -36,112 +37,7 @@ long long msSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// An instrument on 127.0.0.1 that takes SCPI lines and answers queries
-// from a table. Mute never answers; HangUp sends half of an answer and
-// closes the connection.
-class FakeInstrument {
-public:
-    enum class Mode { Answer, Mute, HangUp };
-
-    FakeInstrument(Mode mode, std::map<std::string, std::string> replies)
-        : mode_(mode), replies_(std::move(replies))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener_, 4) == 0
-            && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~FakeInstrument()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(listener_);
-    }
-    FakeInstrument(const FakeInstrument&) = delete;
-    FakeInstrument& operator=(const FakeInstrument&) = delete;
-
-    std::string resource() const { return "TCPIP0::127.0.0.1::" + std::to_string(port_) + "::SOCKET"; }
-    bool listening() const { return port_ != 0; }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return lines_;
-    }
-
-private:
-    bool waitReadable(int fd) const
-    {
-        pollfd p{fd, POLLIN, 0};
-        while (!stop_)
-            if (::poll(&p, 1, 20) > 0)
-                return true;
-        return false;
-    }
-    void run()
-    {
-        while (waitReadable(listener_)) {
-            int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd >= 0)
-                serve(fd);
-        }
-    }
-    // Answers one line; false when the connection is to end.
-    bool answer(int fd, const std::string& line)
-    {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            lines_.push_back(line);
-        }
-        auto it = replies_.find(line);
-        if (it == replies_.end() || mode_ == Mode::Mute)
-            return true;
-        const std::string& reply = it->second;
-        if (mode_ == Mode::HangUp) {
-            ::send(fd, reply.data(), reply.size() / 2, MSG_NOSIGNAL);
-            return false;
-        }
-        // A group separator in a reply marks a pause in its sending.
-        for (std::size_t at = 0; at < reply.size();) {
-            std::size_t pause = std::min(reply.find('\x1D', at), reply.size());
-            ::send(fd, reply.data() + at, pause - at, MSG_NOSIGNAL);
-            if (pause < reply.size())
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            at = pause + 1;
-        }
-        return true;
-    }
-    void serve(int fd)
-    {
-        std::string received;
-        char chunk[512];
-        bool open = true;
-        while (open && waitReadable(fd)) {
-            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                break;
-            received.append(chunk, static_cast<std::size_t>(n));
-            for (std::size_t end; open && (end = received.find('\n')) != std::string::npos;) {
-                open = answer(fd, received.substr(0, end));
-                received.erase(0, end + 1);
-            }
-        }
-        ::close(fd);
-    }
-
-    Mode mode_;
-    std::map<std::string, std::string> replies_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    std::thread thread_;
-};
+using testsupport::FakeInstrument;
 
 // A folder of its own for lock files and device entries, and a user hive
 // in it, for the life of a test.
