@@ -15,6 +15,8 @@ namespace filters {
 
 // An axis as the readers give it: a name (empty: not in use), a unit code,
 // the complex flag and its values (reals, or real and imaginary parts in turn).
+// Index 0, 1 or 2; an axis the data object refuses gives 4, 5 or 6 (x, y, z
+// header), a point it refuses 14.
 template <class Axis>
 std::int32_t FillPlotImageAxis(CPlotImageData& data, int index, const Axis& axis)
 {
@@ -22,7 +24,7 @@ std::int32_t FillPlotImageAxis(CPlotImageData& data, int index, const Axis& axis
         return kFilterOk;
     if (!data.SetupAxis(index, axis.name, axis.complex) ||
         !data.SetUnitCode(index, static_cast<UnitCode>(axis.unitCode)))
-        return kFilterXAxisHeader + index;
+        return index == 0 ? kFilterXAxisHeader : index == 1 ? kFilterYAxisHeader : kFilterZAxisHeader;
     const auto& values = axis.values;
     if (axis.complex) {
         if (values.size() % 2 != 0)
