@@ -1,6 +1,6 @@
 #include "filters/pellmark/listing_names.h"
 
-#include "platform/text.h"
+#include "filters/plotimage/plot_image.h"
 
 namespace filters {
 namespace {
@@ -13,15 +13,6 @@ bool startsWith(std::string_view text, std::string_view prefix)
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
-}
-
-std::int32_t decibelCode(std::string_view lower)
-{
-    if (lower.size() > 3 && lower[3] == 'v')
-        return 21;
-    if ((lower.size() > 3 && lower[3] == 'i') || contains(lower, "[i]"))
-        return 20;
-    return 19;
 }
 
 } // namespace
@@ -63,30 +54,11 @@ std::string deviceParameterForm(std::string_view client)
 
 std::int32_t listingUnitCode(std::string_view name)
 {
-    // A subcircuit's vector ("x1:v(3)") has the unit of its own name.
+    // One naming rule for the whole suite; a subcircuit's vector
+    // ("x1:vdb(3)") takes the unit of its own name.
     const std::size_t path = name.rfind(':');
-    const std::string lower = platform::asciiLower(path == std::string_view::npos ? name : name.substr(path + 1));
-    if (lower == "time")
-        return 3;
-    if (lower == "frequency")
-        return 4;
-    if (lower == "inoise" || lower == "onoise")
-        return 0;
-    if (startsWith(lower, "v"))
-        return startsWith(lower, "vp") ? 24 : startsWith(lower, "vdb") ? 21 : 2;
-    if (startsWith(lower, "i"))
-        return startsWith(lower, "ip") ? 24 : startsWith(lower, "idb") ? 20 : 1;
-    if (startsWith(lower, "db("))
-        return decibelCode(lower);
-    if (startsWith(lower, "phase(") || startsWith(lower, "ph("))
-        return 24;
-    if (startsWith(lower, "p(") || contains(lower, "[p]"))
-        return 7;
-    if (contains(lower, "[i]") || contains(lower, "(i"))
-        return 1;
-    if (contains(lower, "(v"))
-        return 2;
-    return 0;
+    const std::string_view own = path == std::string_view::npos ? name : name.substr(path + 1);
+    return static_cast<std::int32_t>(unitCodeForName(std::string(own)));
 }
 
 std::uint32_t listingCategoryBits(std::string_view name)

@@ -1,0 +1,53 @@
+// Copying a filter's read axes into the data object it hands out, with the
+// result codes for what the data object refuses. Header only: a filter that
+// includes it links plot_image itself.
+#pragma once
+
+#include "filters/frame/filter_library.h"
+#include "filters/frame/import_filter.h"
+#include "filters/plotimage/plot_image.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace filters {
+
+// An axis as the readers give it: a name (empty: not in use), a unit code,
+// the complex flag and its values (reals, or real and imaginary parts in turn).
+// Index 0, 1 or 2; an axis the data object refuses gives 4, 5 or 6 (x, y, z
+// header), a point it refuses 14.
+template <class Axis>
+std::int32_t FillPlotImageAxis(CPlotImageData& data, int index, const Axis& axis)
+{
+    if (axis.name.empty())
+        return kFilterOk;
+    if (!data.SetupAxis(index, axis.name, axis.complex) ||
+        !data.SetUnitCode(index, static_cast<UnitCode>(axis.unitCode)))
+        return index == 0 ? kFilterXAxisHeader : index == 1 ? kFilterYAxisHeader : kFilterZAxisHeader;
+    const auto& values = axis.values;
+    if (axis.complex) {
+        if (values.size() % 2 != 0)
+            return kFilterAddingData;
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+            if (!data.AddPoint(index, values[i], values[i + 1]))
+                return kFilterAddingData;
+        return kFilterOk;
+    }
+    for (double value : values)
+        if (!data.AddPoint(index, value))
+            return kFilterAddingData;
+    return kFilterOk;
+}
+
+// Hands `data` out through `slot`, counted by the library as one of its
+// objects for as long as the client keeps it; kFilterQueryInterfaceFailed
+// when there is nothing to hand out.
+inline std::int32_t HandOutPlotImage(FilterLibrary& library, std::shared_ptr<CPlotImageData> data,
+                                     DataObjectSlot& slot)
+{
+    slot = library.Counted(std::move(data));
+    return slot ? kFilterOk : kFilterQueryInterfaceFailed;
+}
+
+} // namespace filters
