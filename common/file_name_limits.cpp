@@ -1,5 +1,7 @@
 #include "common/file_name_limits.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -36,20 +38,59 @@ std::string FileNameLimitMessage(int name_length, int path_length, int name_limi
            with_number("\nYour selected path contains %d characters.", path_length) + "\nPlease select a shorter path.";
 }
 
+namespace {
+
+// "*.TXT;*.CSD" as "*.TXT *.txt *.CSD *.csd": file names differ in case on
+// this system, and a filter that names one case means both.
+std::string both_cases(const std::string& patterns)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at <= patterns.size()) {
+        const std::size_t end = std::min(patterns.find(';', at), patterns.size());
+        const std::string one = patterns.substr(at, end - at);
+        at = end + 1;
+        if (one.empty())
+            continue;
+        std::string lower = one, upper = one;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& form : {one, upper, lower})
+            if ((" " + out + " ").find(" " + form + " ") == std::string::npos)
+                out += (out.empty() ? "" : " ") + form;
+    }
+    return out;
+}
+
+// The display name without a pattern list of its own at its end
+// ("Text (*.TXT)" gives "Text"): the dialog shows the patterns it matches.
+std::string without_own_patterns(std::string name)
+{
+    const std::size_t open = name.rfind('(');
+    if (!name.empty() && name.back() == ')' && open != std::string::npos &&
+        name.find('*', open) != std::string::npos) {
+        name.erase(open);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+    }
+    return name;
+}
+
+} // namespace
+
 std::vector<std::string> NameFiltersOf(const std::string& filter)
 {
     std::vector<std::string> names;
     std::size_t at = 0;
     while (at < filter.size()) {
         const std::size_t bar = filter.find('|', at);
-        const std::string text = filter.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-        if (text.empty())
+        if (bar == std::string::npos || bar == at)
             break;
-        names.push_back(text);
-        if (bar == std::string::npos)
-            break;
-        const std::size_t pattern_end = filter.find('|', bar + 1);
-        at = pattern_end == std::string::npos ? filter.size() : pattern_end + 1;
+        const std::size_t end = std::min(filter.find('|', bar + 1), filter.size());
+        names.push_back(without_own_patterns(filter.substr(at, bar - at)) + " (" + both_cases(filter.substr(bar + 1, end - bar - 1)) + ")");
+        at = end + 1;
     }
     return names;
 }

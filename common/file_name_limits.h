@@ -13,8 +13,9 @@ namespace common {
 // is no limit.
 std::string FileNameLimitMessage(int name_length, int path_length, int name_limit, int path_limit);
 
-// The suite's filter text ("Text (*.TXT)|*.TXT|All Files (*.*)|*.*||") as
-// the name filters of a Qt file dialog ("Text (*.TXT)", "All Files (*.*)").
+// The suite's filter text ("Text (*.TXT)|*.TXT|All Files (*.*)|*.*||":
+// display names and patterns in turn) as the name filters of a Qt file
+// dialog, each pattern in both cases ("Text (*.TXT *.txt)", "All Files (*.*)").
 std::vector<std::string> NameFiltersOf(const std::string& filter);
 
 } // namespace common

@@ -168,11 +168,14 @@ namespace {
 
 TEST(FileNameLimits, FilterTextBecomesNameFilters)
 {
-    EXPECT_EQ(NameFiltersOf("Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*||"),
-              (std::vector<std::string>{"Output Files (*.OUT)", "All Files (*.*)"}));
-    EXPECT_EQ(NameFiltersOf("CSDF Files (*.TXT;*.CSD)|*.TXT;*.CSD"), (std::vector<std::string>{"CSDF Files (*.TXT;*.CSD)"}));
+    EXPECT_EQ(NameFiltersOf("Output Files|*.OUT|All Files (*.*)|*.*||"),
+              (std::vector<std::string>{"Output Files (*.OUT *.out)", "All Files (*.*)"}));
+    EXPECT_EQ(NameFiltersOf("CSDF Files (.TXT & .CSD)|*.TXT;*.CSD"),
+              (std::vector<std::string>{"CSDF Files (.TXT & .CSD) (*.TXT *.txt *.CSD *.csd)"}));
+    EXPECT_EQ(NameFiltersOf("Scripts|*.scp;;*.Scp|"), (std::vector<std::string>{"Scripts (*.scp *.SCP *.Scp)"}));
     EXPECT_EQ(NameFiltersOf(""), std::vector<std::string>{});
     EXPECT_EQ(NameFiltersOf("||"), std::vector<std::string>{});
+    EXPECT_EQ(NameFiltersOf("no patterns"), std::vector<std::string>{});
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 // The open-file dialog that filter libraries show for Load with an empty
-// name. It links Qt Widgets, so only a library module (never a core
-// library) includes it. Without a QApplication in the loading program
-// (a headless client) no dialog is shown and the answer is "cancelled".
+// name: the suite's file dialog with the library's own recent-folder list.
+// It links Qt Widgets, so only a library module (never a core library)
+// includes it. Without a QApplication in the loading program (a headless
+// client) no dialog is shown and the answer is "cancelled".
 #pragma once
 
+#include "common/korvalen_file_dialog.h"
+
 #include <QApplication>
-#include <QFileDialog>
-#include <QString>
-#include <QStringList>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace filters {
@@ -22,22 +21,33 @@ struct FileTypeFilter {
     std::string patterns;
 };
 
+// What a filter's dialog shows: the title, the type list, and the recent
+// folders of section in the library's profile (folder: where it starts;
+// select_initial: that folder rather than the latest one is chosen in the
+// list at start).
+struct OpenFileRequest {
+    std::string profile;
+    std::string section;
+    std::string title;
+    std::string folder;
+    bool select_initial = false;
+    int most_folders = 25;
+    std::vector<FileTypeFilter> types;
+};
+
 // The chosen path, or an empty one when the user cancels or no dialog can
 // be shown.
-inline std::string ChooseFileToOpen(const std::string& title, const std::string& folder,
-                                    const std::vector<FileTypeFilter>& types)
+inline std::string ChooseFileToOpen(const OpenFileRequest& request)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return {};
-    QStringList entries;
-    for (const FileTypeFilter& type : types) {
-        QString patterns = QString::fromStdString(type.patterns);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << QString::fromStdString(type.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title),
-                                                      QString::fromStdString(folder), entries.join(QStringLiteral(";;")));
-    return path.toStdString();
+    std::string filter;
+    for (const FileTypeFilter& type : request.types)
+        filter += type.name + "|" + type.patterns + "|";
+    common::CKorvalenFileDlg dialog(true, "", "", filter + "|", nullptr, request.profile);
+    dialog.SetRecentFolderSection(request.section, request.folder, request.select_initial, request.most_folders);
+    dialog.SetTitle(request.title);
+    return dialog.DoModal() == common::CKorvalenFileDlg::IDOK ? dialog.GetPathName() : std::string();
 }
 
 } // namespace filters

@@ -7,13 +7,13 @@
 
 namespace {
 
-// The file dialog of Load with an empty name. The folder list of the
-// suite's own file dialog (dialog.recentSection) is not offered here; Qt's
-// dialog starts in the base path.
+// The file dialog of Load with an empty name, with the library's list of
+// recent folders.
 std::string chooseCsdfFile(const filters::CsdfFileDialog& dialog)
 {
-    return filters::ChooseFileToOpen(dialog.title, dialog.initialFolder,
-                                     {{dialog.filterName, dialog.filterPattern}, {dialog.allName, dialog.allPattern}});
+    return filters::ChooseFileToOpen({"Dorrik", dialog.recentSection, dialog.title, dialog.initialFolder,
+                                      dialog.rememberFolder, dialog.maxRecentFolders,
+                                      {{dialog.filterName, dialog.filterPattern}, {dialog.allName, dialog.allPattern}}});
 }
 
 platform::Dispatch* makeDorrikFilter(filters::FilterLibrary& library)

@@ -7,13 +7,12 @@
 
 namespace {
 
-// The file dialog of Load with an empty name. The folder list of the
-// suite's own file dialog (dialog.recentSection) is not offered here; Qt's
-// dialog starts in the base path.
+// The file dialog of Load with an empty name, with the library's list of
+// recent folders.
 std::string chooseListing(const filters::ListingFileDialog& dialog)
 {
-    return filters::ChooseFileToOpen(dialog.title, dialog.initialFolder,
-                                     {{dialog.filterName, dialog.filterPattern}});
+    return filters::ChooseFileToOpen({"Pellmark", dialog.recentSection, dialog.title, dialog.initialFolder, false,
+                                      dialog.maxRecentFolders, {{dialog.filterName, dialog.filterPattern}}});
 }
 
 platform::Dispatch* makePellmarkFilter(filters::FilterLibrary& library)
