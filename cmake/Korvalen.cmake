@@ -124,6 +124,22 @@ function(korvalen_fuzz_replay name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;TMPDIR=${scratch};TEST_TMPDIR=${scratch}")
 endfunction()
 
+# korvalen_fuzz_target(name SOURCES ... LIBS ...): a libFuzzer program over a
+# reader of outside input, built only with KORVALEN_FUZZ (clang; see
+# tools/fuzz.sh) and instrumented for ASan and UBSan.
+function(korvalen_fuzz_target name)
+  if(NOT KORVALEN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -g -O1 -fsanitize=fuzzer,address,undefined
+    -fno-sanitize-recover=undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
 # korvalen_bench(name SOURCES ... LIBS ...)
 function(korvalen_bench name)
   if(NOT KORVALEN_BENCH)

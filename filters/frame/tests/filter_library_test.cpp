@@ -5,10 +5,10 @@
 #include "platform/automation.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -117,31 +117,10 @@ TEST_F(FilterLibraryTest, RegistrationFailureIsReported)
 // dispatch id.
 class TestFilterLibrary : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = platform::installRoot();
-        platform::setInstallRoot(FRAME_TEST_ROOT);
-        platform::setHiveFile(platform::RegHive::ClassesRoot, FRAME_TEST_ROOT "/etc/classes.reg");
-    }
-    void TearDown() override
-    {
-        platform::setHiveFile(platform::RegHive::ClassesRoot, "");
-        platform::setInstallRoot(saved_);
-    }
-    std::string saved_;
+    testsupport::InstallRootScope root_{FRAME_TEST_ROOT};
 };
 
-int canUnloadNow()
-{
-    const std::string path = FRAME_TEST_ROOT "/pv/libtest_filter.so";
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return -1;
-    auto entry = reinterpret_cast<int (*)()>(::dlsym(handle, "DllCanUnloadNow"));
-    const int result = entry ? entry() : -1;
-    ::dlclose(handle);
-    return result;
-}
+int canUnloadNow() { return testsupport::LoadedLibraryCanUnloadNow(FRAME_TEST_ROOT "/pv/libtest_filter.so"); }
 
 TEST_F(TestFilterLibrary, CreatedByProgIdAndCalledById)
 {

@@ -1,8 +1,7 @@
 // The live-simulation filter against a launcher and a session made in the
 // test: what it asks of them and what it makes of their answers.
 #include "filters/mirrel/mirrel_filter.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -231,12 +230,11 @@ namespace {
 // pv/ folder, called by dispatch id. No launcher runs for the test.
 TEST(MirrelLibrary, MadeByProgIdAndCalledById)
 {
-    const std::string saved = platform::installRoot();
-    platform::setInstallRoot(KORVALEN_ROOT_DIR);
-    platform::setHiveFile(platform::RegHive::ClassesRoot, KORVALEN_ROOT_DIR "/etc/classes.reg");
-    std::shared_ptr<Dispatch> filter = platform::createObject(kMirrelProgId);
-    platform::setHiveFile(platform::RegHive::ClassesRoot, "");
-    platform::setInstallRoot(saved);
+    std::shared_ptr<Dispatch> filter;
+    {
+        const testsupport::InstallRootScope root(KORVALEN_ROOT_DIR);
+        filter = platform::createObject(kMirrelProgId);
+    }
     ASSERT_NE(filter, nullptr);
 
     EXPECT_EQ(filter->invoke(5, CallKind::Method).toString(), "Test Pts Only\nVoltage\nCurrent\nPower\nSubcircuit\nOther\n");

@@ -7,8 +7,8 @@
 #include "listing_fixture.h"
 
 #include "platform/automation.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
+#include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +23,7 @@ using platform::Variant;
 
 class PellmarkLibrary : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = platform::installRoot();
-        platform::setInstallRoot(PELLMARK_TEST_ROOT);
-        platform::setHiveFile(platform::RegHive::ClassesRoot, PELLMARK_TEST_ROOT "/etc/classes.reg");
-    }
-    void TearDown() override
-    {
-        platform::setHiveFile(platform::RegHive::ClassesRoot, "");
-        platform::setInstallRoot(saved_);
-    }
-    std::string saved_;
+    testsupport::InstallRootScope root_{PELLMARK_TEST_ROOT};
 };
 
 Variant str(const std::string& text) { return Variant::fromString(text); }

@@ -2,8 +2,7 @@
 // source "tiny", one plot "tran", time and v(1) = 2 x time, ten points).
 #include "filters/tools/filter_ctl.h"
 
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +15,7 @@ namespace {
 
 class FilterCtlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = platform::installRoot();
-        platform::setInstallRoot(FRAME_TEST_ROOT);
-        platform::setHiveFile(platform::RegHive::ClassesRoot, FRAME_TEST_ROOT "/etc/classes.reg");
-    }
-    void TearDown() override
-    {
-        platform::setHiveFile(platform::RegHive::ClassesRoot, "");
-        platform::setInstallRoot(saved_);
-    }
-    std::string saved_;
+    testsupport::InstallRootScope root_{FRAME_TEST_ROOT};
 };
 
 int count_lines(const std::string& text, char first)

@@ -10,10 +10,10 @@
 #include "platform/registry.h"
 #include "platform/visa.h"
 #include "testsupport/fake_instrument.h"
+#include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,34 +31,19 @@ class VistrelModule : public ::testing::Test {
         char tmpl[] = "/tmp/korvalen-vistrel-module-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        saved_ = platform::installRoot();
-        platform::setInstallRoot(VISTREL_TEST_ROOT);
-        platform::setHiveFile(platform::RegHive::ClassesRoot, VISTREL_TEST_ROOT "/etc/classes.reg");
         platform::setHiveFile(platform::RegHive::CurrentUser, dir_ + "/user.reg");
     }
     void TearDown() override
     {
         platform::setHiveFile(platform::RegHive::CurrentUser, "");
-        platform::setHiveFile(platform::RegHive::ClassesRoot, "");
-        platform::setInstallRoot(saved_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+    testsupport::InstallRootScope root_{VISTREL_TEST_ROOT};
     std::string dir_;
-    std::string saved_;
 };
 
-// DllCanUnloadNow of the loaded library; -1 when it is not loaded.
-int canUnloadNow()
-{
-    void* handle = ::dlopen(VISTREL_TEST_ROOT "/pv/libvistrel_filter.so", RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return -1;
-    auto entry = reinterpret_cast<int (*)()>(::dlsym(handle, "DllCanUnloadNow"));
-    const int result = entry ? entry() : -1;
-    ::dlclose(handle);
-    return result;
-}
+int canUnloadNow() { return testsupport::LoadedLibraryCanUnloadNow(VISTREL_TEST_ROOT "/pv/libvistrel_filter.so"); }
 
 TEST_F(VistrelModule, ReadsOneWaveformThroughDispatchIds)
 {
