@@ -13,16 +13,7 @@ namespace {
 // The read points as a data object; 0, or the code of what it refused.
 std::int32_t makeImage(const DorrikVectorData& data, std::shared_ptr<CPlotImageData>& image)
 {
-    try {
-        image = std::make_shared<CPlotImageData>();
-    } catch (const std::bad_alloc&) {
-        return kFilterOutOfMemory;
-    }
-    if (!image->SetStrings(data.source, data.date, data.plotName, data.plotType))
-        return kFilterPlotHeader;
-    if (const std::int32_t code = FillPlotImageAxis(*image, 0, data.x))
-        return code;
-    return FillPlotImageAxis(*image, 1, data.y);
+    return MakePlotImage(data, {&data.x, &data.y}, image);
 }
 
 } // namespace

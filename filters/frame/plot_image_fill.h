@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <new>
 
 namespace filters {
 
@@ -37,6 +39,27 @@ std::int32_t FillPlotImageAxis(CPlotImageData& data, int index, const Axis& axis
     for (double value : values)
         if (!data.AddPoint(index, value))
             return kFilterAddingData;
+    return kFilterOk;
+}
+
+// A new data object with the strings of `read` (its source, date, plotName
+// and plotType) and the given axes in order; 0, or the code of what the
+// object refused (2 out of memory, 3 the strings, then as FillPlotImageAxis).
+template <class Read, class Axis>
+std::int32_t MakePlotImage(const Read& read, std::initializer_list<const Axis*> axes,
+                           std::shared_ptr<CPlotImageData>& image)
+{
+    try {
+        image = std::make_shared<CPlotImageData>();
+    } catch (const std::bad_alloc&) {
+        return kFilterOutOfMemory;
+    }
+    if (!image->SetStrings(read.source, read.date, read.plotName, read.plotType))
+        return kFilterPlotHeader;
+    int index = 0;
+    for (const Axis* axis : axes)
+        if (const std::int32_t code = FillPlotImageAxis(*image, index++, *axis))
+            return code;
     return kFilterOk;
 }
 

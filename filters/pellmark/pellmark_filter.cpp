@@ -23,17 +23,7 @@ std::int32_t narrow(long value)
 // The read points as a data object; 0, or the code of what it refused.
 std::int32_t makeImage(const ListingData& data, std::shared_ptr<CPlotImageData>& image)
 {
-    try {
-        image = std::make_shared<CPlotImageData>();
-    } catch (const std::bad_alloc&) {
-        return kFilterOutOfMemory;
-    }
-    if (!image->SetStrings(data.source, data.date, data.plotName, data.plotType))
-        return kFilterPlotHeader;
-    for (int index = 0; index < static_cast<int>(data.axes.size()); ++index)
-        if (const std::int32_t code = FillPlotImageAxis(*image, index, data.axes[static_cast<std::size_t>(index)]))
-            return code;
-    return kFilterOk;
+    return MakePlotImage(data, {&data.axes[0], &data.axes[1], &data.axes[2]}, image);
 }
 
 } // namespace

@@ -6,29 +6,15 @@
 // finding.
 #include "filters/dorrik/dorrik_reader.h"
 
+#include "tools/fuzz_input_file.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
-
-std::string scratchPath()
-{
-    return (std::filesystem::temp_directory_path() / ("dorrik_fuzz_" + std::to_string(::getpid()) + ".csd")).string();
-}
-
-bool writeInput(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 bool knownLoadCode(std::int32_t code)
 {
@@ -69,8 +55,8 @@ void readEveryVector(filters::CDorrikReader& reader, const filters::DorrikPlot& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = scratchPath();
-    if (!writeInput(path, data, size))
+    const std::string path = fuzzing::FuzzInputPath("dorrik_fuzz", ".csd");
+    if (!fuzzing::WriteFuzzInput(path, data, size))
         return 0;
     filters::CDorrikReader reader;
     const std::int32_t code = reader.Load(path);

@@ -8,30 +8,15 @@
 
 #include "platform/message_service.h"
 
+#include "tools/fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
-
-std::string scratchPath()
-{
-    return (std::filesystem::temp_directory_path() / ("pellmark_fuzz_" + std::to_string(::getpid()) + ".out"))
-        .string();
-}
-
-bool writeInput(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 std::vector<std::string> entriesOf(const std::string& list)
 {
@@ -65,8 +50,8 @@ void readVector(filters::CPellmarkReader& reader, const std::string& plot, const
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using Reader = filters::CPellmarkReader;
-    const std::string path = scratchPath();
-    if (!writeInput(path, data, size))
+    const std::string path = fuzzing::FuzzInputPath("pellmark_fuzz", ".out");
+    if (!fuzzing::WriteFuzzInput(path, data, size))
         return 0;
     platform::RecordingMessageService messages;
     platform::setMessageService(&messages);
