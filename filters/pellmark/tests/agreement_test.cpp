@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -57,15 +58,17 @@ std::vector<RawVector> readAsciiRaw(const std::string& path, bool complex)
     return vectors;
 }
 
-void runNgspice(const std::string& folder)
+// Runs ngspice in batch on a deck of the test data with a control block
+// that writes ASCII raw files into folder.
+void runNgspice(const std::string& folder, const char* deckFile, const std::string& control,
+                const std::vector<std::string>& raws)
 {
-    std::string deck = listingtest::readFile(listingtest::dataPath("engine_sample.cir"));
-    deck.insert(deck.rfind(".end"), ".control\nset filetype=ascii\nrun\nsetplot tran1\nwrite tran.raw all\n"
-                                    "setplot ac1\nwrite ac.raw all\nquit\n.endc\n");
+    std::string deck = listingtest::readFile(listingtest::dataPath(deckFile));
+    deck.insert(deck.rfind(".end"), ".control\nset filetype=ascii\nrun\n" + control + "quit\n.endc\n");
     listingtest::scratchFile("agreement.cir", deck);
     const std::string cir =
         (std::filesystem::temp_directory_path() / ("pellmark_" + std::to_string(::getpid()) + "_agreement.cir")).string();
-    for (const char* raw : {"tran.raw", "ac.raw"})
+    for (const std::string& raw : raws)
         std::filesystem::remove(std::filesystem::path(folder) / raw);
     platform::StartOptions options;
     options.nullInput = true;
@@ -74,6 +77,12 @@ void runNgspice(const std::string& folder)
     platform::Process p = platform::Process::start(partstest::kNgspice, {"-b", cir}, options, &error);
     ASSERT_TRUE(p.started()) << error;
     ASSERT_TRUE(p.waitForExit(60000));
+}
+
+void runNgspice(const std::string& folder)
+{
+    runNgspice(folder, "engine_sample.cir", "setplot tran1\nwrite tran.raw all\nsetplot ac1\nwrite ac.raw all\n",
+               {"tran.raw", "ac.raw"});
 }
 
 TEST(PellmarkAgreement, ListingHoldsTheRawFilesValues)
@@ -111,6 +120,54 @@ TEST(PellmarkAgreement, ListingHoldsTheRawFilesValues)
         }
     }
     EXPECT_GT(compared, 900u);
+}
+
+} // namespace
+
+namespace {
+
+// The DC sweep and the noise spectrum of the engine's listing against
+// ngspice's raw files of the same deck; the listing names some vectors
+// otherwise than the raw file does.
+TEST(PellmarkAgreement, DcAndNoiseTablesHoldTheRawFilesValues)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    runNgspice(folder, "engine_kinds.cir", "setplot dc1\nwrite dc.raw all\nsetplot noise1\nwrite noise.raw all\n",
+               {"dc.raw", "noise.raw"});
+    CPellmarkReader reader;
+    listingtest::loadOrFail(reader, listingtest::dataPath("engine_kinds.out"));
+    struct Vector {
+        const char* plot;
+        const char* raw;
+        const char* raw_name;
+        const char* listing_name;
+    };
+    const Vector vectors[] = {
+        {"DC", "dc.raw", "v(1)", "V(1)"},          {"DC", "dc.raw", "v(2)", "V(2)"},
+        {"DC", "dc.raw", "i(vin)", "i(vin)"},  {"NOISE", "noise.raw", "onoise_spectrum", "onoise"},
+        {"NOISE", "noise.raw", "inoise_spectrum", "inoise"},
+    };
+    std::size_t compared = 0;
+    for (const Vector& v : vectors) {
+        SCOPED_TRACE(v.listing_name);
+        const std::vector<RawVector> raw = readAsciiRaw(folder + "/" + v.raw, false);
+        ASSERT_GE(raw.size(), 2u);
+        const auto found = std::find_if(raw.begin(), raw.end(), [&](const RawVector& r) { return r.name == v.raw_name; });
+        ASSERT_NE(found, raw.end());
+        filters::ListingData data;
+        ASSERT_EQ(reader.GetVector(v.plot, "*", v.listing_name, "", data), CPellmarkReader::Ok);
+        for (int axis = 0; axis < 2; ++axis) {
+            const RawVector& expected = axis == 0 ? raw[0] : *found;
+            ASSERT_EQ(data.axes[axis].count(), expected.values.size());
+            for (std::size_t i = 0; i < expected.values.size(); ++i) {
+                EXPECT_NEAR(data.axes[axis].values[i], expected.values[i].real(),
+                            1e-12 * std::abs(expected.values[i]) + 1e-30)
+                    << i;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 50u);
 }
 
 } // namespace
