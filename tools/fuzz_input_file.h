@@ -23,7 +23,8 @@ inline bool WriteFuzzInput(const std::string& path, const std::uint8_t* data, st
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
+    // An empty input writes nothing (fwrite takes no null buffer).
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
 
