@@ -287,10 +287,8 @@ TEST_F(EngineSessionTest, LiveFilterReadsWhatTheRawFileOfTheRunHolds)
     for (const script::ScriptVector* v = plot->vectors; v; v = v->next)
         expected_list.push_back(v->name + (v == plot->default_scale ? "\x04" : ""));
     std::vector<std::string> listed;
-    for (std::size_t at = 0, end; at < vectors.size(); at = end + 1) {
-        end = vectors.find('\n', at);
-        listed.push_back(vectors.substr(at, end - at));
-    }
+    for (const std::string_view entry : filters::SplitFilterList(vectors))
+        listed.emplace_back(entry);
     std::sort(expected_list.begin(), expected_list.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, expected_list);

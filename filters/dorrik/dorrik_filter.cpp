@@ -8,16 +8,6 @@
 
 namespace filters {
 
-namespace {
-
-// The read points as a data object; 0, or the code of what it refused.
-std::int32_t makeImage(const DorrikVectorData& data, std::shared_ptr<CPlotImageData>& image)
-{
-    return MakePlotImage(data, {&data.x, &data.y}, image);
-}
-
-} // namespace
-
 CDorrikFilter::CDorrikFilter(FilterLibrary& library, FileChooser chooser)
     : live_(library), chooser_(std::move(chooser))
 {
@@ -42,7 +32,7 @@ std::int32_t CDorrikFilter::GetVectorData(const std::string& plot, const std::st
     if (const std::int32_t code = reader_.GetVectorData(plot, xName, yName, zName, start, count, data))
         return code;
     std::shared_ptr<CPlotImageData> image;
-    if (const std::int32_t code = makeImage(data, image))
+    if (const std::int32_t code = MakePlotImage(data, {&data.x, &data.y}, image))
         return code;
     return HandOutPlotImage(live_.library(), std::move(image), object);
 }

@@ -65,6 +65,17 @@ VectorEntry SplitVectorListEntry(std::string_view entry) noexcept
     return {entry, 0};
 }
 
+std::vector<std::string_view> SplitFilterList(std::string_view list)
+{
+    std::vector<std::string_view> items;
+    while (!list.empty()) {
+        const std::size_t end = list.find('\n');
+        items.push_back(list.substr(0, end));
+        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    }
+    return items;
+}
+
 std::int32_t ImportFilter::GetVector(const std::string& plot, const std::string& xName, const std::string& yName,
                                      const std::string& zName, DataObjectSlot& object)
 {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filters {
 
@@ -67,6 +68,10 @@ struct VectorEntry {
     unsigned flags = 0;
 };
 VectorEntry SplitVectorListEntry(std::string_view entry) noexcept;
+
+// The items of a list (views into it): a line feed ends each item; a list
+// that ends with a line feed has no empty item after it.
+std::vector<std::string_view> SplitFilterList(std::string_view list);
 
 // The modifier list of a plot that holds complex data.
 inline constexpr std::string_view kComplexModifiers = "Mag*\nReal*\nImag*\nPhase*\ndB*";

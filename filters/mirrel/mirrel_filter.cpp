@@ -240,15 +240,10 @@ std::string CSpiceFilter::RecommendedFilters()
 void CSpiceFilter::SetFilters(const std::string& filters)
 {
     categories_.selected.fill(false);
-    std::size_t at = 0;
-    while (at <= filters.size()) {
-        const std::size_t end = std::min(filters.find('\n', at), filters.size());
-        const std::string_view piece(filters.data() + at, end - at);
+    for (const std::string_view piece : SplitFilterList(filters))
         for (std::size_t k = 0; k < SessionCategories::kNames.size(); ++k)
             if (piece == SessionCategories::kNames[k])
                 categories_.selected[k] = true;
-        at = end + 1;
-    }
 }
 
 std::string CSpiceFilter::UsableModifiers(const std::string& /*plot*/)

@@ -20,11 +20,6 @@ std::int32_t narrow(long value)
     return static_cast<std::int32_t>(value);
 }
 
-// The read points as a data object; 0, or the code of what it refused.
-std::int32_t makeImage(const ListingData& data, std::shared_ptr<CPlotImageData>& image)
-{
-    return MakePlotImage(data, {&data.axes[0], &data.axes[1], &data.axes[2]}, image);
-}
 
 } // namespace
 
@@ -56,7 +51,7 @@ std::int32_t CPellmarkFilter::GetVectorData(const std::string& plot, const std::
     if (const long code = reader_.GetVectorData(plot, xName, yName, zName, start, count, data))
         return narrow(code);
     std::shared_ptr<CPlotImageData> image;
-    if (const std::int32_t code = makeImage(data, image))
+    if (const std::int32_t code = MakePlotImage(data, {&data.axes[0], &data.axes[1], &data.axes[2]}, image))
         return code;
     return HandOutPlotImage(live_.library(), std::move(image), object);
 }

@@ -150,11 +150,8 @@ std::string categories_list(std::string names)
 
 void print_vectors(const std::string& list, std::ostream& out)
 {
-    std::size_t at = 0;
-    while (at < list.size()) {
-        const std::size_t end = std::min(list.find('\n', at), list.size());
-        const VectorEntry entry = SplitVectorListEntry(std::string_view(list).substr(at, end - at));
-        at = end + 1;
+    for (const std::string_view item : SplitFilterList(list)) {
+        const VectorEntry entry = SplitVectorListEntry(item);
         if (entry.name.empty())
             continue;
         out << entry.name;

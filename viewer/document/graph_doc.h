@@ -435,6 +435,9 @@ public:
     void rescale_after_deletion(graph::CGraphPlot& plot);
     int apply_axis_scale(graph::CGraphPlot& plot, int axis, bool log, bool& touched);
     void rescale_after_scale_type(graph::CGraphPlot& plot, int result);
+    // Autoscales every trace of the plot, x too, by the rescale mode: 1
+    // linked, 2 tiled; mode 0 unlinked when unlinked_when_off, else not.
+    void RescaleByMode(graph::CGraphPlot& plot, bool unlinked_when_off);
     bool record_mentions(const platform::Object* object) const;
     bool delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen);
 

@@ -355,11 +355,7 @@ void CTrovaDoc::DeleteTraces(graph::CGraphPlot* plot, bool all)
 
 void CTrovaDoc::rescale_after_deletion(graph::CGraphPlot& plot)
 {
-    const int mode = preferences().values().rescale_mode;
-    if (mode == 1)
-        plot.AutoscaleLink(false, false, true);
-    else if (mode == 2)
-        plot.AutoscaleTile(false, false, true);
+    RescaleByMode(plot, false);
 }
 
 void CTrovaDoc::DeleteTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace)

@@ -79,10 +79,18 @@ void CTrovaDoc::rescale_after_scale_type(graph::CGraphPlot& plot, int result)
             plot.AutoscaleLink(false, false, true);
         return;
     }
+    RescaleByMode(plot, true);
+}
+
+void CTrovaDoc::RescaleByMode(graph::CGraphPlot& plot, bool unlinked_when_off)
+{
     switch (preferences().values().rescale_mode) {
     case 1: plot.AutoscaleLink(false, false, true); break;
     case 2: plot.AutoscaleTile(false, false, true); break;
-    default: plot.AutoscaleUnlink(false, false, true); break;
+    default:
+        if (unlinked_when_off)
+            plot.AutoscaleUnlink(false, false, true);
+        break;
     }
 }
 

@@ -4,6 +4,7 @@
 // points, whole and from the middle. A result code outside those the calls
 // may give, x and y of different lengths, a crash, a sanitizer report or a
 // leak is a finding.
+#include "filters/frame/import_filter.h"
 #include "filters/pellmark/pellmark_reader.h"
 
 #include "platform/message_service.h"
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> entriesOf(const std::string& list)
-{
-    std::vector<std::string> out;
-    std::size_t begin = 0;
-    while (!list.empty()) {
-        const std::size_t end = list.find('\n', begin);
-        out.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            break;
-        begin = end + 1;
-    }
-    return out;
-}
 
 void readVector(filters::CPellmarkReader& reader, const std::string& plot, const std::string& name, long start)
 {
@@ -61,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     std::string plots;
     reader.Plots(plots);
-    for (const std::string& plot : entriesOf(plots)) {
+    for (const std::string_view item : filters::SplitFilterList(plots)) {
+        const std::string plot(item);
         std::string list;
         const long code = reader.Vectors(plot, list);
         if (code != Reader::Ok && code != Reader::NoData)
@@ -70,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long length = reader.GetVectorLength(plot);
         if (length < 0)
             __builtin_trap();
-        for (std::string name : entriesOf(list)) {
+        for (const std::string_view entry : filters::SplitFilterList(list)) {
+            std::string name(entry);
             // The scale is read as "*", not by name.
             if (!name.empty() && name.back() == '\x04')
                 continue;

@@ -1,6 +1,7 @@
 // Fixtures of the listing tests: the stored listings and scratch files.
 #pragma once
 
+#include "filters/frame/import_filter.h"
 #include "filters/pellmark/pellmark_reader.h"
 
 #include <gtest/gtest.h>
@@ -47,14 +48,8 @@ inline std::string scratchFile(const std::string& name, const std::string& text)
 inline std::vector<std::string> entries(const std::string& list)
 {
     std::vector<std::string> out;
-    std::size_t begin = 0;
-    while (!list.empty() && begin <= list.size()) {
-        const std::size_t end = list.find('\n', begin);
-        out.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            break;
-        begin = end + 1;
-    }
+    for (const std::string_view entry : filters::SplitFilterList(list))
+        out.emplace_back(entry);
     return out;
 }
 
