@@ -47,6 +47,12 @@ struct RecentFolders : ::testing::Test {
         std::sort(out.begin(), out.end());
         return out;
     }
+    // The expected names in the order names() gives, wherever the test's folder lies.
+    static std::vector<std::string> sorted(std::vector<std::string> expected)
+    {
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    }
 
     testsupport::TemporaryHive hive;
     std::string base;
@@ -91,7 +97,7 @@ TEST_F(RecentFolders, TheListCorrectsFutureStampsAndChoosesItsFirstFolder)
     put("/data/new", 900);
     put("/data/future", 99999);
     const std::vector<RecentFolder> folders = l.Load();
-    EXPECT_EQ(names(folders), (std::vector<std::string>{"/data/future", "/data/new", "/data/old", base}));
+    EXPECT_EQ(names(folders), sorted({"/data/future", "/data/new", "/data/old", base}));
     EXPECT_EQ(stamp("/data/future"), 1000);
 
     EXPECT_EQ(l.FolderToSelect(folders, ""), "/data/future");
@@ -114,7 +120,7 @@ TEST_F(RecentFolders, AChosenFileStampsItsFolderAndAFullListDropsTheOldest)
     now = 2000;
     l.RememberFolder("/data/c/run.out", 3);
     EXPECT_EQ(stamp("/data/c"), 2000);
-    EXPECT_EQ(names(l.Load()), (std::vector<std::string>{"/data/b", "/data/c", base}));
+    EXPECT_EQ(names(l.Load()), sorted({"/data/b", "/data/c", base}));
 
     // Below the maximum nothing is dropped; a file in the root stamps "/".
     l.RememberFolder("/top.out", 2);
