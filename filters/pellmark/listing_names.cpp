@@ -1,6 +1,7 @@
 #include "filters/pellmark/listing_names.h"
 
 #include "filters/plotimage/plot_image.h"
+#include "platform/text.h"
 
 namespace filters {
 namespace {
@@ -19,37 +20,27 @@ bool contains(std::string_view text, std::string_view part)
 
 std::string clientNameForm(std::string_view printed)
 {
-    if (!startsWith(printed, "@"))
+    if (!startsWith(printed, "@") || printed.size() < 4 || printed.back() != ']')
         return std::string(printed);
     const std::size_t open = printed.find('[');
-    if (open == std::string_view::npos || open == 0)
+    if (open == std::string_view::npos || open + 2 >= printed.size())
         return std::string(printed);
-    const std::size_t close = printed.find(']', open);
-    if (close == std::string_view::npos)
-        return std::string(printed);
-    std::string out(printed.substr(open + 1, close - open - 1));
+    std::string out(printed.substr(open + 1, printed.size() - open - 2));
     out += '(';
     out += printed.substr(1, open - 1);
     out += ')';
     return out;
 }
 
-std::string deviceParameterForm(std::string_view client)
+const std::string* findPrintedName(const std::vector<std::string>& printed, std::string_view name)
 {
-    if (startsWith(client, "V"))
-        return std::string(client);
-    const std::size_t open = client.find('(');
-    if (open == std::string_view::npos || open == 0)
-        return std::string(client);
-    const std::size_t close = client.find(')', open);
-    if (close == std::string_view::npos)
-        return std::string(client);
-    std::string out = "@";
-    out += client.substr(open + 1, close - open - 1);
-    out += '[';
-    out += client.substr(0, open);
-    out += ']';
-    return out;
+    for (const std::string& candidate : printed)
+        if (platform::equalsNoCase(candidate, name))
+            return &candidate;
+    for (const std::string& candidate : printed)
+        if (platform::equalsNoCase(clientNameForm(candidate), name))
+            return &candidate;
+    return nullptr;
 }
 
 std::int32_t listingUnitCode(std::string_view name)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filters {
 
@@ -19,11 +20,13 @@ inline constexpr std::uint32_t Other = 0x10;
 inline constexpr std::uint32_t All = 0x1F;
 } // namespace listing_category
 
-// "@dev[param]" as clients see it, "param(dev)"; other names unchanged.
+// "@dev[param]" as clients see it, "param(dev)"; other names (and names
+// with anything after the ']') unchanged.
 std::string clientNameForm(std::string_view printed);
-// The way back: "param(dev)" becomes "@dev[param]" unless the name starts
-// with 'V' or has no '(' after its first character followed by a ')'.
-std::string deviceParameterForm(std::string_view client);
+// The printed name a client means by name, without regard to case: the
+// printed name itself or, failing that, the one whose client form it is;
+// nullptr when none. Every name the vector list gives is found again.
+const std::string* findPrintedName(const std::vector<std::string>& printed, std::string_view name);
 
 // The viewer's unit code of a name (3 time, 4 frequency, 2 voltage,
 // 1 current, 7 power, 19/20/21 decibels, 24 phase, 0 none); of a

@@ -25,35 +25,14 @@ constexpr std::array<std::string_view, 5> kCategoryNames = {"Voltages", "Current
 constexpr char kComplexFlag = '\x01';
 constexpr char kScaleFlag = '\x04';
 
-// The printed name equal to name without regard to case; nullptr when none.
-const std::string* findPrinted(const std::vector<std::string>& printed, const std::string& name)
-{
-    const auto found = std::find_if(printed.begin(), printed.end(),
-                                    [&](const std::string& p) { return platform::equalsNoCase(p, name); });
-    return found == printed.end() ? nullptr : &*found;
-}
-
-// y must be a printed name, as written or in its "@dev[param]" form.
-const std::string* resolveY(const std::vector<std::string>& printed, const std::string& name)
-{
-    if (const std::string* found = findPrinted(printed, name))
-        return found;
-    const std::string deviceForm = deviceParameterForm(name);
-    return deviceForm == name ? nullptr : findPrinted(printed, deviceForm);
-}
-
-// x and z: a printed name in either form (of their upper-case form), else
+// x and z: a printed name in either form, else
 // the name as given: a scale, "*", or anything else a table may hold.
 std::string resolveOther(const std::vector<std::string>& printed, const std::string& name)
 {
     if (name.empty() || name[0] == '*')
         return name;
-    const std::string upper = platform::asciiUpper(name);
-    if (const std::string* found = findPrinted(printed, upper))
-        return *found;
-    if (const std::string* found = findPrinted(printed, deviceParameterForm(upper)))
-        return *found;
-    return name;
+    const std::string* found = findPrintedName(printed, name);
+    return found != nullptr ? *found : name;
 }
 
 bool plotMatches(const std::string& keyword, const std::string& plot)
@@ -203,9 +182,14 @@ CPellmarkReader::PlotScan CPellmarkReader::scanPlot(const std::string& plot) con
                 firstPlace.try_emplace(platform::asciiLower(tables[t].words[w]), t, static_cast<int>(w));
     for (const std::string& name : printedNames(plot)) {
         const auto place = firstPlace.find(platform::asciiLower(name));
-        if (place == firstPlace.end() || (index_->categoryBits(name) & ~mask_) != 0)
+        // A name ending in a control byte would read as a flag in the list.
+        if (name.empty() || place == firstPlace.end() || (index_->categoryBits(name) & ~mask_) != 0 ||
+            static_cast<unsigned char>(name.back()) < 0x21)
             continue;
         const auto [t, column] = place->second;
+        // A column is listed once: the engine echoes its print lines with the
+        // names as it heads its columns ("I(VIN)" beside "i(vin)").
+        firstPlace.erase(place);
         if (scan.printed.empty())
             scan.scale = tables[t].words.front();
         scan.printed.push_back(name);
@@ -303,7 +287,7 @@ long CPellmarkReader::GetVectorData(const std::string& plot, const std::string& 
         if (listingTitleBit(plot) == 0)
             return InvalidFormat;
         const PlotScan scan = scanPlot(plot);
-        const std::string* y = resolveY(scan.printed, yName);
+        const std::string* y = findPrintedName(scan.printed, yName);
         if (y == nullptr)
             return YAxis;
         if (xName.empty())

@@ -58,13 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long length = reader.GetVectorLength(plot);
         if (length < 0)
             __builtin_trap();
-        for (const std::string_view entry : filters::SplitFilterList(list)) {
-            std::string name(entry);
-            // The scale is read as "*", not by name.
-            if (!name.empty() && name.back() == '\x04')
+        for (const std::string_view listed : filters::SplitFilterList(list)) {
+            // As the viewer reads the list; the scale is read as "*", not by name.
+            const filters::VectorEntry entry = filters::SplitVectorListEntry(listed);
+            if (entry.flags == 0x04)
                 continue;
-            if (!name.empty() && static_cast<unsigned char>(name.back()) < 0x21)
-                name.pop_back();
+            const std::string name(entry.name);
             readVector(reader, plot, name, 0);
             readVector(reader, plot, name, length / 2);
         }

@@ -124,6 +124,27 @@ TEST(PellmarkData, ResultCodes)
     EXPECT_EQ(unloaded.GetVectorData("TRAN", "*", "V(2)", "", 0, 1, data), CPellmarkReader::OpenFailed);
 }
 
+// Every name the vector list gives reads by that name, whatever the case of
+// a device parameter; a name ending in a control byte (which the list would
+// take for a flag) is not listed.
+TEST(PellmarkData, EveryListedVectorReads)
+{
+    const std::string path = scratchFile("odd_names.out", "odd names\n.PRINT TRAN @m1[Vgs] @q1[ic] v(2)\b\n.END\n\n"
+                                                          "**** TRANSIENT ANALYSIS\n\n"
+                                                          "time @m1[Vgs] @q1[ic] v(2)\b\n0 1 2 3\n1 4 5 6\n\n");
+    CPellmarkReader reader;
+    listingtest::loadOrFail(reader, path);
+    std::string list;
+    ASSERT_EQ(reader.Vectors("TRAN", list), CPellmarkReader::Ok);
+    EXPECT_EQ(listingtest::entries(list), (std::vector<std::string>{"Vgs(m1)", "ic(q1)", "time\x04"}));
+    for (const std::string name : {"Vgs(m1)", "VGS(M1)", "ic(q1)"}) {
+        ListingData data;
+        EXPECT_EQ(reader.GetVectorData("TRAN", "*", name, "", 0, 10, data), CPellmarkReader::Ok) << name;
+        EXPECT_EQ(data.axes[1].values.size(), 2u) << name;
+    }
+    std::remove(path.c_str());
+}
+
 // Rows read for each call, and tables kept parsed between calls.
 constexpr std::size_t kCacheLimits[] = {0, filters::TableColumns::kMaxValues};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,24 +19,37 @@ TEST(ListingNames, DeviceParameterNamesTurnBothWays)
     const Case cases[] = {
         {"@M1[ID]", "ID(M1)"},
         {"@q.x1.q2[ic]", "ic(q.x1.q2)"},
-        {"V(2)", "V(2)"},      // not a device parameter
-        {"@M1ID]", "@M1ID]"},  // no '['
-        {"@M1[ID", "@M1[ID"},  // no ']'
-        {"M1[ID]", "M1[ID]"},  // no '@'
+        {"@m1[Vgs]", "Vgs(m1)"},
+        {"V(2)", "V(2)"},           // not a device parameter
+        {"@M1ID]", "@M1ID]"},       // no '['
+        {"@M1[ID", "@M1[ID"},       // no ']'
+        {"M1[ID]", "M1[ID]"},       // no '@'
+        {"@M1[]", "@M1[]"},         // no parameter
+        {"@m1[id]\x08", "@m1[id]\x08"}, // something after the ']'
     };
     for (const Case& c : cases)
         EXPECT_EQ(clientNameForm(c.printed), c.client) << c.printed;
 
-    const Case back[] = {
-        {"@M1[ID]", "ID(M1)"},
-        {"@q.x1.q2[ic]", "ic(q.x1.q2)"},
-        {"VDB(2)", "VDB(2)"}, // voltages stay
-        {"TIME", "TIME"},     // no parentheses
-        {"(X)", "(X)"},       // '(' at the start
-        {"ID(M1", "ID(M1"},   // no ')'
+    // Every client form finds its printed name again, in any case; a
+    // printed name equal to the asked one comes before a converted one.
+    const std::vector<std::string> printed = {"V(2)", "@M1[ID]", "@m1[Vgs]", "@m1[id]\x08", "@x[v]", "v(x)"};
+    struct Lookup {
+        const char* name;
+        const char* found; // nullptr: none
     };
-    for (const Case& c : back)
-        EXPECT_EQ(deviceParameterForm(c.client), c.printed) << c.client;
+    const Lookup lookups[] = {
+        {"id(m1)", "@M1[ID]"}, {"VGS(M1)", "@m1[Vgs]"}, {"v(2)", "V(2)"},     {"@m1[id]\x08", "@m1[id]\x08"},
+        {"V(X)", "v(x)"},      {"@M1[vgs]", "@m1[Vgs]"}, {"id(m2)", nullptr}, {"", nullptr},
+    };
+    for (const Lookup& l : lookups) {
+        const std::string* found = findPrintedName(printed, l.name);
+        if (l.found == nullptr)
+            EXPECT_EQ(found, nullptr) << l.name;
+        else
+            EXPECT_TRUE(found != nullptr && *found == l.found) << l.name;
+    }
+    for (const std::string& name : printed)
+        EXPECT_NE(findPrintedName(printed, clientNameForm(name)), nullptr) << name;
 }
 
 TEST(ListingNames, UnitCodesAndCategories)

@@ -160,6 +160,9 @@ TEST(PellmarkVectors, EngineAndControlBlockDialects)
         {"engine_sample.out", "AC", nullptr, 0, ac},
         {"engine_sample.out", "NOISE", nullptr, 0, {"onoise", "inoise", "frequency" + kScale}},
         {"engine_sample.out", "NOISE", "Voltages", 8, {}},
+        // The engine echoes its print lines as it heads its columns: a
+        // column printed twice in two cases is listed once.
+        {"engine_kinds.out", "DC", nullptr, 0, {"V(1)", "V(2)", "I(VIN)", "v-sweep" + kScale}},
         // Aliases of a control block (in any case) have their targets'
         // categories; one outside it is a name like any other.
         {"control_alias.out", "DC", nullptr, 0, {"OUT", "HALF", "LOOSE", "X2:I(R1)", "v-sweep" + kScale}},
