@@ -1,6 +1,6 @@
 # Shared build rules of the suite.
 
-set(KORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+set(KORVALEN_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
     -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
 
 # GCC 12 at -O3 reports overlapping copies inside std::string's own
