@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,53 @@ TEST_F(PromptWindows, DigitAndScaleFieldsRefuseValuesOutsideTheirRanges)
         EXPECT_EQ(QApplication::focusWidget(), dialog.scales_edit());
         EXPECT_EQ(dialog.maxScales, 10);
     }
+}
+
+// The runner shows each dialog modally; a timer plays the user.
+template <class Dialog>
+void AnswerNextDialog(std::function<void(Dialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(*dialog);
+    });
+}
+
+TEST_F(PromptWindows, TheRunnerAnswersWithWhatTheDialogsTook)
+{
+    ScriptPromptRunner runner;
+    AnswerNextDialog<CAskValuesDlg>([](CAskValuesDlg& d) {
+        d.value_edit(0)->setText("1k");
+        d.value_edit(1)->setText("(1,2)");
+        d.accept();
+    });
+    std::vector<std::string> answers;
+    EXPECT_TRUE(runner.prompt_values({"a", "b"}, {"First", "Second"}, answers));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1k", "(1,2)"}));
+
+    AnswerNextDialog<CParValueDlg>([](CParValueDlg& d) { d.reject(); });
+    std::string text = "unchanged";
+    EXPECT_FALSE(runner.prompt_parameter_value("r1", "No Defined Project", text));
+    EXPECT_EQ(text, "unchanged");
+
+    AnswerNextDialog<CMaxScalesDlg>([](CMaxScalesDlg& d) {
+        d.scales_edit()->setText("7");
+        d.accept();
+    });
+    int scales = 10;
+    EXPECT_TRUE(runner.ask_max_scales(scales));
+    EXPECT_EQ(scales, 7);
+
+    AnswerNextDialog<CDigitsDlg>([](CDigitsDlg& d) {
+        EXPECT_EQ(d.calc_edit()->text(), "6") << "opened with the current counts";
+        d.legend_edit()->setText("4");
+        d.accept();
+    });
+    int calc = 6, legend = 3;
+    EXPECT_TRUE(runner.ask_significant_digits(calc, legend));
+    EXPECT_EQ(calc, 6);
+    EXPECT_EQ(legend, 4);
 }
 
 } // namespace
