@@ -214,16 +214,16 @@ public:
     // --- Suite link, parameter values and value prompts: each prompt is
     // recorded ("name|reason", the prompt, the names joined by "|") and
     // answered from the front of its queue (Cancel when it is empty).
-    SuiteLink* suite_link() const override { return link; }
+    SuiteLink* suite_link() const override { return linked_suite; }
     bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer) override
     {
-        prompts.push_back(name + "|" + reason);
-        return take_answer(answer);
+        value_prompts.push_back(name + "|" + reason);
+        return take_prompt_answer(answer);
     }
     bool prompt_value(const std::string& prompt, std::string& answer) override
     {
-        prompts.push_back(prompt);
-        return take_answer(answer);
+        value_prompts.push_back(prompt);
+        return take_prompt_answer(answer);
     }
     bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>&,
                        std::vector<std::string>& answers) override
@@ -231,11 +231,11 @@ public:
         std::string joined;
         for (const std::string& name : names)
             joined += (joined.empty() ? "" : "|") + name;
-        prompts.push_back(joined);
-        if (grid_answers.empty())
+        value_prompts.push_back(joined);
+        if (grid_prompt_answers.empty())
             return false;
-        answers = grid_answers.front();
-        grid_answers.erase(grid_answers.begin());
+        answers = grid_prompt_answers.front();
+        grid_prompt_answers.erase(grid_prompt_answers.begin());
         return true;
     }
     bool ask_significant_digits(int& calc_digits, int& legend_digits) override
@@ -256,18 +256,18 @@ public:
         return true;
     }
     void cursor_values_changed() override { ++cursor_value_refreshes; }
-    bool take_answer(std::string& answer)
+    bool take_prompt_answer(std::string& answer)
     {
-        if (answers.empty())
+        if (prompt_answers.empty())
             return false;
-        answer = answers.front();
-        answers.erase(answers.begin());
+        answer = prompt_answers.front();
+        prompt_answers.erase(prompt_answers.begin());
         return true;
     }
-    SuiteLink* link = nullptr;
-    std::vector<std::string> prompts;
-    std::vector<std::string> answers;
-    std::vector<std::vector<std::string>> grid_answers;
+    SuiteLink* linked_suite = nullptr;
+    std::vector<std::string> value_prompts;
+    std::vector<std::string> prompt_answers;
+    std::vector<std::vector<std::string>> grid_prompt_answers;
     std::vector<int> digits_answer; // {calc, legend}; empty: Cancel
     int max_scales_answer = 0;      // 0: Cancel
     int digits_dialogs = 0;

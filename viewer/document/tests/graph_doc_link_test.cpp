@@ -25,7 +25,7 @@ TEST(DocumentLink, LauncherCommandsFollowTheSuiteLink)
     IpcBillboard launcher;
     ASSERT_TRUE(launcher.open(name).ok());
     SuiteLink link(presence, s.shell, name);
-    s.shell.link = &link;
+    s.shell.linked_suite = &link;
     EXPECT_FALSE(doc.IsLauncherCommandEnabled(kCmdSimulate)) << "no mailbox yet";
     ASSERT_TRUE(link.OpenBillboardIfLauncher());
     EXPECT_TRUE(doc.IsLauncherCommandEnabled(kCmdSimulate));

@@ -143,7 +143,7 @@ public:
         launcher.setText(B::kProjectFolder, platform::toStoredPath(dir.string()) + "\\");
         launcher.setText(B::kCircuitName, "rc");
         ASSERT_TRUE(link.OpenBillboardIfLauncher());
-        s.shell.link = &link;
+        s.shell.linked_suite = &link;
     }
     // The value of the vector in the document's context (NaN when none).
     std::complex<double> Value(const std::string& name)
@@ -169,7 +169,7 @@ TEST_F(ScriptParameters, GetparvalReadsTheProjectsParameterFile)
 {
     s.run("let y = getparval(R1) * 2");
     EXPECT_EQ(Value("y"), std::complex<double>(2000, 0));
-    EXPECT_TRUE(s.shell.prompts.empty());
+    EXPECT_TRUE(s.shell.value_prompts.empty());
     script::ActiveScriptContext own(s.doc().bridge()->context());
     const script::ScriptVector* v = CTrovaScriptGetParamValue(s.shell, "CLoad");
     ASSERT_NE(v, nullptr);
@@ -192,7 +192,7 @@ TEST_F(ScriptParameters, WhatTheFileDoesNotGiveIsAskedFor)
         {"not in the file", [](ScriptParameters&) {}, "r9", "r9|Parameter Not In File"},
         {"not evaluated", [](ScriptParameters&) {}, "rbad", "rbad|"},
         {"no file", [](ScriptParameters& f) { fs::remove(f.dir / "rc.par"); }, "r1", "r1|Can't Open PAR File"},
-        {"no project", [](ScriptParameters& f) { f.s.shell.link = nullptr; }, "r1", "r1|No Defined Project"},
+        {"no project", [](ScriptParameters& f) { f.s.shell.linked_suite = nullptr; }, "r1", "r1|No Defined Project"},
         {"unsafe circuit name",
          [](ScriptParameters& f) { f.launcher.setText(B::kCircuitName, "..\\rc"); }, "r1",
          "r1|No Defined Project"},
@@ -200,10 +200,10 @@ TEST_F(ScriptParameters, WhatTheFileDoesNotGiveIsAskedFor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange(*this);
-        s.shell.prompts.clear();
-        s.shell.answers = {" 4.7k "};
+        s.shell.value_prompts.clear();
+        s.shell.prompt_answers = {" 4.7k "};
         s.run(std::string("let w = getparval(") + c.parameter + ")");
-        EXPECT_EQ(s.shell.prompts, std::vector<std::string>{c.prompt});
+        EXPECT_EQ(s.shell.value_prompts, std::vector<std::string>{c.prompt});
         EXPECT_EQ(Value("w"), std::complex<double>(4700, 0));
     }
 }
@@ -211,7 +211,7 @@ TEST_F(ScriptParameters, WhatTheFileDoesNotGiveIsAskedFor)
 TEST_F(ScriptParameters, ACancelledOrUnreadablePromptMakesTheExpressionFail)
 {
     for (const std::vector<std::string>& answers : {std::vector<std::string>{}, std::vector<std::string>{"abc"}}) {
-        s.shell.answers = answers;
+        s.shell.prompt_answers = answers;
         s.run("let q = getparval(r9)");
         EXPECT_TRUE(std::isnan(Value("q").real()));
         EXPECT_NE(Output().find("rror"), std::string::npos) << Output();
@@ -220,20 +220,20 @@ TEST_F(ScriptParameters, ACancelledOrUnreadablePromptMakesTheExpressionFail)
 
 TEST_F(ScriptParameters, AskvalueGivesARealOrComplexVector)
 {
-    s.shell.answers = {"(1k,-2)", "2.5", "abc"};
+    s.shell.prompt_answers = {"(1k,-2)", "2.5", "abc"};
     s.run("let c = askvalue(gain)\r\nlet r = askvalue(offset)");
     EXPECT_EQ(Value("c"), std::complex<double>(1000, -2));
     EXPECT_EQ(Value("r"), std::complex<double>(2.5, 0));
     s.run("let n = askvalue(bad)");
     EXPECT_TRUE(std::isnan(Value("n").real()));
-    EXPECT_EQ(s.shell.prompts, (std::vector<std::string>{"gain", "offset", "bad"}));
+    EXPECT_EQ(s.shell.value_prompts, (std::vector<std::string>{"gain", "offset", "bad"}));
 }
 
 TEST_F(ScriptParameters, AskvaluesRunsTheTypedValuesAsAssignments)
 {
-    s.shell.grid_answers = {{"3", "4k"}};
+    s.shell.grid_prompt_answers = {{"3", "4k"}};
     s.run("let t = vector(3)\r\naskvalues a \"First value\" b \"Second value\"");
-    EXPECT_EQ(s.shell.prompts, std::vector<std::string>{"a|b"});
+    EXPECT_EQ(s.shell.value_prompts, std::vector<std::string>{"a|b"});
     EXPECT_EQ(Value("a"), std::complex<double>(3, 0)) << Output();
     EXPECT_EQ(Value("b"), std::complex<double>(4000, 0));
 
@@ -244,7 +244,7 @@ TEST_F(ScriptParameters, AskvaluesRunsTheTypedValuesAsAssignments)
 TEST(ParameterPrompts, EachAnswerStaysOneAssignment)
 {
     RecordingViewerShell shell;
-    shell.grid_answers = {{"1\nlet evil = 1", "2"}};
+    shell.grid_prompt_answers = {{"1\nlet evil = 1", "2"}};
     const auto lines = CTrovaScriptAskValues(shell, {{"a", "A"}, {"b", "B"}});
     EXPECT_EQ(lines, "a = 1 let evil = 1\nb = 2\n");
     EXPECT_EQ(CTrovaScriptAskValues(shell, {}), std::nullopt);
