@@ -667,6 +667,21 @@ private:
     void delete_contents();
     void toggle_preference(std::int32_t& value);
     bool closing_ = false;
+
+    // --- Launcher commands and the digits and scales preferences
+    // (graph_doc_link.cpp)
+public:
+    static constexpr int kCmdSignificantDigits = 32827;
+    static constexpr int kCmdMaxScales = 32834;
+    // The launcher commands 32799 to 32806, through the program's suite
+    // link: greyed while it has no mailbox.
+    bool IsLauncherCommandEnabled(int id) const;
+    void OnLauncherCommand(int id);
+    // "Significant &Digits...": the dialog, then the changed counts; the
+    // preferences are marked for saving.
+    void OnSignificantDigits();
+    // "Max &Y-Axis Scales...": a changed maximum is stored and shown.
+    void OnMaxScales();
 };
 
 } // namespace graphdoc

@@ -3,6 +3,9 @@
 
 #include "common/eng_number.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/parameter_values.h"
+#include "viewer/document/suite_link.h"
+#include "platform/paths.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/script/script.h"
@@ -816,9 +819,10 @@ void DocumentGraphHooks::load_accumulator(const std::string& text)
 }
 
 // --- Data sources, updates, DSP and the launcher --------------------------------------
-// The Add Waveform dialog's data sources, the DSP co-simulation filter, the
-// update commands, the launcher's mailbox and the value prompts are not
-// reachable from the documents yet: these answer as "no document".
+// The Add Waveform dialog's data sources, the DSP co-simulation filter and
+// the update commands are not reachable from the documents yet: these
+// answer as "no document". The project folder, the parameter values and the
+// value prompts go through the shell's suite link and prompts.
 
 bool DocumentGraphHooks::print_all()
 {
@@ -827,7 +831,16 @@ bool DocumentGraphHooks::print_all()
 
 std::string DocumentGraphHooks::project_folder()
 {
-    return {};
+    const SuiteLink* link = program_.shell().suite_link();
+    if (!link || !link->IsOpen())
+        return {};
+    const std::string folder = link->ProjectFolder();
+    if (folder.empty())
+        return {};
+    std::string native = platform::nativePathFor(folder);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return native;
 }
 
 std::optional<std::string> DocumentGraphHooks::script_environment(const std::string& name)
@@ -840,9 +853,12 @@ std::string DocumentGraphHooks::map_symbol(const std::string& /*address*/)
     return {};
 }
 
-script::ScriptVector* DocumentGraphHooks::parse_time_value(const std::string& /*function*/,
-                                                           const std::string& /*arg*/)
+script::ScriptVector* DocumentGraphHooks::parse_time_value(const std::string& function, const std::string& arg)
 {
+    if (function == "getparval")
+        return CTrovaScriptGetParamValue(program_.shell(), arg);
+    if (function == "askvalue")
+        return CTrovaScriptAskValue(program_.shell(), arg);
     return nullptr;
 }
 
@@ -888,9 +904,9 @@ void DocumentGraphHooks::stop_stream() {}
 void DocumentGraphHooks::send_script(int /*state*/) {}
 
 std::optional<std::string> DocumentGraphHooks::ask_values(
-    const std::vector<std::pair<std::string, std::string>>& /*pairs*/)
+    const std::vector<std::pair<std::string, std::string>>& pairs)
 {
-    return std::nullopt;
+    return CTrovaScriptAskValues(program_.shell(), pairs);
 }
 
 } // namespace graphdoc

@@ -88,7 +88,8 @@ public:
     double accumulator() override;
     void load_accumulator(const std::string& text) override;
 
-    // --- Data sources, updates, DSP and the launcher (none reachable yet)
+    // --- Data sources, updates, DSP and the launcher (the launcher through
+    // the shell's suite link; the others not reachable yet)
     bool print_all() override;
     std::string project_folder() override;
     std::optional<std::string> script_environment(const std::string& name) override;

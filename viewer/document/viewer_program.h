@@ -22,6 +22,7 @@ class GraphHooks;
 namespace graphdoc {
 
 class CTrovaDoc;
+class SuiteLink;
 
 // The windows a document talks to: message boxes, the main frame's controls,
 // the views and the Output window. Each call does nothing by default, so that
@@ -105,6 +106,32 @@ public:
     // The whole data source of the Add Waveform dialog's current filter
     // (whole: false gives its folder).
     virtual std::string add_waveform_source(bool /*whole*/) const { return {}; }
+
+    // --- Suite link, parameter values and value prompts (suite_link.h,
+    // parameter_values.h). The program's link to the launcher's mailbox
+    // (null: none).
+    virtual SuiteLink* suite_link() const { return nullptr; }
+    // The prompts of the scripts; each returns false for Cancel. A parameter
+    // the parameter file did not give (the reason may be empty):
+    virtual bool prompt_parameter_value(const std::string& /*name*/, const std::string& /*reason*/,
+                                        std::string& /*answer*/)
+    {
+        return false;
+    }
+    // One real or complex value for the prompt:
+    virtual bool prompt_value(const std::string& /*prompt*/, std::string& /*answer*/) { return false; }
+    // One text per name (answers: in the order of names, none empty):
+    virtual bool prompt_values(const std::vector<std::string>& /*names*/, const std::vector<std::string>& /*prompts*/,
+                               std::vector<std::string>& /*answers*/)
+    {
+        return false;
+    }
+    // The significant digits and maximum y scales dialogs, opened with the
+    // current values; false for Cancel.
+    virtual bool ask_significant_digits(int& /*calc_digits*/, int& /*legend_digits*/) { return false; }
+    virtual bool ask_max_scales(int& /*max_scales*/) { return false; }
+    // The calculation digits changed: the cursor bar shows its values anew.
+    virtual void cursor_values_changed() {}
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -183,6 +210,69 @@ public:
     std::function<CTrovaDoc*(const std::string&)> make_document;
     std::string waveform_source;
     std::string waveform_folder;
+
+    // --- Suite link, parameter values and value prompts: each prompt is
+    // recorded ("name|reason", the prompt, the names joined by "|") and
+    // answered from the front of its queue (Cancel when it is empty).
+    SuiteLink* suite_link() const override { return linked_suite; }
+    bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer) override
+    {
+        value_prompts.push_back(name + "|" + reason);
+        return take_prompt_answer(answer);
+    }
+    bool prompt_value(const std::string& prompt, std::string& answer) override
+    {
+        value_prompts.push_back(prompt);
+        return take_prompt_answer(answer);
+    }
+    bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>&,
+                       std::vector<std::string>& answers) override
+    {
+        std::string joined;
+        for (const std::string& name : names)
+            joined += (joined.empty() ? "" : "|") + name;
+        value_prompts.push_back(joined);
+        if (grid_prompt_answers.empty())
+            return false;
+        answers = grid_prompt_answers.front();
+        grid_prompt_answers.erase(grid_prompt_answers.begin());
+        return true;
+    }
+    bool ask_significant_digits(int& calc_digits, int& legend_digits) override
+    {
+        ++digits_dialogs;
+        if (digits_answer.empty())
+            return false;
+        calc_digits = digits_answer[0];
+        legend_digits = digits_answer[1];
+        return true;
+    }
+    bool ask_max_scales(int& max_scales) override
+    {
+        ++scales_dialogs;
+        if (max_scales_answer <= 0)
+            return false;
+        max_scales = max_scales_answer;
+        return true;
+    }
+    void cursor_values_changed() override { ++cursor_value_refreshes; }
+    bool take_prompt_answer(std::string& answer)
+    {
+        if (prompt_answers.empty())
+            return false;
+        answer = prompt_answers.front();
+        prompt_answers.erase(prompt_answers.begin());
+        return true;
+    }
+    SuiteLink* linked_suite = nullptr;
+    std::vector<std::string> value_prompts;
+    std::vector<std::string> prompt_answers;
+    std::vector<std::vector<std::string>> grid_prompt_answers;
+    std::vector<int> digits_answer; // {calc, legend}; empty: Cancel
+    int max_scales_answer = 0;      // 0: Cancel
+    int digits_dialogs = 0;
+    int scales_dialogs = 0;
+    int cursor_value_refreshes = 0;
 };
 
 class ViewerProgram {

@@ -1,0 +1,191 @@
+#include "viewer/document/suite_link.h"
+
+#include "viewer/document/viewer_program.h"
+#include "platform/automation_bus.h"
+
+#include <algorithm>
+
+namespace graphdoc {
+
+namespace {
+
+using B = IpcBillboard;
+
+bool HasControlByte(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The text of a field, or empty when no terminator ends it inside the field
+// (the other program wrote past it, or is writing it now).
+std::string TerminatedText(const IpcBillboard& billboard, IpcBillboard::TextField field)
+{
+    std::string text = billboard.text(field);
+    if (text.size() >= field.size)
+        return {};
+    return text;
+}
+
+} // namespace
+
+bool BusLauncherPresence::IsLauncherRunning()
+{
+    return platform::isObjectRunning(kLauncherActiveProgId);
+}
+
+SuiteLink::SuiteLink(LauncherPresence& presence, ViewerShell& shell, std::string block_name)
+    : presence_(presence), shell_(shell), block_name_(std::move(block_name))
+{
+}
+
+SuiteLink::~SuiteLink()
+{
+    ReleaseBillboard();
+}
+
+void SuiteLink::ReportFailure(const char* text)
+{
+    if (failure_reported_)
+        return;
+    shell_.message_box_captioned(text, kFailureCaption, ViewerShell::Icon::Error);
+}
+
+BillboardOpen SuiteLink::OpenBillboard(const std::string& name)
+{
+    BillboardOpen result = BillboardOpen::Claimed;
+    if (!billboard_.isOpen()) {
+        const platform::SharedMemoryResult opened = billboard_.open(name);
+        if (!opened.ok()) {
+            ReportFailure(kCreateFailed);
+            return BillboardOpen::Failed;
+        }
+        if (billboard_.created())
+            result = BillboardOpen::Created;
+    }
+    if (billboard_.byte(B::kViewerPresent) != 0)
+        return BillboardOpen::AlreadyClaimed;
+    billboard_.setByte(B::kViewerPresent, 1);
+    billboard_.setByte(B::kViewerReady, 0);
+    billboard_.setByte(B::kViewerGeneration, B::kGeneration);
+    return result;
+}
+
+bool SuiteLink::OpenBillboardIfLauncher()
+{
+    return IsLauncherRunning() && OpenLauncherBillboard();
+}
+
+bool SuiteLink::OpenLauncherBillboard()
+{
+    const BillboardOpen result = OpenBillboard(block_name_);
+    if (result == BillboardOpen::Failed) {
+        if (!failure_reported_)
+            shell_.message_box(kOpenFailed, ViewerShell::Icon::Error);
+        failure_reported_ = true;
+        return false;
+    }
+    failure_reported_ = false;
+    if (result == BillboardOpen::AlreadyClaimed)
+        billboard_.setBits(B::kViewerGeneration, B::kGeneration);
+    return true;
+}
+
+void SuiteLink::ReleaseBillboard()
+{
+    if (!billboard_.isOpen())
+        return;
+    const std::uint8_t generation = billboard_.byte(B::kViewerGeneration);
+    if (generation == B::kGeneration) {
+        for (std::size_t offset : {B::kViewerGeneration, B::kViewerReady, B::kViewerPresent, B::kHandshake})
+            billboard_.clear(offset);
+    } else if (generation == B::kGeneration + 1) {
+        billboard_.setByte(B::kViewerGeneration, 1);
+    }
+    billboard_.release();
+}
+
+std::string CheckedCircuitName(std::string_view text)
+{
+    if (text.empty() || text == "." || text == ".." || HasControlByte(text) ||
+        text.find_first_of("\\/:") != std::string_view::npos)
+        return {};
+    return std::string(text);
+}
+
+std::string CheckedProjectFolder(std::string_view text)
+{
+    if (text.empty() || text.back() != '\\' || HasControlByte(text) || text.find('/') != std::string_view::npos)
+        return {};
+    // No component may climb out of the folder the launcher named.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\\', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (text.substr(start, end - start) == "..")
+            return {};
+        start = end + 1;
+    }
+    return std::string(text);
+}
+
+std::string SuiteLink::CircuitName() const
+{
+    return CheckedCircuitName(TerminatedText(billboard_, B::kCircuitName));
+}
+
+std::string SuiteLink::ProjectFolder() const
+{
+    return CheckedProjectFolder(TerminatedText(billboard_, B::kProjectFolder));
+}
+
+std::optional<std::string> SuiteLink::ProjectFilePath(std::string_view extension) const
+{
+    const std::string folder = ProjectFolder();
+    const std::string name = CircuitName();
+    if (folder.empty() || name.empty() || extension.find_first_of("\\/") != std::string_view::npos)
+        return std::nullopt;
+    return folder + name + std::string(extension);
+}
+
+bool SuiteLink::IsLauncherCommand(int id)
+{
+    return id == kCmdLauncherWindow || id == kCmdSimulate || id == kCmdSchematic ||
+           (id >= kCmdEditInput && id <= kCmdEditTmp);
+}
+
+bool SuiteLink::LauncherCommandEnabled(int id) const
+{
+    if (!IsLauncherCommand(id) || !billboard_.isOpen())
+        return false;
+    if (id == kCmdLauncherWindow)
+        return billboard_.byte(B::kLauncherPresent) != 0;
+    return true;
+}
+
+bool SuiteLink::RunLauncherCommand(int id)
+{
+    if (!LauncherCommandEnabled(id))
+        return false;
+    switch (id) {
+    case kCmdLauncherWindow:
+        return billboard_.setByte(B::kRequestCode, B::kRequestRaiseLauncher);
+    case kCmdSimulate:
+        return billboard_.setByte(B::kRequestCode, B::kRequestSimulate);
+    case kCmdSchematic:
+        return billboard_.setByte(B::kRequestCode, B::kRequestSchematic);
+    default:
+        break;
+    }
+    // The text editor on a file of the project; the Resume letter only
+    // raises the editor.
+    constexpr std::uint8_t kResume = 'r';
+    const std::uint8_t file = id == kCmdEditInput    ? B::kFileCircuit
+                              : id == kCmdEditOutput ? B::kFileOutput
+                              : id == kCmdEditResume ? kResume
+                                                     : B::kFileIntermediate;
+    billboard_.setByte(B::kEditorFile, file);
+    return billboard_.setByte(B::kRequestCode, B::kRequestTextEditor);
+}
+
+} // namespace graphdoc

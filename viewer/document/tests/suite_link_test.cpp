@@ -1,0 +1,219 @@
+// The viewer's side of the mailbox: opening and claiming, giving back, the
+// launcher commands and the checked project texts. Each test maps a block
+// of its own name; a second mapping of the same name plays the launcher.
+#include "viewer/document/suite_link.h"
+
+#include "viewer/document/viewer_program.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace graphdoc {
+namespace {
+
+using B = IpcBillboard;
+
+struct SwitchedPresence : LauncherPresence {
+    bool running = true;
+    bool IsLauncherRunning() override { return running; }
+};
+
+std::string BlockName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("link-") + std::to_string(::getpid()) + "-" + info->name();
+}
+
+std::vector<std::uint8_t> Snapshot(const IpcBillboard& b)
+{
+    std::vector<std::uint8_t> bytes(B::kSize);
+    for (std::size_t i = 0; i < B::kSize; ++i)
+        bytes[i] = b.byte(i);
+    return bytes;
+}
+
+class SuiteLinkTest : public ::testing::Test {
+protected:
+    std::string name = BlockName();
+    RecordingViewerShell shell;
+    SwitchedPresence presence;
+    SuiteLink link{presence, shell, name};
+};
+
+TEST_F(SuiteLinkTest, ABlockTheViewerCreatesHoldsOnlyTheClaimedBytes)
+{
+    ASSERT_EQ(link.OpenBillboard(name), BillboardOpen::Created);
+    const std::vector<std::uint8_t> bytes = Snapshot(link.billboard());
+    for (std::size_t i = 0; i < B::kSize; ++i) {
+        const std::uint8_t expected = i == B::kViewerPresent ? 1 : i == B::kViewerGeneration ? B::kGeneration : 0;
+        ASSERT_EQ(bytes[i], expected) << "byte " << i;
+    }
+}
+
+TEST_F(SuiteLinkTest, AnExistingBlockIsClaimedAndItsOtherBytesKept)
+{
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+    launcher.setByte(B::kViewerReady, 1);
+    EXPECT_EQ(link.OpenBillboard(name), BillboardOpen::Claimed);
+    EXPECT_EQ(launcher.byte(B::kViewerPresent), 1);
+    EXPECT_EQ(launcher.byte(B::kViewerReady), 0);
+    EXPECT_EQ(launcher.byte(B::kViewerGeneration), B::kGeneration);
+    EXPECT_EQ(launcher.byte(B::kLauncherPresent), B::kLauncherMark);
+}
+
+TEST_F(SuiteLinkTest, ASecondViewerLeavesTheBytesAndMarksItsGeneration)
+{
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    launcher.setByte(B::kViewerPresent, 1);
+    launcher.setByte(B::kViewerGeneration, 1);
+    EXPECT_TRUE(link.OpenBillboardIfLauncher());
+    EXPECT_EQ(launcher.byte(B::kViewerGeneration), 1 | B::kGeneration);
+    EXPECT_EQ(launcher.byte(B::kViewerReady), 0);
+
+    // Giving back a generation of 5 leaves the first viewer's 1.
+    link.ReleaseBillboard();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(launcher.byte(B::kViewerGeneration), 1);
+    EXPECT_EQ(launcher.byte(B::kViewerPresent), 1);
+}
+
+TEST_F(SuiteLinkTest, ReleaseGivesBackTheViewerBytesAndTheHandshake)
+{
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    launcher.setByte(B::kViewerReady, 1);
+    launcher.setByte(B::kHandshake, 3);
+    launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+    link.ReleaseBillboard();
+    for (std::size_t offset : {B::kViewerPresent, B::kViewerReady, B::kViewerGeneration, B::kHandshake})
+        EXPECT_EQ(launcher.byte(offset), 0) << "byte " << offset;
+    EXPECT_EQ(launcher.byte(B::kLauncherPresent), B::kLauncherMark);
+    link.ReleaseBillboard(); // nothing left to give back
+}
+
+TEST_F(SuiteLinkTest, WithoutTheLauncherNothingIsOpened)
+{
+    presence.running = false;
+    EXPECT_FALSE(link.OpenBillboardIfLauncher());
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(SuiteLinkTest, LauncherCommandsWriteTheirRequestAndNothingElse)
+{
+    struct Case {
+        int id;
+        std::uint8_t request;
+        std::uint8_t file; // 0: byte 12 untouched
+    };
+    const Case cases[] = {
+        {kCmdLauncherWindow, B::kRequestRaiseLauncher, 0}, {kCmdSimulate, B::kRequestSimulate, 0},
+        {kCmdSchematic, B::kRequestSchematic, 0},          {kCmdEditInput, B::kRequestTextEditor, 't'},
+        {kCmdEditOutput, B::kRequestTextEditor, 'o'},      {kCmdEditResume, B::kRequestTextEditor, 'r'},
+        {kCmdEditTmp, B::kRequestTextEditor, 'x'},
+    };
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        launcher.clear(B::kRequestCode);
+        launcher.clear(B::kEditorFile);
+        std::vector<std::uint8_t> expected = Snapshot(launcher);
+        expected[B::kRequestCode] = c.request;
+        expected[B::kEditorFile] = c.file;
+        EXPECT_TRUE(link.LauncherCommandEnabled(c.id));
+        EXPECT_TRUE(link.RunLauncherCommand(c.id));
+        EXPECT_EQ(Snapshot(launcher), expected);
+    }
+}
+
+TEST_F(SuiteLinkTest, LauncherCommandsAreGreyedWithoutTheBlock)
+{
+    for (int id : {kCmdLauncherWindow, kCmdSimulate, kCmdSchematic, kCmdEditInput, kCmdEditTmp}) {
+        EXPECT_FALSE(link.LauncherCommandEnabled(id)) << id;
+        EXPECT_FALSE(link.RunLauncherCommand(id)) << id;
+    }
+    EXPECT_FALSE(SuiteLink::IsLauncherCommand(32802));
+
+    // The launcher window needs the launcher's own byte as well.
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    EXPECT_FALSE(link.LauncherCommandEnabled(kCmdLauncherWindow));
+    EXPECT_TRUE(link.LauncherCommandEnabled(kCmdSimulate));
+    link.ReleaseBillboard();
+    EXPECT_FALSE(link.LauncherCommandEnabled(kCmdSimulate));
+}
+
+TEST(SuiteLinkTexts, CircuitNamesMustBePlainFileNames)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"rc", true}, Case{"amp stage.v2", true}, Case{"", false}, Case{".", false},
+                          Case{"..", false}, Case{"..\\..\\etc\\passwd", false}, Case{"a/b", false},
+                          Case{"C:x", false}, Case{"rc\r", false}, Case{"r\x01c", false}}) {
+        EXPECT_EQ(CheckedCircuitName(c.text), c.accepted ? c.text : "") << c.text;
+    }
+}
+
+TEST(SuiteLinkTexts, ProjectFoldersEndInABackslashAndNeverClimb)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"C:\\work\\rc\\", true}, Case{"C:\\work\\..rc\\", true}, Case{"C:\\work\\rc", false},
+                          Case{"", false}, Case{"C:\\work\\..\\..\\", false}, Case{"..\\", false},
+                          Case{"C:\\work\\\t\\", false}, Case{"/home/u/rc/", false}}) {
+        EXPECT_EQ(CheckedProjectFolder(c.text), c.accepted ? c.text : "") << c.text;
+    }
+}
+
+TEST_F(SuiteLinkTest, ProjectFilesLieInTheProjectFolder)
+{
+    EXPECT_EQ(link.ProjectFilePath(".out"), std::nullopt) << "no block";
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    EXPECT_EQ(link.ProjectFilePath(".par"), std::nullopt) << "no project";
+
+    launcher.setText(B::kProjectFolder, "C:\\work\\rc\\");
+    launcher.setText(B::kCircuitName, "rc");
+    EXPECT_EQ(link.ProjectFilePath(".par"), "C:\\work\\rc\\rc.par");
+    EXPECT_EQ(link.ProjectFilePath(".out"), "C:\\work\\rc\\rc.out");
+    EXPECT_EQ(link.ProjectFilePath("\\..\\x"), std::nullopt);
+
+    launcher.setText(B::kCircuitName, "..\\secret");
+    EXPECT_EQ(link.ProjectFilePath(".par"), std::nullopt);
+}
+
+TEST_F(SuiteLinkTest, UnterminatedMailboxTextsAreRefused)
+{
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    // Fill both fields to their last byte: no terminator inside them.
+    for (std::size_t i = 0; i < B::kCircuitName.size; ++i)
+        launcher.setByte(B::kCircuitName.offset + i, 'a');
+    for (std::size_t i = 0; i < B::kProjectFolder.size; ++i)
+        launcher.setByte(B::kProjectFolder.offset + i, '\\');
+    EXPECT_EQ(link.CircuitName(), "");
+    EXPECT_EQ(link.ProjectFolder(), "");
+    EXPECT_EQ(link.ProjectFilePath(".out"), std::nullopt);
+
+    launcher.clear(B::kCircuitName.offset + B::kCircuitName.size - 1);
+    EXPECT_EQ(link.CircuitName(), std::string(B::kCircuitName.size - 1, 'a'));
+}
+
+} // namespace
+} // namespace graphdoc

@@ -1,0 +1,53 @@
+// The watched presence follows the owner of the launcher's bus name on the
+// test's private session bus.
+#include "viewer/shell/launcher_presence.h"
+
+#include "platform/automation_bus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(WatchedLauncherPresence, FollowsTheLaunchersBusName)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under a session bus";
+    const QString name = QString::fromStdString(platform::busNameForProgId("Marriks.Application"));
+    QDBusConnection launcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-launcher");
+    ASSERT_TRUE(launcher.isConnected());
+
+    viewershell::WatchedLauncherPresence presence;
+    EXPECT_FALSE(presence.IsLauncherRunning());
+    ASSERT_TRUE(launcher.registerService(name));
+    EXPECT_TRUE(WaitFor([&] { return presence.IsLauncherRunning(); }));
+
+    // A presence made while the launcher runs starts knowing it.
+    viewershell::WatchedLauncherPresence late;
+    EXPECT_TRUE(late.IsLauncherRunning());
+
+    ASSERT_TRUE(launcher.unregisterService(name));
+    EXPECT_TRUE(WaitFor([&] { return !presence.IsLauncherRunning() && !late.IsLauncherRunning(); }));
+    QDBusConnection::disconnectFromBus("fake-launcher");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

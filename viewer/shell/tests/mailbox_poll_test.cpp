@@ -1,0 +1,273 @@
+// The mailbox poll against a fake launcher: the test maps the same block the
+// viewer's link opens (under a name of the test's own) and plays the
+// launcher's bytes; the launcher's presence on the bus is a switch.
+#include "viewer/shell/mailbox_poll.h"
+
+#include "viewer/document/viewer_program.h"
+#include "platform/shared_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using graphdoc::SuiteLink;
+using viewershell::ViewerMailboxPoll;
+using B = IpcBillboard;
+
+struct SwitchedPresence : graphdoc::LauncherPresence {
+    bool running = true;
+    int asked = 0;
+    bool IsLauncherRunning() override
+    {
+        ++asked;
+        return running;
+    }
+};
+
+struct RecordingDialog : viewershell::AddWaveformHooks {
+    std::vector<std::string> calls;
+    void OnSimulationRunning() override { calls.push_back("running"); }
+    void OnSimulationIdle() override { calls.push_back("idle"); }
+    void ReloadProjectOutput() override { calls.push_back("reload"); }
+};
+
+struct RecordingFront : viewershell::MainWindowFront {
+    int raised = 0;
+    void BringMainWindowToFront() override { ++raised; }
+};
+
+std::string BlockName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("poll-") + std::to_string(::getpid()) + "-" + info->name();
+}
+
+class MailboxPollTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(launcher.open(name).ok());
+        launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+        launcher.setByte(B::kLauncherServing, 1);
+        poll.SetInitialized(true);
+    }
+
+    void PollTimes(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            poll.Poll();
+    }
+    bool ViewerClaimed() const
+    {
+        return launcher.byte(B::kViewerPresent) == 1 && launcher.byte(B::kViewerGeneration) == B::kGeneration;
+    }
+
+    std::string name = BlockName();
+    IpcBillboard launcher; // the fake launcher's own mapping
+    graphdoc::RecordingViewerShell shell;
+    SwitchedPresence presence;
+    SuiteLink link{presence, shell, name};
+    RecordingDialog dialog;
+    RecordingFront front;
+    ViewerMailboxPoll poll{link, &dialog, &front};
+};
+
+TEST_F(MailboxPollTest, ClaimsTheViewerBytesWithinOnePollAndSignalsReadyOnTheNext)
+{
+    launcher.setByte(B::kViewerReady, 9);
+    poll.Poll();
+    EXPECT_TRUE(ViewerClaimed());
+    EXPECT_EQ(launcher.byte(B::kViewerReady), 0);
+    poll.Poll();
+    EXPECT_EQ(launcher.byte(B::kViewerReady), 1);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(MailboxPollTest, ReadyByteWaitsForTheEndOfStartUp)
+{
+    poll.SetInitialized(false);
+    PollTimes(3);
+    EXPECT_TRUE(ViewerClaimed());
+    EXPECT_EQ(launcher.byte(B::kViewerReady), 0);
+}
+
+TEST_F(MailboxPollTest, WithoutTheLauncherNothingIsMappedUntilItAppears)
+{
+    presence.running = false;
+    PollTimes(5);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(launcher.byte(B::kViewerPresent), 0);
+    presence.running = true;
+    poll.Poll();
+    EXPECT_TRUE(ViewerClaimed());
+}
+
+TEST_F(MailboxPollTest, ReloadsOnceMoreThanOneHundredIdlePollsFollowARun)
+{
+    launcher.setByte(B::kSimulatorRunning, 1);
+    launcher.setByte(B::kSimulatorStarted, 1);
+    PollTimes(3);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>(3, "running"));
+    dialog.calls.clear();
+
+    launcher.setByte(B::kSimulatorRunning, 0);
+    PollTimes(ViewerMailboxPoll::kIdlePolls);
+    EXPECT_TRUE(dialog.calls.empty()) << "reloaded after exactly 100 idle polls";
+    poll.Poll();
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"}));
+    EXPECT_EQ(poll.idle_count(), 0);
+}
+
+TEST_F(MailboxPollTest, RunsThatDoNotBelongToTheViewerArmNoReload)
+{
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        std::uint8_t value;
+    };
+    for (const Case& c : {Case{"schematic asked for the run", B::kSchematicSimRequest, 1},
+                          Case{"simulator not started", B::kSimulatorStarted, 0}}) {
+        SCOPED_TRACE(c.what);
+        dialog.calls.clear();
+        launcher.setByte(B::kSimulatorRunning, 1);
+        launcher.setByte(B::kSimulatorStarted, 1);
+        launcher.setByte(B::kSchematicSimRequest, 0);
+        launcher.setByte(c.offset, c.value);
+        PollTimes(2);
+        EXPECT_TRUE(dialog.calls.empty());
+    }
+}
+
+TEST_F(MailboxPollTest, ARequestForTheViewerIsConsumedOnce)
+{
+    poll.Poll();
+    launcher.setByte(B::kRequestCode, B::kRequestViewer);
+    PollTimes(3);
+    EXPECT_EQ(front.raised, 1);
+    EXPECT_EQ(launcher.byte(B::kRequestCode), 0);
+}
+
+TEST_F(MailboxPollTest, OtherRequestCodesAreLeftForTheLauncher)
+{
+    poll.Poll();
+    launcher.setByte(B::kRequestCode, B::kRequestSimulate);
+    PollTimes(2);
+    EXPECT_EQ(front.raised, 0);
+    EXPECT_EQ(launcher.byte(B::kRequestCode), B::kRequestSimulate);
+}
+
+TEST_F(MailboxPollTest, WithoutAProjectTheViewerAlternatesBetweenClearAndClaim)
+{
+    launcher.setByte(B::kLauncherServing, 0);
+    launcher.setByte(B::kSchematicPresent, 0);
+    poll.Poll();
+    ASSERT_TRUE(ViewerClaimed());
+    for (int tick = 0; tick < 4; ++tick) {
+        SCOPED_TRACE(tick);
+        dialog.calls.clear();
+        poll.Poll();
+        EXPECT_EQ(launcher.byte(B::kViewerPresent), 0);
+        EXPECT_EQ(launcher.byte(B::kViewerGeneration), 0);
+        EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"}));
+        poll.Poll();
+        EXPECT_TRUE(ViewerClaimed());
+        EXPECT_TRUE(link.IsOpen());
+    }
+}
+
+TEST_F(MailboxPollTest, TheLauncherGoingReleasesTheBlockAndTellsTheDialog)
+{
+    launcher.setByte(B::kHandshake, 3);
+    poll.Poll();
+    ASSERT_TRUE(ViewerClaimed());
+    dialog.calls.clear();
+    presence.running = false;
+    poll.Poll();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(launcher.byte(B::kViewerPresent), 0);
+    EXPECT_EQ(launcher.byte(B::kViewerGeneration), 0);
+    EXPECT_EQ(launcher.byte(B::kHandshake), 0);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"idle"});
+    presence.running = true;
+    poll.Poll();
+    EXPECT_TRUE(ViewerClaimed());
+}
+
+TEST_F(MailboxPollTest, WithoutAMainFrameThePollStillLinksAndServes)
+{
+    ViewerMailboxPoll bare{link, nullptr, nullptr};
+    launcher.setByte(B::kRequestCode, B::kRequestViewer);
+    for (int i = 0; i < ViewerMailboxPoll::kIdlePolls + 5; ++i)
+        bare.Poll();
+    EXPECT_TRUE(ViewerClaimed());
+    EXPECT_EQ(launcher.byte(B::kRequestCode), 0);
+}
+
+TEST(MailboxPollFailure, AMailboxThatCannotBeOpenedIsReportedOnceAndRetried)
+{
+    const std::string name = "poll-" + std::to_string(::getpid()) + "-failing";
+    // Another program holds the name with a block of another size: every
+    // open of the viewer's block fails.
+    platform::SharedMemory squatter;
+    ASSERT_TRUE(squatter.open(name, 16).ok());
+
+    graphdoc::RecordingViewerShell shell;
+    SwitchedPresence presence;
+    SuiteLink link{presence, shell, name};
+    ViewerMailboxPoll poll{link, nullptr, nullptr};
+    for (int i = 0; i < 5; ++i)
+        poll.Poll();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(presence.asked, 5);
+    EXPECT_EQ(shell.messages, (std::vector<std::string>{SuiteLink::kCreateFailed, SuiteLink::kOpenFailed}));
+    EXPECT_EQ(shell.captions, std::vector<std::string>{SuiteLink::kFailureCaption});
+
+    squatter.close();
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    launcher.setByte(B::kLauncherServing, 1);
+    poll.Poll();
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(launcher.byte(B::kViewerPresent), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A message box runs the event loop, and with it the poll's timer.
+struct ReenteringShell : graphdoc::RecordingViewerShell {
+    ViewerMailboxPoll* poll = nullptr;
+    int depth = 0;
+    void message_box(const std::string& text, Icon icon) override
+    {
+        RecordingViewerShell::message_box(text, icon);
+        if (poll && depth++ < 50)
+            poll->Poll();
+    }
+    void message_box_captioned(const std::string& text, const std::string&, Icon icon) override
+    {
+        message_box(text, icon);
+    }
+};
+
+TEST(MailboxPollFailure, APollDuringTheFailureMessageDoesNotOpenAgain)
+{
+    const std::string name = "poll-" + std::to_string(::getpid()) + "-reentry";
+    platform::SharedMemory squatter;
+    ASSERT_TRUE(squatter.open(name, 16).ok());
+    ReenteringShell shell;
+    SwitchedPresence presence;
+    SuiteLink link{presence, shell, name};
+    ViewerMailboxPoll poll{link, nullptr, nullptr};
+    shell.poll = &poll;
+    poll.Poll();
+    EXPECT_EQ(shell.messages.size(), 2u);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+} // namespace
