@@ -155,6 +155,36 @@ void UpgradeStoredToolBar(std::string_view profile, int barId)
     platform::writeProfileBinary(profile, kToolBarSection, dataEntry, data.data(), data.size());
 }
 
+std::vector<BarRect> PlacePalette(const std::vector<ButtonRecord>& records, BarRect area, const BarMetrics& metrics)
+{
+    std::vector<BarRect> places(records.size());
+    int x = area.left;
+    int y = area.top;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ButtonRecord& r = records[i];
+        if (y + metrics.buttonHeight > area.bottom)
+            break;
+        if (r.isSeparator()) {
+            x += metrics.separatorWidth();
+        } else {
+            int w = r.isListBox() ? r.image : metrics.buttonWidth;
+            if (r.isListBox() && x + w > area.right && x > area.left) {
+                x = area.left;
+                y += metrics.buttonHeight;
+                if (y + metrics.buttonHeight > area.bottom)
+                    break;
+            }
+            places[i] = {x, y, x + w, y + metrics.buttonHeight};
+            x += w;
+        }
+        if (x + metrics.buttonWidth > area.right) {
+            x = area.left;
+            y += metrics.buttonHeight;
+        }
+    }
+    return places;
+}
+
 ToolBarModel::ToolBarModel(std::string profile, int barId) : profile_(std::move(profile)), barId_(barId) {}
 
 std::string ToolBarModel::Entry(const char* name) const { return BarEntry(name, barId_); }

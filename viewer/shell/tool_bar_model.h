@@ -107,6 +107,12 @@ struct DropMarker {
 inline constexpr int kDropNone = -1;
 inline constexpr int kDropDelete = -2;
 
+// The places of a category's items in the Customize dialog's palette area:
+// row by row, one button high; a separator only leaves a gap; a list box
+// that does not fit starts a new row; items below the area get no place
+// (an empty rectangle), as do separators.
+std::vector<BarRect> PlacePalette(const std::vector<ButtonRecord>& records, BarRect area, const BarMetrics& metrics);
+
 class ToolBarModel {
 public:
     explicit ToolBarModel(std::string profile, int barId = kMainToolBarId);

@@ -1,4 +1,5 @@
 #include "viewer/shell/script_menus.h"
+#include "viewer/shell/tool_bar_commands.h"
 
 #include "folder_tree.h"
 #include "platform/message_service.h"
@@ -224,6 +225,15 @@ TEST_F(ScriptMenusTest, BitmapBesideAScriptAndHelpCompanionsMakeButtons)
     EXPECT_EQ(buttons.prompts, (std::vector<std::string>{"tool prompt", "Read the notes\nNotes"}));
     EXPECT_EQ(buttons.scriptButtons, 1);
     EXPECT_EQ(menus.GetHelpPath(help[3].id), tree.path("help/Read Me.htm"));
+
+    std::vector<CustomizeCategory> categories = CustomizeCategories(buttons);
+    ASSERT_EQ(categories.size(), 9u);
+    EXPECT_EQ(categories[8].name, "Scripts");
+    ASSERT_EQ(categories[8].records.size(), 1u);
+    EXPECT_EQ(categories[8].records[0], (ButtonRecord{buttons.ids[0], tbs::Push, -1, 0}));
+    EXPECT_EQ(categories[7].name, "Help");
+    EXPECT_EQ(categories[7].records.back(), (ButtonRecord{help[3].id, tbs::Push, -1, 1}))
+        << "help images are counted on from the script images";
 }
 
 TEST_F(ScriptMenusTest, HelpEmptyItemsExplainThemselves)

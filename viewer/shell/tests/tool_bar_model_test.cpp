@@ -242,6 +242,20 @@ TEST_F(ToolBarModelTest, MovingABarButtonOpensAndClosesGaps)
     }
 }
 
+TEST(ToolBarPalette, ItemsPlacedRowByRowWithListBoxesStartingRows)
+{
+    BarMetrics m;
+    std::vector<ButtonRecord> items{Button(1, 0, 0), Separator(), Button(2, 0, 1), ListBox(3, 60), Button(4, 0, 2),
+                                    Button(5, 0, 3), Button(6, 0, 4)};
+    std::vector<BarRect> places = PlacePalette(items, {0, 0, 80, 44}, m);
+    EXPECT_EQ(places[0], (BarRect{0, 0, 23, 22}));
+    EXPECT_TRUE(places[1].empty());
+    EXPECT_EQ(places[2], (BarRect{31, 0, 54, 22}));
+    EXPECT_EQ(places[3], (BarRect{0, 22, 60, 44})) << "the list box starts a new row";
+    EXPECT_TRUE(places[4].empty()) << "below the area: no place";
+    EXPECT_TRUE(places[6].empty());
+}
+
 TEST_F(ToolBarModelTest, ListBoxWidthByItsRightEdge)
 {
     ToolBarModel model(kProfile);

@@ -1,0 +1,108 @@
+#include "viewer/shell/ui/custom_tool_bar.h"
+
+#include "platform/message_service.h"
+#include "qt_app.h"
+#include "testsupport/temporary_hive.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace viewershell {
+namespace {
+
+void Mouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+void Press(QWidget& w, QPoint at) { Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton); }
+void Move(QWidget& w, QPoint at) { Mouse(w, QEvent::MouseMove, at, Qt::LeftButton); }
+void Release(QWidget& w, QPoint at) { Mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton); }
+void Click(QWidget& w, QPoint at)
+{
+    Press(w, at);
+    Release(w, at);
+}
+
+class CustomToolBarTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shell_test::EnsureApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(hive.made());
+        bar.SetCommandHandler([this](std::uint32_t id) { commands.push_back(id); });
+        bar.SetNotifyHandler([this](const ToolBarNotification& n) { notes.push_back(n); });
+        bar.SetStateProvider([this](std::uint32_t id) { return id == 3 ? CommandState{true, check} : CommandState{id != 2, -1}; });
+        bar.model().SetRecords({Button(1, 0, 0), Button(2, 0, 1), Button(3, 0, 2), ListBox(2001, 100)});
+        bar.Relayout();
+        bar.resize(bar.sizeHint());
+        bar.show();
+    }
+    QPoint Centre(int index) const
+    {
+        const BarRect& r = bar.model().itemRects()[static_cast<std::size_t>(index)];
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    testsupport::TemporaryHive hive;
+    std::vector<std::uint32_t> commands;
+    std::vector<ToolBarNotification> notes; // outlives the bar, which reports its list boxes going
+    int check = 2;
+    CCustomToolBar bar{"Trova5"};
+};
+
+TEST_F(CustomToolBarTest, AClickSendsItsCommandOnlyWhenReleasedOverTheButton)
+{
+    Click(bar, Centre(0));
+    EXPECT_EQ(commands, (std::vector<std::uint32_t>{1}));
+
+    Press(bar, Centre(0));
+    Move(bar, Centre(2));
+    Release(bar, Centre(2));
+    EXPECT_EQ(commands.size(), 1u) << "moved off before the release";
+
+    Click(bar, Centre(1));
+    EXPECT_EQ(commands.size(), 1u) << "a greyed button sends nothing";
+
+    Click(bar, Centre(2));
+    EXPECT_EQ(commands.back(), 3u);
+    std::uint32_t style = bar.model().records()[2].style;
+    EXPECT_EQ(style & tbs::KindMask, tbs::Check);
+    EXPECT_FALSE(style & tbs::Indeterminate) << "a click clears the indeterminate state";
+    EXPECT_TRUE(style & tbs::Checked);
+}
+
+TEST_F(CustomToolBarTest, ListBoxesAreAnnouncedWhenMadeAndBeforeTheyGo)
+{
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].code, 3);
+    EXPECT_EQ(notes[0].id, 2001u);
+    ASSERT_TRUE(bar.ListBoxOf(2001));
+    EXPECT_EQ(bar.ListBoxOf(2001)->geometry().width(), 100);
+    notes.clear();
+    bar.model().DeleteRecord(3);
+    bar.Relayout();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, 4);
+    EXPECT_FALSE(bar.ListBoxOf(2001));
+}
+
+TEST_F(CustomToolBarTest, PaletteDropInsertsAtTheMarker)
+{
+    bar.SetCustomizeMode(true);
+    bar.ShowMarker(Centre(1) + QPoint(5, 0)); // right half of button 2
+    EXPECT_EQ(bar.marker().index, 2);
+    EXPECT_TRUE(bar.DropRecord(Button(9, 1, 1), -1));
+    EXPECT_EQ(bar.model().records()[2].id, 9u);
+    EXPECT_TRUE(bar.model().modified());
+    bar.SetCustomizeMode(false);
+    EXPECT_EQ(bar.highlight(), 0u);
+}
+
+} // namespace
+} // namespace viewershell
