@@ -185,6 +185,23 @@ std::vector<BarRect> PlacePalette(const std::vector<ButtonRecord>& records, BarR
     return places;
 }
 
+std::optional<BarPoint> CustomizeDialogPlace(BarRect bar, BarRect dialog, int desktopBottom)
+{
+    if (bar.width() <= bar.height())
+        return std::nullopt;
+    int x = bar.left + (bar.width() - dialog.width()) / 2;
+    if (bar.top < desktopBottom - bar.bottom) {
+        int down = bar.bottom - dialog.top;
+        if (down > 0)
+            return BarPoint{x, dialog.top + down};
+    } else {
+        int up = dialog.bottom - bar.top;
+        if (up > 0)
+            return BarPoint{x, dialog.top - up};
+    }
+    return std::nullopt;
+}
+
 ToolBarModel::ToolBarModel(std::string profile, int barId) : profile_(std::move(profile)), barId_(barId) {}
 
 std::string ToolBarModel::Entry(const char* name) const { return BarEntry(name, barId_); }

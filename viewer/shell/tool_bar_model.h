@@ -113,6 +113,11 @@ inline constexpr int kDropDelete = -2;
 // (an empty rectangle), as do separators.
 std::vector<BarRect> PlacePalette(const std::vector<ButtonRecord>& records, BarRect area, const BarMetrics& metrics);
 
+// Where the Customize dialog opens beside a bar wider than tall: centred on
+// it, against the side with more room, when it overlaps the bar; nullopt
+// when it stays where it is.
+std::optional<BarPoint> CustomizeDialogPlace(BarRect bar, BarRect dialog, int desktopBottom);
+
 class ToolBarModel {
 public:
     explicit ToolBarModel(std::string profile, int barId = kMainToolBarId);

@@ -1,4 +1,5 @@
 #include "viewer/shell/ui/custom_tool_bar.h"
+#include "viewer/shell/ui/customize_dialog.h"
 
 #include "platform/message_service.h"
 #include "qt_app.h"
@@ -101,6 +102,32 @@ TEST_F(CustomToolBarTest, PaletteDropInsertsAtTheMarker)
     EXPECT_EQ(bar.model().records()[2].id, 9u);
     EXPECT_TRUE(bar.model().modified());
     bar.SetCustomizeMode(false);
+    EXPECT_EQ(bar.highlight(), 0u);
+}
+
+TEST_F(CustomToolBarTest, CustomizeDialogHoldsTheBarInCustomizeModeAndDescribesPicks)
+{
+    bar.model().SetCommandTexts([](std::uint32_t id) { return "Prompt " + std::to_string(id) + "\nTip"; });
+    {
+        CustomizeDialog dialog(bar, CustomizeCategories({}));
+        EXPECT_TRUE(bar.customizeMode());
+        EXPECT_EQ(dialog.categoryList()->count(), 9);
+        dialog.palette()->resize(300, 140);
+        std::uint32_t first = dialog.palette()->HitTest({6, 6});
+        EXPECT_EQ(first, 57600u);
+        dialog.Select(first, false);
+        EXPECT_EQ(dialog.description()->text(), "Prompt 57600");
+        dialog.categoryList()->setCurrentIndex(1);
+        EXPECT_EQ(dialog.palette()->selected(), 0u) << "a palette pick ends with its category";
+        EXPECT_TRUE(dialog.description()->text().isEmpty());
+
+        Press(bar, Centre(2));
+        Release(bar, Centre(2));
+        EXPECT_EQ(bar.highlight(), 3u);
+        EXPECT_EQ(dialog.description()->text(), "Prompt 3");
+        EXPECT_TRUE(commands.empty()) << "customizing sends no commands";
+    }
+    EXPECT_FALSE(bar.customizeMode());
     EXPECT_EQ(bar.highlight(), 0u);
 }
 

@@ -256,6 +256,30 @@ TEST(ToolBarPalette, ItemsPlacedRowByRowWithListBoxesStartingRows)
     EXPECT_TRUE(places[6].empty());
 }
 
+TEST(ToolBarCustomizePlace, OpensAgainstTheBarOnTheRoomierSide)
+{
+    struct Case {
+        const char* name;
+        BarRect bar;
+        BarRect dialog;
+        std::optional<std::pair<int, int>> place;
+    };
+    const Case cases[] = {
+        {"bar at the top, overlapping: below it", {0, 20, 600, 50}, {100, 0, 400, 200}, std::pair{150, 50}},
+        {"bar at the top, clear of it: stays", {0, 20, 600, 50}, {100, 300, 400, 500}, std::nullopt},
+        {"bar at the bottom: above it", {0, 900, 600, 930}, {100, 800, 400, 1000}, std::pair{150, 700}},
+        {"bar taller than wide: stays", {0, 0, 30, 600}, {0, 0, 300, 200}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<BarPoint> place = CustomizeDialogPlace(c.bar, c.dialog, 1000);
+        ASSERT_EQ(place.has_value(), c.place.has_value()) << c.name;
+        if (place) {
+            EXPECT_EQ(place->x, c.place->first) << c.name;
+            EXPECT_EQ(place->y, c.place->second) << c.name;
+        }
+    }
+}
+
 TEST_F(ToolBarModelTest, ListBoxWidthByItsRightEdge)
 {
     ToolBarModel model(kProfile);
