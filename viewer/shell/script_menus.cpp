@@ -317,6 +317,18 @@ bool RunScriptCommand(const ScriptMenus& menus, unsigned id, graphdoc::CTrovaDoc
     return RunScriptFile(*document, path);
 }
 
+bool OnScriptHotKey(const ScriptMenus& menus, char c, bool autoRepeat, graphdoc::CTrovaDoc* active)
+{
+    std::optional<std::string> path = menus.HotCharScript(c, autoRepeat);
+    return path && active && RunScriptFile(*active, *path);
+}
+
+bool OnScriptHotVKey(const ScriptMenus& menus, int vkey, bool shift, bool autoRepeat, graphdoc::CTrovaDoc* active)
+{
+    std::optional<std::string> path = menus.HotKeyScript(vkey, shift, autoRepeat);
+    return path && active && RunScriptFile(*active, *path);
+}
+
 std::optional<std::string> HelpCommandTarget(const ScriptMenus& menus, unsigned id)
 {
     if (id == kHelpEmptyId) {

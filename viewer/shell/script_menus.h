@@ -137,6 +137,11 @@ bool RunScriptCommand(const ScriptMenus& menus, unsigned id, graphdoc::CTrovaDoc
 // an unreadable file gets a message. False when nothing ran.
 bool RunScriptFile(graphdoc::CTrovaDoc& document, const std::string& path);
 
+// The main frame's hot keys: a hot character or key of a script (no
+// auto-repeat) runs it for the active document. True when a script ran.
+bool OnScriptHotKey(const ScriptMenus& menus, char c, bool autoRepeat, graphdoc::CTrovaDoc* active);
+bool OnScriptHotVKey(const ScriptMenus& menus, int vkey, bool shift, bool autoRepeat, graphdoc::CTrovaDoc* active);
+
 // What a help command opens: its file; the two "Empty" items show their
 // messages and give nullopt.
 std::optional<std::string> HelpCommandTarget(const ScriptMenus& menus, unsigned id);

@@ -1,5 +1,8 @@
 #include "viewer/shell/ui/custom_tool_bar.h"
 #include "viewer/shell/ui/customize_dialog.h"
+#include "viewer/shell/ui/tool_bar_setup.h"
+
+#include "folder_tree.h"
 
 #include "platform/message_service.h"
 #include "qt_app.h"
@@ -129,6 +132,34 @@ TEST_F(CustomToolBarTest, CustomizeDialogHoldsTheBarInCustomizeModeAndDescribesP
     }
     EXPECT_FALSE(bar.customizeMode());
     EXPECT_EQ(bar.highlight(), 0u);
+}
+
+TEST_F(CustomToolBarTest, ScriptItemsWithBitmapsBecomeBarButtonsAndAScriptsCategory)
+{
+    shell_test::FolderTree tree;
+    tree.file("scripts/tools/tool.scp", ";{Up} Tool prompt\\nTool tip\n");
+    QImage image(16, 15, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    std::filesystem::create_directories(tree.path("scripts/tools"));
+    ASSERT_TRUE(image.save(QString::fromStdString(tree.path("scripts/tools/tool.bmp")), "BMP"));
+    ScriptMenus menus(tree.root());
+    MenuItems calculator(4);
+    menus.BuildScriptsMenu(calculator);
+
+    std::vector<CustomizeCategory> categories = SetUpToolBarCommands(bar, menus, tree.root());
+    EXPECT_EQ(bar.model().records().size(), 27u) << "the default layout";
+    ASSERT_EQ(categories.back().name, "Scripts");
+    ASSERT_EQ(categories.back().records.size(), 1u);
+    EXPECT_EQ(bar.model().filePaths(), (std::vector<std::string>{"scripts/tools/tool.bmp"}));
+    EXPECT_EQ(bar.model().ToolTip(kScriptFirstFileId), "Tool tip");
+
+    bar.SetCustomizeMode(true);
+    bar.ShowMarker(Centre(0) - QPoint(4, 0)); // left half of the first button
+    ASSERT_TRUE(bar.DropRecord(categories.back().records[0], -1));
+    bar.SaveState();
+    CCustomToolBar again{"Trova5"};
+    SetUpToolBarCommands(again, menus, tree.root());
+    EXPECT_EQ(again.model().records().front(), (ButtonRecord{kScriptFirstFileId, tbs::Push, -1, 0}));
 }
 
 } // namespace

@@ -282,5 +282,19 @@ TEST_F(RunScriptTest, ChosenScriptRunsThroughTheDocumentsInterpreter)
     EXPECT_EQ(messages.shown.size(), 1u) << "an unreadable script is reported";
 }
 
+TEST_F(RunScriptTest, HotKeysRunTheirScriptsForTheActiveDocument)
+{
+    tree.file("scripts/m/seven.scp", ";&7\r\nprint 3+4\r\n");
+    tree.file("scripts/m/nine.scp", ";{Shift PgUp}\r\nprint 4+5\r\n");
+    BuildScripts();
+    EXPECT_FALSE(OnScriptHotKey(menus, '7', false, nullptr)) << "no active document";
+    EXPECT_FALSE(OnScriptHotKey(menus, '7', true, doc.get())) << "auto-repeat";
+    EXPECT_TRUE(OnScriptHotKey(menus, '7', false, doc.get()));
+    EXPECT_NE(doc->bridge()->pending_output().find("7"), std::string::npos);
+    EXPECT_FALSE(OnScriptHotVKey(menus, 33, false, false, doc.get())) << "shifted key pressed without Shift";
+    EXPECT_TRUE(OnScriptHotVKey(menus, 33, true, false, doc.get()));
+    EXPECT_NE(doc->bridge()->pending_output().find("9"), std::string::npos);
+}
+
 } // namespace
 } // namespace viewershell
