@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "qt_app.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTextBlock>
 
@@ -50,6 +51,12 @@ TEST_F(EditBarWidgetTest, ToggleButtonFollowsTheOtherBarsOfTheSide)
     command->toggleButton()->click();
     EXPECT_TRUE(outputDock->isHidden());
     EXPECT_FALSE(commandDock->isHidden());
+
+    output->ShowBar();
+    EXPECT_FALSE(outputDock->isHidden());
+    EXPECT_EQ(command->toggleArrow(), ToggleArrow::Right);
+    QApplication::processEvents();
+    EXPECT_NEAR(commandDock->width(), outputDock->width(), 12) << "shown again: the side is shared equally";
 }
 
 TEST_F(EditBarWidgetTest, OutputAppendsInPlaceAndCommandTextReadsAsCrLf)

@@ -1,4 +1,6 @@
-// One QApplication for the widget tests of a test program (offscreen).
+// One QApplication for the widget tests of a test program (offscreen). It
+// is never destroyed: tearing it down among the exit handlers would meet
+// Qt's own statics (the input devices) already gone.
 #pragma once
 
 #include <QApplication>
@@ -11,7 +13,7 @@ inline void EnsureApplication()
         static int argc = 1;
         static char name[] = "shell_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        new QApplication(argc, argv);
     }
 }
 

@@ -205,6 +205,19 @@ void CEditBar::HideBar()
         other->UpdateToggleButton();
 }
 
+void CEditBar::ShowBar()
+{
+    if (QDockWidget* dock = Dock()) {
+        dock->show();
+        ReshareSide();
+    } else {
+        show();
+    }
+    for (CEditBar* other : OthersOnSide())
+        other->UpdateToggleButton();
+    UpdateToggleButton();
+}
+
 void CEditBar::ToggleOthers()
 {
     std::vector<CEditBar*> others = OthersOnSide();

@@ -45,8 +45,11 @@ public:
     // Told of every change of the text (the main frame marks the script).
     void SetChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
-    // Hides the bar's dock; the others of its side share the room equally.
+    // Hides the bar's dock; the others of its side take its room.
     void HideBar();
+    // Shows the bar's dock again; the visible bars of its side then share
+    // the side equally once.
+    void ShowBar();
     // Shows the other edit bars of the side when all are hidden, else hides them.
     void ToggleOthers();
     // Brings the toggle button up to date: shown only with another edit bar
