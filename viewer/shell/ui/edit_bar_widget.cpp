@@ -116,6 +116,9 @@ CEditBar::CEditBar(int id, bool showTitle, QWidget* parent) : QWidget(parent), i
     hide_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     edit_ = new QPlainTextEdit(this);
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Output arrives without undo: an undo record per append would keep
+    // every line the window ever showed.
+    edit_->setUndoRedoEnabled(id != kOutputBarId);
     edit_->setTabStopDistance(4 * edit_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2);
 
     auto* row = new QHBoxLayout;
