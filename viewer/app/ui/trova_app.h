@@ -10,6 +10,7 @@
 #include "viewer/app/print_layout.h"
 #include "viewer/app/trova_probe.h"
 #include "viewer/document/viewer_program.h"
+#include "viewer/script/script.h"
 
 #include <memory>
 #include <optional>
@@ -138,6 +139,8 @@ private:
     void close_empty_documents();
     graphdoc::CTrovaDoc* adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document);
 
+    // The interpreter's context for what runs outside a document's own.
+    script::ScriptSession session_;
     std::string program_folder_;
     std::string install_root_;
     graphdoc::ViewerProgram program_;
