@@ -53,6 +53,7 @@ CMainFrame::CMainFrame(CTrovaApp& app, bool interactive) : app_(app), interactiv
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { on_subwindow_activated(w); });
     setAcceptDrops(true);
+    resize(1024, 768);
     build_menus();
     add_trace_ = MakeAddWaveformDialog(this);
     if (!interactive_)

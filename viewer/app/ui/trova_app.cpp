@@ -99,7 +99,8 @@ bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int
             return titles;
         });
     std::string error;
-    if (platform::registerActiveObject(kInstanceProgId, instance_, &error)) {
+    if (!platform::isObjectRunning(kInstanceProgId) &&
+        platform::registerActiveObject(kInstanceProgId, instance_, &error)) {
         registered_.push_back(kInstanceProgId);
         return true;
     }
@@ -220,10 +221,11 @@ graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
             return doc.get();
         }
     }
-    close_empty_documents();
+    // The empty graphs give way only to a file that opened.
     auto document = std::make_unique<graphdoc::CTrovaDoc>(program_);
     if (!document->OnOpenDocument(path))
         return nullptr;
+    close_empty_documents();
     return adopt_document(std::move(document));
 }
 
