@@ -7,6 +7,7 @@
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
+#include "viewer/app/ui/print_preview.h"
 #include "viewer/app/ui/trova_app.h"
 
 #include "platform/device_context.h"
@@ -16,6 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
 #include <QDockWidget>
 #include <QImage>
 #include <QPageSize>
@@ -219,6 +223,68 @@ TEST_F(Viewer, TheGraphWindowShowsTheTrace)
         }
     EXPECT_GT(coloured, 50);
     frame().grab().save(QString::fromStdString(scratch("frame.png").string()));
+}
+
+
+TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
+{
+    QMenu* options = frame().FindTopMenu(QStringLiteral("&Options"));
+    ASSERT_NE(options, nullptr);
+    QMenu* graph_type = options->actions().front()->menu();
+    ASSERT_NE(graph_type, nullptr);
+    ASSERT_EQ(graph_type->actions().size(), 4);
+    EXPECT_EQ(graph_type->actions().back()->text(), QStringLiteral("Log-&Log"));
+}
+
+TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
+{
+    frame().setGeometry(40, 50, 900, 640);
+    frame().ChildFramesOf(active()).front()->setGeometry(10, 20, 300, 200);
+    frame().SaveWindowState();
+    app->SaveWindowPlacements();
+    app.reset();
+    app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
+    QApplication::processEvents();
+    EXPECT_EQ(frame().geometry().size(), QSize(900, 640));
+    EXPECT_EQ(frame().ChildFramesOf(active()).front()->geometry(), QRect(10, 20, 300, 200));
+}
+
+TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
+{
+    RunScriptInDocument(active(), kWave);
+    {
+        CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
+        EXPECT_EQ(preview.print_layout().fit_mode, FitToPageKeepAspect);
+        preview.SetFitMode(SizeOnMonitor);
+    }
+    CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
+    EXPECT_EQ(preview.print_layout().fit_mode, SizeOnMonitor);
+    EXPECT_EQ(preview.print_layout().view_width, 400);
+
+    auto formats = [] { return QApplication::clipboard()->mimeData()->formats(); };
+    preview.CopyToClipboard(false);
+    EXPECT_TRUE(formats().contains(QStringLiteral("image/svg+xml")));
+    EXPECT_TRUE(formats().contains(QStringLiteral("image/png")));
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(QApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")), "PNG"));
+    EXPECT_EQ(png.size(), QSize(400, 300)); // the size on the monitor
+
+    // Cursors go only into the drawing.
+    preview.SetIncludeCursors(true);
+    preview.CopyToClipboard(false);
+    EXPECT_EQ(formats(), QStringList{QStringLiteral("image/svg+xml")});
+
+    // Asked for the types: Cancel copies nothing; No keeps the picture only, for the rest of the run.
+    preview.SetIncludeCursors(false);
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    messages.answer(platform::id::Cancel);
+    preview.CopyToClipboard(true);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    messages.answer(platform::id::No);
+    preview.CopyToClipboard(true);
+    EXPECT_EQ(formats(), QStringList{QStringLiteral("image/png")});
+    EXPECT_FALSE(app->offer_svg);
 }
 
 // --- Printing

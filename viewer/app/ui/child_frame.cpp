@@ -8,8 +8,6 @@
 #include "viewer/document/graph_doc.h"
 
 #include <QCloseEvent>
-#include <QEvent>
-#include <QWhatsThisClickedEvent>
 
 namespace trova {
 
@@ -46,16 +44,6 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-}
-
-// F1 in a graph window opens the help contents.
-bool CChildFrame::event(QEvent* event)
-{
-    if (event->type() == QEvent::WhatsThisClicked) {
-        app_.WinHelp(0, kHelpIndex);
-        return true;
-    }
-    return QMdiSubWindow::event(event);
 }
 
 } // namespace trova

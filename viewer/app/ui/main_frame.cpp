@@ -420,6 +420,13 @@ CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
     auto* child = new CChildFrame(app_, document);
     mdi_->addSubWindow(child);
     child->resize(640, 420);
+    // The n-th open document takes the placement stored for window n.
+    const int number = static_cast<int>(app_.program().documents().size()) - 1;
+    if (const auto placement = app_.program().preferences().StoredWindowPlacement(number)) {
+        const platform::Rect32& r = placement->normalPosition;
+        if (r.right > r.left && r.bottom > r.top)
+            child->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     child->show();
     mdi_->setActiveSubWindow(child);
     return child;
@@ -547,6 +554,7 @@ public:
         app_.program().preferences().Save();
         RecordScalingModeSaved(scaling_);
         frame_.SaveWindowState();
+        app_.SaveWindowPlacements();
     }
     bool SaveScript() override { return frame_.OnSaveScript(); }
     bool discard_script = false;

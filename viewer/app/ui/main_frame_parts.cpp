@@ -1,6 +1,7 @@
 #include "viewer/app/ui/main_frame_parts.h"
 
 #include "platform/device_context.h"
+#include "platform/message_service.h"
 #include "viewer/app/ui/trova_app.h"
 #include "viewer/document/graph_doc.h"
 
@@ -94,6 +95,18 @@ void AddWaveformReloadSource(QDialog*) {}
 bool AddWaveformIsDspNode(QDialog*, const std::string&) { return false; }
 double AddWaveformDspValue(QDialog*, const std::string&) { return 0; }
 bool AddWaveformResetDsp(QDialog*) { return false; }
+
+bool AskClipboardPictureTypes(QWidget*, bool& svg, bool& png)
+{
+    const int answer = platform::messages().show("Copy the graph as an SVG drawing too?\n(No: a PNG picture only)",
+                                                 "Clipboard Picture Types",
+                                                 platform::mb::YesNoCancel | platform::mb::IconQuestion);
+    if (answer == platform::id::Cancel)
+        return false;
+    svg = answer == platform::id::Yes;
+    png = true;
+    return true;
+}
 
 std::string MailboxProjectFolder(CTrovaApp&) { return {}; }
 void PollMailbox(CTrovaApp&) {}

@@ -55,6 +55,10 @@ bool AddWaveformIsDspNode(QDialog* dialog, const std::string& name);
 double AddWaveformDspValue(QDialog* dialog, const std::string& name);
 bool AddWaveformResetDsp(QDialog* dialog);
 
+// The clipboard picture types dialog: the two switches in and out; false
+// for Cancel.
+bool AskClipboardPictureTypes(QWidget* parent, bool& svg, bool& png);
+
 // The launcher's project folder from the mailbox (empty: none).
 std::string MailboxProjectFolder(CTrovaApp& app);
 // The 10 ms mailbox poll.

@@ -3,6 +3,7 @@
 #include "platform/message_service.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/graph_printing.h"
+#include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/trova_app.h"
 #include "viewer/document/graph_doc.h"
 
@@ -142,23 +143,29 @@ void CTrovaPrintPreview::OnSetup()
 
 void CTrovaPrintPreview::CopyToClipboard(bool ask)
 {
-    bool svg = true, png = true;
+    bool svg = app_.offer_svg, png = app_.offer_png;
+    // Cursors are drawn in the SVG drawing only.
+    if (include_cursors) {
+        png = false;
+        svg = true;
+    }
     if (ask) {
-        const int answer = platform::messages().show("Copy the graph as an SVG drawing?\n(No: PNG picture only)",
-                                                     "Clipboard Picture Types",
-                                                     platform::mb::YesNoCancel | platform::mb::IconQuestion);
-        if (answer == platform::id::Cancel)
+        const bool svg_before = svg, png_before = png;
+        if (!AskClipboardPictureTypes(this, svg, png))
             return;
-        svg = answer == platform::id::Yes;
+        if (svg != svg_before)
+            app_.offer_svg = svg;
+        if (png != png_before)
+            app_.offer_png = png;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
     const QSizeF page = printer_->pageLayout().fullRectPoints().size();
     platform::Rect32 rect{0, 0, static_cast<int>(page.width() * dpi / 72), static_cast<int>(page.height() * dpi / 72)};
-    rect.left += MulDiv(margins.left, static_cast<int>(dpi), 1000);
-    rect.top += MulDiv(margins.top, static_cast<int>(dpi), 1000);
-    rect.right -= MulDiv(margins.right, static_cast<int>(dpi), 1000);
-    rect.bottom -= MulDiv(margins.bottom, static_cast<int>(dpi), 1000);
+    rect.left += MulDiv(margins.left, dpi, 1000);
+    rect.top += MulDiv(margins.top, dpi, 1000);
+    rect.right -= MulDiv(margins.right, dpi, 1000);
+    rect.bottom -= MulDiv(margins.bottom, dpi, 1000);
     rect = FitPictureRect(app_.fit_mode, view_size_.width(), view_size_.height(), rect);
     try {
         QApplication::clipboard()->setMimeData(

@@ -4,9 +4,11 @@
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "viewer/app/document_script.h"
 #include "viewer/app/trova_app_rules.h"
+#include "viewer/app/window_state.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
@@ -361,6 +363,26 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
     return true;
 }
 
+void CTrovaApp::SaveWindowPlacements()
+{
+    if (!frame_)
+        return;
+    int number = -1;
+    for (const graphdoc::CTrovaDoc* doc : program_.documents()) {
+        ++number;
+        const auto frames = frame_->ChildFramesOf(*doc);
+        if (frames.empty())
+            continue;
+        const QRect g = frames.front()->geometry();
+        platform::WindowPlacement placement;
+        placement.showCmd = frames.front()->isMaximized() ? 3 : 1;
+        placement.normalPosition = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        const auto bytes = EncodePlacement(placement);
+        platform::writeProfileBinary(kProfileName, kPreferencesSection, "Window" + std::to_string(number),
+                                     bytes.data(), bytes.size());
+    }
+}
+
 bool CTrovaApp::ExecuteShellCommands(const std::vector<ShellCommand>& commands)
 {
     bool ok = true;
@@ -504,6 +526,23 @@ platform::Point32 CTrovaApp::view_client_size(const graphdoc::CTrovaDoc& documen
 int CTrovaApp::view_client_height(const graphdoc::CTrovaDoc& document) const
 {
     return view_client_size(document).y;
+}
+
+std::string CTrovaApp::accumulator_text() const { return frame_ ? frame_->AccumulatorText() : std::string(); }
+
+void CTrovaApp::set_accumulator_text(const std::string& text)
+{
+    if (frame_)
+        frame_->SetAccumulatorText(text);
+}
+
+void CTrovaApp::invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect)
+{
+    if (!frame_)
+        return;
+    const auto frames = frame_->ChildFramesOf(document);
+    if (!frames.empty() && frames.front()->view())
+        frames.front()->view()->update(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
 // --- ProbeHost ---------------------------------------------------------------------------

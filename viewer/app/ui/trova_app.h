@@ -52,6 +52,10 @@ public:
     std::string help_file_path() const;
     // The fit mode of the print preview, kept from one preview to the next.
     int fit_mode = FitToPageKeepAspect;
+    // What Copy to Clipboard offers, kept for the run: a PNG picture and an
+    // SVG drawing (in place of the old-style and the enhanced metafile).
+    bool offer_png = true;
+    bool offer_svg = true;
 
     // --- Documents
     graphdoc::CTrovaDoc* OnFileNew(const std::string& title = {});
@@ -84,6 +88,10 @@ public:
                        const std::string& port);
     PrintLayout LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursors) const;
 
+    // The placement of each document's first graph window as "Window%d"
+    // (the documents numbered from 0) in the profile's preferences.
+    void SaveWindowPlacements();
+
     // --- Help, the mailbox, the front window
     void WinHelp(unsigned data, unsigned command);
     void PollBillboard();
@@ -107,6 +115,9 @@ public:
     platform::Point32 view_client_size(const graphdoc::CTrovaDoc& document) const override;
     int view_client_height(const graphdoc::CTrovaDoc& document) const override;
     bool quit_requested() const override { return closing_; }
+    std::string accumulator_text() const override;
+    void set_accumulator_text(const std::string& text) override;
+    void invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
     std::string add_waveform_source(bool whole) const override;
 
     // --- ProbeHost
