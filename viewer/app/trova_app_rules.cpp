@@ -104,6 +104,45 @@ std::string DialogStartFolder(const std::string& project_folder, const std::stri
     return folder;
 }
 
+void AddRecentFile(std::vector<std::string>& list, const std::string& path, int limit)
+{
+    if (path.empty())
+        return;
+    std::erase_if(list, [&path](const std::string& p) { return platform::equalsNoCase(p, path); });
+    list.insert(list.begin(), path);
+    if (limit >= 0 && list.size() > static_cast<std::size_t>(limit))
+        list.resize(static_cast<std::size_t>(limit));
+}
+
+namespace {
+constexpr const char* kRecentSection = "Recent File List";
+}
+
+std::vector<std::string> LoadRecentFiles()
+{
+    std::vector<std::string> list;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const std::string path = platform::getProfileString(kProfileName, kRecentSection, "File" + std::to_string(i));
+        if (path.empty())
+            break;
+        list.push_back(path);
+    }
+    return list;
+}
+
+bool SaveRecentFiles(const std::vector<std::string>& list)
+{
+    bool ok = true;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const std::string entry = "File" + std::to_string(i);
+        const std::size_t at = static_cast<std::size_t>(i - 1);
+        ok = (at < list.size() ? platform::writeProfileString(kProfileName, kRecentSection, entry, list[at])
+                               : platform::deleteProfileEntry(kProfileName, kRecentSection, entry)) &&
+             ok;
+    }
+    return ok;
+}
+
 int CountModifiedDocuments(const graphdoc::ViewerProgram& program)
 {
     const auto& docs = program.documents();

@@ -78,6 +78,14 @@ std::string ProposedSaveName(const std::string& source_path);
 // when there is one, else the program folder; without a trailing separator.
 std::string DialogStartFolder(const std::string& project_folder, const std::string& program_folder);
 
+// The recent-file list: the path moves to the front (a path already listed,
+// compared without regard to case, is not listed twice) and the list keeps
+// at most `limit` entries.
+void AddRecentFile(std::vector<std::string>& list, const std::string& path, int limit = kRecentFileCount);
+// The list in the profile section "Recent File List", entries "File1" on.
+std::vector<std::string> LoadRecentFiles();
+bool SaveRecentFiles(const std::vector<std::string>& list);
+
 // Documents of the program.
 int CountModifiedDocuments(const graphdoc::ViewerProgram& program);
 void DiscardAllModifications(const graphdoc::ViewerProgram& program);

@@ -115,6 +115,8 @@ TEST_F(Viewer, OpeningAGraphFileClosesTheEmptyGraph)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(titles(), std::vector<std::string>{"one.grf"});
     EXPECT_EQ(opened->plot_count(), 1);
+    ASSERT_FALSE(app->recent_files().empty());
+    EXPECT_EQ(app->recent_files().front(), path);
     // Opening it again gives the same document.
     EXPECT_EQ(app->OpenDocumentFile(path), opened);
     EXPECT_EQ(app->FindDocument("ONE.GRF"), opened);

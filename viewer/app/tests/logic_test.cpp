@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace trova {
 namespace {
 
@@ -166,6 +168,28 @@ TEST(ViewerFolders, InstallRootOutputNamesAndDialogProposals)
 
     EXPECT_EQ(DialogStartFolder("/proj/", "/root/pv/"), "/proj");
     EXPECT_EQ(DialogStartFolder("", "/root/pv/"), "/root/pv");
+}
+
+TEST(ViewerRecentFiles, MostRecentFirstWithoutTwinsAndAtMostEight)
+{
+    std::vector<std::string> list;
+    for (int i = 1; i <= 9; ++i)
+        AddRecentFile(list, "/g/" + std::to_string(i) + ".grf");
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front(), "/g/9.grf");
+    EXPECT_EQ(list.back(), "/g/2.grf");
+    AddRecentFile(list, "/G/5.GRF");
+    EXPECT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front(), "/G/5.GRF");
+    EXPECT_EQ(std::count(list.begin(), list.end(), "/g/5.grf"), 0);
+    AddRecentFile(list, "");
+    EXPECT_EQ(list.front(), "/G/5.GRF");
+
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(SaveRecentFiles(list));
+    EXPECT_EQ(LoadRecentFiles(), list);
+    ASSERT_TRUE(SaveRecentFiles({"/only.grf"}));
+    EXPECT_EQ(LoadRecentFiles(), std::vector<std::string>{"/only.grf"});
 }
 
 // --- Window records

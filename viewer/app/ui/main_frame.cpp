@@ -124,6 +124,18 @@ void CMainFrame::build_menus()
     add_command(file, cmd::PrintPreview, QStringLiteral("Print Pre&view"), &CMainFrame::print_preview);
     add_command(file, cmd::PrintSetup, QStringLiteral("P&rint Setup..."));
     file->addSeparator();
+    QMenu* recent = file->addMenu(QStringLiteral("Recent &File"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+        recent->clear();
+        int number = 0;
+        for (const std::string& path : app_.recent_files()) {
+            QAction* item = recent->addAction(QStringLiteral("&%1 %2").arg(++number).arg(platform::toQString(path)));
+            connect(item, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); });
+        }
+        if (number == 0)
+            recent->addAction(QStringLiteral("Recent File"))->setEnabled(false);
+    });
+    file->addSeparator();
     add_command(file, cmd::AppExit, QStringLiteral("E&xit"));
 
     menuBar()->addMenu(QStringLiteral("&Edit"));

@@ -145,6 +145,7 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
     if (!claim_single_instance(line, exit_code))
         return exit_code;
     program_.preferences().Load(12);
+    recent_files_ = LoadRecentFiles();
     WriteDefaultInFilters();
     interactive_ = line.interactive();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
@@ -228,6 +229,7 @@ graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
     if (!document->OnOpenDocument(path))
         return nullptr;
     close_empty_documents();
+    NoteRecentFile(path);
     return adopt_document(std::move(document));
 }
 
@@ -244,6 +246,7 @@ bool CTrovaApp::SaveDocument(graphdoc::CTrovaDoc& document, bool save_as)
     }
     if (!document.OnFileSave(chosen))
         return false;
+    NoteRecentFile(document.path());
     if (frame_)
         for (CChildFrame* child : frame_->ChildFramesOf(document))
             child->UpdateTitle();
@@ -309,6 +312,14 @@ bool CTrovaApp::OnFileShortcut(int key, bool control)
         return true;
     }
     return false;
+}
+
+void CTrovaApp::NoteRecentFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    AddRecentFile(recent_files_, ec ? path : absolute.string());
+    SaveRecentFiles(recent_files_);
 }
 
 std::optional<std::string> CTrovaApp::DoPromptFileName(bool open, const std::string& title)

@@ -77,6 +77,9 @@ public:
     void DiscardAllModifications();
     // Ctrl+N and Ctrl+O; true when handled.
     bool OnFileShortcut(int key, bool control);
+    // The recent-file list (8 files), kept in the profile.
+    const std::vector<std::string>& recent_files() const { return recent_files_; }
+    void NoteRecentFile(const std::string& path);
     // The graph file dialog; the chosen path, or nullopt when cancelled.
     std::optional<std::string> DoPromptFileName(bool open, const std::string& title);
 
@@ -161,6 +164,7 @@ private:
     std::shared_ptr<CTrovaGraphServer> graph_server_;
     std::shared_ptr<CTrovaInstance> instance_;
     std::vector<std::string> registered_;
+    std::vector<std::string> recent_files_;
     bool interactive_ = true;
     bool initialized_ = false;
     bool closing_ = false;
