@@ -261,7 +261,7 @@ void CMainFrame::toggle_dialog(QDialog* dialog, bool& visible_flag)
 void CMainFrame::build_status_bar()
 {
     auto* label = new QLabel(QStringLiteral("Accumulator:"), this);
-    label->setFixedWidth(70);
+    label->setMinimumWidth(70);
     accumulator_ = new QLabel(this);
     accumulator_->setFixedWidth(200);
     accumulator_->setFrameShape(QFrame::Panel);
@@ -488,6 +488,9 @@ void CMainFrame::on_subwindow_activated(QMdiSubWindow* window)
     auto* child = dynamic_cast<CChildFrame*>(window);
     if (child)
         app_.program().set_active_document(&child->document());
+    // The frame's title names the active graph.
+    const QString title = QString::fromLatin1(kAppTitle);
+    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().title()) : title);
 }
 
 bool CMainFrame::OpenOutputFile(const std::string& path) { return AddWaveformOpenOutputFile(add_trace_, path); }

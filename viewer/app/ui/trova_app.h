@@ -53,7 +53,7 @@ public:
     // The fit mode of the print preview, kept from one preview to the next.
     int fit_mode = FitToPageKeepAspect;
     // What Copy to Clipboard offers, kept for the run: a PNG picture and an
-    // SVG drawing (in place of the old-style and the enhanced metafile).
+    // SVG drawing.
     bool offer_png = true;
     bool offer_svg = true;
 
