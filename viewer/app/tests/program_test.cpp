@@ -157,6 +157,11 @@ TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
     EXPECT_FALSE(probe->call("UsingDspComPlugin").toBool());
     auto instance = platform::getActiveObject("Trova5.Application");
     EXPECT_TRUE(SplitArguments(instance->get("DocumentTitles").toString()).empty());
+    // It ends when its last client lets the objects go.
+    probe.reset();
+    instance.reset();
+    EXPECT_TRUE(viewer.process.waitForFinished(20000));
+    EXPECT_EQ(viewer.process.exitCode(), 0);
 }
 
 // Processor time of a process so far, in clock ticks.

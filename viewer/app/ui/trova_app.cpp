@@ -132,6 +132,24 @@ void CTrovaApp::register_served_objects()
     }
 }
 
+// A viewer started for its objects ends when the last client lets them go.
+void CTrovaApp::end_with_last_client()
+{
+    if (!platform::sessionBusAvailable())
+        return;
+    std::vector<std::shared_ptr<platform::Dispatch>> served = {probe_, graph_server_};
+    if (instance_)
+        served.push_back(instance_);
+    auto check = [served] {
+        for (const auto& object : served)
+            if (platform::clientReferenceCount(object) > 0)
+                return;
+        QTimer::singleShot(0, QApplication::instance(), [] { QApplication::quit(); });
+    };
+    for (const auto& object : served)
+        platform::setLastClientReleaseHandler(object, check);
+}
+
 void CTrovaApp::revoke_served_objects()
 {
     for (const std::string& prog_id : registered_)
@@ -150,8 +168,10 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
     interactive_ = line.interactive();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
     register_served_objects();
-    if (!interactive_)
+    if (!interactive_) {
+        end_with_last_client();
         return std::nullopt;
+    }
     const bool only_printing =
         !line.commands.empty() && std::all_of(line.commands.begin(), line.commands.end(), [](const ShellCommand& c) {
             return c.kind != ShellCommand::Kind::Open;

@@ -150,6 +150,7 @@ private:
     bool claim_single_instance(const CommandLine& line, std::optional<int>& exit_code);
     void register_served_objects();
     void revoke_served_objects();
+    void end_with_last_client();
     void close_empty_documents();
     graphdoc::CTrovaDoc* adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document);
 
