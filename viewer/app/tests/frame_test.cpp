@@ -12,6 +12,7 @@
 
 #include "platform/device_context.h"
 #include "platform/message_service.h"
+#include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 
@@ -236,6 +237,23 @@ TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
     ASSERT_NE(graph_type, nullptr);
     ASSERT_EQ(graph_type->actions().size(), 4);
     EXPECT_EQ(graph_type->actions().back()->text(), QStringLiteral("Log-&Log"));
+}
+
+TEST_F(Viewer, RestoringTheReloadChoiceAsksAndYesForgetsIt)
+{
+    QAction* restore = frame().command(cmd::RestoreReloadChoice);
+    platform::writeProfileInt("Trova5", "Preferences", "AutoReload", 1);
+    for (int answer : {platform::id::No, platform::id::Yes}) {
+        messages.answer(answer);
+        restore->trigger();
+        EXPECT_EQ(platform::getProfileInt("Trova5", "Preferences", "AutoReload", -1),
+                  answer == platform::id::Yes ? 0 : 1);
+    }
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].caption, "Plotvane");
+    // With the choice forgotten there is nothing to ask.
+    restore->trigger();
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 TEST_F(Viewer, PlacementsComeBackAtTheNextStart)

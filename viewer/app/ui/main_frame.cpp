@@ -1,6 +1,8 @@
 #include "viewer/app/ui/main_frame.h"
 
+#include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "platform/registry.h"
 #include "viewer/app/close_questions.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/child_frame.h"
@@ -11,6 +13,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDialog>
 #include <QDockWidget>
 #include <QFont>
@@ -196,6 +202,7 @@ void CMainFrame::bind_commands()
             app_.SaveDocument(*doc, true);
     });
     on(cmd::SaveScript, [this] { OnSaveScript(); });
+    on(cmd::RestoreReloadChoice, [this] { OnRestoreReloadChoice(); });
     on(cmd::AppExit, [this] { close(); });
     on(cmd::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
     on(cmd::WindowTileHorz, [this] { mdi_->tileSubWindows(); });
@@ -240,6 +247,34 @@ void CMainFrame::update_check_marks()
     for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
         command(id)->setEnabled(has_doc);
     command(cmd::SaveScript)->setEnabled(CanSaveScript());
+    command(cmd::RestoreReloadChoice)
+        ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
+}
+
+void CMainFrame::OnRestoreReloadChoice()
+{
+    if (platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) == 0)
+        return;
+    const int answer = platform::messages().show("Click\"Yes\" to restore the choice of reloading\r\n"
+                                                 "or not reloading an externally modified .MAP file.",
+                                                 "Plotvane", platform::mb::YesNo | platform::mb::IconQuestion);
+    if (answer == platform::id::Yes)
+        platform::writeProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0);
+}
+
+// Files dropped on the frame open as from File Open.
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            app_.OpenDocumentFile(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
 }
 
 void CMainFrame::toggle_dock(QDockWidget* dock)

@@ -104,10 +104,14 @@ public:
     // The questions before closing; true when the program may close.
     bool QueryClose();
     bool poll_running() const;
+    // Restore Map-File Re-Load Choice: asks, and Yes forgets the stored choice.
+    void OnRestoreReloadChoice();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build_menus();
