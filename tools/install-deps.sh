@@ -11,6 +11,7 @@ packages=(
   libseccomp-dev
   dbus dbus-daemon
   fonts-liberation
+  poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
   python3 python3-olefile python3-numpy

@@ -1,0 +1,163 @@
+#include "viewer/app/app_command_line.h"
+
+#include "platform/text.h"
+
+#include <string_view>
+
+namespace trova {
+
+namespace {
+
+bool is_switch(const std::string& argument, std::string_view name)
+{
+    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
+        return false;
+    return platform::equalsNoCase(std::string_view(argument).substr(1), name);
+}
+
+// Reads `"text"` at pos and moves pos past the closing quote.
+std::optional<std::string> quoted_at(std::string_view text, std::size_t& pos)
+{
+    if (pos >= text.size() || text[pos] != '"')
+        return std::nullopt;
+    const std::size_t end = text.find('"', pos + 1);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    std::string value(text.substr(pos + 1, end - pos - 1));
+    pos = end + 1;
+    return value;
+}
+
+// The quoted arguments of `[name(...)]`, or nullopt when the line has
+// another form.
+std::optional<std::vector<std::string>> call_arguments(std::string_view line, std::string_view name)
+{
+    const std::string head = "[" + std::string(name) + "(";
+    if (line.size() < head.size() + 2 || !platform::equalsNoCase(line.substr(0, head.size()), head))
+        return std::nullopt;
+    if (line.substr(line.size() - 2) != ")]")
+        return std::nullopt;
+    std::vector<std::string> values;
+    std::size_t pos = head.size();
+    const std::size_t end = line.size() - 2;
+    while (true) {
+        auto value = quoted_at(line, pos);
+        if (!value || pos > end)
+            return std::nullopt;
+        values.push_back(std::move(*value));
+        if (pos == end)
+            return values;
+        if (line[pos] != ',')
+            return std::nullopt;
+        ++pos;
+    }
+}
+
+std::optional<ShellCommand> parse_line(std::string_view line)
+{
+    if (auto a = call_arguments(line, "open"); a && a->size() == 1)
+        return ShellCommand{ShellCommand::Kind::Open, (*a)[0], {}, {}, {}};
+    if (auto a = call_arguments(line, "print"); a && a->size() == 1)
+        return ShellCommand{ShellCommand::Kind::Print, (*a)[0], {}, {}, {}};
+    if (auto a = call_arguments(line, "printto"); a && a->size() == 4)
+        return ShellCommand{ShellCommand::Kind::PrintTo, (*a)[0], (*a)[1], (*a)[2], (*a)[3]};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<ShellCommand>> ParseShellCommands(const std::string& text)
+{
+    std::vector<ShellCommand> commands;
+    for (std::string line : platform::linesOf(text)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        auto command = parse_line(line);
+        if (!command)
+            return std::nullopt;
+        commands.push_back(std::move(*command));
+    }
+    if (commands.empty())
+        return std::nullopt;
+    return commands;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine line;
+    auto fail = [&line](const std::string& text) {
+        line.error = text;
+        return line;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        const std::size_t left = arguments.size() - i - 1;
+        if (a == "--help" || a == "-h" || a == "/?") {
+            line.help = true;
+        } else if (is_switch(a, "Automation")) {
+            line.automation = true;
+        } else if (is_switch(a, "Embedding")) {
+            line.embedding = true;
+        } else if (is_switch(a, "p")) {
+            if (left < 1)
+                return fail("The print switch needs a file.");
+            line.commands.push_back({ShellCommand::Kind::Print, arguments[++i], {}, {}, {}});
+        } else if (is_switch(a, "pt")) {
+            if (left < 4)
+                return fail("The print-to switch needs a file, a printer, a driver and a port.");
+            line.commands.push_back(
+                {ShellCommand::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
+            i += 4;
+        } else if (is_switch(a, "dde")) {
+            if (left < 1)
+                return fail("The dde switch needs a command.");
+            auto commands = ParseShellCommands(arguments[++i]);
+            if (!commands)
+                return fail("Unknown shell command: " + arguments[i]);
+            line.commands.insert(line.commands.end(), commands->begin(), commands->end());
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("Unknown option: " + a);
+        } else {
+            line.commands.push_back({ShellCommand::Kind::Open, a, {}, {}, {}});
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> CommandArguments(const std::vector<ShellCommand>& commands)
+{
+    std::vector<std::string> arguments;
+    for (const ShellCommand& c : commands) {
+        switch (c.kind) {
+        case ShellCommand::Kind::Open:
+            arguments.push_back(c.path);
+            break;
+        case ShellCommand::Kind::Print:
+            arguments.insert(arguments.end(), {"/p", c.path});
+            break;
+        case ShellCommand::Kind::PrintTo:
+            arguments.insert(arguments.end(), {"/pt", c.path, c.printer, c.driver, c.port});
+            break;
+        }
+    }
+    return arguments;
+}
+
+std::string UsageText()
+{
+    return "Usage: Trova5 [options] [file ...]\n"
+           "The waveform viewer. Opens each graph (.grf) or simulator output (.out) file.\n"
+           "When a viewer already runs, the files and print requests go to it.\n"
+           "  /p FILE                       print FILE and close it\n"
+           "  /pt FILE PRINTER DRIVER PORT  print FILE on PRINTER\n"
+           "  /dde COMMANDS                 shell commands: [open(\"path\")], [print(\"path\")],\n"
+           "                                [printto(\"path\",\"printer\",\"driver\",\"port\")]\n"
+           "  /Automation, /Embedding       run as the suite's automation server, without a window\n"
+           "  --help                        this text\n"
+           "Exit codes: 0 done (or handed to the running viewer), 1 start-up failed,\n"
+           "2 the command line could not be read.\n";
+}
+
+} // namespace trova

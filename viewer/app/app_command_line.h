@@ -1,0 +1,59 @@
+// The viewer's command line and the shell commands that a second start hands
+// to the running viewer: open and print requests, the automation switches,
+// and the usage text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trova {
+
+// One shell request: open a file, print it, or print it on a named printer.
+struct ShellCommand {
+    enum class Kind { Open, Print, PrintTo };
+    Kind kind = Kind::Open;
+    std::string path;
+    std::string printer, driver, port; // PrintTo only
+    friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
+};
+
+struct CommandLine {
+    bool automation = false; // "/Automation" or "-Automation"
+    bool embedding = false;  // "/Embedding" or "-Embedding"
+    bool help = false;       // "--help", "-h", "/?"
+    std::vector<ShellCommand> commands;
+    // Set when the line could not be read; the program shows it with the usage.
+    std::string error;
+    bool interactive() const { return !automation && !embedding; }
+};
+
+// Exit codes of the program.
+enum ExitCode : int {
+    kExitOk = 0,          // ran and ended, or handed its requests to the running viewer
+    kExitStartFailed = 1, // the start-up failed (no window, a failed shell command)
+    kExitUsage = 2,       // the command line could not be read
+};
+
+// Reads the arguments after the program name:
+//   path ...                        open each file
+//   /p path, -p path                print the file
+//   /pt path printer driver port    print the file on that printer
+//   /dde text                       one or more shell commands (see ParseShellCommands)
+//   /Automation, /Embedding         started as a server: no window
+//   --help, -h, /?                  the usage text
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Shell commands of the forms [open("path")], [print("path")] and
+// [printto("path","printer","driver","port")], one per line, without white
+// space; nullopt when any line has another form or a path without its
+// closing double quote.
+std::optional<std::vector<ShellCommand>> ParseShellCommands(const std::string& text);
+
+// The arguments that ask a viewer for the same commands (what a second start
+// hands to the running one).
+std::vector<std::string> CommandArguments(const std::vector<ShellCommand>& commands);
+
+std::string UsageText();
+
+} // namespace trova

@@ -1,0 +1,439 @@
+// The viewer's application object and main frame in one process, under the
+// offscreen platform and a private session bus: start-up, graph windows,
+// opening and closing with their questions, the Command and Output windows,
+// the shortcuts, printing to PDF compared with the screen, and a second
+// start handing its files to the first.
+#include "viewer/app/document_script.h"
+#include "viewer/app/ui/child_frame.h"
+#include "viewer/app/ui/graph_printing.h"
+#include "viewer/app/ui/main_frame.h"
+#include "viewer/app/ui/print_preview.h"
+#include "viewer/app/ui/trova_app.h"
+
+#include "platform/device_context.h"
+#include "platform/message_service.h"
+#include "platform/registry.h"
+#include "testsupport/temporary_hive.h"
+#include "viewer/document/graph_doc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QDockWidget>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace trova {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWave = "let t = vector(100)\r\nlet v = sin(t / 8)\r\nplot v";
+constexpr const char* kSecondPlot = "newplot second\r\nlet u = vector(100)\r\nlet w = cos(u / 5) * 2\r\nplot w";
+
+fs::path scratch(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / "trova_frame_test";
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+struct Viewer : ::testing::Test {
+    platform::ScopedRecordingMessages messages;
+    testsupport::TemporaryHive hive;
+    std::unique_ptr<CTrovaApp> app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        app->DiscardAllModifications();
+        app.reset();
+        QApplication::processEvents();
+    }
+    CMainFrame& frame() { return *app->main_frame(); }
+    graphdoc::CTrovaDoc& active() { return *app->GetActiveDocument(); }
+    // A graph file with one plot.
+    std::string saved_graph(const std::string& name)
+    {
+        graphdoc::CTrovaDoc doc(app->program());
+        doc.OnNewDocument();
+        RunScriptInDocument(doc, kWave);
+        const std::string path = scratch(name).string();
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        return path;
+    }
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> t;
+        for (const graphdoc::CTrovaDoc* d : app->program().documents())
+            t.push_back(d->title());
+        return t;
+    }
+};
+
+TEST_F(Viewer, StartShowsOneGraphAndTheScriptWindowsShareTheBottomRow)
+{
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_TRUE(frame().poll_running());
+    EXPECT_EQ(titles(), std::vector<std::string>{"Graph1"});
+    ASSERT_NE(app->GetActiveDocument(), nullptr);
+    QDockWidget* output = frame().output_window();
+    QDockWidget* command = frame().command_window();
+    EXPECT_EQ(frame().dockWidgetArea(output), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame().dockWidgetArea(command), Qt::BottomDockWidgetArea);
+    EXPECT_LT(output->x(), command->x());
+    EXPECT_EQ(output->y(), command->y());
+    EXPECT_EQ(frame().status_text(), "For Help, press F1.");
+}
+
+TEST_F(Viewer, FileNewAddsAGraphWindowThatBecomesActive)
+{
+    frame().command(cmd::FileNew)->trigger();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Graph1", "Graph2"}));
+    EXPECT_EQ(active().title(), "Graph2");
+    EXPECT_EQ(frame().ChildFramesOf(active()).size(), 1u);
+}
+
+TEST_F(Viewer, OpeningAGraphFileClosesTheEmptyGraph)
+{
+    const std::string path = saved_graph("one.grf");
+    graphdoc::CTrovaDoc* opened = app->OpenDocumentFile(path);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(titles(), std::vector<std::string>{"one.grf"});
+    EXPECT_EQ(opened->plot_count(), 1);
+    ASSERT_FALSE(app->recent_files().empty());
+    EXPECT_EQ(app->recent_files().front(), path);
+    // Opening it again gives the same document.
+    EXPECT_EQ(app->OpenDocumentFile(path), opened);
+    EXPECT_EQ(app->FindDocument("ONE.GRF"), opened);
+    EXPECT_EQ(app->FindDocument("two.grf"), nullptr);
+}
+
+TEST_F(Viewer, AFileThatIsNoGraphLeavesTheGraphsAsTheyWere)
+{
+    const fs::path bad = scratch("bad.grf");
+    std::ofstream(bad) << "not a graph";
+    EXPECT_EQ(app->OpenDocumentFile(bad.string()), nullptr);
+    EXPECT_FALSE(messages.shown.empty());
+    EXPECT_EQ(titles(), std::vector<std::string>{"Graph1"});
+}
+
+TEST_F(Viewer, OutputFileWithNoGraphOpenMakesAGraphFirst)
+{
+    app->CloseAllDocuments(false);
+    ASSERT_TRUE(titles().empty());
+    EXPECT_EQ(app->OpenDocumentFile("/nowhere/RC.OUT"), nullptr);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Graph1"});
+}
+
+TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
+{
+    RunScriptInDocument(active(), kWave);
+    ASSERT_TRUE(active().IsModified());
+    // Only the document is unsaved here, not the preferences a run may touch.
+    app->program().preferences().Save();
+    messages.answer(platform::id::Cancel);
+    EXPECT_FALSE(frame().close());
+    EXPECT_TRUE(frame().isVisible());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Save changes to Graph1?");
+    messages.answer(platform::id::No);
+    EXPECT_TRUE(frame().close());
+    EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
+{
+    frame().command(cmd::FileNew)->trigger();
+    graphdoc::CTrovaDoc& second = active();
+    RunScriptInDocument(second, kWave);
+    messages.answer(platform::id::No);
+    frame().ChildFramesOf(second).front()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Graph1"});
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(Viewer, TwoKindsOfChangesAskOnceAndNoDiscardsAll)
+{
+    RunScriptInDocument(active(), kWave);
+    frame().SetCommandText("plot v");
+    messages.answer(platform::id::No);
+    EXPECT_TRUE(frame().close());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Do you want to save ANY changes?");
+}
+
+TEST_F(Viewer, OutputWindowAppendsAndScriptOutputReachesIt)
+{
+    frame().SetOutputText("start\r\n");
+    frame().AppendOutputText("one\r\n");
+    frame().AppendOutputText("two\r\n");
+    EXPECT_EQ(frame().OutputText(), "start\none\ntwo\n");
+    RunScriptInDocument(active(), "let a = 7\r\nprint a");
+    EXPECT_NE(frame().OutputText().find("7"), std::string::npos) << frame().OutputText();
+}
+
+TEST_F(Viewer, ShortcutKeysFromAnyWindow)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool handled;
+    };
+    const Case cases[] = {
+        {Qt::Key_J, Qt::ControlModifier, true}, {Qt::Key_K, Qt::ControlModifier, true},
+        {Qt::Key_F, Qt::ControlModifier, true}, {Qt::Key_L, Qt::ControlModifier, true},
+        {Qt::Key_J, Qt::NoModifier, false},     {Qt::Key_X, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame().OnShortcutKey(c.key, c.modifiers), c.handled) << c.key;
+    // Ctrl+J toggled both script windows off.
+    EXPECT_FALSE(frame().CommandWindowShown());
+    EXPECT_FALSE(frame().OutputWindowShown());
+    EXPECT_TRUE(frame().OnShortcutKey(Qt::Key_N, Qt::ControlModifier));
+    EXPECT_EQ(titles().size(), 2u);
+    app->CloseAllDocuments(false);
+    EXPECT_FALSE(frame().OnShortcutKey(Qt::Key_P, Qt::ControlModifier)); // no graph: no preview
+}
+
+TEST_F(Viewer, TheGraphWindowShowsTheTrace)
+{
+    RunScriptInDocument(active(), kWave);
+    QWidget* view = frame().ChildFramesOf(active()).front()->view();
+    const QImage shot = view->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            coloured += c.saturation() > 100 ? 1 : 0;
+        }
+    EXPECT_GT(coloured, 50);
+    frame().grab().save(QString::fromStdString(scratch("frame.png").string()));
+}
+
+
+TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
+{
+    QMenu* options = frame().FindTopMenu(QStringLiteral("&Options"));
+    ASSERT_NE(options, nullptr);
+    QMenu* graph_type = options->actions().front()->menu();
+    ASSERT_NE(graph_type, nullptr);
+    ASSERT_EQ(graph_type->actions().size(), 4);
+    EXPECT_EQ(graph_type->actions().back()->text(), QStringLiteral("Log-&Log"));
+}
+
+TEST_F(Viewer, RestoringTheReloadChoiceAsksAndYesForgetsIt)
+{
+    QAction* restore = frame().command(cmd::RestoreReloadChoice);
+    platform::writeProfileInt("Trova5", "Preferences", "AutoReload", 1);
+    for (int answer : {platform::id::No, platform::id::Yes}) {
+        messages.answer(answer);
+        restore->trigger();
+        EXPECT_EQ(platform::getProfileInt("Trova5", "Preferences", "AutoReload", -1),
+                  answer == platform::id::Yes ? 0 : 1);
+    }
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].caption, "Plotvane");
+    // With the choice forgotten there is nothing to ask.
+    restore->trigger();
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
+{
+    frame().setGeometry(40, 50, 900, 640);
+    frame().ChildFramesOf(active()).front()->setGeometry(10, 20, 300, 200);
+    frame().SaveWindowState();
+    app->SaveWindowPlacements();
+    app.reset();
+    app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
+    QApplication::processEvents();
+    EXPECT_EQ(frame().geometry().size(), QSize(900, 640));
+    EXPECT_EQ(frame().ChildFramesOf(active()).front()->geometry(), QRect(10, 20, 300, 200));
+}
+
+TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
+{
+    RunScriptInDocument(active(), kWave);
+    {
+        CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
+        EXPECT_EQ(preview.print_layout().fit_mode, FitToPageKeepAspect);
+        preview.SetFitMode(SizeOnMonitor);
+    }
+    CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
+    EXPECT_EQ(preview.print_layout().fit_mode, SizeOnMonitor);
+    EXPECT_EQ(preview.print_layout().view_width, 400);
+
+    auto formats = [] { return QApplication::clipboard()->mimeData()->formats(); };
+    preview.CopyToClipboard(false);
+    EXPECT_TRUE(formats().contains(QStringLiteral("image/svg+xml")));
+    EXPECT_TRUE(formats().contains(QStringLiteral("image/png")));
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(QApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")), "PNG"));
+    EXPECT_EQ(png.size(), QSize(400, 300)); // the size on the monitor
+
+    // Cursors go only into the drawing.
+    preview.SetIncludeCursors(true);
+    preview.CopyToClipboard(false);
+    EXPECT_EQ(formats(), QStringList{QStringLiteral("image/svg+xml")});
+
+    // Asked for the types: Cancel copies nothing; No keeps the picture only, for the rest of the run.
+    preview.SetIncludeCursors(false);
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    messages.answer(platform::id::Cancel);
+    preview.CopyToClipboard(true);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    messages.answer(platform::id::No);
+    preview.CopyToClipboard(true);
+    EXPECT_EQ(formats(), QStringList{QStringLiteral("image/png")});
+    EXPECT_FALSE(app->offer_svg);
+}
+
+// --- Printing
+
+// Grey levels smoothed over 5 x 5 pixels, so that antialiasing and
+// one-pixel shifts count little.
+std::vector<double> smoothed(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_Grayscale8);
+    const int w = image.width(), h = image.height();
+    std::vector<double> out(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double sum = 0;
+            int n = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                        continue;
+                    sum += image.constScanLine(yy)[xx];
+                    ++n;
+                }
+            out[static_cast<std::size_t>(y) * w + x] = sum / n;
+        }
+    return out;
+}
+
+double mean_difference(const QImage& a, const QImage& b)
+{
+    const auto sa = smoothed(a), sb = smoothed(b);
+    double total = 0;
+    for (std::size_t i = 0; i < sa.size(); ++i)
+        total += std::abs(sa[i] - sb[i]);
+    return total / static_cast<double>(sa.size());
+}
+
+// The page as the print preview shows it on the screen: the document's
+// printed drawing, painted into a screen image.
+QImage screen_picture(graphdoc::CTrovaDoc& doc, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    platform::PainterDC dc(image, platform::DeviceCaps::fromDpi(w, h, 96, 96, platform::DT_RASPRINTER),
+                           {true, false});
+    doc.Draw(dc, {0, 0, w, h}, true);
+    return image;
+}
+
+TEST_F(Viewer, PrintToPdfMatchesTheScreen)
+{
+    constexpr int kWidth = 768, kHeight = 576; // 8 by 6 inches at 96 dpi
+    graphdoc::CTrovaDoc& doc = active();
+    RunScriptInDocument(doc, kWave);
+    RunScriptInDocument(doc, kSecondPlot);
+    ASSERT_EQ(doc.plot_count(), 2);
+
+    const fs::path pdf = scratch("two_plots.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    printer.setResolution(96);
+    printer.setPageSize(QPageSize(QSizeF(8, 6), QPageSize::Inch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    ASSERT_TRUE(PrintGraph(printer, doc, {FitToPage, false, kWidth, kHeight}, Margins{}));
+
+    const fs::path raster = scratch("two_plots");
+    const int rc = QProcess::execute(QStringLiteral("pdftoppm"),
+                                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                      QStringLiteral("-singlefile"), QString::fromStdString(pdf.string()),
+                                      QString::fromStdString(raster.string())});
+    ASSERT_EQ(rc, 0) << "pdftoppm (poppler-utils) must be installed";
+    const QImage printed(QString::fromStdString(raster.string() + ".png"));
+    ASSERT_EQ(printed.size(), QSize(kWidth, kHeight));
+
+    const QImage screen = screen_picture(doc, kWidth, kHeight);
+    screen.save(QString::fromStdString(scratch("two_plots_screen.png").string()));
+    const double same = mean_difference(printed, screen);
+    // A graph of one plot differs plainly from the one of two.
+    graphdoc::CTrovaDoc other(app->program());
+    other.OnNewDocument();
+    RunScriptInDocument(other, kWave);
+    const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
+    EXPECT_LT(same, 3.0);
+    EXPECT_GT(different, 3 * same);
+}
+
+TEST_F(Viewer, ShellPrintCommandPrintsTheFileWithTheLayout)
+{
+    const std::string path = saved_graph("printed.grf");
+    const fs::path pdf = scratch("printed.pdf");
+    fs::remove(pdf);
+    const auto commands = ParseShellCommands("[printto(\"" + path + "\",\"\",\"PDF\",\"" + pdf.string() + "\")]");
+    ASSERT_TRUE(commands);
+    EXPECT_TRUE(app->ExecuteShellCommands(*commands));
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    // The file was not open before: it is closed again (and the empty
+    // graph gave way to it).
+    EXPECT_TRUE(titles().empty());
+    // An unknown printer is refused with a message.
+    messages.clear();
+    const auto unknown = ParseShellCommands("[printto(\"" + path + "\",\"No Such Printer\",\"x\",\"y\")]");
+    EXPECT_FALSE(app->ExecuteShellCommands(*unknown));
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, "The printer No Such Printer is not available.");
+}
+
+// --- A second start
+
+TEST_F(Viewer, ASecondStartHandsItsFilesToTheFirstAndEnds)
+{
+    const std::string path = saved_graph("handed.grf");
+    CTrovaApp second(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+    const auto ended = second.InitInstance(ParseCommandLine({path}));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, kExitOk);
+    EXPECT_EQ(second.main_frame(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(titles(), std::vector<std::string>{"handed.grf"});
+}
+
+} // namespace
+} // namespace trova
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,361 @@
+// The viewer program's rules without windows: its command line and shell
+// commands, the built-in filter entries, help pages, the install root, the
+// file dialog's proposals, the stored window records, the page layout of
+// printing and the questions before closing.
+#include "viewer/app/app_command_line.h"
+#include "viewer/app/close_questions.h"
+#include "viewer/app/print_layout.h"
+#include "viewer/app/trova_app_rules.h"
+#include "viewer/app/window_state.h"
+
+#include "platform/message_service.h"
+#include "platform/registry.h"
+#include "testsupport/temporary_hive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace trova {
+namespace {
+
+using Kind = ShellCommand::Kind;
+
+// --- Command line and shell commands
+
+TEST(ViewerCommandLine, ReadsFilesSwitchesAndPrintRequests)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<ShellCommand> commands;
+        bool automation, embedding, help;
+    };
+    const Case cases[] = {
+        {{}, {}, false, false, false},
+        {{"a.grf", "b.out"}, {{Kind::Open, "a.grf", {}, {}, {}}, {Kind::Open, "b.out", {}, {}, {}}}, false, false, false},
+        {{"/Automation"}, {}, true, false, false},
+        {{"-embedding"}, {}, false, true, false},
+        {{"--help"}, {}, false, false, true},
+        {{"/p", "x.grf"}, {{Kind::Print, "x.grf", {}, {}, {}}}, false, false, false},
+        {{"/pt", "x.grf", "Office", "PDF", "out.pdf"}, {{Kind::PrintTo, "x.grf", "Office", "PDF", "out.pdf"}},
+         false, false, false},
+        {{"/dde", "[open(\"/d/a b.grf\")]\n[print(\"/d/c.grf\")]"},
+         {{Kind::Open, "/d/a b.grf", {}, {}, {}}, {Kind::Print, "/d/c.grf", {}, {}, {}}}, false, false, false},
+        // An absolute path is a file, not a switch.
+        {{"/tmp/p"}, {{Kind::Open, "/tmp/p", {}, {}, {}}}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
+        EXPECT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(line.commands, c.commands);
+        EXPECT_EQ(line.automation, c.automation);
+        EXPECT_EQ(line.embedding, c.embedding);
+        EXPECT_EQ(line.help, c.help);
+        EXPECT_EQ(line.interactive(), !c.automation && !c.embedding);
+    }
+}
+
+TEST(ViewerCommandLine, RefusesIncompleteSwitchesAndUnknownOptions)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"/p"}, {"/pt", "x.grf", "printer"}, {"/dde"}, {"/dde", "[close(\"x\")]"}, {"-x"}, {"--verbose"},
+    };
+    for (const auto& args : bad)
+        EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args.front();
+}
+
+TEST(ViewerShellCommands, AcceptOnlyTheThreeForms)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"[open(\"c:\\a.grf\")]", true},
+        {"[OPEN(\"a.grf\")]", true},
+        {"[printto(\"a.grf\",\"P\",\"D\",\"LPT1:\")]", true},
+        {"[open(\"a.grf)]", false},         // path without its closing quote
+        {"[open(\"a.grf\") ]", false},       // white space
+        {"[open(\"a\",\"b\")]", false},      // too many arguments
+        {"[printto(\"a.grf\",\"P\")]", false}, // too few
+        {"[print(a.grf)]", false},
+        {"[new()]", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseShellCommands(c.text).has_value(), c.valid) << c.text;
+}
+
+TEST(ViewerShellCommands, ArgumentsOfCommandsReadBackAsTheSameCommands)
+{
+    const std::vector<ShellCommand> commands = {{Kind::Open, "/a b/c.grf", {}, {}, {}},
+                                                {Kind::Print, "d.grf", {}, {}, {}},
+                                                {Kind::PrintTo, "e.grf", "P", "PDF", "/tmp/e.pdf"}};
+    EXPECT_EQ(ParseCommandLine(CommandArguments(commands)).commands, commands);
+}
+
+// --- Built-in filters, help, folders
+
+TEST(ViewerFilters, BuiltInEntriesAreRewrittenAndOthersKept)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    ASSERT_TRUE(platform::writeProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter", "edited"));
+    ASSERT_TRUE(platform::writeProfileString(kProfileName, kFilterSection, "Trova.DorrikFilter", "CSDF Files"));
+    ASSERT_TRUE(WriteDefaultInFilters());
+    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter"),
+              "Spice Output Files (.OUT)");
+    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter/ProjFile"),
+              "Active Project Output File");
+    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.MirrelFilter"),
+              "Active Simtrel Simulation");
+    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.DorrikFilter"), "CSDF Files");
+    EXPECT_EQ(GetActiveSimFilterProgId(), "Trova.MirrelFilter");
+    EXPECT_EQ(GetProjectFilterProgId(), "Trova.PellmarkFilter/ProjFile");
+    EXPECT_EQ(GetOutputFilterProgId(), "Trova.PellmarkFilter");
+    EXPECT_EQ(GetActiveSimLabel(), "Active Simtrel Simulation");
+}
+
+TEST(ViewerHelp, RequestsByCommandAndData)
+{
+    using HK = HelpRequest::Kind;
+    struct Case {
+        unsigned data, command;
+        std::string script;
+        HK kind;
+        unsigned topic;
+        std::string page;
+    };
+    const Case cases[] = {
+        {0, kHelpIndex, "", HK::Contents, 0, ""},
+        {40150, kHelpContext, "/r/scripts/Filters/Low Pass.scp", HK::ScriptPage, 0,
+         "/r/scripts/Filters/Filters.html#Low_Pass"},
+        {40150, kHelpContext, "c:\\r\\scripts\\Demo\\My Script.scp", HK::ScriptPage, 0,
+         "c:\\r\\scripts\\Demo\\Demo.html#My_Script"},
+        {40150, kHelpContext, "", HK::Nothing, 0, ""},
+        {40150, kHelpContext, "/r/scripts.d/noext", HK::Nothing, 0, ""}, // the last dot before the last slash
+        {40410, kHelpContext, "", HK::Topic, 40402, ""},
+        {0x20000 | 40499, kHelpContext, "", HK::Topic, 0x20000 | 40402, ""},
+        {3013, kHelpContext, "", HK::Topic, 3013, ""},
+    };
+    for (const Case& c : cases) {
+        const HelpRequest r = ClassifyHelp(c.data, c.command, c.script);
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(r.kind, c.kind);
+        if (c.kind == HK::Topic) {
+            EXPECT_EQ(r.topic, c.topic);
+        }
+        EXPECT_EQ(r.page, c.page);
+    }
+}
+
+TEST(ViewerFolders, InstallRootOutputNamesAndDialogProposals)
+{
+    EXPECT_EQ(InstallRootFromProgramFolder("/opt/korvalen/pv/"), "/opt/korvalen/");
+    EXPECT_EQ(InstallRootFromProgramFolder("C:\\Q\\PV\\"), "C:\\Q\\");
+    EXPECT_EQ(InstallRootFromProgramFolder("/usr/bin/"), "");
+    EXPECT_EQ(InstallRootFromProgramFolder("pv/"), ""); // at the start: no root
+
+    for (const char* name : {"a.out", "/x/B.OUT", "c.Out"})
+        EXPECT_TRUE(IsOutputFileName(name)) << name;
+    for (const char* name : {"a.grf", "out", "/x.out/a", "a.outx"})
+        EXPECT_FALSE(IsOutputFileName(name)) << name;
+
+    EXPECT_EQ(ProposedSaveName("/p/rc.out"), "/p/rc");
+    EXPECT_EQ(ProposedSaveName("/p.d/rc"), "");
+    EXPECT_EQ(ProposedSaveName(""), "");
+
+    EXPECT_EQ(DialogStartFolder("/proj/", "/root/pv/"), "/proj");
+    EXPECT_EQ(DialogStartFolder("", "/root/pv/"), "/root/pv");
+}
+
+TEST(ViewerRecentFiles, MostRecentFirstWithoutTwinsAndAtMostEight)
+{
+    std::vector<std::string> list;
+    for (int i = 1; i <= 9; ++i)
+        AddRecentFile(list, "/g/" + std::to_string(i) + ".grf");
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front(), "/g/9.grf");
+    EXPECT_EQ(list.back(), "/g/2.grf");
+    AddRecentFile(list, "/G/5.GRF");
+    EXPECT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front(), "/G/5.GRF");
+    EXPECT_EQ(std::count(list.begin(), list.end(), "/g/5.grf"), 0);
+    AddRecentFile(list, "");
+    EXPECT_EQ(list.front(), "/G/5.GRF");
+
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(SaveRecentFiles(list));
+    EXPECT_EQ(LoadRecentFiles(), list);
+    ASSERT_TRUE(SaveRecentFiles({"/only.grf"}));
+    EXPECT_EQ(LoadRecentFiles(), std::vector<std::string>{"/only.grf"});
+}
+
+// --- Window records
+
+TEST(ViewerWindowState, EditBarRecordsAreTwelveBytes)
+{
+    const EditBarRecord record{320, -5, true};
+    EXPECT_EQ(EditBarRecord::decode(record.encode()), record);
+    EXPECT_EQ(record.encode(), (std::vector<std::uint8_t>{64, 1, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}));
+    EXPECT_FALSE(EditBarRecord::decode(std::vector<std::uint8_t>(11)));
+    EXPECT_FALSE(EditBarRecord::decode(std::vector<std::uint8_t>(13)));
+    EXPECT_FALSE(DecodePlacement(std::vector<std::uint8_t>(43)));
+}
+
+TEST(ViewerWindowState, WindowsOffTheScreenComeBack)
+{
+    const platform::Rect32 screen{0, 0, 1920, 1080};
+    struct Case {
+        platform::Rect32 frame, dialog;
+        platform::Rect32 want_frame;
+    };
+    const Case cases[] = {
+        {{100, 100, 900, 700}, {200, 200, 400, 400}, {100, 100, 900, 700}},        // on screen: unchanged
+        {{2100, 100, 2900, 700}, {2000, 150, 2300, 400}, {1120, 100, 1920, 700}}, // a second monitor on the right
+        {{-900, -50, -100, 500}, {-950, 0, -800, 100}, {50, 0, 850, 550}},         // left and above
+        {{0, 900, 800, 1500}, {0, 950, 10, 960}, {0, 480, 800, 1080}},             // below
+        {{0, -100, 800, 2000}, {0, 0, 10, 10}, {0, 0, 800, 2100}},                 // taller than the screen: top on it
+    };
+    for (const Case& c : cases) {
+        platform::Rect32 frame = c.frame, dialog = c.dialog, empty{};
+        BringOntoScreen({&frame, &dialog, &empty}, screen);
+        EXPECT_EQ(frame, c.want_frame);
+        // The rectangles move together.
+        EXPECT_EQ(dialog.left - frame.left, c.dialog.left - c.frame.left);
+        EXPECT_EQ(dialog.top - frame.top, c.dialog.top - c.frame.top);
+    }
+}
+
+// --- Printing layout
+
+TEST(ViewerPrintLayout, MarginsCountOnlyBeyondTheUnprintableBorder)
+{
+    // 600 dpi letter page with quarter-inch borders all round.
+    const PrinterPage page{5100, 6600, 150, 150, 4800, 6300, 600, 600};
+    struct Case {
+        Margins margins;
+        platform::Rect32 want;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 4800, 6300}},
+        {{200, 200, 200, 200}, {0, 0, 4800, 6300}},        // inside the border: nothing changes
+        {{1000, 500, 250, 2000}, {450, 150, 4800, 5250}},  // 1 inch left, half top, quarter right, 2 bottom
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageDrawingRect(page, c.margins), c.want);
+}
+
+TEST(ViewerPrintLayout, GraphRectangleByFitMode)
+{
+    const platform::Rect32 page{0, 0, 1000, 2000};
+    struct Case {
+        PrintLayout layout;
+        platform::Rect32 want;
+    };
+    const Case cases[] = {
+        {{FitToPage, false, 400, 300}, page},
+        // A wide view keeps its aspect, centred vertically.
+        {{FitToPageKeepAspect, false, 400, 200}, {0, 750, 1000, 1250}},
+        // A tall view is limited by the page height, centred horizontally.
+        {{FitToPageKeepAspect, false, 100, 400}, {250, 0, 750, 2000}},
+        // 96 dpi screen, 192 dpi printer: twice the pixels, centred.
+        {{SizeOnMonitor, false, 300, 100}, {200, 900, 800, 1100}},
+        {{7, false, 300, 100}, page},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintDrawRect(c.layout, page, 192, 192, 96, 96), c.want) << c.layout.fit_mode;
+}
+
+TEST(ViewerPrintLayout, PictureRectangleAndRounding)
+{
+    EXPECT_EQ(FitPictureRect(FitToPageKeepAspect, 400, 200, {0, 0, 800, 1000}), (platform::Rect32{0, 0, 800, 400}));
+    EXPECT_EQ(FitPictureRect(FitToPageKeepAspect, 200, 400, {0, 0, 800, 1000}), (platform::Rect32{0, 0, 500, 1000}));
+    EXPECT_EQ(FitPictureRect(SizeOnMonitor, 300, 100, {5, 5, 800, 1000}), (platform::Rect32{5, 5, 305, 105}));
+    EXPECT_EQ(FitPictureRect(FitToPage, 300, 100, {5, 5, 800, 1000}), (platform::Rect32{5, 5, 800, 1000}));
+    EXPECT_EQ(MulDiv(1000, 600, 1000), 600);
+    EXPECT_EQ(MulDiv(5, 1, 2), 3);
+    EXPECT_EQ(MulDiv(-5, 1, 2), -3);
+    EXPECT_EQ(MulDiv(1, 1, 0), 0);
+}
+
+// --- Questions before closing
+
+class RecordingActions : public CloseActions {
+public:
+    void DiscardEverything() override { steps += "discard;"; }
+    bool QueryToolBar() override
+    {
+        steps += "toolbar;";
+        return toolbar_answer;
+    }
+    void SavePreferences() override { steps += "prefs;"; }
+    bool SaveScript() override
+    {
+        steps += "script;";
+        return true;
+    }
+    std::string steps;
+    bool toolbar_answer = true;
+};
+
+TEST(ViewerClose, QuestionsFollowTheUnsavedWork)
+{
+    using platform::id::Cancel;
+    using platform::id::No;
+    using platform::id::Yes;
+    struct Case {
+        const char* name;
+        UnsavedWork work;
+        std::vector<int> answers;
+        bool closes;
+        std::vector<std::string> asked; // captions of the questions, in order
+        std::string steps;
+    };
+    const UnsavedWork one_document{1, false, true, false, false};
+    const UnsavedWork document_and_script{1, true, false, false, false};
+    const UnsavedWork prefs_and_toolbar{0, false, true, true, true};
+    const UnsavedWork script_only_empty{0, true, true, false, false};
+    const Case cases[] = {
+        {"one kind asks no combined question", one_document, {}, true, {}, ""},
+        {"two kinds, No discards all", document_and_script, {No}, true, {"Plotvane"}, "discard;"},
+        {"two kinds, Cancel", document_and_script, {Cancel}, false, {"Plotvane"}, ""},
+        {"two kinds, Yes asks on", document_and_script, {Yes, Yes}, true,
+         {"Plotvane", "Plotvane Command Window"}, "script;"},
+        {"script Cancel stops", document_and_script, {Yes, Cancel}, false,
+         {"Plotvane", "Plotvane Command Window"}, ""},
+        {"tool bar then preferences", prefs_and_toolbar, {Yes, Yes}, true, {"Plotvane", "Plotvane"},
+         "toolbar;prefs;"},
+        {"preferences Cancel", prefs_and_toolbar, {Yes, Cancel}, false, {"Plotvane", "Plotvane"}, "toolbar;"},
+        {"an empty command window is not asked about", script_only_empty, {}, true, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedRecordingMessages messages;
+        for (int a : c.answers)
+            messages.answer(a);
+        RecordingActions actions;
+        EXPECT_EQ(QueryCloseQuestions(c.work, actions), c.closes);
+        std::vector<std::string> asked;
+        for (const auto& m : messages.shown)
+            asked.push_back(m.caption);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(actions.steps, c.steps);
+    }
+}
+
+TEST(ViewerClose, ToolBarCancelStopsAndCombinedQuestionText)
+{
+    platform::ScopedRecordingMessages messages;
+    messages.answer(platform::id::Yes);
+    RecordingActions actions;
+    actions.toolbar_answer = false;
+    EXPECT_FALSE(QueryCloseQuestions({2, false, true, false, true}, actions));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Do you want to save ANY changes?");
+    EXPECT_EQ(actions.steps, "toolbar;");
+}
+
+} // namespace
+} // namespace trova

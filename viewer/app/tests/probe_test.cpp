@@ -1,0 +1,269 @@
+// The objects the viewer serves: "Trova5.Probe" over its host (the active
+// document and the Add Waveform dialog), and "Trova.Graph" with the pictures
+// and stored bytes of a document, whose host names are never run.
+#include "viewer/app/document_script.h"
+#include "viewer/app/graph_server.h"
+#include "viewer/app/trova_probe.h"
+
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_program.h"
+#include "viewer/script/script.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace trova {
+namespace {
+
+using platform::Variant;
+
+// A host that records what the probe asked of it.
+class RecordingHost : public ProbeHost {
+public:
+    explicit RecordingHost(graphdoc::ViewerProgram& program) : program_(program) {}
+    bool has_main_window() const override { return main_window; }
+    graphdoc::CTrovaDoc* active_document() override { return active; }
+    graphdoc::CTrovaDoc* make_new_document() override
+    {
+        calls += "new;";
+        if (!can_make)
+            return nullptr;
+        made.push_back(std::make_unique<graphdoc::CTrovaDoc>(program_));
+        made.back()->OnNewDocument();
+        active = made.back().get();
+        return active;
+    }
+    void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override
+    {
+        calls += "run;";
+        RunScriptInDocument(document, text);
+    }
+    bool select_analysis(const std::string& name, bool exact) override
+    {
+        calls += std::string(exact ? "exact:" : "prefix:") + name + ";";
+        return analysis_found;
+    }
+    void reload_source() override { calls += "reload;"; }
+    std::string filter_prog_id() const override { return filter; }
+    bool is_dsp_node(const std::string& name) override
+    {
+        calls += "node:" + name + ";";
+        return true;
+    }
+    double dsp_script_value(const std::string& name) override
+    {
+        calls += "value:" + name + ";";
+        request_seen = probe && probe->dsp_value_request();
+        return 2.5;
+    }
+    bool reset_dsp() override
+    {
+        calls += "reset;";
+        return true;
+    }
+    void beep_error() override { ++beeps; }
+
+    bool main_window = true;
+    bool can_make = true;
+    bool analysis_found = true;
+    std::string filter;
+    graphdoc::CTrovaDoc* active = nullptr;
+    std::vector<std::unique_ptr<graphdoc::CTrovaDoc>> made;
+    std::string calls;
+    int beeps = 0;
+    bool request_seen = false;
+    const CTrova5Probe* probe = nullptr;
+
+private:
+    graphdoc::ViewerProgram& program_;
+};
+
+struct ProbeFixture : ::testing::Test {
+    script::ScriptSession session;
+    graphdoc::RecordingViewerShell shell;
+    graphdoc::ViewerProgram program{&shell};
+    RecordingHost host{program};
+    std::shared_ptr<CTrova5Probe> probe = std::make_shared<CTrova5Probe>(host);
+    ProbeFixture() { host.probe = probe.get(); }
+};
+
+constexpr const char* kPlotScript = "let t = vector(20)\r\nlet v = t * 2\r\nplot v";
+
+TEST_F(ProbeFixture, AnalysisTypesSelectByNameOrBeep)
+{
+    struct Case {
+        int type;
+        const char* calls;
+        int beeps;
+    };
+    const Case cases[] = {
+        {0, "prefix:tran;", 0}, {1, "prefix:ac;", 0}, {2, "prefix:dc;", 0},
+        {3, "prefix:noise;", 0}, {4, "prefix:;", 0}, {-1, "", 1}, {5, "", 1},
+    };
+    for (const Case& c : cases) {
+        host.calls.clear();
+        host.beeps = 0;
+        probe->invoke("SetAnalysisType", platform::CallKind::Method, {Variant::fromInt(c.type)});
+        EXPECT_EQ(host.calls, c.calls) << c.type;
+        EXPECT_EQ(host.beeps, c.beeps) << c.type;
+    }
+    host.analysis_found = false;
+    host.beeps = 0;
+    probe->SetAnalysisType(1);
+    EXPECT_EQ(host.beeps, 1);
+    host.main_window = false;
+    host.calls.clear();
+    probe->SetAnalysisType(1);
+    EXPECT_EQ(host.calls, "");
+    EXPECT_EQ(host.beeps, 2);
+}
+
+TEST_F(ProbeFixture, PlotWithoutADocumentMakesOneAndATraceAppears)
+{
+    std::string script = kPlotScript;
+    probe->invoke("Plot", platform::CallKind::Method,
+                  {Variant::fromStringRef(&script), Variant::fromInt(0), Variant::fromInt(0)});
+    EXPECT_EQ(host.calls, "new;run;");
+    ASSERT_EQ(host.made.size(), 1u);
+    ASSERT_EQ(host.made[0]->plots().size(), 1u);
+    EXPECT_EQ(host.made[0]->plots().front()->traces().size(), 1u);
+
+    // PlotVB plots into the active document.
+    probe->invoke("PlotVB", platform::CallKind::Method, {Variant::fromString("let w = t * 3\r\nplot w")});
+    EXPECT_EQ(host.calls, "new;run;run;");
+    EXPECT_EQ(host.made.size(), 1u);
+}
+
+TEST_F(ProbeFixture, PlotDoesNothingWhenNoDocumentCanBeMade)
+{
+    host.can_make = false;
+    probe->Plot(kPlotScript);
+    EXPECT_EQ(host.calls, "new;");
+}
+
+TEST_F(ProbeFixture, DspMembersNeedTheDspFilter)
+{
+    host.filter = "Trova.PellmarkFilter";
+    EXPECT_FALSE(probe->UsingDspComPlugin());
+    EXPECT_FALSE(probe->IsDspNode("n1"));
+    EXPECT_EQ(probe->GetDspScriptValue("x"), 0.0);
+    EXPECT_FALSE(probe->ResetDspComm());
+    EXPECT_EQ(host.calls, "");
+
+    host.filter = kDspFilterProgId;
+    EXPECT_TRUE(probe->invoke("UsingDspComPlugin", platform::CallKind::Method).toBool());
+    EXPECT_TRUE(probe->IsDspNode("n1"));
+    EXPECT_EQ(probe->invoke("GetDspScriptValue", platform::CallKind::Method, {Variant::fromString("x")}).toDouble(),
+              2.5);
+    EXPECT_TRUE(host.request_seen);
+    EXPECT_FALSE(probe->dsp_value_request());
+    EXPECT_TRUE(probe->ResetDspComm());
+    EXPECT_EQ(host.calls, "node:n1;value:x;reset;");
+
+    // Without a main window every dialog member answers false or 0.
+    host.main_window = false;
+    EXPECT_FALSE(probe->UsingDspComPlugin());
+}
+
+TEST_F(ProbeFixture, ReloadAndAnalysisByExactName)
+{
+    std::string name = "ac1";
+    probe->invoke("SetAnalByName", platform::CallKind::Method, {Variant::fromStringRef(&name)});
+    probe->invoke("ReloadSpiceData", platform::CallKind::Method);
+    EXPECT_EQ(host.calls, "exact:ac1;reload;");
+    host.analysis_found = false;
+    probe->SetAnalByName("none");
+    EXPECT_EQ(host.beeps, 0); // no beep for a name
+}
+
+TEST_F(ProbeFixture, CallsWithWrongArgumentsAreRefused)
+{
+    EXPECT_THROW(probe->invoke("Plot", platform::CallKind::Method, {Variant::fromString("plot v")}),
+                 platform::DispatchError);
+    EXPECT_THROW(probe->invoke("SetAnalysisType", platform::CallKind::Method, {Variant::fromString("tran")}),
+                 platform::DispatchError);
+    EXPECT_EQ(host.calls, "");
+}
+
+// --- The served graph
+
+struct ServedGraph : ::testing::Test, GraphServerHost {
+    script::ScriptSession session;
+    graphdoc::RecordingViewerShell shell;
+    graphdoc::ViewerProgram program{&shell};
+    graphdoc::CTrovaDoc document{program};
+    bool has_document = true;
+    CTrovaGraphServer server{*this};
+    graphdoc::CTrovaDoc* served_document() override { return has_document ? &document : nullptr; }
+    ServedGraph() { document.OnNewDocument(); }
+};
+
+TEST_F(ServedGraph, ExtentFollowsThePlotCountUntilSet)
+{
+    EXPECT_EQ(server.Extent(), (platform::Size32{5000, 3000}));
+    RunScriptInDocument(document, kPlotScript);
+    RunScriptInDocument(document, "newplot second\r\nlet w = t * 3\r\nplot w");
+    RunScriptInDocument(document, "newplot third\r\nlet u = vector(20)\r\nlet x = u * 4\r\nplot x");
+    ASSERT_EQ(document.plot_count(), 3);
+    EXPECT_EQ(server.get("ExtentHeight").toInt(), 9000);
+    server.SetExtent(1000, 2000);
+    EXPECT_EQ(server.Extent(), (platform::Size32{1000, 2000}));
+    EXPECT_THROW(server.SetExtent(-1, 5), platform::DispatchError);
+}
+
+TEST_F(ServedGraph, PicturesAreSvgAndPngOfTheGraph)
+{
+    RunScriptInDocument(document, kPlotScript);
+    const std::string svg = server.call("PictureSvg").toString();
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("<polyline"), std::string::npos) << svg.substr(0, 2000);
+    const std::string png = server.call("PicturePng", {Variant::fromInt(320), Variant::fromInt(200)}).toString();
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    EXPECT_EQ(image.size(), QSize(320, 200));
+    for (auto [w, h] : {std::pair{0, 10}, {10, -1}, {9000, 10}})
+        EXPECT_THROW(server.PicturePng(w, h), platform::DispatchError) << w << "x" << h;
+    has_document = false;
+    EXPECT_THROW(server.PictureSvg(), platform::DispatchError);
+}
+
+TEST_F(ServedGraph, StoredBytesReadBackAsTheSameGraph)
+{
+    RunScriptInDocument(document, kPlotScript);
+    RunScriptInDocument(document, "newplot second\r\nlet w = t * 3\r\nplot w");
+    const std::string bytes = server.StoredBytes();
+    const auto path = std::filesystem::temp_directory_path() / "served_graph.grf";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    graphdoc::CTrovaDoc copy(program);
+    ASSERT_TRUE(copy.OnOpenDocument(path.string()));
+    EXPECT_EQ(copy.plot_count(), 2);
+    std::filesystem::remove(path);
+}
+
+TEST_F(ServedGraph, HostNamesAreKeptButNeverRun)
+{
+    const std::string text = "let evil = vector(3)\r\nplot evil";
+    server.call("SetHostNames", {Variant::fromString("CrossProbe"), Variant::fromString(text)});
+    EXPECT_EQ(server.host_name(), "CrossProbe");
+    EXPECT_EQ(server.host_object(), text);
+    EXPECT_EQ(document.plot_count(), 0);
+    RunScriptInDocument(document, "print length(evil)");
+    EXPECT_EQ(shell.output.find("3"), std::string::npos) << shell.output;
+}
+
+} // namespace
+} // namespace trova
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

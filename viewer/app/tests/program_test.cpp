@@ -1,0 +1,200 @@
+// The program Trova5 itself, started as the user starts it, on the test's
+// private session bus: its usage and exit codes, a client plotting through
+// "Trova5.Probe" and reading the graph back through "Trova.Graph", a second
+// start handing its file to the first, and the idle load of its 10 ms poll.
+#include "viewer/app/document_script.h"
+#include "viewer/app/ui/single_instance.h"
+
+#include "platform/automation_bus.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_program.h"
+#include "viewer/script/script.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
+
+namespace trova {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Variant;
+
+const QString kProgram = QStringLiteral(KORVALEN_ROOT_DIR "/pv/Trova5");
+
+fs::path scratch(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / "trova_program_test";
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+// Waits, serving events, until the condition holds (at most 20 s).
+bool wait_for(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+// A running viewer, ended when the test ends.
+struct RunningViewer {
+    QProcess process;
+    explicit RunningViewer(const QStringList& arguments = {})
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(kProgram, arguments);
+    }
+    ~RunningViewer()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+        wait_for([] { return !platform::isObjectRunning("Trova5.Application"); });
+    }
+};
+
+struct Finished {
+    int exit_code;
+    QString output;
+};
+
+Finished run_to_end(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(kProgram, arguments);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+TEST(ViewerProgram, UsageAndExitCodes)
+{
+    struct Case {
+        QStringList arguments;
+        int exit_code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "Usage: Trova5"},
+        {{QStringLiteral("-x")}, 2, "Unknown option: -x"},
+        {{QStringLiteral("/pt"), QStringLiteral("a.grf")}, 2, "print-to switch needs"},
+    };
+    for (const Case& c : cases) {
+        const Finished r = run_to_end(c.arguments);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.says))) << r.output.toStdString();
+    }
+}
+
+TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
+{
+    RunningViewer viewer;
+    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
+    auto probe = platform::getActiveObject("Trova5.Probe");
+    std::string script = "let t = vector(40)\r\nlet v = t * t\r\nplot v";
+    probe->call("Plot", {Variant::fromStringRef(&script), Variant::fromInt(0), Variant::fromInt(0)});
+
+    auto graph = platform::getActiveObject("Trova.Graph");
+    const std::string bytes = graph->call("StoredBytes").toString();
+    const fs::path path = scratch("probed.grf");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    script::ScriptSession session;
+    graphdoc::ViewerProgram program;
+    graphdoc::CTrovaDoc copy(program);
+    ASSERT_TRUE(copy.OnOpenDocument(path.string()));
+    ASSERT_EQ(copy.plot_count(), 1);
+    EXPECT_EQ(copy.plots().front()->traces().size(), 1u);
+
+    // The picture of the graph comes as a PNG.
+    const std::string png = graph->call("PicturePng", {Variant::fromInt(200), Variant::fromInt(100)}).toString();
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
+{
+    // A graph file to hand over.
+    const fs::path path = scratch("second.grf");
+    {
+        script::ScriptSession session;
+        graphdoc::ViewerProgram program;
+        graphdoc::CTrovaDoc doc(program);
+        doc.OnNewDocument();
+        RunScriptInDocument(doc, "let t = vector(5)\r\nplot t");
+        ASSERT_TRUE(doc.OnSaveDocument(path.string()));
+    }
+    RunningViewer first;
+    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
+    const Finished second = run_to_end({QString::fromStdString(path.string())});
+    EXPECT_EQ(second.exit_code, 0) << second.output.toStdString();
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    auto instance = platform::getActiveObject("Trova5.Application");
+    EXPECT_TRUE(wait_for([&] {
+        const auto titles = SplitArguments(instance->get("DocumentTitles").toString());
+        return titles == std::vector<std::string>{"second.grf"};
+    }));
+}
+
+TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
+{
+    RunningViewer viewer({QStringLiteral("/Automation")});
+    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
+    auto probe = platform::getActiveObject("Trova5.Probe");
+    EXPECT_FALSE(probe->call("UsingDspComPlugin").toBool());
+    auto instance = platform::getActiveObject("Trova5.Application");
+    EXPECT_TRUE(SplitArguments(instance->get("DocumentTitles").toString()).empty());
+    // It ends when its last client lets the objects go.
+    probe.reset();
+    instance.reset();
+    EXPECT_TRUE(viewer.process.waitForFinished(20000));
+    EXPECT_EQ(viewer.process.exitCode(), 0);
+}
+
+// Processor time of a process so far, in clock ticks.
+long cpu_ticks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
+}
+
+TEST(ViewerProgram, IdleLoadOfThePollStaysSmall)
+{
+    RunningViewer viewer;
+    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
+    QThread::sleep(1);
+    const qint64 pid = viewer.process.processId();
+    const long before = cpu_ticks(pid);
+    QThread::sleep(4);
+    const long used = cpu_ticks(pid) - before;
+    const double share = 100.0 * static_cast<double>(used) / (4.0 * static_cast<double>(sysconf(_SC_CLK_TCK)));
+    std::printf("idle processor load of the viewer: %.2f %% of one core\n", share);
+    EXPECT_LT(share, 3.0);
+}
+
+} // namespace
+} // namespace trova
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,116 @@
+#include "viewer/app/trova_probe.h"
+
+#include "platform/scoped_value.h"
+
+namespace trova {
+
+using platform::CallKind;
+using platform::Dispatch;
+using platform::DispatchArgs;
+using platform::MemberKind;
+using platform::Variant;
+using platform::VarType;
+
+namespace {
+
+CTrova5Probe& self_of(Dispatch& d) { return static_cast<CTrova5Probe&>(d); }
+
+const platform::DispatchTable kProbeTable = {
+    {"SetAnalysisType", MemberKind::Method, {VarType::Int32}, VarType::Empty,
+     [](Dispatch& d, CallKind, DispatchArgs& a) {
+         self_of(d).SetAnalysisType(a[0].toInt());
+         return Variant();
+     }},
+    {"Plot", MemberKind::Method, {VarType::StringRef, VarType::Int32, VarType::Int32}, VarType::Empty,
+     [](Dispatch& d, CallKind, DispatchArgs& a) {
+         self_of(d).Plot(a[0].toString());
+         return Variant();
+     }},
+    {"PlotVB", MemberKind::Method, {VarType::String}, VarType::Empty,
+     [](Dispatch& d, CallKind, DispatchArgs& a) {
+         self_of(d).Plot(a[0].toString());
+         return Variant();
+     }},
+    {"ReloadSpiceData", MemberKind::Method, {}, VarType::Empty,
+     [](Dispatch& d, CallKind, DispatchArgs&) {
+         self_of(d).ReloadSpiceData();
+         return Variant();
+     }},
+    {"SetAnalByName", MemberKind::Method, {VarType::StringRef}, VarType::Empty,
+     [](Dispatch& d, CallKind, DispatchArgs& a) {
+         self_of(d).SetAnalByName(a[0].toString());
+         return Variant();
+     }},
+    {"UsingDspComPlugin", MemberKind::Method, {}, VarType::Bool,
+     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(self_of(d).UsingDspComPlugin()); }},
+    {"IsDspNode", MemberKind::Method, {VarType::String}, VarType::Bool,
+     [](Dispatch& d, CallKind, DispatchArgs& a) { return Variant::fromBool(self_of(d).IsDspNode(a[0].toString())); }},
+    {"GetDspScriptValue", MemberKind::Method, {VarType::String}, VarType::Double,
+     [](Dispatch& d, CallKind, DispatchArgs& a) {
+         return Variant::fromDouble(self_of(d).GetDspScriptValue(a[0].toString()));
+     }},
+    {"ResetDspComm", MemberKind::Method, {}, VarType::Bool,
+     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(self_of(d).ResetDspComm()); }},
+};
+
+} // namespace
+
+const char* AnalysisNameOfType(int type)
+{
+    static constexpr const char* names[] = {"tran", "ac", "dc", "noise", ""};
+    if (type < 0 || type > 4)
+        return nullptr;
+    return names[type];
+}
+
+const platform::DispatchTable& CTrova5Probe::dispatchTable() const { return kProbeTable; }
+
+void CTrova5Probe::SetAnalysisType(int type)
+{
+    const char* name = AnalysisNameOfType(type);
+    if (!name || !host_.has_main_window() || !host_.select_analysis(name, false))
+        host_.beep_error();
+}
+
+void CTrova5Probe::Plot(const std::string& script)
+{
+    graphdoc::CTrovaDoc* document = host_.active_document();
+    if (!document)
+        document = host_.make_new_document();
+    if (!document)
+        return;
+    host_.run_script(*document, script);
+}
+
+void CTrova5Probe::ReloadSpiceData()
+{
+    if (host_.has_main_window())
+        host_.reload_source();
+}
+
+void CTrova5Probe::SetAnalByName(const std::string& name)
+{
+    if (host_.has_main_window())
+        host_.select_analysis(name, true);
+}
+
+bool CTrova5Probe::using_dsp() const
+{
+    return host_.has_main_window() && host_.filter_prog_id() == kDspFilterProgId;
+}
+
+bool CTrova5Probe::UsingDspComPlugin() const { return using_dsp(); }
+
+bool CTrova5Probe::IsDspNode(const std::string& name) { return using_dsp() && host_.is_dsp_node(name); }
+
+double CTrova5Probe::GetDspScriptValue(const std::string& name)
+{
+    if (!using_dsp())
+        return 0;
+    const platform::ScopedValue<bool> request(dsp_value_request_, true);
+    return host_.dsp_script_value(name);
+}
+
+bool CTrova5Probe::ResetDspComm() { return using_dsp() && host_.reset_dsp(); }
+
+} // namespace trova

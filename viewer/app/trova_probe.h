@@ -1,0 +1,73 @@
+// The viewer's automation object "Trova5.Probe": other programs of the suite
+// plot waveform expressions in the active graph, pick the live simulation's
+// analysis, reload simulation data and read values of the DSP source. It is
+// a thin front over the viewer's active document and its Add Waveform
+// dialog, which the program binds through ProbeHost.
+#pragma once
+
+#include "platform/automation.h"
+
+#include <string>
+
+namespace graphdoc {
+class CTrovaDoc;
+}
+
+namespace trova {
+
+inline constexpr const char* kProbeProgId = "Trova5.Probe";
+inline constexpr const char* kProbeClsid = "{892A812C-55C8-4603-9F78-A50C393958A5}";
+inline constexpr const char* kDspFilterProgId = "Trova.DspComFilter";
+
+// What the probe works on.
+class ProbeHost {
+public:
+    virtual ~ProbeHost() = default;
+    // Whether the program has its main window (no window: the dialog's
+    // members do nothing).
+    virtual bool has_main_window() const = 0;
+    virtual graphdoc::CTrovaDoc* active_document() = 0;
+    // File New; the new active document or null.
+    virtual graphdoc::CTrovaDoc* make_new_document() = 0;
+    // Runs script text in the document and refreshes its views.
+    virtual void run_script(graphdoc::CTrovaDoc& document, const std::string& text) = 0;
+    // The Add Waveform dialog: select the live source's analysis whose name
+    // begins with (exact: equals) the name, ignoring case; false when none.
+    virtual bool select_analysis(const std::string& name, bool exact) = 0;
+    virtual void reload_source() = 0;
+    virtual std::string filter_prog_id() const = 0;
+    virtual bool is_dsp_node(const std::string& name) = 0;
+    virtual double dsp_script_value(const std::string& name) = 0;
+    virtual bool reset_dsp() = 0;
+    virtual void beep_error() = 0;
+};
+
+class CTrova5Probe : public platform::Dispatch {
+public:
+    explicit CTrova5Probe(ProbeHost& host) : host_(host) {}
+    const platform::DispatchTable& dispatchTable() const override;
+
+    // The members, by their dispatch names.
+    void SetAnalysisType(int type);
+    void Plot(const std::string& script);
+    void ReloadSpiceData();
+    void SetAnalByName(const std::string& name);
+    bool UsingDspComPlugin() const;
+    bool IsDspNode(const std::string& name);
+    double GetDspScriptValue(const std::string& name);
+    bool ResetDspComm();
+
+    // Set while GetDspScriptValue runs.
+    bool dsp_value_request() const { return dsp_value_request_; }
+
+private:
+    bool using_dsp() const;
+    ProbeHost& host_;
+    bool dsp_value_request_ = false;
+};
+
+// The analysis name a SetAnalysisType code stands for; nullptr for a code
+// outside 0 to 4.
+const char* AnalysisNameOfType(int type);
+
+} // namespace trova

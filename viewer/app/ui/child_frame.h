@@ -1,0 +1,34 @@
+// A graph window: an MDI sub-window holding one view of a document. Closing
+// the last graph window of a document closes the document, asking first
+// when it is modified.
+#pragma once
+
+#include <QMdiSubWindow>
+
+namespace graphdoc {
+class CTrovaDoc;
+}
+
+namespace trova {
+
+class CTrovaApp;
+
+class CChildFrame : public QMdiSubWindow {
+public:
+    CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget* parent = nullptr);
+    graphdoc::CTrovaDoc& document() const { return document_; }
+    QWidget* view() const { return widget(); }
+    // Set when the document itself is closing: the window goes without asking.
+    void set_closing_with_document() { closing_with_document_ = true; }
+    void UpdateTitle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CTrovaApp& app_;
+    graphdoc::CTrovaDoc& document_;
+    bool closing_with_document_ = false;
+};
+
+} // namespace trova

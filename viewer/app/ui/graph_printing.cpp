@@ -1,0 +1,70 @@
+#include "viewer/app/ui/graph_printing.h"
+
+#include "platform/device_context.h"
+#include "viewer/app/graph_server.h"
+#include "viewer/document/graph_doc.h"
+
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+
+namespace trova {
+
+PrinterPage PrinterPageOf(const QPrinter& printer)
+{
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    PrinterPage page;
+    page.physical_width = static_cast<int>(paper.width());
+    page.physical_height = static_cast<int>(paper.height());
+    page.offset_x = static_cast<int>(printable.left() - paper.left());
+    page.offset_y = static_cast<int>(printable.top() - paper.top());
+    page.printable_width = static_cast<int>(printable.width());
+    page.printable_height = static_cast<int>(printable.height());
+    page.dpi_x = printer.logicalDpiX();
+    page.dpi_y = printer.logicalDpiY();
+    return page;
+}
+
+void DrawGraphPage(QPainter& painter, QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
+                   const Margins& margins)
+{
+    const PrinterPage page = PrinterPageOf(printer);
+    const platform::Rect32 area = PageDrawingRect(page, margins);
+    const platform::DeviceCaps screen = platform::screenDeviceCaps();
+    const platform::Rect32 target =
+        PrintDrawRect(layout, area, page.dpi_x, page.dpi_y, screen.value(platform::LOGPIXELSX),
+                      screen.value(platform::LOGPIXELSY));
+    const platform::DeviceCaps caps =
+        platform::DeviceCaps::fromDpi(page.printable_width, page.printable_height, page.dpi_x, page.dpi_y,
+                                      platform::DT_RASPRINTER);
+    platform::PainterDC dc(painter, caps, {true, false});
+    document.Draw(dc, target, true);
+}
+
+bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
+                const Margins& margins)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    DrawGraphPage(painter, printer, document, layout, margins);
+    return painter.end();
+}
+
+QMimeData* GraphPictureData(graphdoc::CTrovaDoc& document, const QSize& size, bool svg, bool png)
+{
+    auto* data = new QMimeData;
+    const int w = std::max(1, size.width()), h = std::max(1, size.height());
+    if (svg) {
+        const std::string bytes = GraphSvg(document, w, h);
+        data->setData(QStringLiteral("image/svg+xml"), QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+    }
+    if (png) {
+        const std::string bytes = GraphPng(document, w, h);
+        data->setData(QStringLiteral("image/png"), QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+    }
+    return data;
+}
+
+} // namespace trova

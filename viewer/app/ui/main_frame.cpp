@@ -1,0 +1,649 @@
+#include "viewer/app/ui/main_frame.h"
+
+#include "platform/message_service.h"
+#include "platform/qt_text.h"
+#include "platform/registry.h"
+#include "viewer/app/close_questions.h"
+#include "viewer/app/trova_app_rules.h"
+#include "viewer/app/ui/child_frame.h"
+#include "viewer/app/ui/main_frame_parts.h"
+#include "viewer/app/ui/print_preview.h"
+#include "viewer/app/ui/trova_app.h"
+#include "viewer/document/graph_doc.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFont>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+
+namespace trova {
+
+namespace {
+
+constexpr const char* kIdleMessage = "For Help, press F1.";
+constexpr int kPollMilliseconds = 10;
+
+QDockWidget* make_dock(QMainWindow* frame, const QString& title, const QString& name, QWidget* content)
+{
+    auto* dock = new QDockWidget(title, frame);
+    dock->setObjectName(name);
+    dock->setWidget(content);
+    dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    return dock;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CTrovaApp& app, bool interactive) : app_(app), interactive_(interactive)
+{
+    setObjectName(QStringLiteral("Trova5Class"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    mdi_ = new QMdiArea(this);
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { on_subwindow_activated(w); });
+    setAcceptDrops(true);
+    resize(1024, 768);
+    build_menus();
+    add_trace_ = MakeAddWaveformDialog(this);
+    if (!interactive_)
+        return;
+    scaling_ = MakeScalingDialog(this);
+    build_bars();
+    build_status_bar();
+    build_shortcuts();
+    LoadWindowState();
+    script_changed_ = false;
+    poll_timer_ = new QTimer(this);
+    poll_timer_->setTimerType(Qt::CoarseTimer);
+    connect(poll_timer_, &QTimer::timeout, this, [this] { app_.PollBillboard(); });
+    poll_timer_->start(kPollMilliseconds);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::poll_running() const { return poll_timer_ && poll_timer_->isActive(); }
+
+// --- Menus ------------------------------------------------------------------
+
+QAction* CMainFrame::add_command(QMenu* menu, int id, const QString& text, void (CMainFrame::*handler)())
+{
+    QString shown = text;
+    QString keys;
+    if (const int tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
+        shown = text.left(tab);
+        keys = text.mid(tab + 1);
+    }
+    QAction* action = menu->addAction(shown);
+    action->setData(id);
+    if (!keys.isEmpty())
+        action->setShortcut(QKeySequence(keys));
+    commands_[id] = action;
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+QAction* CMainFrame::command(int id) const
+{
+    const auto it = commands_.find(id);
+    return it == commands_.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::FindTopMenu(const QString& text) const
+{
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->text() == text)
+            return top->menu();
+    return nullptr;
+}
+
+void CMainFrame::build_menus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add_command(file, cmd::FileNew, QStringLiteral("&New\tCtrl+N"));
+    add_command(file, cmd::FileOpen, QStringLiteral("&Open...\tCtrl+O"));
+    add_command(file, cmd::FileClose, QStringLiteral("&Close"));
+    add_command(file, cmd::FileSave, QStringLiteral("&Save\tCtrl+S"));
+    add_command(file, cmd::FileSaveAs, QStringLiteral("Save &As..."));
+    file->addSeparator();
+    add_command(file, cmd::LoadScript, QStringLiteral("&Load Script..."), &CMainFrame::OnLoadScript);
+    add_command(file, cmd::SaveScript, QStringLiteral("Sa&ve Script..."));
+    file->addSeparator();
+    add_command(file, cmd::Print, QStringLiteral("&Print...\tCtrl+P"), &CMainFrame::print_preview);
+    add_command(file, cmd::PrintPreview, QStringLiteral("Print Pre&view"), &CMainFrame::print_preview);
+    add_command(file, cmd::PrintSetup, QStringLiteral("P&rint Setup..."));
+    file->addSeparator();
+    QMenu* recent = file->addMenu(QStringLiteral("Recent &File"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+        recent->clear();
+        int number = 0;
+        for (const std::string& path : app_.recent_files()) {
+            QAction* item = recent->addAction(QStringLiteral("&%1 %2").arg(++number).arg(platform::toQString(path)));
+            connect(item, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); });
+        }
+        if (number == 0)
+            recent->addAction(QStringLiteral("Recent File"))->setEnabled(false);
+    });
+    file->addSeparator();
+    add_command(file, cmd::AppExit, QStringLiteral("E&xit"));
+
+    menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QMenu* graph_type = options->addMenu(QStringLiteral("Graph &Type"));
+    add_command(graph_type, cmd::GraphLinear, QStringLiteral("&Linear"));
+    add_command(graph_type, cmd::GraphLogX, QStringLiteral("Log &X"));
+    add_command(graph_type, cmd::GraphLogY, QStringLiteral("Log &Y"));
+    add_command(graph_type, cmd::GraphLogLog, QStringLiteral("Log-&Log"));
+    graph_type->addSeparator();
+    add_command(graph_type, cmd::SmithChart, QStringLiteral("&Smith Chart"));
+    options->addSeparator();
+    add_command(options, cmd::ShowToolbar, QStringLiteral("&Toolbar"));
+    add_command(options, cmd::ShowStatusBar, QStringLiteral("&Status Bar"));
+    add_command(options, cmd::CustomizeToolbar, QStringLiteral("&Customize Toolbar..."));
+    add_command(options, cmd::RestoreReloadChoice, QStringLiteral("Restore Map-File Re-Load Choice"));
+    menuBar()->addMenu(QStringLiteral("&Actions"));
+    menuBar()->addMenu(QStringLiteral("&Calculator"));
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    add_command(window, cmd::WindowCascade, QStringLiteral("&Cascade"));
+    add_command(window, cmd::WindowTileHorz, QStringLiteral("Tile &Horizontally"));
+    add_command(window, cmd::WindowTileVert, QStringLiteral("Tile &Vertically"));
+    window->addSeparator();
+    add_command(window, cmd::AddWaveform, QStringLiteral("&Add Waveform\tCtrl+F"));
+    add_command(window, cmd::Scaling, QStringLiteral("&Scaling\tCtrl+L"));
+    add_command(window, cmd::CursorControl, QStringLiteral("Cursor &Control\tCtrl+K"));
+    add_command(window, cmd::Commands, QStringLiteral("Co&mmands"));
+    add_command(window, cmd::OutputRecord, QStringLiteral("&Output Record"));
+    add_command(window, cmd::ShowScriptWindows, QStringLiteral("Show Script &Windows\tCtrl+J"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add_command(help, cmd::HelpIndex, QStringLiteral("&Index"), &CMainFrame::help_contents);
+    add_command(help, cmd::Help, QStringLiteral("&Help\tF1"), &CMainFrame::help_contents);
+    help->addSeparator();
+    add_command(help, cmd::AppAbout, QStringLiteral("About Plotvane"));
+    bind_commands();
+}
+
+void CMainFrame::bind_commands()
+{
+    auto on = [this](int id, auto handler) {
+        if (QAction* a = command(id))
+            connect(a, &QAction::triggered, this, handler);
+    };
+    on(cmd::FileNew, [this] { app_.OnFileNew(); });
+    on(cmd::FileOpen, [this] { app_.OnFileOpen(); });
+    on(cmd::FileClose, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            app_.CloseDocument(*doc, true);
+    });
+    on(cmd::FileSave, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            app_.SaveDocument(*doc, false);
+    });
+    on(cmd::FileSaveAs, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            app_.SaveDocument(*doc, true);
+    });
+    on(cmd::SaveScript, [this] { OnSaveScript(); });
+    on(cmd::RestoreReloadChoice, [this] { OnRestoreReloadChoice(); });
+    on(cmd::AppExit, [this] { close(); });
+    on(cmd::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
+    on(cmd::WindowTileHorz, [this] { mdi_->tileSubWindows(); });
+    on(cmd::WindowTileVert, [this] { mdi_->tileSubWindows(); });
+    on(cmd::Commands, [this] { toggle_dock(command_dock_); });
+    on(cmd::OutputRecord, [this] { toggle_dock(output_dock_); });
+    on(cmd::CursorControl, [this] { toggle_dock(cursor_dock_); });
+    on(cmd::ShowScriptWindows, [this] {
+        if (!command_dock_ || !output_dock_)
+            return;
+        const bool both = command_dock_->isVisible() && output_dock_->isVisible();
+        command_dock_->setVisible(!both);
+        output_dock_->setVisible(!both);
+    });
+    on(cmd::AddWaveform, [this] { toggle_dialog(add_trace_, add_trace_visible_); });
+    on(cmd::Scaling, [this] { toggle_dialog(scaling_, scaling_visible_); });
+    on(cmd::ShowToolbar, [this] {
+        if (tool_bar_)
+            tool_bar_->setVisible(!tool_bar_->isVisible());
+    });
+    on(cmd::ShowStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    for (int id : {cmd::Commands, cmd::OutputRecord, cmd::CursorControl, cmd::ShowScriptWindows, cmd::AddWaveform,
+                   cmd::Scaling, cmd::ShowToolbar, cmd::ShowStatusBar})
+        command(id)->setCheckable(true);
+    for (QAction* top : menuBar()->actions())
+        if (top->menu())
+            connect(top->menu(), &QMenu::aboutToShow, this, [this] { update_check_marks(); });
+}
+
+void CMainFrame::update_check_marks()
+{
+    auto mark = [this](int id, const QWidget* w) { command(id)->setChecked(w && w->isVisible()); };
+    mark(cmd::Commands, command_dock_);
+    mark(cmd::OutputRecord, output_dock_);
+    mark(cmd::CursorControl, cursor_dock_);
+    mark(cmd::AddWaveform, add_trace_);
+    mark(cmd::Scaling, scaling_);
+    mark(cmd::ShowToolbar, tool_bar_);
+    mark(cmd::ShowStatusBar, statusBar());
+    command(cmd::ShowScriptWindows)->setChecked(CommandWindowShown() && OutputWindowShown());
+    const bool has_doc = GetActiveDocument() != nullptr;
+    for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
+        command(id)->setEnabled(has_doc);
+    command(cmd::SaveScript)->setEnabled(CanSaveScript());
+    command(cmd::RestoreReloadChoice)
+        ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
+}
+
+void CMainFrame::OnRestoreReloadChoice()
+{
+    if (platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) == 0)
+        return;
+    const int answer = platform::messages().show("Click\"Yes\" to restore the choice of reloading\r\n"
+                                                 "or not reloading an externally modified .MAP file.",
+                                                 "Plotvane", platform::mb::YesNo | platform::mb::IconQuestion);
+    if (answer == platform::id::Yes)
+        platform::writeProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0);
+}
+
+// Files dropped on the frame open as from File Open.
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            app_.OpenDocumentFile(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+}
+
+void CMainFrame::toggle_dock(QDockWidget* dock)
+{
+    if (dock)
+        dock->setVisible(!dock->isVisible());
+}
+
+void CMainFrame::toggle_dialog(QDialog* dialog, bool& visible_flag)
+{
+    if (!dialog)
+        return;
+    dialog->setVisible(!dialog->isVisible());
+    visible_flag = dialog->isVisible();
+}
+
+// --- Bars -------------------------------------------------------------------
+
+void CMainFrame::build_status_bar()
+{
+    auto* label = new QLabel(QStringLiteral("Accumulator:"), this);
+    label->setMinimumWidth(70);
+    accumulator_ = new QLabel(this);
+    accumulator_->setFixedWidth(200);
+    accumulator_->setFrameShape(QFrame::Panel);
+    accumulator_->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(label);
+    statusBar()->addPermanentWidget(accumulator_);
+    ResetStatusText();
+}
+
+// The Command and Output windows share the bottom row, the Output window on
+// the left; the cursor control bar takes the row above them.
+void CMainFrame::build_bars()
+{
+    tool_bar_ = MakeToolBar(this);
+    addToolBar(Qt::TopToolBarArea, tool_bar_);
+    cursor_dock_ = make_dock(this, QStringLiteral("Cursor Control"), QStringLiteral("CursorBar151"),
+                             MakeCursorBar(this));
+    cursor_dock_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    command_edit_ = MakeCommandEdit(this);
+    output_edit_ = MakeOutputEdit(this);
+    QFont script_font(QStringLiteral("Courier New"), 10);
+    script_font.setStyleHint(QFont::TypeWriter);
+    command_edit_->setFont(script_font);
+    output_edit_->setFont(script_font);
+    connect(command_edit_, &QPlainTextEdit::textChanged, this, [this] { script_changed_ = true; });
+    command_dock_ = make_dock(this, QStringLiteral("Commands"), QStringLiteral("EditBar145"), command_edit_);
+    output_dock_ = make_dock(this, QStringLiteral("Output"), QStringLiteral("EditBar146"), output_edit_);
+    addDockWidget(Qt::BottomDockWidgetArea, cursor_dock_);
+    addDockWidget(Qt::BottomDockWidgetArea, output_dock_, Qt::Vertical);
+    splitDockWidget(output_dock_, command_dock_, Qt::Horizontal);
+}
+
+void CMainFrame::build_shortcuts()
+{
+    for (int key : {Qt::Key_K, Qt::Key_L, Qt::Key_F, Qt::Key_J, Qt::Key_Q}) {
+        auto* shortcut = new QShortcut(QKeySequence(static_cast<int>(Qt::CTRL) | key), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, key] { OnShortcutKey(key, Qt::ControlModifier); });
+    }
+    // The menu entries show these keys; the shortcuts above serve them.
+    for (int id : {cmd::AddWaveform, cmd::Scaling, cmd::CursorControl, cmd::ShowScriptWindows})
+        command(id)->setShortcutContext(Qt::WidgetShortcut);
+}
+
+bool CMainFrame::OnShortcutKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ControlModifier))
+        return false;
+    switch (key) {
+    case Qt::Key_K:
+        command(cmd::CursorControl)->trigger();
+        return true;
+    case Qt::Key_L:
+        command(cmd::Scaling)->trigger();
+        return true;
+    case Qt::Key_F:
+        command(cmd::AddWaveform)->trigger();
+        return true;
+    case Qt::Key_J:
+        command(cmd::ShowScriptWindows)->trigger();
+        return true;
+    case Qt::Key_Q:
+        QTimer::singleShot(0, this, [this] { close(); });
+        return true;
+    default:
+        break;
+    }
+    if (app_.OnFileShortcut(key, true))
+        return true;
+    if (!GetActiveDocument())
+        return false;
+    if (key == Qt::Key_P) {
+        print_preview();
+        return true;
+    }
+    return false;
+}
+
+// --- Status bar ---------------------------------------------------------------
+
+void CMainFrame::SetStatusText(const std::string* text, bool remember)
+{
+    if (!interactive_)
+        return;
+    if (!text) {
+        statusBar()->showMessage(platform::toQString(resting_status_));
+        return;
+    }
+    if (remember)
+        resting_status_ = platform::fromQString(statusBar()->currentMessage());
+    statusBar()->showMessage(platform::toQString(*text));
+}
+
+void CMainFrame::ResetStatusText()
+{
+    if (!interactive_)
+        return;
+    resting_status_ = kIdleMessage;
+    statusBar()->showMessage(QString::fromLatin1(kIdleMessage));
+}
+
+std::string CMainFrame::status_text() const { return platform::fromQString(statusBar()->currentMessage()); }
+
+void CMainFrame::SetAccumulatorText(const std::string& text)
+{
+    if (accumulator_)
+        accumulator_->setText(platform::toQString(text));
+}
+
+std::string CMainFrame::AccumulatorText() const
+{
+    return accumulator_ ? platform::fromQString(accumulator_->text()) : std::string();
+}
+
+// --- Command and Output windows -----------------------------------------------
+
+// Appends at the end without touching the text before it.
+void CMainFrame::AppendOutputText(const std::string& text)
+{
+    if (!output_edit_)
+        return;
+    QTextCursor end(output_edit_->document());
+    end.movePosition(QTextCursor::End);
+    QString added = platform::toQString(text);
+    added.remove(QLatin1Char('\r'));
+    end.insertText(added);
+    output_edit_->verticalScrollBar()->setValue(output_edit_->verticalScrollBar()->maximum());
+}
+
+void CMainFrame::SetOutputText(const std::string& text)
+{
+    if (!output_edit_)
+        return;
+    QString shown = platform::toQString(text);
+    shown.remove(QLatin1Char('\r'));
+    output_edit_->setPlainText(shown);
+    output_edit_->moveCursor(QTextCursor::End);
+    output_edit_->ensureCursorVisible();
+}
+
+std::string CMainFrame::OutputText() const
+{
+    return output_edit_ ? platform::fromQString(output_edit_->toPlainText()) : std::string();
+}
+
+std::string CMainFrame::GetCommandText() const
+{
+    return command_edit_ ? platform::fromQString(command_edit_->toPlainText()) : std::string();
+}
+
+void CMainFrame::SetCommandText(const std::string& text)
+{
+    if (!command_edit_)
+        return;
+    QString shown = platform::toQString(text);
+    shown.remove(QLatin1Char('\r'));
+    command_edit_->setPlainText(shown);
+}
+
+bool CMainFrame::CommandWindowShown() const { return command_dock_ && command_dock_->isVisible(); }
+bool CMainFrame::OutputWindowShown() const { return output_dock_ && output_dock_->isVisible(); }
+bool CMainFrame::CanSaveScript() const { return CommandWindowShown() && !GetCommandText().empty(); }
+
+// --- Graph windows --------------------------------------------------------------
+
+CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
+{
+    auto* child = new CChildFrame(app_, document);
+    mdi_->addSubWindow(child);
+    child->resize(640, 420);
+    // The n-th open document takes the placement stored for window n.
+    const int number = static_cast<int>(app_.program().documents().size()) - 1;
+    if (const auto placement = app_.program().preferences().StoredWindowPlacement(number)) {
+        const platform::Rect32& r = placement->normalPosition;
+        if (r.right > r.left && r.bottom > r.top)
+            child->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    child->show();
+    mdi_->setActiveSubWindow(child);
+    return child;
+}
+
+std::vector<CChildFrame*> CMainFrame::ChildFramesOf(const graphdoc::CTrovaDoc& document) const
+{
+    std::vector<CChildFrame*> frames;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        auto* child = dynamic_cast<CChildFrame*>(w);
+        if (child && &child->document() == &document && !child->isHidden())
+            frames.push_back(child);
+    }
+    return frames;
+}
+
+void CMainFrame::RemoveFramesOf(const graphdoc::CTrovaDoc& document)
+{
+    for (CChildFrame* child : ChildFramesOf(document)) {
+        child->set_closing_with_document();
+        child->hide();
+        mdi_->removeSubWindow(child);
+        child->deleteLater();
+    }
+}
+
+graphdoc::CTrovaDoc* CMainFrame::GetActiveDocument() const
+{
+    auto* child = dynamic_cast<CChildFrame*>(mdi_->activeSubWindow());
+    if (!child) {
+        // Without focus (the offscreen platform, a dialog in front) the
+        // current sub-window still counts.
+        child = dynamic_cast<CChildFrame*>(mdi_->currentSubWindow());
+    }
+    return child && !child->isHidden() ? &child->document() : nullptr;
+}
+
+void CMainFrame::ActivateDocument(const graphdoc::CTrovaDoc& document)
+{
+    const auto frames = ChildFramesOf(document);
+    if (!frames.empty())
+        mdi_->setActiveSubWindow(frames.front());
+}
+
+void CMainFrame::on_subwindow_activated(QMdiSubWindow* window)
+{
+    auto* child = dynamic_cast<CChildFrame*>(window);
+    if (child)
+        app_.program().set_active_document(&child->document());
+    // The frame's title names the active graph.
+    const QString title = QString::fromLatin1(kAppTitle);
+    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().title()) : title);
+}
+
+bool CMainFrame::OpenOutputFile(const std::string& path) { return AddWaveformOpenOutputFile(add_trace_, path); }
+
+// --- Start-up and showing ---------------------------------------------------------
+
+void CMainFrame::OnStartupComplete()
+{
+    AddWaveformLoadFilterList(add_trace_);
+    if (AddWaveformHasFilterProgId(add_trace_, "Trova.TouchStoneInfilter"))
+        return;
+    // Smith charts need the Touchstone filter: the Graph Type menu ends with Log-Log.
+    QMenu* options = FindTopMenu(QStringLiteral("&Options"));
+    if (!options)
+        return;
+    for (QAction* item : options->actions()) {
+        if (!item->menu())
+            continue;
+        const QList<QAction*> entries = item->menu()->actions();
+        for (int i = 4; i < entries.size(); ++i)
+            item->menu()->removeAction(entries[i]);
+        break;
+    }
+}
+
+void CMainFrame::ShowWindowEx()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (add_trace_ && add_trace_visible_ && interactive_)
+        add_trace_->show();
+    if (scaling_ && scaling_visible_)
+        scaling_->show();
+    first_shown_ = true;
+}
+
+void CMainFrame::print_preview()
+{
+    graphdoc::CTrovaDoc* document = GetActiveDocument();
+    if (!document)
+        return;
+    const auto frames = ChildFramesOf(*document);
+    const QSize view = frames.empty() ? QSize(640, 400) : frames.front()->view()->size();
+    CTrovaPrintPreview preview(app_, *document, view, this);
+    preview.exec();
+}
+
+void CMainFrame::help_contents() { app_.WinHelp(0, kHelpIndex); }
+
+// --- Closing ---------------------------------------------------------------------
+
+namespace {
+
+class FrameCloseActions : public CloseActions {
+public:
+    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, QToolBar* bar, QDialog* scaling)
+        : app_(app), frame_(frame), bar_(bar), scaling_(scaling)
+    {
+    }
+    void DiscardEverything() override
+    {
+        app_.DiscardAllModifications();
+        discard_script = true;
+        RecordScalingModeSaved(scaling_);
+        ForgetToolBarChanges(bar_);
+    }
+    bool QueryToolBar() override { return QueryToolBarChanges(bar_); }
+    void SavePreferences() override
+    {
+        app_.program().preferences().Save();
+        RecordScalingModeSaved(scaling_);
+        frame_.SaveWindowState();
+        app_.SaveWindowPlacements();
+    }
+    bool SaveScript() override { return frame_.OnSaveScript(); }
+    bool discard_script = false;
+
+private:
+    CTrovaApp& app_;
+    CMainFrame& frame_;
+    QToolBar* bar_;
+    QDialog* scaling_;
+};
+
+} // namespace
+
+bool CMainFrame::QueryClose()
+{
+    UnsavedWork work;
+    work.modified_documents = app_.CountModifiedDocuments();
+    work.script_changed = script_changed_;
+    work.command_text_empty = GetCommandText().empty();
+    work.preferences_changed = ScalingModeChanged(scaling_) || app_.program().preferences().changed();
+    work.toolbar_changed = ToolBarChanged(tool_bar_);
+    FrameCloseActions actions(app_, *this, tool_bar_, scaling_);
+    if (!QueryCloseQuestions(work, actions))
+        return false;
+    if (actions.discard_script)
+        script_changed_ = false;
+    return app_.CloseAllDocuments(true);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!QueryClose()) {
+        event->ignore();
+        return;
+    }
+    if (poll_timer_)
+        poll_timer_->stop();
+    app_.set_closing(true);
+    event->accept();
+}
+
+} // namespace trova

@@ -1,0 +1,152 @@
+// The viewer's main window: graph windows in an MDI area, the menus, the
+// status bar, the tool bar and cursor control bar, the Command and Output
+// windows side by side at the bottom, the modeless Add Waveform and Scaling
+// dialogs, the 10 ms mailbox timer, the shortcuts that work from every
+// window, the questions before closing and the placement kept in the profile.
+#pragma once
+
+#include <QMainWindow>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QDialog;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolBar;
+
+namespace graphdoc {
+class CTrovaDoc;
+}
+
+namespace trova {
+
+class CChildFrame;
+class CTrovaApp;
+
+// Command ids of the frame's menus.
+namespace cmd {
+constexpr int FileNew = 57600, FileOpen = 57601, FileClose = 57602, FileSave = 57603, FileSaveAs = 57604;
+constexpr int PrintSetup = 57606, Print = 57607, PrintDirect = 57608, PrintPreview = 57609;
+constexpr int AppExit = 57665, AppAbout = 57664, HelpIndex = 57666, HelpUsing = 57668, ContextHelp = 57669,
+              Help = 57670;
+constexpr int WindowCascade = 57650, WindowTileHorz = 57651, WindowTileVert = 57652, WindowArrange = 57649;
+constexpr int Scaling = 32819, Commands = 32820, OutputRecord = 32821, AddWaveform = 32822, ShowToolbar = 32824,
+              ShowStatusBar = 32825, CustomizeToolbar = 32826, CursorControl = 32838, LoadScript = 32882,
+              SaveScript = 32883, ShowScriptWindows = 32890, RestoreReloadChoice = 32940;
+constexpr int GraphLinear = 32863, GraphLogX = 32865, GraphLogY = 32867, GraphLogLog = 32869,
+              SmithChart = 32871;
+} // namespace cmd
+
+class CMainFrame : public QMainWindow {
+public:
+    CMainFrame(CTrovaApp& app, bool interactive);
+    ~CMainFrame() override;
+
+    // --- Graph windows
+    CChildFrame* AddChildFrame(graphdoc::CTrovaDoc& document);
+    std::vector<CChildFrame*> ChildFramesOf(const graphdoc::CTrovaDoc& document) const;
+    // Takes the document's windows away without asking.
+    void RemoveFramesOf(const graphdoc::CTrovaDoc& document);
+    graphdoc::CTrovaDoc* GetActiveDocument() const;
+    void ActivateDocument(const graphdoc::CTrovaDoc& document);
+    QMdiArea* mdi_area() const { return mdi_; }
+
+    // --- Menus and commands
+    QAction* command(int id) const;
+    QMenu* FindTopMenu(const QString& text) const;
+    QMenu* FindActionsMenu() const { return FindTopMenu(QStringLiteral("&Actions")); }
+    QMenu* FindCalculatorMenu() const { return FindTopMenu(QStringLiteral("&Calculator")); }
+    QMenu* FindHelpMenu() const { return FindTopMenu(QStringLiteral("&Help")); }
+
+    // --- Status bar
+    // With a text: shows it (remember: the shown text becomes the resting
+    // one first); without: shows the resting text.
+    void SetStatusText(const std::string* text, bool remember);
+    void ResetStatusText();
+    std::string status_text() const;
+    void SetAccumulatorText(const std::string& text);
+    std::string AccumulatorText() const;
+
+    // --- Command and Output windows
+    void AppendOutputText(const std::string& text);
+    void SetOutputText(const std::string& text);
+    std::string OutputText() const;
+    std::string GetCommandText() const;
+    void SetCommandText(const std::string& text);
+    bool CommandWindowShown() const;
+    bool OutputWindowShown() const;
+    bool CanSaveScript() const;
+    bool script_changed() const { return script_changed_; }
+    void OnLoadScript();
+    bool OnSaveScript();
+    QDockWidget* command_window() const { return command_dock_; }
+    QDockWidget* output_window() const { return output_dock_; }
+
+    // --- Dialogs the frame owns
+    QDialog* add_trace_dialog() const { return add_trace_; }
+    QDialog* scaling_dialog() const { return scaling_; }
+    bool OpenOutputFile(const std::string& path);
+
+    // --- Start-up, showing, closing, placement
+    void OnStartupComplete();
+    void ShowWindowEx();
+    bool OnShortcutKey(int key, Qt::KeyboardModifiers modifiers);
+    void SaveWindowState();
+    void LoadWindowState();
+    // The questions before closing; true when the program may close.
+    bool QueryClose();
+    bool poll_running() const;
+    // Restore Map-File Re-Load Choice: asks, and Yes forgets the stored choice.
+    void OnRestoreReloadChoice();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void build_menus();
+    QAction* add_command(QMenu* menu, int id, const QString& text, void (CMainFrame::*handler)() = nullptr);
+    void build_status_bar();
+    void build_bars();
+    void build_shortcuts();
+    void bind_commands();
+    void toggle_dock(QDockWidget* dock);
+    void toggle_dialog(QDialog* dialog, bool& visible_flag);
+    void update_check_marks();
+    void on_subwindow_activated(QMdiSubWindow* window);
+    void print_preview();
+    void help_contents();
+
+    CTrovaApp& app_;
+    bool interactive_;
+    QMdiArea* mdi_ = nullptr;
+    std::map<int, QAction*> commands_;
+    QLabel* accumulator_ = nullptr;
+    std::string resting_status_;
+    QToolBar* tool_bar_ = nullptr;
+    QDockWidget* cursor_dock_ = nullptr;
+    QDockWidget* command_dock_ = nullptr;
+    QDockWidget* output_dock_ = nullptr;
+    QPlainTextEdit* command_edit_ = nullptr;
+    QPlainTextEdit* output_edit_ = nullptr;
+    QDialog* add_trace_ = nullptr;
+    QDialog* scaling_ = nullptr;
+    bool add_trace_visible_ = true;
+    bool scaling_visible_ = false;
+    std::string script_name_;
+    bool script_changed_ = false;
+    QTimer* poll_timer_ = nullptr;
+    bool first_shown_ = false;
+};
+
+} // namespace trova

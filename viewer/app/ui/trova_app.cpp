@@ -1,0 +1,617 @@
+#include "viewer/app/ui/trova_app.h"
+
+#include "common/korvalen_file_dialog.h"
+#include "platform/automation_bus.h"
+#include "platform/message_service.h"
+#include "platform/qt_text.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "viewer/app/document_script.h"
+#include "viewer/app/trova_app_rules.h"
+#include "viewer/app/window_state.h"
+#include "viewer/app/ui/child_frame.h"
+#include "viewer/app/ui/graph_printing.h"
+#include "viewer/app/ui/main_frame.h"
+#include "viewer/app/ui/main_frame_parts.h"
+#include "viewer/app/ui/single_instance.h"
+#include "viewer/document/graph_doc.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace trova {
+
+namespace {
+
+std::uint32_t icon_style(graphdoc::ViewerShell::Icon icon)
+{
+    using Icon = graphdoc::ViewerShell::Icon;
+    switch (icon) {
+    case Icon::Information:
+        return platform::mb::IconInformation;
+    case Icon::Warning:
+        return platform::mb::IconWarning;
+    case Icon::Error:
+        return platform::mb::IconError;
+    case Icon::Question:
+        return platform::mb::IconQuestion;
+    }
+    return 0;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+} // namespace
+
+CTrovaApp::CTrovaApp(std::string program_folder)
+    : program_folder_(std::move(program_folder)), install_root_(InstallRootFromProgramFolder(program_folder_)),
+      program_(this, program_folder_)
+{
+    probe_ = std::make_shared<CTrova5Probe>(*this);
+    graph_server_ = std::make_shared<CTrovaGraphServer>(*this);
+}
+
+CTrovaApp::~CTrovaApp()
+{
+    revoke_served_objects();
+    if (frame_)
+        frame_->hide();
+    CloseAllDocuments(false);
+    frame_.reset();
+}
+
+std::string CTrovaApp::help_file_path() const { return install_root_ + "Help/Trova5.html"; }
+
+// --- Start-up -------------------------------------------------------------------
+
+bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int>& exit_code)
+{
+    if (!platform::sessionBusAvailable())
+        return true;
+    instance_ = std::make_shared<CTrovaInstance>(
+        [this](const std::vector<std::string>& arguments) {
+            const CommandLine handed = ParseCommandLine(arguments);
+            if (!handed.error.empty())
+                return false;
+            // Runs after the call has answered, so that the caller is free.
+            QTimer::singleShot(0, QApplication::instance(), [this, commands = handed.commands] {
+                BringMainWindowToFront();
+                ExecuteShellCommands(commands);
+            });
+            return true;
+        },
+        [this] {
+            std::vector<std::string> titles;
+            for (const auto& doc : documents_)
+                titles.push_back(doc->title());
+            return titles;
+        });
+    std::string error;
+    if (!platform::isObjectRunning(kInstanceProgId) &&
+        platform::registerActiveObject(kInstanceProgId, instance_, &error)) {
+        registered_.push_back(kInstanceProgId);
+        return true;
+    }
+    instance_.reset();
+    if (!platform::isObjectRunning(kInstanceProgId))
+        return true; // no bus name to be had: run on our own
+    if (!HandToRunningViewer(kInstanceProgId, CommandArguments(line.commands), &error)) {
+        std::fprintf(stderr, "Trova5: the running viewer did not take the request: %s\n", error.c_str());
+        exit_code = kExitStartFailed;
+        return false;
+    }
+    exit_code = kExitOk;
+    return false;
+}
+
+void CTrovaApp::register_served_objects()
+{
+    if (!platform::sessionBusAvailable())
+        return;
+    for (auto [prog_id, object] : {std::pair<const char*, std::shared_ptr<platform::Dispatch>>{kProbeProgId, probe_},
+                                   {kGraphProgId, graph_server_}}) {
+        std::string error;
+        if (platform::registerActiveObject(prog_id, object, &error))
+            registered_.push_back(prog_id);
+        else
+            std::fprintf(stderr, "Trova5: %s is not served: %s\n", prog_id, error.c_str());
+    }
+}
+
+// A viewer started for its objects ends when the last client lets them go.
+void CTrovaApp::end_with_last_client()
+{
+    if (!platform::sessionBusAvailable())
+        return;
+    std::vector<std::shared_ptr<platform::Dispatch>> served = {probe_, graph_server_};
+    if (instance_)
+        served.push_back(instance_);
+    auto check = [served] {
+        for (const auto& object : served)
+            if (platform::clientReferenceCount(object) > 0)
+                return;
+        QTimer::singleShot(0, QApplication::instance(), [] { QApplication::quit(); });
+    };
+    for (const auto& object : served)
+        platform::setLastClientReleaseHandler(object, check);
+}
+
+void CTrovaApp::revoke_served_objects()
+{
+    for (const std::string& prog_id : registered_)
+        platform::revokeActiveObject(prog_id);
+    registered_.clear();
+}
+
+std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
+{
+    std::optional<int> exit_code;
+    if (!claim_single_instance(line, exit_code))
+        return exit_code;
+    program_.preferences().Load(12);
+    recent_files_ = LoadRecentFiles();
+    WriteDefaultInFilters();
+    interactive_ = line.interactive();
+    frame_ = std::make_unique<CMainFrame>(*this, interactive_);
+    register_served_objects();
+    if (!interactive_) {
+        end_with_last_client();
+        return std::nullopt;
+    }
+    const bool only_printing =
+        !line.commands.empty() && std::all_of(line.commands.begin(), line.commands.end(), [](const ShellCommand& c) {
+            return c.kind != ShellCommand::Kind::Open;
+        });
+    if (line.commands.empty())
+        OnFileNew();
+    else if (!ExecuteShellCommands(line.commands))
+        return kExitStartFailed;
+    if (only_printing)
+        return kExitOk;
+    frame_->ShowWindowEx();
+    frame_->OnStartupComplete();
+    initialized_ = true;
+    return std::nullopt;
+}
+
+// --- Documents ---------------------------------------------------------------------
+
+graphdoc::CTrovaDoc* CTrovaApp::adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document)
+{
+    graphdoc::CTrovaDoc* doc = document.get();
+    documents_.push_back(std::move(document));
+    program_.set_active_document(doc);
+    if (frame_)
+        frame_->AddChildFrame(*doc);
+    program_.shell().documents_changed();
+    return doc;
+}
+
+graphdoc::CTrovaDoc* CTrovaApp::OnFileNew(const std::string& title)
+{
+    auto document = std::make_unique<graphdoc::CTrovaDoc>(program_);
+    if (!document->OnNewDocument())
+        return nullptr;
+    if (!title.empty())
+        document->set_path(title);
+    return adopt_document(std::move(document));
+}
+
+void CTrovaApp::OnFileOpen()
+{
+    if (const auto path = DoPromptFileName(true, "Open"))
+        OpenDocumentFile(*path);
+}
+
+void CTrovaApp::close_empty_documents()
+{
+    std::vector<graphdoc::CTrovaDoc*> empty;
+    for (const auto& doc : documents_)
+        if (doc->IsEmpty())
+            empty.push_back(doc.get());
+    for (graphdoc::CTrovaDoc* doc : empty) {
+        doc->SetModifiedFlag(false);
+        CloseDocument(*doc, false);
+    }
+}
+
+graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
+{
+    if (IsOutputFileName(path)) {
+        if (documents_.empty())
+            OnFileNew();
+        if (frame_ && !frame_->OpenOutputFile(path))
+            message_box("Unable to open the output file\n" + path, Icon::Error);
+        return nullptr;
+    }
+    for (const auto& doc : documents_) {
+        if (!doc->path().empty() && same_file(doc->path(), path)) {
+            activate_document(*doc);
+            return doc.get();
+        }
+    }
+    // The empty graphs give way only to a file that opened.
+    auto document = std::make_unique<graphdoc::CTrovaDoc>(program_);
+    if (!document->OnOpenDocument(path))
+        return nullptr;
+    close_empty_documents();
+    NoteRecentFile(path);
+    return adopt_document(std::move(document));
+}
+
+bool CTrovaApp::SaveDocument(graphdoc::CTrovaDoc& document, bool save_as)
+{
+    std::string chosen;
+    if (save_as || document.path().empty()) {
+        const auto path = DoPromptFileName(false, "Save As");
+        if (!path)
+            return false;
+        chosen = *path;
+        if (save_as)
+            document.set_path({});
+    }
+    if (!document.OnFileSave(chosen))
+        return false;
+    NoteRecentFile(document.path());
+    if (frame_)
+        for (CChildFrame* child : frame_->ChildFramesOf(document))
+            child->UpdateTitle();
+    return true;
+}
+
+bool CTrovaApp::CloseDocument(graphdoc::CTrovaDoc& document, bool ask)
+{
+    if (ask && document.IsModified()) {
+        const int answer = platform::messages().show("Save changes to " + document.title() + "?", kAppTitle,
+                                                     platform::mb::YesNoCancel | platform::mb::IconWarning);
+        if (answer == platform::id::Cancel)
+            return false;
+        if (answer == platform::id::Yes && !SaveDocument(document, false))
+            return false;
+    }
+    document.OnCloseDocument();
+    if (frame_)
+        frame_->RemoveFramesOf(document);
+    const auto it = std::find_if(documents_.begin(), documents_.end(),
+                                 [&document](const auto& d) { return d.get() == &document; });
+    if (program_.active_document() == &document)
+        program_.set_active_document(nullptr);
+    if (it != documents_.end())
+        documents_.erase(it);
+    if (frame_ && !program_.active_document())
+        program_.set_active_document(frame_->GetActiveDocument());
+    return true;
+}
+
+bool CTrovaApp::CloseAllDocuments(bool ask)
+{
+    while (!documents_.empty())
+        if (!CloseDocument(*documents_.back(), ask))
+            return false;
+    return true;
+}
+
+graphdoc::CTrovaDoc* CTrovaApp::GetActiveDocument() const
+{
+    graphdoc::CTrovaDoc* doc = frame_ ? frame_->GetActiveDocument() : nullptr;
+    return doc ? doc : program_.active_document();
+}
+
+graphdoc::CTrovaDoc* CTrovaApp::FindDocument(const std::string& title) const
+{
+    return trova::FindDocument(program_, title);
+}
+
+int CTrovaApp::CountModifiedDocuments() const { return trova::CountModifiedDocuments(program_); }
+void CTrovaApp::DiscardAllModifications() { trova::DiscardAllModifications(program_); }
+
+bool CTrovaApp::OnFileShortcut(int key, bool control)
+{
+    if (!control)
+        return false;
+    if (key == Qt::Key_N) {
+        OnFileNew();
+        return true;
+    }
+    if (key == Qt::Key_O) {
+        OnFileOpen();
+        return true;
+    }
+    return false;
+}
+
+void CTrovaApp::NoteRecentFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    AddRecentFile(recent_files_, ec ? path : absolute.string());
+    SaveRecentFiles(recent_files_);
+}
+
+std::optional<std::string> CTrovaApp::DoPromptFileName(bool open, const std::string& title)
+{
+    const std::string proposed = open || !frame_ ? std::string()
+                                                  : ProposedSaveName(AddWaveformSourcePath(frame_->add_trace_dialog(), true));
+    common::CKorvalenFileDlg dialog(open, "GRF", proposed, kGraphFileFilter, frame_.get(), kProfileName);
+    dialog.SetTitle(title);
+    const std::string start = DialogStartFolder(MailboxProjectFolder(*this), program_folder_);
+    dialog.SetRecentFolderSection(kGraphFolderSection, start, false, kRecentFolderCount);
+    if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
+        return std::nullopt;
+    return dialog.GetPathName();
+}
+
+// --- Shell commands and printing ----------------------------------------------------
+
+PrintLayout CTrovaApp::LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursors) const
+{
+    QSize view(800, 500);
+    if (frame_) {
+        const auto frames = frame_->ChildFramesOf(document);
+        if (!frames.empty() && frames.front()->view())
+            view = frames.front()->view()->size();
+    }
+    return {fit_mode, draw_cursors, view.width(), view.height()};
+}
+
+bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer_name,
+                              const std::string& driver, const std::string& port)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (platform::equalsNoCase(driver, "PDF")) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(port));
+    } else {
+        const QPrinterInfo info =
+            printer_name.empty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(QString::fromStdString(printer_name));
+        if (info.isNull()) {
+            message_box(printer_name.empty() ? std::string("No printer is installed.")
+                                             : "The printer " + printer_name + " is not available.",
+                        Icon::Error);
+            return false;
+        }
+        printer.setPrinterName(info.printerName());
+    }
+    printer.setDocName(platform::toQString(document.title()).left(31));
+    if (!PrintGraph(printer, document, LayoutFor(document, false), Margins{})) {
+        message_box("Failed to start the print job.", Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+void CTrovaApp::SaveWindowPlacements()
+{
+    if (!frame_)
+        return;
+    int number = -1;
+    for (const graphdoc::CTrovaDoc* doc : program_.documents()) {
+        ++number;
+        const auto frames = frame_->ChildFramesOf(*doc);
+        if (frames.empty())
+            continue;
+        const QRect g = frames.front()->geometry();
+        platform::WindowPlacement placement;
+        placement.showCmd = frames.front()->isMaximized() ? 3 : 1;
+        placement.normalPosition = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        const auto bytes = EncodePlacement(placement);
+        platform::writeProfileBinary(kProfileName, kPreferencesSection, "Window" + std::to_string(number),
+                                     bytes.data(), bytes.size());
+    }
+}
+
+bool CTrovaApp::ExecuteShellCommands(const std::vector<ShellCommand>& commands)
+{
+    bool ok = true;
+    for (const ShellCommand& c : commands) {
+        if (c.kind == ShellCommand::Kind::Open) {
+            ok = (OpenDocumentFile(c.path) != nullptr || IsOutputFileName(c.path)) && ok;
+            continue;
+        }
+        graphdoc::CTrovaDoc* open_before = nullptr;
+        for (const auto& doc : documents_)
+            if (!doc->path().empty() && same_file(doc->path(), c.path))
+                open_before = doc.get();
+        graphdoc::CTrovaDoc* doc = open_before ? open_before : OpenDocumentFile(c.path);
+        if (!doc) {
+            ok = false;
+            continue;
+        }
+        ok = PrintDocument(*doc, c.printer, c.driver, c.port) && ok;
+        if (!open_before)
+            CloseDocument(*doc, false);
+    }
+    return ok;
+}
+
+// --- Help, mailbox, front -------------------------------------------------------------
+
+void CTrovaApp::WinHelp(unsigned data, unsigned command)
+{
+    const HelpRequest request = ClassifyHelp(data, command, {});
+    QString target;
+    switch (request.kind) {
+    case HelpRequest::Kind::Nothing:
+        return;
+    case HelpRequest::Kind::Contents:
+        target = QString::fromStdString(help_file_path());
+        break;
+    case HelpRequest::Kind::Topic:
+        target = QString::fromStdString(help_file_path()) + QStringLiteral("#%1").arg(request.topic);
+        break;
+    case HelpRequest::Kind::ScriptPage:
+        target = QString::fromStdString(request.page);
+        break;
+    }
+    const QString file = target.section(QLatin1Char('#'), 0, 0);
+    if (!QFileInfo::exists(file)) {
+        message_box("The help file " + platform::fromQString(file) + " could not be found.", Icon::Warning);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setFragment(target.section(QLatin1Char('#'), 1));
+    if (!QDesktopServices::openUrl(url))
+        message_box("No program is set up to show the help pages.", Icon::Warning);
+}
+
+void CTrovaApp::PollBillboard() { PollMailbox(*this); }
+
+void CTrovaApp::BringMainWindowToFront()
+{
+    if (!frame_ || !interactive_)
+        return;
+    if (frame_->isMinimized())
+        frame_->showNormal();
+    frame_->ShowWindowEx();
+}
+
+// --- ViewerShell -------------------------------------------------------------------------
+
+void CTrovaApp::message_box(const std::string& text, Icon icon)
+{
+    platform::messages().show(text, kAppTitle, platform::mb::Ok | icon_style(icon));
+}
+
+void CTrovaApp::message_box_captioned(const std::string& text, const std::string& caption, Icon icon)
+{
+    platform::messages().show(text, caption, platform::mb::Ok | icon_style(icon));
+}
+
+bool CTrovaApp::ask_ok_cancel(const std::string& text, const std::string& title)
+{
+    return platform::messages().show(text, title, platform::mb::OkCancel) == platform::id::Ok;
+}
+
+void CTrovaApp::beep(Icon icon) { platform::messages().beep(icon_style(icon)); }
+
+void CTrovaApp::update_views(graphdoc::CTrovaDoc& document)
+{
+    if (!frame_)
+        return;
+    for (CChildFrame* child : frame_->ChildFramesOf(document)) {
+        child->UpdateTitle();
+        if (child->view())
+            child->view()->update();
+    }
+}
+
+void CTrovaApp::append_output(const std::string& text)
+{
+    if (frame_)
+        frame_->AppendOutputText(text);
+}
+
+void CTrovaApp::pump_messages() { QApplication::processEvents(); }
+
+std::string CTrovaApp::add_trace_filter_prog_id() const
+{
+    return frame_ ? AddWaveformFilterProgId(frame_->add_trace_dialog()) : std::string();
+}
+
+std::string CTrovaApp::add_waveform_source(bool whole) const
+{
+    return frame_ ? AddWaveformSourcePath(frame_->add_trace_dialog(), whole) : std::string();
+}
+
+void CTrovaApp::wait_cursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void CTrovaApp::activate_document(graphdoc::CTrovaDoc& document)
+{
+    program_.set_active_document(&document);
+    if (frame_)
+        frame_->ActivateDocument(document);
+}
+
+platform::DeviceCaps CTrovaApp::screen_caps() const { return platform::screenDeviceCaps(); }
+
+platform::Point32 CTrovaApp::view_client_size(const graphdoc::CTrovaDoc& document) const
+{
+    if (frame_) {
+        const auto frames = frame_->ChildFramesOf(document);
+        if (!frames.empty() && frames.front()->view())
+            return {frames.front()->view()->width(), frames.front()->view()->height()};
+    }
+    return {1000, 1000};
+}
+
+int CTrovaApp::view_client_height(const graphdoc::CTrovaDoc& document) const
+{
+    return view_client_size(document).y;
+}
+
+std::string CTrovaApp::accumulator_text() const { return frame_ ? frame_->AccumulatorText() : std::string(); }
+
+void CTrovaApp::set_accumulator_text(const std::string& text)
+{
+    if (frame_)
+        frame_->SetAccumulatorText(text);
+}
+
+void CTrovaApp::invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect)
+{
+    if (!frame_)
+        return;
+    const auto frames = frame_->ChildFramesOf(document);
+    if (!frames.empty() && frames.front()->view())
+        frames.front()->view()->update(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// --- ProbeHost ---------------------------------------------------------------------------
+
+void CTrovaApp::run_script(graphdoc::CTrovaDoc& document, const std::string& text)
+{
+    RunScriptInDocument(document, text);
+}
+
+bool CTrovaApp::select_analysis(const std::string& name, bool exact)
+{
+    return frame_ && AddWaveformSelectAnalysis(frame_->add_trace_dialog(), name, exact);
+}
+
+void CTrovaApp::reload_source()
+{
+    if (frame_)
+        AddWaveformReloadSource(frame_->add_trace_dialog());
+}
+
+bool CTrovaApp::is_dsp_node(const std::string& name)
+{
+    return frame_ && AddWaveformIsDspNode(frame_->add_trace_dialog(), name);
+}
+
+double CTrovaApp::dsp_script_value(const std::string& name)
+{
+    return frame_ ? AddWaveformDspValue(frame_->add_trace_dialog(), name) : 0.0;
+}
+
+bool CTrovaApp::reset_dsp() { return frame_ && AddWaveformResetDsp(frame_->add_trace_dialog()); }
+
+graphdoc::CTrovaDoc* CTrovaApp::served_document()
+{
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    if (!doc && !documents_.empty())
+        doc = documents_.front().get();
+    return doc;
+}
+
+} // namespace trova

@@ -1,0 +1,174 @@
+// The viewer's application object: start-up (one viewer per user session;
+// a second start hands its requests to the first), settings, the documents
+// and their file dialogs, shell commands, help, and the objects the viewer
+// serves on the session bus. It is also the documents' way into the windows
+// (graphdoc::ViewerShell).
+#pragma once
+
+#include "viewer/app/app_command_line.h"
+#include "viewer/app/graph_server.h"
+#include "viewer/app/print_layout.h"
+#include "viewer/app/trova_probe.h"
+#include "viewer/document/viewer_program.h"
+#include "viewer/script/script.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace graphdoc {
+class CTrovaDoc;
+}
+
+namespace trova {
+
+class CMainFrame;
+class CTrovaInstance;
+
+inline constexpr const char* kInstanceProgId = "Trova5.Application";
+inline constexpr const char* kAppTitle = "Trova5";
+
+class CTrovaApp : public graphdoc::ViewerShell, public ProbeHost, public GraphServerHost {
+public:
+    // program_folder: the folder of the running program, ending with "/".
+    explicit CTrovaApp(std::string program_folder);
+    ~CTrovaApp() override;
+    CTrovaApp(const CTrovaApp&) = delete;
+    CTrovaApp& operator=(const CTrovaApp&) = delete;
+
+    // The start-up. nullopt: the program runs on (its event loop follows);
+    // otherwise it ends with that exit code.
+    std::optional<int> InitInstance(const CommandLine& line);
+
+    graphdoc::ViewerProgram& program() { return program_; }
+    CMainFrame* main_frame() const { return frame_.get(); }
+    bool interactive() const { return interactive_; }
+    bool initialized() const { return initialized_; }
+    const std::string& program_folder() const { return program_folder_; }
+    const std::string& install_root() const { return install_root_; }
+    std::string help_file_path() const;
+    // The fit mode of the print preview, kept from one preview to the next.
+    int fit_mode = FitToPageKeepAspect;
+    // What Copy to Clipboard offers, kept for the run: a PNG picture and an
+    // SVG drawing.
+    bool offer_png = true;
+    bool offer_svg = true;
+
+    // --- Documents
+    graphdoc::CTrovaDoc* OnFileNew(const std::string& title = {});
+    void OnFileOpen();
+    // Closes the empty documents, then opens the path; a ".out" file goes to
+    // the Add Waveform dialog (a new graph made first when none is open)
+    // and gives no document.
+    graphdoc::CTrovaDoc* OpenDocumentFile(const std::string& path);
+    // Save (save_as: always asking for the name); false when not saved.
+    bool SaveDocument(graphdoc::CTrovaDoc& document, bool save_as);
+    // Asks about a modified document (ask), then closes it; false when the
+    // user cancelled.
+    bool CloseDocument(graphdoc::CTrovaDoc& document, bool ask = true);
+    bool CloseAllDocuments(bool ask);
+    graphdoc::CTrovaDoc* GetActiveDocument() const;
+    bool IsDocumentOpen(const graphdoc::CTrovaDoc* document) const { return program_.IsDocumentOpen(document); }
+    graphdoc::CTrovaDoc* FindDocument(const std::string& title) const;
+    int CountModifiedDocuments() const;
+    void DiscardAllModifications();
+    // Ctrl+N and Ctrl+O; true when handled.
+    bool OnFileShortcut(int key, bool control);
+    // The recent-file list (8 files), kept in the profile.
+    const std::vector<std::string>& recent_files() const { return recent_files_; }
+    void NoteRecentFile(const std::string& path);
+    // The graph file dialog; the chosen path, or nullopt when cancelled.
+    std::optional<std::string> DoPromptFileName(bool open, const std::string& title);
+
+    // --- Shell commands (from the command line or a second start)
+    bool ExecuteShellCommands(const std::vector<ShellCommand>& commands);
+    // Prints the document on the printer (empty: the default one; a
+    // "PDF" driver writes the port's file), with the program's print layout.
+    bool PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer, const std::string& driver,
+                       const std::string& port);
+    PrintLayout LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursors) const;
+
+    // The placement of each document's first graph window as "Window%d"
+    // (the documents numbered from 0) in the profile's preferences.
+    void SaveWindowPlacements();
+
+    // --- Help, the mailbox, the front window
+    void WinHelp(unsigned data, unsigned command);
+    void PollBillboard();
+    void BringMainWindowToFront();
+
+    // --- graphdoc::ViewerShell
+    void message_box(const std::string& text, Icon icon) override;
+    void message_box_captioned(const std::string& text, const std::string& caption, Icon icon) override;
+    bool ask_ok_cancel(const std::string& text, const std::string& title) override;
+    void beep(Icon icon) override;
+    void update_views(graphdoc::CTrovaDoc& document) override;
+    void append_output(const std::string& text) override;
+    void pump_messages() override;
+    bool has_user_interface() const override { return interactive_; }
+    std::string add_trace_filter_prog_id() const override;
+    void wait_cursor(bool on) override;
+    void new_document() override { OnFileNew(); }
+    graphdoc::CTrovaDoc* new_document(const std::string& title) override { return OnFileNew(title); }
+    void activate_document(graphdoc::CTrovaDoc& document) override;
+    platform::DeviceCaps screen_caps() const override;
+    platform::Point32 view_client_size(const graphdoc::CTrovaDoc& document) const override;
+    int view_client_height(const graphdoc::CTrovaDoc& document) const override;
+    bool quit_requested() const override { return closing_; }
+    std::string accumulator_text() const override;
+    void set_accumulator_text(const std::string& text) override;
+    void invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
+    std::string add_waveform_source(bool whole) const override;
+
+    // --- ProbeHost
+    bool has_main_window() const override { return frame_ != nullptr; }
+    graphdoc::CTrovaDoc* active_document() override { return GetActiveDocument(); }
+    graphdoc::CTrovaDoc* make_new_document() override { return OnFileNew(); }
+    void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override;
+    bool select_analysis(const std::string& name, bool exact) override;
+    void reload_source() override;
+    std::string filter_prog_id() const override { return add_trace_filter_prog_id(); }
+    bool is_dsp_node(const std::string& name) override;
+    double dsp_script_value(const std::string& name) override;
+    bool reset_dsp() override;
+    void beep_error() override { beep(Icon::Error); }
+
+    // --- GraphServerHost
+    graphdoc::CTrovaDoc* served_document() override;
+
+    // The objects the program serves.
+    CTrova5Probe& probe() { return *probe_; }
+    CTrovaGraphServer& graph_server() { return *graph_server_; }
+
+    // Set while the program closes.
+    void set_closing(bool closing) { closing_ = closing; }
+
+private:
+    bool claim_single_instance(const CommandLine& line, std::optional<int>& exit_code);
+    void register_served_objects();
+    void revoke_served_objects();
+    void end_with_last_client();
+    void close_empty_documents();
+    graphdoc::CTrovaDoc* adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document);
+
+    // The interpreter's context for what runs outside a document's own.
+    script::ScriptSession session_;
+    std::string program_folder_;
+    std::string install_root_;
+    graphdoc::ViewerProgram program_;
+    std::vector<std::unique_ptr<graphdoc::CTrovaDoc>> documents_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::shared_ptr<CTrova5Probe> probe_;
+    std::shared_ptr<CTrovaGraphServer> graph_server_;
+    std::shared_ptr<CTrovaInstance> instance_;
+    std::vector<std::string> registered_;
+    std::vector<std::string> recent_files_;
+    bool interactive_ = true;
+    bool initialized_ = false;
+    bool closing_ = false;
+};
+
+} // namespace trova
