@@ -170,6 +170,9 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
     if (entry_id == current_entry_ && interactive && !file_name &&
         (entry_id == kLiveSimulationProgId || entry_id == kProjectOutputEntry))
         return 0;
+    // A failed open leaves the previous filter attached, and so its entry
+    // current: choosing the failed entry again tries it again.
+    const std::string previous_entry = current_entry_;
     current_entry_ = entry_id;
     const std::string prog_id = ProgIdOfEntry(entry_id);
     platform::CImportFilterDriver driver;
@@ -188,8 +191,10 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
             formed_name = host_.file_exists(*project_file);
             if (formed_name)
                 name = project_file;
-            else if (!interactive)
+            else if (!interactive) {
+                current_entry_ = previous_entry;
                 return 0;
+            }
         }
     }
     int result = 0;
@@ -202,9 +207,12 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
             code = result ? 0 : filters::kFilterQueryInterfaceFailed;
         }
     } catch (const platform::DispatchError& e) {
+        current_entry_ = previous_entry;
         host_.message_box(e.what(), "Error");
         return 0;
     }
+    if (code != 0 && code != filters::kFilterQueryInterfaceFailed)
+        current_entry_ = previous_entry;
     if (code != 0 && interactive && code != filters::kFilterCancelled)
         report(code);
     host_.changed();

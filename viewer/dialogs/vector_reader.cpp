@@ -97,7 +97,8 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
             break;
         }
         if (first) {
-            owner.trace = new graph::CGraphTrace(ImportedPlotFromImage(image), 0, {}, styles);
+            // Wave number -1: the document gives the trace a free one.
+            owner.trace = new graph::CGraphTrace(ImportedPlotFromImage(image), -1, {}, styles);
         } else {
             std::vector<graph::ImportedColumn> columns;
             AppendImageColumns(image, columns);
