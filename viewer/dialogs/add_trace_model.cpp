@@ -544,7 +544,8 @@ std::string CAddTraceModel::GetSourcePath(bool full)
         return {};
     }
     if (!full) {
-        const std::size_t slash = source.find_last_of('\\');
+        // Sources name files in stored or native form.
+        const std::size_t slash = source.find_last_of("\\/");
         if (slash != std::string::npos && slash > 0)
             source.resize(slash);
     }

@@ -394,3 +394,59 @@ TEST_F(AddTraceTest, OpenFileByNameChoosesTheFilterFromTheName)
 
 } // namespace
 } // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+TEST_F(AddTraceTest, AllTestPointsAddsTestPointsAndListsOperatingPoints)
+{
+    filter().vectors["tran1"] = std::string("v(1)\x02\nv(2)\nv(3)\x02\ntime\x04", 22);
+    open_listing();
+    model.OnAllTestPoints();
+    ASSERT_NE(doc().current_plot(), nullptr);
+    int shown = 0;
+    for (const graph::CGraphPlot* plot : doc().plots())
+        for (const char* name : {"v(1)", "v(2)", "v(3)"})
+            shown += plot->FindTraceByName(name) ? (std::string(name) == "v(2)" ? 100 : 1) : 0;
+    EXPECT_EQ(shown, 2) << "v(1) and v(3), not v(2)";
+    EXPECT_FALSE(program_.redraw_locked);
+
+    filter().vectors["op1"] = "v(out)\nv(in)";
+    model.SelectAnalysis(0);
+    model.OnAllTestPoints();
+    EXPECT_EQ(shell.output, "op1 (operating point):\r\nv(in) = 0 volts\r\nv(out) = 0 volts\r\n");
+}
+
+TEST_F(AddTraceTest, ASourceLineThatNoLongerLoadsIsRemoved)
+{
+    open_listing();
+    ASSERT_EQ(model.OpenOutputFile("/work/second.out"), 1);
+    filter().source = "/work/second.out";
+    ASSERT_EQ(model.OpenOutputFile("/work/second.out"), 1);
+    ASSERT_EQ(model.sources().size(), 2u);
+    filter().load_code = filters::kFilterCannotOpen;
+    model.SelectSource(0);
+    EXPECT_EQ(host.beeps, 1);
+    ASSERT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.sources()[0].text, "/work/second.out");
+    EXPECT_EQ(model.selected_source(), 0);
+}
+
+TEST_F(AddTraceTest, ANamedXVectorIsLoadedAndPlottedByTheInterpreter)
+{
+    open_listing();
+    model.SelectYItem(y_item("v(out)"));
+    const viewerdlg::VectorItem* x = nullptr;
+    for (const auto& item : model.x_tree())
+        if (item.text == "v(in)")
+            x = &item;
+    ASSERT_NE(x, nullptr);
+    model.SelectXItem(x);
+    model.Add();
+    EXPECT_EQ(filter().calls_of("GetVectorData(tran1,*,v(in),,0").size(), 1u);
+    EXPECT_EQ(filter().calls_of("GetVectorData(tran1,*,v(out),,0").size(), 1u);
+    EXPECT_EQ(model.GetSourcePath(false), "/work");
+}
+
+} // namespace
+} // namespace addtrace_test
