@@ -8,6 +8,7 @@
 #include "viewer/document/viewer_program.h"
 
 #include <filesystem>
+#include <functional>
 #include <strings.h>
 
 namespace viewerdlg {
@@ -228,7 +229,7 @@ int CAddTraceModel::show_source(int index, bool interactive)
     if (source.empty())
         return 0;
     selected_source_ = find_or_add_source(source, index);
-    ListPlots(interactive);
+    list_plots(interactive);
     return 1;
 }
 
@@ -268,7 +269,7 @@ void CAddTraceModel::SelectSource(int line)
             sources_.erase(sources_.begin() + line);
             selected_source_ = sources_.empty() ? -1 : 0;
         }
-        ListPlots(true);
+        list_plots(true);
     } catch (const platform::DispatchError& e) {
         host_.message_box(e.what(), "Error");
     }
@@ -304,7 +305,7 @@ int CAddTraceModel::OpenFileByName(const std::string& quoted)
             source.resize(blank);
         if (!source.empty())
             selected_source_ = find_or_add_source(source, index);
-        ListPlots(true);
+        list_plots(true);
     } catch (const platform::DispatchError&) {
         return 0;
     }
@@ -428,7 +429,7 @@ void CAddTraceModel::choose_analysis(int first_tran, int first_op)
     selected_analysis_ = index;
 }
 
-bool CAddTraceModel::ListPlots(bool report_errors)
+bool CAddTraceModel::list_plots(bool report_errors)
 {
     std::string list;
     std::int32_t code = filters::kFilterCreateDispatchFailed;
@@ -467,7 +468,7 @@ void CAddTraceModel::set_analysis(int index)
     }
 }
 
-void CAddTraceModel::SelectAnalysis(int index)
+void CAddTraceModel::select_analysis(int index)
 {
     if (index < 0 || index >= static_cast<int>(analyses_.size()))
         return;
@@ -479,7 +480,7 @@ void CAddTraceModel::SelectAnalysis(int index)
     host_.changed();
 }
 
-int CAddTraceModel::SetAnalysisType(int n)
+int CAddTraceModel::set_analysis_type(int n)
 {
     static constexpr const char* kNames[] = {"tran", "ac", "dc", "noise"};
     if (n < 0 || n >= static_cast<int>(std::size(kNames)))
@@ -497,7 +498,7 @@ int CAddTraceModel::SetAnalysisType(int n)
     return 0;
 }
 
-int CAddTraceModel::SetAnalysisByName(const std::string& name)
+int CAddTraceModel::set_analysis_by_name(const std::string& name)
 {
     if (!HasAnalysis(name))
         return 0;
@@ -580,6 +581,74 @@ void CAddTraceModel::SetActiveAnalysis(const std::string& name)
         session.SetStringProperty20(value);
     } catch (const platform::DispatchError&) {
     }
+}
+
+// ---- Calls from the window, the poll and scripts: an automation error of
+// the filter (its program gone, a member it lacks) drops the filter and its
+// Source line with the error's text instead of ending the program.
+
+bool CAddTraceModel::guard(const std::function<void()>& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const platform::DispatchError& e) {
+        drop_filter_after_error(e.what());
+        host_.changed();
+        return false;
+    }
+}
+
+bool CAddTraceModel::ListPlots(bool report_errors)
+{
+    bool listed = false;
+    guard([&] { listed = list_plots(report_errors); });
+    return listed;
+}
+
+void CAddTraceModel::SelectAnalysis(int index)
+{
+    guard([&] { select_analysis(index); });
+}
+
+void CAddTraceModel::ApplyNameFilters(int box)
+{
+    guard([&] { apply_name_filters(box); });
+}
+
+void CAddTraceModel::SelectXModifier(int index)
+{
+    guard([&] { select_x_modifier(index); });
+}
+
+void CAddTraceModel::SelectYModifier(int index)
+{
+    guard([&] { select_y_modifier(index); });
+}
+
+void CAddTraceModel::Add()
+{
+    guard([&] { add(); });
+}
+
+void CAddTraceModel::OnAllTestPoints()
+{
+    if (!guard([&] { all_test_points(); }))
+        program_.redraw_locked = false;
+}
+
+int CAddTraceModel::SetAnalysisType(int n)
+{
+    int found = 0;
+    guard([&] { found = set_analysis_type(n); });
+    return found;
+}
+
+int CAddTraceModel::SetAnalysisByName(const std::string& name)
+{
+    int found = 0;
+    guard([&] { found = set_analysis_by_name(name); });
+    return found;
 }
 
 } // namespace viewerdlg

@@ -13,6 +13,7 @@
 #include "viewer/dialogs/launcher_view.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -203,6 +204,17 @@ public:
     bool reload_armed() const { return reload_armed_; }
 
 private:
+    // Runs a call of the filter; false after an automation error dropped it.
+    bool guard(const std::function<void()>& call);
+    bool list_plots(bool report_errors);
+    void select_analysis(int index);
+    void apply_name_filters(int box);
+    void select_x_modifier(int index);
+    void select_y_modifier(int index);
+    void add();
+    void all_test_points();
+    int set_analysis_type(int n);
+    int set_analysis_by_name(const std::string& name);
     int connect_filter(const std::string& entry, bool keep, platform::CImportFilterDriver& driver);
     std::int32_t load_source(platform::CImportFilterDriver& driver, const std::string& prog_id,
                              const std::optional<std::string>& file_name, bool formed_name);

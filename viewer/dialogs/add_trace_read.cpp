@@ -51,7 +51,7 @@ void CAddTraceModel::drop_filter_after_error(const std::string& what)
     if (selected_source_ >= 0)
         sources_.erase(sources_.begin() + selected_source_);
     selected_source_ = sources_.empty() ? -1 : 0;
-    ListPlots(false);
+    list_plots(false);
 }
 
 graph::CGraphTrace* CAddTraceModel::read_blocks(const std::string& x, const std::string& y, bool report_errors)
@@ -183,7 +183,7 @@ void CAddTraceModel::finish_named_x(bool result, const AddChoice& choice)
     doc->RefreshViewsAndScaling();
 }
 
-void CAddTraceModel::Add()
+void CAddTraceModel::add()
 {
     if (!y_selected_ || !x_selected_ || y_selected_->text.empty() || y_selected_->text[0] == ':')
         return;
@@ -256,7 +256,7 @@ void CAddTraceModel::add_test_point(const VectorItem& item, const std::string& x
     first = false;
 }
 
-void CAddTraceModel::OnAllTestPoints()
+void CAddTraceModel::all_test_points()
 {
     report_read_errors_ = true;
     const std::string x_modifier = !x_tree_.empty() && (x_tree_.front().flags & kVectorComplex) ? "Real" : "";

@@ -101,7 +101,7 @@ void CAddTraceModel::FillNameFilters()
 {
     std::vector<std::string> names = split_lines(filter_.UsableFilters());
     if (names == filter_names_) {
-        ApplyNameFilters(-1);
+        apply_name_filters(-1);
         return;
     }
     filter_names_ = std::move(names);
@@ -114,10 +114,10 @@ void CAddTraceModel::FillNameFilters()
         if (const auto kept = filter_memory_.find(filter_names_[i]); kept != filter_memory_.end())
             filter_states_[i] = kept->second;
     }
-    ApplyNameFilters(-1);
+    apply_name_filters(-1);
 }
 
-void CAddTraceModel::ApplyNameFilters(int box)
+void CAddTraceModel::apply_name_filters(int box)
 {
     if (box >= 0 && box < kVisibleFilters) {
         const auto i = static_cast<std::size_t>(first_visible_ + box);
@@ -161,7 +161,11 @@ void CAddTraceModel::SelectPlot(int index)
 {
     if (select_plot_running_)
         return;
-    select_plot_running_ = true;
+    // Cleared however the filling ends (a filter's error passes through).
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{select_plot_running_ = true};
     const std::string text =
         index >= 0 && index < static_cast<int>(analyses_.size()) ? analyses_[static_cast<std::size_t>(index)] : "";
     bool has_vectors = false;
@@ -171,7 +175,6 @@ void CAddTraceModel::SelectPlot(int index)
     }
     add_enabled_ = has_vectors;
     all_test_points_enabled_ = has_vectors && test_points_present_;
-    select_plot_running_ = false;
 }
 
 void CAddTraceModel::fill_modifiers(const std::string& plot, bool has_vectors)
@@ -254,7 +257,7 @@ void CAddTraceModel::SelectXItem(const VectorItem* item)
     host_.changed();
 }
 
-void CAddTraceModel::SelectXModifier(int index)
+void CAddTraceModel::select_x_modifier(int index)
 {
     if (index < 0 || index >= static_cast<int>(modifiers_.size()))
         return;
@@ -262,7 +265,7 @@ void CAddTraceModel::SelectXModifier(int index)
     filter_.SetModifier(0, modifiers_[static_cast<std::size_t>(index)].text);
 }
 
-void CAddTraceModel::SelectYModifier(int index)
+void CAddTraceModel::select_y_modifier(int index)
 {
     if (index < 0 || index >= static_cast<int>(modifiers_.size()))
         return;

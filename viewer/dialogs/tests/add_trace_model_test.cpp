@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace addtrace_test {
 namespace {
 
@@ -446,6 +448,38 @@ TEST_F(AddTraceTest, ANamedXVectorIsLoadedAndPlottedByTheInterpreter)
     EXPECT_EQ(filter().calls_of("GetVectorData(tran1,*,v(in),,0").size(), 1u);
     EXPECT_EQ(filter().calls_of("GetVectorData(tran1,*,v(out),,0").size(), 1u);
     EXPECT_EQ(model.GetSourcePath(false), "/work");
+}
+
+} // namespace
+} // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+TEST_F(AddTraceTest, AFilterThatGoesAwayIsDroppedWithItsSourceLine)
+{
+    const struct {
+        const char* what;
+        std::function<void(CAddTraceModel&)> act;
+    } cases[] = {
+        {"reading", [](CAddTraceModel& m) { graph::CGraphTrace::DeleteVectors(m.ReadVectors("*", "v(out)", true)); }},
+        {"choosing an analysis", [](CAddTraceModel& m) { m.SelectAnalysis(0); }},
+        {"a name filter", [](CAddTraceModel& m) { m.ApplyNameFilters(0); }},
+        {"adding", [](CAddTraceModel& m) { m.Add(); }},
+    };
+    for (const auto& c : cases) {
+        filter().gone = false;
+        open_listing();
+        model.SelectYItem(y_item("v(out)"));
+        host.messages.clear();
+        host.captions.clear();
+        filter().gone = true;
+        c.act(model);
+        EXPECT_EQ(host.messages, std::vector<std::string>{"the filter has gone"}) << c.what;
+        EXPECT_EQ(host.captions, std::vector<std::string>{"Error"}) << c.what;
+        EXPECT_TRUE(model.sources().empty()) << c.what;
+        EXPECT_EQ(model.GetSourcePath(true), "") << c.what;
+    }
 }
 
 } // namespace

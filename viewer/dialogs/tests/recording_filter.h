@@ -29,6 +29,8 @@ public:
     std::int32_t data_code = 0;
     // The block that starts here has one y point fewer than x points (-1: none).
     std::int32_t short_block_at = -1;
+    // Vectors and GetVectorData fail as a filter whose program has gone.
+    bool gone = false;
 
     std::int32_t Load(const std::string& name) override { return record("Load(" + name + ")", load_code); }
     std::int32_t Plots(std::string& out) override
@@ -38,6 +40,7 @@ public:
     }
     std::int32_t Vectors(const std::string& plot, std::string& out) override
     {
+        fail_when_gone();
         out = vectors.count(plot) ? vectors[plot] : "";
         return record("Vectors(" + plot + ")", vectors.count(plot) ? 0 : filters::kFilterInvalidAnalysis);
     }
@@ -65,6 +68,7 @@ public:
         record("GetVectorData(" + plot + "," + x + "," + y + "," + z + "," + std::to_string(start) + "," +
                    std::to_string(count) + ")",
                0);
+        fail_when_gone();
         if (data_code != 0)
             return data_code;
         object = std::make_shared<filters::CPlotImageData>(block(plot, y, start, count));
@@ -103,6 +107,11 @@ public:
     }
 
 private:
+    void fail_when_gone() const
+    {
+        if (gone)
+            throw platform::DispatchError(platform::DispatchStatus::ServerUnavailable, "the filter has gone");
+    }
     template <typename T>
     T record(std::string call, T result)
     {
