@@ -85,6 +85,8 @@ public:
     virtual void changed() {}
     // The Monte Carlo and sweep dialogs close as if confirmed.
     virtual void close_run_dialogs() {}
+    // Asks the user for a value with the prompt; nullopt for Cancel.
+    virtual std::optional<std::string> prompt_value(const std::string& /*prompt*/) { return std::nullopt; }
 };
 
 class CAddTraceModel {
@@ -147,8 +149,16 @@ public:
     void Add();
     void OnAllTestPoints();
     void PrintOperatingPoint(const graph::CGraphTrace& trace);
+    // The DSP-communicator filter's variables; without that filter: 15,
+    // 0, 1.0, the largest double, "" and false.
     std::int32_t WriteDspValue(const std::string& name, double value);
+    std::int32_t IsDspNode(const std::string& name);
+    double GetDspValue(const std::string& name);
+    double GetDspVectorValue(const std::string& name);
+    std::string GetDspValueText(const std::string& name);
     bool ResetDspComm();
+    // Set while the main frame has stopped the DSP stream.
+    bool dsp_reads_paused = false;
 
     // --- State the window shows
     struct SourceLine {
@@ -246,6 +256,10 @@ private:
     };
     void finish_named_x(bool result, const AddChoice& choice);
     void add_test_point(const VectorItem& item, const std::string& x_modifier, bool& first);
+    // A DSP name beginning with "?" asks the user; nullopt for Cancel.
+    std::optional<std::string> dsp_name(const std::string& name);
+    // The first y value of a one-point read (nullopt otherwise).
+    std::optional<double> read_single_value(const std::string& name, bool report_errors);
 
     graphdoc::ViewerProgram& program_;
     AddTraceHost& host_;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 namespace viewerdlg {
@@ -294,6 +295,63 @@ std::int32_t CAddTraceModel::WriteDspValue(const std::string& name, double value
     if (value > 32767.0)
         value -= 65536.0;
     return filter_.WriteDspValue(name, value);
+}
+
+std::optional<std::string> CAddTraceModel::dsp_name(const std::string& name)
+{
+    if (name.empty() || name[0] != '?')
+        return name;
+    return host_.prompt_value(name.substr(1));
+}
+
+std::int32_t CAddTraceModel::IsDspNode(const std::string& name)
+{
+    if (!dsp_filter())
+        return 0;
+    const std::optional<std::string> asked = dsp_name(name);
+    return asked ? filter_.FindDspNode(*asked) : 0;
+}
+
+double CAddTraceModel::GetDspValue(const std::string& name)
+{
+    if (!dsp_filter())
+        return 1.0;
+    const std::optional<std::string> asked = dsp_name(name);
+    return asked ? filter_.GetDspValue(*asked) : 1.0;
+}
+
+std::optional<double> CAddTraceModel::read_single_value(const std::string& name, bool report_errors)
+{
+    graph::CGraphTrace* trace = ReadVectors("*", name, report_errors);
+    std::optional<double> value;
+    if (trace && trace->GetLength(0) == 1 && trace->GetLength(1) >= 1)
+        value = trace->GetValue(1, 0, false);
+    graph::CGraphTrace::DeleteVectors(trace);
+    return value;
+}
+
+double CAddTraceModel::GetDspVectorValue(const std::string& name)
+{
+    constexpr double kNoValue = std::numeric_limits<double>::max();
+    if (!dsp_filter() || dsp_reads_paused)
+        return kNoValue;
+    return read_single_value(name, report_read_errors_).value_or(kNoValue);
+}
+
+std::string CAddTraceModel::GetDspValueText(const std::string& name)
+{
+    if (!dsp_filter())
+        return {};
+    graph::CGraphTrace* trace = ReadVectors("*", name, true);
+    std::string text;
+    if (trace && trace->GetLength(1) >= 1) {
+        const double value = trace->GetValue(1, 0, false);
+        // Addresses outside the 32-bit range name no symbol.
+        if (value > -2147483649.0 && value < 2147483648.0)
+            text = filter_.GetMapSymbol(static_cast<std::int32_t>(value));
+    }
+    graph::CGraphTrace::DeleteVectors(trace);
+    return text;
 }
 
 bool CAddTraceModel::ResetDspComm() { return dsp_filter() && filter_.ResetDspComm(); }

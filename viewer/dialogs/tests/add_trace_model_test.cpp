@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace addtrace_test {
 namespace {
@@ -480,6 +481,70 @@ TEST_F(AddTraceTest, AFilterThatGoesAwayIsDroppedWithItsSourceLine)
         EXPECT_TRUE(model.sources().empty()) << c.what;
         EXPECT_EQ(model.GetSourcePath(true), "") << c.what;
     }
+}
+
+} // namespace
+} // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+// The recording filter with the DSP-communicator filter's members 14..18.
+class DspFilter : public RecordingFilter {
+public:
+    platform::Variant invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args) override
+    {
+        using platform::Variant;
+        switch (id) {
+        case 14:
+            calls.push_back("Write(" + args[0].toString() + "," + std::to_string(args[1].toDouble()) + ")");
+            return Variant::fromInt(0);
+        case 15: calls.push_back("Find(" + args[0].toString() + ")"); return Variant::fromInt(7);
+        case 16: calls.push_back("Get(" + args[0].toString() + ")"); return Variant::fromDouble(2.5);
+        case 17: calls.push_back("Symbol(" + std::to_string(args[0].toInt()) + ")"); return Variant::fromString("main");
+        case 18: return Variant::fromBool(true);
+        default: return RecordingFilter::invoke(id, kind, std::move(args));
+        }
+    }
+};
+
+class DspTest : public AddTraceTest {
+protected:
+    void SetUp() override
+    {
+        AddTraceTest::SetUp();
+        host.filter = std::make_shared<DspFilter>();
+        viewerdlg::FilterList list;
+        list.LoadFrom({}, {{"Trova.DspComFilter", "DSP Communicator"}});
+        model.LoadFilterListFrom(list);
+    }
+};
+
+TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
+{
+    EXPECT_EQ(model.WriteDspValue("share_a", 1.0), 15);
+    EXPECT_EQ(model.IsDspNode("a"), 0);
+    EXPECT_EQ(model.GetDspValue("a"), 1.0);
+    EXPECT_EQ(model.GetDspValueText("a"), "");
+    EXPECT_FALSE(model.ResetDspComm());
+    EXPECT_TRUE(filter().calls.empty());
+
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    EXPECT_EQ(model.add_text(), "Read");
+    EXPECT_EQ(model.done_text(), "Write");
+    filter().calls.clear();
+    EXPECT_EQ(model.WriteDspValue("share_a", 40000.0), 0);
+    EXPECT_EQ(model.IsDspNode("a"), 7);
+    EXPECT_EQ(model.IsDspNode("?which node"), 0) << "a prompt cancelled";
+    EXPECT_EQ(model.GetDspValue("b"), 2.5);
+    EXPECT_TRUE(model.ResetDspComm());
+    EXPECT_EQ(filter().calls,
+              (std::vector<std::string>{"Write(share_a,-25536.000000)", "Find(a)", "Get(b)"}));
+    model.SelectAnalysis(0); // op1: one point, value 0
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), 0.0);
+    EXPECT_EQ(model.GetDspValueText("v(out)"), "main");
+    model.dsp_reads_paused = true;
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), std::numeric_limits<double>::max());
 }
 
 } // namespace
