@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -107,6 +108,32 @@ TEST_F(AddTraceDialog, ShowsTheOpenSourceAndEnablesAddForALeafVector)
     EXPECT_TRUE(add->isEnabled());
     y_tree->setCurrentItem(y_tree->topLevelItem(0));
     EXPECT_FALSE(add->isEnabled());
+}
+
+TEST_F(AddTraceDialog, KeysGoToTheMainFrameButThoseTheDialogNeeds)
+{
+    std::vector<int> shortcuts;
+    QStringList hot_keys;
+    dialog.shortcut_handler = [&](int key, Qt::KeyboardModifiers) {
+        shortcuts.push_back(key);
+        return key == Qt::Key_F5;
+    };
+    dialog.hot_key_handler = [&](const QString& c) {
+        hot_keys << c;
+        return c == "r";
+    };
+    QTreeWidget* tree = dialog.findChildren<QTreeWidget*>().front();
+    const struct {
+        int key;
+        const char* text;
+    } cases[] = {{Qt::Key_F5, ""},    {Qt::Key_R, "r"},   {Qt::Key_Q, "q"},     {Qt::Key_Tab, "\t"},
+                 {Qt::Key_Down, ""},  {Qt::Key_Space, " "}, {Qt::Key_Escape, ""}, {Qt::Key_Shift, ""}};
+    for (const auto& c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+        QApplication::sendEvent(tree, &press);
+    }
+    EXPECT_EQ(shortcuts, (std::vector<int>{Qt::Key_F5, Qt::Key_R, Qt::Key_Q}));
+    EXPECT_EQ(hot_keys, (QStringList{"r", "q"}));
 }
 
 TEST(SortedBoxes, InsertInNaturalOrderBeforeEqualEntries)

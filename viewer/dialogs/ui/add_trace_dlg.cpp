@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -64,6 +65,30 @@ CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const IpcBillboard*
     setModal(false);
     build();
     connect_controls();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    installEventFilter(this);
+}
+
+bool CAddTraceDlg::forward_key(const QKeyEvent& key)
+{
+    static constexpr int kDialogKeys[] = {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Tab,   Qt::Key_Backtab,
+                                          Qt::Key_Escape,  Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space,
+                                          Qt::Key_Up,      Qt::Key_Down};
+    for (int k : kDialogKeys)
+        if (key.key() == k)
+            return false;
+    if (shortcut_handler && shortcut_handler(key.key(), key.modifiers()))
+        return true;
+    const QString text = key.text();
+    return hot_key_handler && !text.isEmpty() && text != " " && text.at(0).isPrint() && hot_key_handler(text);
+}
+
+bool CAddTraceDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && forward_key(static_cast<const QKeyEvent&>(*event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 CAddTraceDlg::~CAddTraceDlg() = default;

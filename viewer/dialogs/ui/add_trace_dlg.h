@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,13 @@ public:
     // launcher holds a project. The caller owns the menu.
     QMenu* BuildBrowseMenu();
 
+    // The main frame's shortcut handler and script hot-key handler: keys
+    // pressed anywhere in the dialog go to them first (true: taken), but
+    // Ctrl, Shift, Tab, Escape, Enter, Space, Up and Down, which the dialog
+    // needs itself; a character other than a blank goes to the hot keys.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> shortcut_handler;
+    std::function<bool(const QString& character)> hot_key_handler;
+
     // --- AddTraceHost
     LauncherView launcher() const override;
     std::string program_folder() const override { return program_folder_; }
@@ -53,7 +61,11 @@ signals:
     void runDialogsClosing();
     void helpRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool forward_key(const class QKeyEvent& key);
     void build();
     QWidget* build_source_group();
     QWidget* build_filter_group();
