@@ -180,22 +180,10 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
     std::int32_t code = connect_filter(prog_id, keep, driver);
     std::optional<std::string> name = file_name;
     bool formed_name = false;
-    const LauncherView launcher = host_.launcher();
-    // Only the project's own entry needs a project: a file named by the user
-    // opens whether or not the launcher holds one.
-    const bool project_entry = entry_id.find(kProjectSuffix) != std::string::npos;
-    if (code == 0 && project_entry) {
-        const std::optional<std::string> project_file = ProjectFilePath(launcher);
-        if (!project_file) {
-            code = filters::kFilterNoProject;
-        } else {
-            formed_name = host_.file_exists(*project_file);
-            if (formed_name)
-                name = project_file;
-            else if (!interactive) {
-                current_entry_ = previous_entry;
-                return 0;
-            }
+    if (code == 0 && entry_id.find(kProjectSuffix) != std::string::npos) {
+        if (!project_output_name(interactive, code, name, formed_name)) {
+            current_entry_ = previous_entry;
+            return 0;
         }
     }
     int result = 0;
@@ -220,7 +208,25 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
     return result;
 }
 
-// Step 8: the new filter's source into the Source box and its analyses.
+// Only the project's own entry needs a project: a file named by the user
+// opens whether or not the launcher holds one. The project's output file
+// becomes the name when it exists; false when a silent open skips a
+// missing one.
+bool CAddTraceModel::project_output_name(bool interactive, std::int32_t& code, std::optional<std::string>& name,
+                                         bool& formed_name)
+{
+    const std::optional<std::string> project_file = ProjectFilePath(host_.launcher());
+    if (!project_file) {
+        code = filters::kFilterNoProject;
+        return true;
+    }
+    formed_name = host_.file_exists(*project_file);
+    if (formed_name)
+        name = project_file;
+    return formed_name || interactive;
+}
+
+// The new filter's source into the Source box, and its analyses.
 int CAddTraceModel::show_source(int index, bool interactive)
 {
     std::string source = filter_.GetSource();

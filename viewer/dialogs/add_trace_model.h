@@ -228,6 +228,8 @@ private:
     int connect_filter(const std::string& entry, bool keep, platform::CImportFilterDriver& driver);
     std::int32_t load_source(platform::CImportFilterDriver& driver, const std::string& prog_id,
                              const std::optional<std::string>& file_name, bool formed_name);
+    bool project_output_name(bool interactive, std::int32_t& code, std::optional<std::string>& name,
+                             bool& formed_name);
     int show_source(int index, bool interactive);
     int find_or_add_source(const std::string& text, int entry_index);
     void report(std::int32_t code);
