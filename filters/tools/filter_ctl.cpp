@@ -3,6 +3,7 @@
 #include "filters/frame/import_filter.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "platform/automation.h"
+#include "platform/dispatch_client.h"
 
 #include <charconv>
 #include <cstdint>
@@ -104,10 +105,12 @@ std::optional<Command> parse(const std::vector<std::string>& args, std::ostream&
     return c;
 }
 
+// The filter's calls through the client, and its refusals as messages.
 class FilterSession {
 public:
-    FilterSession(std::shared_ptr<platform::Dispatch> filter, std::ostream& err) : filter_(std::move(filter)), err_(err)
+    FilterSession(std::shared_ptr<platform::Dispatch> filter, std::ostream& err) : err_(err)
     {
+        filter_.AttachDispatch(std::move(filter));
     }
 
     // False (after the filter's message) when it refused.
@@ -119,25 +122,11 @@ public:
         err_ << "**** ERROR: " << (text.empty() ? "the filter failed" : text) << " **** (code " << code << ")\n";
         return false;
     }
-    std::int32_t call(platform::DispId id, platform::DispatchArgs args = {})
-    {
-        return filter_->invoke(id, platform::CallKind::Method, std::move(args)).toInt();
-    }
-    std::string text(platform::DispId id) { return filter_->invoke(id, platform::CallKind::Method).toString(); }
-    void put(platform::DispId id, const std::string& value)
-    {
-        filter_->invoke(id, platform::CallKind::Method, {platform::Variant::fromString(value)});
-    }
+    platform::CImportFilterDriver& filter() { return filter_; }
 
 private:
-    std::shared_ptr<platform::Dispatch> filter_;
+    platform::CImportFilterDriver filter_;
     std::ostream& err_;
-};
-
-// The dispatch ids of the import-filter members.
-enum : platform::DispId {
-    kLoad = 1, kPlots = 2, kVectors = 3, kUsableFilters = 5, kSetFilters = 7, kGetSource = 8,
-    kGetVectorData = 13,
 };
 
 std::string categories_list(std::string names)
@@ -206,11 +195,7 @@ std::int64_t read_block(FilterSession& session, const Command& c, std::int32_t s
                         bool first, std::ostream& out, std::ostream& err, int& exit_code)
 {
     DataObjectSlot slot;
-    const std::int32_t code = session.call(
-        kGetVectorData, {platform::Variant::fromString(c.plot), platform::Variant::fromString(c.x),
-                         platform::Variant::fromString(c.y), platform::Variant::fromString(""),
-                         platform::Variant::fromInt(start), platform::Variant::fromInt(count),
-                         platform::Variant::fromRef(&slot)});
+    const std::int32_t code = session.filter().GetVectorData(c.plot, c.x, c.y, "", start, count, slot);
     if (!session.check(code)) {
         exit_code = kCtlFilterError;
         return -1;
@@ -254,25 +239,25 @@ int run_command(const Command& c, const std::shared_ptr<platform::Dispatch>& fil
                 std::ostream& err)
 {
     FilterSession session(filter, err);
-    if (!session.check(session.call(kLoad, {platform::Variant::fromString(c.source)})))
+    platform::CImportFilterDriver& filter_driver = session.filter();
+    if (!session.check(filter_driver.Load(c.source)))
         return kCtlFilterError;
-    if (session.text(kGetSource).empty()) {
+    if (filter_driver.GetSource().empty()) {
         err << "filterctl: the filter has no source after loading\n";
         return kCtlFilterError;
     }
     if (c.action == "plots") {
         std::string plots;
-        if (!session.check(session.call(kPlots, {platform::Variant::fromStringRef(&plots)})))
+        if (!session.check(filter_driver.Plots(plots)))
             return kCtlFilterError;
         out << plots << (plots.empty() || plots.back() == '\n' ? "" : "\n");
         return kCtlOk;
     }
     if (c.categories)
-        session.put(kSetFilters, categories_list(*c.categories));
+        filter_driver.SetFilters(categories_list(*c.categories));
     if (c.action == "vectors") {
         std::string vectors;
-        if (!session.check(session.call(kVectors, {platform::Variant::fromString(c.plot),
-                                                   platform::Variant::fromStringRef(&vectors)})))
+        if (!session.check(filter_driver.Vectors(c.plot, vectors)))
             return kCtlFilterError;
         print_vectors(vectors, out);
         return kCtlOk;

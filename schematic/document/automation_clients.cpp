@@ -1,54 +1,11 @@
 #include "schematic/document/automation_clients.h"
 
-#include "platform/automation_bus.h"
 #include "symbols/versioned_archive.h"
 
 namespace schematic {
 
 using platform::CallKind;
 using platform::Variant;
-
-bool DispatchClient::CreateDispatch(const char* progId)
-{
-    m_object.reset();
-    try {
-        m_object = platform::createObject(progId);
-    } catch (const platform::DispatchError&) {
-        m_object.reset();
-    }
-    // Objects of other programs: the one a running program published, else
-    // a new one from the program registered to serve the class.
-    if (!m_object && platform::sessionBusAvailable()) {
-        try {
-            if (platform::isObjectRunning(progId))
-                m_object = platform::getActiveObject(progId);
-            else if (!platform::localServerProgram(progId).empty())
-                m_object = platform::createLocalServerObject(progId);
-        } catch (const platform::DispatchError&) {
-            m_object.reset();
-        }
-    }
-    return m_object != nullptr;
-}
-
-Variant DispatchClient::Invoke(platform::DispId id, CallKind kind, platform::DispatchArgs args)
-{
-    if (!m_object)
-        throw platform::DispatchError(platform::DispatchStatus::ServerUnavailable, "no object is attached");
-    return m_object->invoke(id, kind, std::move(args));
-}
-
-std::string DispatchClient::InvokeString(platform::DispId id, CallKind kind, platform::DispatchArgs args)
-{
-    Variant v = Invoke(id, kind, std::move(args));
-    return v.isEmpty() ? std::string() : v.toString();
-}
-
-std::int32_t DispatchClient::InvokeInt(platform::DispId id, platform::DispatchArgs args)
-{
-    Variant v = Invoke(id, CallKind::Method, std::move(args));
-    return v.isEmpty() ? 0 : v.toInt();
-}
 
 // ---- set-up server ----
 
@@ -99,18 +56,6 @@ void CEditControlsDriver::SetDispatch(std::shared_ptr<platform::Dispatch> drawin
     Invoke(12, CallKind::Method, {Variant::fromObject(std::move(drawing))});
 }
 
-// ---- launcher ----
-
-std::shared_ptr<platform::Dispatch> CMarriksAppDriver::GetTrovaAdvise()
-{
-    return Invoke(28, CallKind::PropertyGet).toObject();
-}
-
-std::shared_ptr<platform::Dispatch> CMarriksAppDriver::GetSpiceAdvise()
-{
-    return Invoke(30, CallKind::PropertyGet).toObject();
-}
-
 // ---- viewer probe ----
 
 void CTrovaProbeDriver::SetAnalysisType(std::int32_t kind) { Invoke(1, CallKind::Method, {Variant::fromInt(kind)}); }
@@ -155,25 +100,6 @@ void CTrovaProbeDriver::PlotVector(std::string& vector, std::int32_t newPlot, st
 {
     Invoke(10, CallKind::Method, {Variant::fromStringRef(&vector), Variant::fromInt(newPlot), Variant::fromInt(mode)});
 }
-
-// ---- simulator session ----
-
-std::string CSimSessionDriver::GetOutputText() { return InvokeString(9, CallKind::PropertyGet); }
-std::string CSimSessionDriver::GetErrorText() { return InvokeString(10, CallKind::PropertyGet); }
-
-void CSimSessionDriver::SendCommand(std::string& command)
-{
-    Invoke(11, CallKind::Method, {Variant::fromStringRef(&command)});
-}
-
-std::string CSimSessionDriver::GetCurrentPlotName() { return InvokeString(17, CallKind::PropertyGet); }
-
-void CSimSessionDriver::SetCurrentPlotName(std::string& name)
-{
-    Invoke(17, CallKind::PropertyPut, {Variant::fromStringRef(&name)});
-}
-
-std::string CSimSessionDriver::GetPlotNames() { return InvokeString(18, CallKind::PropertyGet); }
 
 // ---- text editor ----
 

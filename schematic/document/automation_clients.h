@@ -1,16 +1,16 @@
 // The drawing's clients of the other automation objects of the suite, each
-// one wrapper per member it uses, called by its fixed dispatch id:
+// one wrapper per member it uses, called by its fixed dispatch id (the
+// launcher's and the session's clients are the shared ones of
+// platform/dispatch_client.h):
 // - CEditControlsDriver: the set-up server's object ("QeVantro", in process);
-// - CMarriksAppDriver: the launcher's application object (another program);
 // - CTrovaProbeDriver: the waveform viewer's probe object ("Trova5.Probe");
-// - CSimSessionDriver: the simulator's session object;
 // - CLexmoDocDriver: the text editor's document ("Lexmo5.Document").
 // A client holds one dispatch object (shared; released on Release or when
 // re-attached). A failed call throws platform::DispatchError; the clients
 // catch nothing.
 #pragma once
 
-#include "platform/automation.h"
+#include "platform/dispatch_client.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,27 +22,10 @@ class CVersionedArchive;
 
 namespace schematic {
 
-// What every client shares: the attached object and the calls by id.
-class DispatchClient {
-public:
-    // Creates the object by ProgID: a class of this process or of the class
-    // registry, else the object a running program published on the session
-    // bus, else a new one from the program registered to serve the class.
-    // False when none can be had.
-    bool CreateDispatch(const char* progId);
-    void AttachDispatch(std::shared_ptr<platform::Dispatch> object) { m_object = std::move(object); }
-    void ReleaseDispatch() { m_object.reset(); }
-    platform::Dispatch* Object() const { return m_object.get(); }
-    const std::shared_ptr<platform::Dispatch>& Shared() const { return m_object; }
-    bool IsAttached() const { return m_object != nullptr; }
-
-protected:
-    platform::Variant Invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args = {});
-    std::string InvokeString(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args = {});
-    std::int32_t InvokeInt(platform::DispId id, platform::DispatchArgs args = {});
-
-    std::shared_ptr<platform::Dispatch> m_object;
-};
+// The shared clients: the base, the launcher's and the session's.
+using platform::CMarriksAppDriver;
+using platform::CSimSessionDriver;
+using platform::DispatchClient;
 
 class CEditControlsDriver : public DispatchClient {
 public:
@@ -61,12 +44,6 @@ public:
     void SetDispatch(std::shared_ptr<platform::Dispatch> drawing);         // 12
 };
 
-class CMarriksAppDriver : public DispatchClient {
-public:
-    std::shared_ptr<platform::Dispatch> GetTrovaAdvise();                  // 28 get
-    std::shared_ptr<platform::Dispatch> GetSpiceAdvise();                  // 30 get
-};
-
 class CTrovaProbeDriver : public DispatchClient {
 public:
     static constexpr const char* kProgId = "Trova5.Probe";
@@ -80,16 +57,6 @@ public:
     bool ResetDspComm();                                                   // 9
     void SetAnalysisKind(std::int32_t kind);                               // 9 put
     void PlotVector(std::string& vector, std::int32_t newPlot, std::int32_t mode); // 10
-};
-
-class CSimSessionDriver : public DispatchClient {
-public:
-    std::string GetOutputText();                                           // 9 get
-    std::string GetErrorText();                                            // 10 get
-    void SendCommand(std::string& command);                                // 11
-    std::string GetCurrentPlotName();                                      // 17 get
-    void SetCurrentPlotName(std::string& name);                            // 17 put
-    std::string GetPlotNames();                                            // 18 get
 };
 
 class CLexmoDocDriver : public DispatchClient {

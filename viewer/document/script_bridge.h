@@ -6,6 +6,7 @@
 // plots and vectors and runs script text for the document line by line.
 #pragma once
 
+#include "platform/dispatch_client.h"
 #include "viewer/script/script.h"
 
 #include <list>
@@ -129,6 +130,29 @@ private:
     int run_depth_ = 0;
     bool mirrored_ = false;
     std::string queued_;
+
+    // --- Sendscript: a block of script lines sent to the simulator's session
+public:
+    enum SendState { kSendCollecting = 0, kSendBegun = 1, kSendIdle = 2, kSendPending = 3 };
+    // The sendscript command's word: "begin" (any case) starts a block on
+    // the next line, any other word ends one.
+    void CTrovaScriptSendScript(const std::string& word);
+    // Passes a line about to run (lower-cased and re-spaced): 1 when the
+    // interpreter runs it (it may have been emptied), 0 when not.
+    int FilterSendScript(std::string& line);
+    // 0 when the running launcher's object was reached, 1 when not.
+    int ConnectLauncher();
+    // The session's answer to the text, or "Connection to Tessaly4 Failed".
+    std::string SendToSimulator(const std::string& text);
+    void DisconnectLauncher();
+    int send_state() const { return send_state_; }
+
+private:
+    // Sends the collected block (state kSendPending); the filter's result.
+    int send_pending(const std::string& line);
+    int send_state_ = kSendIdle;
+    std::string send_text_;
+    std::unique_ptr<platform::CMarriksAppDriver> launcher_;
 };
 
 // Raised when the application closes while a script runs: the run ends with

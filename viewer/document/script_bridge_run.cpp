@@ -8,6 +8,8 @@
 #include "common/text_utils.h"
 
 #include <cstring>
+#include <optional>
+#include <strings.h>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -176,7 +178,9 @@ bool CScriptBridge::NeedsRefresh(const std::string& line) const
 
 int CScriptBridge::run_line(const std::string& line)
 {
-    const std::string spaced = line.find('=') != std::string::npos ? RespaceOperators(line) : line;
+    std::string spaced = line.find('=') != std::string::npos ? RespaceOperators(line) : line;
+    if (!FilterSendScript(spaced) || spaced.empty())
+        return 0;
     const int result = script::cp_evloop(spaced);
     run_requested_update();
     return result;
@@ -289,5 +293,110 @@ int CScriptBridge::ExecuteLines(const std::vector<std::string>& lines)
     --run_depth_;
     return result;
 }
+
+// ---- Sendscript
+
+namespace {
+
+// The word after "sendscript" when the line is that command with one.
+std::optional<std::string> sendscript_word(const std::string& line)
+{
+    constexpr std::string_view kCommand = "sendscript";
+    if (line.compare(0, kCommand.size(), kCommand) != 0)
+        return std::nullopt;
+    const std::size_t start = skip_blanks(line, kCommand.size());
+    if (start == kCommand.size() || start >= line.size())
+        return std::nullopt;
+    return line.substr(start, word_end(line, start) - start);
+}
+
+bool starts_with_sendscript(const std::string& line)
+{
+    return line.size() >= 10 && strncasecmp(line.c_str(), "sendscript", 10) == 0;
+}
+
+} // namespace
+
+void CScriptBridge::CTrovaScriptSendScript(const std::string& word)
+{
+    send_state_ = strcasecmp(word.c_str(), "begin") == 0 ? kSendBegun : kSendPending;
+}
+
+int CScriptBridge::FilterSendScript(std::string& line)
+{
+    // A sendscript line ends a block, also one that has no line yet (so
+    // that an empty block sends nothing and is not left open).
+    if (starts_with_sendscript(line) && (send_state_ == kSendCollecting || send_state_ == kSendBegun)) {
+        send_state_ = kSendPending;
+        line.clear();
+    }
+    switch (send_state_) {
+    case kSendCollecting:
+        send_text_ += line + "\r\n";
+        return 0;
+    case kSendBegun:
+        send_text_ = line + "\r\n";
+        send_state_ = kSendCollecting;
+        return 0;
+    case kSendPending:
+        if (send_pending(line) == 0)
+            return 0;
+        break;
+    default:
+        break;
+    }
+    // The sendscript command itself only sets the state; the bridge takes
+    // it here, so that the block starts with the next line of this run.
+    if (const std::optional<std::string> word = sendscript_word(line)) {
+        CTrovaScriptSendScript(*word);
+        return 0;
+    }
+    return 1;
+}
+
+int CScriptBridge::send_pending(const std::string& line)
+{
+    std::string text = std::exchange(send_text_, std::string());
+    send_state_ = kSendIdle;
+    if (text.empty() || ConnectLauncher() != 0)
+        return 1;
+    ViewerShell& shell = document_.shell();
+    shell.wait_cursor(true);
+    std::string answer;
+    try {
+        answer = SendToSimulator(text);
+    } catch (...) {
+        shell.wait_cursor(false);
+        DisconnectLauncher();
+        throw;
+    }
+    shell.wait_cursor(false);
+    DisconnectLauncher();
+    shell.append_output(WithCrLf(answer));
+    return line.empty() ? 0 : 1;
+}
+
+int CScriptBridge::ConnectLauncher()
+{
+    auto launcher = std::make_unique<platform::CMarriksAppDriver>();
+    if (!launcher->AttachActiveObject(platform::CMarriksAppDriver::kProgId))
+        return 1;
+    launcher_ = std::move(launcher);
+    return 0;
+}
+
+std::string CScriptBridge::SendToSimulator(const std::string& text)
+{
+    std::shared_ptr<platform::Dispatch> session_object = launcher_ ? launcher_->GetSpiceAdvise() : nullptr;
+    if (!session_object)
+        return "Connection to Tessaly4 Failed";
+    platform::CSimSessionDriver session;
+    session.AttachDispatch(std::move(session_object));
+    std::string command = text;
+    session.SendCommand(command);
+    return session.GetErrorText() + session.GetOutputText();
+}
+
+void CScriptBridge::DisconnectLauncher() { launcher_.reset(); }
 
 } // namespace graphdoc

@@ -1,0 +1,164 @@
+// What the Add Waveform window decides itself: the Browse menu's enabled
+// items, the sorted boxes, and that it shows the model's state after the
+// user's choices.
+#include "recording_filter.h"
+
+#include "common/ipc_billboard.h"
+#include "testsupport/temporary_hive.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/sorted_lists.h"
+#include "viewer/document/graph_doc.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace addtrace_test {
+namespace {
+
+class TestDialog : public viewerdlg::CAddTraceDlg {
+public:
+    using CAddTraceDlg::CAddTraceDlg;
+    std::shared_ptr<RecordingFilter> filter = std::make_shared<RecordingFilter>();
+    std::shared_ptr<platform::Dispatch> create_filter(const std::string&) override { return filter; }
+};
+
+class AddTraceDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewerdlg::FilterList list;
+        list.LoadFrom({}, {{"Trova.MirrelFilter", "Active Simtrel Simulation"},
+                           {"Trova.PellmarkFilter/ProjFile", "Active Project Output File"},
+                           {"Trova.PellmarkFilter", "Spice Output Files (.OUT)"}});
+        dialog.model().LoadFilterListFrom(list);
+    }
+    void set_project(const std::string& circuit)
+    {
+        std::fill_n(bytes.begin() + IpcBillboard::kCircuitName.offset, IpcBillboard::kCircuitName.size, 0);
+        std::copy(circuit.begin(), circuit.end(), bytes.begin() + IpcBillboard::kCircuitName.offset);
+        const std::string folder = "C:\\work\\";
+        std::copy(folder.begin(), folder.end(), bytes.begin() + IpcBillboard::kProjectFolder.offset);
+    }
+    template <typename T>
+    T* child(const QString& text)
+    {
+        for (T* w : dialog.findChildren<T*>())
+            if (w->text() == text)
+                return w;
+        return nullptr;
+    }
+
+    testsupport::TemporaryHive hive;
+    std::array<std::uint8_t, IpcBillboard::kSize> bytes{};
+    IpcBillboard mailbox{bytes};
+    graphdoc::RecordingViewerShell shell;
+    graphdoc::ViewerProgram program{&shell};
+    TestDialog dialog{program, &mailbox, "/opt/pv"};
+};
+
+TEST_F(AddTraceDialog, BrowseOffersTheLiveRunAndTheProjectOnlyWhenTheLauncherHasThem)
+{
+    const struct {
+        bool running;
+        const char* circuit;
+        bool live_enabled, project_enabled;
+    } cases[] = {{false, "", false, false}, {true, "", true, false}, {false, "rc", false, true}, {true, "rc", true, true}};
+    for (const auto& c : cases) {
+        bytes[IpcBillboard::kSimulatorRunning] = c.running;
+        set_project(c.circuit);
+        std::unique_ptr<QMenu> menu(dialog.BuildBrowseMenu());
+        const auto actions = menu->actions();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(actions[0]->text(), "Active Simtrel Simulation");
+        EXPECT_EQ(actions[0]->isEnabled(), c.live_enabled) << c.running << c.circuit;
+        EXPECT_EQ(actions[1]->isEnabled(), c.project_enabled) << c.running << c.circuit;
+        EXPECT_TRUE(actions[2]->isEnabled());
+    }
+}
+
+TEST_F(AddTraceDialog, ShowsTheOpenSourceAndEnablesAddForALeafVector)
+{
+    std::unique_ptr<QMenu> menu(dialog.BuildBrowseMenu());
+    menu->actions()[2]->trigger();
+    auto* add = child<QPushButton>("Add");
+    ASSERT_NE(add, nullptr);
+    const auto boxes = dialog.findChildren<QComboBox*>();
+    bool source_shown = false, type_shown = false;
+    for (QComboBox* box : boxes) {
+        source_shown = source_shown || box->currentText() == "/work/rc.out";
+        type_shown = type_shown || box->currentText() == "tran1";
+    }
+    EXPECT_TRUE(source_shown);
+    EXPECT_TRUE(type_shown);
+    EXPECT_TRUE(add->isEnabled());
+    // A folder item turns Add off.
+    dialog.filter->vectors["tran1"] = "v(1:x1)";
+    dialog.model().SelectAnalysis(1);
+    QTreeWidget* y_tree = dialog.findChildren<QTreeWidget*>().front();
+    ASSERT_EQ(y_tree->topLevelItemCount(), 1);
+    y_tree->setCurrentItem(y_tree->topLevelItem(0)->child(0));
+    EXPECT_TRUE(add->isEnabled());
+    y_tree->setCurrentItem(y_tree->topLevelItem(0));
+    EXPECT_FALSE(add->isEnabled());
+}
+
+TEST_F(AddTraceDialog, KeysGoToTheMainFrameButThoseTheDialogNeeds)
+{
+    std::vector<int> shortcuts;
+    QStringList hot_keys;
+    dialog.shortcut_handler = [&](int key, Qt::KeyboardModifiers) {
+        shortcuts.push_back(key);
+        return key == Qt::Key_F5;
+    };
+    dialog.hot_key_handler = [&](const QString& c) {
+        hot_keys << c;
+        return c == "r";
+    };
+    QTreeWidget* tree = dialog.findChildren<QTreeWidget*>().front();
+    const struct {
+        int key;
+        const char* text;
+    } cases[] = {{Qt::Key_F5, ""},    {Qt::Key_R, "r"},   {Qt::Key_Q, "q"},     {Qt::Key_Tab, "\t"},
+                 {Qt::Key_Down, ""},  {Qt::Key_Space, " "}, {Qt::Key_Escape, ""}, {Qt::Key_Shift, ""}};
+    for (const auto& c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+        QApplication::sendEvent(tree, &press);
+    }
+    EXPECT_EQ(shortcuts, (std::vector<int>{Qt::Key_F5, Qt::Key_R, Qt::Key_Q}));
+    EXPECT_EQ(hot_keys, (QStringList{"r", "q"}));
+}
+
+TEST(SortedBoxes, InsertInNaturalOrderBeforeEqualEntries)
+{
+    viewerdlg::CSortedListBox list;
+    viewerdlg::CSortedComboBox combo;
+    for (const char* text : {"v(10)", "v(2)", "v(1)"}) {
+        list.AddStringSorted(text);
+        combo.AddStringSorted(text);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.item(i)->text(), QStringList({"v(1)", "v(2)", "v(10)"})[i]);
+        EXPECT_EQ(combo.itemText(i), QStringList({"v(1)", "v(2)", "v(10)"})[i]);
+    }
+    EXPECT_EQ(list.AddStringSorted("V(2)"), 1);
+    EXPECT_EQ(combo.AddStringSorted("zz"), 3);
+}
+
+} // namespace
+} // namespace addtrace_test
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

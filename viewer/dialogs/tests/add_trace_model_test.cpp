@@ -1,0 +1,551 @@
+// The Add Waveform rules over a recording filter double and a graph
+// document: the calls of a whole pass, reading in blocks, the analysis
+// choice, error texts, the filter list and following the launcher.
+#include "recording_filter.h"
+
+#include "viewer/dialogs/add_trace_model.h"
+#include "viewer/dialogs/vector_reader.h"
+#include "testsupport/temporary_hive.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
+#include "viewer/graph/graph_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace addtrace_test {
+namespace {
+
+using viewerdlg::CAddTraceModel;
+using viewerdlg::FilterEntry;
+using viewerdlg::kFilterCommandBase;
+
+// The list the viewer writes at every start, in that order.
+const std::vector<FilterEntry> kBuiltIns = {{"Trova.MirrelFilter", "Active Simtrel Simulation"},
+                                            {"Trova.PellmarkFilter/ProjFile", "Active Project Output File"},
+                                            {"Trova.PellmarkFilter", "Spice Output Files (.OUT)"}};
+constexpr int kLive = kFilterCommandBase, kProject = kFilterCommandBase + 1, kOutput = kFilterCommandBase + 2;
+
+class AddTraceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hive_.made());
+        ASSERT_TRUE(doc_.OnNewDocument());
+        doc_.bridge()->Activate(true);
+        program_.set_active_document(&doc_);
+        viewerdlg::FilterList list;
+        list.LoadFrom({}, kBuiltIns);
+        model.LoadFilterListFrom(list);
+    }
+    RecordingFilter& filter() { return *host.filter; }
+    // Opens the listing and forgets the calls that took.
+    void open_listing()
+    {
+        ASSERT_EQ(model.OpenOutputFile("/work/rc.out"), 1);
+        filter().calls.clear();
+    }
+    const viewerdlg::VectorItem* y_item(const std::string& text)
+    {
+        for (const auto& item : model.y_tree())
+            if (item.text == text)
+                return &item;
+        return nullptr;
+    }
+
+    graphdoc::CTrovaDoc& doc() { return doc_; }
+
+    testsupport::TemporaryHive hive_;
+    graphdoc::RecordingViewerShell shell;
+    graphdoc::ViewerProgram program_{&shell};
+    graphdoc::CTrovaDoc doc_{program_};
+    FakeHost host;
+    CAddTraceModel model{program_, host};
+};
+
+TEST_F(AddTraceTest, AWholePassCallsTheFilterInItsOrder)
+{
+    ASSERT_EQ(model.OpenOutputFile("/work/rc.out"), 1);
+    model.SelectYItem(y_item("v(out)"));
+    model.Add();
+    const std::vector<std::string> expected = {
+        "SetBasePath(/opt/korvalen/pv"
+        ")",
+        "Load(/work/rc.out)",
+        "GetSource",
+        "Plots",
+        "GetVectorLength(tran1)",
+        "UsableFilters",
+        "RecommendedFilters",
+        "SetFilters(Voltages\nOther)",
+        "Vectors(tran1)",
+        "UsableModifiers(tran1)",
+        "GetVectorData(tran1,*,v(out),,0,100000)",
+        "GetVectorData(tran1,*,v(out),,100000,100000)",
+        "GetVectorData(tran1,*,v(out),,200000,100000)",
+    };
+    EXPECT_EQ(filter().calls, expected);
+    EXPECT_EQ(host.created, std::vector<std::string>{"Trova.PellmarkFilter"});
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(AddTraceTest, ReadsAllPointsOfALongVectorInBlocks)
+{
+    open_listing();
+    graph::CGraphTrace* trace = model.ReadVectors("*", "v(out)", true);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(filter().calls_of("GetVectorData").size(), 3u);
+    ASSERT_EQ(trace->GetLength(0), 250000);
+    ASSERT_EQ(trace->GetLength(1), 250000);
+    for (int i : {0, 99999, 100000, 200000, 249999}) {
+        EXPECT_DOUBLE_EQ(trace->GetValue(1, i, false), i) << i;
+        EXPECT_DOUBLE_EQ(trace->GetValue(0, i, false), i * 1e-6) << i;
+    }
+    graph::CGraphTrace::DeleteVectors(trace);
+}
+
+TEST_F(AddTraceTest, BlocksWhoseXAndYCountsDifferAreRefused)
+{
+    struct Case {
+        std::int32_t short_block;
+        int kept_points; // -1: no trace
+    } cases[] = {{0, -1}, {100000, 100000}, {200000, 200000}};
+    for (const Case& c : cases) {
+        filter().short_block_at = c.short_block;
+        host.messages.clear();
+        open_listing();
+        graph::CGraphTrace* trace = model.ReadVectors("*", "v(out)", true);
+        EXPECT_EQ(host.messages, std::vector<std::string>{"Invalid vector data."}) << c.short_block;
+        if (c.kept_points < 0) {
+            EXPECT_EQ(trace, nullptr);
+        } else {
+            ASSERT_NE(trace, nullptr);
+            EXPECT_EQ(trace->GetLength(0), c.kept_points);
+            EXPECT_EQ(trace->GetLength(1), c.kept_points);
+        }
+        graph::CGraphTrace::DeleteVectors(trace);
+    }
+}
+
+TEST_F(AddTraceTest, AFailingReadShowsTheFilterTextOnlyWhenReporting)
+{
+    open_listing();
+    filter().data_code = filters::kFilterCannotRead;
+    EXPECT_EQ(model.ReadVectors("*", "v(out)", false), nullptr);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(model.ReadVectors("*", "v(out)", true), nullptr);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"**** ERROR: Unable to read file. ****"});
+    EXPECT_EQ(host.captions, std::vector<std::string>{"Plotvane"});
+}
+
+TEST(FilterErrorText, FramesTheCodesThatHaveATextAndNoOthers)
+{
+    const struct {
+        std::int32_t code;
+        const char* text;
+    } cases[] = {{2, "**** ERROR: Out of memory. ****"},
+                 {9, "**** ERROR: CreateDispatch failed. ****"},
+                 {10, "**** ERROR: QueryInterface failed. ****"},
+                 {17, "**** ERROR: Unable to locate active source. ****"},
+                 {18, "**** ERROR: No project has been defined. ****"},
+                 {22, "**** ERROR: Visa interface has not been installed. ****"},
+                 {0, ""}, {1, ""}, {6, ""}, {7, ""}, {16, ""}, {19, ""}, {99, ""}, {-1, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(viewerdlg::FilterErrorText(c.code), c.text) << c.code;
+}
+
+TEST(AnalysisChoice, PrefersTransientThenWhatFollowsAnOperatingPoint)
+{
+    const struct {
+        std::vector<std::string> plots;
+        int expected;
+    } cases[] = {{{"op1", "tran1"}, 1}, {{"op1", "ac1"}, 1}, {{"op1"}, 0},       {{"ac1", "op1", "tran2"}, 2},
+                 {{"ac1", "dc1"}, 0},    {{}, -1},           {{"TRAN1"}, 0},      {{"actran"}, 0},
+                 {{"op1", "actran", "dc1"}, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(viewerdlg::DefaultAnalysisIndex(c.plots), c.expected) << ::testing::PrintToString(c.plots);
+}
+
+TEST_F(AddTraceTest, APreferredAnalysisWinsWhenListed)
+{
+    filter().plots = "ac1\nop1\ntran1";
+    filter().vectors["ac1"] = "v(out)\x01";
+    open_listing();
+    EXPECT_EQ(model.GetCurrentAnalysis(), "tran1");
+    model.SelectAnalysis(0);
+    ASSERT_EQ(model.OpenOutputFile("/work/other.out"), 1);
+    EXPECT_EQ(model.GetCurrentAnalysis(), "ac1");
+    filter().plots = "op1\ntran1";
+    ASSERT_EQ(model.OpenOutputFile("/work/third.out"), 1);
+    EXPECT_EQ(model.GetCurrentAnalysis(), "tran1");
+}
+
+TEST_F(AddTraceTest, AnAnalysisPrefixSelectsThatAnalysisButNotInsideParentheses)
+{
+    open_listing();
+    model.SelectAnalysis(0);
+    ASSERT_EQ(model.GetCurrentAnalysis(), "op1");
+    graph::CGraphTrace* trace = model.ReadVectors("*", "tran1.v(out)", false);
+    EXPECT_EQ(model.GetCurrentAnalysis(), "tran1");
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->GetVectorName(1), "v(out)");
+    graph::CGraphTrace::DeleteVectors(trace);
+    filter().calls.clear();
+    graph::CGraphTrace* dotted = model.ReadVectors("*", "v(a.b)", false);
+    EXPECT_EQ(filter().calls_of("GetVectorData").front(), "GetVectorData(tran1,*,v(a.b),,0,100000)");
+    graph::CGraphTrace::DeleteVectors(dotted);
+}
+
+TEST_F(AddTraceTest, AnOperatingPointGoesToTheOutputWindowNotTheGraph)
+{
+    open_listing();
+    model.SelectAnalysis(0);
+    model.SelectYItem(y_item("v(out)"));
+    const std::size_t plots_before = doc().plots().size();
+    model.Add();
+    EXPECT_EQ(shell.output, "v(out) = 0 volts\r\n");
+    EXPECT_EQ(doc().plots().size(), plots_before);
+}
+
+TEST_F(AddTraceTest, AddedTraceReachesTheDocument)
+{
+    open_listing();
+    model.SelectYItem(y_item("v(in)"));
+    model.Add();
+    ASSERT_NE(doc().current_plot(), nullptr);
+    graph::CGraphTrace* trace = doc().current_plot()->FindTraceByName("v(in)");
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->GetLength(1), 250000);
+    EXPECT_TRUE(trace->GetVector(0)->IsImplicitX());
+}
+
+TEST_F(AddTraceTest, VectorTreesHoldSubcircuitFoldersAndTheDefaultX)
+{
+    filter().vectors["tran1"] = std::string("v(1)\ni(vin)\x01\nv(2:x1)\x02\ntime\x04", 27);
+    open_listing();
+    const auto& y = model.y_tree();
+    ASSERT_EQ(y.size(), 3u);
+    EXPECT_EQ(y[0].text, ":x1 Subcircuit");
+    ASSERT_EQ(y[0].children.size(), 1u);
+    EXPECT_EQ(y[0].children[0].text, "v(2:x1)");
+    EXPECT_EQ(y[1].text, "i(vin)");
+    EXPECT_EQ(y[1].flags, 1u);
+    EXPECT_EQ(y[2].text, "v(1)");
+    ASSERT_EQ(model.x_tree().size(), 4u);
+    EXPECT_EQ(model.x_tree()[0].text, "default - time");
+    EXPECT_TRUE(model.all_test_points_enabled());
+    EXPECT_EQ(model.add_text(), "Add");
+}
+
+TEST_F(AddTraceTest, TreeEdgeCases)
+{
+    const struct {
+        std::string list;
+        std::size_t y_items;
+        std::string first_x;
+        std::string add_text;
+        bool add_enabled;
+    } cases[] = {
+        {std::string("clock\x14", 6), 0, "default - clock", "Read", true},
+        {"", 1, "default", "Add", false},
+        {"a(w)\nb", 2, "default", "Add", true},
+    };
+    for (const auto& c : cases) {
+        filter().vectors["tran1"] = c.list;
+        open_listing();
+        EXPECT_EQ(model.y_tree().size(), c.y_items) << c.list;
+        EXPECT_EQ(model.x_tree().front().text, c.first_x) << c.list;
+        EXPECT_EQ(model.add_text(), c.add_text) << c.list;
+        EXPECT_EQ(model.add_enabled(), c.add_enabled) << c.list;
+    }
+    EXPECT_EQ(model.y_tree().front().text, "a");
+    EXPECT_EQ(model.y_tree().front().flags, viewerdlg::kVectorWritable);
+}
+
+TEST_F(AddTraceTest, NameFiltersStartFromTheRecommendationAndScroll)
+{
+    filter().usable_filters = "A\nB\nC\nD\nE\nF\nG";
+    filter().recommended = "TF";
+    open_listing();
+    EXPECT_EQ(model.name_filter_states(), (std::vector<int>{1, 0, 1, 1, 1, 1, 1}));
+    model.ScrollNameFilters(3, 0);
+    EXPECT_EQ(model.first_visible_filter(), 2);
+    model.ScrollNameFilters(1, 0);
+    EXPECT_EQ(model.first_visible_filter(), 2);
+    // A click keeps the state for later sources offering the same name.
+    model.ApplyNameFilters(4); // "G"
+    EXPECT_EQ(filter().calls_of("SetFilters").back(), "SetFilters(A\nC\nD\nE\nF)");
+    open_listing();
+    filter().usable_filters = "G\nA";
+    ASSERT_EQ(model.OpenOutputFile("/work/b.out"), 1);
+    EXPECT_EQ(model.name_filter_states(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(AddTraceTest, OpeningErrorsAreReportedOnlyInteractively)
+{
+    const struct {
+        const char* what;
+        int command;
+        bool creation_fails;
+        bool running;
+        std::int32_t load_code;
+        const char* message; // null: none
+    } cases[] = {
+        {"no filter object", kOutput, true, false, 0, "**** ERROR: CreateDispatch failed. ****"},
+        {"live run absent", kLive, false, false, 0, "**** ERROR: Unable to locate active source. ****"},
+        {"cancelled", kOutput, false, false, filters::kFilterCancelled, nullptr},
+        {"unreadable", kOutput, false, false, filters::kFilterCannotOpen, "**** ERROR: Unable to open file. ****"},
+    };
+    for (const auto& c : cases) {
+        host.creation_fails = c.creation_fails;
+        host.view.open = true;
+        host.view.simulator_running = c.running;
+        filter().load_code = c.load_code;
+        host.messages.clear();
+        EXPECT_EQ(model.OpenSource(c.command, false), 0) << c.what;
+        EXPECT_TRUE(host.messages.empty()) << c.what;
+        EXPECT_EQ(model.OpenSource(c.command, true), 0) << c.what;
+        EXPECT_EQ(host.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
+TEST_F(AddTraceTest, APlainFileOpensWhileTheLauncherHoldsNoProject)
+{
+    host.view.open = true;
+    EXPECT_EQ(model.OpenOutputFile("/work/rc.out"), 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(model.OpenSource(kProject, true), 0);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"**** ERROR: No project has been defined. ****"});
+}
+
+TEST_F(AddTraceTest, ASourceWithoutNameStaysAttachedWithoutALine)
+{
+    filter().source = "";
+    EXPECT_EQ(model.OpenSource(kOutput, true, "x.out"), 0);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"**** ERROR: QueryInterface failed. ****"});
+    EXPECT_TRUE(model.sources().empty());
+    filter().source = "C:\\work\\amp.cir.live";
+    host.view = {true, true, "amp", "C:\\work\\"};
+    ASSERT_EQ(model.OpenSource(kLive, true), 1);
+    ASSERT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.sources()[0].text, "C:\\work\\amp.cir");
+    // Choosing the open live run again does nothing.
+    filter().calls.clear();
+    EXPECT_EQ(model.OpenSource(kLive, true), 0);
+    EXPECT_TRUE(filter().calls.empty());
+}
+
+TEST_F(AddTraceTest, OneRunArmsOneSilentReloadOfTheProjectOutput)
+{
+    host.view = {true, false, "rc", "C:\\work\\"};
+    host.existing_files = {"C:\\work\\rc.out"};
+    model.ReloadProjectOutput();
+    EXPECT_TRUE(filter().calls.empty()) << "no run was seen";
+    model.OnSimulationRunning();
+    model.OnSimulationRunning();
+    model.OnSimulationIdle();
+    model.ReloadProjectOutput();
+    EXPECT_EQ(filter().calls_of("Load"), std::vector<std::string>{"Load(C:\\work\\rc.out)"});
+    EXPECT_TRUE(filter().calls_of("SetBasePath").empty());
+    model.OnSimulationIdle();
+    model.ReloadProjectOutput();
+    EXPECT_EQ(filter().calls_of("Load").size(), 1u);
+    // A missing output file is skipped silently.
+    host.existing_files.clear();
+    model.OnSimulationRunning();
+    model.OnSimulationIdle();
+    model.ReloadProjectOutput();
+    EXPECT_EQ(filter().calls_of("Load").size(), 1u);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(AddTraceTest, OpenFileByNameChoosesTheFilterFromTheName)
+{
+    viewerdlg::FilterList list;
+    list.LoadFrom({}, {kBuiltIns[0], kBuiltIns[1], kBuiltIns[2], {"Trova.DorrikFilter", "CSDF Files (.csd; .txt)"}});
+    model.LoadFilterListFrom(list);
+    const struct {
+        const char* name;
+        const char* prog_id; // null: refused
+        const char* loaded;
+    } cases[] = {{"\"/w/a.out\"", "Trova.PellmarkFilter", "Load(/w/a.out)"},
+                 {"/w/b.CSD", "Trova.DorrikFilter", "Load(/w/b.CSD)"},
+                 {"/w/c.xyz", nullptr, nullptr},
+                 {".x", nullptr, nullptr}};
+    for (const auto& c : cases) {
+        host.created.clear();
+        filter().calls.clear();
+        filter().source = std::string(c.name) + " extra";
+        EXPECT_EQ(model.OpenFileByName(c.name), c.prog_id ? 1 : 0) << c.name;
+        if (c.prog_id) {
+            EXPECT_EQ(host.created, std::vector<std::string>{c.prog_id});
+            EXPECT_EQ(filter().calls_of("Load"), std::vector<std::string>{c.loaded});
+        }
+    }
+    // The live simulation for a circuit, with no file name.
+    host.view = {true, true, "amp", "C:\\w\\"};
+    filter().calls.clear();
+    EXPECT_EQ(model.OpenFileByName("\"C:\\w\\amp.cir\""), 1);
+    EXPECT_EQ(filter().calls_of("Load"), std::vector<std::string>{"Load()"});
+    filter().calls.clear();
+    EXPECT_EQ(model.OpenFileByName(model.sources()[static_cast<std::size_t>(model.selected_source())].text), 1);
+    EXPECT_TRUE(filter().calls.empty());
+}
+
+} // namespace
+} // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+TEST_F(AddTraceTest, AllTestPointsAddsTestPointsAndListsOperatingPoints)
+{
+    filter().vectors["tran1"] = std::string("v(1)\x02\nv(2)\nv(3)\x02\ntime\x04", 22);
+    open_listing();
+    model.OnAllTestPoints();
+    ASSERT_NE(doc().current_plot(), nullptr);
+    int shown = 0;
+    for (const graph::CGraphPlot* plot : doc().plots())
+        for (const char* name : {"v(1)", "v(2)", "v(3)"})
+            shown += plot->FindTraceByName(name) ? (std::string(name) == "v(2)" ? 100 : 1) : 0;
+    EXPECT_EQ(shown, 2) << "v(1) and v(3), not v(2)";
+    EXPECT_FALSE(program_.redraw_locked);
+
+    filter().vectors["op1"] = "v(out)\nv(in)";
+    model.SelectAnalysis(0);
+    model.OnAllTestPoints();
+    EXPECT_EQ(shell.output, "op1 (operating point):\r\nv(in) = 0 volts\r\nv(out) = 0 volts\r\n");
+}
+
+TEST_F(AddTraceTest, ASourceLineThatNoLongerLoadsIsRemoved)
+{
+    open_listing();
+    ASSERT_EQ(model.OpenOutputFile("/work/second.out"), 1);
+    filter().source = "/work/second.out";
+    ASSERT_EQ(model.OpenOutputFile("/work/second.out"), 1);
+    ASSERT_EQ(model.sources().size(), 2u);
+    filter().load_code = filters::kFilterCannotOpen;
+    model.SelectSource(0);
+    EXPECT_EQ(host.beeps, 1);
+    ASSERT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.sources()[0].text, "/work/second.out");
+    EXPECT_EQ(model.selected_source(), 0);
+}
+
+TEST_F(AddTraceTest, ANamedXVectorIsLoadedAndPlottedByTheInterpreter)
+{
+    open_listing();
+    model.SelectYItem(y_item("v(out)"));
+    const viewerdlg::VectorItem* x = nullptr;
+    for (const auto& item : model.x_tree())
+        if (item.text == "v(in)")
+            x = &item;
+    ASSERT_NE(x, nullptr);
+    model.SelectXItem(x);
+    model.Add();
+    EXPECT_EQ(filter().calls_of("GetVectorData(tran1,*,v(in),,0").size(), 1u);
+    EXPECT_EQ(filter().calls_of("GetVectorData(tran1,*,v(out),,0").size(), 1u);
+    EXPECT_EQ(model.GetSourcePath(false), "/work");
+}
+
+} // namespace
+} // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+TEST_F(AddTraceTest, AFilterThatGoesAwayIsDroppedWithItsSourceLine)
+{
+    const struct {
+        const char* what;
+        std::function<void(CAddTraceModel&)> act;
+    } cases[] = {
+        {"reading", [](CAddTraceModel& m) { graph::CGraphTrace::DeleteVectors(m.ReadVectors("*", "v(out)", true)); }},
+        {"choosing an analysis", [](CAddTraceModel& m) { m.SelectAnalysis(0); }},
+        {"a name filter", [](CAddTraceModel& m) { m.ApplyNameFilters(0); }},
+        {"adding", [](CAddTraceModel& m) { m.Add(); }},
+    };
+    for (const auto& c : cases) {
+        filter().gone = false;
+        open_listing();
+        model.SelectYItem(y_item("v(out)"));
+        host.messages.clear();
+        host.captions.clear();
+        filter().gone = true;
+        c.act(model);
+        EXPECT_EQ(host.messages, std::vector<std::string>{"the filter has gone"}) << c.what;
+        EXPECT_EQ(host.captions, std::vector<std::string>{"Error"}) << c.what;
+        EXPECT_TRUE(model.sources().empty()) << c.what;
+        EXPECT_EQ(model.GetSourcePath(true), "") << c.what;
+    }
+}
+
+} // namespace
+} // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+// The recording filter with the DSP-communicator filter's members 14..18.
+class DspFilter : public RecordingFilter {
+public:
+    platform::Variant invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args) override
+    {
+        using platform::Variant;
+        switch (id) {
+        case 14:
+            calls.push_back("Write(" + args[0].toString() + "," + std::to_string(args[1].toDouble()) + ")");
+            return Variant::fromInt(0);
+        case 15: calls.push_back("Find(" + args[0].toString() + ")"); return Variant::fromInt(7);
+        case 16: calls.push_back("Get(" + args[0].toString() + ")"); return Variant::fromDouble(2.5);
+        case 17: calls.push_back("Symbol(" + std::to_string(args[0].toInt()) + ")"); return Variant::fromString("main");
+        case 18: return Variant::fromBool(true);
+        default: return RecordingFilter::invoke(id, kind, std::move(args));
+        }
+    }
+};
+
+class DspTest : public AddTraceTest {
+protected:
+    void SetUp() override
+    {
+        AddTraceTest::SetUp();
+        host.filter = std::make_shared<DspFilter>();
+        viewerdlg::FilterList list;
+        list.LoadFrom({}, {{"Trova.DspComFilter", "DSP Communicator"}});
+        model.LoadFilterListFrom(list);
+    }
+};
+
+TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
+{
+    EXPECT_EQ(model.WriteDspValue("share_a", 1.0), 15);
+    EXPECT_EQ(model.IsDspNode("a"), 0);
+    EXPECT_EQ(model.GetDspValue("a"), 1.0);
+    EXPECT_EQ(model.GetDspValueText("a"), "");
+    EXPECT_FALSE(model.ResetDspComm());
+    EXPECT_TRUE(filter().calls.empty());
+
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    EXPECT_EQ(model.add_text(), "Read");
+    EXPECT_EQ(model.done_text(), "Write");
+    filter().calls.clear();
+    EXPECT_EQ(model.WriteDspValue("share_a", 40000.0), 0);
+    EXPECT_EQ(model.IsDspNode("a"), 7);
+    EXPECT_EQ(model.IsDspNode("?which node"), 0) << "a prompt cancelled";
+    EXPECT_EQ(model.GetDspValue("b"), 2.5);
+    EXPECT_TRUE(model.ResetDspComm());
+    EXPECT_EQ(filter().calls,
+              (std::vector<std::string>{"Write(share_a,-25536.000000)", "Find(a)", "Get(b)"}));
+    model.SelectAnalysis(0); // op1: one point, value 0
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), 0.0);
+    EXPECT_EQ(model.GetDspValueText("v(out)"), "main");
+    model.dsp_reads_paused = true;
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), std::numeric_limits<double>::max());
+}
+
+} // namespace
+} // namespace addtrace_test

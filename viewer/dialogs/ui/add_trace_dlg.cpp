@@ -1,0 +1,388 @@
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+
+#include "platform/message_service.h"
+#include "platform/qt_text.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace viewerdlg {
+
+namespace {
+
+using platform::toQString;
+
+constexpr int kItemRole = Qt::UserRole;
+
+QTreeWidgetItem* make_item(const VectorItem& item)
+{
+    auto* q = new QTreeWidgetItem(QStringList{toQString(item.text)});
+    q->setData(0, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(&item)));
+    for (const VectorItem& child : item.children)
+        q->addChild(make_item(child));
+    return q;
+}
+
+QTreeWidgetItem* find_item(QTreeWidgetItem* q, const VectorItem* wanted)
+{
+    if (reinterpret_cast<const VectorItem*>(q->data(0, kItemRole).value<quintptr>()) == wanted)
+        return q;
+    for (int i = 0; i < q->childCount(); ++i)
+        if (QTreeWidgetItem* found = find_item(q->child(i), wanted))
+            return found;
+    return nullptr;
+}
+
+QTreeWidget* make_tree(QWidget* parent)
+{
+    auto* tree = new QTreeWidget(parent);
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    return tree;
+}
+
+} // namespace
+
+CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const IpcBillboard* mailbox, std::string program_folder,
+                           QWidget* parent)
+    : QDialog(parent), mailbox_(mailbox), program_folder_(std::move(program_folder)),
+      model_(std::make_unique<CAddTraceModel>(program, *this))
+{
+    setWindowTitle("Add Waveform");
+    setModal(false);
+    build();
+    connect_controls();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    installEventFilter(this);
+}
+
+bool CAddTraceDlg::forward_key(const QKeyEvent& key)
+{
+    static constexpr int kDialogKeys[] = {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Tab,   Qt::Key_Backtab,
+                                          Qt::Key_Escape,  Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space,
+                                          Qt::Key_Up,      Qt::Key_Down};
+    for (int k : kDialogKeys)
+        if (key.key() == k)
+            return false;
+    if (shortcut_handler && shortcut_handler(key.key(), key.modifiers()))
+        return true;
+    const QString text = key.text();
+    return hot_key_handler && !text.isEmpty() && text != " " && text.at(0).isPrint() && hot_key_handler(text);
+}
+
+bool CAddTraceDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && forward_key(static_cast<const QKeyEvent&>(*event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+CAddTraceDlg::~CAddTraceDlg() = default;
+
+LauncherView CAddTraceDlg::launcher() const { return ReadLauncherView(mailbox_); }
+
+void CAddTraceDlg::message_box(const std::string& text, const std::string& caption)
+{
+    const std::uint32_t icon = caption == "Error" ? platform::mb::IconError : platform::mb::IconWarning;
+    platform::messages().show(text, caption, platform::mb::Ok | icon);
+}
+
+void CAddTraceDlg::beep() { platform::messages().beep(platform::mb::IconWarning); }
+
+// ---- Layout
+
+QWidget* CAddTraceDlg::build_source_group()
+{
+    auto* group = new QGroupBox("Source:", this);
+    auto* row = new QHBoxLayout(group);
+    source_ = new QComboBox(group);
+    source_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    browse_ = new QPushButton("&Browse...", group);
+    row->addWidget(source_, 1);
+    row->addWidget(browse_);
+    return group;
+}
+
+QWidget* CAddTraceDlg::build_filter_group()
+{
+    auto* group = new QGroupBox("Show:", this);
+    auto* grid = new QGridLayout(group);
+    for (std::size_t i = 0; i < filters_.size(); ++i) {
+        filters_[i] = new QCheckBox(QString("filter %1").arg(i + 1), group);
+        grid->addWidget(filters_[i], static_cast<int>(i), 0);
+    }
+    filter_scroll_ = new QScrollBar(Qt::Vertical, group);
+    grid->addWidget(filter_scroll_, 0, 1, static_cast<int>(filters_.size()), 1);
+    return group;
+}
+
+QWidget* CAddTraceDlg::build_buttons()
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    add_ = new QPushButton("&Add", box);
+    add_->setDefault(true);
+    test_points_ = new QPushButton("All Test &Pts.", box);
+    monte_ = new QPushButton("Monte", box);
+    done_ = new QPushButton("&Done", box);
+    help_ = new QPushButton("&Help", box);
+    auto* scale = new QGroupBox("Auto Scale:", box);
+    auto* radios = new QVBoxLayout(scale);
+    rescale_ = new QButtonGroup(this);
+    int mode = 0;
+    for (const char* text : {"New Trace Only", "With Like Traces", "Scale and Tile"}) {
+        auto* radio = new QRadioButton(text, scale);
+        radios->addWidget(radio);
+        rescale_->addButton(radio, mode++);
+    }
+    new_plot_ = new QCheckBox("Make New Plot", box);
+    for (QWidget* w : std::initializer_list<QWidget*>{add_, test_points_, monte_, scale, new_plot_, done_, help_})
+        column->addWidget(w);
+    column->addStretch(1);
+    return box;
+}
+
+void CAddTraceDlg::build()
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(build_source_group(), 0, 0, 1, 2);
+    auto* type_row = new QHBoxLayout;
+    type_ = new QComboBox(this);
+    type_row->addWidget(new QLabel("Type:", this));
+    type_row->addWidget(type_, 1);
+    grid->addLayout(type_row, 1, 0, 1, 2);
+    grid->addWidget(build_filter_group(), 2, 0);
+    grid->addWidget(build_buttons(), 2, 1, 3, 1);
+    auto* trees = new QHBoxLayout;
+    for (bool y : {true, false}) {
+        auto* column = new QVBoxLayout;
+        auto* head = new QHBoxLayout;
+        QComboBox*& modifier = y ? y_modifier_ : x_modifier_;
+        QTreeWidget*& tree = y ? y_tree_ : x_tree_;
+        modifier = new QComboBox(this);
+        tree = make_tree(this);
+        head->addWidget(new QLabel(y ? "Y Axis:" : "X Axis:", this));
+        head->addWidget(modifier, 1);
+        column->addLayout(head);
+        column->addWidget(tree, 1);
+        trees->addLayout(column);
+    }
+    grid->addLayout(trees, 3, 0);
+}
+
+void CAddTraceDlg::connect_controls()
+{
+    connect(browse_, &QPushButton::clicked, this, &CAddTraceDlg::on_browse);
+    connect(source_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectSource(i); });
+    connect(type_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectAnalysis(i); });
+    for (std::size_t i = 0; i < filters_.size(); ++i)
+        connect(filters_[i], &QCheckBox::clicked, this, [this, i] { model_->ApplyNameFilters(static_cast<int>(i)); });
+    connect(filter_scroll_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!reloading_)
+            model_->ScrollNameFilters(5, v);
+    });
+    connect(x_modifier_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectXModifier(i); });
+    connect(y_modifier_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectYModifier(i); });
+    connect(y_tree_, &QTreeWidget::itemSelectionChanged, this, [this] { on_tree_selection(true); });
+    connect(x_tree_, &QTreeWidget::itemSelectionChanged, this, [this] { on_tree_selection(false); });
+    connect(y_tree_, &QTreeWidget::itemDoubleClicked, this, &CAddTraceDlg::on_double_click);
+    connect(x_tree_, &QTreeWidget::itemDoubleClicked, this, &CAddTraceDlg::on_double_click);
+    connect(rescale_, &QButtonGroup::idClicked, this, [this](int mode) { model_->SetRescaleMode(mode); });
+    connect(new_plot_, &QCheckBox::toggled, this, [this](bool on) { model_->make_new_plot = on; });
+    connect(add_, &QPushButton::clicked, this, [this] { model_->Add(); });
+    connect(test_points_, &QPushButton::clicked, this, [this] { model_->OnAllTestPoints(); });
+    connect(monte_, &QPushButton::clicked, this,
+            [this] { emit runDialogRequested(model_->monte_flag(), model_->sweep_flag()); });
+    connect(done_, &QPushButton::clicked, this, &CAddTraceDlg::on_done);
+    connect(help_, &QPushButton::clicked, this, &CAddTraceDlg::helpRequested);
+}
+
+// ---- Showing the model
+
+void CAddTraceDlg::reload()
+{
+    if (reloading_)
+        return;
+    reloading_ = true;
+    fill_sources();
+    fill_analyses();
+    fill_name_filters();
+    fill_modifiers();
+    // A selection in a tree changes only the buttons and modifier boxes;
+    // the tree that sends the signal is not rebuilt under it.
+    if (!tree_event_)
+        fill_trees();
+    update_buttons();
+    reloading_ = false;
+}
+
+void CAddTraceDlg::fill_sources()
+{
+    const QSignalBlocker block(source_);
+    source_->clear();
+    for (const auto& line : model_->sources())
+        source_->addItem(toQString(line.text), line.entry_index);
+    source_->setCurrentIndex(model_->selected_source());
+}
+
+void CAddTraceDlg::fill_analyses()
+{
+    const QSignalBlocker block(type_);
+    type_->clear();
+    for (const std::string& a : model_->analyses())
+        type_->addItem(toQString(a));
+    type_->setCurrentIndex(model_->selected_analysis());
+}
+
+void CAddTraceDlg::fill_name_filters()
+{
+    const auto& names = model_->name_filters();
+    const auto& states = model_->name_filter_states();
+    const int first = model_->first_visible_filter();
+    for (std::size_t i = 0; i < filters_.size(); ++i) {
+        const std::size_t n = static_cast<std::size_t>(first) + i;
+        const QSignalBlocker block(filters_[i]);
+        if (names.empty() && i == 0) {
+            filters_[i]->setText("All");
+            filters_[i]->setChecked(true);
+            filters_[i]->setEnabled(false);
+            filters_[i]->show();
+            continue;
+        }
+        filters_[i]->setVisible(n < names.size());
+        filters_[i]->setEnabled(true);
+        if (n < names.size()) {
+            filters_[i]->setText(toQString(names[n]));
+            filters_[i]->setChecked(states[n] == 1);
+        }
+    }
+    const int count = static_cast<int>(names.size());
+    filter_scroll_->setVisible(count > 5);
+    const QSignalBlocker block(filter_scroll_);
+    filter_scroll_->setRange(0, std::max(0, count - 5));
+    filter_scroll_->setPageStep(5);
+    filter_scroll_->setValue(first);
+}
+
+void CAddTraceDlg::fill_modifiers()
+{
+    for (QComboBox* box : {x_modifier_, y_modifier_}) {
+        const QSignalBlocker block(box);
+        box->clear();
+        for (const auto& m : model_->modifiers())
+            box->addItem(toQString(m.text), m.own);
+    }
+    x_modifier_->setCurrentIndex(model_->x_modifier_index());
+    y_modifier_->setCurrentIndex(model_->y_modifier_index());
+    x_modifier_->setVisible(model_->x_modifier_visible());
+    y_modifier_->setVisible(model_->y_modifier_visible());
+}
+
+void CAddTraceDlg::fill_tree(QTreeWidget* tree, const std::vector<VectorItem>& items, const VectorItem* selected)
+{
+    const QSignalBlocker block(tree);
+    tree->clear();
+    for (const VectorItem& item : items)
+        tree->addTopLevelItem(make_item(item));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* q = find_item(tree->topLevelItem(i), selected)) {
+            tree->setCurrentItem(q);
+            break;
+        }
+}
+
+void CAddTraceDlg::fill_trees()
+{
+    fill_tree(y_tree_, model_->y_tree(), model_->selected_y());
+    fill_tree(x_tree_, model_->x_tree(), model_->selected_x());
+}
+
+void CAddTraceDlg::update_buttons()
+{
+    add_->setText(toQString(model_->add_text()));
+    add_->setEnabled(model_->add_enabled());
+    test_points_->setText(toQString(model_->test_points_text()));
+    test_points_->setEnabled(model_->all_test_points_enabled());
+    monte_->setText(toQString(model_->monte_text()));
+    monte_->setEnabled(model_->monte_enabled());
+    done_->setText(toQString(model_->done_text()));
+    const QSignalBlocker block(rescale_);
+    if (QAbstractButton* b = rescale_->button(model_->rescale_mode()))
+        b->setChecked(true);
+}
+
+// ---- The user's choices
+
+QMenu* CAddTraceDlg::BuildBrowseMenu()
+{
+    auto* menu = new QMenu(this);
+    const LauncherView view = launcher();
+    const FilterList& list = model_->filter_list();
+    for (std::size_t i = 0; i < list.entries().size(); ++i) {
+        const int command = kFilterCommandBase + static_cast<int>(i);
+        QAction* action = menu->addAction(toQString(list.entries()[i].text));
+        if (command == list.active_simulation_command)
+            action->setEnabled(view.open && view.simulator_running);
+        else if (command == list.project_output_command)
+            action->setEnabled(view.open && !view.circuit_name.empty());
+        connect(action, &QAction::triggered, this, [this, command] { model_->OpenSource(command, true); });
+    }
+    return menu;
+}
+
+void CAddTraceDlg::on_browse()
+{
+    QMenu* menu = BuildBrowseMenu();
+    menu->exec(browse_->mapToGlobal(QPoint(0, 0)));
+    menu->deleteLater();
+}
+
+void CAddTraceDlg::on_tree_selection(bool y_tree)
+{
+    if (reloading_)
+        return;
+    QTreeWidget* tree = y_tree ? y_tree_ : x_tree_;
+    QTreeWidgetItem* q = tree->currentItem();
+    const auto* item = q ? reinterpret_cast<const VectorItem*>(q->data(0, kItemRole).value<quintptr>()) : nullptr;
+    tree_event_ = true;
+    if (y_tree)
+        model_->SelectYItem(item);
+    else
+        model_->SelectXItem(item);
+    tree_event_ = false;
+}
+
+void CAddTraceDlg::on_double_click()
+{
+    if (model_->add_enabled())
+        model_->Add();
+    else
+        beep();
+}
+
+void CAddTraceDlg::on_done()
+{
+    if (model_->dsp_filter()) {
+        // Writing a DSP variable belongs to the DSP-communicator filter,
+        // which this installation does not have.
+        beep();
+        return;
+    }
+    hide();
+}
+
+} // namespace viewerdlg

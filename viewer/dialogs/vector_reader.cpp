@@ -1,0 +1,172 @@
+#include "viewer/dialogs/vector_reader.h"
+
+#include "filters/plotimage/plot_image.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace viewerdlg {
+
+namespace {
+
+graph::ImportedColumn column_of(const filters::PlotImageReader::Axis& axis)
+{
+    graph::ImportedColumn c;
+    c.name = std::string(axis.name);
+    c.unit_kind = axis.unitCode;
+    c.complex = axis.complex;
+    c.minimum = axis.minimum;
+    c.maximum = axis.maximum;
+    if (axis.complex) {
+        c.complex_values.resize(axis.count);
+        for (std::size_t i = 0; i < axis.count; ++i)
+            c.complex_values[i] = script::cplx(axis.real(i), axis.imag(i));
+    } else {
+        axis.appendValues(c.real);
+    }
+    return c;
+}
+
+// One data object's block into `block` (its room reused from block to
+// block). A plot-image object of this process writes it directly; any
+// other object answers GetData through its dispatch interface.
+void read_block(platform::Dispatch& object, std::vector<std::uint8_t>& block)
+{
+    if (const auto* image = dynamic_cast<const filters::CPlotImageData*>(&object)) {
+        if (image->GetData(filters::kPlotImageMimeType, block) != filters::CPlotImageData::GetDataResult::Ok)
+            block.clear();
+        return;
+    }
+    const std::string bytes =
+        object.call("GetData", {platform::Variant::fromString(std::string(filters::kPlotImageMimeType))})
+            .toString();
+    block.assign(bytes.begin(), bytes.end());
+}
+
+// A later block's axes into the columns, reusing their room.
+void fill_columns(const filters::PlotImageReader& image, std::vector<graph::ImportedColumn>& columns)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const filters::PlotImageReader::Axis& axis = image.axis(i);
+        if (!axis.inUse)
+            continue;
+        if (n == columns.size())
+            columns.emplace_back();
+        graph::ImportedColumn& c = columns[n++];
+        c.name = std::string(axis.name);
+        c.unit_kind = axis.unitCode;
+        c.complex = axis.complex;
+        c.minimum = axis.minimum;
+        c.maximum = axis.maximum;
+        c.real.clear();
+        c.complex_values.clear();
+        if (axis.complex)
+            for (std::size_t p = 0; p < axis.count; ++p)
+                c.complex_values.emplace_back(axis.real(p), axis.imag(p));
+        else
+            axis.appendValues(c.real);
+    }
+    columns.resize(n);
+}
+
+} // namespace
+
+bool PlotImageBlockUsable(const filters::PlotImageReader& image)
+{
+    const auto& x = image.axis(0);
+    const auto& y = image.axis(1);
+    if (y.inUse && strcasecmp(std::string(y.name).c_str(), "null") == 0)
+        return true;
+    return x.inUse && y.inUse && x.count == y.count && x.count >= 1;
+}
+
+void AppendImageColumns(const filters::PlotImageReader& image, std::vector<graph::ImportedColumn>& columns)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+        if (image.axis(i).inUse)
+            columns.push_back(column_of(image.axis(i)));
+}
+
+graph::ImportedPlot ImportedPlotFromImage(const filters::PlotImageReader& image)
+{
+    graph::ImportedPlot plot;
+    plot.title = std::string(image.source());
+    plot.date_time = std::string(image.date());
+    plot.plot_name = std::string(image.plotName());
+    plot.analysis_type = std::string(image.plotType());
+    AppendImageColumns(image, plot.columns);
+    return plot;
+}
+
+namespace {
+
+// The trace's arrays take the whole vector's room once, so that appending
+// the later blocks never moves the points already read.
+void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count)
+{
+    for (graph::CGraphVector* v : trace.vectors()) {
+        if (!v)
+            continue;
+        if (const auto& real = v->real_data())
+            real->reserve(static_cast<std::size_t>(point_count));
+        if (const auto& complex = v->complex_data())
+            complex->reserve(static_cast<std::size_t>(point_count));
+    }
+}
+
+struct TraceOwner {
+    graph::CGraphTrace* trace = nullptr;
+    ~TraceOwner() { graph::CGraphTrace::DeleteVectors(trace); }
+    graph::CGraphTrace* release() { return std::exchange(trace, nullptr); }
+};
+
+} // namespace
+
+VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::string& plot, const std::string& x,
+                              const std::string& y, std::int32_t point_count, const graph::TraceStyleTables& styles)
+{
+    VectorRead result;
+    TraceOwner owner;
+    std::vector<graph::ImportedColumn> columns;
+    std::vector<std::uint8_t> block;
+    std::int32_t read = 0;
+    while (point_count > 0 && read < point_count) {
+        const bool first = read == 0;
+        platform::DataObjectSlot object;
+        const std::int32_t code = filter.GetVectorData(plot, x, y, "", read, kReadBlockPoints, object);
+        if (code != 0 || !object) {
+            result.stop = ReadStop::FilterCode;
+            result.code = code;
+            result.first_block = first;
+            break;
+        }
+        read_block(*object, block);
+        object.reset();
+        filters::PlotImageReader image;
+        // Every block must hold matching x and y points, not only the first:
+        // a later block with fewer y than x points would leave the trace's
+        // two vectors of different lengths.
+        if (!image.open(block) || !PlotImageBlockUsable(image)) {
+            result.stop = ReadStop::InvalidBlock;
+            result.first_block = first;
+            break;
+        }
+        if (first) {
+            // Wave number -1: the document gives the trace a free one.
+            owner.trace = new graph::CGraphTrace(ImportedPlotFromImage(image), -1, {}, styles);
+            reserve_points(*owner.trace, point_count);
+        } else {
+            fill_columns(image, columns);
+            if (columns.size() != owner.trace->vectors().size() || !owner.trace->AppendData(columns)) {
+                result.stop = ReadStop::InvalidBlock;
+                break;
+            }
+        }
+        read = std::min(point_count, read + kReadBlockPoints);
+    }
+    result.trace = owner.release();
+    return result;
+}
+
+} // namespace viewerdlg
