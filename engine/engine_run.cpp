@@ -555,7 +555,9 @@ int EngineRun::execute()
         finish(listing, errors, deck.circuit);
         if (windowModel_) {
             publishMessages(listing);
-            windowModel_->ended(errors, siblingPath(netlistPath_, ".out"));
+            const std::vector<std::string> plots = spice.plots();
+            windowModel_->ended(errors, siblingPath(netlistPath_, ".out"),
+                                plots.empty() ? std::string() : DeckMeasures::analysisOf(plots.back()));
             window_->update();
         }
     }

@@ -120,10 +120,14 @@ void EngineWindowModel::held(bool on)
     }
 }
 
-void EngineWindowModel::ended(bool errors, const std::string& listingPath)
+void EngineWindowModel::ended(bool errors, const std::string& listingPath, const std::string& lastAnalysis)
 {
     listingPath_ = listingPath;
     state_ = errors ? RunState::Failed : stopPressed_ ? RunState::Stopped : RunState::Finished;
+    if (analysis_.empty())
+        analysis_ = lastAnalysis;
+    if (state_ == RunState::Finished && !analysis_.empty())
+        percent_ = 100;
     changed();
 }
 

@@ -62,8 +62,10 @@ public:
     bool progress(std::string_view report);
     // The run is held (true) or goes on (false) at a progress report.
     void held(bool on);
-    // The run has ended and its outputs are written (or not: errors).
-    void ended(bool errors, const std::string& listingPath);
+    // The run has ended and its outputs are written (or not: errors);
+    // lastAnalysis: ngspice's name of the last analysis it made ("tran"),
+    // shown when no progress report named one (a short run reports none).
+    void ended(bool errors, const std::string& listingPath, const std::string& lastAnalysis = {});
     void addMessage(std::string line);
 
     // ----- what the window shows

@@ -11,6 +11,15 @@
 
 namespace {
 
+// Qt's own notes (a run-time folder it defaults, what a platform plug-in
+// does not support) are no messages of the engine, whose error stream the
+// user and the launcher read; its failures are.
+void engineQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << "Tessaly4: " << text.toLocal8Bit().constData() << '\n';
+}
+
 // The application object of an engine with a window. Without
 // QT_QPA_PLATFORM the desktop's own platform is taken, and "offscreen" last,
 // so that a display that cannot be reached ends in a message instead of
@@ -28,6 +37,7 @@ QApplication* newApplication()
         argv[2] = platforms;
         argc = 3;
     }
+    qInstallMessageHandler(engineQtMessages);
     auto* application = new QApplication(argc, argv);
     // Numbers stay in the C form for ngspice, the listing and the interpreter.
     std::setlocale(LC_NUMERIC, "C");

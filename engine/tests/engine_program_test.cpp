@@ -507,17 +507,21 @@ std::string mappedFiles(pid_t pid)
     return listing_test::readWhole("/proc/" + std::to_string(pid) + "/maps").value_or(std::string());
 }
 
-TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
+// The window (where a display is there and -nographics is not given) needs
+// the session library's event loop too, and only it loads Qt Widgets.
+TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherCommandsOrTheWindow)
 {
     const struct {
         const char* name;
         const char* deck;
         bool launcher;
+        bool window;
         bool loaded;
     } cases[] = {
-        {"plain", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, false},
-        {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", true, true},
-        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n", false, true},
+        {"plain", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, false, false},
+        {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", true, false, true},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n", false, false, true},
+        {"window", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,12 +529,21 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         openMailbox(deck);
         if (c.launcher)
             mailbox_.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
-        platform::Process engine = startEngine({"-uniquebill", deck}); // paused: waits for byte 49
+        platform::StartOptions options;
+        options.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+        std::vector<std::string> arguments{"-uniquebill", deck}; // paused: waits for byte 49
+        if (!c.window)
+            arguments.insert(arguments.begin(), "-nographics");
+        std::string error;
+        platform::Process engine = platform::Process::start(kEngine, arguments, options, &error);
+        ASSERT_TRUE(engine.started()) << error;
         ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
                                          mailbox_.byte(IpcBillboard::kSimulatorBusy) == 0; }));
         const std::string maps = mappedFiles(engine.pid());
         EXPECT_EQ(maps.find("libtessaly4_session.so") != std::string::npos, c.loaded) << maps;
         EXPECT_EQ(maps.find("libQt6Core") != std::string::npos, c.loaded);
+        EXPECT_EQ(maps.find("libtessaly4_window.so") != std::string::npos, c.window);
+        EXPECT_EQ(maps.find("libQt6Widgets") != std::string::npos, c.window);
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
         ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0; }));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
@@ -563,6 +576,7 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\nrun\necho hello\n.endc\n.end\n",
          IpcBillboard::kLauncherMark, true},
     };
+    // As the launcher starts an automatic engine: without a window.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
@@ -572,7 +586,7 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         platform::StartOptions options;
         options.environment = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", trace.string()}};
         std::string error;
-        platform::Process engine = platform::Process::start(kEngine, {"-automode", "-uniquebill", deck}, options, &error);
+        platform::Process engine = platform::Process::start(kEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);

@@ -227,6 +227,37 @@ TEST(EngineWindowModelTest, ProgressMovesTheBarAndNamesTheAnalysis)
     EXPECT_LT(model.percent(), 0);
 }
 
+// At the end of a run: a run too short for a progress report shows the
+// analysis it made; only a finished run shows a full bar.
+TEST(EngineWindowModelTest, TheEndOfARunShowsItsAnalysisAndHowFarItGot)
+{
+    struct Case {
+        const char* report; // before the end; null: none came
+        bool stop, errors;
+        std::string analysis;
+        int percent;
+    };
+    const Case cases[] = {
+        {nullptr, false, false, "Analysis: Transient analysis", 100},
+        {"ac: 40%", false, false, "Analysis: AC analysis", 100}, // the reported one, not the last plot's
+        {"tran: 40%", true, false, "Analysis: Transient analysis", 40},
+        {"tran: 40%", false, true, "Analysis: Transient analysis", 40},
+        {nullptr, false, true, "Analysis: Transient analysis", -1},
+    };
+    for (const Case& c : cases) {
+        RecordingControl control;
+        EngineWindowModel model(control, "/w/amp.cir", true);
+        reach(model, RunState::Running);
+        if (c.report != nullptr)
+            model.progress(c.report);
+        if (c.stop)
+            model.pressStop();
+        model.ended(c.errors, "/w/amp.out", "tran");
+        EXPECT_EQ(model.analysisText(), c.analysis) << (c.report ? c.report : "none");
+        EXPECT_EQ(model.percent(), c.percent) << (c.report ? c.report : "none");
+    }
+}
+
 TEST(EngineWindowModelTest, HeldFollowsTheRunOnlyWhileItIsActive)
 {
     RecordingControl control;
