@@ -148,7 +148,9 @@ EngineRun::EngineRun(EngineOptions options, EngineLoaders loaders)
     if (!loaders_.session)
         loaders_.session = loadSessionServices;
     if (!loaders_.window)
-        loaders_.window = loadEngineWindow;
+        loaders_.window = [this](EngineWindowModel& model, std::string& error) {
+            return startWindowProcess(model, netlistPath_, launcherAtStart_, error);
+        };
 }
 
 EngineRun::~EngineRun()
@@ -184,6 +186,14 @@ void EngineRun::publishMessages(const ListingInput& listing)
         windowModel_->addMessage(listing.printed[publishedPrinted_]);
     if (window_)
         window_->update();
+}
+
+void EngineRun::followWindow()
+{
+    if (window_) {
+        window_->update();
+        window_->poll();
+    }
 }
 
 void EngineRun::waitForWindowClosed()
@@ -246,6 +256,7 @@ bool EngineRun::analysisRunning() const
 
 void EngineRun::serve(int ms)
 {
+    followWindow();
     if (services_)
         services_->serve(ms);
     else
@@ -295,8 +306,10 @@ void EngineRun::onProgress(std::string_view report)
     // that is no run.
     if (!NgspiceSession::instance().busy())
         return;
-    if (windowModel_)
+    if (windowModel_) {
         windowModel_->progress(report);
+        followWindow();
+    }
     if (services_)
         services_->serveWaiting();
     for (;;) {
@@ -482,10 +495,6 @@ int EngineRun::execute()
     std::string error;
     PreparedDeck deck;
     const bool confined = options_.confined || confineProcess(error);
-    NgspiceSession& spice = NgspiceSession::instance();
-    spice.setStatusHook([this](std::string_view report) { onProgress(report); });
-    if (confined && !spice.startError().empty())
-        error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
     // The netlist's own folder becomes current, so that its relative
     // ".include" and ".lib" names are found beside it.
     std::error_code ignored;
@@ -493,8 +502,15 @@ int EngineRun::execute()
     if (netlistPath_.empty())
         netlistPath_ = platform::nativePathFor(options_.netlist);
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
+    // The window's process is forked (confined too) before ngspice fills
+    // the engine's memory, which the engine would otherwise copy page by
+    // page as it writes to it while the window's process shares it.
     if (wantsWindow())
         showWindow();
+    NgspiceSession& spice = NgspiceSession::instance();
+    spice.setStatusHook([this](std::string_view report) { onProgress(report); });
+    if (confined && !spice.startError().empty())
+        error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
     if (!error.empty() || !readDeckFile(netlistPath_, "netlist", netlistPath_, text, error)) {
         std::cerr << "Tessaly4: " << error << '\n';
         listing.messages.push_back(error);
@@ -524,10 +540,11 @@ int EngineRun::execute()
     }
     // The session (for a launcher), the interpreter (for the netlist's
     // commands) and the window's event loop only when something needs them.
-    if ((servesLauncher() || window_ || !deck.setup.empty() || !deck.commands.empty()) &&
+    const bool windowLoop = window_ && window_->needsEventLoop();
+    if ((servesLauncher() || windowLoop || !deck.setup.empty() || !deck.commands.empty()) &&
         !startServices(deck, listing))
         errors = true;
-    if (window_ && !services_) {
+    if (windowLoop && !services_) {
         window_.reset(); // nothing would serve its events
         windowModel_.reset();
     }
@@ -564,6 +581,9 @@ int EngineRun::execute()
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
 
     if (!quit && window_) {
+        // Whether a person sees the window decides whether a failure keeps it.
+        for (int i = 0; i < 300 && !window_->settled(); ++i)
+            serve(kPollMs);
         if (!staysAfterRun && windowModel_->staysAfterRun(options_.autoMode, window_->seen()))
             waitForWindowClosed();
         else if (!staysAfterRun)

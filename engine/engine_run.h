@@ -118,6 +118,8 @@ private:
     // After an automatic run whose window stays (it shows a failure): until
     // the window is closed, the launcher leaves or byte 49 says quit.
     void waitForWindowClosed();
+    // Sends the window what has changed and takes its button presses.
+    void followWindow();
     bool windowEndsEngine() const { return windowModel_ && windowModel_->endsWhenIdle(); }
     [[noreturn]] void quitDuringRun();
     void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);

@@ -124,8 +124,14 @@ bool EngineWindow::seen() const
 
 void EngineWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_ || model_.pressClose(platform::messages())) {
+    if (closing_) {
         event->accept();
+        return;
+    }
+    if (model_.pressClose(platform::messages())) {
+        event->accept();
+        if (onClosed)
+            onClosed();
         return;
     }
     event->ignore();

@@ -2,8 +2,9 @@
 // engine_window_model.h). It shows the netlist's name, the state, the
 // analysis with a progress bar and the messages that go to the listing, and
 // hands its buttons Run, Pause, Stop and Close to the model. It follows the
-// model whenever the program serves its events (a timer compares the
-// model's revision), so the run never waits for the window.
+// model whenever its process serves its events (a timer compares the
+// model's revision). The program shows it in a process of its own
+// (window_services.h); tests show it beside the run.
 #pragma once
 
 #include "engine/window_services.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -28,6 +30,10 @@ public:
     void update() override;
     void close() override;
     bool seen() const override;
+    bool needsEventLoop() const override { return true; }
+
+    // Called once the user has closed the window (after its question).
+    std::function<void()> onClosed;
 
     // The window's fixed start size (the reference rendering's size).
     static constexpr int kWidth = 560;

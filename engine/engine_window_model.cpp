@@ -133,8 +133,10 @@ void EngineWindowModel::ended(bool errors, const std::string& listingPath, const
 
 void EngineWindowModel::addMessage(std::string line)
 {
-    if (messages_.size() == kMaxMessages)
+    if (messages_.size() == kMaxMessages) {
         messages_.erase(messages_.begin(), messages_.begin() + kMaxMessages / 2);
+        droppedMessages_ += kMaxMessages / 2;
+    }
     messages_.push_back(std::move(line));
     changed();
 }
@@ -193,6 +195,52 @@ std::string EngineWindowModel::closeQuestion() const
 {
     return "The simulation of " + netlistName_ +
            " is running.\nStop it and close this window? What it has made so far is written.";
+}
+
+void EngineWindowModel::apply(const Snapshot& snapshot)
+{
+    if (snapshot == this->snapshot())
+        return;
+    state_ = snapshot.state;
+    percent_ = snapshot.percent;
+    analysis_ = snapshot.analysis;
+    listingPath_ = snapshot.listingPath;
+    changed();
+}
+
+std::string encodeSnapshot(const EngineWindowModel::Snapshot& s)
+{
+    return std::to_string(static_cast<int>(s.state)) + '\t' + std::to_string(s.percent) + '\t' + s.analysis + '\t' +
+           s.listingPath;
+}
+
+std::optional<EngineWindowModel::Snapshot> decodeSnapshot(std::string_view text)
+{
+    std::string_view fields[4];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t tab = text.find('\t');
+        if (tab == std::string_view::npos)
+            return std::nullopt;
+        fields[i] = text.substr(0, tab);
+        text.remove_prefix(tab + 1);
+    }
+    fields[3] = text;
+    const auto number = [](std::string_view field, int low, int high) -> std::optional<int> {
+        if (field.empty() || field.size() > 4)
+            return std::nullopt;
+        const std::string digits(field);
+        char* end = nullptr;
+        const long value = std::strtol(digits.c_str(), &end, 10);
+        if (end != digits.c_str() + digits.size() || value < low || value > high)
+            return std::nullopt;
+        return static_cast<int>(value);
+    };
+    const std::optional<int> state = number(fields[0], 0, static_cast<int>(RunState::Failed));
+    const std::optional<int> percent = number(fields[1], -1, 100);
+    if (!state || !percent || fields[2].find('\t') != std::string_view::npos)
+        return std::nullopt;
+    return EngineWindowModel::Snapshot{static_cast<RunState>(*state), *percent, std::string(fields[2]),
+                                       std::string(fields[3])};
 }
 
 bool EngineWindowModel::pressClose(platform::MessageService& messages)

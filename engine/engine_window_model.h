@@ -12,6 +12,7 @@
 #include "platform/message_service.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     // 0 to 100; negative while no analysis has reported.
     int percent() const noexcept { return percent_; }
     const std::vector<std::string>& messages() const noexcept { return messages_; }
+    // How many of the earliest messages were let go (the front of messages()
+    // is message number droppedMessages() of the run).
+    std::size_t droppedMessages() const noexcept { return droppedMessages_; }
     // Changes with everything the window shows.
     std::uint64_t revision() const noexcept { return revision_; }
 
@@ -89,6 +93,9 @@ public:
     void pressRun();
     void pressPause();
     void pressStop();
+    // Ends the engine (the window's process asks so when it was closed
+    // with nobody else to control the engine).
+    void quit() { control_.requestQuit(); }
     // Close: while a run is active it asks first (through messages) whether
     // to stop the run; true when the window is to close. Closing the window
     // of an engine that no launcher controls ends the engine once nothing
@@ -100,6 +107,25 @@ public:
     // The engine is to end at its next wait: its window was closed and no
     // launcher controls it.
     bool endsWhenIdle() const noexcept { return closed_ && !launcherPresent_; }
+
+    // The window was closed (its process says so; see window_process.h).
+    void markClosed() noexcept
+    {
+        closed_ = true;
+        changed();
+    }
+
+    // What a window in another process mirrors: everything it shows but
+    // the messages, which go one by one.
+    struct Snapshot {
+        RunState state = RunState::Loading;
+        int percent = -1;
+        std::string analysis;
+        std::string listingPath;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const { return {state_, percent_, analysis_, listingPath_}; }
+    void apply(const Snapshot& snapshot);
 
     // After a run: whether the window stays. An automatic run's window
     // closes, unless it shows a failure to a person (seen: the window is on
@@ -123,7 +149,14 @@ private:
     bool closed_ = false;
     std::string listingPath_;
     std::vector<std::string> messages_;
+    std::size_t droppedMessages_ = 0;
     std::uint64_t revision_ = 0;
 };
+
+// A snapshot as text (fields separated by tabs), for the packets between
+// the engine and its window's process, and back; nullopt for text that is
+// no snapshot (another state number, a percent out of range, fields missing).
+std::string encodeSnapshot(const EngineWindowModel::Snapshot& snapshot);
+std::optional<EngineWindowModel::Snapshot> decodeSnapshot(std::string_view text);
 
 } // namespace engine

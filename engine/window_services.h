@@ -1,9 +1,12 @@
-// The engine's window lives in a library of its own beside the program
-// (lib/libtessaly4_window.so), loaded only when the window is shown: the
-// engine program links no Qt, and the session library links no Qt Widgets
-// (an engine that serves a launcher without a window loads neither the
-// widgets nor their start-up cost). The window shows an EngineWindowModel
-// (engine_window_model.h) and hands its button presses to it.
+// The engine's window runs in a process of its own, forked from the engine
+// when the window is to be shown (window_process.h), and lives in a library
+// of its own (lib/libtessaly4_window.so) that only that process loads. So
+// the engine stays a program of one thread without Qt: Qt starts threads
+// (the bus connection, its thread pool), and once a process has a second
+// thread the C library's allocator and locks take their slow paths, which
+// costs an analysis a third of its time. The window process mirrors the
+// engine's EngineWindowModel (engine_window_model.h) and sends the button
+// presses back.
 #pragma once
 
 #include "engine/engine_window_model.h"
@@ -13,30 +16,57 @@
 
 namespace engine {
 
-// What the run asks of the window.
+// What the run asks of its window, wherever it lives.
 class EngineWindowFront {
 public:
     virtual ~EngineWindowFront() = default;
-    // Shows the model's state now (the window also follows the model by
-    // itself whenever events are served).
+    // Shows the model's state now.
     virtual void update() = 0;
+    // Takes the presses of the window's buttons that are waiting (a window
+    // in the engine's own process presses on the model at once).
+    virtual void poll() {}
     // Closes the window (an automatic run that has ended).
     virtual void close() = 0;
     // The window is on a display that a person sees (not offscreen).
     virtual bool seen() const = 0;
+    // The window has said whether it is shown (a window's process needs a
+    // moment to start).
+    virtual bool settled() const { return true; }
+    // The window lives in the engine's own process and needs its event loop
+    // served (the session services').
+    virtual bool needsEventLoop() const { return false; }
 };
 
-// The library's file name and its entry, a function
-//   extern "C" EngineWindowFront* <kWindowEntry>(EngineWindowModel* model)
-// that makes the program's Qt application when there is none yet, shows the
-// window and returns it (owned by the caller), or null when no display can
-// be reached.
-inline constexpr const char* kWindowLibrary = "libtessaly4_window.so";
-inline constexpr const char* kWindowEntry = "tessaly4_window_create";
-using WindowEntry = EngineWindowFront* (*)(EngineWindowModel* model);
+// The packets between the engine and its window's process (a sequenced
+// packet socket, one message a packet), by their first byte.
+namespace window_packet {
+// engine to window
+inline constexpr char kSnapshot = 'S'; // then encodeSnapshot's text
+inline constexpr char kMessage = 'M';  // then one line of the listing's messages
+inline constexpr char kClose = 'C';    // the run has ended the window
+// window to engine
+inline constexpr char kShown = 'V';    // then '1' seen by a person, '0' offscreen
+inline constexpr char kNoWindow = 'N'; // then why the window cannot be shown
+inline constexpr char kRun = 'R';
+inline constexpr char kPause = 'P';
+inline constexpr char kStop = 'T';
+inline constexpr char kQuit = 'Q';
+inline constexpr char kClosed = 'X'; // the user closed the window
+} // namespace window_packet
 
-// Loads the library from the install tree's lib folder and shows the window.
-// Null, with the reason in error, when it cannot.
-std::unique_ptr<EngineWindowFront> loadEngineWindow(EngineWindowModel& model, std::string& error);
+// The library's file name and its entry, a function
+//   extern "C" int <kWindowEntry>(int socket, const char* netlistPath, int launcherPresent)
+// that the window's process calls: it makes the Qt application, shows the
+// window, serves it until the engine closes the socket, sends kClose or the
+// user closes the window, and returns the process's exit status.
+inline constexpr const char* kWindowLibrary = "libtessaly4_window.so";
+inline constexpr const char* kWindowEntry = "tessaly4_window_run";
+using WindowEntry = int (*)(int socket, const char* netlistPath, int launcherPresent);
+
+// Starts the window's process for the model; null, with the reason in
+// error, when it cannot be started (the process itself reports a library
+// or display it cannot reach through kNoWindow).
+std::unique_ptr<EngineWindowFront> startWindowProcess(EngineWindowModel& model, const std::string& netlistPath,
+                                                      bool launcherPresent, std::string& error);
 
 } // namespace engine
