@@ -580,13 +580,17 @@ int EngineRun::execute()
     }
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
 
-    if (!quit && window_) {
-        // Whether a person sees the window decides whether a failure keeps it.
-        for (int i = 0; i < 300 && !window_->settled(); ++i)
-            serve(kPollMs);
-        if (!staysAfterRun && windowModel_->staysAfterRun(options_.autoMode, window_->seen()))
+    if (!quit && window_ && !staysAfterRun) {
+        // Whether a person sees the window decides whether a failure keeps
+        // it (its process needs a moment to say so); a good run's window
+        // closes at once.
+        if (windowModel_->state() == RunState::Failed)
+            for (int i = 0; i < 300 && !window_->settled(); ++i)
+                serve(kPollMs);
+        // Only a person can close the window it keeps.
+        if (window_->seen() && windowModel_->staysAfterRun(options_.autoMode, true))
             waitForWindowClosed();
-        else if (!staysAfterRun)
+        else
             window_->close();
     }
     if (!quit && staysAfterRun) {
