@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,6 +113,90 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
         mailbox.release();
         fs::remove_all(folder);
     }
+}
+
+// Runs the engine on a deck with the environment changed as given (an
+// empty value unsets the variable), its error stream into a file; its exit
+// status, or -1.
+int runEngine(const std::vector<std::string>& arguments,
+              const std::vector<std::pair<const char*, const char*>>& environment, const std::string& errorsPath)
+{
+    std::vector<std::string> words{std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const auto& [name, value] : environment) {
+            if (value[0] == '\0')
+                ::unsetenv(name);
+            else
+                ::setenv(name, value, 1);
+        }
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errors, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 30000);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where no window can be shown the engine runs as without one; a display
+// that cannot be reached is said (where the engine looks: a failure waits
+// for the window's word), never with Qt's ending of the process.
+TEST(EngineWindowEndToEndTest, WithoutAReachableDisplayTheEngineRunsWithoutItsWindow)
+{
+    const std::vector<std::pair<const char*, const char*>> unreachable = {
+        {"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ":987"}};
+    const std::vector<std::pair<const char*, const char*>> none = {
+        {"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}};
+    const char* const good = "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 1m\n.end\n";
+    const char* const broken = "broken\nx1 in out nosuchcircuit\n.tran 1u 1m\n.end\n";
+    const std::string noWindow = "Tessaly4: the engine shows no window (no display can be reached)\n";
+    struct Case {
+        const char* name;
+        const char* deck;
+        std::vector<std::pair<const char*, const char*>> environment;
+        bool noGraphics;
+        int status;
+        bool saysNoWindow;
+    };
+    const Case cases[] = {
+        {"failure, unreachable display", broken, unreachable, false, 1, true},
+        {"failure, unreachable display, -nographics", broken, unreachable, true, 1, false},
+        {"failure, no display named", broken, none, false, 1, false},
+        {"good run, no display named", good, none, false, 0, false},
+    };
+    const fs::path folder = fs::temp_directory_path() / ("tessaly4-nodisplay-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path deck = folder / "rc.cir";
+        std::ofstream(deck) << c.deck;
+        const std::vector<std::string> arguments{c.noGraphics ? "-nographics" : "-automode", "-automode", "-uniquebill",
+                                                 deck.string()};
+        const std::string errors = (folder / "errors.txt").string();
+        EXPECT_EQ(runEngine(arguments, c.environment, errors), c.status);
+        const std::optional<std::string> said = listing_test::readWhole(errors);
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(said->find(noWindow) != std::string::npos, c.saysNoWindow) << *said;
+        EXPECT_EQ(said->find("qt.qpa"), std::string::npos) << *said;
+        if (c.status == 0) {
+            EXPECT_EQ(*said, "");
+        }
+        EXPECT_TRUE(fs::exists(folder / "rc.out"));
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -387,3 +387,50 @@ TEST(EngineWindowModelTest, ADisplayIsThereWhenTheDesktopNamesOne)
 }
 
 } // namespace
+
+namespace {
+
+// The window's process mirrors the engine's model from snapshots as text.
+TEST(EngineWindowModelTest, SnapshotsCrossToTheWindowsProcessWhole)
+{
+    using Snapshot = EngineWindowModel::Snapshot;
+    const Snapshot snapshots[] = {
+        {RunState::Loading, -1, "", ""},
+        {RunState::Held, 42, "tran", "/w/a b/amp.out"},
+        {RunState::Failed, 100, "Source Stepping", "/w/tab\there.out"}, // a tab in the last field stays
+    };
+    for (const Snapshot& s : snapshots) {
+        const std::optional<Snapshot> back = engine::decodeSnapshot(engine::encodeSnapshot(s));
+        ASSERT_TRUE(back.has_value()) << engine::encodeSnapshot(s);
+        EXPECT_TRUE(*back == s) << engine::encodeSnapshot(s);
+    }
+    // Text that is no snapshot is refused, whatever the sender wrote.
+    const char* const refused[] = {"", "3", "3\t40\ttran", "9\t40\ttran\tx", "-1\t40\ttran\tx", "3\t101\ttran\tx",
+                                   "3\t-2\ttran\tx", "3\tabc\ttran\tx", "x\t40\ttran\tx", "3\t4 0\ttran\tx",
+                                   "3\t99999999999\ttran\tx"};
+    for (const char* text : refused)
+        EXPECT_FALSE(engine::decodeSnapshot(text).has_value()) << text;
+
+    // A mirror shows what the engine's model shows, and counts as a change
+    // only when something differs.
+    RecordingControl engineSide;
+    RecordingControl windowSide;
+    EngineWindowModel model(engineSide, "/w/amp.cir", true);
+    EngineWindowModel mirror(windowSide, "/w/amp.cir", true);
+    reach(model, RunState::Running);
+    model.progress("tran: 37%");
+    mirror.apply(*engine::decodeSnapshot(engine::encodeSnapshot(model.snapshot())));
+    EXPECT_EQ(mirror.stateText(), model.stateText());
+    EXPECT_EQ(mirror.analysisText(), model.analysisText());
+    EXPECT_EQ(mirror.percent(), 37);
+    EXPECT_TRUE(mirror.canPause());
+    const std::uint64_t before = mirror.revision();
+    mirror.apply(model.snapshot());
+    EXPECT_EQ(mirror.revision(), before);
+    // The mirror's buttons ask its own control (the packets to the engine).
+    mirror.pressPause();
+    EXPECT_EQ(windowSide.asked, std::vector<std::string>{"pause"});
+    EXPECT_TRUE(engineSide.asked.empty());
+}
+
+} // namespace
