@@ -6,7 +6,8 @@
 //    (KORVALEN_ROBOT_STATUS=file);
 //  - in the engine's window, presses Run once it can be pressed
 //    (KORVALEN_ROBOT_RUN=1), and saves a picture of the window while the run
-//    goes on (KORVALEN_ROBOT_SHOT=file).
+//    goes on (KORVALEN_ROBOT_SHOT=file; KORVALEN_ROBOT_SCREEN=file the
+//    whole screen at that moment, on a display server).
 // It is built for the tests only and never installed.
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -47,6 +49,8 @@ void look()
             if (!shot && file != nullptr && state != nullptr && state->text() == QLatin1String("Running")) {
                 shot = true;
                 top->grab().save(QString::fromLocal8Bit(file));
+                if (const char* screen = std::getenv("KORVALEN_ROBOT_SCREEN"))
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(screen));
             }
         } else if (auto* main = qobject_cast<QMainWindow*>(top); main != nullptr) {
             const char* statusFile = std::getenv("KORVALEN_ROBOT_STATUS");
