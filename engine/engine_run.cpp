@@ -185,13 +185,13 @@ void EngineRun::publishMessages(const ListingInput& listing)
     for (; publishedPrinted_ < listing.printed.size(); ++publishedPrinted_)
         windowModel_->addMessage(listing.printed[publishedPrinted_]);
     if (window_)
-        window_->update();
+        window_->refresh();
 }
 
 void EngineRun::followWindow()
 {
     if (window_) {
-        window_->update();
+        window_->refresh();
         window_->poll();
     }
 }
@@ -563,7 +563,7 @@ int EngineRun::execute()
         mailbox_.setByte(IpcBillboard::kSimulatorBusy, 1);
         if (windowModel_) {
             windowModel_->runStarted();
-            window_->update();
+            window_->refresh();
         }
         runDeck(deck, listing, errors);
         publishMessages(listing);
@@ -575,7 +575,7 @@ int EngineRun::execute()
             const std::vector<std::string> plots = spice.plots();
             windowModel_->ended(errors, siblingPath(netlistPath_, ".out"),
                                 plots.empty() ? std::string() : DeckMeasures::analysisOf(plots.back()));
-            window_->update();
+            window_->refresh();
         }
     }
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);

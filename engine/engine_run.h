@@ -63,7 +63,7 @@ std::string siblingPath(const std::string& nativeNetlist, const std::string& ext
 std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const std::vector<std::string>& printed);
 
 // How a run gets its session services and its window: by default from the
-// libraries beside the program (loadSessionServices, loadEngineWindow);
+// libraries beside the program (loadSessionServices, startWindowProcess);
 // tests hand in their own.
 struct EngineLoaders {
     std::function<std::unique_ptr<SessionServices>(EngineControl&, std::string& error)> session;

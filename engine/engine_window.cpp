@@ -69,24 +69,24 @@ EngineWindow::EngineWindow(EngineWindowModel& model, QWidget* parent)
 
     connect(run_, &QPushButton::clicked, this, [this] {
         model_.pressRun();
-        update();
+        refresh();
     });
     connect(pause_, &QPushButton::clicked, this, [this] {
         model_.pressPause();
-        update();
+        refresh();
     });
     connect(stop_, &QPushButton::clicked, this, [this] {
         model_.pressStop();
-        update();
+        refresh();
     });
     connect(closeButton_, &QPushButton::clicked, this, [this] { QWidget::close(); });
-    connect(follow_, &QTimer::timeout, this, [this] { update(); });
+    connect(follow_, &QTimer::timeout, this, [this] { refresh(); });
     follow_->start(100);
     resize(kWidth, kHeight);
-    update();
+    refresh();
 }
 
-void EngineWindow::update()
+void EngineWindow::refresh()
 {
     if (model_.revision() == shownRevision_)
         return;
@@ -135,7 +135,7 @@ void EngineWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    update();
+    refresh();
 }
 
 } // namespace engine

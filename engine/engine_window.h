@@ -27,7 +27,7 @@ public:
     explicit EngineWindow(EngineWindowModel& model, QWidget* parent = nullptr);
 
     // EngineWindowFront
-    void update() override;
+    void refresh() override;
     void close() override;
     bool seen() const override;
     bool needsEventLoop() const override { return true; }

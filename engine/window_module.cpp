@@ -126,7 +126,7 @@ extern "C" __attribute__((visibility("default"))) int tessaly4_window_run(int so
                 default: break; // nothing else comes from the engine
                 }
             }
-            window.update();
+            window.refresh();
         });
         const int status = QApplication::exec();
         platform::setMessageService(nullptr);

@@ -107,7 +107,7 @@ void WindowProcess::gone()
     seen_ = false;
 }
 
-void WindowProcess::update()
+void WindowProcess::refresh()
 {
     if (socket_ < 0 || model_.revision() == sentRevision_)
         return;

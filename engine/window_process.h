@@ -24,7 +24,7 @@ public:
 
     bool started() const noexcept { return socket_ >= 0; }
 
-    void update() override;
+    void refresh() override;
     void poll() override;
     void close() override;
     bool seen() const override { return seen_; }

@@ -21,7 +21,7 @@ class EngineWindowFront {
 public:
     virtual ~EngineWindowFront() = default;
     // Shows the model's state now.
-    virtual void update() = 0;
+    virtual void refresh() = 0;
     // Takes the presses of the window's buttons that are waiting (a window
     // in the engine's own process presses on the model at once).
     virtual void poll() {}

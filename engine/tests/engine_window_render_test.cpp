@@ -82,7 +82,7 @@ Rendering render(const std::function<void(engine::EngineWindowModel&)>& state)
     engine::EngineWindow window(model);
     window.resize(engine::EngineWindow::kWidth, engine::EngineWindow::kHeight);
     window.show();
-    window.update();
+    window.refresh();
     QApplication::processEvents();
     Rendering r;
     r.image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
