@@ -95,8 +95,12 @@ void WindowProcess::send(char kind, const std::string& text)
     // The window reads as fast as it is sent; a window that does not read
     // (a full socket) loses packets rather than holding the run.
     if (::send(socket_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN &&
-        errno != EWOULDBLOCK)
+        errno != EWOULDBLOCK) {
+        // The window's process has ended: what it said before (why it shows
+        // no window) is still to be read.
+        poll();
         gone();
+    }
 }
 
 void WindowProcess::gone()
