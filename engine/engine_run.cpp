@@ -142,12 +142,64 @@ std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const st
     return found;
 }
 
-EngineRun::EngineRun(EngineOptions options) : options_(std::move(options)) {}
+EngineRun::EngineRun(EngineOptions options, EngineLoaders loaders)
+    : options_(std::move(options)), loaders_(std::move(loaders))
+{
+    if (!loaders_.session)
+        loaders_.session = loadSessionServices;
+    if (!loaders_.window)
+        loaders_.window = [this](EngineWindowModel& model, std::string& error) {
+            return startWindowProcess(model, netlistPath_, launcherAtStart_, error);
+        };
+}
 
 EngineRun::~EngineRun()
 {
     NgspiceSession::instance().setStatusHook({});
+    window_.reset();
     services_.reset();
+}
+
+bool EngineRun::wantsWindow() const
+{
+    return !options_.noGraphics && displayAvailable([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+void EngineRun::showWindow()
+{
+    windowModel_ = std::make_unique<EngineWindowModel>(*this, netlistPath_, launcherAtStart_);
+    std::string error;
+    window_ = loaders_.window(*windowModel_, error);
+    if (!window_) {
+        std::cerr << "Tessaly4: the engine shows no window (" << error << ")\n";
+        windowModel_.reset();
+    }
+}
+
+void EngineRun::publishMessages(const ListingInput& listing)
+{
+    if (!windowModel_)
+        return;
+    for (; publishedMessages_ < listing.messages.size(); ++publishedMessages_)
+        windowModel_->addMessage(listing.messages[publishedMessages_]);
+    for (; publishedPrinted_ < listing.printed.size(); ++publishedPrinted_)
+        windowModel_->addMessage(listing.printed[publishedPrinted_]);
+    if (window_)
+        window_->refresh();
+}
+
+void EngineRun::followWindow()
+{
+    if (window_) {
+        window_->refresh();
+        window_->poll();
+    }
+}
+
+void EngineRun::waitForWindowClosed()
+{
+    while (!windowModel_->closed() && commandByte() != IpcBillboard::kCommandQuit && !launcherLeft())
+        serve(kPollMs);
 }
 
 bool EngineRun::servesLauncher() const
@@ -204,6 +256,7 @@ bool EngineRun::analysisRunning() const
 
 void EngineRun::serve(int ms)
 {
+    followWindow();
     if (services_)
         services_->serve(ms);
     else
@@ -213,7 +266,7 @@ void EngineRun::serve(int ms)
 bool EngineRun::startServices(const PreparedDeck& deck, ListingInput& listing)
 {
     std::string error;
-    services_ = loadSessionServices(*this, error);
+    services_ = loaders_.session(*this, error);
     if (services_)
         return true;
     std::cerr << "Tessaly4: " << error << '\n';
@@ -227,7 +280,7 @@ EngineRun::Wait EngineRun::waitForRunCommand()
 {
     for (;;) {
         const std::uint8_t command = commandByte();
-        if (command == IpcBillboard::kCommandQuit || launcherLeft())
+        if (command == IpcBillboard::kCommandQuit || launcherLeft() || windowEndsEngine())
             return Wait::Quit;
         if (command == IpcBillboard::kSimulatorRun)
             return Wait::Run;
@@ -244,7 +297,7 @@ void EngineRun::quitDuringRun()
     std::_Exit(0);
 }
 
-void EngineRun::onProgress()
+void EngineRun::onProgress(std::string_view report)
 {
     // Byte 49 (or the session's calls) on each progress report of a run: 0
     // holds the run here until it is 1 again; a quit (or a launcher that has
@@ -253,6 +306,10 @@ void EngineRun::onProgress()
     // that is no run.
     if (!NgspiceSession::instance().busy())
         return;
+    if (windowModel_) {
+        windowModel_->progress(report);
+        followWindow();
+    }
     if (services_)
         services_->serveWaiting();
     for (;;) {
@@ -261,17 +318,24 @@ void EngineRun::onProgress()
             quitDuringRun();
         if (stopRequested_) {
             stopRequested_ = false;
-            paused_ = false;
+            setPaused(false);
             NgspiceSession::instance().stopRunningAnalysis();
             return;
         }
         if (command != IpcBillboard::kSimulatorPause) {
-            paused_ = false;
+            setPaused(false);
             return;
         }
-        paused_ = true;
+        setPaused(true);
         serve(kPollMs);
     }
+}
+
+void EngineRun::setPaused(bool on)
+{
+    paused_ = on;
+    if (windowModel_)
+        windowModel_->held(on);
 }
 
 void EngineRun::withdrawSession()
@@ -431,10 +495,6 @@ int EngineRun::execute()
     std::string error;
     PreparedDeck deck;
     const bool confined = options_.confined || confineProcess(error);
-    NgspiceSession& spice = NgspiceSession::instance();
-    spice.setStatusHook([this] { onProgress(); });
-    if (confined && !spice.startError().empty())
-        error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
     // The netlist's own folder becomes current, so that its relative
     // ".include" and ".lib" names are found beside it.
     std::error_code ignored;
@@ -442,6 +502,15 @@ int EngineRun::execute()
     if (netlistPath_.empty())
         netlistPath_ = platform::nativePathFor(options_.netlist);
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
+    // The window's process is forked (confined too) before ngspice fills
+    // the engine's memory, which the engine would otherwise copy page by
+    // page as it writes to it while the window's process shares it.
+    if (wantsWindow())
+        showWindow();
+    NgspiceSession& spice = NgspiceSession::instance();
+    spice.setStatusHook([this](std::string_view report) { onProgress(report); });
+    if (confined && !spice.startError().empty())
+        error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
     if (!error.empty() || !readDeckFile(netlistPath_, "netlist", netlistPath_, text, error)) {
         std::cerr << "Tessaly4: " << error << '\n';
         listing.messages.push_back(error);
@@ -469,27 +538,63 @@ int EngineRun::execute()
         appendAll(listing.messages, includeErrors);
         appendAll(listing.messages, spice.takeMessages());
     }
-    // The session (for a launcher) and the interpreter (for the netlist's
-    // commands) only when something needs them.
-    if ((servesLauncher() || !deck.setup.empty() || !deck.commands.empty()) && !startServices(deck, listing))
+    // The session (for a launcher), the interpreter (for the netlist's
+    // commands) and the window's event loop only when something needs them.
+    const bool windowLoop = window_ && window_->needsEventLoop();
+    if ((servesLauncher() || windowLoop || !deck.setup.empty() || !deck.commands.empty()) &&
+        !startServices(deck, listing))
         errors = true;
+    if (windowLoop && !services_) {
+        window_.reset(); // nothing would serve its events
+        windowModel_.reset();
+    }
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     if (services_)
         services_->handOver();
+    if (windowModel_) {
+        windowModel_->loaded(!errors);
+        publishMessages(listing);
+    }
 
     if (!errors && !startsRunning && waitForRunCommand() == Wait::Quit)
         quit = true;
 
     if (!errors && !quit) {
         mailbox_.setByte(IpcBillboard::kSimulatorBusy, 1);
+        if (windowModel_) {
+            windowModel_->runStarted();
+            window_->refresh();
+        }
         runDeck(deck, listing, errors);
+        publishMessages(listing);
     }
-    if (!quit)
+    if (!quit) {
         finish(listing, errors, deck.circuit);
+        if (windowModel_) {
+            publishMessages(listing);
+            const std::vector<std::string> plots = spice.plots();
+            windowModel_->ended(errors, siblingPath(netlistPath_, ".out"),
+                                plots.empty() ? std::string() : DeckMeasures::analysisOf(plots.back()));
+            window_->refresh();
+        }
+    }
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
 
+    if (!quit && window_ && !staysAfterRun) {
+        // Whether a person sees the window decides whether a failure keeps
+        // it (its process needs a moment to say so); a good run's window
+        // closes at once.
+        if (windowModel_->state() == RunState::Failed)
+            for (int i = 0; i < 300 && !window_->settled(); ++i)
+                serve(kPollMs);
+        // Only a person can close the window it keeps.
+        if (window_->seen() && windowModel_->staysAfterRun(options_.autoMode, true))
+            waitForWindowClosed();
+        else
+            window_->close();
+    }
     if (!quit && staysAfterRun) {
-        while (commandByte() != IpcBillboard::kCommandQuit && !launcherLeft())
+        while (commandByte() != IpcBillboard::kCommandQuit && !launcherLeft() && !windowEndsEngine())
             serve(kPollMs);
     }
     withdrawSession();

@@ -17,6 +17,12 @@
 // the start and leaves, the engine ends too, so that it never waits for a
 // launcher that is gone.
 //
+// Started without -nographics where a display is there, the engine shows
+// its window (window_services.h): the state, the analysis's progress, the
+// listing's messages and the buttons Run, Pause, Stop and Close, which act
+// as the session's calls do. An automatic run closes it at its end unless
+// it shows a failure.
+//
 // The session object is served on the session bus while the engine waits
 // and, between ngspice's progress reports, while it runs. The session, its
 // event loop and the interpreter come from the session library (see
@@ -31,7 +37,9 @@
 #include "engine/engine_options.h"
 #include "engine/output_listing.h"
 #include "engine/session_services.h"
+#include "engine/window_services.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,9 +62,17 @@ std::string siblingPath(const std::string& nativeNetlist, const std::string& ext
 // exists.
 std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const std::vector<std::string>& printed);
 
+// How a run gets its session services and its window: by default from the
+// libraries beside the program (loadSessionServices, startWindowProcess);
+// tests hand in their own.
+struct EngineLoaders {
+    std::function<std::unique_ptr<SessionServices>(EngineControl&, std::string& error)> session;
+    std::function<std::unique_ptr<EngineWindowFront>(EngineWindowModel&, std::string& error)> window;
+};
+
 class EngineRun : public EngineControl {
 public:
-    explicit EngineRun(EngineOptions options);
+    explicit EngineRun(EngineOptions options, EngineLoaders loaders = {});
     ~EngineRun() override;
     // The whole life; the exit status of the program: 0 after a good run or
     // a quit, 1 after a run with errors (a command of the netlist that
@@ -92,7 +108,19 @@ private:
     // Loads the session services; false (with a message on the error
     // stream, and in the listing when the netlist needs them) when it cannot.
     bool startServices(const PreparedDeck& deck, ListingInput& listing);
-    void onProgress();
+    void onProgress(std::string_view report);
+    void setPaused(bool on);
+    // The engine shows its window: not -nographics, and a display is there.
+    bool wantsWindow() const;
+    void showWindow();
+    // The listing's messages and printed lines not yet in the window.
+    void publishMessages(const ListingInput& listing);
+    // After an automatic run whose window stays (it shows a failure): until
+    // the window is closed, the launcher leaves or byte 49 says quit.
+    void waitForWindowClosed();
+    // Sends the window what has changed and takes its button presses.
+    void followWindow();
+    bool windowEndsEngine() const { return windowModel_ && windowModel_->endsWhenIdle(); }
     [[noreturn]] void quitDuringRun();
     void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);
     // Runs commands in the interpreter; their lines go to `into`, and
@@ -110,6 +138,7 @@ private:
     void withdrawSession();
 
     EngineOptions options_;
+    EngineLoaders loaders_;
     IpcBillboard mailbox_;
     bool launcherAtStart_ = false;
     std::string netlistPath_; // absolute native path of the netlist
@@ -118,6 +147,10 @@ private:
     bool paused_ = false;
     bool stopRequested_ = false;
     std::unique_ptr<SessionServices> services_;
+    std::unique_ptr<EngineWindowModel> windowModel_;
+    std::unique_ptr<EngineWindowFront> window_; // goes before the model and the services
+    std::size_t publishedMessages_ = 0;
+    std::size_t publishedPrinted_ = 0;
     DeckMeasures measures_;
     bool fourierAnalysed_ = false; // a transient analysis had the ".four" statements evaluated
 };

@@ -316,13 +316,13 @@ int NgspiceSession::onChar(char* text, int, void* self)
     return 0;
 }
 
-int NgspiceSession::onStat(char*, int, void* self)
+int NgspiceSession::onStat(char* text, int, void* self)
 {
     if (self == nullptr)
         return 0;
     auto* session = static_cast<NgspiceSession*>(self);
     if (session->statusHook_)
-        session->statusHook_();
+        session->statusHook_(text == nullptr ? std::string_view() : std::string_view(text));
     return 0;
 }
 
@@ -405,7 +405,7 @@ void NgspiceSession::warnFourierUnanalysed()
     messages_.push_back({"Warning: no transient analysis ran; the .four statements give no Fourier analysis", false});
 }
 
-void NgspiceSession::setStatusHook(std::function<void()> hook)
+void NgspiceSession::setStatusHook(std::function<void(std::string_view)> hook)
 {
     statusHook_ = std::move(hook);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,9 @@ public:
     // A warning among the messages when the circuit has ".four" statements
     // (for a run in which no transient analysis ran).
     void warnFourierUnanalysed();
-    // Called on each progress report of a run, in the running thread.
-    void setStatusHook(std::function<void()> hook);
+    // Called on each progress report of a run, in the running thread, with
+    // ngspice's text of it ("tran: 42.5%").
+    void setStatusHook(std::function<void(std::string_view)> hook);
 
     std::string currentPlot() const;
     // Plot names in the order the analyses made them ("const" left out).
@@ -128,7 +130,7 @@ private:
     int depth_ = 0;
     bool error_ = false;
     bool exit_ = false;
-    std::function<void()> statusHook_;
+    std::function<void(std::string_view)> statusHook_;
     std::vector<std::string> fourierRequests_; // arguments of "fourier", one per ".four"
     std::vector<std::string> codeModelCommands_; // the start script's "codemodel" lines, until run
 };

@@ -1,5 +1,6 @@
 #include "launcher/marriks_window.h"
 
+#include "launcher/engine_status.h"
 #include "launcher/launcher_help.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QCoreApplication>
 
 namespace launcher {
@@ -77,6 +79,15 @@ public:
         grid->addWidget(status_, 2, 0, 1, 4);
         launcher_.prep.progress = &display_;
         setCentralWidget(central);
+        // The engine's state as the mailbox shows it: a line when it waits
+        // for Run, is paused or runs after a wait.
+        auto* engineWatch = new QTimer(this);
+        connect(engineWatch, &QTimer::timeout, this, [this] {
+            const std::string line = engineNotice_.Next(ReadEngineBytes(launcher_.billboard));
+            if (!line.empty())
+                display_.ShowProgress(line);
+        });
+        engineWatch->start(250);
 
         QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
         addCommand(file, 4000, "New", QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -105,6 +116,7 @@ private:
     LauncherState& launcher_;
     QPlainTextEdit* status_ = new QPlainTextEdit(this);
     StatusDisplay display_{status_};
+    EngineStatusNotice engineNotice_;
 
     void addCommand(QMenu* menu, int id, const char* text, const QKeySequence& keys)
     {

@@ -507,17 +507,31 @@ std::string mappedFiles(pid_t pid)
     return listing_test::readWhole("/proc/" + std::to_string(pid) + "/maps").value_or(std::string());
 }
 
+// The process of the engine's window: the engine's one child.
+std::string windowProcessMaps(pid_t engine)
+{
+    const std::string children = listing_test::readWhole("/proc/" + std::to_string(engine) + "/task/" +
+                                                         std::to_string(engine) + "/children")
+                                     .value_or(std::string());
+    return children.empty() ? std::string() : mappedFiles(static_cast<pid_t>(std::stol(children)));
+}
+
+// The window (where a display is there and -nographics is not given) is a
+// process of its own, the only one that loads Qt Widgets: the engine itself
+// loads no Qt for it and keeps its one thread.
 TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
 {
     const struct {
         const char* name;
         const char* deck;
         bool launcher;
+        bool window;
         bool loaded;
     } cases[] = {
-        {"plain", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, false},
-        {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", true, true},
-        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n", false, true},
+        {"plain", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, false, false},
+        {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", true, false, true},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n", false, false, true},
+        {"window", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,12 +539,30 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         openMailbox(deck);
         if (c.launcher)
             mailbox_.setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
-        platform::Process engine = startEngine({"-uniquebill", deck}); // paused: waits for byte 49
+        platform::StartOptions options;
+        options.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+        std::vector<std::string> arguments{"-uniquebill", deck}; // paused: waits for byte 49
+        if (!c.window)
+            arguments.insert(arguments.begin(), "-nographics");
+        std::string error;
+        platform::Process engine = platform::Process::start(kEngine, arguments, options, &error);
+        ASSERT_TRUE(engine.started()) << error;
         ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
                                          mailbox_.byte(IpcBillboard::kSimulatorBusy) == 0; }));
         const std::string maps = mappedFiles(engine.pid());
         EXPECT_EQ(maps.find("libtessaly4_session.so") != std::string::npos, c.loaded) << maps;
         EXPECT_EQ(maps.find("libQt6Core") != std::string::npos, c.loaded);
+        EXPECT_EQ(maps.find("libtessaly4_window.so"), std::string::npos);
+        EXPECT_EQ(maps.find("libQt6Widgets"), std::string::npos);
+        std::string windowMaps;
+        waitFor([&] { return (windowMaps = windowProcessMaps(engine.pid())).find("libQt6Widgets") != std::string::npos; },
+                c.window ? 10000 : 200);
+        EXPECT_EQ(windowMaps.find("libtessaly4_window.so") != std::string::npos, c.window) << windowMaps;
+        EXPECT_EQ(windowMaps.find("libQt6Widgets") != std::string::npos, c.window);
+        if (!c.loaded) { // nothing but ngspice in the engine: one thread
+            const fs::path tasks = "/proc/" + std::to_string(engine.pid()) + "/task";
+            EXPECT_EQ(std::distance(fs::directory_iterator(tasks), fs::directory_iterator()), 1);
+        }
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
         ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0; }));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
@@ -563,6 +595,7 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\nrun\necho hello\n.endc\n.end\n",
          IpcBillboard::kLauncherMark, true},
     };
+    // As the launcher starts an automatic engine: without a window.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
@@ -572,7 +605,7 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         platform::StartOptions options;
         options.environment = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", trace.string()}};
         std::string error;
-        platform::Process engine = platform::Process::start(kEngine, {"-automode", "-uniquebill", deck}, options, &error);
+        platform::Process engine = platform::Process::start(kEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
