@@ -695,6 +695,10 @@ public:
     void UpdateCursorBar() { shell().update_cursor_bar(*this); }
     void update_cursor_bar() override { UpdateCursorBar(); }
     bool shift_key_down() const override { return program_.input_modifiers.shift; }
+    // Draws the page for a view, a printer or a picture; without cursors
+    // when draw_cursors is false.
+    void DrawPage(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing, bool draw_cursors);
+    bool is_cursor_shown(int) const override { return !cursors_suppressed_; }
 
 private:
     struct PlotPress;
@@ -715,6 +719,7 @@ private:
     void capture(DocumentView& view);
     bool run_control_key(int key, bool shift);
     MouseState mouse_;
+    bool cursors_suppressed_ = false;
 };
 
 } // namespace graphdoc

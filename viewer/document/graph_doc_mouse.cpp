@@ -276,3 +276,14 @@ void CTrovaDoc::OnLButtonDblClk(unsigned, const platform::Point32& point, Docume
 }
 
 } // namespace graphdoc
+
+namespace graphdoc {
+
+void CTrovaDoc::DrawPage(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing, bool draw_cursors)
+{
+    cursors_suppressed_ = !draw_cursors;
+    Draw(dc, rect, printing);
+    cursors_suppressed_ = false;
+}
+
+} // namespace graphdoc
