@@ -698,7 +698,7 @@ public:
     // Draws the page for a view, a printer or a picture; without cursors
     // when draw_cursors is false.
     void DrawPage(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing, bool draw_cursors);
-    bool is_cursor_shown(int) const override { return !cursors_suppressed_; }
+    bool is_cursor_shown(int number) const override { return !cursors_suppressed_ && program_.CursorShown(number); }
 
 private:
     struct PlotPress;

@@ -305,6 +305,13 @@ public:
     // The two cursors the cursor control bar controls.
     int FirstCursor = 0;
     int SecondCursor = 1;
+    // Whether the cursor bar's toggles show the first and the second cursor.
+    bool FirstCursorShown = true;
+    bool SecondCursorShown = true;
+    bool CursorShown(int number) const
+    {
+        return number == FirstCursor ? FirstCursorShown : number == SecondCursor ? SecondCursorShown : true;
+    }
 };
 
 } // namespace graphdoc
