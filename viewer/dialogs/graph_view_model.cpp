@@ -197,6 +197,29 @@ bool GraphViewModel::HoverTimerFired(bool wait_cursor, bool mouse_inside)
 }
 
 // ---------------------------------------------------------------------------
+// Dragging traces
+
+std::string TracesFormatName(const std::string& x_units)
+{
+    return "Trova5_Traces" + x_units;
+}
+
+DragDecision DecideDragOver(const DragSituation& s)
+{
+    const DragDecision allowed{s.ctrl ? DragDecision::Copy : DragDecision::Move, s.ctrl ? "OK to Copy" : "OK to Move"};
+    if (s.plot_under) {
+        if (s.over_own_current_plot)
+            return {DragDecision::None, "Same Plot"};
+        if (s.plot_is_smith)
+            return s.offers_smith_traces ? allowed : DragDecision{DragDecision::None, "Data Unavailable"};
+        return s.offers_plot_traces ? allowed : DragDecision{DragDecision::None, "Wrong X Scale"};
+    }
+    if (s.offers_smith_traces && s.document_has_smith)
+        return {DragDecision::None, "Data Unavailable"};
+    return allowed;
+}
+
+// ---------------------------------------------------------------------------
 // The right-button menu
 
 namespace {

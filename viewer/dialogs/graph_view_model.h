@@ -125,6 +125,28 @@ private:
     bool captured_ = false;
 };
 
+// Dragging traces over the view: where the drag is and what its data offer.
+inline constexpr const char* kSmithTracesFormat = "Trova5_SmithTr";
+// The format of traces that drop only onto plots with that x units text.
+std::string TracesFormatName(const std::string& x_units);
+struct DragSituation {
+    bool plot_under = false;
+    // The drag started on this document's traces and the plot under the
+    // point is its current plot.
+    bool over_own_current_plot = false;
+    bool plot_is_smith = false;
+    bool offers_smith_traces = false;
+    // The data offer the traces format of the plot's x units.
+    bool offers_plot_traces = false;
+    bool document_has_smith = false;
+    bool ctrl = false;
+};
+struct DragDecision {
+    enum Effect { None, Copy, Move } effect = None;
+    std::string message;
+};
+DragDecision DecideDragOver(const DragSituation& situation);
+
 // The right-button menu's items and their states.
 struct MenuItemState {
     bool enabled = true;

@@ -162,6 +162,46 @@ TEST(ZoomTest, EscapeAndToggleEndTheDrag)
 }
 
 // ---------------------------------------------------------------------------
+// Dragging traces over the view
+
+struct DragCase {
+    const char* name;
+    DragSituation situation;
+    DragDecision::Effect effect;
+    const char* message;
+};
+
+class DragOverTest : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(DragOverTest, DecidesTheEffectAndMessage)
+{
+    const DragDecision d = DecideDragOver(GetParam().situation);
+    EXPECT_EQ(d.effect, GetParam().effect);
+    EXPECT_EQ(d.message, GetParam().message);
+}
+
+// Fields: plot_under, over_own_current_plot, plot_is_smith, offers_smith_traces,
+// offers_plot_traces, document_has_smith, ctrl.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DragOverTest,
+    ::testing::Values(
+        DragCase{"same_plot", {true, true, false, false, true, false, false}, DragDecision::None, "Same Plot"},
+        DragCase{"smith_with_format_ctrl", {true, false, true, true, false, true, true}, DragDecision::Copy,
+                 "OK to Copy"},
+        DragCase{"smith_without_format", {true, false, true, false, true, true, false}, DragDecision::None,
+                 "Data Unavailable"},
+        DragCase{"plot_same_units", {true, false, false, false, true, false, false}, DragDecision::Move,
+                 "OK to Move"},
+        DragCase{"plot_other_units", {true, false, false, false, false, false, true}, DragDecision::None,
+                 "Wrong X Scale"},
+        DragCase{"empty_area_second_smith", {false, false, false, true, false, true, false}, DragDecision::None,
+                 "Data Unavailable"},
+        DragCase{"empty_area_ctrl", {false, false, false, false, true, false, true}, DragDecision::Copy,
+                 "OK to Copy"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+
+// ---------------------------------------------------------------------------
 // The right-button menu
 
 class MenuTest : public ::testing::Test {

@@ -9,7 +9,11 @@
 #include "viewer/graph/tests/imported_columns.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -208,6 +212,37 @@ TEST_F(GraphViewTest, ContextMenuOffersTheZoomCursorChecked)
             EXPECT_TRUE(action->isChecked());
         }
     EXPECT_TRUE(found);
+}
+
+TEST_F(GraphViewTest, HoverTipNamesTheTraceAfterHalfASecond)
+{
+    const QPoint on_curve = pixel(3.0, 1.0);
+    QCursor::setPos(view_->mapToGlobal(on_curve));
+    mouse(QEvent::MouseMove, on_curve, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(view_->model().hover_timer_running());
+    QEventLoop wait;
+    QTimer::singleShot(GraphViewModel::kHoverDelayMs + 200, &wait, &QEventLoop::quit);
+    wait.exec();
+    ASSERT_FALSE(shell_.status_texts.empty());
+    EXPECT_EQ(shell_.status_texts.back().rfind("(1): v1 ", 0), 0u) << shell_.status_texts.back();
+    EXPECT_NE(view_->model().tip_rect().left, -1);
+    // The next move takes the tip away.
+    mouse(QEvent::MouseMove, on_curve + QPoint(0, 30), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(view_->model().tip_rect().left, -1);
+}
+
+TEST_F(GraphViewTest, TracesDropOnlyOntoPlotsWithTheirXUnits)
+{
+    const QPoint inside = pixel(2.0, 0.5);
+    QMimeData same, other;
+    same.setData(CGraphView::MimeTypeOf(TracesFormatName(trace_->GetUnitsText(0, false))), "x");
+    other.setData(CGraphView::MimeTypeOf(TracesFormatName(trace_->GetUnitsText(0, false) + "Hz")), "x");
+    EXPECT_EQ(view_->DragOverDecision(same, inside, false, false).message, "OK to Move");
+    EXPECT_EQ(view_->DragOverDecision(same, inside, true, false).effect, DragDecision::Copy);
+    EXPECT_EQ(view_->DragOverDecision(other, inside, false, false).message, "Wrong X Scale");
+    EXPECT_EQ(view_->DragOverDecision(same, inside, false, true).message, "Same Plot");
+    EXPECT_EQ(view_->DragOverDecision(other, QPoint(2, 2), false, false).message, "OK to Move")
+        << "outside every plot a new plot takes them";
 }
 
 TEST(VirtualKeyTest, MapsTheKeysTheDocumentKnows)

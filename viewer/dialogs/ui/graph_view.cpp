@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintDevice>
@@ -108,6 +111,7 @@ CGraphView::CGraphView(graphdoc::CTrovaDoc& document, graphdoc::ViewerProgram& p
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     hover_timer_.setSingleShot(true);
     hover_timer_.setInterval(GraphViewModel::kHoverDelayMs);
     connect(&hover_timer_, &QTimer::timeout, this, [this] { hover_timer_fired(); });
@@ -466,6 +470,66 @@ void CGraphView::hover_timer_fired()
     model_.TipShown(tip);
     update();
     show_status(HoverStatusText(trace->GetWaveNumber(), name, trace->plot_name, trace->data_source));
+}
+
+// ---------------------------------------------------------------------------
+// Traces dragged over the view
+
+QString CGraphView::MimeTypeOf(const std::string& format)
+{
+    return QStringLiteral("application/x-korvalen-") + platform::toQString(format);
+}
+
+DragDecision CGraphView::DragOverDecision(const QMimeData& data, const QPoint& point, bool ctrl, bool from_here) const
+{
+    DragSituation s;
+    const graph::CGraphPlot* plot = document_.FindPlotAtPoint({point.x(), point.y()});
+    s.plot_under = plot != nullptr;
+    s.over_own_current_plot = plot && from_here && plot == document_.current_plot();
+    s.plot_is_smith = plot && plot == document_.smith_plot();
+    s.offers_smith_traces = data.hasFormat(MimeTypeOf(kSmithTracesFormat));
+    const graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
+    s.offers_plot_traces =
+        current ? data.hasFormat(MimeTypeOf(TracesFormatName(current->GetUnitsText(0, false))))
+                : !data.formats().filter(MimeTypeOf("Trova5_Traces")).isEmpty();
+    s.document_has_smith = document_.has_smith_plot();
+    s.ctrl = ctrl;
+    return DecideDragOver(s);
+}
+
+void CGraphView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // No effect until the first move over the view says what a drop does.
+    event->accept();
+}
+
+void CGraphView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const DragDecision d = DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier,
+                                            event->source() == this);
+    emit dragMessage(QString::fromStdString(d.message));
+    if (d.effect == DragDecision::None) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(d.effect == DragDecision::Copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+}
+
+void CGraphView::dropEvent(QDropEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const DragDecision d = DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier,
+                                            event->source() == this);
+    if (d.effect == DragDecision::None) {
+        event->ignore();
+        return;
+    }
+    const Qt::DropAction action = d.effect == DragDecision::Copy ? Qt::CopyAction : Qt::MoveAction;
+    event->setDropAction(action);
+    event->accept();
+    emit tracesDropped(event->mimeData(), action, at);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QMenu;
+class QMimeData;
 class QPainter;
 
 namespace viewer_dialogs {
@@ -64,10 +65,19 @@ public:
     // The right-button menu for the point (built, not shown).
     std::unique_ptr<QMenu> BuildContextMenu(const QPoint& release_point);
 
+    // The MIME type of a clipboard format name.
+    static QString MimeTypeOf(const std::string& format);
+    // What dragging the data over the point would do (and its message).
+    DragDecision DragOverDecision(const QMimeData& data, const QPoint& point, bool ctrl, bool from_here) const;
+
 signals:
     // The view's status texts for the main frame's first pane (empty: the
     // idle message).
     void statusText(const QString& text);
+    // Feedback of traces dragged over the view (the main frame's drag
+    // message), and traces dropped on it for the document to take.
+    void dragMessage(const QString& text);
+    void tracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +87,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ensure_backing();
