@@ -15,7 +15,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +203,84 @@ TEST_F(GraphViewTest, PicturesAndPrintedPagesShowTheTrace)
         view_->PrintPage(painter, page.rect(), view_->DirectPrintLayout());
     }
     EXPECT_GT(red_count(page), 2 * red_count(view_->RenderToImage(view_->size())) / 2);
+}
+
+// Red pixels of a that have a red pixel of b within two pixels, as a share.
+double red_overlap(const QImage& a, const QImage& b)
+{
+    int red = 0, matched = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!(qRed(a.pixel(x, y)) > 180 && qGreen(a.pixel(x, y)) < 120 && qBlue(a.pixel(x, y)) < 120))
+                continue;
+            ++red;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const QPoint p(x + dx, y + dy);
+                    near = b.rect().contains(p) && qRed(b.pixel(p)) > 180 && qGreen(b.pixel(p)) < 120 &&
+                           qBlue(b.pixel(p)) < 120;
+                }
+            matched += near;
+        }
+    return red == 0 ? 0.0 : static_cast<double>(matched) / red;
+}
+
+TEST_F(GraphViewTest, APdfPageShowsThePrintedPicture)
+{
+    // A second plot, so that the page holds two.
+    graph::ImportedPlot data;
+    data.columns = {graph_test::column("time", {0, 1, 2, 3, 4}), graph_test::column("v2", {1, 0, 1, 0, 1})};
+    auto* trace = new graph::CGraphTrace(data, doc_->NextWaveNumber());
+    graph::TraceStyle style = trace->style();
+    style.colour = kRed;
+    trace->set_style(style);
+    script::ScriptPlot* sp = nullptr;
+    script::ScriptVector* x = nullptr;
+    graph::CGraphPlot* second = doc_->CreatePlot(trace, sp, x);
+    doc_->AppendPlot(second);
+    std::vector<graph::CGraphTrace*> one{trace};
+    ASSERT_TRUE(second->PasteTraces(one));
+    second->GetCurrentTrace()->set_style(style);
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::string folder = scratch.path().toStdString();
+    const QString pdf = QString::fromStdString(folder + "/page.pdf");
+    QSize page_size;
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(96);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        page_size = QSize(writer.width(), writer.height());
+        view_->PrintPage(painter, QRect(QPoint(0, 0), page_size), {FitToPage, 1, 0, 0});
+    }
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf,
+                                              QString::fromStdString(folder + "/page")});
+    ASSERT_TRUE(raster.waitForFinished(60000)) << "pdftoppm (poppler-utils) rasterises the page";
+    ASSERT_EQ(raster.exitCode(), 0);
+    QImage printed(QString::fromStdString(folder + "/page.png"));
+    ASSERT_FALSE(printed.isNull());
+    printed = printed.convertToFormat(QImage::Format_RGB32);
+    // The same page printed into an image: the PDF shows that picture.
+    QImage image(printed.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        view_->PrintPage(painter, QRect(QPoint(0, 0), page_size), {FitToPage, 1, 0, 0});
+    }
+    EXPECT_GT(red_count(printed), 200);
+    EXPECT_GT(red_overlap(printed, image), 0.9);
+    EXPECT_GT(red_overlap(image, printed), 0.9);
+    // Both plots are on the page: traces in its upper and its lower half.
+    const int half = printed.height() / 2;
+    EXPECT_GT(red_count(printed.copy(0, 0, printed.width(), half)), 100);
+    EXPECT_GT(red_count(printed.copy(0, half, printed.width(), half)), 100);
 }
 
 TEST_F(GraphViewTest, ContextMenuOffersTheZoomCursorChecked)
