@@ -238,6 +238,18 @@ bool can_link_master(const graphdoc::CTrovaDoc& doc)
 
 } // namespace
 
+std::optional<MenuItemState> ViewCommandState(const graphdoc::CTrovaDoc& doc, int id, bool zoom_cursor)
+{
+    switch (id) {
+    case 57603: return MenuItemState{doc.IsModified(), false};
+    case 57604:
+    case 57609: return MenuItemState{!doc.IsEmpty(), false};
+    case kMenuZoomCursor: return MenuItemState{true, zoom_cursor};
+    case 32916: return MenuItemState{true, !zoom_cursor};
+    default: return std::nullopt;
+    }
+}
+
 std::map<int, MenuItemState> GraphMenuStates(const graphdoc::CTrovaDoc& doc, const graph::CGraphTrace* hover_trace,
                                              bool zoom_cursor)
 {

@@ -165,6 +165,12 @@ enum GraphMenuId : int {
 // The label items of the menu (mean to cursor dy).
 inline constexpr int kMenuLabelItems[] = {35030, 35031, 35032, 35033, 35034, 35035, 35040, 35041, 35038, 35039};
 
+// The view's own command states: Save (57603) while the document is
+// modified, Save As (57604) and Print Preview (57609) while it has plots or
+// labels, the zoom toggle (32859, checked when on) and the normal-cursor
+// toggle (32916, checked when off). Other ids: none.
+std::optional<MenuItemState> ViewCommandState(const graphdoc::CTrovaDoc& document, int id, bool zoom_cursor);
+
 // The states of the items for the document; hover_trace: the trace under
 // the hover point or the release point (null: none).
 std::map<int, MenuItemState> GraphMenuStates(const graphdoc::CTrovaDoc& document, const graph::CGraphTrace* hover_trace,

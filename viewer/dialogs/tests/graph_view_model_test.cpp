@@ -261,5 +261,20 @@ TEST_F(MenuTest, WithAPlotTheItemsFollowTheTraceUnderThePointer)
     EXPECT_TRUE(GraphMenuStates(*doc_, nullptr, false).at(kMenuLinkMasterTrace).enabled);
 }
 
+TEST_F(MenuTest, ViewCommandsFollowTheDocument)
+{
+    EXPECT_FALSE(ViewCommandState(*doc_, 57603, false)->enabled);
+    EXPECT_FALSE(ViewCommandState(*doc_, 57604, false)->enabled) << "an empty document";
+    EXPECT_FALSE(ViewCommandState(*doc_, 57609, false)->enabled);
+    add_plot();
+    doc_->SetModifiedFlag();
+    EXPECT_TRUE(ViewCommandState(*doc_, 57603, false)->enabled);
+    EXPECT_TRUE(ViewCommandState(*doc_, 57609, false)->enabled);
+    EXPECT_TRUE(ViewCommandState(*doc_, kMenuZoomCursor, true)->checked);
+    EXPECT_FALSE(ViewCommandState(*doc_, 32916, true)->checked);
+    EXPECT_TRUE(ViewCommandState(*doc_, 32916, false)->checked);
+    EXPECT_FALSE(ViewCommandState(*doc_, 12345, false).has_value());
+}
+
 } // namespace
 } // namespace viewer_dialogs

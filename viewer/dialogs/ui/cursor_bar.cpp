@@ -4,6 +4,7 @@
 #include "viewer/dialogs/ui/cursor_dialogs.h"
 #include "viewer/document/graph_doc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -193,7 +194,11 @@ void CCursorBar::Press(int id)
         select_cursors();
     } else {
         const auto* button = qobject_cast<QPushButton*>(control(id));
+        // Shift held with a step button steps by a pixel rather than a sample.
+        const graphdoc::InputModifiers before = program_.input_modifiers;
+        program_.input_modifiers.shift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
         logic_.Command(*document, id, platform::fromQString(accumulator()), button && button->isChecked());
+        program_.input_modifiers = before;
     }
     Refill();
 }

@@ -230,7 +230,7 @@ void CGraphView::Activate(bool active)
         return;
     program_.set_active_document(&document_);
     if (document_.bridge())
-        document_.bridge()->Activate(true, true);
+        document_.bridge()->Activate(true);
     program_.shell().current_plot_changed(document_);
     Refresh();
 }
