@@ -715,6 +715,7 @@ private:
     void release_cursor(const platform::Point32& point, DocumentView& view);
     void release_pan();
     void end_press();
+    void forget_gone_label();
     void set_status(const std::string& text) { shell().set_status_text(text); }
     void capture(DocumentView& view);
     bool run_control_key(int key, bool shift);

@@ -67,9 +67,18 @@ platform::Point32 tag_pixel(const graph::CGraphTrace& trace)
 // ---------------------------------------------------------------------------
 // Moving
 
+// A label deleted while it was being dragged (by a command or a script)
+// drops out of the drag.
+void CTrovaDoc::forget_gone_label()
+{
+    if (mouse_.picked_label && std::find(labels_.begin(), labels_.end(), mouse_.picked_label) == labels_.end())
+        mouse_.picked_label = nullptr;
+}
+
 void CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, DocumentView& view)
 {
     shell().mouse_moved_over_graph(*this);
+    forget_gone_label();
     if (mouse_.picked_label) {
         capture(view);
         if (mouse_.anchor_index < 0)
@@ -303,6 +312,7 @@ bool CTrovaDoc::MoveLabelAnchor(DocumentView& view, platform::Point32 point, boo
 
 void CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, DocumentView& view)
 {
+    forget_gone_label();
     if (mouse_.captured) {
         view.release_mouse();
         mouse_.captured = false;

@@ -328,6 +328,21 @@ TEST_F(MouseTest, DraggingALabelMovesItWithOneUndoRecord)
     EXPECT_EQ(a->position, before);
 }
 
+TEST_F(MouseTest, ALabelDeletedDuringItsDragLeavesTheDrag)
+{
+    graph::CTextLabel* a = add_label("first", 1000, 1000);
+    draw();
+    const platform::Rect32 box = a->GetBoxRect();
+    const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    press(inside);
+    ASSERT_EQ(doc().mouse_state().picked_label, a);
+    ASSERT_TRUE(doc().DeleteLabel(a));
+    doc().OnMouseMove(0, {inside.x + 40, inside.y}, view);
+    release({inside.x + 40, inside.y});
+    EXPECT_EQ(doc().mouse_state().picked_label, nullptr);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
 TEST_F(MouseTest, ALabelDraggedOffTheViewStopsAtItsEdge)
 {
     graph::CTextLabel* a = add_label("first", 1000, 1000);
