@@ -12,6 +12,7 @@
 #include "platform/device_context.h"
 #include "platform/records.h"
 #include "viewer/document/graph_doc_file.h"
+#include "viewer/document/graph_doc_input.h"
 #include "viewer/document/graph_doc_undo.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
@@ -682,6 +683,60 @@ public:
     void OnSignificantDigits();
     // "Max &Y-Axis Scales...": a changed maximum is stored and shown.
     void OnMaxScales();
+
+public:
+    // --- Mouse and keyboard (graph_doc_mouse.cpp, graph_doc_mouse_drag.cpp,
+    // graph_doc_keys.cpp): what the graph view hands over. Points are in
+    // client pixels; flags are MouseKeyFlag bits.
+    void OnLButtonDown(unsigned flags, const platform::Point32& point, DocumentView& view);
+    void OnMouseMove(unsigned flags, const platform::Point32& point, DocumentView& view);
+    void OnLButtonUp(unsigned flags, const platform::Point32& point, DocumentView& view);
+    void OnRButtonDown(unsigned flags, const platform::Point32& point, DocumentView& view);
+    void OnLButtonDblClk(unsigned flags, const platform::Point32& point, DocumentView& view);
+    // Whether the key was handled.
+    bool OnKeyDown(int key, int repeat, unsigned flags);
+    // The plot under a drop point becomes current; else the insertion index
+    // says where a new plot goes.
+    void SelectPlotAtPoint(const platform::Point32& point);
+    // A drag of the selected labels' bodies, or of the picked label's anchor,
+    // to the point; final: the move is applied and recorded (false after
+    // "Unable to move label.").
+    bool MoveLabel(DocumentView& view, platform::Point32 point, bool final);
+    bool MoveLabelAnchor(DocumentView& view, platform::Point32 point, bool final);
+    // The zoom cursor's gestures: a rectangle, and a click in the current
+    // plot (whether anything changed).
+    void ZoomToBand(const platform::Rect32& band, bool selected_only);
+    bool ZoomClick(bool selected_only);
+    const MouseState& mouse_state() const { return mouse_; }
+    void UpdateCursorBar() { shell().update_cursor_bar(*this); }
+    void update_cursor_bar() override { UpdateCursorBar(); }
+    bool shift_key_down() const override { return program_.input_modifiers.shift; }
+    // Draws the page for a view, a printer or a picture; without cursors
+    // when draw_cursors is false.
+    void DrawPage(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing, bool draw_cursors);
+    bool is_cursor_shown(int number) const override { return !cursors_suppressed_ && program_.CursorShown(number); }
+
+private:
+    struct PlotPress;
+    PlotPress press_plots(const platform::Point32& point, const DocumentView& view);
+    bool select_pressed_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    bool press_label(const platform::Point32& point, DocumentView& view);
+    void drag_traces(const platform::Point32& point, DocumentView& view);
+    void drag_tag_outline(const platform::Point32& point, DocumentView& view);
+    void drag_pan(const platform::Point32& point, DocumentView& view);
+    void drag_cursor(const platform::Point32& point, DocumentView& view);
+    void draw_linked_cursor_lines(platform::DeviceContext& dc, int x);
+    void release_tag_outline(DocumentView& view);
+    void release_trace_drag(DocumentView& view);
+    void release_cursor(const platform::Point32& point, DocumentView& view);
+    void release_pan();
+    void end_press();
+    void forget_gone_label();
+    void set_status(const std::string& text) { shell().set_status_text(text); }
+    void capture(DocumentView& view);
+    bool run_control_key(int key, bool shift);
+    MouseState mouse_;
+    bool cursors_suppressed_ = false;
 };
 
 } // namespace graphdoc

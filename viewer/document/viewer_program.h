@@ -6,6 +6,7 @@
 #pragma once
 
 #include "viewer/document/device_metrics.h"
+#include "viewer/document/graph_doc_input.h"
 #include "viewer/document/graph_preferences.h"
 #include "platform/device_context.h"
 
@@ -13,10 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace script {
 class GraphHooks;
+}
+namespace graph {
+class CBaseLabel;
 }
 
 namespace graphdoc {
@@ -132,6 +137,27 @@ public:
     virtual bool ask_max_scales(int& /*max_scales*/) { return false; }
     // The calculation digits changed: the cursor bar shows its values anew.
     virtual void cursor_values_changed() {}
+
+    // --- Mouse and keyboard of the graph view
+    // The first status-bar pane shows the text (empty: the idle message).
+    virtual void set_status_text(const std::string& /*text*/) {}
+    // Runs a menu command of the document's windows (DocumentCommand ids).
+    virtual void document_command(CTrovaDoc& /*document*/, int /*id*/) {}
+    // Opens the text editor of a label.
+    virtual void edit_text_label(CTrovaDoc& /*document*/, graph::CBaseLabel* /*label*/) {}
+    // The selected traces of the current plot start a drag to other plots or programs.
+    virtual void begin_trace_drag(CTrovaDoc& /*document*/) {}
+    // The main frame's script hot keys; whether the key was taken.
+    virtual bool script_hot_key(int /*key*/, int /*repeat*/, unsigned /*flags*/) { return false; }
+    // The cursor control bar refills from the document, or shows a cursor
+    // being dragged (y DBL_MAX: no value).
+    virtual void update_cursor_bar(CTrovaDoc& /*document*/) {}
+    virtual void cursor_bar_drag(CTrovaDoc& /*document*/, int /*number*/, double /*x*/, double /*y*/) {}
+    // Cursor 1 was dragged: the digital viewer's cursor row follows.
+    virtual void digital_cursor_moved(CTrovaDoc& /*document*/) {}
+    // The mouse moved over a graph: the main frame clears its repaint and
+    // message marks.
+    virtual void mouse_moved_over_graph(CTrovaDoc& /*document*/) {}
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -273,6 +299,32 @@ public:
     int digits_dialogs = 0;
     int scales_dialogs = 0;
     int cursor_value_refreshes = 0;
+
+    // --- Mouse and keyboard of the graph view
+    void set_status_text(const std::string& text) override { status_texts.push_back(text); }
+    void document_command(CTrovaDoc&, int id) override { commands.push_back(id); }
+    void edit_text_label(CTrovaDoc&, graph::CBaseLabel* label) override { edited_labels.push_back(label); }
+    void begin_trace_drag(CTrovaDoc&) override { ++trace_drags; }
+    bool script_hot_key(int key, int, unsigned) override
+    {
+        hot_keys.push_back(key);
+        return hot_key_answer;
+    }
+    void update_cursor_bar(CTrovaDoc&) override { ++cursor_bar_refills; }
+    void cursor_bar_drag(CTrovaDoc&, int number, double x, double) override
+    {
+        cursor_bar_drags.push_back({number, x});
+    }
+    void digital_cursor_moved(CTrovaDoc&) override { ++digital_cursor_moves; }
+    std::vector<std::string> status_texts;
+    std::vector<int> commands;
+    std::vector<graph::CBaseLabel*> edited_labels;
+    int trace_drags = 0;
+    std::vector<int> hot_keys;
+    bool hot_key_answer = false;
+    int cursor_bar_refills = 0;
+    std::vector<std::pair<int, double>> cursor_bar_drags;
+    int digital_cursor_moves = 0;
 };
 
 class ViewerProgram {
@@ -336,6 +388,22 @@ private:
     std::vector<CTrovaDoc*> documents_;
     CTrovaDoc* active_ = nullptr;
     int next_document_number_ = 1;
+public:
+    // --- Mouse and keyboard of the graph views
+    // The modifier keys of the last button press (the view keeps them).
+    InputModifiers input_modifiers;
+    // The status text that comes back when a drag ends (empty: the idle message).
+    std::string resting_status_text;
+    // The two cursors the cursor control bar controls.
+    int FirstCursor = 0;
+    int SecondCursor = 1;
+    // Whether the cursor bar's toggles show the first and the second cursor.
+    bool FirstCursorShown = true;
+    bool SecondCursorShown = true;
+    bool CursorShown(int number) const
+    {
+        return number == FirstCursor ? FirstCursorShown : number == SecondCursor ? SecondCursorShown : true;
+    }
 };
 
 } // namespace graphdoc

@@ -256,6 +256,12 @@ public:
     double axis_maximum(int axis) const { return valid_axis(axis) ? axis_max_[axis] : 0; }
     double tag_x() const { return tag_x_; }
     double tag_y() const { return tag_y_; }
+    // Puts the ID tag at a point of the data (moved by the user).
+    void set_tag_position(double x, double y)
+    {
+        tag_x_ = x;
+        tag_y_ = y;
+    }
     std::string data_source, date_time, analysis_type, plot_name;
     double analysis_a[3] = {};
     double analysis_b[2] = {};

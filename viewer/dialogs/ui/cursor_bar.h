@@ -1,0 +1,72 @@
+// The cursor control bar ("Cursor Control"): the content of a dock widget at
+// the bottom of the main frame. Its buttons and position fields work on the
+// program's active document through the rules of cursor_bar.h; the main
+// frame refills it when the document's cursors change (Refill, ShowDrag).
+#pragma once
+
+#include "viewer/dialogs/cursor_bar.h"
+
+#include <QWidget>
+
+#include <map>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace graphdoc {
+class ViewerProgram;
+}
+
+namespace viewer_dialogs {
+
+class CCursorBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Cursor Control";
+
+    CCursorBar(graphdoc::ViewerProgram& program, QWidget* parent = nullptr);
+
+    // The values of the active document's controlled pair.
+    void Refill();
+    // A cursor being dragged with the mouse.
+    void ShowDrag(int number, double x, double y);
+    // A message in the accumulator, highlighted until the next mouse move
+    // over a graph (ClearMessageMark).
+    void ShowMessage(const QString& text);
+    void ClearMessageMark();
+    // The cursor the document is moving now (-1: none): its fields are
+    // highlighted.
+    void SetActiveCursor(int number);
+
+    QString accumulator() const;
+    void set_accumulator(const QString& text);
+    // The control of that id (a QLineEdit, QLabel, QCheckBox or QPushButton).
+    QWidget* control(int id) const;
+    // A button of the bar pressed (1164 to 1175), as a click does.
+    void Press(int id);
+    // The position typed into 1178 or 1179 is taken, as leaving the field does.
+    void TakeField(int id);
+    // The highlight colour of the accumulator and the controlled fields.
+    static QColor HighlightColour() { return QColor(255, 208, 208); }
+
+signals:
+    void helpRequested();
+
+private:
+    QWidget* make_button(int id, const char* text, bool check);
+    QLineEdit* make_field(int id, bool read_only);
+    void relabel();
+    void colour(int id, bool on);
+    void show_fields(const CursorBarFields& fields);
+    void select_cursors();
+
+    graphdoc::ViewerProgram& program_;
+    CursorBarLogic logic_;
+    std::map<int, QWidget*> controls_;
+    CursorBarFields shown_;
+    int active_cursor_ = -1;
+    bool message_mark_ = false;
+};
+
+} // namespace viewer_dialogs

@@ -1,0 +1,68 @@
+// The Select Cursors dialog (two lists of cursor numbers, adding and
+// deleting numbers) and the Delete Cursor dialog, over the rules of
+// cursor_dialogs.h.
+#pragma once
+
+#include "viewer/dialogs/cursor_dialogs.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+
+namespace viewer_dialogs {
+
+class CSelectCursorsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // new_cursor: the document's free cursor number from the given one on.
+    CSelectCursorsDlg(QWidget* parent, std::vector<unsigned>& cursor_ids, int first, int second,
+                      std::function<unsigned(unsigned)> new_cursor);
+
+    int first() const { return model_.first(); }
+    int second() const { return model_.second(); }
+    QListWidget* first_list() const { return first_list_; }
+    QListWidget* second_list() const { return second_list_; }
+    QPushButton* delete_button() const { return delete_; }
+    // The buttons' work, callable without clicking.
+    void AddCursor();
+    void DeleteCursor();
+
+    // OK: the pair read from the lists.
+    void accept() override;
+
+signals:
+    void helpRequested();
+
+private:
+    void show_lists();
+
+    std::vector<unsigned>& cursor_ids_;
+    SelectCursorsModel model_;
+    QListWidget* first_list_ = nullptr;
+    QListWidget* second_list_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    bool filling_ = false;
+};
+
+class CDeleteCursorDlg : public QDialog {
+    Q_OBJECT
+public:
+    CDeleteCursorDlg(QWidget* parent, std::vector<unsigned>& cursor_ids);
+    QListWidget* list() const { return list_; }
+
+    // "Delete": asks first; on No the dialog stays open.
+    void accept() override;
+
+signals:
+    void helpRequested();
+
+private:
+    DeleteCursorModel model_;
+    QListWidget* list_ = nullptr;
+};
+
+} // namespace viewer_dialogs

@@ -1,0 +1,119 @@
+// The window in which a graph document is shown: it paints the document
+// into a backing image (so that exclusive-or drag outlines and the hover tip
+// can be drawn over it and taken away without a redraw), hands mouse and
+// keys to the document's handlers, runs the zoom cursor with its rubber band
+// and the hover tip, shows the right-button menu, and draws the graph for
+// printing and as SVG or PNG pictures.
+#pragma once
+
+#include "viewer/dialogs/graph_view_model.h"
+#include "viewer/document/graph_doc.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QMimeData;
+class QPainter;
+
+namespace viewer_dialogs {
+
+class CGraphView : public QWidget, public graphdoc::DocumentView {
+    Q_OBJECT
+public:
+    CGraphView(graphdoc::CTrovaDoc& document, graphdoc::ViewerProgram& program, QWidget* parent = nullptr);
+    ~CGraphView() override;
+
+    graphdoc::CTrovaDoc& document() const { return document_; }
+    const GraphViewModel& model() const { return model_; }
+
+    // The one drawing routine for the screen, printers and pictures: the
+    // background (screen only, when the document has a colour) and the page.
+    void DrawGraph(platform::DeviceContext& dc, const platform::Rect32& target, bool printing, bool draw_cursors);
+    // Draws one printed page with the painter (active on the printer or a
+    // PDF writer) into the page rectangle (device pixels, margins taken off).
+    void PrintPage(QPainter& painter, const QRect& page, const PrintLayout& layout);
+    // The layout of a print that no preview set up: the page's width kept
+    // in the view's proportion, with the cursors.
+    PrintLayout DirectPrintLayout() const;
+    // The graph as a picture of that size, as the screen shows it.
+    QImage RenderToImage(QSize size, bool draw_cursors = true);
+    // Pictures in place of metafiles: SVG (with its size in millimetres from
+    // the screen) and PNG bytes.
+    QByteArray RenderToSvg(QSize size, bool draw_cursors);
+    QByteArray RenderToPng(QSize size, bool draw_cursors);
+
+    // The document changed: the whole graph is drawn again.
+    void Refresh();
+    // The view became (or stopped being) the active one of the program.
+    void Activate(bool active);
+    // The zoom cursor's toggle (menu "&Zoom Cursor").
+    void ToggleZoomCursor();
+
+    // What the document asks of its view.
+    platform::Rect32 client_rect() const override;
+    void invalidate_rect(const platform::Rect32& rect, bool erase) override;
+    std::unique_ptr<platform::DeviceContext> feedback_dc() override;
+    void set_pointer_shape(graphdoc::PointerShape shape) override;
+    void capture_mouse() override;
+    void release_mouse() override;
+    bool zoom_cursor_on() const override { return model_.zoom_cursor(); }
+
+    // The right-button menu for the point (built, not shown).
+    std::unique_ptr<QMenu> BuildContextMenu(const QPoint& release_point);
+
+    // The MIME type of a clipboard format name.
+    static QString MimeTypeOf(const std::string& format);
+    // What dragging the data over the point would do (and its message).
+    DragDecision DragOverDecision(const QMimeData& data, const QPoint& point, bool ctrl, bool from_here) const;
+
+signals:
+    // The view's status texts for the main frame's first pane (empty: the
+    // idle message).
+    void statusText(const QString& text);
+    // Feedback of traces dragged over the view (the main frame's drag
+    // message), and traces dropped on it for the document to take.
+    void dragMessage(const QString& text);
+    void tracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void ensure_backing();
+    platform::DeviceCaps screen_caps() const;
+    void record_modifiers(const QMouseEvent& event);
+    void show_status(const std::string& text);
+    void hover_timer_fired();
+    void erase_tip();
+    void draw_band(const platform::Rect32& band);
+    void zoom_release(const QPoint& point);
+    void run_menu_command(int id);
+
+    graphdoc::CTrovaDoc& document_;
+    graphdoc::ViewerProgram& program_;
+    GraphViewModel model_;
+    QImage backing_;
+    bool dirty_ = true;
+    QTimer hover_timer_;
+    // The pixels the hover tip covers, put back when it goes.
+    QImage under_tip_;
+};
+
+// Maps a Qt key to the virtual key code the document's handler takes (0:
+// none).
+int VirtualKeyOf(int qt_key);
+
+} // namespace viewer_dialogs

@@ -1,0 +1,124 @@
+// What a graph view hands its document with a mouse or key message, and what
+// the document asks of the view back: button and modifier flags, key codes,
+// the shape the mouse pointer is to take and the view's side of a drag
+// (client rectangle, capture, a device context for exclusive-or outlines).
+// Plain C++: the view maps its toolkit's events onto these.
+#pragma once
+
+#include "platform/device_context.h"
+#include "platform/records.h"
+#include "viewer/graph/graph_label.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace graph {
+class CBaseLabel;
+}
+
+namespace graphdoc {
+
+// Key flags of a button or move message.
+enum MouseKeyFlag : unsigned {
+    kMouseLeftButton = 0x0001,
+    kMouseRightButton = 0x0002,
+    kMouseShiftKey = 0x0004,
+    kMouseControlKey = 0x0008,
+    kMouseMiddleButton = 0x0010,
+};
+
+// The modifier keys held when the last button went down; the view sets them
+// at the press and clears them when the button comes up (or the right-button
+// menu closes).
+struct InputModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// Virtual key codes the document tells apart; letters are their capitals.
+enum InputKey : int {
+    kKeyBackspace = 8,
+    kKeyShift = 16,
+    kKeyControl = 17,
+    kKeyEscape = 27,
+    kKeyHome = 36,
+    kKeyLeft = 37,
+    kKeyUp = 38,
+    kKeyRight = 39,
+    kKeyDown = 40,
+    kKeyDelete = 46,
+};
+
+// The mouse pointer shapes of the graph.
+enum class PointerShape {
+    Arrow,
+    SizeAll,
+    SizeNorthSouth,
+    SizeWestEast,
+    Pan,           // a press that may pan
+    PanVertical,   // panning up and down
+    PanHorizontal, // panning sideways
+    Zoom,
+    Wait,
+};
+
+// Command ids the document's mouse and key handlers run through the windows.
+enum DocumentCommand : int {
+    kCommandDoScript = 32802,
+    kCommandTraceColorsAndStyles = 32833,
+    kCommandTraceProperties = 32837,
+    kCommandResetCursors = 32842,
+    kCommandCursor1Left = 32853,
+    kCommandCursor1Right = 32855,
+    kCommandRenamePlot = 32903,
+    kCommandFileSave = 57603,
+    kCommandPrintPreview = 57609,
+    kCommandCopy = 57634,
+    kCommandCut = 57635,
+    kCommandPaste = 57637,
+};
+
+// The status hints of the drags.
+inline constexpr const char* kHintTraceDrag = "Use the Shift key to scale. Use the Alt key to move the ID tag.";
+inline constexpr const char* kHintCurvePress = "Use the Shift key to select multiple traces.";
+inline constexpr const char* kHintPan = "Use the Ctrl key to pan only the selected traces.";
+
+// The view a mouse message came from, as the document's handlers use it.
+class DocumentView : public graph::LabelView {
+public:
+    // A device context over the client area for drag outlines (pixels,
+    // y down); null when the view cannot draw now.
+    virtual std::unique_ptr<platform::DeviceContext> feedback_dc() = 0;
+    virtual void set_pointer_shape(PointerShape shape) = 0;
+    virtual void capture_mouse() = 0;
+    virtual void release_mouse() = 0;
+    // Whether the view's zoom cursor is on (a press on a plot then zooms
+    // rather than pans).
+    virtual bool zoom_cursor_on() const = 0;
+};
+
+// The document's mouse state between a press and its release.
+struct MouseState {
+    bool trace_drag = false;
+    bool curve_press = false;
+    bool pan = false;
+    bool pan_horizontal = false;
+    // Whether the pan direction has been fixed by the first move.
+    bool pan_direction_set = false;
+    graph::CBaseLabel* picked_label = nullptr;
+    // -1: the label body was pressed; else the pressed anchor's index.
+    int anchor_index = -1;
+    int picked_cursor = -1;
+    bool cursor_marker = false;
+    bool captured = false;
+    platform::Rect32 tag_ellipse{-1, 0, 0, 0};
+    platform::Point32 anchor{-1, -1};
+    platform::Point32 previous_anchor{0, 0};
+    // The plot position below which the press fell (0 above the first plot).
+    int insertion_index = -1;
+    // Whether the picked cursor moved during the drag.
+    bool cursor_moved = false;
+};
+
+} // namespace graphdoc

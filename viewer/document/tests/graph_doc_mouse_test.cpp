@@ -1,0 +1,490 @@
+// The document's mouse and key handlers on a drawn graph: what a press hits
+// and selects, the drags (pan, trace move and scale, cursors, labels), their
+// undo groups, the right button, the double click and the shortcuts.
+#include "doc_fixture.h"
+
+#include "platform/recording_dc.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace graphdoc_test {
+namespace {
+
+using graphdoc::DocumentView;
+using graphdoc::PointerShape;
+using platform::Point32;
+
+// A view over a fixed client area that keeps what the document asked of it.
+class FakeView : public DocumentView {
+public:
+    platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
+    void invalidate_rect(const platform::Rect32&, bool) override { ++invalidations; }
+    std::unique_ptr<platform::DeviceContext> feedback_dc() override
+    {
+        return std::make_unique<platform::RecordingDC>();
+    }
+    void set_pointer_shape(PointerShape shape) override { shapes.push_back(shape); }
+    void capture_mouse() override { ++captures; }
+    void release_mouse() override { ++releases; }
+    bool zoom_cursor_on() const override { return zoom; }
+
+    std::vector<PointerShape> shapes;
+    int captures = 0, releases = 0, invalidations = 0;
+    bool zoom = false;
+};
+
+class MouseTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        v1 = add("Plot1", "v1", {0, 1, 2, 3});
+        v2 = add("Plot1", "v2", {3, 2, 1, 0});
+        ASSERT_TRUE(v1 && v2);
+        plot = doc().GetPlotByName("Plot1", false);
+        draw();
+    }
+    void draw()
+    {
+        platform::RecordingDC dc;
+        doc().Draw(dc, {0, 0, 800, 600}, false);
+    }
+    // The pixel of a trace's sample.
+    static Point32 at(const CGraphTrace& t, double x, double y)
+    {
+        Point32 p;
+        t.ValueToPoint(x, y, p.x, p.y);
+        return p;
+    }
+    // A point of the plot's body that no curve passes (above the middle).
+    Point32 empty_spot() const { return {plot->left + plot->width / 2, plot->bottom - plot->height + 3}; }
+    void press(Point32 p, bool shift = false, bool ctrl = false, bool alt = false)
+    {
+        program().input_modifiers = {shift, ctrl, alt};
+        doc().OnLButtonDown(0, p, view);
+    }
+    void release(Point32 p)
+    {
+        doc().OnLButtonUp(0, p, view);
+        program().input_modifiers = {};
+    }
+    void drag(Point32 from, Point32 to, bool shift = false, bool ctrl = false, bool alt = false)
+    {
+        press(from, shift, ctrl, alt);
+        doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view);
+        doc().OnMouseMove(0, to, view);
+        release(to);
+    }
+    graphdoc::ViewerProgram& program() { return doc().program(); }
+    std::vector<std::string> selected() const
+    {
+        std::vector<std::string> names;
+        for (const CGraphTrace* t : plot->traces())
+            if (t->IsSelected())
+                names.push_back(t->GetVectorName(1));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    FakeView view;
+    CGraphTrace* v1 = nullptr;
+    CGraphTrace* v2 = nullptr;
+    CGraphPlot* plot = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Selection by pressing a curve
+
+struct SelectCase {
+    const char* name;
+    bool v2_selected_before;
+    bool shift;
+    std::vector<std::string> selected_after;
+    const char* current_after;
+};
+
+class CurvePressTest : public MouseTest, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(CurvePressTest, PressOnCurveSelectsAsTheModifierSays)
+{
+    const SelectCase& c = GetParam();
+    plot->SelectAllTraces(false);
+    plot->SetCurrentTrace(v1);
+    v1->SetSelected(true);
+    v2->SetSelected(c.v2_selected_before);
+    press(at(*v2, 0.5, 2.5), c.shift);
+    EXPECT_EQ(selected(), c.selected_after);
+    EXPECT_EQ(plot->GetCurrentTrace()->GetVectorName(1), c.current_after);
+    EXPECT_TRUE(doc().mouse_state().curve_press);
+    EXPECT_EQ(shell.status_texts.back(), graphdoc::kHintCurvePress);
+    release(at(*v2, 0.5, 2.5));
+    EXPECT_FALSE(doc().mouse_state().curve_press);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurvePressTest,
+    ::testing::Values(SelectCase{"plain", false, false, {"v2"}, "v2"},
+                      SelectCase{"shift_adds", false, true, {"v1", "v2"}, "v2"},
+                      SelectCase{"shift_removes_selected", true, true, {"v1"}, "v1"},
+                      SelectCase{"plain_on_selected_keeps_selection", true, false, {"v1", "v2"}, "v2"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(MouseTest, MovingAPressedCurveStartsATraceDragOnce)
+{
+    const Point32 p = at(*v1, 0.5, 0.5);
+    press(p);
+    doc().OnMouseMove(0, p, view);
+    EXPECT_EQ(shell.trace_drags, 0) << "no movement yet";
+    doc().OnMouseMove(0, {p.x + 4, p.y}, view);
+    doc().OnMouseMove(0, {p.x + 8, p.y}, view);
+    EXPECT_EQ(shell.trace_drags, 1);
+    release({p.x + 8, p.y});
+}
+
+// ---------------------------------------------------------------------------
+// Pans
+
+struct PanCase {
+    const char* name;
+    int dx, dy;
+    bool horizontal;
+};
+
+class PanTest : public MouseTest, public ::testing::WithParamInterface<PanCase> {};
+
+TEST_P(PanTest, FirstMoveFixesTheDirection)
+{
+    const PanCase& c = GetParam();
+    const Point32 from = empty_spot();
+    const double x0 = v1->axis_minimum(0), y0 = v1->axis_minimum(1);
+    press(from);
+    EXPECT_TRUE(doc().mouse_state().pan);
+    EXPECT_EQ(program().resting_status_text, graphdoc::kHintPan);
+    doc().OnMouseMove(0, {from.x + c.dx, from.y + c.dy}, view);
+    EXPECT_EQ(view.shapes.back(), c.horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical);
+    // Further moves stay on that axis whatever their direction.
+    // A later move across the fixed direction pans along it only.
+    const Point32 to{from.x + 8 * c.dx + (c.horizontal ? 0 : 60), from.y + 8 * c.dy + (c.horizontal ? 60 : 0)};
+    doc().OnMouseMove(0, to, view);
+    release(to);
+    EXPECT_EQ(v1->axis_minimum(0) != x0, c.horizontal);
+    EXPECT_EQ(v1->axis_minimum(1) != y0, !c.horizontal);
+    EXPECT_EQ(view.captures, 1);
+    EXPECT_EQ(view.releases, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanTest,
+                         ::testing::Values(PanCase{"sideways", 30, 5, true}, PanCase{"downwards", 5, 30, false},
+                                           PanCase{"diagonal_is_vertical", 20, 20, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(MouseTest, PanIsOneUndoGroup)
+{
+    const std::string before = snapshot();
+    const Point32 from = empty_spot();
+    drag(from, {from.x, from.y + 250});
+    ASSERT_NE(snapshot(), before);
+    EXPECT_TRUE(doc().OnKeyDown('Z', 1, graphdoc::kMouseControlKey));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MouseTest, ZoomCursorOnAPlotBodyDoesNotPan)
+{
+    view.zoom = true;
+    press(empty_spot());
+    EXPECT_FALSE(doc().mouse_state().pan);
+    release(empty_spot());
+}
+
+// ---------------------------------------------------------------------------
+// Trace tags: move, scale, tag outline
+
+TEST_F(MouseTest, DraggingATagMovesTheSelectedTracesAndUndoesAsOneGroup)
+{
+    plot->SetCurrentTrace(v1);
+    plot->SelectAllTraces(false);
+    v1->SetSelected(true);
+    draw();
+    const std::string before = snapshot();
+    Point32 tag;
+    v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
+    const Point32 from{tag.x + 2, tag.y};
+    press(from);
+    ASSERT_TRUE(doc().mouse_state().trace_drag);
+    EXPECT_EQ(view.shapes.back(), PointerShape::SizeNorthSouth);
+    const double v2_low = v2->axis_minimum(1), v1_low = v1->axis_minimum(1);
+    doc().OnMouseMove(0, {from.x, from.y + 120}, view);
+    release({from.x, from.y + 120});
+    EXPECT_NE(v1->axis_minimum(1), v1_low);
+    EXPECT_EQ(v2->axis_minimum(1), v2_low) << "an unselected trace stays";
+    ASSERT_GE(top_kind(), 0);
+    doc().OnKeyDown('Z', 1, graphdoc::kMouseControlKey);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MouseTest, ShiftDragOfALogarithmicTraceDoesNothing)
+{
+    plot->SetCurrentTrace(v1);
+    v1->SetSelected(true);
+    v1->SetAxisLog(1, true);
+    draw();
+    Point32 tag;
+    v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
+    const double low = v1->axis_minimum(1), high = v1->axis_maximum(1);
+    drag({tag.x + 2, tag.y}, {tag.x + 2, tag.y + 150}, true);
+    EXPECT_EQ(v1->axis_minimum(1), low);
+    EXPECT_EQ(v1->axis_maximum(1), high);
+}
+
+TEST_F(MouseTest, AltDragMovesTheIdTag)
+{
+    plot->SetCurrentTrace(v1);
+    v1->SetSelected(true);
+    draw();
+    Point32 tag;
+    v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
+    const Point32 target = at(*v1, 1.0, 1.0);
+    drag({tag.x + 2, tag.y}, target, false, false, true);
+    EXPECT_LT(v1->tag_x(), 1.5);
+    EXPECT_GT(v1->tag_x(), 0.5);
+    EXPECT_EQ(doc().mouse_state().tag_ellipse.left, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+TEST_F(MouseTest, DraggingACursorBoxMovesItsLine)
+{
+    plot->SetCurrentTrace(v1);
+    plot->SetCursor(0, 1.0, false);
+    const int s = plot->CursorBoxSize();
+    const Point32 box{plot->ValueToPixel(0, 1.0, v1, false), plot->bottom - plot->height - s / 2};
+    press(box);
+    ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
+    const Point32 to = at(*v1, 2.0, 0);
+    doc().OnMouseMove(0, {to.x, box.y}, view);
+    release({to.x, box.y});
+    EXPECT_DOUBLE_EQ(plot->GetCursorX(0, false), 2.0);
+    ASSERT_FALSE(shell.cursor_bar_drags.empty());
+    EXPECT_EQ(shell.cursor_bar_drags.back().first, 0);
+    EXPECT_GE(shell.cursor_bar_refills, 1);
+    EXPECT_EQ(doc().mouse_state().picked_cursor, -1);
+}
+
+TEST_F(MouseTest, AMarkerDraggedMostlySidewaysMovesTheLine)
+{
+    plot->SetCurrentTrace(v1);
+    plot->SetCursor(0, 1.0, false);
+    const Point32 marker = at(*v1, 1.0, 1.0);
+    press(marker);
+    ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
+    ASSERT_TRUE(doc().mouse_state().cursor_marker);
+    const Point32 to = at(*v1, 2.0, 1.0);
+    doc().OnMouseMove(0, {to.x, marker.y + 3}, view);
+    EXPECT_FALSE(doc().mouse_state().cursor_marker);
+    EXPECT_EQ(view.shapes.back(), PointerShape::SizeWestEast);
+    release({to.x, marker.y + 3});
+    EXPECT_DOUBLE_EQ(plot->GetCursorX(0, false), 2.0);
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+TEST_F(MouseTest, PressOnASelectedLabelKeepsTheSelectionUnlessShiftIsHeld)
+{
+    graph::CTextLabel* a = add_label("first", 1000, 1000);
+    graph::CTextLabel* b = add_label("second", 5000, 1000);
+    draw();
+    a->selected = b->selected = true;
+    const platform::Rect32 box = a->GetBoxRect();
+    const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    press(inside);
+    EXPECT_TRUE(a->selected && b->selected);
+    release(inside);
+    press(inside, true);
+    EXPECT_FALSE(a->selected);
+    EXPECT_TRUE(b->selected);
+    release(inside);
+}
+
+TEST_F(MouseTest, DraggingALabelMovesItWithOneUndoRecord)
+{
+    graph::CTextLabel* a = add_label("first", 1000, 1000);
+    draw();
+    const platform::Rect32 box = a->GetBoxRect();
+    const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    const Point32 before = a->position;
+    const std::size_t records = doc().undo_chain().records().size();
+    drag(inside, {inside.x + 100, inside.y + 50});
+    EXPECT_GT(a->position.x, before.x);
+    EXPECT_GT(a->position.y, before.y);
+    EXPECT_EQ(doc().undo_chain().records().size(), records + 1);
+    EXPECT_EQ(top_kind(), 10);
+    EXPECT_TRUE(doc().IsModified());
+    doc().OnEditUndo();
+    EXPECT_EQ(a->position, before);
+}
+
+TEST_F(MouseTest, ALabelDeletedDuringItsDragLeavesTheDrag)
+{
+    graph::CTextLabel* a = add_label("first", 1000, 1000);
+    draw();
+    const platform::Rect32 box = a->GetBoxRect();
+    const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    press(inside);
+    ASSERT_EQ(doc().mouse_state().picked_label, a);
+    ASSERT_TRUE(doc().DeleteLabel(a));
+    doc().OnMouseMove(0, {inside.x + 40, inside.y}, view);
+    release({inside.x + 40, inside.y});
+    EXPECT_EQ(doc().mouse_state().picked_label, nullptr);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(MouseTest, ALabelDraggedOffTheViewStopsAtItsEdge)
+{
+    graph::CTextLabel* a = add_label("first", 1000, 1000);
+    draw();
+    const platform::Rect32 box = a->GetBoxRect();
+    const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    drag(inside, {inside.x - 5000, inside.y - 5000});
+    EXPECT_GE(a->position.x, 0);
+    EXPECT_GE(a->position.y, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Right button, double click, drop points
+
+TEST_F(MouseTest, RightClickInTheLegendBetweenEntriesTakesTheFirstPlot)
+{
+    CGraphTrace* w = add("Plot2", "w1", {1, 1, 1, 1});
+    ASSERT_TRUE(w);
+    CGraphPlot* second = doc().GetPlotByName("Plot2", false);
+    doc().SetCurrentPlot(second);
+    draw();
+    plot->SelectAllTraces(true);
+    plot->SetCurrentTrace(v2);
+    doc().id_legend_rect_ = {0, 590, 800, 600};
+    doc().legend_rects_.clear();
+    program().input_modifiers = {};
+    doc().OnRButtonDown(0, {400, 595}, view);
+    EXPECT_EQ(doc().current_plot(), plot);
+    EXPECT_EQ(selected(), std::vector<std::string>{"v2"});
+    EXPECT_GE(shell.view_updates, 1);
+}
+
+TEST_F(MouseTest, DoubleClickOnATagTogglesItsTraceAndOnACurveOpensColours)
+{
+    plot->SetCurrentTrace(v1);
+    draw();
+    Point32 tag;
+    v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
+    doc().OnLButtonDblClk(0, {tag.x + 2, tag.y}, view);
+    EXPECT_FALSE(v1->IsVisible());
+    EXPECT_EQ(plot->GetCurrentTrace(), v2) << "a visible trace becomes current";
+    doc().OnLButtonDblClk(0, at(*v2, 0.5, 2.5), view);
+    EXPECT_EQ(shell.commands, std::vector<int>{graphdoc::kCommandTraceColorsAndStyles});
+}
+
+TEST_F(MouseTest, DropPointGivesThePlotOrTheInsertionIndex)
+{
+    add("Plot2", "w1", {1, 1, 1, 1});
+    draw();
+    CGraphPlot* second = doc().GetPlotByName("Plot2", false);
+    doc().SelectPlotAtPoint({second->left + 5, second->bottom - 5});
+    EXPECT_EQ(doc().current_plot(), second);
+    EXPECT_EQ(doc().mouse_state().insertion_index, -1);
+    // Left of both plots, at the lower half of the first one: below it.
+    doc().SelectPlotAtPoint({0, plot->bottom - 2});
+    EXPECT_EQ(doc().mouse_state().insertion_index, 1);
+    doc().SelectPlotAtPoint({0, plot->bottom - plot->height + 2});
+    EXPECT_EQ(doc().mouse_state().insertion_index, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom gestures
+
+TEST_F(MouseTest, ZoomClickShowsAllDataOnceThenReportsNoChange)
+{
+    const Point32 a = at(*v1, 1.0, 1.0), b = at(*v1, 2.0, 2.0);
+    doc().ZoomToBand({a.x, b.y, b.x, a.y}, false);
+    EXPECT_GT(v1->axis_minimum(0), 0.5);
+    EXPECT_TRUE(doc().ZoomClick(false));
+    EXPECT_DOUBLE_EQ(v1->axis_minimum(0), 0.0);
+    // Now showing all of the data: a second click changes nothing.
+    const double low = v1->axis_minimum(1);
+    EXPECT_FALSE(doc().ZoomClick(false));
+    EXPECT_EQ(v1->axis_minimum(1), low);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+struct KeyCase {
+    const char* name;
+    int key;
+    unsigned flags;
+    bool handled;
+    std::vector<int> commands;
+    std::vector<int> hot_keys;
+};
+
+class KeyTest : public MouseTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, KeysRunTheirCommands)
+{
+    const KeyCase& c = GetParam();
+    EXPECT_EQ(doc().OnKeyDown(c.key, 1, c.flags), c.handled);
+    EXPECT_EQ(shell.commands, c.commands);
+    EXPECT_EQ(shell.hot_keys, c.hot_keys);
+}
+
+constexpr unsigned kCtrl = graphdoc::kMouseControlKey, kShift = graphdoc::kMouseShiftKey;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyTest,
+    ::testing::Values(KeyCase{"ctrl_alone", graphdoc::kKeyControl, kCtrl, false, {}, {}},
+                      KeyCase{"shift_alone", graphdoc::kKeyShift, kShift, false, {}, {}},
+                      KeyCase{"ctrl_c", 'C', kCtrl, true, {graphdoc::kCommandCopy}, {}},
+                      KeyCase{"ctrl_v", 'V', kCtrl, true, {graphdoc::kCommandPaste}, {}},
+                      KeyCase{"ctrl_x", 'X', kCtrl, true, {graphdoc::kCommandCut}, {}},
+                      KeyCase{"ctrl_r", 'R', kCtrl, true, {graphdoc::kCommandDoScript}, {}},
+                      KeyCase{"ctrl_s", 'S', kCtrl, true, {graphdoc::kCommandFileSave}, {}},
+                      KeyCase{"ctrl_p", 'P', kCtrl, true, {graphdoc::kCommandPrintPreview}, {}},
+                      KeyCase{"ctrl_other", 'Q', kCtrl, true, {}, {}},
+                      KeyCase{"left", graphdoc::kKeyLeft, 0, true, {graphdoc::kCommandCursor1Left}, {}},
+                      KeyCase{"right", graphdoc::kKeyRight, 0, true, {graphdoc::kCommandCursor1Right}, {}},
+                      KeyCase{"home", graphdoc::kKeyHome, 0, true, {graphdoc::kCommandResetCursors}, {}},
+                      KeyCase{"shift_left_is_a_hot_key", graphdoc::kKeyLeft, kShift, false, {}, {graphdoc::kKeyLeft}},
+                      KeyCase{"letter_is_a_hot_key", 'Q', 0, false, {}, {'Q'}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(MouseTest, HotKeyAnswerIsReturned)
+{
+    shell.hot_key_answer = true;
+    EXPECT_TRUE(doc().OnKeyDown('Q', 1, 0));
+}
+
+TEST_F(MouseTest, CtrlZWithNothingToUndoBeepsAndChangesNothing)
+{
+    while (doc().OnUpdateEditUndo())
+        doc().OnEditUndo();
+    const std::string before = snapshot();
+    const int beeps = shell.beeps;
+    EXPECT_TRUE(doc().OnKeyDown('Z', 1, kCtrl));
+    EXPECT_EQ(shell.beeps, beeps + 1);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MouseTest, CtrlAAndDeleteSelectAndClear)
+{
+    EXPECT_TRUE(doc().OnKeyDown('A', 1, kCtrl));
+    EXPECT_EQ(selected(), (std::vector<std::string>{"v1", "v2"}));
+    EXPECT_TRUE(doc().OnKeyDown(graphdoc::kKeyDelete, 1, 0));
+    EXPECT_EQ(doc().GetPlotByName("Plot1", false) ? doc().GetPlotByName("Plot1", false)->GetTraceCount(false) : 0,
+              0);
+}
+
+} // namespace
+} // namespace graphdoc_test
