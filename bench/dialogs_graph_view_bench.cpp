@@ -34,13 +34,13 @@ struct ViewWithTrace {
         trace_ = plot->GetCurrentTrace();
         plot->SetCursor(0, n / 4.0, false);
         plot->SetCursor(1, n / 2.0, false);
-        view = std::make_unique<viewer_dialogs::CGraphView>(*document, program);
+        view = std::make_unique<viewerdlg::CGraphView>(*document, program);
         view->resize(kWidth, kHeight);
     }
     graphdoc::RecordingViewerShell shell;
     graphdoc::ViewerProgram program{&shell};
     std::unique_ptr<graphdoc::CTrovaDoc> document;
-    std::unique_ptr<viewer_dialogs::CGraphView> view;
+    std::unique_ptr<viewerdlg::CGraphView> view;
     graph::CGraphPlot* plot = nullptr;
     graph::CGraphTrace* trace_ = nullptr;
 };

@@ -8,7 +8,7 @@
 #include <cmath>
 
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 std::string CursorBarPrompt(int id)
 {
@@ -227,4 +227,4 @@ bool CursorBarLogic::FieldHighlighted(int id, int active_cursor) const
     return false;
 }
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -12,7 +12,7 @@ class CTrovaDoc;
 class ViewerProgram;
 } // namespace graphdoc
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 // Control ids of the bar.
 enum CursorBarControl : int {
@@ -83,4 +83,4 @@ private:
     graphdoc::ViewerProgram& program_;
 };
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

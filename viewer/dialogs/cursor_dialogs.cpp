@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 namespace {
 
@@ -210,4 +210,4 @@ bool DeleteCursorModel::Delete()
     return false;
 }
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 // A list box sorted as text, with its selection.
 class SortedTextList {
@@ -85,4 +85,4 @@ private:
     SortedTextList list_;
 };
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 int MulDiv(int a, int b, int c)
 {
@@ -279,4 +279,4 @@ std::map<int, MenuItemState> GraphMenuStates(const graphdoc::CTrovaDoc& doc, con
     return states;
 }
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -17,7 +17,7 @@ namespace graphdoc {
 class CTrovaDoc;
 }
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 // The fit modes of a printed graph.
 enum FitMode : int { FitToPage = 0, FitToPageKeepAspect = 1, SizeOnMonitor = 2 };
@@ -176,4 +176,4 @@ std::optional<MenuItemState> ViewCommandState(const graphdoc::CTrovaDoc& documen
 std::map<int, MenuItemState> GraphMenuStates(const graphdoc::CTrovaDoc& document, const graph::CGraphTrace* hover_trace,
                                              bool zoom_cursor);
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

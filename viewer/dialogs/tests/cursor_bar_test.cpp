@@ -11,7 +11,7 @@
 
 #include <cfloat>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 namespace {
 
 class CursorBarTest : public ::testing::Test {
@@ -182,4 +182,4 @@ TEST(CursorBarPromptTest, PromptsCarryTheirToolTips)
 }
 
 } // namespace
-} // namespace viewer_dialogs
+} // namespace viewerdlg

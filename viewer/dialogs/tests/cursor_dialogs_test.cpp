@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -111,4 +111,4 @@ TEST(SelectCursorsTest, DeleteNeverOffersCursorsZeroAndOne)
 }
 
 } // namespace
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 namespace {
 
 QStringList texts(const QListWidget& list)
@@ -150,7 +150,7 @@ TEST_F(CursorBarWidgetTest, DragShowsTheDraggedPosition)
 }
 
 } // namespace
-} // namespace viewer_dialogs
+} // namespace viewerdlg
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 namespace {
 
 using platform::Point32;
@@ -277,4 +277,4 @@ TEST_F(MenuTest, ViewCommandsFollowTheDocument)
 }
 
 } // namespace
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -25,7 +25,7 @@
 
 #include <cmath>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 namespace {
 
 // A shell whose view updates repaint the test's view.
@@ -338,7 +338,7 @@ TEST(VirtualKeyTest, MapsTheKeysTheDocumentKnows)
 }
 
 } // namespace
-} // namespace viewer_dialogs
+} // namespace viewerdlg
 
 int main(int argc, char** argv)
 {

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 namespace {
 
@@ -227,4 +227,4 @@ void CCursorBar::select_cursors()
         logic_.ApplySelection(*document, dialog.first(), dialog.second());
 }
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -18,7 +18,7 @@ namespace graphdoc {
 class ViewerProgram;
 }
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 class CCursorBar : public QWidget {
     Q_OBJECT
@@ -69,4 +69,4 @@ private:
     bool message_mark_ = false;
 };
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 namespace {
 
@@ -139,4 +139,4 @@ void CDeleteCursorDlg::accept()
     QDialog::accept();
 }
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

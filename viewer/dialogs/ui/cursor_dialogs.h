@@ -13,7 +13,7 @@
 class QListWidget;
 class QPushButton;
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 class CSelectCursorsDlg : public QDialog {
     Q_OBJECT
@@ -65,4 +65,4 @@ private:
     QListWidget* list_ = nullptr;
 };
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

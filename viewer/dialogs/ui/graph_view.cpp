@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 namespace {
 
@@ -577,4 +577,4 @@ void CGraphView::run_menu_command(int id)
     }
 }
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg

@@ -19,7 +19,7 @@ class QMenu;
 class QMimeData;
 class QPainter;
 
-namespace viewer_dialogs {
+namespace viewerdlg {
 
 class CGraphView : public QWidget, public graphdoc::DocumentView {
     Q_OBJECT
@@ -116,4 +116,4 @@ private:
 // none).
 int VirtualKeyOf(int qt_key);
 
-} // namespace viewer_dialogs
+} // namespace viewerdlg
