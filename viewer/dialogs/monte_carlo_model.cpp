@@ -132,10 +132,9 @@ void CMonteCarloModel::fill_data_list()
     data_selection_ = -1;
     if (code != 0)
         return;
-    const std::vector<McVectorName> names = ParseMcVectorList(list);
-    if (names.empty())
-        kind_scale_.clear();
-    for (const McVectorName& v : names) {
+    // A scale that the plot no longer has is not kept from the last refresh.
+    kind_scale_.clear();
+    for (const McVectorName& v : ParseMcVectorList(list)) {
         if (v.flags & kFlagScale)
             kind_scale_ = v.name;
         else
