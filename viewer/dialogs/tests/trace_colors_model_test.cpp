@@ -1,0 +1,162 @@
+// The Trace Colors and Styles rules: rows, scrolling, the entry buttons'
+// states, the Style and Width mapping, and what Apply, Sequence, OK and
+// Cancel leave in the traces and the program's sequence.
+#include "viewer/dialogs/trace_colors_model.h"
+
+#include "viewer/document/tests/script_document.h"
+#include "viewer/graph/graph_plot.h"
+
+#include <gtest/gtest.h>
+
+namespace tracecolors_test {
+namespace {
+
+using namespace viewerdlg;
+using graph::TraceStyle;
+
+std::vector<TraceStyle> entries(int n)
+{
+    std::vector<TraceStyle> list;
+    for (int i = 0; i < n; ++i)
+        list.push_back({static_cast<std::uint32_t>(i * 0x10), i % 15, 1, false, false});
+    return list;
+}
+
+TEST(TraceColorsModel, ButtonStatesAndRowsFollowTheSelection)
+{
+    const struct {
+        int count;
+        int select; // entry whose look is the current trace's (-1: none)
+        int top;
+        bool scroll, up, down, remove;
+        const char* first_caption;
+        const char* last_caption;
+    } cases[] = {
+        {1, 0, 0, false, false, false, false, "Line 1:", ""},
+        {5, 4, 0, false, true, false, true, "Line 1:", "Line 5:"},
+        {7, 6, 2, true, true, false, true, "Line 3:", "Line 7:"},
+        {7, -1, 0, true, false, true, true, "Line 1:", "Line 5:"},
+        {3, 1, 0, false, true, true, true, "Line 1:", ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TraceStyle> list = entries(c.count);
+        const CTraceColorsModel m(list, c.select >= 0 ? std::optional(list[static_cast<std::size_t>(c.select)])
+                                                      : std::optional<TraceStyle>(),
+                                  true);
+        EXPECT_EQ(m.selected(), std::max(0, c.select));
+        EXPECT_EQ(m.top(), c.top);
+        EXPECT_EQ(m.scroll_enabled(), c.scroll);
+        EXPECT_EQ(m.move_up_enabled(), c.up);
+        EXPECT_EQ(m.move_down_enabled(), c.down);
+        EXPECT_EQ(m.remove_enabled(), c.remove);
+        EXPECT_EQ(m.captions().front(), c.first_caption);
+        EXPECT_EQ(m.captions().back(), c.last_caption);
+    }
+}
+
+TEST(TraceColorsModel, RemovingAndMovingKeepTheSelectionInView)
+{
+    const std::vector<TraceStyle> list = entries(8);
+    CTraceColorsModel m(list, list[5], false);
+    EXPECT_FALSE(m.apply_enabled());
+    EXPECT_EQ(m.top(), 1); // rows 2..6 shown, entry 6 selected
+    ASSERT_TRUE(m.Remove());
+    EXPECT_EQ(m.top(), 0);
+    EXPECT_EQ(m.entries().size(), 7u);
+    EXPECT_EQ(m.entries()[5].colour, list[6].colour);
+
+    // Scrolling is bounded by count - 5.
+    EXPECT_TRUE(m.Scroll(RowScroll::PageDown));
+    EXPECT_EQ(m.top(), 2);
+    EXPECT_FALSE(m.Scroll(RowScroll::LineDown));
+    EXPECT_TRUE(m.Scroll(RowScroll::Thumb, -4));
+    EXPECT_EQ(m.top(), 0);
+
+    // Moving the last entry up swaps it and follows it.
+    CTraceColorsModel last(list, list[7], true);
+    ASSERT_TRUE(last.MoveUp());
+    EXPECT_EQ(last.selected(), 6);
+    EXPECT_EQ(last.entries()[6].colour, list[7].colour);
+    EXPECT_EQ(last.entries()[7].colour, list[6].colour);
+    EXPECT_TRUE(last.move_down_enabled());
+    CTraceColorsModel first(list, list[0], true);
+    EXPECT_FALSE(first.MoveUp());
+
+    // Removing down to one entry greys Remove; a further Remove does nothing.
+    CTraceColorsModel two(entries(2), std::nullopt, true);
+    EXPECT_TRUE(two.Remove());
+    EXPECT_FALSE(two.remove_enabled());
+    EXPECT_FALSE(two.Remove());
+    EXPECT_EQ(two.entries().size(), 1u);
+}
+
+TEST(TraceColorsModel, FocusSelectsTheRowsEntryAndAddAppends)
+{
+    CTraceColorsModel m(entries(9), std::nullopt, true);
+    EXPECT_TRUE(m.Scroll(RowScroll::LineDown));
+    EXPECT_TRUE(m.FocusRow(2));
+    EXPECT_EQ(m.selected(), 3);
+    EXPECT_FALSE(m.FocusRow(2));
+    m.Add({0xFF, 5, 0, true, true});
+    EXPECT_EQ(m.selected(), 9);
+    EXPECT_EQ(m.top(), 5);
+    EXPECT_EQ(m.captions().back(), "Line 10:");
+}
+
+TEST(StyleWidthModel, CodesMapToTabsAndRowsAndBack)
+{
+    const struct {
+        int style, width;
+        int tab, index, width_index;
+        int width_back; // width code after OK without changes
+    } cases[] = {
+        {0, 1, 0, 0, 1, 1}, {4, 2, 0, 4, 2, 2},   {7, 0, 1, 2, 0, 0},
+        {12, 3, 2, 2, 2, 3}, {14, 2, 2, 4, 2, 3}, {3, 3, 0, 3, 2, 2}, // a line never keeps 3
+    };
+    for (const auto& c : cases) {
+        const CStyleWidthModel m(c.style, c.width, false, false, 0);
+        EXPECT_EQ(m.tab(), c.tab);
+        EXPECT_EQ(m.style_index(), c.index);
+        EXPECT_EQ(m.width_index(), c.width_index);
+        EXPECT_EQ(m.StyleCode(), c.style);
+        EXPECT_EQ(m.WidthCode(), c.width_back) << c.style << "/" << c.width;
+    }
+    CStyleWidthModel m(0, 1, false, false, 0);
+    EXPECT_FALSE(m.check_boxes_shown());
+    m.SelectTab(2);
+    m.ChooseStyle(1);
+    m.ChooseWidth(2);
+    EXPECT_TRUE(m.check_boxes_shown());
+    EXPECT_EQ(m.StyleCode(), 11);
+    EXPECT_EQ(m.WidthCode(), 3);
+    EXPECT_EQ(m.SampleOfRow(0), (std::pair{10, 3}));
+    EXPECT_EQ(m.SampleOfRow(6), (std::pair{11, 1}));
+    EXPECT_FALSE(m.SampleOfRow(7).has_value());
+}
+
+TEST(TraceColorsModel, SequenceChangesTracesAtOnceAndOnlyOkChangesTheProgramSequence)
+{
+    graphdoc::testing::ScriptDocuments s;
+    graphdoc::CTrovaDoc& doc = s.doc();
+    ASSERT_EQ(s.run("let t = vector(5)\r\nlet a = t * 2\r\nlet b = t * 3\r\nplot a b"), 0);
+    ASSERT_NE(doc.current_plot(), nullptr);
+    TraceStyleSequence sequence(s.program.preferences());
+    const std::vector<TraceStyle> stored = sequence.entries();
+
+    CTraceColorsModel m(stored, std::nullopt, true);
+    m.SetColor(0x123456);
+    m.SequenceAllTraces(doc);
+    bool sequenced = false;
+    for (const graph::CGraphTrace* t : doc.current_plot()->traces())
+        sequenced = sequenced || t->style().colour == 0x123456;
+    EXPECT_TRUE(sequenced);
+    EXPECT_EQ(sequence.entries().front().colour, stored.front().colour); // as after Cancel
+    EXPECT_TRUE(doc.OnUpdateEditUndo());
+
+    sequence.Replace(m.entries()); // OK
+    EXPECT_EQ(sequence.entries().front().colour, 0x123456u);
+    EXPECT_TRUE(s.program.preferences().changed());
+}
+
+} // namespace
+} // namespace tracecolors_test
