@@ -61,9 +61,16 @@ TEST(TraceColorsModel, RemovingAndMovingKeepTheSelectionInView)
     EXPECT_FALSE(m.apply_enabled());
     EXPECT_EQ(m.top(), 1); // rows 2..6 shown, entry 6 selected
     ASSERT_TRUE(m.Remove());
-    EXPECT_EQ(m.top(), 0);
+    EXPECT_EQ(m.top(), 1); // the later entries moved up into the rows
+    EXPECT_EQ(m.selected(), 5);
     EXPECT_EQ(m.entries().size(), 7u);
     EXPECT_EQ(m.entries()[5].colour, list[6].colour);
+    // Removing the last of 8 while rows 4..8 are shown moves the view up by one row.
+    CTraceColorsModel at_end(list, list[7], false);
+    EXPECT_EQ(at_end.top(), 3);
+    ASSERT_TRUE(at_end.Remove());
+    EXPECT_EQ(at_end.top(), 2);
+    EXPECT_EQ(at_end.selected(), 6);
 
     // Scrolling is bounded by count - 5.
     EXPECT_TRUE(m.Scroll(RowScroll::PageDown));
