@@ -1,0 +1,99 @@
+// The Label Text and Label Rich Text dialogs' windows over the rules of
+// label_text_model.h, with the text boxes' keys: Ctrl+Enter is OK, Esc is
+// Cancel, Ctrl+Tab and Ctrl+Shift+Tab leave the box, Enter and Tab stay in it.
+#pragma once
+
+#include "viewer/dialogs/label_text_model.h"
+
+#include <QDialog>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+namespace viewerdlg {
+
+class CLabelTextDlg : public QDialog {
+public:
+    CLabelTextDlg(CLabelTextModel& model, QWidget* parent = nullptr);
+
+    QPlainTextEdit* text_box() const { return text_; }
+    QCheckBox* auto_label_box() const { return auto_label_; }
+    QCheckBox* transparent_box() const { return transparent_; }
+    QPushButton* background_button() const { return background_; }
+    QGroupBox* master_group() const { return master_group_; }
+    QCheckBox* value_box(int i) const { return values_[i]; }
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void read_controls();
+    void show_model();
+
+    CLabelTextModel& model_;
+    QPlainTextEdit* text_ = nullptr;
+    QCheckBox* transparent_ = nullptr;
+    QCheckBox* border_ = nullptr;
+    QCheckBox* rotated_ = nullptr;
+    QComboBox* justification_ = nullptr;
+    QCheckBox* auto_label_ = nullptr;
+    QCheckBox* values_[4] = {};
+    QComboBox* cursor_ = nullptr;
+    QPushButton* background_ = nullptr;
+    QGroupBox* master_group_ = nullptr;
+    QWidget* right_column_ = nullptr;
+};
+
+// The rich dialog's answers.
+struct RichLabelAnswers {
+    std::string rtf;
+    bool border = true;
+    std::uint32_t background = 0xFFFFFF;
+    QSize size; // pixels the text needs
+};
+
+class CLabelRichTextDlg : public QDialog {
+public:
+    CLabelRichTextDlg(const std::string& rtf, bool border, std::uint32_t background, QWidget* parent = nullptr);
+    ~CLabelRichTextDlg() override;
+
+    QTextEdit* text_box() const { return text_; }
+    QComboBox* justification_box() const { return justification_; }
+    QComboBox* positioning_box() const { return positioning_; }
+    CLabelRichTextModel& model() { return *model_; }
+    const RichLabelAnswers& answers() const { return answers_; }
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Ruler;
+    QTextEdit* text_ = nullptr;
+    QComboBox* justification_ = nullptr;
+    QComboBox* positioning_ = nullptr;
+    QCheckBox* border_ = nullptr;
+    Ruler* ruler_ = nullptr;
+    std::unique_ptr<CLabelRichTextModel> model_;
+    RichLabelAnswers answers_;
+};
+
+// Runs the plain dialog on the fields; true with the fields changed on OK.
+bool RunLabelTextDialog(QWidget* parent, LabelTextFields& fields,
+                        std::function<std::string(const AutoLabelChoice&)> build_text);
+// Runs the rich dialog on a label's RTF; true with the answers on OK.
+bool RunLabelRichTextDialog(QWidget* parent, const std::string& rtf, bool border, std::uint32_t background,
+                            RichLabelAnswers& answers);
+
+} // namespace viewerdlg
