@@ -1,0 +1,54 @@
+// The Trace Properties dialog's window over CTracePropertiesModel: one tab
+// per wave number (its number in the trace's colour), the names, units and
+// information texts of the shown tab.
+#pragma once
+
+#include "viewer/dialogs/trace_properties_model.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+
+namespace viewerdlg {
+
+class CTracePropertiesDlg : public QDialog {
+public:
+    CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* parent = nullptr);
+
+    QTabBar* tab_bar() const { return tabs_; }
+    QLineEdit* name_edit(int axis) const { return names_[axis]; }
+    QComboBox* units_list(int axis) const { return units_[axis]; }
+    QGroupBox* group(int axis) const { return groups_[axis]; }
+    // The dialog ended with OK and something was written back.
+    bool changed() const { return changed_; }
+    void accept() override;
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show_tab();
+    void fill_units(int axis);
+
+    CTracePropertiesModel& model_;
+    QTabBar* tabs_ = nullptr;
+    QLineEdit* names_[2] = {};
+    QComboBox* units_[2] = {};
+    QGroupBox* groups_[2] = {};
+    QLabel* info_[4] = {};
+    QLabel* values_[2][4] = {};
+    bool changed_ = false;
+    bool switching_ = false;
+};
+
+// The document's Trace Properties command for a trace (null: the current
+// trace of the current plot). True when the dialog changed something; the
+// document is then marked modified and its views refreshed.
+bool RunTracePropertiesDialog(QWidget* parent, graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace);
+
+} // namespace viewerdlg
