@@ -220,8 +220,11 @@ std::string PlotCaseScript(const std::string& plot, const PlotCaseChoice& choice
                                                              : call(choice.modifier, path);
         return join_lines({made + " = " + value, "plot " + made, "rename currentname " + plot + "_" + made});
     }
+    // The interpreter's plot command takes a missing x from the current
+    // plot's scale, so the case's plot is made current first.
     const bool against_scale = choice.x_axis.rfind("default", 0) == 0;
-    return join_lines({against_scale ? "plot " + path : "plot " + path + " " + plot + "." + choice.x_axis,
+    return join_lines({"setplot " + plot,
+                       against_scale ? "plot " + path : "plot " + path + " " + plot + "." + choice.x_axis,
                        "rename currentname " + plot + "_" + choice.vector});
 }
 

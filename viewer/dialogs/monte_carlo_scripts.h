@@ -53,8 +53,8 @@ std::string StraightLineFitScript();
 std::string ReportScript(const std::string& converted_name, double value);
 
 // One case's commands of "Plot All Cases": the vector of plot P (with the
-// modifier M for a complex vector), against the reference x axis or the
-// chosen x vector, renamed after its plot.
+// modifier M for a complex vector), against P's scale (P made current
+// first) or the chosen x vector, renamed after its plot.
 struct PlotCaseChoice {
     std::string vector;
     bool complex = false;

@@ -225,8 +225,8 @@ TEST_F(MonteCarloTest, PlotAllCasesPlotsEveryCaseWithoutUndoAboveTenPlots)
     model.SelectTreeItem(tree_index("v(out)"));
     ASSERT_TRUE(model.PlotAllCases());
     ASSERT_EQ(model.scripts.size(), 11u);
-    EXPECT_EQ(model.scripts.front(), "plot tran10.v(out)\r\nrename currentname tran10_v(out)\r\n");
-    EXPECT_EQ(model.scripts[9], "plot tran1.v(out)\r\nrename currentname tran1_v(out)\r\n");
+    EXPECT_EQ(model.scripts.front(), "setplot tran10\r\nplot tran10.v(out)\r\nrename currentname tran10_v(out)\r\n");
+    EXPECT_EQ(model.scripts[9], "setplot tran1\r\nplot tran1.v(out)\r\nrename currentname tran1_v(out)\r\n");
     EXPECT_EQ(model.scripts.back(), "autoscale link xy\r\n");
     EXPECT_EQ(source.undo_switches, (std::vector<bool>{false, true}));
     EXPECT_EQ(source.rescale, std::vector<int>{0});
@@ -238,7 +238,7 @@ TEST_F(MonteCarloTest, PlotAllCasesPlotsEveryCaseWithoutUndoAboveTenPlots)
     model.SelectXAxis(static_cast<int>(model.x_axis_list().size()) - 1); // v(out) as x
     ASSERT_TRUE(model.PlotAllCases());
     EXPECT_EQ(model.scripts,
-              (std::vector<std::string>{"plot tran1.v(out) tran1.v(out)\r\nrename currentname tran1_v(out)\r\n",
+              (std::vector<std::string>{"setplot tran1\r\nplot tran1.v(out) tran1.v(out)\r\nrename currentname tran1_v(out)\r\n",
                                         "autoscale link xy\r\n"}));
     EXPECT_TRUE(source.undo_switches.empty());
     EXPECT_EQ(shown(), std::vector<std::string>{"The name \"bad name\" cannot be used in a command script."});

@@ -145,8 +145,8 @@ TEST(CaseScripts, PlotAllCasesCommandsPerCase)
         PlotCaseChoice choice;
         const char* text;
     } cases[] = {
-        {{"v(out)", false, "", "default - time"}, "plot tran2.v(out)\r\nrename currentname tran2_v(out)\r\n"},
-        {{"v(out)", false, "", "v(in)"}, "plot tran2.v(out) tran2.v(in)\r\nrename currentname tran2_v(out)\r\n"},
+        {{"v(out)", false, "", "default - time"}, "setplot tran2\r\nplot tran2.v(out)\r\nrename currentname tran2_v(out)\r\n"},
+        {{"v(out)", false, "", "v(in)"}, "setplot tran2\r\nplot tran2.v(out) tran2.v(in)\r\nrename currentname tran2_v(out)\r\n"},
         {{"v(out)", true, "Mag", "default"},
          "Magv(out) = Mag(tran2.v(out))\r\nplot Magv(out)\r\nrename currentname tran2_Magv(out)\r\n"},
         {{"v(out)", true, "Phase", "default"},
