@@ -18,12 +18,6 @@ namespace {
 constexpr int kCases = 1000;
 constexpr int kPoints = 10000;
 
-// Undo recording switched off for the run, as the program does above ten plots.
-class BenchSource : public viewerdlg::testing::CasesSource {
-public:
-    using CasesSource::CasesSource;
-};
-
 void BM_PlotAllCases(benchmark::State& state)
 {
     platform::RecordingMessageService messages;
@@ -36,7 +30,7 @@ void BM_PlotAllCases(benchmark::State& state)
         auto doc = std::make_unique<graphdoc::CTrovaDoc>(program);
         doc->OnNewDocument();
         program.set_active_document(doc.get());
-        BenchSource source(viewerdlg::testing::MakeMonteCarloCases(*doc, kCases, kPoints));
+        viewerdlg::testing::CasesSource source(viewerdlg::testing::MakeMonteCarloCases(*doc, kCases, kPoints));
         viewerdlg::CMonteCarloModel model(program, source);
         model.Refresh();
         for (std::size_t i = 0; i < model.tree().size(); ++i)
