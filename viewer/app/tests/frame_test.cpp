@@ -9,6 +9,7 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/print_preview.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/ui/graph_view.h"
 
 #include "platform/device_context.h"
 #include "platform/message_service.h"

@@ -5,6 +5,9 @@
 // window, the questions before closing and the placement kept in the profile.
 #pragma once
 
+#include "viewer/shell/script_menus.h"
+#include "viewer/shell/tool_bar_commands.h"
+
 #include <QMainWindow>
 
 #include <map>
@@ -25,6 +28,15 @@ class QToolBar;
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace viewerdlg {
+class CAddTraceDlg;
+class CCursorBar;
+} // namespace viewerdlg
+
+namespace viewershell {
+class CCustomToolBar;
+class CEditBar;
+} // namespace viewershell
 
 namespace trova {
 
@@ -89,9 +101,23 @@ public:
     bool OnSaveScript();
     QDockWidget* command_window() const { return command_dock_; }
     QDockWidget* output_window() const { return output_dock_; }
+    viewershell::CEditBar* command_bar() const { return command_bar_; }
+    viewershell::CEditBar* output_bar() const { return output_bar_; }
+
+    // --- Bars
+    viewershell::CCustomToolBar* tool_bar() const { return tool_bar_; }
+    viewerdlg::CCursorBar* cursor_bar() const { return cursor_bar_; }
+    const viewershell::ScriptMenus& script_menus() const { return menus_; }
+    // Fills the Calculator and Help menus from the script and help folders
+    // and gives the tool bar their buttons.
+    void RefreshScriptMenus();
+    // A script's hot character or key pressed in a view or dialog.
+    bool OnScriptHotKey(int key, const QString& character, bool shift, bool auto_repeat);
+    // Runs a command of a graph view (the ids of graphdoc::DocumentCommand).
+    void OnDocumentCommand(graphdoc::CTrovaDoc& document, int id);
 
     // --- Dialogs the frame owns
-    QDialog* add_trace_dialog() const { return add_trace_; }
+    viewerdlg::CAddTraceDlg* add_trace_dialog() const { return add_trace_; }
     QDialog* scaling_dialog() const { return scaling_; }
     bool OpenOutputFile(const std::string& path);
 
@@ -126,6 +152,10 @@ private:
     void on_subwindow_activated(QMdiSubWindow* window);
     void print_preview();
     void help_contents();
+    void build_add_trace();
+    void build_tool_bar();
+    void on_menu_command(unsigned id);
+    void show_about();
 
     CTrovaApp& app_;
     bool interactive_;
@@ -133,13 +163,17 @@ private:
     std::map<int, QAction*> commands_;
     QLabel* accumulator_ = nullptr;
     std::string resting_status_;
-    QToolBar* tool_bar_ = nullptr;
+    viewershell::ScriptMenus menus_;
+    std::vector<viewershell::CustomizeCategory> tool_categories_;
+    QToolBar* tool_bar_host_ = nullptr;
+    viewershell::CCustomToolBar* tool_bar_ = nullptr;
+    viewerdlg::CCursorBar* cursor_bar_ = nullptr;
     QDockWidget* cursor_dock_ = nullptr;
     QDockWidget* command_dock_ = nullptr;
     QDockWidget* output_dock_ = nullptr;
-    QPlainTextEdit* command_edit_ = nullptr;
-    QPlainTextEdit* output_edit_ = nullptr;
-    QDialog* add_trace_ = nullptr;
+    viewershell::CEditBar* command_bar_ = nullptr;
+    viewershell::CEditBar* output_bar_ = nullptr;
+    viewerdlg::CAddTraceDlg* add_trace_ = nullptr;
     QDialog* scaling_ = nullptr;
     bool add_trace_visible_ = true;
     bool scaling_visible_ = false;
