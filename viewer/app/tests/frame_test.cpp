@@ -3,7 +3,6 @@
 // opening and closing with their questions, the Command and Output windows,
 // the shortcuts, printing to PDF compared with the screen, and a second
 // start handing its files to the first.
-#include "viewer/app/document_script.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
@@ -16,6 +15,7 @@
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,7 +73,7 @@ struct Viewer : ::testing::Test {
     {
         graphdoc::CTrovaDoc doc(app->program());
         doc.OnNewDocument();
-        RunScriptInDocument(doc, kWave);
+        doc.bridge()->ExecuteShown(kWave);
         const std::string path = scratch(name).string();
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
@@ -144,7 +144,7 @@ TEST_F(Viewer, OutputFileWithNoGraphOpenMakesAGraphFirst)
 
 TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     ASSERT_TRUE(active().IsModified());
     // Only the document is unsaved here, not the preferences a run may touch.
     app->program().preferences().Save();
@@ -162,7 +162,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
     frame().command(cmd::FileNew)->trigger();
     graphdoc::CTrovaDoc& second = active();
-    RunScriptInDocument(second, kWave);
+    second.bridge()->ExecuteShown(kWave);
     messages.answer(platform::id::No);
     frame().ChildFramesOf(second).front()->close();
     QApplication::processEvents();
@@ -172,7 +172,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 
 TEST_F(Viewer, TwoKindsOfChangesAskOnceAndNoDiscardsAll)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     frame().SetCommandText("plot v");
     messages.answer(platform::id::No);
     EXPECT_TRUE(frame().close());
@@ -186,7 +186,7 @@ TEST_F(Viewer, OutputWindowAppendsAndScriptOutputReachesIt)
     frame().AppendOutputText("one\r\n");
     frame().AppendOutputText("two\r\n");
     EXPECT_EQ(frame().OutputText(), "start\none\ntwo\n");
-    RunScriptInDocument(active(), "let a = 7\r\nprint a");
+    active().bridge()->ExecuteShown("let a = 7\r\nprint a");
     EXPECT_NE(frame().OutputText().find("7"), std::string::npos) << frame().OutputText();
 }
 
@@ -215,7 +215,7 @@ TEST_F(Viewer, ShortcutKeysFromAnyWindow)
 
 TEST_F(Viewer, TheGraphWindowShowsTheTrace)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     QWidget* view = frame().ChildFramesOf(active()).front()->view();
     const QImage shot = view->grab().toImage();
     ASSERT_FALSE(shot.isNull());
@@ -273,15 +273,15 @@ TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
 
 TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     {
         CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-        EXPECT_EQ(preview.print_layout().fit_mode, FitToPageKeepAspect);
+        EXPECT_EQ(preview.print_layout().FitMode, FitToPageKeepAspect);
         preview.SetFitMode(SizeOnMonitor);
     }
     CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-    EXPECT_EQ(preview.print_layout().fit_mode, SizeOnMonitor);
-    EXPECT_EQ(preview.print_layout().view_width, 400);
+    EXPECT_EQ(preview.print_layout().FitMode, SizeOnMonitor);
+    EXPECT_EQ(preview.print_layout().ViewWidth, 400);
 
     auto formats = [] { return QApplication::clipboard()->mimeData()->formats(); };
     preview.CopyToClipboard(false);
@@ -359,8 +359,8 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
 {
     constexpr int kWidth = 768, kHeight = 576; // 8 by 6 inches at 96 dpi
     graphdoc::CTrovaDoc& doc = active();
-    RunScriptInDocument(doc, kWave);
-    RunScriptInDocument(doc, kSecondPlot);
+    doc.bridge()->ExecuteShown(kWave);
+    doc.bridge()->ExecuteShown(kSecondPlot);
     ASSERT_EQ(doc.plot_count(), 2);
 
     const fs::path pdf = scratch("two_plots.pdf");
@@ -387,7 +387,7 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
     // A graph of one plot differs plainly from the one of two.
     graphdoc::CTrovaDoc other(app->program());
     other.OnNewDocument();
-    RunScriptInDocument(other, kWave);
+    other.bridge()->ExecuteShown(kWave);
     const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
     EXPECT_LT(same, 3.0);
     EXPECT_GT(different, 3 * same);

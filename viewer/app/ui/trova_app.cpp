@@ -6,7 +6,6 @@
 #include "platform/qt_text.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "viewer/app/document_script.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
 #include "viewer/app/ui/child_frame.h"
@@ -18,6 +17,7 @@
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -399,7 +399,11 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
         printer.setPrinterName(info.printerName());
     }
     printer.setDocName(platform::toQString(document.title()).left(31));
-    if (!PrintGraph(printer, document, LayoutFor(document, false), Margins{})) {
+    // A print without a preview takes the view's own layout: the page's
+    // width in the view's proportion, with the cursors.
+    viewerdlg::CGraphView* view = first_view(document);
+    const PrintLayout layout = view ? view->DirectPrintLayout() : LayoutFor(document, true);
+    if (!PrintGraph(printer, document, layout, Margins{}, view)) {
         message_box("Failed to start the print job.", Icon::Error);
         return false;
     }
@@ -696,7 +700,8 @@ void CTrovaApp::mouse_moved_over_graph(graphdoc::CTrovaDoc&)
 
 void CTrovaApp::run_script(graphdoc::CTrovaDoc& document, const std::string& text)
 {
-    RunScriptInDocument(document, text);
+    if (document.bridge())
+        document.bridge()->ExecuteShown(text);
 }
 
 bool CTrovaApp::select_analysis(const std::string& name, bool exact)

@@ -102,6 +102,8 @@ public:
     bool PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer, const std::string& driver,
                        const std::string& port);
     PrintLayout LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursors) const;
+    // The document's first graph view (null: none shown).
+    viewerdlg::CGraphView* first_view(const graphdoc::CTrovaDoc& document) const;
 
     // The placement of each document's first graph window as "Window%d"
     // (the documents numbered from 0) in the profile's preferences.
@@ -186,7 +188,6 @@ private:
     void revoke_served_objects();
     void end_with_last_client();
     void close_empty_documents();
-    viewerdlg::CGraphView* first_view(const graphdoc::CTrovaDoc& document) const;
     graphdoc::CTrovaDoc* adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document);
 
     // The interpreter's context for what runs outside a document's own.
