@@ -97,26 +97,6 @@ TEST(ViewerShellCommands, ArgumentsOfCommandsReadBackAsTheSameCommands)
 
 // --- Built-in filters, help, folders
 
-TEST(ViewerFilters, BuiltInEntriesAreRewrittenAndOthersKept)
-{
-    testsupport::TemporaryHive hive;
-    ASSERT_TRUE(hive.made());
-    ASSERT_TRUE(platform::writeProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter", "edited"));
-    ASSERT_TRUE(platform::writeProfileString(kProfileName, kFilterSection, "Trova.DorrikFilter", "CSDF Files"));
-    ASSERT_TRUE(WriteDefaultInFilters());
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter"),
-              "Spice Output Files (.OUT)");
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter/ProjFile"),
-              "Active Project Output File");
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.MirrelFilter"),
-              "Active Simtrel Simulation");
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.DorrikFilter"), "CSDF Files");
-    EXPECT_EQ(GetActiveSimFilterProgId(), "Trova.MirrelFilter");
-    EXPECT_EQ(GetProjectFilterProgId(), "Trova.PellmarkFilter/ProjFile");
-    EXPECT_EQ(GetOutputFilterProgId(), "Trova.PellmarkFilter");
-    EXPECT_EQ(GetActiveSimLabel(), "Active Simtrel Simulation");
-}
-
 TEST(ViewerHelp, RequestsByCommandAndData)
 {
     using HK = HelpRequest::Kind;

@@ -13,6 +13,7 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/single_instance.h"
+#include "viewer/dialogs/filter_list.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_view.h"
@@ -171,7 +172,7 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
         return exit_code;
     program_.preferences().Load(12);
     recent_files_ = LoadRecentFiles();
-    WriteDefaultInFilters();
+    viewerdlg::FilterList::WriteBuiltInEntries();
     interactive_ = line.interactive();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
     prompts_.set_parent(frame_.get());
