@@ -60,9 +60,19 @@ TEST(ViewerCommandLine, RefusesIncompleteSwitchesAndUnknownOptions)
 {
     const std::vector<std::vector<std::string>> bad = {
         {"/p"}, {"/pt", "x.grf", "printer"}, {"/dde"}, {"/dde", "[close(\"x\")]"}, {"-x"}, {"--verbose"},
+        {"rc.out", "--plot"}, {"--picture"},
     };
     for (const auto& args : bad)
         EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args.front();
+}
+
+TEST(ViewerCommandLine, PictureRunTakesItsVectorsInOrderBesideTheFiles)
+{
+    const CommandLine line = ParseCommandLine({"--plot", "v(out)", "rc.out", "--picture", "/t/rc.png", "--plot", "v(in)"});
+    ASSERT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.commands, (std::vector<ShellCommand>{{Kind::Open, "rc.out", {}, {}, {}}}));
+    EXPECT_EQ(line.plot_vectors, (std::vector<std::string>{"v(out)", "v(in)"}));
+    EXPECT_EQ(line.picture_path, "/t/rc.png");
 }
 
 TEST(ViewerShellCommands, AcceptOnlyTheThreeForms)

@@ -111,18 +111,9 @@ TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
 
     graphdoc::CTrovaDoc* doc = app->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    // As the user does: v(out) in the Y list, the default X, Add.
-    const viewerdlg::VectorItem* y = nullptr;
-    for (const viewerdlg::VectorItem& item : model.y_tree())
-        if (QString::fromStdString(item.text).compare(QStringLiteral("v(out)"), Qt::CaseInsensitive) == 0)
-            y = &item;
-    ASSERT_NE(y, nullptr);
-    model.SelectYItem(y);
-    ASSERT_FALSE(model.x_tree().empty());
-    model.SelectXItem(&model.x_tree().front());
-    ASSERT_TRUE(model.add_enabled());
-    model.Add();
-    ASSERT_FALSE(doc->plots().empty()) << (messages.shown.empty() ? "" : messages.shown.back().text);
+    EXPECT_TRUE(doc->plots().empty());
+    EXPECT_FALSE(app->AddWaveformVector("v(nowhere)"));
+    ASSERT_TRUE(app->AddWaveformVector("V(OUT)")) << (messages.shown.empty() ? "" : messages.shown.back().text);
 
     viewerdlg::CGraphView* view = app->first_view(*doc);
     ASSERT_NE(view, nullptr);

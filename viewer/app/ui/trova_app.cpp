@@ -24,6 +24,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -168,7 +169,8 @@ void CTrovaApp::revoke_served_objects()
 std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
 {
     std::optional<int> exit_code;
-    if (!claim_single_instance(line, exit_code))
+    const bool picture_run = !line.picture_path.empty();
+    if (!picture_run && !claim_single_instance(line, exit_code))
         return exit_code;
     program_.preferences().Load(12);
     recent_files_ = LoadRecentFiles();
@@ -178,7 +180,8 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
     prompts_.set_parent(frame_.get());
     poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->add_trace_dialog()->model());
     poll_ = std::make_unique<viewershell::ViewerMailboxPoll>(*link_, poll_hooks_.get(), this);
-    register_served_objects();
+    if (!picture_run)
+        register_served_objects();
     if (!interactive_) {
         end_with_last_client();
         return std::nullopt;
@@ -193,12 +196,72 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
         return kExitStartFailed;
     if (only_printing)
         return kExitOk;
+    if (picture_run)
+        return RunPicture(line);
     link_->OpenBillboardIfLauncher();
     frame_->ShowWindowEx();
     frame_->OnStartupComplete();
     initialized_ = true;
     poll_->SetInitialized(true);
     return std::nullopt;
+}
+
+int CTrovaApp::RunPicture(const CommandLine& line)
+{
+    for (const std::string& name : line.plot_vectors)
+        if (!AddWaveformVector(name)) {
+            std::fprintf(stderr, "Trova5: the source has no vector %s\n", name.c_str());
+            return kExitStartFailed;
+        }
+    return WriteGraphPicture(line.picture_path) ? kExitOk : kExitStartFailed;
+}
+
+namespace {
+
+const viewerdlg::VectorItem* find_vector(const std::vector<viewerdlg::VectorItem>& items, const std::string& name)
+{
+    for (const viewerdlg::VectorItem& item : items) {
+        if (!item.folder && platform::equalsNoCase(item.text, name))
+            return &item;
+        if (const viewerdlg::VectorItem* inner = find_vector(item.children, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CTrovaApp::AddWaveformVector(const std::string& name)
+{
+    if (!frame_)
+        return false;
+    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
+    const viewerdlg::VectorItem* y = find_vector(model.y_tree(), name);
+    if (!y || model.x_tree().empty())
+        return false;
+    model.SelectYItem(y);
+    model.SelectXItem(&model.x_tree().front());
+    if (!model.add_enabled())
+        return false;
+    model.Add();
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    return doc && !doc->plots().empty();
+}
+
+bool CTrovaApp::WriteGraphPicture(const std::string& path)
+{
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    viewerdlg::CGraphView* view = doc ? first_view(*doc) : nullptr;
+    if (!view) {
+        std::fprintf(stderr, "Trova5: no graph to picture\n");
+        return false;
+    }
+    const QImage picture = view->RenderToImage(QSize(640, 400), false);
+    if (!picture.save(QString::fromStdString(path), "PNG")) {
+        std::fprintf(stderr, "Trova5: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // --- Documents ---------------------------------------------------------------------

@@ -102,6 +102,13 @@ public:
     bool PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer, const std::string& driver,
                        const std::string& port);
     PrintLayout LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursors) const;
+    // Adds the vector of that name (ignoring case) from the Add Waveform
+    // window's source to the active graph, as choosing it with the default
+    // X and pressing Add does; false when the source has no such vector.
+    bool AddWaveformVector(const std::string& name);
+    // Writes the active graph as a PNG picture; false (with a message on
+    // the error output) when there is no graph or the file cannot be written.
+    bool WriteGraphPicture(const std::string& path);
     // The document's first graph view (null: none shown).
     viewerdlg::CGraphView* first_view(const graphdoc::CTrovaDoc& document) const;
 
@@ -184,6 +191,7 @@ public:
 
 private:
     bool claim_single_instance(const CommandLine& line, std::optional<int>& exit_code);
+    int RunPicture(const CommandLine& line);
     void register_served_objects();
     void revoke_served_objects();
     void end_with_last_client();
