@@ -348,6 +348,7 @@ void CMainFrame::build_bars()
     command_bar_->SetChangeHandler([this] { script_changed_ = true; });
     output_dock_ = viewershell::DockEditBar(*this, output_bar_, Qt::BottomDockWidgetArea);
     command_dock_ = viewershell::DockEditBar(*this, command_bar_, Qt::BottomDockWidgetArea);
+    splitDockWidget(cursor_dock_, output_dock_, Qt::Vertical);
     splitDockWidget(output_dock_, command_dock_, Qt::Horizontal);
     output_bar_->UpdateToggleButton();
     command_bar_->UpdateToggleButton();
@@ -663,6 +664,11 @@ void CMainFrame::ShowWindowEx()
     show();
     raise();
     activateWindow();
+    // The modeless dialogs stay above the frame, also where no window
+    // manager keeps them there.
+    for (QDialog* dialog : {static_cast<QDialog*>(add_trace_), scaling_})
+        if (dialog && dialog->isVisible())
+            dialog->raise();
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
