@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/suite_link.h"
 #include "viewer/document/script_bridge.h"
 
 #include <QAction>
@@ -34,6 +35,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace trova {
 namespace {
@@ -229,6 +232,23 @@ TEST_F(Viewer, TheGraphWindowShowsTheTrace)
     frame().grab().save(QString::fromStdString(scratch("frame.png").string()));
 }
 
+
+TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
+{
+    QMenu* actions = frame().FindActionsMenu();
+    ASSERT_NE(actions, nullptr);
+    emit actions->aboutToShow();
+    EXPECT_FALSE(frame().command(graphdoc::kCmdSimulate)->isEnabled()) << "no launcher, no mailbox";
+
+    graphdoc::SuiteLink& link = app->suite_link_ref();
+    ASSERT_NE(link.OpenBillboard("frame-" + std::to_string(::getpid())), graphdoc::BillboardOpen::Failed);
+    emit actions->aboutToShow();
+    EXPECT_TRUE(frame().command(graphdoc::kCmdSimulate)->isEnabled());
+    EXPECT_FALSE(frame().command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
+    frame().command(graphdoc::kCmdSimulate)->trigger();
+    EXPECT_EQ(link.billboard().byte(IpcBillboard::kRequestCode), 3);
+    link.ReleaseBillboard();
+}
 
 TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
 {

@@ -13,6 +13,7 @@
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/suite_link.h"
 #include "viewer/shell/about_sheet.h"
 #include "viewer/shell/tool_bar_model.h"
 #include "viewer/shell/ui/about_sheet_dialog.h"
@@ -50,6 +51,9 @@ namespace {
 
 constexpr const char* kIdleMessage = "For Help, press F1.";
 constexpr int kPollMilliseconds = 10;
+constexpr int kLauncherCommands[] = {graphdoc::kCmdLauncherWindow, graphdoc::kCmdSimulate, graphdoc::kCmdSchematic,
+                                     graphdoc::kCmdEditInput,      graphdoc::kCmdEditOutput, graphdoc::kCmdEditResume,
+                                     graphdoc::kCmdEditTmp};
 
 QDockWidget* make_dock(QMainWindow* frame, const QString& title, const QString& name, QWidget* content)
 {
@@ -171,7 +175,17 @@ void CMainFrame::build_menus()
     add_command(options, cmd::ShowStatusBar, QStringLiteral("&Status Bar"));
     add_command(options, cmd::CustomizeToolbar, QStringLiteral("&Customize Toolbar..."));
     add_command(options, cmd::RestoreReloadChoice, QStringLiteral("Restore Map-File Re-Load Choice"));
-    menuBar()->addMenu(QStringLiteral("&Actions"));
+    options->addSeparator();
+    add_command(options, cmd::SignificantDigits, QStringLiteral("Significant &Digits..."));
+    add_command(options, cmd::MaxScales, QStringLiteral("Max &Y-Axis Scales..."));
+    QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
+    add_command(actions, graphdoc::kCmdLauncherWindow, QStringLiteral("&Marriks..."));
+    add_command(actions, graphdoc::kCmdSimulate, QStringLiteral("Si&mulate\tCtrl+G"));
+    add_command(actions, graphdoc::kCmdSchematic, QStringLiteral("&Schematic\tCtrl+D"));
+    add_command(actions, graphdoc::kCmdEditInput, QStringLiteral("&Input\tCtrl+I"));
+    add_command(actions, graphdoc::kCmdEditOutput, QStringLiteral("&Output"));
+    add_command(actions, graphdoc::kCmdEditResume, QStringLiteral("&Resume"));
+    add_command(actions, graphdoc::kCmdEditTmp, QStringLiteral("Tmp"));
     menuBar()->addMenu(QStringLiteral("&Calculator"));
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -215,6 +229,19 @@ void CMainFrame::bind_commands()
             app_.SaveDocument(*doc, true);
     });
     on(cmd::SaveScript, [this] { OnSaveScript(); });
+    for (int id : kLauncherCommands)
+        on(id, [this, id] {
+            if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+                doc->OnLauncherCommand(id);
+        });
+    on(cmd::SignificantDigits, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            doc->OnSignificantDigits();
+    });
+    on(cmd::MaxScales, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            doc->OnMaxScales();
+    });
     on(cmd::RestoreReloadChoice, [this] { OnRestoreReloadChoice(); });
     on(cmd::AppExit, [this] { close(); });
     on(cmd::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
@@ -264,6 +291,11 @@ void CMainFrame::update_check_marks()
     for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
         command(id)->setEnabled(has_doc);
     command(cmd::SaveScript)->setEnabled(CanSaveScript());
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    for (int id : kLauncherCommands)
+        command(id)->setEnabled(doc && doc->IsLauncherCommandEnabled(id));
+    for (int id : {cmd::SignificantDigits, cmd::MaxScales})
+        command(id)->setEnabled(has_doc);
     command(cmd::RestoreReloadChoice)
         ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
 }

@@ -52,7 +52,8 @@ constexpr int AppExit = 57665, AppAbout = 57664, HelpIndex = 57666, HelpUsing = 
 constexpr int WindowCascade = 57650, WindowTileHorz = 57651, WindowTileVert = 57652, WindowArrange = 57649;
 constexpr int Scaling = 32819, Commands = 32820, OutputRecord = 32821, AddWaveform = 32822, ShowToolbar = 32824,
               ShowStatusBar = 32825, CustomizeToolbar = 32826, CursorControl = 32838, LoadScript = 32882,
-              SaveScript = 32883, ShowScriptWindows = 32890, RestoreReloadChoice = 32940;
+              SaveScript = 32883, ShowScriptWindows = 32890, RestoreReloadChoice = 32940, SignificantDigits = 32827,
+              MaxScales = 32834;
 constexpr int GraphLinear = 32863, GraphLogX = 32865, GraphLogY = 32867, GraphLogLog = 32869,
               SmithChart = 32871;
 } // namespace cmd
