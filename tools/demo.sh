@@ -2,8 +2,9 @@
 # The suite's main job on the bundled RC example: the netlist goes through the
 # launcher in automatic mode (preprocessor, then the simulator engine), and the
 # results are read back through the script interpreter, which prints the key
-# figures. The schematic editor and the waveform viewer windows are not part of
-# this road yet.
+# figures, and the waveform viewer opens the output listing, plots v(out) and
+# writes its graph as a PNG picture. The schematic editor's window is not part
+# of this road yet.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$build/root" && pwd)
@@ -41,5 +42,9 @@ grep -i '^VFINAL *=' "$work/rc.out" | head -1 | sed 's/^/Listing: /'
 echo "== Reading the waveforms back in the script interpreter"
 (cd "$work" && "$bin/trova_script" rc.scp | grep -E '^(vfinal|tau) =')
 echo "Analytic: vfinal = 1 - exp(-5) = 0.99326 V, tau = R C = 1 ms"
+echo "== Trova5 rc.out --plot 'v(out)' --picture rc_step.png"
+picture_dir=$(mkdir -p "$build/demo" && cd "$build/demo" && pwd)
+(cd "$work" && timeout 60 "$root/pv/Trova5" "$work/rc.out" --plot 'v(out)' --picture "$picture_dir/rc_step.png")
+echo "The viewer's graph of v(out): $picture_dir/rc_step.png"
 echo "== Other pieces"
 "$bin/foundation_demo" "$root"

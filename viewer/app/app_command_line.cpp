@@ -117,6 +117,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             if (!commands)
                 return fail("Unknown shell command: " + arguments[i]);
             line.commands.insert(line.commands.end(), commands->begin(), commands->end());
+        } else if (a == "--plot" || a == "--picture") {
+            if (left < 1)
+                return fail("The " + a + " option needs a " + (a == "--plot" ? "vector name." : "file."));
+            if (a == "--plot")
+                line.plot_vectors.push_back(arguments[++i]);
+            else
+                line.picture_path = arguments[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return fail("Unknown option: " + a);
         } else {
@@ -155,6 +162,8 @@ std::string UsageText()
            "  /dde COMMANDS                 shell commands: [open(\"path\")], [print(\"path\")],\n"
            "                                [printto(\"path\",\"printer\",\"driver\",\"port\")]\n"
            "  /Automation, /Embedding       run as the suite's automation server, without a window\n"
+           "  --plot NAME                   add the vector NAME of the opened output to the graph\n"
+           "  --picture FILE.png            write the graph as a PNG picture (640 x 400) and end\n"
            "  --help                        this text\n"
            "Exit codes: 0 done (or handed to the running viewer), 1 start-up failed,\n"
            "2 the command line could not be read.\n";

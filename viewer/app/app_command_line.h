@@ -23,6 +23,13 @@ struct CommandLine {
     bool embedding = false;  // "/Embedding" or "-Embedding"
     bool help = false;       // "--help", "-h", "/?"
     std::vector<ShellCommand> commands;
+    // "--plot NAME": vectors added from the Add Waveform window's source to
+    // the active graph once the files are open; "--picture FILE": the active
+    // graph written as a PNG picture, after which the program ends. A run
+    // with a picture is one of its own: it neither hands its files to a
+    // running viewer nor serves objects.
+    std::vector<std::string> plot_vectors;
+    std::string picture_path;
     // Set when the line could not be read; the program shows it with the usage.
     std::string error;
     bool interactive() const { return !automation && !embedding; }
@@ -41,6 +48,7 @@ enum ExitCode : int {
 //   /pt path printer driver port    print the file on that printer
 //   /dde text                       one or more shell commands (see ParseShellCommands)
 //   /Automation, /Embedding         started as a server: no window
+//   --plot NAME, --picture FILE     add a vector; write the graph's picture and end
 //   --help, -h, /?                  the usage text
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

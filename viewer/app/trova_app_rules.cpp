@@ -9,29 +9,6 @@
 
 namespace trova {
 
-const std::vector<FilterEntry>& BuiltInFilters()
-{
-    static const std::vector<FilterEntry> table = {
-        {"Trova.MirrelFilter", "Active Simtrel Simulation"},
-        {"Trova.PellmarkFilter/ProjFile", "Active Project Output File"},
-        {"Trova.PellmarkFilter", "Spice Output Files (.OUT)"},
-    };
-    return table;
-}
-
-std::string GetActiveSimFilterProgId() { return BuiltInFilters()[0].prog_id; }
-std::string GetProjectFilterProgId() { return BuiltInFilters()[1].prog_id; }
-std::string GetOutputFilterProgId() { return BuiltInFilters()[2].prog_id; }
-std::string GetActiveSimLabel() { return BuiltInFilters()[0].text; }
-
-bool WriteDefaultInFilters()
-{
-    bool ok = true;
-    for (const FilterEntry& entry : BuiltInFilters())
-        ok = platform::writeProfileString(kProfileName, kFilterSection, entry.prog_id, entry.text) && ok;
-    return ok;
-}
-
 std::string HelpAnchorFromName(std::string_view text)
 {
     std::string anchor(text);

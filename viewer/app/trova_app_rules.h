@@ -17,7 +17,6 @@ class ViewerProgram;
 namespace trova {
 
 inline constexpr const char* kProfileName = "Trova5";
-inline constexpr const char* kFilterSection = "InFilters";
 inline constexpr const char* kPreferencesSection = "Preferences";
 inline constexpr const char* kGraphFolderSection = "TrovaPaths";
 inline constexpr const char* kScriptFolderSection = "ScriptPaths";
@@ -27,23 +26,6 @@ inline constexpr const char* kGraphFileFilter = "Plotvane5 File (*.GRF)|*.GRF||"
 inline constexpr const char* kGraphClassId = "{ACC8F55B-2673-446E-9F7F-C997F6635AA4}";
 inline constexpr const char* kGraphProgId = "Trova.Graph";
 inline constexpr const char* kPlotImageFormat = "CF_TROVA_IF_PLOTIMAGE";
-
-struct FilterEntry {
-    std::string prog_id;
-    std::string text;
-};
-
-// The filters the viewer always offers, in their order.
-const std::vector<FilterEntry>& BuiltInFilters();
-std::string GetActiveSimFilterProgId();
-std::string GetProjectFilterProgId();
-std::string GetOutputFilterProgId();
-std::string GetActiveSimLabel();
-
-// Writes the built-in entries into the user's "InFilters" section, replacing
-// what a user made of them and leaving the other entries alone; false when a
-// write failed.
-bool WriteDefaultInFilters();
 
 // The text with every blank made an underscore.
 std::string HelpAnchorFromName(std::string_view text);

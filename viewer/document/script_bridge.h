@@ -99,6 +99,10 @@ public:
     int Execute(std::string text, bool* refresh = nullptr);
     // Runs lines one by one, each lower-cased outside quotes by itself.
     int ExecuteLines(const std::vector<std::string>& lines);
+    // Runs text that the user or a client gave the document (a menu script,
+    // the Command window, the probe): as Execute, then what it printed goes
+    // to the Output window and a changed graph repaints.
+    int ExecuteShown(std::string text);
     // What the last run wrote (the interpreter's output since its start).
     std::string& pending_output() { return output_.pending; }
     // Script text (of the runs command) to run after the running text, in

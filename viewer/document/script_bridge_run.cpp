@@ -268,6 +268,22 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
     return result;
 }
 
+int CScriptBridge::ExecuteShown(std::string text)
+{
+    document_.ClearUndoCount();
+    bool changed = false;
+    const int result = Execute(std::move(text), &changed);
+    if (!output_.pending.empty()) {
+        document_.shell().append_output(WithCrLf(output_.pending));
+        output_.pending.clear();
+    }
+    if (changed)
+        document_.RefreshViewsAndScaling();
+    if (!document_.plots().empty())
+        document_.SetModifiedFlag(true);
+    return result;
+}
+
 int CScriptBridge::ExecuteLines(const std::vector<std::string>& lines)
 {
     script::ActiveScriptContext own(context_);

@@ -2,7 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/text.h"
-#include "viewer/shell/menu_order.h"
+#include "viewer/dialogs/natural_order.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +32,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
         entries.push_back({name, it->is_directory(typeError)});
     }
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        int order = MenuNameCompare(a.name, b.name);
+        int order = viewerdlg::CompareNaturalNoCase(a.name, b.name);
         return order != 0 ? order < 0 : a.name < b.name;
     });
     return entries;
@@ -67,7 +67,7 @@ void InsertSorted(MenuItems& menu, std::size_t position, MenuEntry entry)
     std::size_t at = std::min(position, menu.size());
     for (; at < menu.size(); ++at) {
         bool isPopup = menu[at].kind == MenuEntry::Kind::Popup;
-        bool after = MenuNameCompare(menu[at].text, entry.text) > 0;
+        bool after = viewerdlg::CompareNaturalNoCase(menu[at].text, entry.text) > 0;
         if (popup ? (!isPopup || after) : (!isPopup && after))
             break;
     }

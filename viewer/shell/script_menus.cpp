@@ -300,7 +300,7 @@ bool RunScriptFile(graphdoc::CTrovaDoc& document, const std::string& path)
     }
     if (!document.bridge())
         return false;
-    document.bridge()->Execute(std::move(text));
+    document.bridge()->ExecuteShown(std::move(text));
     return true;
 }
 

@@ -3,18 +3,20 @@
 // opening and closing with their questions, the Command and Output windows,
 // the shortcuts, printing to PDF compared with the screen, and a second
 // start handing its files to the first.
-#include "viewer/app/document_script.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/print_preview.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/ui/graph_view.h"
 
 #include "platform/device_context.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/suite_link.h"
+#include "viewer/document/script_bridge.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace trova {
 namespace {
@@ -72,7 +76,7 @@ struct Viewer : ::testing::Test {
     {
         graphdoc::CTrovaDoc doc(app->program());
         doc.OnNewDocument();
-        RunScriptInDocument(doc, kWave);
+        doc.bridge()->ExecuteShown(kWave);
         const std::string path = scratch(name).string();
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
@@ -143,7 +147,7 @@ TEST_F(Viewer, OutputFileWithNoGraphOpenMakesAGraphFirst)
 
 TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     ASSERT_TRUE(active().IsModified());
     // Only the document is unsaved here, not the preferences a run may touch.
     app->program().preferences().Save();
@@ -161,7 +165,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
     frame().command(cmd::FileNew)->trigger();
     graphdoc::CTrovaDoc& second = active();
-    RunScriptInDocument(second, kWave);
+    second.bridge()->ExecuteShown(kWave);
     messages.answer(platform::id::No);
     frame().ChildFramesOf(second).front()->close();
     QApplication::processEvents();
@@ -171,7 +175,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 
 TEST_F(Viewer, TwoKindsOfChangesAskOnceAndNoDiscardsAll)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     frame().SetCommandText("plot v");
     messages.answer(platform::id::No);
     EXPECT_TRUE(frame().close());
@@ -185,7 +189,7 @@ TEST_F(Viewer, OutputWindowAppendsAndScriptOutputReachesIt)
     frame().AppendOutputText("one\r\n");
     frame().AppendOutputText("two\r\n");
     EXPECT_EQ(frame().OutputText(), "start\none\ntwo\n");
-    RunScriptInDocument(active(), "let a = 7\r\nprint a");
+    active().bridge()->ExecuteShown("let a = 7\r\nprint a");
     EXPECT_NE(frame().OutputText().find("7"), std::string::npos) << frame().OutputText();
 }
 
@@ -214,7 +218,7 @@ TEST_F(Viewer, ShortcutKeysFromAnyWindow)
 
 TEST_F(Viewer, TheGraphWindowShowsTheTrace)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     QWidget* view = frame().ChildFramesOf(active()).front()->view();
     const QImage shot = view->grab().toImage();
     ASSERT_FALSE(shot.isNull());
@@ -228,6 +232,23 @@ TEST_F(Viewer, TheGraphWindowShowsTheTrace)
     frame().grab().save(QString::fromStdString(scratch("frame.png").string()));
 }
 
+
+TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
+{
+    QMenu* actions = frame().FindActionsMenu();
+    ASSERT_NE(actions, nullptr);
+    emit actions->aboutToShow();
+    EXPECT_FALSE(frame().command(graphdoc::kCmdSimulate)->isEnabled()) << "no launcher, no mailbox";
+
+    graphdoc::SuiteLink& link = app->suite_link_ref();
+    ASSERT_NE(link.OpenBillboard("frame-" + std::to_string(::getpid())), graphdoc::BillboardOpen::Failed);
+    emit actions->aboutToShow();
+    EXPECT_TRUE(frame().command(graphdoc::kCmdSimulate)->isEnabled());
+    EXPECT_FALSE(frame().command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
+    frame().command(graphdoc::kCmdSimulate)->trigger();
+    EXPECT_EQ(link.billboard().byte(IpcBillboard::kRequestCode), 3);
+    link.ReleaseBillboard();
+}
 
 TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
 {
@@ -272,15 +293,15 @@ TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
 
 TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
 {
-    RunScriptInDocument(active(), kWave);
+    active().bridge()->ExecuteShown(kWave);
     {
         CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-        EXPECT_EQ(preview.print_layout().fit_mode, FitToPageKeepAspect);
+        EXPECT_EQ(preview.print_layout().FitMode, FitToPageKeepAspect);
         preview.SetFitMode(SizeOnMonitor);
     }
     CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-    EXPECT_EQ(preview.print_layout().fit_mode, SizeOnMonitor);
-    EXPECT_EQ(preview.print_layout().view_width, 400);
+    EXPECT_EQ(preview.print_layout().FitMode, SizeOnMonitor);
+    EXPECT_EQ(preview.print_layout().ViewWidth, 400);
 
     auto formats = [] { return QApplication::clipboard()->mimeData()->formats(); };
     preview.CopyToClipboard(false);
@@ -358,8 +379,8 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
 {
     constexpr int kWidth = 768, kHeight = 576; // 8 by 6 inches at 96 dpi
     graphdoc::CTrovaDoc& doc = active();
-    RunScriptInDocument(doc, kWave);
-    RunScriptInDocument(doc, kSecondPlot);
+    doc.bridge()->ExecuteShown(kWave);
+    doc.bridge()->ExecuteShown(kSecondPlot);
     ASSERT_EQ(doc.plot_count(), 2);
 
     const fs::path pdf = scratch("two_plots.pdf");
@@ -386,7 +407,7 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
     // A graph of one plot differs plainly from the one of two.
     graphdoc::CTrovaDoc other(app->program());
     other.OnNewDocument();
-    RunScriptInDocument(other, kWave);
+    other.bridge()->ExecuteShown(kWave);
     const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
     EXPECT_LT(same, 3.0);
     EXPECT_GT(different, 3 * same);

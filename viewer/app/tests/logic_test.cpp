@@ -60,9 +60,19 @@ TEST(ViewerCommandLine, RefusesIncompleteSwitchesAndUnknownOptions)
 {
     const std::vector<std::vector<std::string>> bad = {
         {"/p"}, {"/pt", "x.grf", "printer"}, {"/dde"}, {"/dde", "[close(\"x\")]"}, {"-x"}, {"--verbose"},
+        {"rc.out", "--plot"}, {"--picture"},
     };
     for (const auto& args : bad)
         EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args.front();
+}
+
+TEST(ViewerCommandLine, PictureRunTakesItsVectorsInOrderBesideTheFiles)
+{
+    const CommandLine line = ParseCommandLine({"--plot", "v(out)", "rc.out", "--picture", "/t/rc.png", "--plot", "v(in)"});
+    ASSERT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.commands, (std::vector<ShellCommand>{{Kind::Open, "rc.out", {}, {}, {}}}));
+    EXPECT_EQ(line.plot_vectors, (std::vector<std::string>{"v(out)", "v(in)"}));
+    EXPECT_EQ(line.picture_path, "/t/rc.png");
 }
 
 TEST(ViewerShellCommands, AcceptOnlyTheThreeForms)
@@ -96,26 +106,6 @@ TEST(ViewerShellCommands, ArgumentsOfCommandsReadBackAsTheSameCommands)
 }
 
 // --- Built-in filters, help, folders
-
-TEST(ViewerFilters, BuiltInEntriesAreRewrittenAndOthersKept)
-{
-    testsupport::TemporaryHive hive;
-    ASSERT_TRUE(hive.made());
-    ASSERT_TRUE(platform::writeProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter", "edited"));
-    ASSERT_TRUE(platform::writeProfileString(kProfileName, kFilterSection, "Trova.DorrikFilter", "CSDF Files"));
-    ASSERT_TRUE(WriteDefaultInFilters());
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter"),
-              "Spice Output Files (.OUT)");
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.PellmarkFilter/ProjFile"),
-              "Active Project Output File");
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.MirrelFilter"),
-              "Active Simtrel Simulation");
-    EXPECT_EQ(platform::getProfileString(kProfileName, kFilterSection, "Trova.DorrikFilter"), "CSDF Files");
-    EXPECT_EQ(GetActiveSimFilterProgId(), "Trova.MirrelFilter");
-    EXPECT_EQ(GetProjectFilterProgId(), "Trova.PellmarkFilter/ProjFile");
-    EXPECT_EQ(GetOutputFilterProgId(), "Trova.PellmarkFilter");
-    EXPECT_EQ(GetActiveSimLabel(), "Active Simtrel Simulation");
-}
 
 TEST(ViewerHelp, RequestsByCommandAndData)
 {
@@ -245,39 +235,6 @@ TEST(ViewerPrintLayout, MarginsCountOnlyBeyondTheUnprintableBorder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageDrawingRect(page, c.margins), c.want);
-}
-
-TEST(ViewerPrintLayout, GraphRectangleByFitMode)
-{
-    const platform::Rect32 page{0, 0, 1000, 2000};
-    struct Case {
-        PrintLayout layout;
-        platform::Rect32 want;
-    };
-    const Case cases[] = {
-        {{FitToPage, false, 400, 300}, page},
-        // A wide view keeps its aspect, centred vertically.
-        {{FitToPageKeepAspect, false, 400, 200}, {0, 750, 1000, 1250}},
-        // A tall view is limited by the page height, centred horizontally.
-        {{FitToPageKeepAspect, false, 100, 400}, {250, 0, 750, 2000}},
-        // 96 dpi screen, 192 dpi printer: twice the pixels, centred.
-        {{SizeOnMonitor, false, 300, 100}, {200, 900, 800, 1100}},
-        {{7, false, 300, 100}, page},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PrintDrawRect(c.layout, page, 192, 192, 96, 96), c.want) << c.layout.fit_mode;
-}
-
-TEST(ViewerPrintLayout, PictureRectangleAndRounding)
-{
-    EXPECT_EQ(FitPictureRect(FitToPageKeepAspect, 400, 200, {0, 0, 800, 1000}), (platform::Rect32{0, 0, 800, 400}));
-    EXPECT_EQ(FitPictureRect(FitToPageKeepAspect, 200, 400, {0, 0, 800, 1000}), (platform::Rect32{0, 0, 500, 1000}));
-    EXPECT_EQ(FitPictureRect(SizeOnMonitor, 300, 100, {5, 5, 800, 1000}), (platform::Rect32{5, 5, 305, 105}));
-    EXPECT_EQ(FitPictureRect(FitToPage, 300, 100, {5, 5, 800, 1000}), (platform::Rect32{5, 5, 800, 1000}));
-    EXPECT_EQ(MulDiv(1000, 600, 1000), 600);
-    EXPECT_EQ(MulDiv(5, 1, 2), 3);
-    EXPECT_EQ(MulDiv(-5, 1, 2), -3);
-    EXPECT_EQ(MulDiv(1, 1, 0), 0);
 }
 
 // --- Questions before closing

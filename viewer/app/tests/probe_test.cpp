@@ -1,11 +1,11 @@
 // The objects the viewer serves: "Trova5.Probe" over its host (the active
 // document and the Add Waveform dialog), and "Trova.Graph" with the pictures
 // and stored bytes of a document, whose host names are never run.
-#include "viewer/app/document_script.h"
 #include "viewer/app/graph_server.h"
 #include "viewer/app/trova_probe.h"
 
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/script/script.h"
 
@@ -42,7 +42,7 @@ public:
     void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override
     {
         calls += "run;";
-        RunScriptInDocument(document, text);
+        document.bridge()->ExecuteShown(text);
     }
     bool select_analysis(const std::string& name, bool exact) override
     {
@@ -207,9 +207,9 @@ struct ServedGraph : ::testing::Test, GraphServerHost {
 TEST_F(ServedGraph, ExtentFollowsThePlotCountUntilSet)
 {
     EXPECT_EQ(server.Extent(), (platform::Size32{5000, 3000}));
-    RunScriptInDocument(document, kPlotScript);
-    RunScriptInDocument(document, "newplot second\r\nlet w = t * 3\r\nplot w");
-    RunScriptInDocument(document, "newplot third\r\nlet u = vector(20)\r\nlet x = u * 4\r\nplot x");
+    document.bridge()->ExecuteShown(kPlotScript);
+    document.bridge()->ExecuteShown("newplot second\r\nlet w = t * 3\r\nplot w");
+    document.bridge()->ExecuteShown("newplot third\r\nlet u = vector(20)\r\nlet x = u * 4\r\nplot x");
     ASSERT_EQ(document.plot_count(), 3);
     EXPECT_EQ(server.get("ExtentHeight").toInt(), 9000);
     server.SetExtent(1000, 2000);
@@ -219,7 +219,7 @@ TEST_F(ServedGraph, ExtentFollowsThePlotCountUntilSet)
 
 TEST_F(ServedGraph, PicturesAreSvgAndPngOfTheGraph)
 {
-    RunScriptInDocument(document, kPlotScript);
+    document.bridge()->ExecuteShown(kPlotScript);
     const std::string svg = server.call("PictureSvg").toString();
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("<polyline"), std::string::npos) << svg.substr(0, 2000);
@@ -235,8 +235,8 @@ TEST_F(ServedGraph, PicturesAreSvgAndPngOfTheGraph)
 
 TEST_F(ServedGraph, StoredBytesReadBackAsTheSameGraph)
 {
-    RunScriptInDocument(document, kPlotScript);
-    RunScriptInDocument(document, "newplot second\r\nlet w = t * 3\r\nplot w");
+    document.bridge()->ExecuteShown(kPlotScript);
+    document.bridge()->ExecuteShown("newplot second\r\nlet w = t * 3\r\nplot w");
     const std::string bytes = server.StoredBytes();
     const auto path = std::filesystem::temp_directory_path() / "served_graph.grf";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -253,7 +253,7 @@ TEST_F(ServedGraph, HostNamesAreKeptButNeverRun)
     EXPECT_EQ(server.host_name(), "CrossProbe");
     EXPECT_EQ(server.host_object(), text);
     EXPECT_EQ(document.plot_count(), 0);
-    RunScriptInDocument(document, "print length(evil)");
+    document.bridge()->ExecuteShown("print length(evil)");
     EXPECT_EQ(shell.output.find("3"), std::string::npos) << shell.output;
 }
 

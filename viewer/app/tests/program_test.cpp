@@ -2,11 +2,11 @@
 // private session bus: its usage and exit codes, a client plotting through
 // "Trova5.Probe" and reading the graph back through "Trova.Graph", a second
 // start handing its file to the first, and the idle load of its 10 ms poll.
-#include "viewer/app/document_script.h"
 #include "viewer/app/ui/single_instance.h"
 
 #include "platform/automation_bus.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/script/script.h"
 
@@ -134,7 +134,7 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
         graphdoc::ViewerProgram program;
         graphdoc::CTrovaDoc doc(program);
         doc.OnNewDocument();
-        RunScriptInDocument(doc, "let t = vector(5)\r\nplot t");
+        doc.bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
         ASSERT_TRUE(doc.OnSaveDocument(path.string()));
     }
     RunningViewer first;

@@ -3,7 +3,7 @@
 #include "platform/qt_text.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/main_frame.h"
-#include "viewer/app/ui/main_frame_parts.h"
+#include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/app/ui/trova_app.h"
 #include "viewer/document/graph_doc.h"
 
@@ -15,7 +15,23 @@ CChildFrame::CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget*
     : QMdiSubWindow(parent), app_(app), document_(document)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(MakeGraphView(app, document, this));
+    view_ = new viewerdlg::CGraphView(document, app.program(), this);
+    setWidget(view_);
+    connect(view_, &viewerdlg::CGraphView::statusText, this, [this](const QString& text) {
+        if (CMainFrame* frame = app_.main_frame()) {
+            const std::string shown = platform::fromQString(text);
+            if (shown.empty())
+                frame->ResetStatusText();
+            else
+                frame->SetStatusText(&shown, false);
+        }
+    });
+    connect(view_, &viewerdlg::CGraphView::dragMessage, this, [this](const QString& text) {
+        if (CMainFrame* frame = app_.main_frame()) {
+            const std::string shown = platform::fromQString(text);
+            frame->SetStatusText(&shown, false);
+        }
+    });
     UpdateTitle();
 }
 

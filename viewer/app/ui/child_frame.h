@@ -8,6 +8,9 @@
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace viewerdlg {
+class CGraphView;
+}
 
 namespace trova {
 
@@ -17,7 +20,7 @@ class CChildFrame : public QMdiSubWindow {
 public:
     CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget* parent = nullptr);
     graphdoc::CTrovaDoc& document() const { return document_; }
-    QWidget* view() const { return widget(); }
+    viewerdlg::CGraphView* view() const { return view_; }
     // Set when the document itself is closing: the window goes without asking.
     void set_closing_with_document() { closing_with_document_ = true; }
     void UpdateTitle();
@@ -28,6 +31,7 @@ protected:
 private:
     CTrovaApp& app_;
     graphdoc::CTrovaDoc& document_;
+    viewerdlg::CGraphView* view_ = nullptr;
     bool closing_with_document_ = false;
 };
 

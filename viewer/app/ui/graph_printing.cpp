@@ -2,6 +2,7 @@
 
 #include "platform/device_context.h"
 #include "viewer/app/graph_server.h"
+#include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
 
 #include <QMimeData>
@@ -27,14 +28,22 @@ PrinterPage PrinterPageOf(const QPrinter& printer)
 }
 
 void DrawGraphPage(QPainter& painter, QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
-                   const Margins& margins)
+                   const Margins& margins, viewerdlg::CGraphView* view)
 {
     const PrinterPage page = PrinterPageOf(printer);
     const platform::Rect32 area = PageDrawingRect(page, margins);
+    if (view) {
+        view->PrintPage(painter, QRect(area.left, area.top, area.right - area.left, area.bottom - area.top), layout);
+        return;
+    }
     const platform::DeviceCaps screen = platform::screenDeviceCaps();
-    const platform::Rect32 target =
-        PrintDrawRect(layout, area, page.dpi_x, page.dpi_y, screen.value(platform::LOGPIXELSX),
-                      screen.value(platform::LOGPIXELSY));
+    viewerdlg::PageMapping mapping;
+    mapping.page = area;
+    mapping.client_width = layout.ViewWidth;
+    mapping.client_height = layout.ViewHeight;
+    mapping.printer_ppi = {page.dpi_x, page.dpi_y};
+    mapping.screen_ppi = {screen.value(platform::LOGPIXELSX), screen.value(platform::LOGPIXELSY)};
+    const platform::Rect32 target = viewerdlg::PrintDrawRect(layout, mapping, area);
     const platform::DeviceCaps caps =
         platform::DeviceCaps::fromDpi(page.printable_width, page.printable_height, page.dpi_x, page.dpi_y,
                                       platform::DT_RASPRINTER);
@@ -43,12 +52,12 @@ void DrawGraphPage(QPainter& painter, QPrinter& printer, graphdoc::CTrovaDoc& do
 }
 
 bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
-                const Margins& margins)
+                const Margins& margins, viewerdlg::CGraphView* view)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    DrawGraphPage(painter, printer, document, layout, margins);
+    DrawGraphPage(painter, printer, document, layout, margins, view);
     return painter.end();
 }
 

@@ -14,6 +14,9 @@ class QPrinter;
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace viewerdlg {
+class CGraphView;
+}
 
 namespace trova {
 
@@ -21,13 +24,14 @@ namespace trova {
 PrinterPage PrinterPageOf(const QPrinter& printer);
 
 // Draws the document on the painter, active on the printer (or a preview
-// of it), for one page.
+// of it), for one page. With a view, the view draws the page (its cursors
+// as the layout asks); without one the document draws itself.
 void DrawGraphPage(QPainter& painter, QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
-                   const Margins& margins);
+                   const Margins& margins, viewerdlg::CGraphView* view = nullptr);
 
 // Prints one page; false (with no page) when the printer cannot start.
 bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
-                const Margins& margins);
+                const Margins& margins, viewerdlg::CGraphView* view = nullptr);
 
 // The clipboard data of the graph at the picture size: "image/svg+xml" and
 // "image/png".

@@ -9,9 +9,21 @@
 #include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/print_preview.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/cursor_bar.h"
+#include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/suite_link.h"
+#include "viewer/shell/about_sheet.h"
+#include "viewer/shell/tool_bar_model.h"
+#include "viewer/shell/ui/about_sheet_dialog.h"
+#include "viewer/shell/ui/custom_tool_bar.h"
+#include "viewer/shell/ui/edit_bar_widget.h"
+#include "viewer/shell/ui/script_menus_ui.h"
+#include "viewer/shell/ui/tool_bar_setup.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
@@ -38,6 +51,9 @@ namespace {
 
 constexpr const char* kIdleMessage = "For Help, press F1.";
 constexpr int kPollMilliseconds = 10;
+constexpr int kLauncherCommands[] = {graphdoc::kCmdLauncherWindow, graphdoc::kCmdSimulate, graphdoc::kCmdSchematic,
+                                     graphdoc::kCmdEditInput,      graphdoc::kCmdEditOutput, graphdoc::kCmdEditResume,
+                                     graphdoc::kCmdEditTmp};
 
 QDockWidget* make_dock(QMainWindow* frame, const QString& title, const QString& name, QWidget* content)
 {
@@ -50,7 +66,8 @@ QDockWidget* make_dock(QMainWindow* frame, const QString& title, const QString& 
 
 } // namespace
 
-CMainFrame::CMainFrame(CTrovaApp& app, bool interactive) : app_(app), interactive_(interactive)
+CMainFrame::CMainFrame(CTrovaApp& app, bool interactive)
+    : app_(app), interactive_(interactive), menus_(app.program_folder())
 {
     setObjectName(QStringLiteral("Trova5Class"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
@@ -61,7 +78,7 @@ CMainFrame::CMainFrame(CTrovaApp& app, bool interactive) : app_(app), interactiv
     setAcceptDrops(true);
     resize(1024, 768);
     build_menus();
-    add_trace_ = MakeAddWaveformDialog(this);
+    build_add_trace();
     if (!interactive_)
         return;
     scaling_ = MakeScalingDialog(this);
@@ -158,7 +175,17 @@ void CMainFrame::build_menus()
     add_command(options, cmd::ShowStatusBar, QStringLiteral("&Status Bar"));
     add_command(options, cmd::CustomizeToolbar, QStringLiteral("&Customize Toolbar..."));
     add_command(options, cmd::RestoreReloadChoice, QStringLiteral("Restore Map-File Re-Load Choice"));
-    menuBar()->addMenu(QStringLiteral("&Actions"));
+    options->addSeparator();
+    add_command(options, cmd::SignificantDigits, QStringLiteral("Significant &Digits..."));
+    add_command(options, cmd::MaxScales, QStringLiteral("Max &Y-Axis Scales..."));
+    QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
+    add_command(actions, graphdoc::kCmdLauncherWindow, QStringLiteral("&Marriks..."));
+    add_command(actions, graphdoc::kCmdSimulate, QStringLiteral("Si&mulate\tCtrl+G"));
+    add_command(actions, graphdoc::kCmdSchematic, QStringLiteral("&Schematic\tCtrl+D"));
+    add_command(actions, graphdoc::kCmdEditInput, QStringLiteral("&Input\tCtrl+I"));
+    add_command(actions, graphdoc::kCmdEditOutput, QStringLiteral("&Output"));
+    add_command(actions, graphdoc::kCmdEditResume, QStringLiteral("&Resume"));
+    add_command(actions, graphdoc::kCmdEditTmp, QStringLiteral("Tmp"));
     menuBar()->addMenu(QStringLiteral("&Calculator"));
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -177,7 +204,7 @@ void CMainFrame::build_menus()
     add_command(help, cmd::HelpIndex, QStringLiteral("&Index"), &CMainFrame::help_contents);
     add_command(help, cmd::Help, QStringLiteral("&Help\tF1"), &CMainFrame::help_contents);
     help->addSeparator();
-    add_command(help, cmd::AppAbout, QStringLiteral("About Plotvane"));
+    add_command(help, cmd::AppAbout, QStringLiteral("About Plotvane"), &CMainFrame::show_about);
     bind_commands();
 }
 
@@ -202,6 +229,19 @@ void CMainFrame::bind_commands()
             app_.SaveDocument(*doc, true);
     });
     on(cmd::SaveScript, [this] { OnSaveScript(); });
+    for (int id : kLauncherCommands)
+        on(id, [this, id] {
+            if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+                doc->OnLauncherCommand(id);
+        });
+    on(cmd::SignificantDigits, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            doc->OnSignificantDigits();
+    });
+    on(cmd::MaxScales, [this] {
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            doc->OnMaxScales();
+    });
     on(cmd::RestoreReloadChoice, [this] { OnRestoreReloadChoice(); });
     on(cmd::AppExit, [this] { close(); });
     on(cmd::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
@@ -220,8 +260,12 @@ void CMainFrame::bind_commands()
     on(cmd::AddWaveform, [this] { toggle_dialog(add_trace_, add_trace_visible_); });
     on(cmd::Scaling, [this] { toggle_dialog(scaling_, scaling_visible_); });
     on(cmd::ShowToolbar, [this] {
+        if (tool_bar_host_)
+            tool_bar_host_->setVisible(!tool_bar_host_->isVisible());
+    });
+    on(cmd::CustomizeToolbar, [this] {
         if (tool_bar_)
-            tool_bar_->setVisible(!tool_bar_->isVisible());
+            viewershell::RunCustomizeDialog(*tool_bar_, tool_categories_, this);
     });
     on(cmd::ShowStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     for (int id : {cmd::Commands, cmd::OutputRecord, cmd::CursorControl, cmd::ShowScriptWindows, cmd::AddWaveform,
@@ -240,13 +284,18 @@ void CMainFrame::update_check_marks()
     mark(cmd::CursorControl, cursor_dock_);
     mark(cmd::AddWaveform, add_trace_);
     mark(cmd::Scaling, scaling_);
-    mark(cmd::ShowToolbar, tool_bar_);
+    mark(cmd::ShowToolbar, tool_bar_host_);
     mark(cmd::ShowStatusBar, statusBar());
     command(cmd::ShowScriptWindows)->setChecked(CommandWindowShown() && OutputWindowShown());
     const bool has_doc = GetActiveDocument() != nullptr;
     for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
         command(id)->setEnabled(has_doc);
     command(cmd::SaveScript)->setEnabled(CanSaveScript());
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    for (int id : kLauncherCommands)
+        command(id)->setEnabled(doc && doc->IsLauncherCommandEnabled(id));
+    for (int id : {cmd::SignificantDigits, cmd::MaxScales})
+        command(id)->setEnabled(has_doc);
     command(cmd::RestoreReloadChoice)
         ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
 }
@@ -310,23 +359,122 @@ void CMainFrame::build_status_bar()
 // the left; the cursor control bar takes the row above them.
 void CMainFrame::build_bars()
 {
-    tool_bar_ = MakeToolBar(this);
-    addToolBar(Qt::TopToolBarArea, tool_bar_);
-    cursor_dock_ = make_dock(this, QStringLiteral("Cursor Control"), QStringLiteral("CursorBar151"),
-                             MakeCursorBar(this));
+    build_tool_bar();
+    cursor_bar_ = new viewerdlg::CCursorBar(app_.program(), this);
+    connect(cursor_bar_, &viewerdlg::CCursorBar::helpRequested, this, [this] { help_contents(); });
+    // The bar's controls keep their size; a narrow frame scrolls them rather
+    // than being held wide by them.
+    auto* scroller = new QScrollArea(this);
+    scroller->setWidget(cursor_bar_);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMinimumHeight(cursor_bar_->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+    scroller->setMinimumWidth(200);
+    cursor_dock_ = make_dock(this, QString::fromLatin1(viewerdlg::CCursorBar::kCaption),
+                             QStringLiteral("CursorBar151"), scroller);
     cursor_dock_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-    command_edit_ = MakeCommandEdit(this);
-    output_edit_ = MakeOutputEdit(this);
-    QFont script_font(QStringLiteral("Courier New"), 10);
-    script_font.setStyleHint(QFont::TypeWriter);
-    command_edit_->setFont(script_font);
-    output_edit_->setFont(script_font);
-    connect(command_edit_, &QPlainTextEdit::textChanged, this, [this] { script_changed_ = true; });
-    command_dock_ = make_dock(this, QStringLiteral("Commands"), QStringLiteral("EditBar145"), command_edit_);
-    output_dock_ = make_dock(this, QStringLiteral("Output"), QStringLiteral("EditBar146"), output_edit_);
     addDockWidget(Qt::BottomDockWidgetArea, cursor_dock_);
-    addDockWidget(Qt::BottomDockWidgetArea, output_dock_, Qt::Vertical);
+    command_bar_ = new viewershell::CEditBar(viewershell::kCommandBarId, true, this);
+    output_bar_ = new viewershell::CEditBar(viewershell::kOutputBarId, true, this);
+    command_bar_->SetChangeHandler([this] { script_changed_ = true; });
+    output_dock_ = viewershell::DockEditBar(*this, output_bar_, Qt::BottomDockWidgetArea);
+    command_dock_ = viewershell::DockEditBar(*this, command_bar_, Qt::BottomDockWidgetArea);
+    splitDockWidget(cursor_dock_, output_dock_, Qt::Vertical);
     splitDockWidget(output_dock_, command_dock_, Qt::Horizontal);
+    output_bar_->UpdateToggleButton();
+    command_bar_->UpdateToggleButton();
+}
+
+void CMainFrame::build_tool_bar()
+{
+    viewershell::UpgradeStoredToolBar(kAppTitle);
+    tool_bar_host_ = new QToolBar(QStringLiteral("Toolbar"), this);
+    tool_bar_host_->setObjectName(QStringLiteral("ToolBar1023"));
+    tool_bar_ = new viewershell::CCustomToolBar(kAppTitle, tool_bar_host_);
+    tool_bar_host_->addWidget(tool_bar_);
+    connect(tool_bar_host_, &QToolBar::orientationChanged, this,
+            [this](Qt::Orientation o) { tool_bar_->SetHorizontal(o == Qt::Horizontal); });
+    tool_bar_->SetCommandHandler([this](std::uint32_t id) { on_menu_command(id); });
+    tool_bar_->SetPromptHandler([this](const std::string& prompt) {
+        if (prompt.empty())
+            SetStatusText(nullptr, false);
+        else
+            SetStatusText(&prompt, false);
+    });
+    tool_bar_->SetStateProvider([this](std::uint32_t id) {
+        viewershell::CommandState state;
+        if (QAction* action = command(static_cast<int>(id))) {
+            state.enabled = action->isEnabled();
+            state.check = action->isCheckable() ? (action->isChecked() ? 1 : 0) : -1;
+        }
+        return state;
+    });
+    addToolBar(Qt::TopToolBarArea, tool_bar_host_);
+    RefreshScriptMenus();
+}
+
+// The script (40100-40399) and help (40400-40499) commands of the folder
+// menus and the tool bar; the frame's own commands go to their actions.
+void CMainFrame::on_menu_command(unsigned id)
+{
+    if (id >= 40100 && id < 40400) {
+        viewershell::RunScriptCommand(menus_, id, GetActiveDocument());
+        return;
+    }
+    if (id >= 40400 && id < 40500) {
+        viewershell::OpenHelpCommand(menus_, id);
+        return;
+    }
+    if (QAction* action = command(static_cast<int>(id)))
+        action->trigger();
+}
+
+void CMainFrame::RefreshScriptMenus()
+{
+    viewershell::BuildScriptMenus(menus_, FindCalculatorMenu(), FindHelpMenu(),
+                                  [this](unsigned id) { on_menu_command(id); });
+    if (QAction* about = nullptr; (about = command(cmd::AppAbout)) != nullptr) {
+        // The rebuilt Help menu ends with its own About item.
+        for (QAction* item : FindHelpMenu()->actions())
+            if (item != about && item->text() == about->text())
+                connect(item, &QAction::triggered, this, &CMainFrame::show_about, Qt::UniqueConnection);
+    }
+    if (tool_bar_)
+        tool_categories_ = viewershell::SetUpToolBarCommands(*tool_bar_, menus_, app_.install_root());
+}
+
+bool CMainFrame::OnScriptHotKey(int key, const QString& character, bool shift, bool auto_repeat)
+{
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    if (character.size() == 1 && character.at(0).unicode() > 32 && character.at(0).unicode() < 127 &&
+        viewershell::OnScriptHotKey(menus_, static_cast<char>(character.at(0).unicode()), auto_repeat, doc))
+        return true;
+    const int vkey = viewershell::VirtualKeyFromQtKey(key);
+    return vkey != 0 && viewershell::OnScriptHotVKey(menus_, vkey, shift, auto_repeat, doc);
+}
+
+void CMainFrame::show_about()
+{
+    viewershell::CAboutSheet about(kAppVersion,
+                                   viewershell::ReadAboutComponents(
+                                       platform::fromQString(QCoreApplication::applicationFilePath())),
+                                   this);
+    about.exec();
+}
+
+void CMainFrame::build_add_trace()
+{
+    add_trace_ = new viewerdlg::CAddTraceDlg(app_.program(), &app_.suite_link_ref(),
+                                             app_.program_folder(), this);
+    add_trace_->shortcut_handler = [this](int key, Qt::KeyboardModifiers modifiers) {
+        return OnShortcutKey(key, modifiers);
+    };
+    add_trace_->hot_key_handler = [this](const QString& character) {
+        return OnScriptHotKey(0, character, false, false);
+    };
+    connect(add_trace_, &viewerdlg::CAddTraceDlg::helpRequested, this, [this] { help_contents(); });
+    add_trace_->model().Initialize();
 }
 
 void CMainFrame::build_shortcuts()
@@ -413,47 +561,29 @@ std::string CMainFrame::AccumulatorText() const
 
 // --- Command and Output windows -----------------------------------------------
 
-// Appends at the end without touching the text before it.
 void CMainFrame::AppendOutputText(const std::string& text)
 {
-    if (!output_edit_)
-        return;
-    QTextCursor end(output_edit_->document());
-    end.movePosition(QTextCursor::End);
-    QString added = platform::toQString(text);
-    added.remove(QLatin1Char('\r'));
-    end.insertText(added);
-    output_edit_->verticalScrollBar()->setValue(output_edit_->verticalScrollBar()->maximum());
+    if (output_bar_)
+        output_bar_->AppendText(text);
 }
 
 void CMainFrame::SetOutputText(const std::string& text)
 {
-    if (!output_edit_)
-        return;
-    QString shown = platform::toQString(text);
-    shown.remove(QLatin1Char('\r'));
-    output_edit_->setPlainText(shown);
-    output_edit_->moveCursor(QTextCursor::End);
-    output_edit_->ensureCursorVisible();
+    if (output_bar_)
+        output_bar_->SetText(text);
 }
 
 std::string CMainFrame::OutputText() const
 {
-    return output_edit_ ? platform::fromQString(output_edit_->toPlainText()) : std::string();
+    return output_bar_ ? platform::fromQString(output_bar_->editor()->toPlainText()) : std::string();
 }
 
-std::string CMainFrame::GetCommandText() const
-{
-    return command_edit_ ? platform::fromQString(command_edit_->toPlainText()) : std::string();
-}
+std::string CMainFrame::GetCommandText() const { return command_bar_ ? command_bar_->Text() : std::string(); }
 
 void CMainFrame::SetCommandText(const std::string& text)
 {
-    if (!command_edit_)
-        return;
-    QString shown = platform::toQString(text);
-    shown.remove(QLatin1Char('\r'));
-    command_edit_->setPlainText(shown);
+    if (command_bar_)
+        command_bar_->SetText(text);
 }
 
 bool CMainFrame::CommandWindowShown() const { return command_dock_ && command_dock_->isVisible(); }
@@ -521,21 +651,31 @@ void CMainFrame::ActivateDocument(const graphdoc::CTrovaDoc& document)
 void CMainFrame::on_subwindow_activated(QMdiSubWindow* window)
 {
     auto* child = dynamic_cast<CChildFrame*>(window);
-    if (child)
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* other = dynamic_cast<CChildFrame*>(w); other && other != child && other->view())
+            other->view()->Activate(false);
+    if (child) {
         app_.program().set_active_document(&child->document());
+        child->view()->Activate(true);
+        if (cursor_bar_)
+            cursor_bar_->Refill();
+    }
     // The frame's title names the active graph.
     const QString title = QString::fromLatin1(kAppTitle);
     setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().title()) : title);
 }
 
-bool CMainFrame::OpenOutputFile(const std::string& path) { return AddWaveformOpenOutputFile(add_trace_, path); }
+bool CMainFrame::OpenOutputFile(const std::string& path)
+{
+    return add_trace_ && add_trace_->model().OpenOutputFile(path) == 1;
+}
 
 // --- Start-up and showing ---------------------------------------------------------
 
 void CMainFrame::OnStartupComplete()
 {
-    AddWaveformLoadFilterList(add_trace_);
-    if (AddWaveformHasFilterProgId(add_trace_, "Trova.TouchStoneInfilter"))
+    add_trace_->model().LoadFilterList();
+    if (add_trace_->model().HasFilterProgId("Trova.TouchStoneInfilter"))
         return;
     // Smith charts need the Touchstone filter: the Graph Type menu ends with Log-Log.
     QMenu* options = FindTopMenu(QStringLiteral("&Options"));
@@ -556,6 +696,11 @@ void CMainFrame::ShowWindowEx()
     show();
     raise();
     activateWindow();
+    // The modeless dialogs stay above the frame, also where no window
+    // manager keeps them there.
+    for (QDialog* dialog : {static_cast<QDialog*>(add_trace_), scaling_})
+        if (dialog && dialog->isVisible())
+            dialog->raise();
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
@@ -574,12 +719,34 @@ void CMainFrame::print_preview()
     if (!document)
         return;
     const auto frames = ChildFramesOf(*document);
-    const QSize view = frames.empty() ? QSize(640, 400) : frames.front()->view()->size();
+    const QSize view = frames.empty() ? QSize(640, 400) : frames.front()->widget()->size();
     CTrovaPrintPreview preview(app_, *document, view, this);
     preview.exec();
 }
 
 void CMainFrame::help_contents() { app_.WinHelp(0, kHelpIndex); }
+
+// The view's commands that the frame serves; the others have no window yet
+// and only say so in the status bar.
+void CMainFrame::OnDocumentCommand(graphdoc::CTrovaDoc& document, int id)
+{
+    switch (id) {
+    case graphdoc::kCommandFileSave:
+        app_.SaveDocument(document, false);
+        return;
+    case graphdoc::kCommandPrintPreview:
+        ActivateDocument(document);
+        print_preview();
+        return;
+    case graphdoc::kCommandDoScript:
+        app_.run_script(document, GetCommandText());
+        return;
+    default:
+        break;
+    }
+    const std::string text = "This command is not available here.";
+    SetStatusText(&text, false);
+}
 
 // --- Closing ---------------------------------------------------------------------
 
@@ -587,7 +754,7 @@ namespace {
 
 class FrameCloseActions : public CloseActions {
 public:
-    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, QToolBar* bar, QDialog* scaling)
+    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, viewershell::CCustomToolBar* bar, QDialog* scaling)
         : app_(app), frame_(frame), bar_(bar), scaling_(scaling)
     {
     }
@@ -596,14 +763,17 @@ public:
         app_.DiscardAllModifications();
         discard_script = true;
         RecordScalingModeSaved(scaling_);
-        ForgetToolBarChanges(bar_);
+        if (bar_)
+            bar_->model().SetModified(false);
     }
-    bool QueryToolBar() override { return QueryToolBarChanges(bar_); }
+    bool QueryToolBar() override { return !bar_ || bar_->model().QuerySaveChanges("Plotvane"); }
     void SavePreferences() override
     {
         app_.program().preferences().Save();
         RecordScalingModeSaved(scaling_);
         frame_.SaveWindowState();
+        if (bar_)
+            bar_->SaveState();
         app_.SaveWindowPlacements();
     }
     bool SaveScript() override { return frame_.OnSaveScript(); }
@@ -612,7 +782,7 @@ public:
 private:
     CTrovaApp& app_;
     CMainFrame& frame_;
-    QToolBar* bar_;
+    viewershell::CCustomToolBar* bar_;
     QDialog* scaling_;
 };
 
@@ -625,7 +795,7 @@ bool CMainFrame::QueryClose()
     work.script_changed = script_changed_;
     work.command_text_empty = GetCommandText().empty();
     work.preferences_changed = ScalingModeChanged(scaling_) || app_.program().preferences().changed();
-    work.toolbar_changed = ToolBarChanged(tool_bar_);
+    work.toolbar_changed = tool_bar_ && tool_bar_->model().modified();
     FrameCloseActions actions(app_, *this, tool_bar_, scaling_);
     if (!QueryCloseQuestions(work, actions))
         return false;

@@ -5,6 +5,9 @@
 // window, the questions before closing and the placement kept in the profile.
 #pragma once
 
+#include "viewer/shell/script_menus.h"
+#include "viewer/shell/tool_bar_commands.h"
+
 #include <QMainWindow>
 
 #include <map>
@@ -25,6 +28,15 @@ class QToolBar;
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace viewerdlg {
+class CAddTraceDlg;
+class CCursorBar;
+} // namespace viewerdlg
+
+namespace viewershell {
+class CCustomToolBar;
+class CEditBar;
+} // namespace viewershell
 
 namespace trova {
 
@@ -40,7 +52,8 @@ constexpr int AppExit = 57665, AppAbout = 57664, HelpIndex = 57666, HelpUsing = 
 constexpr int WindowCascade = 57650, WindowTileHorz = 57651, WindowTileVert = 57652, WindowArrange = 57649;
 constexpr int Scaling = 32819, Commands = 32820, OutputRecord = 32821, AddWaveform = 32822, ShowToolbar = 32824,
               ShowStatusBar = 32825, CustomizeToolbar = 32826, CursorControl = 32838, LoadScript = 32882,
-              SaveScript = 32883, ShowScriptWindows = 32890, RestoreReloadChoice = 32940;
+              SaveScript = 32883, ShowScriptWindows = 32890, RestoreReloadChoice = 32940, SignificantDigits = 32827,
+              MaxScales = 32834;
 constexpr int GraphLinear = 32863, GraphLogX = 32865, GraphLogY = 32867, GraphLogLog = 32869,
               SmithChart = 32871;
 } // namespace cmd
@@ -89,9 +102,23 @@ public:
     bool OnSaveScript();
     QDockWidget* command_window() const { return command_dock_; }
     QDockWidget* output_window() const { return output_dock_; }
+    viewershell::CEditBar* command_bar() const { return command_bar_; }
+    viewershell::CEditBar* output_bar() const { return output_bar_; }
+
+    // --- Bars
+    viewershell::CCustomToolBar* tool_bar() const { return tool_bar_; }
+    viewerdlg::CCursorBar* cursor_bar() const { return cursor_bar_; }
+    const viewershell::ScriptMenus& script_menus() const { return menus_; }
+    // Fills the Calculator and Help menus from the script and help folders
+    // and gives the tool bar their buttons.
+    void RefreshScriptMenus();
+    // A script's hot character or key pressed in a view or dialog.
+    bool OnScriptHotKey(int key, const QString& character, bool shift, bool auto_repeat);
+    // Runs a command of a graph view (the ids of graphdoc::DocumentCommand).
+    void OnDocumentCommand(graphdoc::CTrovaDoc& document, int id);
 
     // --- Dialogs the frame owns
-    QDialog* add_trace_dialog() const { return add_trace_; }
+    viewerdlg::CAddTraceDlg* add_trace_dialog() const { return add_trace_; }
     QDialog* scaling_dialog() const { return scaling_; }
     bool OpenOutputFile(const std::string& path);
 
@@ -126,6 +153,10 @@ private:
     void on_subwindow_activated(QMdiSubWindow* window);
     void print_preview();
     void help_contents();
+    void build_add_trace();
+    void build_tool_bar();
+    void on_menu_command(unsigned id);
+    void show_about();
 
     CTrovaApp& app_;
     bool interactive_;
@@ -133,13 +164,17 @@ private:
     std::map<int, QAction*> commands_;
     QLabel* accumulator_ = nullptr;
     std::string resting_status_;
-    QToolBar* tool_bar_ = nullptr;
+    viewershell::ScriptMenus menus_;
+    std::vector<viewershell::CustomizeCategory> tool_categories_;
+    QToolBar* tool_bar_host_ = nullptr;
+    viewershell::CCustomToolBar* tool_bar_ = nullptr;
+    viewerdlg::CCursorBar* cursor_bar_ = nullptr;
     QDockWidget* cursor_dock_ = nullptr;
     QDockWidget* command_dock_ = nullptr;
     QDockWidget* output_dock_ = nullptr;
-    QPlainTextEdit* command_edit_ = nullptr;
-    QPlainTextEdit* output_edit_ = nullptr;
-    QDialog* add_trace_ = nullptr;
+    viewershell::CEditBar* command_bar_ = nullptr;
+    viewershell::CEditBar* output_bar_ = nullptr;
+    viewerdlg::CAddTraceDlg* add_trace_ = nullptr;
     QDialog* scaling_ = nullptr;
     bool add_trace_visible_ = true;
     bool scaling_visible_ = false;

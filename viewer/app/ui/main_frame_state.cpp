@@ -9,6 +9,7 @@
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -183,6 +184,8 @@ bool CMainFrame::OnSaveScript()
     }
     std::string text;
     for (char c : GetCommandText()) {
+        if (c == '\r')
+            continue;
         if (c == '\n')
             text += '\r';
         text += c;

@@ -46,7 +46,7 @@ CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& docu
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         QPainter painter(printer);
-        DrawGraphPage(painter, *printer, document_, this->print_layout(), margins);
+        DrawGraphPage(painter, *printer, document_, this->print_layout(), margins, app_.first_view(document_));
     });
     layout->addWidget(preview_, 1);
     resize(900, 700);
@@ -112,7 +112,7 @@ bool CTrovaPrintPreview::OnPrint()
     QPrintDialog dialog(printer_.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    if (!PrintGraph(*printer_, document_, print_layout(), margins)) {
+    if (!PrintGraph(*printer_, document_, print_layout(), margins, app_.first_view(document_))) {
         platform::messages().show("Failed to start the print job.", kAppTitle,
                                   platform::mb::Ok | platform::mb::IconError);
         return false;
@@ -166,7 +166,8 @@ void CTrovaPrintPreview::CopyToClipboard(bool ask)
     rect.top += MulDiv(margins.top, dpi, 1000);
     rect.right -= MulDiv(margins.right, dpi, 1000);
     rect.bottom -= MulDiv(margins.bottom, dpi, 1000);
-    rect = FitPictureRect(app_.fit_mode, view_size_.width(), view_size_.height(), rect);
+    rect = viewerdlg::FitPrintRect(app_.fit_mode, view_size_.width(), view_size_.height(), rect,
+                                   view_size_.width(), view_size_.height());
     try {
         QApplication::clipboard()->setMimeData(
             GraphPictureData(document_, QSize(rect.right - rect.left, rect.bottom - rect.top), svg, png));

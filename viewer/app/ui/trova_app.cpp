@@ -6,7 +6,6 @@
 #include "platform/qt_text.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "viewer/app/document_script.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
 #include "viewer/app/ui/child_frame.h"
@@ -14,12 +13,18 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/single_instance.h"
+#include "viewer/dialogs/filter_list.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/cursor_bar.h"
+#include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -61,6 +66,8 @@ CTrovaApp::CTrovaApp(std::string program_folder)
     : program_folder_(std::move(program_folder)), install_root_(InstallRootFromProgramFolder(program_folder_)),
       program_(this, program_folder_)
 {
+    presence_ = std::make_unique<viewershell::WatchedLauncherPresence>();
+    link_ = std::make_unique<graphdoc::SuiteLink>(*presence_, *this);
     probe_ = std::make_shared<CTrova5Probe>(*this);
     graph_server_ = std::make_shared<CTrovaGraphServer>(*this);
 }
@@ -71,6 +78,8 @@ CTrovaApp::~CTrovaApp()
     if (frame_)
         frame_->hide();
     CloseAllDocuments(false);
+    poll_.reset();
+    poll_hooks_.reset();
     frame_.reset();
 }
 
@@ -160,14 +169,19 @@ void CTrovaApp::revoke_served_objects()
 std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
 {
     std::optional<int> exit_code;
-    if (!claim_single_instance(line, exit_code))
+    const bool picture_run = !line.picture_path.empty();
+    if (!picture_run && !claim_single_instance(line, exit_code))
         return exit_code;
     program_.preferences().Load(12);
     recent_files_ = LoadRecentFiles();
-    WriteDefaultInFilters();
+    viewerdlg::FilterList::WriteBuiltInEntries();
     interactive_ = line.interactive();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
-    register_served_objects();
+    prompts_.set_parent(frame_.get());
+    poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->add_trace_dialog()->model());
+    poll_ = std::make_unique<viewershell::ViewerMailboxPoll>(*link_, poll_hooks_.get(), this);
+    if (!picture_run)
+        register_served_objects();
     if (!interactive_) {
         end_with_last_client();
         return std::nullopt;
@@ -182,10 +196,72 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
         return kExitStartFailed;
     if (only_printing)
         return kExitOk;
+    if (picture_run)
+        return RunPicture(line);
+    link_->OpenBillboardIfLauncher();
     frame_->ShowWindowEx();
     frame_->OnStartupComplete();
     initialized_ = true;
+    poll_->SetInitialized(true);
     return std::nullopt;
+}
+
+int CTrovaApp::RunPicture(const CommandLine& line)
+{
+    for (const std::string& name : line.plot_vectors)
+        if (!AddWaveformVector(name)) {
+            std::fprintf(stderr, "Trova5: the source has no vector %s\n", name.c_str());
+            return kExitStartFailed;
+        }
+    return WriteGraphPicture(line.picture_path) ? kExitOk : kExitStartFailed;
+}
+
+namespace {
+
+const viewerdlg::VectorItem* find_vector(const std::vector<viewerdlg::VectorItem>& items, const std::string& name)
+{
+    for (const viewerdlg::VectorItem& item : items) {
+        if (!item.folder && platform::equalsNoCase(item.text, name))
+            return &item;
+        if (const viewerdlg::VectorItem* inner = find_vector(item.children, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CTrovaApp::AddWaveformVector(const std::string& name)
+{
+    if (!frame_)
+        return false;
+    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
+    const viewerdlg::VectorItem* y = find_vector(model.y_tree(), name);
+    if (!y || model.x_tree().empty())
+        return false;
+    model.SelectYItem(y);
+    model.SelectXItem(&model.x_tree().front());
+    if (!model.add_enabled())
+        return false;
+    model.Add();
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    return doc && !doc->plots().empty();
+}
+
+bool CTrovaApp::WriteGraphPicture(const std::string& path)
+{
+    graphdoc::CTrovaDoc* doc = GetActiveDocument();
+    viewerdlg::CGraphView* view = doc ? first_view(*doc) : nullptr;
+    if (!view) {
+        std::fprintf(stderr, "Trova5: no graph to picture\n");
+        return false;
+    }
+    const QImage picture = view->RenderToImage(QSize(640, 400), false);
+    if (!picture.save(QString::fromStdString(path), "PNG")) {
+        std::fprintf(stderr, "Trova5: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // --- Documents ---------------------------------------------------------------------
@@ -345,10 +421,10 @@ void CTrovaApp::NoteRecentFile(const std::string& path)
 std::optional<std::string> CTrovaApp::DoPromptFileName(bool open, const std::string& title)
 {
     const std::string proposed = open || !frame_ ? std::string()
-                                                  : ProposedSaveName(AddWaveformSourcePath(frame_->add_trace_dialog(), true));
+                                                  : ProposedSaveName(add_waveform_source(true));
     common::CKorvalenFileDlg dialog(open, "GRF", proposed, kGraphFileFilter, frame_.get(), kProfileName);
     dialog.SetTitle(title);
-    const std::string start = DialogStartFolder(MailboxProjectFolder(*this), program_folder_);
+    const std::string start = DialogStartFolder(link_->ProjectFolder(), program_folder_);
     dialog.SetRecentFolderSection(kGraphFolderSection, start, false, kRecentFolderCount);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return std::nullopt;
@@ -387,7 +463,11 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
         printer.setPrinterName(info.printerName());
     }
     printer.setDocName(platform::toQString(document.title()).left(31));
-    if (!PrintGraph(printer, document, LayoutFor(document, false), Margins{})) {
+    // A print without a preview takes the view's own layout: the page's
+    // width in the view's proportion, with the cursors.
+    viewerdlg::CGraphView* view = first_view(document);
+    const PrintLayout layout = view ? view->DirectPrintLayout() : LayoutFor(document, true);
+    if (!PrintGraph(printer, document, layout, Margins{}, view)) {
         message_box("Failed to start the print job.", Icon::Error);
         return false;
     }
@@ -468,7 +548,11 @@ void CTrovaApp::WinHelp(unsigned data, unsigned command)
         message_box("No program is set up to show the help pages.", Icon::Warning);
 }
 
-void CTrovaApp::PollBillboard() { PollMailbox(*this); }
+void CTrovaApp::PollBillboard()
+{
+    if (poll_)
+        poll_->Poll();
+}
 
 void CTrovaApp::BringMainWindowToFront()
 {
@@ -504,8 +588,7 @@ void CTrovaApp::update_views(graphdoc::CTrovaDoc& document)
         return;
     for (CChildFrame* child : frame_->ChildFramesOf(document)) {
         child->UpdateTitle();
-        if (child->view())
-            child->view()->update();
+        child->view()->Refresh();
     }
 }
 
@@ -519,12 +602,27 @@ void CTrovaApp::pump_messages() { QApplication::processEvents(); }
 
 std::string CTrovaApp::add_trace_filter_prog_id() const
 {
-    return frame_ ? AddWaveformFilterProgId(frame_->add_trace_dialog()) : std::string();
+    return frame_ ? frame_->add_trace_dialog()->model().add_trace_filter_prog_id() : std::string();
 }
 
 std::string CTrovaApp::add_waveform_source(bool whole) const
 {
-    return frame_ ? AddWaveformSourcePath(frame_->add_trace_dialog(), whole) : std::string();
+    return frame_ ? frame_->add_trace_dialog()->model().add_waveform_source(whole) : std::string();
+}
+
+std::string CTrovaApp::add_trace_source_text() const
+{
+    return frame_ ? frame_->add_trace_dialog()->model().add_trace_source_text() : std::string();
+}
+
+std::vector<std::string> CTrovaApp::add_trace_analyses() const
+{
+    return frame_ ? frame_->add_trace_dialog()->model().add_trace_analyses() : std::vector<std::string>();
+}
+
+std::string CTrovaApp::add_trace_selected_analysis() const
+{
+    return frame_ ? frame_->add_trace_dialog()->model().add_trace_selected_analysis() : std::string();
 }
 
 void CTrovaApp::wait_cursor(bool on)
@@ -544,13 +642,18 @@ void CTrovaApp::activate_document(graphdoc::CTrovaDoc& document)
 
 platform::DeviceCaps CTrovaApp::screen_caps() const { return platform::screenDeviceCaps(); }
 
+viewerdlg::CGraphView* CTrovaApp::first_view(const graphdoc::CTrovaDoc& document) const
+{
+    if (!frame_)
+        return nullptr;
+    const auto frames = frame_->ChildFramesOf(document);
+    return frames.empty() ? nullptr : frames.front()->view();
+}
+
 platform::Point32 CTrovaApp::view_client_size(const graphdoc::CTrovaDoc& document) const
 {
-    if (frame_) {
-        const auto frames = frame_->ChildFramesOf(document);
-        if (!frames.empty() && frames.front()->view())
-            return {frames.front()->view()->width(), frames.front()->view()->height()};
-    }
+    if (const viewerdlg::CGraphView* view = first_view(document))
+        return {view->width(), view->height()};
     return {1000, 1000};
 }
 
@@ -569,42 +672,134 @@ void CTrovaApp::set_accumulator_text(const std::string& text)
 
 void CTrovaApp::invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect)
 {
+    if (viewerdlg::CGraphView* view = first_view(document))
+        view->invalidate_rect(rect, true);
+}
+
+std::unique_ptr<platform::DeviceContext> CTrovaApp::view_client_dc(graphdoc::CTrovaDoc& document)
+{
+    viewerdlg::CGraphView* view = first_view(document);
+    return view ? view->feedback_dc() : nullptr;
+}
+
+void CTrovaApp::current_plot_changed(graphdoc::CTrovaDoc& document)
+{
+    if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
+        frame_->cursor_bar()->Refill();
+}
+
+bool CTrovaApp::prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer)
+{
+    return prompts_.prompt_parameter_value(name, reason, answer);
+}
+
+bool CTrovaApp::prompt_value(const std::string& prompt, std::string& answer)
+{
+    return prompts_.prompt_value(prompt, answer);
+}
+
+bool CTrovaApp::prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+                              std::vector<std::string>& answers)
+{
+    return prompts_.prompt_values(names, prompts, answers);
+}
+
+bool CTrovaApp::ask_significant_digits(int& calc_digits, int& legend_digits)
+{
+    return prompts_.ask_significant_digits(calc_digits, legend_digits);
+}
+
+bool CTrovaApp::ask_max_scales(int& max_scales) { return prompts_.ask_max_scales(max_scales); }
+
+void CTrovaApp::cursor_values_changed()
+{
+    if (frame_ && frame_->cursor_bar())
+        frame_->cursor_bar()->Refill();
+}
+
+void CTrovaApp::set_status_text(const std::string& text)
+{
     if (!frame_)
         return;
-    const auto frames = frame_->ChildFramesOf(document);
-    if (!frames.empty() && frames.front()->view())
-        frames.front()->view()->update(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (text.empty())
+        frame_->ResetStatusText();
+    else
+        frame_->SetStatusText(&text, false);
+}
+
+void CTrovaApp::document_command(graphdoc::CTrovaDoc& document, int id)
+{
+    if (frame_)
+        frame_->OnDocumentCommand(document, id);
+}
+
+// key: a character, or a virtual key with flags bit 0 for Shift.
+bool CTrovaApp::script_hot_key(int key, int repeat, unsigned flags)
+{
+    if (!frame_)
+        return false;
+    const bool shift = (flags & 1u) != 0;
+    if (key > 32 && key < 127 && !shift)
+        return frame_->OnScriptHotKey(0, QString(QChar(key)), false, repeat > 1);
+    return frame_->OnScriptHotKey(key, QString(), shift, repeat > 1);
+}
+
+void CTrovaApp::update_cursor_bar(graphdoc::CTrovaDoc& document) { current_plot_changed(document); }
+
+void CTrovaApp::cursor_bar_drag(graphdoc::CTrovaDoc&, int number, double x, double y)
+{
+    if (!frame_ || !frame_->cursor_bar())
+        return;
+    frame_->cursor_bar()->ShowDrag(number, x, y);
+    frame_->cursor_bar()->SetActiveCursor(number);
+}
+
+void CTrovaApp::mouse_moved_over_graph(graphdoc::CTrovaDoc&)
+{
+    if (frame_ && frame_->cursor_bar())
+        frame_->cursor_bar()->ClearMessageMark();
 }
 
 // --- ProbeHost ---------------------------------------------------------------------------
 
 void CTrovaApp::run_script(graphdoc::CTrovaDoc& document, const std::string& text)
 {
-    RunScriptInDocument(document, text);
+    if (document.bridge())
+        document.bridge()->ExecuteShown(text);
 }
 
 bool CTrovaApp::select_analysis(const std::string& name, bool exact)
 {
-    return frame_ && AddWaveformSelectAnalysis(frame_->add_trace_dialog(), name, exact);
+    if (!frame_)
+        return false;
+    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
+    if (exact)
+        return model.SetAnalysisByName(name) == 1;
+    // The model selects by the kind's number the first analysis of its kind.
+    static constexpr const char* kKinds[] = {"tran", "ac", "dc", "noise"};
+    for (int kind = 0; kind < static_cast<int>(std::size(kKinds)); ++kind)
+        if (platform::equalsNoCase(name, kKinds[kind]))
+            return model.SetAnalysisType(kind) == 1;
+    return false;
 }
 
 void CTrovaApp::reload_source()
 {
     if (frame_)
-        AddWaveformReloadSource(frame_->add_trace_dialog());
+        frame_->add_trace_dialog()->model().ReloadActiveSimulation();
 }
 
 bool CTrovaApp::is_dsp_node(const std::string& name)
 {
-    return frame_ && AddWaveformIsDspNode(frame_->add_trace_dialog(), name);
+    return frame_ && frame_->add_trace_dialog()->model().IsDspNode(name) != 0;
 }
 
 double CTrovaApp::dsp_script_value(const std::string& name)
 {
-    return frame_ ? AddWaveformDspValue(frame_->add_trace_dialog(), name) : 0.0;
+    return frame_ ? frame_->add_trace_dialog()->model().GetDspValue(name) : 0.0;
 }
 
-bool CTrovaApp::reset_dsp() { return frame_ && AddWaveformResetDsp(frame_->add_trace_dialog()); }
+bool CTrovaApp::reset_dsp() { return frame_ && frame_->add_trace_dialog()->model().ResetDspComm(); }
 
 graphdoc::CTrovaDoc* CTrovaApp::served_document()
 {

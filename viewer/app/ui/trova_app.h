@@ -9,6 +9,10 @@
 #include "viewer/app/graph_server.h"
 #include "viewer/app/print_layout.h"
 #include "viewer/app/trova_probe.h"
+#include "viewer/dialogs/ui/value_prompt_dialogs.h"
+#include "viewer/document/suite_link.h"
+#include "viewer/shell/launcher_presence.h"
+#include "viewer/shell/mailbox_poll.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/script/script.h"
 
@@ -22,16 +26,24 @@ class QWidget;
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace viewerdlg {
+class CGraphView;
+}
 
 namespace trova {
 
+class AddWaveformPollHooks;
 class CMainFrame;
 class CTrovaInstance;
 
 inline constexpr const char* kInstanceProgId = "Trova5.Application";
 inline constexpr const char* kAppTitle = "Trova5";
+inline constexpr const char* kAppVersion = "0.1";
 
-class CTrovaApp : public graphdoc::ViewerShell, public ProbeHost, public GraphServerHost {
+class CTrovaApp : public graphdoc::ViewerShell,
+                  public ProbeHost,
+                  public GraphServerHost,
+                  public viewershell::MainWindowFront {
 public:
     // program_folder: the folder of the running program, ending with "/".
     explicit CTrovaApp(std::string program_folder);
@@ -90,6 +102,15 @@ public:
     bool PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer, const std::string& driver,
                        const std::string& port);
     PrintLayout LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursors) const;
+    // Adds the vector of that name (ignoring case) from the Add Waveform
+    // window's source to the active graph, as choosing it with the default
+    // X and pressing Add does; false when the source has no such vector.
+    bool AddWaveformVector(const std::string& name);
+    // Writes the active graph as a PNG picture; false (with a message on
+    // the error output) when there is no graph or the file cannot be written.
+    bool WriteGraphPicture(const std::string& path);
+    // The document's first graph view (null: none shown).
+    viewerdlg::CGraphView* first_view(const graphdoc::CTrovaDoc& document) const;
 
     // The placement of each document's first graph window as "Window%d"
     // (the documents numbered from 0) in the profile's preferences.
@@ -98,7 +119,10 @@ public:
     // --- Help, the mailbox, the front window
     void WinHelp(unsigned data, unsigned command);
     void PollBillboard();
-    void BringMainWindowToFront();
+    void BringMainWindowToFront() override;
+    // The program's link to the launcher's mailbox and its 10 ms service.
+    graphdoc::SuiteLink& suite_link_ref() { return *link_; }
+    viewershell::ViewerMailboxPoll& mailbox_poll() { return *poll_; }
 
     // --- graphdoc::ViewerShell
     void message_box(const std::string& text, Icon icon) override;
@@ -122,6 +146,25 @@ public:
     void set_accumulator_text(const std::string& text) override;
     void invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
     std::string add_waveform_source(bool whole) const override;
+    std::string add_trace_source_text() const override;
+    std::vector<std::string> add_trace_analyses() const override;
+    std::string add_trace_selected_analysis() const override;
+    void current_plot_changed(graphdoc::CTrovaDoc& document) override;
+    std::unique_ptr<platform::DeviceContext> view_client_dc(graphdoc::CTrovaDoc& document) override;
+    graphdoc::SuiteLink* suite_link() const override { return link_.get(); }
+    bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer) override;
+    bool prompt_value(const std::string& prompt, std::string& answer) override;
+    bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+                       std::vector<std::string>& answers) override;
+    bool ask_significant_digits(int& calc_digits, int& legend_digits) override;
+    bool ask_max_scales(int& max_scales) override;
+    void cursor_values_changed() override;
+    void set_status_text(const std::string& text) override;
+    void document_command(graphdoc::CTrovaDoc& document, int id) override;
+    bool script_hot_key(int key, int repeat, unsigned flags) override;
+    void update_cursor_bar(graphdoc::CTrovaDoc& document) override;
+    void cursor_bar_drag(graphdoc::CTrovaDoc& document, int number, double x, double y) override;
+    void mouse_moved_over_graph(graphdoc::CTrovaDoc& document) override;
 
     // --- ProbeHost
     bool has_main_window() const override { return frame_ != nullptr; }
@@ -148,6 +191,7 @@ public:
 
 private:
     bool claim_single_instance(const CommandLine& line, std::optional<int>& exit_code);
+    int RunPicture(const CommandLine& line);
     void register_served_objects();
     void revoke_served_objects();
     void end_with_last_client();
@@ -160,7 +204,13 @@ private:
     std::string install_root_;
     graphdoc::ViewerProgram program_;
     std::vector<std::unique_ptr<graphdoc::CTrovaDoc>> documents_;
+    // The link outlives the frame: the Add Waveform window reads its block.
+    std::unique_ptr<viewershell::WatchedLauncherPresence> presence_;
+    std::unique_ptr<graphdoc::SuiteLink> link_;
+    viewerdlg::ScriptPromptRunner prompts_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<AddWaveformPollHooks> poll_hooks_;
+    std::unique_ptr<viewershell::ViewerMailboxPoll> poll_;
     std::shared_ptr<CTrova5Probe> probe_;
     std::shared_ptr<CTrovaGraphServer> graph_server_;
     std::shared_ptr<CTrovaInstance> instance_;

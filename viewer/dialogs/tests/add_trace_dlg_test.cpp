@@ -8,6 +8,7 @@
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/sorted_lists.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/suite_link.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <unistd.h>
 
 namespace addtrace_test {
 namespace {
@@ -42,10 +44,8 @@ protected:
     }
     void set_project(const std::string& circuit)
     {
-        std::fill_n(bytes.begin() + IpcBillboard::kCircuitName.offset, IpcBillboard::kCircuitName.size, 0);
-        std::copy(circuit.begin(), circuit.end(), bytes.begin() + IpcBillboard::kCircuitName.offset);
-        const std::string folder = "C:\\work\\";
-        std::copy(folder.begin(), folder.end(), bytes.begin() + IpcBillboard::kProjectFolder.offset);
+        link.billboard().setText(IpcBillboard::kCircuitName, circuit);
+        link.billboard().setText(IpcBillboard::kProjectFolder, "C:\\work\\");
     }
     template <typename T>
     T* child(const QString& text)
@@ -57,11 +57,16 @@ protected:
     }
 
     testsupport::TemporaryHive hive;
-    std::array<std::uint8_t, IpcBillboard::kSize> bytes{};
-    IpcBillboard mailbox{bytes};
+    struct Present : graphdoc::LauncherPresence {
+        bool IsLauncherRunning() override { return true; }
+    } presence;
     graphdoc::RecordingViewerShell shell;
+    // The launcher's mailbox, a block of this test's own.
+    std::string block = "addtrace-" + std::to_string(::getpid());
+    graphdoc::SuiteLink link{presence, shell, block};
+    bool opened = link.OpenBillboard(block) != graphdoc::BillboardOpen::Failed;
     graphdoc::ViewerProgram program{&shell};
-    TestDialog dialog{program, &mailbox, "/opt/pv"};
+    TestDialog dialog{program, &link, "/opt/pv"};
 };
 
 TEST_F(AddTraceDialog, BrowseOffersTheLiveRunAndTheProjectOnlyWhenTheLauncherHasThem)
@@ -72,7 +77,8 @@ TEST_F(AddTraceDialog, BrowseOffersTheLiveRunAndTheProjectOnlyWhenTheLauncherHas
         bool live_enabled, project_enabled;
     } cases[] = {{false, "", false, false}, {true, "", true, false}, {false, "rc", false, true}, {true, "rc", true, true}};
     for (const auto& c : cases) {
-        bytes[IpcBillboard::kSimulatorRunning] = c.running;
+        ASSERT_TRUE(opened);
+        link.billboard().setByte(IpcBillboard::kSimulatorRunning, c.running);
         set_project(c.circuit);
         std::unique_ptr<QMenu> menu(dialog.BuildBrowseMenu());
         const auto actions = menu->actions();

@@ -14,7 +14,11 @@
 #include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_plot.h"
 
+#include "viewer/document/suite_link.h"
+#include "viewer/document/viewer_program.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -87,16 +91,21 @@ TEST(FilterList, ReadsBothProfilesAndWritesTheBuiltInEntriesToTheUsers)
     EXPECT_EQ(list.output_file_command, kFilterCommandBase + 3);
 }
 
-// ---- The mailbox
+// ---- The mailbox, read through the program's suite link
 
 class MailboxView : public ::testing::Test {
 protected:
-    std::array<std::uint8_t, IpcBillboard::kSize> bytes{};
-    IpcBillboard mailbox{bytes};
+    struct Present : graphdoc::LauncherPresence {
+        bool IsLauncherRunning() override { return true; }
+    } presence;
+    graphdoc::RecordingViewerShell shell;
+    std::string block = "mailboxview-" + std::to_string(::getpid());
+    graphdoc::SuiteLink link{presence, shell, block};
+    void SetUp() override { ASSERT_NE(link.OpenBillboard(block), graphdoc::BillboardOpen::Failed); }
     void fill(IpcBillboard::TextField field, const std::string& text)
     {
-        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(field.offset), field.size, 0);
-        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(field.offset));
+        for (std::size_t i = 0; i < field.size; ++i)
+            link.billboard().setByte(field.offset + i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     }
 };
 
@@ -113,7 +122,6 @@ TEST_F(MailboxView, TheProjectFileStaysInsideTheProjectFolder)
         {"..\\..\\etc\\x", "C:\\work\\", nullptr},
         {"a/b", "C:\\work\\", nullptr},
         {"rc", "C:\\work\\..\\", nullptr},
-        {"rc", "work\\", nullptr},
         {"rc", "C:\\work", nullptr},
         {"", "C:\\work\\", nullptr},
         {std::string(40, 'a'), "C:\\work\\", nullptr}, // no terminating zero in the field
@@ -122,7 +130,7 @@ TEST_F(MailboxView, TheProjectFileStaysInsideTheProjectFolder)
     for (const auto& c : cases) {
         fill(IpcBillboard::kCircuitName, c.circuit.substr(0, IpcBillboard::kCircuitName.size));
         fill(IpcBillboard::kProjectFolder, c.folder.substr(0, IpcBillboard::kProjectFolder.size));
-        const viewerdlg::LauncherView view = viewerdlg::ReadLauncherView(&mailbox);
+        const viewerdlg::LauncherView view = viewerdlg::ReadLauncherView(&link);
         const auto path = viewerdlg::ProjectFilePath(view);
         if (c.path) {
             ASSERT_TRUE(path.has_value()) << c.circuit << " in " << c.folder;
@@ -136,10 +144,11 @@ TEST_F(MailboxView, TheProjectFileStaysInsideTheProjectFolder)
 TEST_F(MailboxView, ClosedOrAbsentMailboxShowsNoLauncher)
 {
     EXPECT_FALSE(viewerdlg::ReadLauncherView(nullptr).open);
-    IpcBillboard closed;
+    graphdoc::SuiteLink closed{presence, shell, block + "-closed"};
     EXPECT_FALSE(viewerdlg::ReadLauncherView(&closed).open);
-    bytes[IpcBillboard::kSimulatorRunning] = 1;
-    EXPECT_TRUE(viewerdlg::ReadLauncherView(&mailbox).simulator_running);
+    EXPECT_FALSE(viewerdlg::ReadLauncherView(&link).simulator_running);
+    link.billboard().setByte(IpcBillboard::kSimulatorRunning, 1);
+    EXPECT_TRUE(viewerdlg::ReadLauncherView(&link).simulator_running);
 }
 
 // ---- The clients' dispatch ids

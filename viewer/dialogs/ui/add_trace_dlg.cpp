@@ -56,9 +56,9 @@ QTreeWidget* make_tree(QWidget* parent)
 
 } // namespace
 
-CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const IpcBillboard* mailbox, std::string program_folder,
+CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const graphdoc::SuiteLink* link, std::string program_folder,
                            QWidget* parent)
-    : QDialog(parent), mailbox_(mailbox), program_folder_(std::move(program_folder)),
+    : QDialog(parent), link_(link), program_folder_(std::move(program_folder)),
       model_(std::make_unique<CAddTraceModel>(program, *this))
 {
     setWindowTitle("Add Waveform");
@@ -93,7 +93,7 @@ bool CAddTraceDlg::eventFilter(QObject* watched, QEvent* event)
 
 CAddTraceDlg::~CAddTraceDlg() = default;
 
-LauncherView CAddTraceDlg::launcher() const { return ReadLauncherView(mailbox_); }
+LauncherView CAddTraceDlg::launcher() const { return ReadLauncherView(link_); }
 
 void CAddTraceDlg::message_box(const std::string& text, const std::string& caption)
 {

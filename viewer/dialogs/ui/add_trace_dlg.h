@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
-class IpcBillboard;
+namespace graphdoc {
+class SuiteLink;
+}
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -28,9 +30,9 @@ namespace viewerdlg {
 class CAddTraceDlg : public QDialog, public AddTraceHost {
     Q_OBJECT
 public:
-    // mailbox: the launcher's mailbox as the program holds it (null: none);
-    // it must outlive the window.
-    CAddTraceDlg(graphdoc::ViewerProgram& program, const IpcBillboard* mailbox, std::string program_folder,
+    // link: the program's link to the launcher's mailbox (null: none); it
+    // must outlive the window.
+    CAddTraceDlg(graphdoc::ViewerProgram& program, const graphdoc::SuiteLink* link, std::string program_folder,
                  QWidget* parent = nullptr);
     ~CAddTraceDlg() override;
 
@@ -84,7 +86,7 @@ private:
     void on_double_click();
     void on_done();
 
-    const IpcBillboard* mailbox_;
+    const graphdoc::SuiteLink* link_;
     std::string program_folder_;
     std::unique_ptr<CAddTraceModel> model_;
     bool reloading_ = false;

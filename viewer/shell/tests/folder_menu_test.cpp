@@ -1,5 +1,4 @@
 #include "viewer/shell/folder_menu.h"
-#include "viewer/shell/menu_order.h"
 
 #include "folder_tree.h"
 #include "platform/message_service.h"
@@ -13,25 +12,6 @@ namespace viewershell {
 namespace {
 
 using shell_test::FolderTree;
-
-int Sign(int v) { return (v > 0) - (v < 0); }
-
-TEST(MenuOrder, ComparesDigitRunsByValueAndLettersWithoutCase)
-{
-    struct Case {
-        const char* a;
-        const char* b;
-        int order;
-    };
-    const Case cases[] = {
-        {"v(2)", "v(10)", -1}, {"file10", "file2", 1}, {"Abc", "aBC", 0},   {"a", "ab", -1},
-        {"x007", "x7", 0},     {"b", "A", 1},          {"a9b", "a10a", -1}, {"", "", 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Sign(MenuNameCompare(c.a, c.b)), c.order) << c.a << " vs " << c.b;
-        EXPECT_EQ(Sign(MenuNameCompare(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
-    }
-}
 
 TEST(FolderMenuNames, ExtensionAndDisplayName)
 {

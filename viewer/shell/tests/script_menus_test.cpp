@@ -272,7 +272,8 @@ TEST_F(RunScriptTest, ChosenScriptRunsThroughTheDocumentsInterpreter)
     MenuItems calculator = BuildScripts();
     unsigned id = calculator[4].children.at(0).id;
     ASSERT_TRUE(RunScriptCommand(menus, id, doc.get()));
-    EXPECT_NE(doc->bridge()->pending_output().find("42"), std::string::npos) << doc->bridge()->pending_output();
+    EXPECT_NE(shell.output.find("42"), std::string::npos) << "what the script printed shows in the Output window: "
+                                                          << shell.output;
 
     EXPECT_FALSE(RunScriptCommand(menus, kScriptEmptyId, doc.get()));
     EXPECT_FALSE(RunScriptCommand(menus, id, nullptr));
@@ -290,10 +291,10 @@ TEST_F(RunScriptTest, HotKeysRunTheirScriptsForTheActiveDocument)
     EXPECT_FALSE(OnScriptHotKey(menus, '7', false, nullptr)) << "no active document";
     EXPECT_FALSE(OnScriptHotKey(menus, '7', true, doc.get())) << "auto-repeat";
     EXPECT_TRUE(OnScriptHotKey(menus, '7', false, doc.get()));
-    EXPECT_NE(doc->bridge()->pending_output().find("7"), std::string::npos);
+    EXPECT_NE(shell.output.find("7"), std::string::npos);
     EXPECT_FALSE(OnScriptHotVKey(menus, 33, false, false, doc.get())) << "shifted key pressed without Shift";
     EXPECT_TRUE(OnScriptHotVKey(menus, 33, true, false, doc.get()));
-    EXPECT_NE(doc->bridge()->pending_output().find("9"), std::string::npos);
+    EXPECT_NE(shell.output.find("9"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// The viewer's idle processor load: Trova5 started as the user starts it,
+// with its 10 ms mailbox poll, on a session bus of the benchmark's own; the
+// processor time it uses over a few seconds of doing nothing, as a share of
+// one core. Measured with a launcher running (the poll links to its mailbox
+// and reads it every tick) and without one (the poll only asks whether the
+// launcher has come).
+#include "platform/automation_bus.h"
+#include "platform/tests/private_session_bus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kMeasureSeconds = 4;
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
+}
+
+std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& arguments,
+                                       const QProcessEnvironment& env)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    return process;
+}
+
+void stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void BM_ViewerIdleLoad(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "app_idle_poll_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    const bool withLauncher = state.range(0) != 0;
+    // One bus for the whole run: the process keeps its first connection.
+    static platformtest::PrivateSessionBus bus;
+    static const bool started = bus.Start();
+    if (!started || !platform::sessionBusAvailable()) {
+        state.SkipWithError("no session bus of its own (dbus-daemon)");
+        return;
+    }
+    const fs::path runtime = fs::temp_directory_path() / ("trova_idle_" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
+    env.insert(QStringLiteral("KORVALEN_SESSION"), QStringLiteral("idle-%1").arg(::getpid()));
+    std::unique_ptr<QProcess> launcher;
+    if (withLauncher) {
+        const fs::path circuit = runtime / "rc.cir";
+        fs::copy_file(fs::path(KORVALEN_ROOT_DIR) / ".." / "examples" / "rc" / "rc.CIR", circuit,
+                      fs::copy_options::overwrite_existing);
+        launcher = startProgram(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"), {QString::fromStdString(circuit.string())},
+                                env);
+        if (!waitFor([] { return platform::isObjectRunning("Marriks.Application"); })) {
+            state.SkipWithError("the launcher did not start");
+            stop(*launcher);
+            return;
+        }
+    }
+    std::unique_ptr<QProcess> viewer = startProgram(QStringLiteral(KORVALEN_ROOT_DIR "/pv/Trova5"), {}, env);
+    if (!waitFor([] { return platform::isObjectRunning("Trova5.Probe"); })) {
+        state.SkipWithError("the viewer did not start");
+        stop(*viewer);
+        if (launcher)
+            stop(*launcher);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    double share = 0;
+    for (auto _ : state) {
+        const long before = cpuTicks(viewer->processId());
+        std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
+        const long used = cpuTicks(viewer->processId()) - before;
+        share = 100.0 * static_cast<double>(used) / (kMeasureSeconds * static_cast<double>(sysconf(_SC_CLK_TCK)));
+    }
+    state.counters["idle_cpu_percent"] = share;
+    stop(*viewer);
+    if (launcher)
+        stop(*launcher);
+    fs::remove_all(runtime);
+}
+BENCHMARK(BM_ViewerIdleLoad)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
