@@ -1,0 +1,132 @@
+// The rules of the Scaling tool window: the working x and y limits of the
+// current plot's current trace, shown either as scale (or decades) and
+// offset or as minimum and maximum, changed by typed values, spin clicks,
+// the standard-intervals switch and the preview's view box and x scroll
+// bars, and written to the plot's traces by Apply through the document's
+// undo pattern. The window (ui/scaling_dlg.h) is a thin layer over this.
+#pragma once
+
+#include "viewer/dialogs/scaling_preview.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace graph {
+class CGraphPlot;
+class CGraphTrace;
+} // namespace graph
+namespace graphdoc {
+class CTrovaDoc;
+}
+
+namespace viewerdlg {
+
+enum class ScalingMode { ScaleOffset = 0, MinMax = 1 };
+
+// Field numbers: the first field of an axis holds the minimum, scale or
+// cycles, the second the maximum or offset.
+enum ScalingField { kXFirst = 1041, kYFirst = 1042, kXSecond = 1043, kYSecond = 1044, kNoField = 0 };
+
+// One axis' working state (limits in data units: the values themselves on
+// a logarithmic axis, not their logarithms).
+struct ScalingAxis {
+    double min = 0, max = 0;
+    double cycles = 0; // log10(max) - log10(min) on a logarithmic axis, else 0
+    std::string first, second;
+    bool enabled = false;
+};
+
+// What a typed field turned into after its check.
+enum class FieldEditResult { Unchanged, Accepted, KeepEditing, Restored };
+
+class ScalingModel {
+public:
+    // active_document: the main frame's active graph document (may give null).
+    explicit ScalingModel(std::function<graphdoc::CTrovaDoc*()> active_document);
+
+    // --- The frame's calls.
+    void SetPlot(graphdoc::CTrovaDoc* document, graph::CGraphPlot* plot);
+    void UpdateFromPlot(bool force);
+    void SetMode(ScalingMode mode);
+    void SetStandardIntervals(bool on);
+    bool ModeChanged(bool record);
+
+    // --- The window's handlers. Each returns what the window must do.
+    // A field lost the focus with that text.
+    FieldEditResult FieldEdited(ScalingField field, const std::string& text);
+    // A spin click (delta +1 up, -1 down) on an axis' first or second field.
+    void FirstSpin(int axis, int delta);
+    void SecondSpin(int axis, int delta);
+    // The radio buttons; returns the field to focus when the switch was refused.
+    ScalingField ChangeMode(ScalingMode mode);
+    void StandardIntervalsClicked(bool on);
+    // Apply: the field to focus when a check failed, else kNoField.
+    ScalingField Apply();
+    void AutoScale(bool shift_down);
+
+    // --- What the window shows.
+    const ScalingAxis& axis(int a) const { return axes_[a]; }
+    const std::string& label(int index) const { return labels_[index]; } // 0..3: 1049..1052
+    ScalingMode mode() const { return mode_; }
+    bool standard() const { return standard_; }
+    bool standard_enabled() const { return standard_enabled_; }
+    bool has_trace() const;
+    bool is_smith() const { return smith_; }
+    graph::CGraphPlot* plot() const { return plot_; }
+    graphdoc::CTrovaDoc* document() const { return document_; }
+    // Spin range of the second field of an axis: 500 in Scale & Offset on a
+    // linear axis, else 100 (positions at the middle).
+    int second_spin_range(int axis) const { return second_spin_range_[axis]; }
+    ScalingPreview& preview() { return preview_; }
+    const ScalingPreview& preview() const { return preview_; }
+
+    // Scroll-bar messages of the preview's x bars (see ScalingPreview).
+    void PanScroll(ScrollCode code, int position);
+    void ZoomScroll(ScrollCode code, int position);
+
+    static constexpr const char* kMinMaxMessage = "The maximum value must be grater than the minimum.";
+    static constexpr const char* kXMinAboveData = "The minimum x-axis value must be less than the maximum data value.";
+    static constexpr const char* kXMaxBelowData = "The maximum x-axis value must be grater than the minimum data value.";
+    static constexpr const char* kLogRange = "This is not a valid range for a log scale.";
+
+private:
+    graph::CGraphTrace* current() const;
+    bool is_log(int a) const;
+    int divisions(int a) const;
+    int digits(double v) const;
+    void set_labels();
+    void format_axis(int a);
+    void format_axes();
+    void load_limits(graph::CGraphTrace& trace);
+    bool check_field(ScalingField field, const std::string& text, double& value, bool& log_note) const;
+    void take_field(ScalingField field, double value);
+    void first_spin_min_max(int a, int delta);
+    void first_spin_scale(int a, int delta);
+    void second_spin_min_max(int a, int delta);
+    void second_spin_offset(int a, int delta);
+    ScalingField check_apply(const double lo[2], const double hi[2]) const;
+    void write_limits(const double lo[2], const double hi[2]);
+    void after_limits_written();
+    void set_x_limits(double lo, double hi);
+    void widen_to_standard(int a);
+
+    std::function<graphdoc::CTrovaDoc*()> active_document_;
+    graphdoc::CTrovaDoc* document_ = nullptr;
+    graph::CGraphPlot* plot_ = nullptr;
+    bool smith_ = false;
+    std::array<ScalingAxis, 2> axes_{};
+    std::array<std::string, 4> labels_{"x scale", "y scale", "x offset", "y offset"};
+    std::array<int, 2> second_spin_range_{100, 100};
+    ScalingMode mode_ = ScalingMode::ScaleOffset;
+    ScalingMode last_mode_ = ScalingMode::ScaleOffset;
+    ScalingMode saved_mode_ = ScalingMode::ScaleOffset;
+    bool standard_ = false, saved_standard_ = false;
+    bool standard_enabled_ = true;
+    ScalingPreview preview_;
+    // The window last written to the plot during a scroll sequence.
+    bool scroll_open_ = false;
+    double scroll_start_ = 0, scroll_width_ = 0;
+};
+
+} // namespace viewerdlg
