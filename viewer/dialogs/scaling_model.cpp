@@ -218,6 +218,10 @@ void ScalingModel::SetMode(ScalingMode mode)
 {
     mode_ = last_mode_ = saved_mode_ = mode;
     set_labels();
+    if (current()) {
+        format_axis(0);
+        format_axis(1);
+    }
 }
 
 void ScalingModel::SetStandardIntervals(bool on)

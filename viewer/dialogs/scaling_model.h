@@ -19,6 +19,9 @@ class CGraphTrace;
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace platform {
+class DeviceContext;
+}
 
 namespace viewerdlg {
 
@@ -80,6 +83,12 @@ public:
     int second_spin_range(int axis) const { return second_spin_range_[axis]; }
     ScalingPreview& preview() { return preview_; }
     const ScalingPreview& preview() const { return preview_; }
+
+    // Paints the preview: its frame, the selected traces in the data box
+    // and the view box.
+    void DrawPreview(platform::DeviceContext& dc) const;
+    // Draws (or, drawn twice, erases) the view box.
+    void DrawViewBox(platform::DeviceContext& dc) const;
 
     // Scroll-bar messages of the preview's x bars (see ScalingPreview).
     void PanScroll(ScrollCode code, int position);
