@@ -5,6 +5,8 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_smith.h"
 
+#include <QImage>
+
 #include <cfloat>
 #include <cmath>
 
@@ -92,6 +94,7 @@ int ScalingModel::digits(double v) const
 
 void ScalingModel::SetPlot(graphdoc::CTrovaDoc* document, graph::CGraphPlot* plot)
 {
+    layer_stale_ = true;
     document_ = document;
     plot_ = plot;
     smith_ = dynamic_cast<graph::CSmithPlot*>(plot) != nullptr;
@@ -201,6 +204,7 @@ void ScalingModel::UpdateFromPlot(bool force)
         if (plot_)
             standard_enabled_ = !smith_;
     }
+    layer_stale_ = true;
     if (plot_)
         preview_.SetExtents(selected_extents(*plot_));
     graph::CGraphTrace* trace = current();

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace graph {
@@ -22,6 +23,7 @@ class CTrovaDoc;
 namespace platform {
 class DeviceContext;
 }
+class QImage;
 
 namespace viewerdlg {
 
@@ -47,6 +49,9 @@ class ScalingModel {
 public:
     // active_document: the main frame's active graph document (may give null).
     explicit ScalingModel(std::function<graphdoc::CTrovaDoc*()> active_document);
+    ~ScalingModel();
+    ScalingModel(const ScalingModel&) = delete;
+    ScalingModel& operator=(const ScalingModel&) = delete;
 
     // --- The frame's calls.
     void SetPlot(graphdoc::CTrovaDoc* document, graph::CGraphPlot* plot);
@@ -85,7 +90,8 @@ public:
     const ScalingPreview& preview() const { return preview_; }
 
     // Paints the preview: its frame, the selected traces in the data box
-    // and the view box.
+    // and the view box. The frame and traces are kept as a picture from one
+    // load to the next, since drags and spins move only the view box.
     void DrawPreview(platform::DeviceContext& dc) const;
     // Draws (or, drawn twice, erases) the view box.
     void DrawViewBox(platform::DeviceContext& dc) const;
@@ -135,6 +141,9 @@ private:
     ScalingPreview preview_;
     // The window last written to the plot during a scroll sequence.
     bool scroll_open_ = false;
+    void draw_traces(platform::DeviceContext& dc) const;
+    mutable std::unique_ptr<QImage> layer_;
+    mutable bool layer_stale_ = true;
     double scroll_start_ = 0, scroll_width_ = 0;
 };
 

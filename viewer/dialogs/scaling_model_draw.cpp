@@ -4,11 +4,33 @@
 #include "platform/device_context.h"
 #include "viewer/graph/graph_plot.h"
 
+#include <QImage>
+
 namespace viewerdlg {
 
 // Each selected trace is drawn over the span of its own limits that its data
 // fill, so that all of them fill the data box together.
+ScalingModel::~ScalingModel() = default;
+
 void ScalingModel::DrawPreview(platform::DeviceContext& dc) const
+{
+    const platform::Rect32& r = preview_.preview_rect();
+    const int w = r.width() + 1, h = r.height() + 1;
+    if (w <= 0 || h <= 0)
+        return;
+    if (!layer_ || layer_stale_ || layer_->width() != w || layer_->height() != h) {
+        layer_ = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+        platform::PainterDC layer_dc(*layer_);
+        layer_dc.setViewportOrg(-r.left, -r.top);
+        draw_traces(layer_dc);
+        layer_stale_ = false;
+    }
+    dc.bitBlt(r.left, r.top, w, h, *layer_, 0, 0, platform::SRCCOPY);
+    if (plot_ && preview_.has_extents() && current())
+        DrawViewBox(dc);
+}
+
+void ScalingModel::draw_traces(platform::DeviceContext& dc) const
 {
     const platform::Rect32& r = preview_.preview_rect();
     dc.selectStockObject(platform::BLACK_PEN);
@@ -30,8 +52,6 @@ void ScalingModel::DrawPreview(platform::DeviceContext& dc) const
                 xl + (xh - xl) * e.x_hi, yl + (yh - yl) * e.y_lo, yl + (yh - yl) * e.y_hi);
         t->RestoreWindow();
     }
-    if (current())
-        DrawViewBox(dc);
 }
 
 void ScalingModel::DrawViewBox(platform::DeviceContext& dc) const
