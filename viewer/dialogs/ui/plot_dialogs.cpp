@@ -241,20 +241,20 @@ CRenamePlotDlg::CRenamePlotDlg(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
     setWindowTitle("Rename Plot");
     auto* top = new QVBoxLayout(this);
-    combo_ = new QComboBox(this);
+    combo_ = new PlotNameCombo(this);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->lineEdit()->setMaxLength(static_cast<int>(RenamePlotModel::kMaxName) + 1);
     top->addWidget(combo_);
     top->addWidget(ok_cancel(this));
     reload();
-    // Choosing another plot first keeps what was typed for the one shown.
-    connect(combo_, &QComboBox::activated, this, [this](int index) {
-        const int shown = model_.current();
-        combo_->blockSignals(true);
-        combo_->setCurrentIndex(shown);
-        combo_->blockSignals(false);
+    // What was typed for the plot shown is kept when the list drops down,
+    // before another plot is chosen from it.
+    combo_->before_popup = [this] {
         model_.Commit(combo_->lineEdit()->text().toStdString());
+        reload();
+    };
+    connect(combo_, &QComboBox::activated, this, [this](int index) {
         model_.Select(index);
         reload();
     });

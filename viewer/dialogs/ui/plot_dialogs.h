@@ -9,6 +9,7 @@
 #include "viewer/dialogs/page_dialogs.h"
 #include "viewer/dialogs/plot_name_dialogs.h"
 
+#include <QComboBox>
 #include <QDialog>
 
 #include <array>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -66,17 +66,30 @@ private:
     std::array<QPushButton*, 4> zeros_{};
 };
 
+// An editable combo box that reports its list dropping down.
+class PlotNameCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> before_popup;
+    void showPopup() override
+    {
+        if (before_popup)
+            before_popup();
+        QComboBox::showPopup();
+    }
+};
+
 // Rename Plot: the editable list of the document's plots.
 class CRenamePlotDlg : public QDialog {
 public:
     CRenamePlotDlg(QWidget* parent, graphdoc::CTrovaDoc& document);
-    QComboBox* combo() const { return combo_; }
+    PlotNameCombo* combo() const { return combo_; }
     void accept() override;
 
 private:
     void reload();
     RenamePlotModel model_;
-    QComboBox* combo_ = nullptr;
+    PlotNameCombo* combo_ = nullptr;
 };
 
 // Edit Axis Legends: one tab per axis legend.

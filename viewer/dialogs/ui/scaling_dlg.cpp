@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,6 +203,8 @@ void CScalingDlg::show_model()
     const bool scrolls = t && t->IsMonotonic(0);
     pan_->setEnabled(scrolls);
     zoom_->setEnabled(scrolls);
+    // Positions shown are no scroll of the user's.
+    const QSignalBlocker pan_quiet(pan_), zoom_quiet(zoom_);
     const auto& s = model_.preview().x_scroll();
     pan_->setPageStep(std::max(s.page, 1));
     pan_->setSliderPosition(s.position);
@@ -286,6 +289,8 @@ void CScalingDlg::mode_clicked()
 
 void CScalingDlg::scroll(QScrollBar* bar, int action, bool pan)
 {
+    if (showing_)
+        return;
     ScrollCode code = ScrollCode::EndScroll;
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
