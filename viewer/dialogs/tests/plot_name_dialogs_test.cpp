@@ -98,6 +98,76 @@ TEST_F(NameDialogsTest, SameNameInAnotherCaseLeavesThePlotName)
     EXPECT_EQ(plot_names(), (std::vector<std::string>{"Alpha"}));
 }
 
+// A plot with two traces on one y scale and its x and y legend entries, as
+// drawing it makes them.
+class AxisLegendsTest : public NameDialogsTest {
+protected:
+    graph::CGraphPlot& legend_plot()
+    {
+        add("Alpha", "v1");
+        graph::CGraphTrace* t = add("Alpha", "v2");
+        graph::CGraphPlot& p = *doc().GetPlotByName("Alpha", false);
+        p.SetLegendEntry(0, t->GetScaleKey(0), 0, 0, 10, 10);
+        p.SetLegendEntry(1, t->GetScaleKey(1), 0, 20, 10, 30);
+        return p;
+    }
+    std::string generated(graph::CGraphPlot& p, int index)
+    {
+        const auto& e = p.legend_entries()[static_cast<std::size_t>(index)];
+        std::string text;
+        return p.BuildAxisTitle(text, e.axis, e.key, true, nullptr, nullptr, true);
+    }
+};
+
+TEST_F(AxisLegendsTest, TabsNameTheAxesAndStartGenerated)
+{
+    graph::CGraphPlot& p = legend_plot();
+    AxisLegendsModel m(p, 1);
+    ASSERT_EQ(m.axes().size(), 2u);
+    EXPECT_EQ(m.axes()[0].tab_text, "X");
+    EXPECT_EQ(m.axes()[1].tab_text, "Y1");
+    EXPECT_EQ(m.current(), 1);
+    EXPECT_TRUE(m.read_only());
+    EXPECT_EQ(m.axes()[1].legend, generated(p, 1));
+    EXPECT_FALSE(m.axes()[1].legend.empty());
+}
+
+TEST_F(AxisLegendsTest, ATypedLegendIsKeptWhileAnotherTabIsGenerated)
+{
+    graph::CGraphPlot& p = legend_plot();
+    AxisLegendsModel m(p, 1);
+    m.SetAutomatic(false);
+    EXPECT_FALSE(m.read_only());
+    m.Commit("Volts out");
+    m.SelectTab(0);
+    EXPECT_TRUE(m.read_only());
+    m.Accept(m.axes()[0].legend);
+    EXPECT_EQ(p.legend_entries()[1].user_text, "Volts out");
+    EXPECT_EQ(p.legend_entries()[0].user_text, "");
+    // Reopened: the typed legend shows, not generated.
+    AxisLegendsModel again(p, 1);
+    EXPECT_FALSE(again.axes()[1].automatic);
+    EXPECT_EQ(again.axes()[1].legend, "Volts out");
+}
+
+TEST_F(AxisLegendsTest, ALegendTypedAsTheGeneratedTitleIsStoredEmptyAndGenerateAllResets)
+{
+    graph::CGraphPlot& p = legend_plot();
+    AxisLegendsModel m(p, 1);
+    m.SetAutomatic(false);
+    m.Accept(generated(p, 1));
+    EXPECT_EQ(p.legend_entries()[1].user_text, "");
+
+    AxisLegendsModel typed(p, 1);
+    typed.SetAutomatic(false);
+    typed.Commit("mine");
+    typed.GenerateAll();
+    EXPECT_TRUE(typed.read_only());
+    EXPECT_EQ(typed.axes()[1].legend, generated(p, 1));
+    typed.Accept(typed.axes()[1].legend);
+    EXPECT_EQ(p.legend_entries()[1].user_text, "");
+}
+
 struct SizeCase {
     std::uint64_t bytes;
     const char* text;
