@@ -6,6 +6,7 @@
 // undo pattern. The window (ui/scaling_dlg.h) is a thin layer over this.
 #pragma once
 
+#include "platform/records.h"
 #include "viewer/dialogs/scaling_preview.h"
 
 #include <array>
@@ -96,6 +97,13 @@ public:
     // Draws (or, drawn twice, erases) the view box.
     void DrawViewBox(platform::DeviceContext& dc) const;
 
+    // --- Dragging the view box (preview coordinates). BeginDrag returns the
+    // drag kind (0 none: the point missed the box).
+    int BeginDrag(int x, int y);
+    void DragTo(int x, int y);
+    void EndDrag() { drag_kind_ = 0; }
+    int drag_kind() const { return drag_kind_; }
+
     // Scroll-bar messages of the preview's x bars (see ScalingPreview).
     void PanScroll(ScrollCode code, int position);
     void ZoomScroll(ScrollCode code, int position);
@@ -142,6 +150,16 @@ private:
     // The window last written to the plot during a scroll sequence.
     bool scroll_open_ = false;
     void draw_traces(platform::DeviceContext& dc) const;
+    void move_view_box(int a, int delta);
+    void drag_low_edge(int a, int delta);
+    void drag_high_edge(int a, int delta);
+    void drag_edge(int a, int delta, bool low);
+    bool deselect_other_scales(int a);
+    void view_box_to_limits(int a, bool snap);
+    int drag_kind_ = 0;
+    int drag_x_ = 0, drag_y_ = 0;
+    platform::Rect32 drag_box_{};
+    std::array<ScalingAxis, 2> drag_axes_{};
     mutable std::unique_ptr<QImage> layer_;
     mutable bool layer_stale_ = true;
     double scroll_start_ = 0, scroll_width_ = 0;

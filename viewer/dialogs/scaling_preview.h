@@ -32,6 +32,7 @@ public:
     const PixelBox& data_box() const { return data_box_; }
     const PixelBox& axis_box() const { return axis_box_; }
     const platform::Rect32& view_box() const { return view_box_; }
+    void set_view_box(const platform::Rect32& box) { view_box_ = box; }
 
     void SetExtents(const NormalizedExtents& e) { extents_ = e; }
     const NormalizedExtents& extents() const { return extents_; }

@@ -318,5 +318,57 @@ TEST_F(ScalingTest, PanThumbAppliesAtOnce)
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 10);
 }
 
+// Preview 200 x 100: the data box runs from x 20 to 180 and the view box of
+// limits equal to the data covers it, 16 pixels per division.
+TEST_F(ScalingTest, MovingTheViewBoxSnapsToWholeDivisions)
+{
+    make_plot(linear_x(), false, 0, 10);
+    ASSERT_EQ(model_.BeginDrag(100, 50), 1);
+    model_.DragTo(122, 50); // 1.4 divisions
+    EXPECT_EQ(model_.preview().view_box().left, 36);
+    EXPECT_DOUBLE_EQ(model_.axis(0).min, 1);
+    EXPECT_DOUBLE_EQ(model_.axis(0).max, 11);
+    model_.DragTo(100, 50); // back where it started
+    EXPECT_EQ(model_.preview().view_box().left, 20);
+    EXPECT_DOUBLE_EQ(model_.axis(0).min, 0);
+    model_.EndDrag();
+    EXPECT_EQ(model_.drag_kind(), 0);
+}
+
+TEST_F(ScalingTest, AFreeEdgeFollowsTheMouseButKeepsTwoPixels)
+{
+    make_plot(linear_x(), false, 0, 10);
+    ASSERT_EQ(model_.BeginDrag(180, 50), 4);
+    model_.DragTo(260, 50); // clamped to the preview's right side
+    EXPECT_EQ(model_.preview().view_box().right, 200);
+    EXPECT_DOUBLE_EQ(model_.axis(0).max, 11.25);
+    model_.DragTo(0, 50);
+    EXPECT_EQ(model_.preview().view_box().width(), 2);
+    EXPECT_DOUBLE_EQ(model_.axis(0).max, 0.125);
+    EXPECT_DOUBLE_EQ(model_.axis(0).min, 0);
+}
+
+TEST_F(ScalingTest, ALogEdgeMovesByWholeDecadesOnly)
+{
+    make_plot({1, 10, 100, 1000}, true, 0, 3);
+    ASSERT_EQ(model_.BeginDrag(180, 50), 4);
+    model_.DragTo(160, 50); // not yet past half a decade
+    EXPECT_DOUBLE_EQ(model_.axis(0).cycles, 3);
+    model_.DragTo(150, 50);
+    EXPECT_NEAR(model_.axis(0).max, 100, 1e-9);
+    EXPECT_NEAR(model_.axis(0).cycles, 2, 1e-12);
+}
+
+TEST_F(ScalingTest, DraggingAnEdgeDeselectsTracesOfAnotherScale)
+{
+    make_plot(linear_x(), false, 0, 10);
+    v2_->SetSelected(true);
+    v2_->SetAxisLog(1, true); // another scale: logarithmic
+    ASSERT_EQ(model_.BeginDrag(100, 35), 3);
+    model_.DragTo(100, 30);
+    EXPECT_FALSE(v2_->IsSelected());
+    EXPECT_TRUE(v1_->IsSelected());
+}
+
 } // namespace
 } // namespace viewerdlg

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -60,6 +61,31 @@ TEST_F(ScalingWidgetTest, ModeRadiosRelabelAndSpinsShowTheirText)
     EXPECT_DOUBLE_EQ(num(dlg.field(kXSecond)->text().toStdString()), 20);
     dlg.apply_button()->click();
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 20);
+}
+
+void send_mouse(QWidget* w, QEvent::Type type, QPoint p)
+{
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(ScalingWidgetTest, DraggingTheViewBoxRewritesTheFieldsAndApplyWritesThem)
+{
+    make_plot({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 0, 10);
+    CScalingDlg dlg(nullptr, [this] { return doc_.get(); });
+    show(dlg);
+    const platform::Rect32 box = dlg.model().preview().view_box();
+    const int grid = box.width() / 10;
+    ASSERT_GT(grid, 2);
+    const QPoint start((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    send_mouse(dlg.preview(), QEvent::MouseButtonPress, start);
+    send_mouse(dlg.preview(), QEvent::MouseMove, start + QPoint(2 * grid, 0));
+    send_mouse(dlg.preview(), QEvent::MouseButtonRelease, start + QPoint(2 * grid, 0));
+    EXPECT_DOUBLE_EQ(num(dlg.field(kXSecond)->text().toStdString()), 7); // offset 5 + 2 divisions
+    dlg.apply_button()->click();
+    EXPECT_DOUBLE_EQ(v1_->GetAxisMin(0, true), 2);
+    EXPECT_DOUBLE_EQ(v2_->GetAxisMax(0, true), 12);
 }
 
 TEST_F(ScalingWidgetTest, WithoutCurrentTraceTheFieldsAndApplyAreGreyed)

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,7 +32,10 @@ public:
     ScalingPreviewWidget(ScalingModel& model, QWidget* parent) : QWidget(parent), model_(model)
     {
         setMinimumSize(200, 110);
+        setMouseTracking(true);
     }
+    // The window rewrites its fields after each drag step.
+    std::function<void()> on_drag;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -41,6 +45,26 @@ protected:
                                {});
         model_.DrawPreview(dc);
     }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            model_.BeginDrag(event->position().toPoint().x(), event->position().toPoint().y());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint p = event->position().toPoint();
+        if (model_.drag_kind() != 0) {
+            model_.DragTo(p.x(), p.y());
+            if (on_drag)
+                on_drag();
+            update();
+            return;
+        }
+        static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,    Qt::SizeAllCursor, Qt::SizeHorCursor,
+                                                      Qt::SizeVerCursor,  Qt::SizeHorCursor, Qt::SizeVerCursor};
+        setCursor(kShapes[model_.preview().HitTest(p.x(), p.y())]);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { model_.EndDrag(); }
     void resizeEvent(QResizeEvent* event) override
     {
         model_.preview().SetGeometry({0, 0, event->size().width() - 1, event->size().height() - 1});
@@ -94,6 +118,7 @@ CScalingDlg::CScalingDlg(QWidget* parent, std::function<graphdoc::CTrovaDoc*()> 
     standard_ = new QCheckBox("&Use Only Standard (1, 2, 5) Intervals", this);
     top->addWidget(standard_);
     preview_ = new ScalingPreviewWidget(model_, this);
+    preview_->on_drag = [this] { show_model(); };
     top->addWidget(preview_, 1);
     top->addWidget(make_scroll_bars());
     link_ = new QCheckBox("Link", this);
@@ -173,6 +198,11 @@ QWidget* CScalingDlg::make_scroll_bars()
     connect(pan_, &QScrollBar::sliderReleased, this, [this] { scroll(pan_, -1, true); });
     connect(zoom_, &QScrollBar::sliderReleased, this, [this] { scroll(zoom_, -1, false); });
     return box;
+}
+
+QWidget* CScalingDlg::preview() const
+{
+    return preview_;
 }
 
 QLineEdit* CScalingDlg::field(ScalingField f) const

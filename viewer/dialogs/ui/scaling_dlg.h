@@ -39,7 +39,7 @@ public:
     QRadioButton* scale_offset_button() const { return scale_offset_; }
     QCheckBox* standard_box() const { return standard_; }
     QLabel* label(int index) const { return labels_[static_cast<std::size_t>(index)]; }
-    ScalingPreviewWidget* preview() const { return preview_; }
+    QWidget* preview() const;
     QScrollBar* pan_bar() const { return pan_; }
     // Spin clicks as the arrow buttons send them.
     void Spin(ScalingField f, int delta);
