@@ -43,6 +43,18 @@ struct ScalingAxis {
     bool enabled = false;
 };
 
+// The document's master-trace link operations the Link box uses; each may be
+// left empty (the box is then offered only while a link exists).
+struct ScalingLinkHooks {
+    // Whether the plot can be linked (a test that changes nothing).
+    std::function<bool(graphdoc::CTrovaDoc&, graph::CGraphPlot&)> can_link;
+    std::function<void(graphdoc::CTrovaDoc&, graph::CGraphTrace&)> set_master;
+    std::function<void(graphdoc::CTrovaDoc&)> clear_master;
+    // An automatic cursor label at cursor 1; plot choice 1: a trace of the
+    // master's plot, 2: a trace of another plot.
+    std::function<void(graphdoc::CTrovaDoc&, int plot_choice)> create_auto_label;
+};
+
 // What a typed field turned into after its check.
 enum class FieldEditResult { Unchanged, Accepted, KeepEditing, Restored };
 
@@ -73,6 +85,11 @@ public:
     // Apply: the field to focus when a check failed, else kNoField.
     ScalingField Apply();
     void AutoScale(bool shift_down);
+    // The Link box clicked to on or off.
+    void LinkClicked(bool on);
+    ScalingLinkHooks& link_hooks() { return link_hooks_; }
+    bool link_checked() const;
+    bool link_enabled() const;
 
     // --- What the window shows.
     const ScalingAxis& axis(int a) const { return axes_[a]; }
@@ -156,6 +173,7 @@ private:
     void drag_edge(int a, int delta, bool low);
     bool deselect_other_scales(int a);
     void view_box_to_limits(int a, bool snap);
+    ScalingLinkHooks link_hooks_;
     int drag_kind_ = 0;
     int drag_x_ = 0, drag_y_ = 0;
     platform::Rect32 drag_box_{};

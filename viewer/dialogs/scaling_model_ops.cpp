@@ -367,6 +367,42 @@ void ScalingModel::AutoScale(bool shift_down)
     document_->RefreshViewsAndScaling();
 }
 
+// --- Link
+
+bool ScalingModel::link_checked() const
+{
+    return document_ && document_->master_trace() != nullptr;
+}
+
+bool ScalingModel::link_enabled() const
+{
+    if (!current() || !document_)
+        return false;
+    return link_checked() || (link_hooks_.can_link && link_hooks_.can_link(*document_, *plot_));
+}
+
+void ScalingModel::LinkClicked(bool on)
+{
+    if (!current() || !document_)
+        return;
+    const bool was_on = link_checked();
+    graphdoc::CTrovaDoc& doc = *document_;
+    doc.ClearUndoCount();
+    if (!on) {
+        if (link_hooks_.clear_master)
+            link_hooks_.clear_master(doc);
+    } else if (link_hooks_.set_master) {
+        graph::CGraphPlot* kept = plot_;
+        link_hooks_.set_master(doc, *current());
+        if (!was_on && link_hooks_.create_auto_label)
+            for (int choice : {1, 1, 2})
+                link_hooks_.create_auto_label(doc, choice);
+        if (doc.current_plot() != kept)
+            doc.SetCurrentPlot(kept);
+    }
+    doc.RefreshViewsAndScaling();
+}
+
 // --- X scrolling
 
 void ScalingModel::set_x_limits(double lo, double hi)

@@ -318,6 +318,28 @@ TEST_F(ScalingTest, PanThumbAppliesAtOnce)
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 10);
 }
 
+TEST_F(ScalingTest, LinkMakesTheCurrentTraceMasterWithThreeAutoLabelsAndUnlinkClears)
+{
+    make_plot(linear_x(), false, 0, 10);
+    std::vector<std::string> calls;
+    ScalingLinkHooks& hooks = model_.link_hooks();
+    EXPECT_FALSE(model_.link_enabled());
+    hooks.can_link = [](graphdoc::CTrovaDoc&, graph::CGraphPlot&) { return true; };
+    hooks.set_master = [&](graphdoc::CTrovaDoc&, graph::CGraphTrace& t) {
+        calls.push_back("master " + t.GetVectorName(1));
+    };
+    hooks.clear_master = [&](graphdoc::CTrovaDoc&) { calls.push_back("clear"); };
+    hooks.create_auto_label = [&](graphdoc::CTrovaDoc&, int choice) {
+        calls.push_back("label " + std::to_string(choice));
+    };
+    EXPECT_TRUE(model_.link_enabled());
+    const int reloads = shell_.scaling_reloads;
+    model_.LinkClicked(true);
+    model_.LinkClicked(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"master v1", "label 1", "label 1", "label 2", "clear"}));
+    EXPECT_EQ(shell_.scaling_reloads, reloads + 2);
+}
+
 // Preview 200 x 100: the data box runs from x 20 to 180 and the view box of
 // limits equal to the data covers it, 16 pixels per division.
 TEST_F(ScalingTest, MovingTheViewBoxSnapsToWholeDivisions)

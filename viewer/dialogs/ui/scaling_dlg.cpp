@@ -122,8 +122,11 @@ CScalingDlg::CScalingDlg(QWidget* parent, std::function<graphdoc::CTrovaDoc*()> 
     top->addWidget(preview_, 1);
     top->addWidget(make_scroll_bars());
     link_ = new QCheckBox("Link", this);
-    link_->setEnabled(false); // the document's link master is set from its own commands
     top->addWidget(link_);
+    connect(link_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.LinkClicked(on);
+        show_model();
+    });
     auto* buttons = new QHBoxLayout;
     apply_ = new QPushButton("&Apply", this);
     apply_->setDefault(true);
@@ -225,6 +228,8 @@ void CScalingDlg::show_model()
     for (int i = 0; i < 4; ++i)
         labels_[static_cast<std::size_t>(i)]->setText(QString::fromStdString(model_.label(i)));
     (model_.mode() == ScalingMode::MinMax ? min_max_ : scale_offset_)->setChecked(true);
+    link_->setChecked(model_.link_checked());
+    link_->setEnabled(model_.link_enabled());
     standard_->setChecked(model_.standard());
     standard_->setEnabled(model_.standard_enabled());
     for (QPushButton* b : {apply_, reinit_, auto_scale_})
