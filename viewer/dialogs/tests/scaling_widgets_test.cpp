@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -86,6 +87,32 @@ TEST_F(ScalingWidgetTest, DraggingTheViewBoxRewritesTheFieldsAndApplyWritesThem)
     dlg.apply_button()->click();
     EXPECT_DOUBLE_EQ(v1_->GetAxisMin(0, true), 2);
     EXPECT_DOUBLE_EQ(v2_->GetAxisMax(0, true), 12);
+}
+
+TEST_F(ScalingWidgetTest, KeysReachTheFrameUnlessTypedIntoAField)
+{
+    make_plot({0, 1, 2}, false, 0, 2);
+    CScalingDlg dlg(nullptr, [this] { return doc_.get(); });
+    std::vector<int> keys;
+    dlg.shortcut_key = [&keys](int key, Qt::KeyboardModifiers) {
+        keys.push_back(key);
+        return true;
+    };
+    show(dlg);
+    const auto press = [](QWidget* w, int key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &e);
+    };
+    dlg.field(kXFirst)->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg.field(kXFirst)->hasFocus());
+    press(dlg.field(kXFirst), Qt::Key_F5, {});
+    press(dlg.field(kXFirst), Qt::Key_A, "a");
+    EXPECT_TRUE(keys.empty()); // typing into a field
+    dlg.SetStandardIntervals(true);
+    press(dlg.field(kXFirst), Qt::Key_F5, {});
+    press(dlg.apply_button(), Qt::Key_Tab, {});
+    EXPECT_EQ(keys, std::vector<int>{Qt::Key_F5});
 }
 
 TEST_F(ScalingWidgetTest, WithoutCurrentTraceTheFieldsAndApplyAreGreyed)

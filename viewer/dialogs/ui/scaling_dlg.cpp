@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -304,8 +305,47 @@ void CScalingDlg::field_left(ScalingField f)
     }
 }
 
+// Keys the window keeps for itself: modifiers, navigation and the dialog
+// keys; typing into a field while standard intervals are off.
+bool CScalingDlg::forward_key(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return false;
+    default:
+        break;
+    }
+    if (!model_.standard())
+        for (QLineEdit* edit : fields_)
+            if (edit->hasFocus())
+                return false;
+    if (shortcut_key && shortcut_key(event->key(), event->modifiers()))
+        return true;
+    const QString text = event->text();
+    return !text.isEmpty() && text != " " && text.at(0).isPrint() && script_hot_key && script_hot_key(text);
+}
+
+void CScalingDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (!forward_key(event))
+        QDialog::keyPressEvent(event);
+}
+
 bool CScalingDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && forward_key(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::FocusOut && !showing_)
         for (ScalingField f : {kXFirst, kYFirst, kXSecond, kYSecond})
             if (watched == field(f))

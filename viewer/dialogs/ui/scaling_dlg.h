@@ -10,6 +10,7 @@
 #include <array>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,11 +42,17 @@ public:
     QLabel* label(int index) const { return labels_[static_cast<std::size_t>(index)]; }
     QWidget* preview() const;
     QScrollBar* pan_bar() const { return pan_; }
+    // The main frame's shortcut-key and script hot-key handling, which see
+    // the window's key presses first; true when they handled one.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> shortcut_key;
+    std::function<bool(const QString& text)> script_hot_key;
+
     // Spin clicks as the arrow buttons send them.
     void Spin(ScalingField f, int delta);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* make_field(ScalingField f, int label_index);
@@ -55,6 +62,7 @@ private:
     void focus_field(ScalingField f);
     void mode_clicked();
     void scroll(QScrollBar* bar, int action, bool pan);
+    bool forward_key(QKeyEvent* event);
 
     ScalingModel model_;
     std::array<QLineEdit*, 4> fields_{};
