@@ -457,7 +457,7 @@ void ScalingModel::ZoomScroll(ScrollCode code, int position)
         const double first = s.first, last = s.last;
         preview_.InitXScroll(axes_[0].min, axes_[0].max, first, last, is_log(0));
     } else if (code == ScrollCode::ThumbPosition || code == ScrollCode::ThumbTrack) {
-        preview_.ZoomThumb(position, is_log(0));
+        preview_.ZoomThumb(position, is_log(0), standard_);
     } else if (code == ScrollCode::EndScroll) {
         scroll_open_ = false;
         preview_.UpdateXScrollBars(is_log(0));

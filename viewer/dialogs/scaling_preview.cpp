@@ -1,6 +1,7 @@
 #include "viewer/dialogs/scaling_preview.h"
 
 #include "common/eng_number.h"
+#include "viewer/graph/graph_plot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,10 @@ bool ScalingPreview::Pan(ScrollCode code, int position, bool log)
     return thumb;
 }
 
-void ScalingPreview::ZoomThumb(int position, bool log)
+// A window that starts below zero keeps its start when widened to round
+// limits: logarithmic axes below 1 and sweeps through negative values start
+// there.
+void ScalingPreview::ZoomThumb(int position, bool log, bool standard)
 {
     XScroll& s = scroll_;
     const double span = s.last - s.first;
@@ -191,6 +195,14 @@ void ScalingPreview::ZoomThumb(int position, bool log)
     s.width = end - s.start;
     if (log)
         s.width = std::max(std::trunc(s.width), 1.0);
+    if (standard) {
+        double lo = s.start, hi = s.start + s.width;
+        if (hi <= lo)
+            hi = lo + span / 1000;
+        graph::ComputeNiceLimits(lo, hi, log, false, 1);
+        s.start = lo;
+        s.width = hi - lo;
+    }
     if (s.width <= 0) {
         s.width = span / 1000;
         s.zoom_position = s.position;

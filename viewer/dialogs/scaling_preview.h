@@ -62,8 +62,9 @@ public:
     // A pan-bar message other than end of scroll; true when the window moved
     // by the thumb (to be applied at once).
     bool Pan(ScrollCode code, int position, bool log);
-    // Zoom-bar thumb: the window's new width from the thumb position.
-    void ZoomThumb(int position, bool log);
+    // Zoom-bar thumb: the window's new width from the thumb position; with
+    // standard intervals the window is widened to round limits.
+    void ZoomThumb(int position, bool log, bool standard);
 
 private:
     platform::Rect32 preview_{};

@@ -318,6 +318,26 @@ TEST_F(ScalingTest, PanThumbAppliesAtOnce)
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 10);
 }
 
+TEST_F(ScalingTest, ZoomThumbSetsTheWindowEndAndAppliesAtTheEnd)
+{
+    make_plot(linear_x(), false, 0, 5);
+    model_.ZoomScroll(ScrollCode::ThumbTrack, 8000);
+    EXPECT_DOUBLE_EQ(model_.preview().x_scroll().width, 8);
+    EXPECT_EQ(model_.preview().x_scroll().page, 8000);
+    EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 5);
+    model_.ZoomScroll(ScrollCode::EndScroll, 8000);
+    EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 8);
+}
+
+TEST_F(ScalingTest, ZoomThumbWithStandardIntervalsWidensToRoundLimits)
+{
+    make_plot(linear_x(), false, 0, 5);
+    model_.SetStandardIntervals(true);
+    model_.ZoomScroll(ScrollCode::ThumbTrack, 7300); // end 7.3: ten steps of 1
+    EXPECT_DOUBLE_EQ(model_.preview().x_scroll().start, 0);
+    EXPECT_DOUBLE_EQ(model_.preview().x_scroll().width, 10);
+}
+
 TEST_F(ScalingTest, LinkMakesTheCurrentTraceMasterWithThreeAutoLabelsAndUnlinkClears)
 {
     make_plot(linear_x(), false, 0, 10);
