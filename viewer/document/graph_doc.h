@@ -782,14 +782,16 @@ public:
     // the changes. RunScriptFile: false when the file cannot be read whole.
     void RunScriptText(const std::string& text);
     bool RunScriptFile(const std::string& path);
-    // "Re&name Plot...": the dialog renames through RenamePlotByScript.
+    // "Re&name Plot...": the dialog renames the plot (RenamePlotFromScript).
     void OnRenamePlot();
     bool IsRenamePlotEnabled() const { return !plots_.empty(); }
-    // Renames a plot through the interpreter's rename command. A name that
-    // cannot stand as one script word is refused with a message (false).
-    bool RenamePlotByScript(const std::string& old_name, const std::string& new_name);
+    // Renames a vector through the interpreter's "rename" command, so that
+    // the vector store and the graph stay in step (the dialogs' renames). A
+    // name that cannot stand as one script word is refused with a message
+    // (false).
+    bool RenameVectorByScript(const std::string& old_name, const std::string& new_name);
     // The name as one script word, or none when it cannot be one.
-    static std::optional<std::string> PlotNameForScript(const std::string& name);
+    static std::optional<std::string> VectorNameForScript(const std::string& name);
     // The current plot's cursor trimming from index first on.
     int TrimCurrentPlotCursors(int first);
     // The Highlight Zero button is pressed (true) or released (false).

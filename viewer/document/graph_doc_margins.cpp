@@ -1,7 +1,8 @@
-// The margins, running command scripts for the document, renaming a plot
-// through the interpreter and the Highlight Zero button.
+// The margins, running command scripts for the document, renaming plots
+// and vectors, and the Highlight Zero button.
 #include "viewer/document/graph_doc.h"
 
+#include "common/text_utils.h"
 #include "platform/byte_stream.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
@@ -115,28 +116,27 @@ void CTrovaDoc::OnRenamePlot()
     SetModifiedFlag();
 }
 
-std::optional<std::string> CTrovaDoc::PlotNameForScript(const std::string& name)
+std::optional<std::string> CTrovaDoc::VectorNameForScript(const std::string& name)
 {
-    // A plot name is one word of the command: letters, digits and
-    // underscores, not starting with a digit. Anything else would end the
-    // word, start another command or open a quoted stretch.
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
-        return std::nullopt;
-    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    // One word of a command line: a blank or control character would end
+    // it, a double quote open a quoted stretch, a semicolon start another
+    // command.
+    const bool usable = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= ' ' || u == 0x7F || c == '"' || c == ';' || c == kScriptQuotedDoubleQuote;
     });
-    if (!plain)
+    if (!usable)
         return std::nullopt;
     return name;
 }
 
-bool CTrovaDoc::RenamePlotByScript(const std::string& old_name, const std::string& new_name)
+bool CTrovaDoc::RenameVectorByScript(const std::string& old_name, const std::string& new_name)
 {
-    const auto from = PlotNameForScript(old_name);
-    const auto to = PlotNameForScript(new_name);
+    const auto from = VectorNameForScript(old_name);
+    const auto to = VectorNameForScript(new_name);
     if (!from || !to) {
-        shell().message_box("The plot name '" + (!from ? old_name : new_name) +
-                                "' is not valid: use letters, digits and underscores, beginning with a letter.",
+        shell().message_box("The name '" + (!from ? old_name : new_name) +
+                                "' cannot be used: names may not contain blanks, quotes or semicolons.",
                             ViewerShell::Icon::Warning);
         return false;
     }
