@@ -84,11 +84,11 @@ std::optional<int> DigitalTable::RowAt(double x) const
 {
     if (edges_.empty())
         return std::nullopt;
-    // Edge times grow with the row, as the time vector does.
+    // Edge times grow with the row, as the time vector does. The row of x
+    // is the last one at or before it, so that a row picked in the listing
+    // (the cursor moves to its time) is the row highlighted.
     const auto it = std::upper_bound(edge_times_.begin(), edge_times_.end(), x);
-    if (it == edge_times_.end())
-        return row_count();
-    return static_cast<int>(it - edge_times_.begin()) + 1;
+    return std::max(static_cast<int>(it - edge_times_.begin()), 1);
 }
 
 std::optional<RowRange> DigitalTable::Highlight(std::optional<double> reference_x, double largest_x,

@@ -37,8 +37,8 @@ public:
     std::string HeaderLine() const;
     // "%8d%12f" with the row number and time, then each bus's value 12 wide.
     std::string RowLine(int row) const;
-    // The row that holds x: the first whose time exceeds x, else the last.
-    // None without rows.
+    // The row that holds x: the last whose time is at or before x, row 1
+    // before the first edge. None without rows.
     std::optional<int> RowAt(double x) const;
     // The highlighted rows: the row at reference_x (when it is below
     // largest_x) through the anchor row, in either order. None when nothing

@@ -94,11 +94,12 @@ TEST(DigitalTable, HighlightFollowsCursorAndAnchor)
         std::optional<RowRange> expected;
     } cases[] = {
         {std::nullopt, -1, std::nullopt},            // cursor hidden
-        {0.0, -1, RowRange{1, 1}},                   // first row whose time exceeds x
-        {1.0, -1, RowRange{2, 2}},
+        {0.0, -1, RowRange{1, 1}},                   // before the first edge
+        {1.5, -1, RowRange{2, 2}},                   // at a row's time: that row
+        {1.7, -1, RowRange{2, 2}},
         {3.6, -1, RowRange{4, 4}},                   // past every row: the last
-        {1.0, 4, RowRange{2, 4}},                    // anchor below
-        {2.0, 1, RowRange{1, 3}},                    // anchor above
+        {1.5, 4, RowRange{2, 4}},                    // anchor below
+        {2.5, 1, RowRange{1, 3}},                    // anchor above
         {4.0, -1, std::nullopt},                     // at the plot's largest x
     };
     for (const Case& c : cases) {
