@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
+        made = std::make_unique<DigitalViewer>(doc());
         add("tran", "v(clk)", {0, 5, 0, 5});
         DigitalSetup s;
         s.clock_node = "clk";
@@ -24,7 +25,7 @@ protected:
         bus.display = "STATES";
         s.buses = {bus};
         s.tables.Set("STATES", {"ZERO", "ONE", "TWO", "undefined"});
-        viewer.StoreSetup(s);
+        viewer().StoreSetup(s);
         setup = s;
     }
     WaveformPairReader reader(std::string failing = {})
@@ -42,54 +43,60 @@ protected:
             return std::make_pair(q1, q0);
         };
     }
-    DigitalViewer viewer{doc()};
+    void TearDown() override
+    {
+        made.reset();
+        DocumentTest::TearDown();
+    }
+    std::unique_ptr<DigitalViewer> made;
+    DigitalViewer& viewer() { return *made; }
     DigitalSetup setup;
 };
 
 TEST_F(DigitalViewerTest, SetupRoundTripsThroughTheDocument)
 {
-    EXPECT_TRUE(viewer.HasSetup());
-    EXPECT_EQ(viewer.Setup(), setup);
+    EXPECT_TRUE(viewer().HasSetup());
+    EXPECT_EQ(viewer().Setup(), setup);
 }
 
 TEST_F(DigitalViewerTest, BuildFailuresSayWhatFailed)
 {
-    auto messages = viewer.Build(reader("v(clk)"));
+    auto messages = viewer().Build(reader("v(clk)"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Unable to obtain vector data.");
-    messages = viewer.Build(reader("v(q1)"));
+    messages = viewer().Build(reader("v(q1)"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Unable to create the 'COUNT' bus.");
     EXPECT_EQ(messages[0].caption, "Digital-Data Viewer Error");
-    EXPECT_EQ(viewer.bus_count(), 0u);
+    EXPECT_EQ(viewer().bus_count(), 0u);
 }
 
 TEST_F(DigitalViewerTest, SelectionFollowsCursorOneAndSelectAllTakesEveryRow)
 {
-    ASSERT_TRUE(viewer.Build(reader()).empty());
-    ASSERT_EQ(viewer.row_count(), 4);
-    EXPECT_EQ(viewer.table()->RowLine(3), "       3    2.500000         TWO");
-    viewer.SetSelection(2, false, true);
-    viewer.MoveCursorToRow(2);
-    const auto picked = viewer.Highlight();
+    ASSERT_TRUE(viewer().Build(reader()).empty());
+    ASSERT_EQ(viewer().row_count(), 4);
+    EXPECT_EQ(viewer().table()->RowLine(3), "       3    2.500000         TWO");
+    viewer().SetSelection(2, false, true);
+    viewer().MoveCursorToRow(2);
+    const auto picked = viewer().Highlight();
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->first, 2);
     EXPECT_EQ(picked->last, 2);
-    viewer.SetSelection(3, true, true); // Shift-click: from row 2 on
-    viewer.MoveCursorToRow(3);
-    EXPECT_EQ(viewer.Highlight()->first, 2);
-    EXPECT_EQ(viewer.Highlight()->last, 3);
+    viewer().SetSelection(3, true, true); // Shift-click: from row 2 on
+    viewer().MoveCursorToRow(3);
+    EXPECT_EQ(viewer().Highlight()->first, 2);
+    EXPECT_EQ(viewer().Highlight()->last, 3);
     // The last row lies at the plot's largest x (3 s): nothing highlighted.
-    viewer.SelectAll();
-    EXPECT_EQ(viewer.anchor_row(), 1);
+    viewer().SelectAll();
+    EXPECT_EQ(viewer().anchor_row(), 1);
     const std::string path = testing::TempDir() + "/digital_listing.txt";
-    const ViewerMessage saved = viewer.SaveText(path);
+    const ViewerMessage saved = viewer().SaveText(path);
     EXPECT_EQ(saved.text, "The Digital Viewer text was saved to file\n" + path);
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), viewer.table()->FullText());
-    EXPECT_EQ(viewer.SaveText("/nonexistent-dir/x.txt").text, "Error writing to file.");
+    EXPECT_EQ(text.str(), viewer().table()->FullText());
+    EXPECT_EQ(viewer().SaveText("/nonexistent-dir/x.txt").text, "Error writing to file.");
 }
 
 } // namespace
