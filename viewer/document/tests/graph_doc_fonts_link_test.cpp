@@ -113,12 +113,15 @@ TEST_F(CommandsTest, LinkNeedsTwoPlotsWithDifferentXVectors)
 {
     CGraphPlot* a = plot_over("p1", "time", "v(a)");
     EXPECT_FALSE(doc().LinkTraces(a)); // one plot
-    CGraphPlot* same = plot_over("p2", "TIME", "v(b)");
+    plot_over("p2", "TIME", "v(b)");
     EXPECT_FALSE(doc().LinkTraces(a)); // same x name, case aside
-    plot_over("p3", "frequency", "v(c)");
-    EXPECT_EQ(doc().LinkTraces(a), a->GetCurrentTrace()->GetVector(0)->units_text() !=
-                                       doc().GetPlotByName("p3", false)->GetCurrentTrace()->GetVector(0)->units_text());
-    (void)same;
+    CGraphPlot* freq = plot_over("p3", "frequency", "v(c)");
+    // Another x name, but the x axes carry the same (empty) units text: the
+    // plots do not link either.
+    EXPECT_EQ(a->GetCurrentTrace()->GetVector(0)->units_text(), freq->GetCurrentTrace()->GetVector(0)->units_text());
+    EXPECT_FALSE(doc().LinkTraces(a));
+    EXPECT_FALSE(doc().LinkTraces(freq));
+    EXPECT_FALSE(doc().LinkTraces(nullptr));
 }
 
 class MasterLinkTest : public CommandsTest {
