@@ -811,8 +811,20 @@ public:
     void OnLinkMasterTrace();
     bool IsLinkMasterTraceEnabled() const;
     bool IsLinkMasterTraceChecked() const { return master_trace_ != nullptr; }
+    // Labels whose font follows the document keep relative heights while
+    // the label font scaling is on.
+    bool relative_label_fonts() const override { return auto_scale_labels_ != 0; }
     // The stored mouse point of the auto label commands (client pixels).
     platform::Point32 auto_label_point{};
+
+    // "&Text Label": edits the label under the last click point
+    // (auto_label_point), else makes a new one there.
+    void OnTextLabel();
+    // A new label at a client point through the label text dialog (or the
+    // rich text one); false when cancelled.
+    bool CreateTextLabelAt(const platform::Point32& pixel);
+    // The label text dialog on a plain text label; false when nothing changed.
+    bool EditTextLabel(graph::CBaseLabel* label);
 
     // "Export &Waveforms...": the current plot's selected traces to a file.
     void OnExportWaveforms();

@@ -195,6 +195,28 @@ public:
     {
         return false;
     }
+    struct LabelTextAnswer {
+        std::string text;
+        platform::LogFont font{};
+        std::uint32_t text_colour = 0;
+        std::uint32_t background_colour = 0xFFFFFF;
+        bool border = true;
+        bool transparent = false;
+        bool rotated = false;
+        int justification = 0;
+        int font_mode = 2;
+        bool has_master_trace = false; // offers "Make Auto Label, Linked to Master Trace..."
+    };
+    // The label text dialog.
+    virtual bool run_label_text_dialog(CTrovaDoc& /*document*/, LabelTextAnswer& /*answer*/) { return false; }
+    struct RichLabelAnswer {
+        std::string rich_text;
+        int width = 0, height = 0;
+        bool border = true;
+        std::uint32_t background_colour = 0xFFFFFF;
+    };
+    // The rich text label dialog.
+    virtual bool run_rich_label_dialog(CTrovaDoc& /*document*/, RichLabelAnswer& /*answer*/) { return false; }
     // The Command window's text.
     virtual std::string command_window_text() const { return {}; }
     // A script run from the document starts or ends: tool bars show Abort.
@@ -408,6 +430,15 @@ public:
     std::optional<ExportWaveformsAnswer> export_answer;
     std::string command_text;
     std::vector<bool> script_running_marks;
+    bool run_label_text_dialog(CTrovaDoc&, LabelTextAnswer& answer) override
+    {
+        label_dialogs.push_back(answer);
+        if (label_answer)
+            answer = *label_answer;
+        return label_answer.has_value();
+    }
+    std::vector<LabelTextAnswer> label_dialogs;
+    std::optional<LabelTextAnswer> label_answer;
 };
 
 class ViewerProgram {

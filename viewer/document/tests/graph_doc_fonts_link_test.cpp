@@ -296,3 +296,42 @@ TEST_F(CommandsTest, ExportWaveformsIsGreyedWithoutAPlotAndDoesNothing)
 
 } // namespace
 } // namespace graphdoc_test
+
+namespace graphdoc_test {
+namespace {
+
+TEST_F(CommandsTest, TextLabelMakesANewLabelOrEditsTheOneUnderTheClick)
+{
+    CGraphPlot* plot = plot_over("p1", "time", "v(a)");
+    lay_out(plot);
+    plot->width = 1000;
+    doc().auto_scale_labels_ = 1;
+    graphdoc::ViewerShell::LabelTextAnswer answer;
+    answer.text = "gain";
+    answer.font.height = 20;
+    shell.label_answer = answer;
+    doc().auto_label_point = {250, 500};
+    doc().OnTextLabel();
+    ASSERT_EQ(doc().labels().size(), 1u);
+    auto* made = dynamic_cast<graph::CTextLabel*>(doc().labels().front());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->text, "gain");
+    EXPECT_EQ(made->position.x, 2500);
+    EXPECT_EQ(made->font.height, 200); // relative to the plot width
+    EXPECT_EQ(top_kind(), graphdoc::kUndoLabelAdded);
+    // Editing: the dialog shows the height absolute; a new text is recorded.
+    shell.label_answer->text = "loss";
+    shell.label_answer->font.height = 20;
+    ASSERT_TRUE(doc().EditTextLabel(made));
+    EXPECT_EQ(shell.label_dialogs.back().font.height, 20);
+    EXPECT_EQ(made->text, "loss");
+    EXPECT_EQ(top_kind(), graphdoc::kUndoLabelChanged);
+    // The same answers again change nothing.
+    EXPECT_FALSE(doc().EditTextLabel(made));
+    shell.label_answer.reset();
+    EXPECT_FALSE(doc().CreateTextLabelAt({10, 10}));
+    EXPECT_EQ(doc().labels().size(), 1u);
+}
+
+} // namespace
+} // namespace graphdoc_test
