@@ -811,9 +811,9 @@ public:
     void OnLinkMasterTrace();
     bool IsLinkMasterTraceEnabled() const;
     bool IsLinkMasterTraceChecked() const { return master_trace_ != nullptr; }
-    // Labels whose font follows the document keep relative heights while
-    // the label font scaling is on.
-    bool relative_label_fonts() const override { return auto_scale_labels_ != 0; }
+    // Whether the label keeps its font height relative to the reference
+    // width: mode 0, or mode 2 while the label font scaling is on.
+    bool HasRelativeLabelFont(const graph::CBaseLabel* label) const;
     // The stored mouse point of the auto label commands (client pixels).
     platform::Point32 auto_label_point{};
 

@@ -30,6 +30,12 @@ graph::CTextLabel* as_text_label(graph::CBaseLabel* label)
 
 } // namespace
 
+bool CTrovaDoc::HasRelativeLabelFont(const graph::CBaseLabel* label) const
+{
+    const int mode = label ? label->GetFontSizeMode() : graph::kFontFixed;
+    return mode == graph::kFontRelative || (mode == graph::kFontAsDocument && auto_scale_labels_ != 0);
+}
+
 int CTrovaDoc::LabelReferenceWidth() const
 {
     if (const graph::CGraphPlot* plot = GetFirstPlot())
@@ -86,7 +92,7 @@ void CTrovaDoc::OnLabelFont()
     } else {
         graph::CTextLabel* first = as_text_label(selected.front());
         answer.font = first->font;
-        if (first->HasRelativeFont())
+        if (HasRelativeLabelFont(first))
             answer.font.height = to_absolute(answer.font.height, LabelReferenceWidth());
         answer.colour = first->text_colour;
         answer.title = "Selected Label Font";

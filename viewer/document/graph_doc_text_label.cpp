@@ -86,7 +86,7 @@ bool CTrovaDoc::EditTextLabel(graph::CBaseLabel* label)
     ViewerShell::LabelTextAnswer answer;
     answer.text = text->text;
     answer.font = text->font;
-    if (text->HasRelativeFont())
+    if (HasRelativeLabelFont(text))
         answer.font.height = scaled(answer.font.height, reference, 10000);
     answer.text_colour = text->text_colour;
     answer.background_colour = text->background_colour;
@@ -113,7 +113,7 @@ bool CTrovaDoc::EditTextLabel(graph::CBaseLabel* label)
     if (font_changed) {
         text->font = answer.font;
         text->font_size_mode = answer.font_mode;
-        if (text->HasRelativeFont())
+        if (HasRelativeLabelFont(text))
             text->font.height = scaled(text->font.height, 10000, reference);
     }
     RefreshViewsAndScaling();
