@@ -737,6 +737,105 @@ private:
     bool run_control_key(int key, bool shift);
     MouseState mouse_;
     bool cursors_suppressed_ = false;
+
+    // --- Fonts, margins, command scripts, rename, master link and Export
+    // Waveforms (graph_doc_fonts.cpp, graph_doc_margins.cpp,
+    // graph_doc_master_link.cpp, graph_doc_export.cpp)
+public:
+    static constexpr int kCmdLegendFont = 32790;
+    static constexpr int kCmdLabelFont = 32791;
+    static constexpr int kCmdUseRichTextLabels = 32891;
+    static constexpr int kCmdMargins = 32879;
+    static constexpr int kCmdDoCommandScript = 32802;
+    static constexpr int kCmdAbortCommandScript = 32885;
+    static constexpr int kCmdRenamePlot = 32903;
+    static constexpr int kCmdHighlightZero = 32858;
+    static constexpr int kCmdAutoLabelCursor0 = 32917;
+    static constexpr int kCmdAutoLabelCursor1 = 32918;
+    static constexpr int kCmdLinkMasterTrace = 32920;
+    static constexpr int kCmdExportWaveforms = 32937;
+    // Point labels that follow a cursor of the master plot.
+    static constexpr int kAutoLabelKind = 35043;
+
+    // "Le&gend Font...": the document's and the program's legend font, text
+    // colour and shrink-to-fit flag.
+    void OnLegendFont();
+    // "&Label Font...": the selected plain text labels' font, or with none
+    // selected the default label font and the label font scaling.
+    void OnLabelFont();
+    void OnUseRichTextLabels();
+    bool IsRichTextLabelsChecked() const { return preferences().values().rich_text != 0; }
+    // The width relative label font heights refer to: the first plot's
+    // width, else the first view's client width (0 when neither is known).
+    int LabelReferenceWidth() const;
+
+    // "&Margins...": a changed set of margins is recorded and shown.
+    void OnMargins();
+    bool IsMarginsEnabled() const { return current_plot_ != nullptr; }
+    // "&Do Command Script": the Command window's text, without a trailing
+    // semicolon (with a warning), runs for the document.
+    void OnDoCommandScript();
+    bool IsDoCommandScriptEnabled() const { return !shell().command_window_text().empty(); }
+    void OnAbortCommandScript();
+    bool IsAbortCommandScriptEnabled() const { return program_.script_running; }
+    // Runs script text or a script file for the document; the views follow
+    // the changes. RunScriptFile: false when the file cannot be read whole.
+    void RunScriptText(const std::string& text);
+    bool RunScriptFile(const std::string& path);
+    // "Re&name Plot...": the dialog renames the plot (RenamePlotFromScript).
+    void OnRenamePlot();
+    bool IsRenamePlotEnabled() const { return !plots_.empty(); }
+    // Renames a vector through the interpreter's "rename" command, so that
+    // the vector store and the graph stay in step (the dialogs' renames). A
+    // name that cannot stand as one script word is refused with a message
+    // (false).
+    bool RenameVectorByScript(const std::string& old_name, const std::string& new_name);
+    // The name as one script word, or none when it cannot be one.
+    static std::optional<std::string> VectorNameForScript(const std::string& name);
+    // The current plot's cursor trimming from index first on.
+    int TrimCurrentPlotCursors(int first);
+    // The Highlight Zero button is pressed (true) or released (false).
+    void OnHighlightZero(bool pressed);
+
+    // Master-trace link and auto labels.
+    bool LinkTraces(const graph::CGraphPlot* plot) const;
+    bool SetMasterTrace(graph::CGraphTrace* trace);
+    bool ClearMasterLink();
+    // mode 0: at the stored mouse point in the current plot; 1 the master
+    // plot; 2 the first other plot; 3 the current plot at the spread place.
+    bool CreateAutoLabel(int mode, int cursor);
+    bool HasAutoLabel(const graph::CGraphTrace* trace, int cursor) const;
+    void RefreshAutoLabels(int cursor);
+    void OnAutoLabel(int id);
+    bool IsAutoLabelEnabled() const { return master_plot_ != nullptr; }
+    void OnLinkMasterTrace();
+    bool IsLinkMasterTraceEnabled() const;
+    bool IsLinkMasterTraceChecked() const { return master_trace_ != nullptr; }
+    // Whether the label keeps its font height relative to the reference
+    // width: mode 0, or mode 2 while the label font scaling is on.
+    bool HasRelativeLabelFont(const graph::CBaseLabel* label) const;
+    // The stored mouse point of the auto label commands (client pixels).
+    platform::Point32 auto_label_point{};
+
+    // "&Text Label": edits the label under the last click point
+    // (auto_label_point), else makes a new one there.
+    void OnTextLabel();
+    // A new label at a client point through the label text dialog (or the
+    // rich text one); false when cancelled.
+    bool CreateTextLabelAt(const platform::Point32& pixel);
+    // The label text dialog on a plain text label; false when nothing changed.
+    bool EditTextLabel(graph::CBaseLabel* label);
+
+    // "Export &Waveforms...": the current plot's selected traces to a file.
+    void OnExportWaveforms();
+    bool IsExportWaveformsEnabled() const { return current_plot_ != nullptr; }
+
+private:
+    void apply_label_font_scaling(int flag);
+    void apply_selected_label_font(const std::vector<graph::CBaseLabel*>& labels,
+                                   const ViewerShell::FontAnswer& answer);
+    std::vector<graph::CBaseLabel*> selected_text_labels() const;
+    graph::CGraphTrace* auto_label_trace(graph::CGraphPlot* plot, int cursor, int& passed) const;
 };
 
 } // namespace graphdoc

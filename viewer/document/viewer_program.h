@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,68 @@ public:
     // The mouse moved over a graph: the main frame clears its repaint and
     // message marks.
     virtual void mouse_moved_over_graph(CTrovaDoc& /*document*/) {}
+
+    // --- Fonts, margins, command scripts, rename, master link and Export
+    // Waveforms: the dialogs these document commands run. Each returns true
+    // for OK with the answers written back; the default is Cancel.
+    struct MarginsAnswer {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // The Set Margins dialog, in tenths of an inch.
+    virtual bool run_margins_dialog(CTrovaDoc& /*document*/, MarginsAnswer& /*margins*/) { return false; }
+    struct FontAnswer {
+        platform::LogFont font{};
+        std::uint32_t colour = 0;
+        std::string title;
+        int choices = 2;  // how many of the three size choices are offered
+        int choice = 0;   // 0 reduce when space is short, 1 fixed, 2 as the document says
+        std::string note; // empty: no note line
+    };
+    // The font dialog with the size choices.
+    virtual bool run_font_dialog(CTrovaDoc& /*document*/, FontAnswer& /*answer*/) { return false; }
+    // The Rename Plot dialog (it renames through CTrovaDoc::RenamePlotByScript).
+    virtual bool run_rename_plot_dialog(CTrovaDoc& /*document*/) { return false; }
+    struct ExportWaveformsAnswer {
+        std::string names; // the vectors, joined by CR LF
+        int length = 0;
+        bool linearize_allowed = false;
+        std::string units_text;
+        double x_span = 0;
+        bool linearize = false;
+        int points = 101;
+        std::string path;
+    };
+    // The Export Waveforms dialog and the file dialog after it.
+    virtual bool run_export_waveforms_dialog(CTrovaDoc& /*document*/, ExportWaveformsAnswer& /*answer*/)
+    {
+        return false;
+    }
+    struct LabelTextAnswer {
+        std::string text;
+        platform::LogFont font{};
+        std::uint32_t text_colour = 0;
+        std::uint32_t background_colour = 0xFFFFFF;
+        bool border = true;
+        bool transparent = false;
+        bool rotated = false;
+        int justification = 0;
+        int font_mode = 2;
+        bool has_master_trace = false; // offers "Make Auto Label, Linked to Master Trace..."
+    };
+    // The label text dialog.
+    virtual bool run_label_text_dialog(CTrovaDoc& /*document*/, LabelTextAnswer& /*answer*/) { return false; }
+    struct RichLabelAnswer {
+        std::string rich_text;
+        int width = 0, height = 0;
+        bool border = true;
+        std::uint32_t background_colour = 0xFFFFFF;
+    };
+    // The rich text label dialog.
+    virtual bool run_rich_label_dialog(CTrovaDoc& /*document*/, RichLabelAnswer& /*answer*/) { return false; }
+    // The Command window's text.
+    virtual std::string command_window_text() const { return {}; }
+    // A script run from the document starts or ends: tool bars show Abort.
+    virtual void script_running_changed(bool /*running*/) {}
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -325,6 +388,57 @@ public:
     int cursor_bar_refills = 0;
     std::vector<std::pair<int, double>> cursor_bar_drags;
     int digital_cursor_moves = 0;
+
+    // --- Fonts, margins, command scripts, rename, master link and Export
+    // Waveforms: each dialog records its call and answers from its field
+    // (none: Cancel).
+    bool run_margins_dialog(CTrovaDoc&, MarginsAnswer& margins) override
+    {
+        ++margins_dialogs;
+        if (margins_answer)
+            margins = *margins_answer;
+        return margins_answer.has_value();
+    }
+    bool run_font_dialog(CTrovaDoc&, FontAnswer& answer) override
+    {
+        font_dialogs.push_back(answer);
+        if (font_answer)
+            answer = *font_answer;
+        return font_answer.has_value();
+    }
+    bool run_rename_plot_dialog(CTrovaDoc& document) override
+    {
+        ++rename_dialogs;
+        return rename_action ? rename_action(document) : false;
+    }
+    bool run_export_waveforms_dialog(CTrovaDoc&, ExportWaveformsAnswer& answer) override
+    {
+        export_dialogs.push_back(answer);
+        if (export_answer)
+            answer = *export_answer;
+        return export_answer.has_value();
+    }
+    std::string command_window_text() const override { return command_text; }
+    void script_running_changed(bool running) override { script_running_marks.push_back(running); }
+    int margins_dialogs = 0;
+    std::optional<MarginsAnswer> margins_answer;
+    std::vector<FontAnswer> font_dialogs;
+    std::optional<FontAnswer> font_answer;
+    int rename_dialogs = 0;
+    std::function<bool(CTrovaDoc&)> rename_action;
+    std::vector<ExportWaveformsAnswer> export_dialogs;
+    std::optional<ExportWaveformsAnswer> export_answer;
+    std::string command_text;
+    std::vector<bool> script_running_marks;
+    bool run_label_text_dialog(CTrovaDoc&, LabelTextAnswer& answer) override
+    {
+        label_dialogs.push_back(answer);
+        if (label_answer)
+            answer = *label_answer;
+        return label_answer.has_value();
+    }
+    std::vector<LabelTextAnswer> label_dialogs;
+    std::optional<LabelTextAnswer> label_answer;
 };
 
 class ViewerProgram {
@@ -404,6 +518,9 @@ public:
     {
         return number == FirstCursor ? FirstCursorShown : number == SecondCursor ? SecondCursorShown : true;
     }
+
+    // --- Command scripts: set while a script started by a document runs.
+    bool script_running = false;
 };
 
 } // namespace graphdoc

@@ -1,0 +1,84 @@
+// The Digital-Data Viewer Initialization dialog and the Mnemonic Table
+// Definition dialog: widgets over DigitalSetupModel.
+#pragma once
+
+#include "viewer/digital/digital_setup_model.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace digital {
+
+class CMnemonicDefDlg : public QDialog {
+    Q_OBJECT
+public:
+    CMnemonicDefDlg(MnemonicTable table, const std::string& name, QWidget* parent = nullptr);
+    const MnemonicTable& table() const { return table_; }
+    std::string name() const;
+    void accept() override;
+
+private:
+    MnemonicTable table_;
+    QLineEdit* name_;
+    QTableWidget* list_;
+};
+
+class CDigiInitDlg : public QDialog {
+    Q_OBJECT
+public:
+    // source_path: the Add Waveform dialog's source file, for the proposed
+    // template name; profile: the program's profile name.
+    CDigiInitDlg(DigitalSetup setup, std::string source_path, std::string profile, QWidget* parent = nullptr);
+    const DigitalSetup& setup() const { return model_.setup(); }
+    DigitalSetupModel& model() { return model_; }
+    // Loads a template text as "Load From Template File" does; its messages
+    // are shown.
+    void LoadTemplateText(const std::string& text);
+    void accept() override;
+
+private:
+    void show_bus();
+    void store_bus();
+    void fill_display_list();
+    void enable_bus_fields();
+    void on_load_template();
+    void on_save_template();
+    void on_add_table();
+    void on_edit_table();
+    void on_delete_table();
+    std::string proposed_template_name() const;
+    bool read_levels();
+
+    DigitalSetupModel model_;
+    std::string source_path_;
+    std::string profile_;
+    bool loading_ = false;
+    QLineEdit* clock_;
+    QRadioButton* rising_;
+    QRadioButton* falling_;
+    QSpinBox* bus_count_;
+    QSpinBox* bus_index_;
+    QLabel* bus_label_;
+    QLineEdit* name_;
+    QSpinBox* node_count_;
+    QComboBox* encoding_;
+    QComboBox* display_;
+    QRadioButton* sensed_;
+    QRadioButton* specified_;
+    QLineEdit* level0_;
+    QLineEdit* level1_;
+    QCheckBox* invert_;
+    QListWidget* nodes_;
+    QPlainTextEdit* comments_;
+};
+
+} // namespace digital
