@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +23,8 @@ class GraphHooks;
 }
 namespace graph {
 class CBaseLabel;
+class CGraphPlot;
+class CGraphTrace;
 }
 
 namespace graphdoc {
@@ -158,6 +161,37 @@ public:
     // The mouse moved over a graph: the main frame clears its repaint and
     // message marks.
     virtual void mouse_moved_over_graph(CTrovaDoc& /*document*/) {}
+    // --- Document commands: drag of traces, dialogs of the properties
+    // commands and the program-wide settings they change. Each dialog call
+    // answers "cancelled" (false) by default.
+    // Runs the drag of a payload (format name and bytes) from the document;
+    // 0 nothing dropped, 1 copied, 2 moved.
+    virtual int run_trace_drag(CTrovaDoc& /*document*/, const std::string& /*format*/,
+                               const std::vector<std::uint8_t>& /*bytes*/)
+    {
+        return 0;
+    }
+    // The rescale mode changed: the Add Waveform dialog shows it.
+    virtual void rescale_mode_changed(int /*mode*/) {}
+    // The Trova File Properties dialog (CFilePropertiesDlg) over the document.
+    virtual void run_file_properties(CTrovaDoc& /*document*/) {}
+    // The Trace Properties dialog (CTracePropertiesDlg) for the trace (null:
+    // none); true when it ended with OK (its edits are made then).
+    virtual bool run_trace_properties(CTrovaDoc& /*document*/, graph::CGraphTrace* /*trace*/) { return false; }
+    // The Edit Axis Legends dialog (CAxisLegendsDlg) of the plot, opened on
+    // legend entry sequence; true for OK (its edits are made then).
+    virtual bool run_axis_legends(CTrovaDoc& /*document*/, graph::CGraphPlot* /*plot*/, int /*sequence*/)
+    {
+        return false;
+    }
+    // A cursor bar button (1168 to 1175) run for a menu command, and a
+    // value field's text (1178 to 1183) as the bar shows it.
+    virtual void cursor_bar_command(CTrovaDoc& /*document*/, int /*bar_id*/) {}
+    virtual std::string cursor_bar_field(const CTrovaDoc& /*document*/, int /*bar_id*/) const { return {}; }
+    // The second status-bar pane shows the text.
+    virtual void set_status_pane_text(const std::string& /*text*/) {}
+    // The cursor bar's accumulator was set by a command (not typed).
+    virtual void set_accumulator_from_command(const std::string& text) { set_accumulator_text(text); }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -325,6 +359,43 @@ public:
     int cursor_bar_refills = 0;
     std::vector<std::pair<int, double>> cursor_bar_drags;
     int digital_cursor_moves = 0;
+    // --- Document commands
+    int run_trace_drag(CTrovaDoc&, const std::string& format, const std::vector<std::uint8_t>& bytes) override
+    {
+        dragged_format = format;
+        dragged_bytes = bytes;
+        return drag_result;
+    }
+    void rescale_mode_changed(int mode) override { rescale_modes.push_back(mode); }
+    void run_file_properties(CTrovaDoc&) override { ++file_property_dialogs; }
+    bool run_trace_properties(CTrovaDoc&, graph::CGraphTrace* trace) override
+    {
+        property_traces.push_back(trace);
+        return trace_properties_answer;
+    }
+    bool run_axis_legends(CTrovaDoc&, graph::CGraphPlot*, int sequence) override
+    {
+        legend_sequences.push_back(sequence);
+        return false;
+    }
+    void cursor_bar_command(CTrovaDoc&, int bar_id) override { bar_commands.push_back(bar_id); }
+    std::string cursor_bar_field(const CTrovaDoc&, int bar_id) const override
+    {
+        const auto found = bar_fields.find(bar_id);
+        return found == bar_fields.end() ? std::string() : found->second;
+    }
+    void set_status_pane_text(const std::string& text) override { status_pane = text; }
+    std::string dragged_format;
+    std::vector<std::uint8_t> dragged_bytes;
+    int drag_result = 0;
+    std::vector<int> rescale_modes;
+    int file_property_dialogs = 0;
+    std::vector<graph::CGraphTrace*> property_traces;
+    bool trace_properties_answer = false;
+    std::vector<int> legend_sequences;
+    std::vector<int> bar_commands;
+    std::map<int, std::string> bar_fields;
+    std::string status_pane;
 };
 
 class ViewerProgram {
@@ -404,6 +475,12 @@ public:
     {
         return number == FirstCursor ? FirstCursorShown : number == SecondCursor ? SecondCursorShown : true;
     }
+    // --- Document commands: the cursor menu's flags, the cursor bar's
+    // visibility and the drag in progress.
+    bool default_cursors_shown = false;
+    bool non_default_cursors_shown = false;
+    bool cursor_bar_visible = true;
+    bool trace_drag_busy = false;
 };
 
 } // namespace graphdoc
