@@ -114,6 +114,10 @@ void CTrovaDoc::SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::st
     const UnitsText units = split_units_text(text);
     trace->TakeUndoCopy(0);
     vector->units->SetText(units.terms, units.name.empty() ? nullptr : units.name.c_str());
+    // The graph vectors showing the vector keep its units text: they read it again.
+    for (graph::CGraphVector* shown : trace->vectors())
+        if (shown && shown->GetVector() == vector)
+            shown->RefreshUnitsText();
     TakeTraceUndo(trace);
     plot->RebuildTraceMap(axis);
     if (axis == 0 && !PlotsShareXAxis(false))

@@ -42,7 +42,10 @@ void CTrovaDoc::OnScaleType(int id)
         RefreshViewsAndScaling();
         return;
     }
-    ChangeScaleType(id, false);
+    // The data may have changed since their limits were found: the
+    // refusal of a log axis is decided on the values as they are now.
+    if (ChangeScaleType(id, true) != 0)
+        shell().beep(ViewerShell::Icon::Warning);
 }
 
 CTrovaDoc::CommandState CTrovaDoc::OnUpdateScaleType(int id) const
