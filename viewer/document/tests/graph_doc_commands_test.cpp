@@ -346,3 +346,59 @@ TEST_F(CommandTest, LabelCommandsNeedMonotonicX)
 
 } // namespace
 } // namespace graphdoc_test
+
+namespace graphdoc_test {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The Smith chart
+
+class SmithTest : public CommandTest {
+protected:
+    CGraphTrace* add_complex(const std::string& plot_name, const std::string& y)
+    {
+        graph::ImportedColumn c;
+        c.name = y;
+        c.unit_kind = 2;
+        c.complex = true;
+        c.complex_values = {{0.1, 0.2}, {0.3, -0.1}, {0.5, 0.0}};
+        c.minimum = 0.1;
+        c.maximum = 0.5;
+        graph::ImportedPlot data;
+        data.plot_name = "ac1";
+        data.analysis_type = "ac";
+        data.columns = {graph_test::column("frequency", {1, 10, 100}), c};
+        auto* t = new CGraphTrace(data, -1);
+        CGraphPlot* p = doc().GetPlotByName(plot_name, false);
+        if (!p) {
+            script::ScriptPlot* script_plot = nullptr;
+            script::ScriptVector* x = nullptr;
+            p = doc().CreatePlot(t, script_plot, x);
+            p->Rename(plot_name);
+            doc().AppendPlot(p);
+            doc().SetCurrentPlot(p);
+        }
+        std::vector<CGraphTrace*> one{t};
+        return p->PasteTraces(one) ? p->FindTraceByName(y) : nullptr;
+    }
+};
+
+TEST_F(SmithTest, TheChartIsMadeOnTopWithOneTraceForEqualDataAndGoesAgain)
+{
+    ASSERT_TRUE(add_complex("Plot1", "s11"));
+    ASSERT_TRUE(add_complex("Plot2", "s11"));
+    EXPECT_EQ(doc().OnUpdateScaleType(CTrovaDoc::kScaleSmithChart), (State{true, false}));
+    doc().OnScaleType(CTrovaDoc::kScaleSmithChart);
+    ASSERT_NE(doc().smith_plot(), nullptr);
+    EXPECT_EQ(doc().plots().front(), doc().smith_plot());
+    EXPECT_EQ(doc().smith_plot()->GetTraceCount(false), 1);
+    EXPECT_EQ(top_kind(), 3) << "a trace-added record";
+    doc().SetCurrentPlot(doc().smith_plot());
+    EXPECT_EQ(doc().OnUpdateScaleType(CTrovaDoc::kScaleSmithChart), (State{true, true}));
+    doc().OnScaleType(CTrovaDoc::kScaleSmithChart);
+    EXPECT_EQ(doc().smith_plot(), nullptr);
+    EXPECT_EQ(doc().plots().size(), 2u);
+}
+
+} // namespace
+} // namespace graphdoc_test
