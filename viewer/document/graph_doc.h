@@ -842,6 +842,11 @@ public:
     void OnShowAllTraces();
     CommandState OnUpdateShowAllTraces() const;
     void SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::string& text);
+    // Where the user last pressed a mouse button in the view (client pixels).
+    platform::Point32 last_click_point() const
+    {
+        return mouse_.anchor.x >= 0 ? mouse_.anchor : mouse_.previous_anchor;
+    }
     bool edit_axis_legends(graph::CGraphPlot* plot, int sequence) override
     {
         return shell().run_axis_legends(*this, plot, sequence);

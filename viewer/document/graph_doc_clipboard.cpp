@@ -194,13 +194,10 @@ std::vector<CTrovaDoc::TransferFormat> CTrovaDoc::OnCopy()
             shell().beep(ViewerShell::Icon::Warning);
             return out;
         }
-        const bool smith = current_plot_ == smith_plot_;
-        if (auto traces = write_traces(smith ? kSmithTracesFormat : kTracesFormat)) {
-            // Chart traces go on the clipboard under the traces' name too, so
-            // that Paste finds them; the reader tells them apart.
-            traces->name = kTracesFormat;
+        // Chart traces go on the clipboard under the traces' name too; the
+        // reader tells them apart.
+        if (auto traces = write_traces(kTracesFormat))
             out.push_back(std::move(*traces));
-        }
     } catch (const NothingToCopy&) {
         shell().beep(ViewerShell::Icon::Warning);
         out.clear();
@@ -255,7 +252,8 @@ bool CTrovaDoc::paste_labels(const TransferFormat& format)
 bool CTrovaDoc::read_labels(platform::Archive& ar)
 {
     ShellLabelView view(*this);
-    const platform::Point32 click{std::max(0, mouse_.anchor.x), std::max(0, mouse_.anchor.y)};
+    const platform::Point32 at = last_click_point();
+    const platform::Point32 click{std::max(0, at.x), std::max(0, at.y)};
     platform::Point32 offset{};
     int added = 0;
     try {
@@ -409,8 +407,9 @@ void CTrovaDoc::BeginTraceDrag()
     if (program_.trace_drag_busy)
         return;
     const platform::ScopedValue<bool> busy(program_.trace_drag_busy, true);
+    graph::CGraphPlot* source = current_plot_;
+    const platform::ScopedValue<const void*> dragged(program_.trace_drag_source, source);
     try {
-        graph::CGraphPlot* source = current_plot_;
         const std::optional<TransferFormat> payload = TraceDragPayload();
         if (!payload)
             return;
@@ -432,7 +431,7 @@ CTrovaDoc::DropVerdict CTrovaDoc::CanDropAt(const std::vector<std::string>& offe
     const bool smith = offers(kSmithTracesFormat);
     graph::CGraphPlot* plot = FindPlotAtPoint(point);
     const char* ok = copy ? "OK to Copy" : "OK to Move";
-    if (plot && program_.trace_drag_busy && plot == current_plot_ && program_.active_document() == this)
+    if (plot && plot == program_.trace_drag_source)
         return {false, "Same Plot"};
     if (plot && plot == smith_plot_)
         return smith ? DropVerdict{true, ok} : DropVerdict{false, "Data Unavailable"};

@@ -56,7 +56,7 @@ void CTrovaDoc::OnTraceProperties()
 
 void CTrovaDoc::OnTracePropertiesAtPoint()
 {
-    graph::CGraphTrace* trace = HitTestTraces(mouse_.anchor, true);
+    graph::CGraphTrace* trace = HitTestTraces(last_click_point(), true);
     if (!trace && current_plot_)
         trace = current_plot_->GetCurrentTrace();
     if (!trace)

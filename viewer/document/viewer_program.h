@@ -481,6 +481,8 @@ public:
     bool non_default_cursors_shown = false;
     bool cursor_bar_visible = true;
     bool trace_drag_busy = false;
+    // The plot whose traces are being dragged (null: no drag).
+    const void* trace_drag_source = nullptr;
 };
 
 } // namespace graphdoc

@@ -250,6 +250,7 @@ TEST_F(ClipboardTest, TheDragFormatCarriesTheXUnitsAndAMoveDeletesTheSource)
     EXPECT_EQ(shell.dragged_format, std::string("Trova5_Traces") + v2->GetUnitsText(0, false));
     EXPECT_EQ(plot1().GetTraceCount(false), 1);
     EXPECT_FALSE(program_ref().trace_drag_busy);
+    EXPECT_EQ(program_ref().trace_drag_source, nullptr);
 
     ASSERT_TRUE(other().DropTraces({{shell.dragged_format, shell.dragged_bytes}}, {400, 300}));
     ASSERT_EQ(other().plots().size(), 1u);
@@ -293,6 +294,7 @@ TEST_F(ClipboardTest, ADropAboveAllPlotsInsertsTheNewPlotFirst)
 
 struct DropCase {
     const char* name;
+    bool source;
     bool same_units;
     platform::Point32 (*point)(const CGraphPlot&);
     bool accepted;
@@ -306,6 +308,8 @@ TEST_P(DropVerdictTest, TheViewAcceptsOnlyFittingDrops)
     const DropCase& c = GetParam();
     lay_out(doc());
     const std::string name = std::string("Trova5_Traces") + (c.same_units ? v1->GetUnitsText(0, false) : "furlong");
+    if (c.source)
+        program_ref().trace_drag_source = &plot1();
     const auto verdict = doc().CanDropAt({name}, c.point(plot1()), true);
     EXPECT_EQ(verdict.accepted, c.accepted);
     EXPECT_EQ(verdict.status, c.status);
@@ -314,13 +318,16 @@ TEST_P(DropVerdictTest, TheViewAcceptsOnlyFittingDrops)
 INSTANTIATE_TEST_SUITE_P(
     Places, DropVerdictTest,
     ::testing::Values(
-        DropCase{"PlotWithSameUnits", true,
+        DropCase{"SourcePlot", true, true,
+                 [](const CGraphPlot& p) { return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2}; },
+                 false, "Same Plot"},
+        DropCase{"PlotWithSameUnits", false, true,
                  [](const CGraphPlot& p) { return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2}; },
                  true, "OK to Copy"},
-        DropCase{"PlotWithOtherUnits", false,
+        DropCase{"PlotWithOtherUnits", false, false,
                  [](const CGraphPlot& p) { return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2}; },
                  false, "Wrong X Scale"},
-        DropCase{"FreeSpace", false, [](const CGraphPlot&) { return platform::Point32{5, 100000}; }, true,
+        DropCase{"FreeSpace", false, false, [](const CGraphPlot&) { return platform::Point32{5, 100000}; }, true,
                  "OK to Copy"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

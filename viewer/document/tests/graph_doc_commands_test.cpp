@@ -351,6 +351,36 @@ namespace graphdoc_test {
 namespace {
 
 // ---------------------------------------------------------------------------
+// Label commands
+
+class QuietView : public graphdoc::DocumentView {
+public:
+    platform::Rect32 client_rect() const override { return {0, 0, 1000, 1000}; }
+    void invalidate_rect(const platform::Rect32&, bool) override {}
+    std::unique_ptr<platform::DeviceContext> feedback_dc() override { return nullptr; }
+    void set_pointer_shape(graphdoc::PointerShape) override {}
+    void capture_mouse() override {}
+    void release_mouse() override {}
+    bool zoom_cursor_on() const override { return false; }
+};
+
+TEST_F(CommandTest, ADeltaLabelFromTheMenuStandsAtTheLastClick)
+{
+    ASSERT_TRUE(add_xy("Plot1", "t", kPositive, "a", {1, 5, 2, 8}));
+    plot("Plot1").SetCursor(0, 2, false);
+    plot("Plot1").SetCursor(1, 4, false);
+    QuietView view;
+    doc().OnLButtonDown(0, {250, 500}, view);
+    doc().OnLButtonUp(0, {250, 500}, view);
+    ASSERT_TRUE(doc().OnLabelCommand(graph::kLabelCursorDx));
+    ASSERT_EQ(doc().labels().size(), 1u);
+    EXPECT_EQ(doc().labels().back()->position, (platform::Point32{2500, 5000}));
+    EXPECT_EQ(top_kind(), 11);
+    doc().OnEditUndo();
+    EXPECT_TRUE(doc().labels().empty());
+}
+
+// ---------------------------------------------------------------------------
 // The Smith chart
 
 class SmithTest : public CommandTest {
