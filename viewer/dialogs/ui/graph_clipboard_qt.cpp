@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -128,6 +129,19 @@ bool ClipboardOffersPaste(const graphdoc::CTrovaDoc& document)
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && document.OnUpdatePaste(OfferedFormatNames(*data));
+}
+
+int RunTraceDrag(QObject* source, const std::string& format, const std::vector<std::uint8_t>& bytes)
+{
+    auto* drag = new QDrag(source);
+    auto data = std::make_unique<QMimeData>();
+    data->setData(TransferMimeType(format), from_bytes(bytes));
+    drag->setMimeData(data.release());
+    switch (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction)) {
+    case Qt::MoveAction: return 2;
+    case Qt::CopyAction: return 1;
+    default: return 0;
+    }
 }
 
 } // namespace viewerdlg

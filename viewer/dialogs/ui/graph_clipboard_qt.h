@@ -42,4 +42,8 @@ void CopyToClipboard(graphdoc::CTrovaDoc& document, bool cut, int width, int hei
 bool PasteFromClipboard(graphdoc::CTrovaDoc& document);
 bool ClipboardOffersPaste(const graphdoc::CTrovaDoc& document);
 
+// Runs the drag of a document's payload from the source widget (what
+// ViewerShell::run_trace_drag does): 0 nothing dropped, 1 copied, 2 moved.
+int RunTraceDrag(QObject* source, const std::string& format, const std::vector<std::uint8_t>& bytes);
+
 } // namespace viewerdlg
