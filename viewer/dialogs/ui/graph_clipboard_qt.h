@@ -14,6 +14,7 @@
 #include <vector>
 
 class QMimeData;
+class QObject;
 
 namespace viewerdlg {
 
