@@ -714,7 +714,7 @@ public:
     // Draws the page for a view, a printer or a picture; without cursors
     // when draw_cursors is false.
     void DrawPage(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing, bool draw_cursors);
-    bool is_cursor_shown(int number) const override { return !cursors_suppressed_ && program_.CursorShown(number); }
+    bool is_cursor_shown(int number) const override { return !cursors_suppressed_ && IsCursorShown(number); }
 
 private:
     struct PlotPress;
@@ -836,6 +836,137 @@ private:
                                    const ViewerShell::FontAnswer& answer);
     std::vector<graph::CBaseLabel*> selected_text_labels() const;
     graph::CGraphTrace* auto_label_trace(graph::CGraphPlot* plot, int cursor, int& passed) const;
+
+public:
+    // --- Document commands: clipboard and drag-and-drop, scale types and the
+    // Smith chart, cursor and label commands, autoscale and the x-axis link,
+    // properties, hide and show (graph_doc_clipboard.cpp,
+    // graph_doc_scale_cmds.cpp, graph_doc_cursor_cmds.cpp,
+    // graph_doc_measure_cmds.cpp, graph_doc_autoscale.cpp,
+    // graph_doc_properties.cpp)
+    // Whether a menu item is enabled and checked now.
+    struct CommandState {
+        bool enabled = false;
+        bool checked = false;
+        friend bool operator==(const CommandState&, const CommandState&) = default;
+    };
+    // One format of a transfer: its registered name and its bytes.
+    struct TransferFormat {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    };
+    static constexpr const char* kTracesFormat = "Trova5_Traces";
+    static constexpr const char* kSmithTracesFormat = "Trova5_SmithTr";
+    static constexpr const char* kLabelsFormat = "Trova5_Labels";
+    static constexpr int kCmdCopy = 57634, kCmdCut = 57635, kCmdPaste = 57637;
+    // Copy: the formats to offer (empty: nothing copied, after a beep or a message).
+    std::vector<TransferFormat> OnCopy();
+    // Cut: Copy, then the Clear command when something was copied.
+    std::vector<TransferFormat> OnCut();
+    // Paste from what the clipboard offers; false when nothing was added.
+    bool OnPaste(const std::vector<TransferFormat>& offered);
+    bool OnUpdatePaste(const std::vector<std::string>& offered_names) const;
+    // Writes (labels selected and free of traces) or reads (into the
+    // document at the last click point) the labels' form.
+    bool SerializeLabelClipboard(platform::Archive& ar);
+    // The drag payload of the current plot's selected traces (none: nothing
+    // to drag); the drag form's name carries the x units of the current trace.
+    std::optional<TransferFormat> TraceDragPayload();
+    // Runs a drag of the selected traces through the shell; a move deletes
+    // them from their plot afterwards.
+    void BeginTraceDrag();
+    // A drop the view accepted at point (client pixels); false when no trace
+    // was added.
+    bool DropTraces(const std::vector<TransferFormat>& offered, const platform::Point32& point);
+    // What the view lets a drag over point do, and the status text it shows.
+    struct DropVerdict {
+        bool accepted = false;
+        std::string status;
+    };
+    DropVerdict CanDropAt(const std::vector<std::string>& offered_names, const platform::Point32& point,
+                          bool copy) const;
+
+    // Scale types (ids 32775 to 32782) and the Smith chart.
+    static constexpr int kScaleSmithChart = 32781;
+    void OnScaleType(int id);
+    CommandState OnUpdateScaleType(int id) const;
+    bool CreateSmithPlot();
+    bool RemoveSmithPlot();
+    bool AddSmithTrace(graph::CGraphVector* vector);
+    bool AddTraceToSmithPlot(graph::CGraphTrace* trace);
+    bool add_trace_to_smith_plot(graph::CGraphPlot*, graph::CGraphTrace* trace) override
+    {
+        return AddTraceToSmithPlot(trace);
+    }
+    void add_vector_to_smith_plot(graph::CGraphVector* vector) override { AddSmithTrace(vector); }
+
+    // Cursor menu commands 32839 to 32855 and the cursor bar's side.
+    void OnCursorMenuCommand(int id);
+    CommandState OnUpdateCursorMenu(int id) const;
+    // The visibility rule of cursor n (bar shown or hidden, menu flags).
+    bool IsCursorShown(int number) const;
+    void InvalidateCursorInPlots(int number);
+    void InvalidateDefaultCursors();
+    void InvalidateNonDefaultCursors();
+    void RefreshAllTraces();
+    // The text a Get command puts into the accumulator ("value units
+    // description"); empty without a current plot.
+    std::string CursorGetText(int id) const;
+
+    // Measurement label commands 35030 to 35059.
+    bool OnLabelCommand(int id);
+    CommandState OnUpdateLabelCommand(int id) const;
+
+    // Autoscale (32861 to 32872), rescale mode (32900 to 32902), Link X Axes (32886).
+    static constexpr int kCmdLinkXAxes = 32886;
+    void OnAutoscaleCommand(int id);
+    CommandState OnUpdateAutoscaleCommand(int id) const;
+    void OnRescaleMode(int id);
+    CommandState OnUpdateRescaleMode(int id) const;
+    void SetRescaleMode(int mode);
+    void OnLinkXAxes();
+    CommandState OnUpdateLinkXAxes() const;
+    void ApplyXAxisToAllPlots(bool undo);
+    void RecheckXLink();
+    void SetXRange(double minimum, double maximum);
+
+    // Properties, hide and show.
+    void OnFileProperties();
+    void OnTraceProperties();
+    void OnTracePropertiesAtPoint();
+    CommandState OnUpdateTraceProperties() const { return {current_plot_ != nullptr, false}; }
+    void OnRenameAxes();
+    CommandState OnUpdateRenameAxes() const { return {current_plot_ != nullptr, false}; }
+    void OnHideSelectedTraces();
+    CommandState OnUpdateHideSelectedTraces() const;
+    void OnShowAllTraces();
+    CommandState OnUpdateShowAllTraces() const;
+    void SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::string& text);
+    // Where the user last pressed a mouse button in the view (client pixels).
+    platform::Point32 last_click_point() const
+    {
+        return mouse_.anchor.x >= 0 ? mouse_.anchor : mouse_.previous_anchor;
+    }
+    bool edit_axis_legends(graph::CGraphPlot* plot, int sequence) override
+    {
+        return shell().run_axis_legends(*this, plot, sequence);
+    }
+
+private:
+    bool copy_labels(std::vector<TransferFormat>& out);
+    bool paste_labels(const TransferFormat& format);
+    bool paste_traces(const TransferFormat& format);
+    bool read_labels(platform::Archive& ar);
+    graph::CGraphPlot* place_new_plot(bool smith);
+    void discard_new_plot(graph::CGraphPlot* plot, graph::CGraphPlot* previous);
+    std::optional<TransferFormat> write_traces(const std::string& name);
+    // Reads the traces of a transfer (smith: chart traces only): 1 read,
+    // 0 a stream without traces, -1 damaged data.
+    int read_transfer_traces(const std::vector<std::uint8_t>& bytes, bool smith,
+                             std::vector<graph::CGraphTrace*>& traces);
+    bool paste_into(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces);
+    void finish_trace_properties(bool accepted);
+    bool any_plot_has_hidden_trace() const;
 };
 
 } // namespace graphdoc

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ class GraphHooks;
 }
 namespace graph {
 class CBaseLabel;
+class CGraphPlot;
+class CGraphTrace;
 }
 
 namespace graphdoc {
@@ -221,6 +224,38 @@ public:
     virtual std::string command_window_text() const { return {}; }
     // A script run from the document starts or ends: tool bars show Abort.
     virtual void script_running_changed(bool /*running*/) {}
+
+    // --- Document commands: drag of traces, dialogs of the properties
+    // commands and the program-wide settings they change. Each dialog call
+    // answers "cancelled" (false) by default.
+    // Runs the drag of a payload (format name and bytes) from the document;
+    // 0 nothing dropped, 1 copied, 2 moved.
+    virtual int run_trace_drag(CTrovaDoc& /*document*/, const std::string& /*format*/,
+                               const std::vector<std::uint8_t>& /*bytes*/)
+    {
+        return 0;
+    }
+    // The rescale mode changed: the Add Waveform dialog shows it.
+    virtual void rescale_mode_changed(int /*mode*/) {}
+    // The Trova File Properties dialog (CFilePropertiesDlg) over the document.
+    virtual void run_file_properties(CTrovaDoc& /*document*/) {}
+    // The Trace Properties dialog (CTracePropertiesDlg) for the trace (null:
+    // none); true when it ended with OK (its edits are made then).
+    virtual bool run_trace_properties(CTrovaDoc& /*document*/, graph::CGraphTrace* /*trace*/) { return false; }
+    // The Edit Axis Legends dialog (CAxisLegendsDlg) of the plot, opened on
+    // legend entry sequence; true for OK (its edits are made then).
+    virtual bool run_axis_legends(CTrovaDoc& /*document*/, graph::CGraphPlot* /*plot*/, int /*sequence*/)
+    {
+        return false;
+    }
+    // A cursor bar button (1168 to 1175) run for a menu command, and a
+    // value field's text (1178 to 1183) as the bar shows it.
+    virtual void cursor_bar_command(CTrovaDoc& /*document*/, int /*bar_id*/) {}
+    virtual std::string cursor_bar_field(const CTrovaDoc& /*document*/, int /*bar_id*/) const { return {}; }
+    // The second status-bar pane shows the text.
+    virtual void set_status_pane_text(const std::string& /*text*/) {}
+    // The cursor bar's accumulator was set by a command (not typed).
+    virtual void set_accumulator_from_command(const std::string& text) { set_accumulator_text(text); }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -439,6 +474,44 @@ public:
     }
     std::vector<LabelTextAnswer> label_dialogs;
     std::optional<LabelTextAnswer> label_answer;
+
+    // --- Document commands
+    int run_trace_drag(CTrovaDoc&, const std::string& format, const std::vector<std::uint8_t>& bytes) override
+    {
+        dragged_format = format;
+        dragged_bytes = bytes;
+        return drag_result;
+    }
+    void rescale_mode_changed(int mode) override { rescale_modes.push_back(mode); }
+    void run_file_properties(CTrovaDoc&) override { ++file_property_dialogs; }
+    bool run_trace_properties(CTrovaDoc&, graph::CGraphTrace* trace) override
+    {
+        property_traces.push_back(trace);
+        return trace_properties_answer;
+    }
+    bool run_axis_legends(CTrovaDoc&, graph::CGraphPlot*, int sequence) override
+    {
+        legend_sequences.push_back(sequence);
+        return false;
+    }
+    void cursor_bar_command(CTrovaDoc&, int bar_id) override { bar_commands.push_back(bar_id); }
+    std::string cursor_bar_field(const CTrovaDoc&, int bar_id) const override
+    {
+        const auto found = bar_fields.find(bar_id);
+        return found == bar_fields.end() ? std::string() : found->second;
+    }
+    void set_status_pane_text(const std::string& text) override { status_pane = text; }
+    std::string dragged_format;
+    std::vector<std::uint8_t> dragged_bytes;
+    int drag_result = 0;
+    std::vector<int> rescale_modes;
+    int file_property_dialogs = 0;
+    std::vector<graph::CGraphTrace*> property_traces;
+    bool trace_properties_answer = false;
+    std::vector<int> legend_sequences;
+    std::vector<int> bar_commands;
+    std::map<int, std::string> bar_fields;
+    std::string status_pane;
 };
 
 class ViewerProgram {
@@ -521,6 +594,15 @@ public:
 
     // --- Command scripts: set while a script started by a document runs.
     bool script_running = false;
+
+    // --- Document commands: the cursor menu's flags, the cursor bar's
+    // visibility and the drag in progress.
+    bool default_cursors_shown = false;
+    bool non_default_cursors_shown = false;
+    bool cursor_bar_visible = true;
+    bool trace_drag_busy = false;
+    // The plot whose traces are being dragged (null: no drag).
+    const void* trace_drag_source = nullptr;
 };
 
 } // namespace graphdoc

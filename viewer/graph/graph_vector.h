@@ -131,6 +131,8 @@ public:
     const std::string& name() const { return name_; }
     const std::string& data_name() const { return data_name_; }
     const std::string& units_text() const { return units_text_; }
+    // The kept units text is read again from the units (after they changed).
+    void RefreshUnitsText() { units_text_ = GetUnitsText(); }
     bool complex() const { return complex_; }
     std::int32_t length() const { return length_; }
     // The points that the buffer really holds (at most length()).

@@ -1,0 +1,129 @@
+// File and trace properties, axis legends, units set by scripts, and hiding
+// and showing traces. The dialogs are the windows' (reached through the
+// shell); the document settles what follows their OK.
+#include "viewer/document/graph_doc.h"
+
+#include "viewer/graph/graph_vector.h"
+#include "viewer/script/script.h"
+
+namespace graphdoc {
+
+namespace {
+
+// "Volts(V)": the display name before '(' and the unit terms inside;
+// anything else is terms alone.
+struct UnitsText {
+    std::string name;
+    std::string terms;
+};
+
+UnitsText split_units_text(const std::string& text)
+{
+    const std::size_t open = text.find('(');
+    const std::size_t close = open == std::string::npos ? std::string::npos : text.find(')', open + 1);
+    if (open == 0 || open == std::string::npos || close == std::string::npos)
+        return {{}, text};
+    return {text.substr(0, open), text.substr(open + 1, close - open - 1)};
+}
+
+} // namespace
+
+void CTrovaDoc::OnFileProperties()
+{
+    shell().run_file_properties(*this);
+}
+
+void CTrovaDoc::finish_trace_properties(bool accepted)
+{
+    if (!accepted)
+        return;
+    for (graph::CGraphPlot* plot : plots_) {
+        plot->RebuildTraceMap(0);
+        plot->RebuildTraceMap(1);
+    }
+    if (!PlotsShareXAxis(false))
+        link_x_axes_ = 0;
+    RefreshViewsAndScaling();
+    SetModifiedFlag();
+}
+
+void CTrovaDoc::OnTraceProperties()
+{
+    if (!current_plot_)
+        return;
+    finish_trace_properties(shell().run_trace_properties(*this, current_plot_->GetCurrentTrace()));
+}
+
+void CTrovaDoc::OnTracePropertiesAtPoint()
+{
+    graph::CGraphTrace* trace = HitTestTraces(last_click_point(), true);
+    if (!trace && current_plot_)
+        trace = current_plot_->GetCurrentTrace();
+    if (!trace)
+        return;
+    finish_trace_properties(shell().run_trace_properties(*this, trace));
+}
+
+void CTrovaDoc::OnRenameAxes()
+{
+    if (current_plot_)
+        current_plot_->EditAxisLegendAtPoint({0, 0});
+}
+
+void CTrovaDoc::OnHideSelectedTraces()
+{
+    if (!current_plot_)
+        return;
+    current_plot_->ShowTraces(true);
+    SetModifiedFlag();
+    RefreshViewsAndScaling();
+}
+
+CTrovaDoc::CommandState CTrovaDoc::OnUpdateHideSelectedTraces() const
+{
+    return {current_plot_ && current_plot_->AnyTraceShown(), false};
+}
+
+bool CTrovaDoc::any_plot_has_hidden_trace() const
+{
+    for (const graph::CGraphPlot* plot : plots_)
+        if (plot->AnyTraceHidden())
+            return true;
+    return false;
+}
+
+void CTrovaDoc::OnShowAllTraces()
+{
+    for (graph::CGraphPlot* plot : plots_)
+        plot->ShowTraces(false);
+    SetModifiedFlag();
+    RefreshViewsAndScaling();
+}
+
+CTrovaDoc::CommandState CTrovaDoc::OnUpdateShowAllTraces() const
+{
+    return {any_plot_has_hidden_trace(), false};
+}
+
+void CTrovaDoc::SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::string& text)
+{
+    script::ScriptVector* vector = trace ? trace->GetDvec(axis) : nullptr;
+    auto* plot = trace ? dynamic_cast<graph::CGraphPlot*>(trace->plot()) : nullptr;
+    if (!vector || !vector->units || !plot || !HoldsPlot(plot))
+        return;
+    const UnitsText units = split_units_text(text);
+    trace->TakeUndoCopy(0);
+    vector->units->SetText(units.terms, units.name.empty() ? nullptr : units.name.c_str());
+    // The graph vectors showing the vector keep its units text: they read it again.
+    for (graph::CGraphVector* shown : trace->vectors())
+        if (shown && shown->GetVector() == vector)
+            shown->RefreshUnitsText();
+    TakeTraceUndo(trace);
+    plot->RebuildTraceMap(axis);
+    if (axis == 0 && !PlotsShareXAxis(false))
+        link_x_axes_ = 0;
+    RefreshViewsAndScaling();
+    SetModifiedFlag();
+}
+
+} // namespace graphdoc
