@@ -82,6 +82,6 @@ int main(int argc, char** argv)
     billboard.release();
 
     fs::remove_all(work);
-    std::printf("Not on the demo road yet: drawing the circuit in the schematic editor, viewing waveforms in the viewer.\n");
+    std::printf("Not on the demo road yet: drawing the circuit in the schematic editor.\n");
     return 0;
 }
