@@ -208,6 +208,9 @@ struct DataAllocator : platform::LargeArrayAllocator<T> {
     {
     }
     T* allocate(std::size_t n) { return static_cast<T*>(data_block_alloc(n * sizeof(T))); }
+    // Freed the way it was taken: a block from 1 MiB up came as whole huge
+    // pages, and may be kept for reuse.
+    void deallocate(T* p, std::size_t n) noexcept { data_block_free(p, n * sizeof(T)); }
 };
 
 using RealData = std::vector<double, DataAllocator<double>>;
