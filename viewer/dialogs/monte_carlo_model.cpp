@@ -389,16 +389,24 @@ bool CMonteCarloModel::selected_data_name(std::string& name) const
     return true;
 }
 
-bool CMonteCarloModel::Histogram()
+graphdoc::CTrovaDoc* CMonteCarloModel::start_data_plot(std::string& name)
 {
     graphdoc::CTrovaDoc* document = document_for_script();
     if (!document)
-        return false;
+        return nullptr;
     document->ClearUndoCount();
-    std::string name;
     if (!selected_data_name(name))
-        return false;
+        return nullptr;
     source_.select_source_plot("prob", "Monte");
+    return document;
+}
+
+bool CMonteCarloModel::Histogram()
+{
+    std::string name;
+    graphdoc::CTrovaDoc* document = start_data_plot(name);
+    if (!document)
+        return false;
     run(*document, HistogramScript(name));
     document->TakeAllTraceUndo();
     graph::CGraphPlot* plot = document->current_plot();
@@ -417,14 +425,10 @@ bool CMonteCarloModel::Histogram()
 
 bool CMonteCarloModel::Probability()
 {
-    graphdoc::CTrovaDoc* document = document_for_script();
+    std::string name;
+    graphdoc::CTrovaDoc* document = start_data_plot(name);
     if (!document)
         return false;
-    document->ClearUndoCount();
-    std::string name;
-    if (!selected_data_name(name))
-        return false;
-    source_.select_source_plot("prob", "Monte");
     source_.set_rescale_mode(0);
     run(*document, ProbabilityScript(name), true);
     source_.set_rescale_mode(1);

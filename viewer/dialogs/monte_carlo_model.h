@@ -134,6 +134,10 @@ protected:
     void refuse(const std::string& text) const;
     // The entry of the data list to plot, checked for a script; false after a message.
     bool selected_data_name(std::string& name) const;
+    // The document a histogram or probability plot of the selected data
+    // name runs in, its undo group started and the source plot chosen; null
+    // when there is none or nothing usable is selected.
+    graphdoc::CTrovaDoc* start_data_plot(std::string& name);
 
     graphdoc::ViewerProgram& program_;
     MonteCarloSource& source_;

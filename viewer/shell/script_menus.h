@@ -39,7 +39,9 @@ inline constexpr std::size_t kHelpKeptItems = 2;
 
 inline constexpr const char* kScriptFolderEmptyPrompt = "The script folder is empty or missing.";
 inline constexpr const char* kScriptCategoryEmptyPrompt = "This category is empty.";
-inline constexpr const char* kHelpExtensions = ".hlp;.htm;.exe;.url;.lnk;.bat";
+// The help folder's items on this system: web pages, documents, shell
+// scripts and desktop entries (programs and links), each opened by the desktop.
+inline constexpr const char* kHelpExtensions = ".htm;.html;.pdf;.sh;.desktop";
 
 // The file-image buttons handed to the tool bar: script items first, then
 // help items, each with its bitmap path, prompt and command id.

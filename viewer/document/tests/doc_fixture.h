@@ -3,6 +3,7 @@
 // and write what it holds as comparable text.
 #pragma once
 
+#include "platform/recording_dc.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_label.h"
@@ -36,6 +37,21 @@ inline CGraphTrace* imported_trace(const std::string& y, std::vector<double> ys 
     data.columns = {graph_test::column("time", {0, 1, 2, 3}), graph_test::column(y, std::move(ys))};
     return new CGraphTrace(data, wave);
 }
+
+// A view of 800 x 600 pixels that draws nothing, for the mouse handlers.
+class QuietView : public graphdoc::DocumentView {
+public:
+    platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
+    void invalidate_rect(const platform::Rect32&, bool) override {}
+    std::unique_ptr<platform::DeviceContext> feedback_dc() override
+    {
+        return std::make_unique<platform::RecordingDC>();
+    }
+    void set_pointer_shape(graphdoc::PointerShape) override {}
+    void capture_mouse() override {}
+    void release_mouse() override {}
+    bool zoom_cursor_on() const override { return false; }
+};
 
 class DocumentTest : public ::testing::Test {
 protected:

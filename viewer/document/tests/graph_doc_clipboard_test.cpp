@@ -12,21 +12,6 @@ namespace {
 
 using Formats = std::vector<CTrovaDoc::TransferFormat>;
 
-// A view of 800 x 600 pixels that draws nothing.
-class QuietView : public graphdoc::DocumentView {
-public:
-    platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
-    void invalidate_rect(const platform::Rect32&, bool) override {}
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override
-    {
-        return std::make_unique<platform::RecordingDC>();
-    }
-    void set_pointer_shape(graphdoc::PointerShape) override {}
-    void capture_mouse() override {}
-    void release_mouse() override {}
-    bool zoom_cursor_on() const override { return false; }
-};
-
 class ClipboardTest : public DocumentTest {
 protected:
     void SetUp() override

@@ -12,20 +12,6 @@ namespace {
 
 using platform::Point32;
 
-class GestureView : public graphdoc::DocumentView {
-public:
-    platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
-    void invalidate_rect(const platform::Rect32&, bool) override {}
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override
-    {
-        return std::make_unique<platform::RecordingDC>();
-    }
-    void set_pointer_shape(graphdoc::PointerShape) override {}
-    void capture_mouse() override {}
-    void release_mouse() override {}
-    bool zoom_cursor_on() const override { return false; }
-};
-
 class GestureTest : public DocumentTest {
 protected:
     void SetUp() override
@@ -63,7 +49,7 @@ protected:
         return {p.x + 2, p.y};
     }
 
-    GestureView view;
+    QuietView view;
     CGraphTrace* v1 = nullptr;
     CGraphPlot* plot = nullptr;
 };
