@@ -313,6 +313,7 @@ public:
     graph::CGraphTrace* make_script_trace(graph::CGraphPlot* plot, const std::string& x_name,
                                           const std::string& y_name, script::ScriptVector* x,
                                           script::ScriptVector* y) const;
+    static void discard_unadded_trace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace);
     graph::CGraphTrace* add_new_trace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
                                       script::ScriptVector* x, script::ScriptVector* y);
     void add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);

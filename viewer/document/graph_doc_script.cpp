@@ -481,12 +481,26 @@ graph::CGraphTrace* CTrovaDoc::add_new_trace(graph::CGraphPlot* plot, const std:
     }
     made->SetPlot(plot);
     if (!AddTrace(plot, made, false)) {
-        delete made;
+        discard_unadded_trace(plot, x, made);
         script::script_error_flag_set(1);
         return nullptr;
     }
     y->graph_link = link_of(made);
     return made;
+}
+
+// A trace the plot refused: its own vectors go with it, an x vector it
+// shares with the plot's traces stays.
+void CTrovaDoc::discard_unadded_trace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace)
+{
+    graph::CGraphVector* plot_owned = plot && x ? plot->FindGraphVector(x) : nullptr;
+    std::vector<graph::CGraphVector*> own;
+    for (graph::CGraphVector* v : trace->vectors())
+        if (v && v != plot_owned && std::find(own.begin(), own.end(), v) == own.end())
+            own.push_back(v);
+    for (graph::CGraphVector* v : own)
+        delete v;
+    delete trace;
 }
 
 bool CTrovaDoc::UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_name, const std::string& y_name,
