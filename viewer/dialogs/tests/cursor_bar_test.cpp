@@ -5,7 +5,7 @@
 
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
-#include "viewer/graph/tests/imported_columns.h"
+#include "viewer/document/tests/doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,8 @@ protected:
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
         doc_->bridge()->Activate(true);
-        graph::ImportedPlot data;
-        data.columns = {graph_test::column("time", {0, 1, 2, 3, 4}), graph_test::column("v1", {0, 10, 20, 30, 40})};
-        auto* trace = new graph::CGraphTrace(data, doc_->NextWaveNumber());
-        script::ScriptPlot* sp = nullptr;
-        script::ScriptVector* x = nullptr;
-        plot_ = doc_->CreatePlot(trace, sp, x);
-        doc_->AppendPlot(plot_);
-        doc_->SetCurrentPlot(plot_);
-        std::vector<graph::CGraphTrace*> one{trace};
-        ASSERT_TRUE(plot_->PasteTraces(one));
+        plot_ = graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
+        ASSERT_NE(plot_, nullptr);
         plot_->cursors().clear();
         plot_->SetCursor(0, 1.0, false);
         plot_->SetCursor(1, 3.0, false);

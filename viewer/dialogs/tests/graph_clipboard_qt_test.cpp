@@ -5,7 +5,7 @@
 
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
-#include "viewer/graph/tests/imported_columns.h"
+#include "viewer/document/tests/doc_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,16 +38,9 @@ protected:
             ASSERT_TRUE((*d)->OnNewDocument());
         }
         source_->bridge()->Activate(true);
-        graph::ImportedPlot data;
-        data.columns = {graph_test::column("time", {0, 1, 2, 3}), graph_test::column("v1", {0, 10, 20, 30})};
-        auto* trace = new graph::CGraphTrace(data, source_->NextWaveNumber());
-        script::ScriptPlot* sp = nullptr;
-        script::ScriptVector* x = nullptr;
-        graph::CGraphPlot* plot = source_->CreatePlot(trace, sp, x);
-        source_->AppendPlot(plot);
-        source_->SetCurrentPlot(plot);
-        std::vector<graph::CGraphTrace*> one{trace};
-        ASSERT_TRUE(plot->PasteTraces(one));
+        graph::CGraphPlot* plot =
+            graphdoc_test::show_in_new_plot(*source_, graphdoc_test::time_trace(*source_, "v1", {0, 1, 2, 3}, {0, 10, 20, 30}));
+        ASSERT_NE(plot, nullptr);
         plot->SelectAllTraces(true);
     }
     void TearDown() override

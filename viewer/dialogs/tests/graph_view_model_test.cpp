@@ -5,7 +5,7 @@
 
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
-#include "viewer/graph/tests/imported_columns.h"
+#include "viewer/document/tests/doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -215,17 +215,10 @@ protected:
     }
     graph::CGraphTrace* add_plot()
     {
-        graph::ImportedPlot data;
-        data.columns = {graph_test::column("time", {0, 1, 2}), graph_test::column("v1", {1, 2, 3})};
-        auto* trace = new graph::CGraphTrace(data, doc_->NextWaveNumber());
-        script::ScriptPlot* sp = nullptr;
-        script::ScriptVector* x = nullptr;
-        graph::CGraphPlot* plot = doc_->CreatePlot(trace, sp, x);
-        doc_->AppendPlot(plot);
-        doc_->SetCurrentPlot(plot);
-        std::vector<graph::CGraphTrace*> one{trace};
-        EXPECT_TRUE(plot->PasteTraces(one));
-        return plot->GetCurrentTrace();
+        graph::CGraphPlot* plot =
+            graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2}, {1, 2, 3}));
+        EXPECT_NE(plot, nullptr);
+        return plot ? plot->GetCurrentTrace() : nullptr;
     }
     testsupport::TemporaryHive hive_;
     graphdoc::RecordingViewerShell shell_;

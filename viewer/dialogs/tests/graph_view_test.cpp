@@ -6,7 +6,7 @@
 
 #include "platform/recording_dc.h"
 #include "testsupport/temporary_hive.h"
-#include "viewer/graph/tests/imported_columns.h"
+#include "viewer/document/tests/doc_fixture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -50,19 +50,12 @@ protected:
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
         doc_->bridge()->Activate(true);
-        graph::ImportedPlot data;
-        data.columns = {graph_test::column("time", {0, 1, 2, 3, 4}), graph_test::column("v1", {0, 0, 1, 1, 1})};
-        auto* trace = new graph::CGraphTrace(data, doc_->NextWaveNumber());
+        graph::CGraphTrace* trace = graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 0, 1, 1, 1});
         graph::TraceStyle style = trace->style();
         style.colour = kRed;
         trace->set_style(style);
-        script::ScriptPlot* sp = nullptr;
-        script::ScriptVector* x = nullptr;
-        plot_ = doc_->CreatePlot(trace, sp, x);
-        doc_->AppendPlot(plot_);
-        doc_->SetCurrentPlot(plot_);
-        std::vector<graph::CGraphTrace*> one{trace};
-        ASSERT_TRUE(plot_->PasteTraces(one));
+        plot_ = graphdoc_test::show_in_new_plot(*doc_, trace);
+        ASSERT_NE(plot_, nullptr);
         trace_ = plot_->GetCurrentTrace();
         trace_->set_style(style);
         view_ = std::make_unique<CGraphView>(*doc_, program_);

@@ -38,6 +38,27 @@ inline CGraphTrace* imported_trace(const std::string& y, std::vector<double> ys 
     return new CGraphTrace(data, wave);
 }
 
+// The trace of ys over xs ("time" and y) with the document's next wave number.
+inline CGraphTrace* time_trace(CTrovaDoc& doc, const std::string& y, std::vector<double> xs, std::vector<double> ys)
+{
+    graph::ImportedPlot data;
+    data.columns = {graph_test::column("time", std::move(xs)), graph_test::column(y, std::move(ys))};
+    return new CGraphTrace(data, doc.NextWaveNumber());
+}
+
+// The trace shown in a new plot that becomes the document's current one;
+// nullptr when the plot refuses it.
+inline CGraphPlot* show_in_new_plot(CTrovaDoc& doc, CGraphTrace* trace)
+{
+    script::ScriptPlot* script_plot = nullptr;
+    script::ScriptVector* x = nullptr;
+    CGraphPlot* plot = doc.CreatePlot(trace, script_plot, x);
+    doc.AppendPlot(plot);
+    doc.SetCurrentPlot(plot);
+    std::vector<CGraphTrace*> one{trace};
+    return plot->PasteTraces(one) ? plot : nullptr;
+}
+
 // A view of 800 x 600 pixels that draws nothing, for the mouse handlers.
 class QuietView : public graphdoc::DocumentView {
 public:
