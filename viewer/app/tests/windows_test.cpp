@@ -13,6 +13,7 @@
 #include "testsupport/temporary_hive.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
 #include "viewer/dialogs/ui/scaling_dlg.h"
 #include "viewer/digital/digital_viewer.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -205,6 +207,16 @@ TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
     first.SetCurrentPlot(other);
     EXPECT_EQ(scaling().model().plot(), other);
 
+    // Its keys go to the frame: Ctrl+K shows or hides the cursor bar.
+    QWidget* cursor_dock = frame().cursor_bar()->parentWidget();
+    while (cursor_dock && !qobject_cast<QDockWidget*>(cursor_dock))
+        cursor_dock = cursor_dock->parentWidget();
+    ASSERT_NE(cursor_dock, nullptr);
+    const bool bar_shown = cursor_dock->isVisible();
+    EXPECT_TRUE(scaling().shortcut_key(Qt::Key_K, Qt::ControlModifier));
+    EXPECT_NE(cursor_dock->isVisible(), bar_shown);
+    EXPECT_FALSE(scaling().shortcut_key(Qt::Key_K, Qt::NoModifier));
+
     // A plot change in the graph behind leaves the dialog alone.
     second.SetCurrentPlot(nullptr);
     EXPECT_EQ(scaling().model().plot(), other);
@@ -242,6 +254,7 @@ TEST_F(Windows, PlotListListsAndSwitchesPlots)
     ASSERT_NE(combo, nullptr) << "the default tool bar holds the plot list";
     graphdoc::CTrovaDoc& first = active();
     first.bridge()->ExecuteShown(kTwoPlots);
+    QApplication::processEvents();
     const auto names = plot_names(first);
     EXPECT_EQ(combo_texts(combo), names);
     EXPECT_EQ(combo->currentText().toStdString(), first.current_plot()->GetName());

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QMenu>
+#include <QTimer>
 
 namespace trova {
 
@@ -168,7 +169,7 @@ void ToolWindows::ReloadScaling(graphdoc::CTrovaDoc&)
 {
     if (scaling_)
         scaling_->UpdateFromPlot(true);
-    FillPlotCombo();
+    request_plot_fill();
 }
 
 // --- What the frame and the application report ----------------------------------
@@ -180,7 +181,7 @@ void ToolWindows::OnActiveDocumentChanged()
         scaling_->SetPlot(doc, doc ? doc->current_plot() : nullptr);
         scaling_->UpdateFromPlot(false);
     }
-    FillPlotCombo();
+    request_plot_fill();
     FillUpdateModeCombo();
 }
 
@@ -194,10 +195,10 @@ void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
         scaling_->SetPlot(&document, document.current_plot());
         scaling_->UpdateFromPlot(false);
     }
-    FillPlotCombo();
+    request_plot_fill();
 }
 
-void ToolWindows::OnDocumentsChanged() { FillPlotCombo(); }
+void ToolWindows::OnDocumentsChanged() { request_plot_fill(); }
 
 void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
 {
@@ -210,7 +211,7 @@ void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
             save_digital_placement(*it->second.frame);
         digital_.erase(it);
     }
-    FillPlotCombo();
+    request_plot_fill();
 }
 
 void ToolWindows::UpdateCommands()
@@ -345,6 +346,19 @@ void ToolWindows::on_tool_bar_notification(const viewershell::ToolBarNotificatio
                          [this](int index) { on_update_mode_chosen(index); });
         FillUpdateModeCombo();
     }
+}
+
+// A script that makes many plots changes the current plot at each: the
+// list is filled once when the program is back in its event loop.
+void ToolWindows::request_plot_fill()
+{
+    if (plot_fill_pending_ || !plot_combo_)
+        return;
+    plot_fill_pending_ = true;
+    QTimer::singleShot(0, context_.get(), [this] {
+        plot_fill_pending_ = false;
+        FillPlotCombo();
+    });
 }
 
 void ToolWindows::FillPlotCombo()

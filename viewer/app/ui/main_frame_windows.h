@@ -112,6 +112,7 @@ private:
     void add_menu_commands();
     void connect_add_trace();
     void on_tool_bar_notification(const viewershell::ToolBarNotification& note);
+    void request_plot_fill();
     void on_plot_chosen(int index);
     void on_update_mode_chosen(int index);
     void show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows);
@@ -132,6 +133,7 @@ private:
     QPointer<QComboBox> mode_combo_;
     PlotChoices plot_choices_;
     bool filling_ = false;
+    bool plot_fill_pending_ = false;
     std::map<const graphdoc::CTrovaDoc*, DigitalWindows> digital_;
 };
 
