@@ -302,6 +302,11 @@ private:
     bool script_read_ = false;
     bool select_plot_running_ = false;
     int rescale_mode_ = 2;
+
+    // --- Tool windows: the Monte Carlo and Sweep dialogs read the open
+    // source through the model's own filter.
+public:
+    platform::CImportFilterDriver& filter_driver() { return filter_; }
 };
 
 } // namespace viewerdlg

@@ -968,6 +968,13 @@ private:
     bool paste_into(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces);
     void finish_trace_properties(bool accepted);
     bool any_plot_has_hidden_trace() const;
+
+    // --- Tool windows: a long scripted run switches undo recording off and
+    // back on; the main frame's lists leave out a document that is closing.
+public:
+    void set_undo_enabled(bool on) { undo_enabled_ = on ? 1 : 0; }
+    bool undo_enabled() const { return undo_enabled_ != 0; }
+    bool closing() const { return closing_; }
 };
 
 } // namespace graphdoc

@@ -20,7 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QDockWidget>
@@ -316,13 +319,27 @@ TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
     preview.CopyToClipboard(false);
     EXPECT_EQ(formats(), QStringList{QStringLiteral("image/svg+xml")});
 
-    // Asked for the types: Cancel copies nothing; No keeps the picture only, for the rest of the run.
+    // Asked for the types: Cancel copies nothing; the picture alone is kept for the rest of the run.
     preview.SetIncludeCursors(false);
     QApplication::clipboard()->setText(QStringLiteral("kept"));
-    messages.answer(platform::id::Cancel);
+    // Answers the picture types dialog: Cancel, or OK with SVG switched off.
+    auto answer_types = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Clipboard Picture Types"));
+            const QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+            ASSERT_EQ(boxes.size(), 2);
+            EXPECT_TRUE(boxes[0]->isChecked() && boxes[1]->isChecked());
+            boxes[0]->setChecked(false); // the SVG drawing
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer_types(false);
     preview.CopyToClipboard(true);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
-    messages.answer(platform::id::No);
+    EXPECT_TRUE(app->offer_svg);
+    answer_types(true);
     preview.CopyToClipboard(true);
     EXPECT_EQ(formats(), QStringList{QStringLiteral("image/png")});
     EXPECT_FALSE(app->offer_svg);

@@ -7,11 +7,13 @@
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/main_frame_parts.h"
+#include "viewer/app/ui/main_frame_windows.h"
 #include "viewer/app/ui/print_preview.h"
 #include "viewer/app/ui/trova_app.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/dialogs/ui/scaling_dlg.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/suite_link.h"
 #include "viewer/shell/about_sheet.h"
@@ -79,9 +81,10 @@ CMainFrame::CMainFrame(CTrovaApp& app, bool interactive)
     resize(1024, 768);
     build_menus();
     build_add_trace();
+    tools_ = std::make_unique<ToolWindows>(app_, *this);
     if (!interactive_)
         return;
-    scaling_ = MakeScalingDialog(this);
+    scaling_ = tools_->MakeScalingDialog();
     build_bars();
     build_status_bar();
     build_shortcuts();
@@ -298,6 +301,7 @@ void CMainFrame::update_check_marks()
         command(id)->setEnabled(has_doc);
     command(cmd::RestoreReloadChoice)
         ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
+    tools_->UpdateCommands();
 }
 
 void CMainFrame::OnRestoreReloadChoice()
@@ -411,6 +415,7 @@ void CMainFrame::build_tool_bar()
         return state;
     });
     addToolBar(Qt::TopToolBarArea, tool_bar_host_);
+    tools_->WatchToolBarLists(*tool_bar_);
     RefreshScriptMenus();
 }
 
@@ -628,6 +633,8 @@ void CMainFrame::RemoveFramesOf(const graphdoc::CTrovaDoc& document)
         mdi_->removeSubWindow(child);
         child->deleteLater();
     }
+    if (tools_)
+        tools_->ForgetDocument(document);
 }
 
 graphdoc::CTrovaDoc* CMainFrame::GetActiveDocument() const
@@ -663,6 +670,8 @@ void CMainFrame::on_subwindow_activated(QMdiSubWindow* window)
     // The frame's title names the active graph.
     const QString title = QString::fromLatin1(kAppTitle);
     setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().title()) : title);
+    if (tools_)
+        tools_->OnActiveDocumentChanged();
 }
 
 bool CMainFrame::OpenOutputFile(const std::string& path)
@@ -754,15 +763,15 @@ namespace {
 
 class FrameCloseActions : public CloseActions {
 public:
-    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, viewershell::CCustomToolBar* bar, QDialog* scaling)
-        : app_(app), frame_(frame), bar_(bar), scaling_(scaling)
+    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, viewershell::CCustomToolBar* bar)
+        : app_(app), frame_(frame), bar_(bar)
     {
     }
     void DiscardEverything() override
     {
         app_.DiscardAllModifications();
         discard_script = true;
-        RecordScalingModeSaved(scaling_);
+        frame_.tool_windows().ScalingModeChanged(true);
         if (bar_)
             bar_->model().SetModified(false);
     }
@@ -770,7 +779,6 @@ public:
     void SavePreferences() override
     {
         app_.program().preferences().Save();
-        RecordScalingModeSaved(scaling_);
         frame_.SaveWindowState();
         if (bar_)
             bar_->SaveState();
@@ -783,7 +791,6 @@ private:
     CTrovaApp& app_;
     CMainFrame& frame_;
     viewershell::CCustomToolBar* bar_;
-    QDialog* scaling_;
 };
 
 } // namespace
@@ -794,9 +801,9 @@ bool CMainFrame::QueryClose()
     work.modified_documents = app_.CountModifiedDocuments();
     work.script_changed = script_changed_;
     work.command_text_empty = GetCommandText().empty();
-    work.preferences_changed = ScalingModeChanged(scaling_) || app_.program().preferences().changed();
+    work.preferences_changed = tools_->ScalingModeChanged(false) || app_.program().preferences().changed();
     work.toolbar_changed = tool_bar_ && tool_bar_->model().modified();
-    FrameCloseActions actions(app_, *this, tool_bar_, scaling_);
+    FrameCloseActions actions(app_, *this, tool_bar_);
     if (!QueryCloseQuestions(work, actions))
         return false;
     if (actions.discard_script)

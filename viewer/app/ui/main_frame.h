@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ namespace trova {
 
 class CChildFrame;
 class CTrovaApp;
+class ToolWindows;
 
 // Command ids of the frame's menus.
 namespace cmd {
@@ -182,6 +184,14 @@ private:
     bool script_changed_ = false;
     QTimer* poll_timer_ = nullptr;
     bool first_shown_ = false;
+
+    // Tool windows
+public:
+    ToolWindows& tool_windows() { return *tools_; }
+
+private:
+    friend class ToolWindows;
+    std::unique_ptr<ToolWindows> tools_;
 };
 
 } // namespace trova

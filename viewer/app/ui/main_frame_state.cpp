@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
+#include "viewer/app/ui/main_frame_windows.h"
 #include "viewer/app/ui/trova_app.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 
@@ -84,12 +85,14 @@ void CMainFrame::SaveWindowState()
         write_placement("Scaling", placement_of(*scaling_, kShowNormal));
         scaling_visible_ = scaling_->isVisible();
         platform::writeProfileInt(kProfileName, kPreferencesSection, "VisScalingDlg", scaling_visible_ ? 1 : 0);
+        tools_->SaveScalingMode();
     }
     const QByteArray dock_state = saveState();
     platform::writeProfileBinary(kProfileName, kPreferencesSection, "DockState", dock_state.constData(),
                                  static_cast<std::size_t>(dock_state.size()));
     write_bar("Command", command_dock_);
     write_bar("Output", output_dock_);
+    tools_->SaveWindowState();
 }
 
 void CMainFrame::LoadWindowState()
@@ -123,6 +126,7 @@ void CMainFrame::LoadWindowState()
         add_trace_->move(add_rect.left, add_rect.top);
     if (scaling_ && scaling_rect.right > scaling_rect.left)
         scaling_->move(scaling_rect.left, scaling_rect.top);
+    tools_->LoadScalingMode();
 
     const auto command = read_bar("Command");
     const auto output = read_bar("Output");

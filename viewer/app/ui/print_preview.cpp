@@ -3,8 +3,8 @@
 #include "platform/message_service.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/graph_printing.h"
-#include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/document/graph_doc.h"
 
 #include <QApplication>
@@ -151,8 +151,11 @@ void CTrovaPrintPreview::CopyToClipboard(bool ask)
     }
     if (ask) {
         const bool svg_before = svg, png_before = png;
-        if (!AskClipboardPictureTypes(this, svg, png))
+        const auto chosen = viewerdlg::RunPictureTypesDialog(this, viewerdlg::PictureTypes{svg, png});
+        if (!chosen)
             return;
+        svg = chosen->svg;
+        png = chosen->png;
         if (svg != svg_before)
             app_.offer_svg = svg;
         if (png != png_before)

@@ -12,6 +12,7 @@
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/main_frame_parts.h"
+#include "viewer/app/ui/main_frame_windows.h"
 #include "viewer/app/ui/single_instance.h"
 #include "viewer/dialogs/filter_list.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
@@ -590,6 +591,7 @@ void CTrovaApp::update_views(graphdoc::CTrovaDoc& document)
         child->UpdateTitle();
         child->view()->Refresh();
     }
+    frame_->tool_windows().RepaintDigitalView(document);
 }
 
 void CTrovaApp::append_output(const std::string& text)
@@ -686,6 +688,26 @@ void CTrovaApp::current_plot_changed(graphdoc::CTrovaDoc& document)
 {
     if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
         frame_->cursor_bar()->Refill();
+    if (frame_)
+        frame_->tool_windows().OnCurrentPlotChanged(document);
+}
+
+void CTrovaApp::reload_scaling_dialog(graphdoc::CTrovaDoc& document)
+{
+    if (frame_)
+        frame_->tool_windows().ReloadScaling(document);
+}
+
+void CTrovaApp::documents_changed()
+{
+    if (frame_)
+        frame_->tool_windows().OnDocumentsChanged();
+}
+
+void CTrovaApp::update_modes_changed()
+{
+    if (frame_)
+        frame_->tool_windows().FillUpdateModeCombo();
 }
 
 bool CTrovaApp::prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer)

@@ -219,6 +219,12 @@ private:
     bool interactive_ = true;
     bool initialized_ = false;
     bool closing_ = false;
+
+    // Tool windows
+public:
+    void reload_scaling_dialog(graphdoc::CTrovaDoc& document) override;
+    void documents_changed() override;
+    void update_modes_changed() override;
 };
 
 } // namespace trova

@@ -1,0 +1,461 @@
+// The main frame's tool windows in the running program (offscreen, private
+// session bus): the Scaling dialog following the active graph, the tool
+// bar's plot and update-mode lists, the Monte Carlo and Sweep dialogs opened
+// from Add Waveform, and the digital-data viewer over a real output file.
+// The plain rules behind the lists are checked first, without windows.
+#include "viewer/app/tool_window_rules.h"
+#include "viewer/app/ui/main_frame.h"
+#include "viewer/app/ui/main_frame_windows.h"
+#include "viewer/app/ui/trova_app.h"
+
+#include "platform/message_service.h"
+#include "platform/registry.h"
+#include "testsupport/temporary_hive.h"
+#include "viewer/app/trova_app_rules.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/cursor_bar.h"
+#include "viewer/dialogs/ui/monte_carlo_dlg.h"
+#include "viewer/dialogs/ui/scaling_dlg.h"
+#include "viewer/digital/digital_viewer.h"
+#include "viewer/digital/ui/digital_setup_dialog.h"
+#include "viewer/digital/ui/digital_view.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
+#include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_vector.h"
+#include "viewer/shell/tool_bar_model.h"
+#include "viewer/shell/ui/custom_tool_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace trova {
+namespace {
+
+constexpr const char* kTwoPlots = "let t = vector(50)\r\nlet v = sin(t / 8)\r\nplot v\r\n"
+                                  "newplot second\r\nlet u = vector(50)\r\nlet w = cos(u / 5) * 2\r\nplot w";
+constexpr const char* kOnePlot = "let t = vector(20)\r\nlet y = t * 3\r\nplot y";
+
+std::vector<std::string> plot_names(const graphdoc::CTrovaDoc& doc)
+{
+    std::vector<std::string> names;
+    for (const graph::CGraphPlot* plot : doc.plots())
+        names.push_back(plot->GetName());
+    return names;
+}
+
+// --- The rules, without windows ----------------------------------------------
+
+struct Rules : ::testing::Test {
+    testsupport::TemporaryHive hive;
+    graphdoc::RecordingViewerShell shell;
+    graphdoc::ViewerProgram program{&shell};
+    graphdoc::CTrovaDoc first{program};
+    graphdoc::CTrovaDoc second{program};
+    void SetUp() override
+    {
+        ASSERT_TRUE(first.OnNewDocument());
+        ASSERT_TRUE(second.OnNewDocument());
+        first.bridge()->ExecuteShown(kTwoPlots);
+        second.bridge()->ExecuteShown(kOnePlot);
+    }
+    std::vector<std::string> texts(const PlotChoices& choices) const
+    {
+        std::vector<std::string> out;
+        for (const PlotChoice& c : choices.entries)
+            out.push_back(c.text);
+        return out;
+    }
+};
+
+TEST_F(Rules, PlotListNamesThePlotsAndSelectsTheCurrentOne)
+{
+    const auto first_names = plot_names(first);
+    const auto second_names = plot_names(second);
+    ASSERT_EQ(first_names.size(), 2u);
+    ASSERT_EQ(second_names.size(), 1u);
+
+    // One document: plot names alone.
+    PlotChoices alone = ListPlotChoices({&first}, &first);
+    EXPECT_EQ(texts(alone), first_names);
+    ASSERT_GE(alone.selected, 0);
+    EXPECT_EQ(alone.entries[static_cast<std::size_t>(alone.selected)].plot, first.current_plot());
+
+    // Two documents: "title.plot", every document in order; the selection is
+    // the active one's current plot.
+    const PlotChoices both = ListPlotChoices({&first, &second}, &second);
+    const std::vector<std::string> expected{first.title() + "." + first_names[0], first.title() + "." + first_names[1],
+                                            second.title() + "." + second_names[0]};
+    EXPECT_EQ(texts(both), expected);
+    EXPECT_EQ(both.selected, 2);
+
+    // Without an active document the list stays empty.
+    EXPECT_TRUE(ListPlotChoices({&first, &second}, nullptr).entries.empty());
+}
+
+TEST_F(Rules, AClosingDocumentLeavesTheListAndItsPlotsAreNoLongerChosen)
+{
+    graph::CGraphPlot* plot = second.current_plot();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_TRUE(PlotStillOpen({&first, &second}, &second, plot));
+    EXPECT_FALSE(PlotStillOpen({&first, &second}, &first, plot)); // not that document's
+    EXPECT_FALSE(PlotStillOpen({&first}, &second, plot));         // not open
+    second.OnCloseDocument();
+    EXPECT_FALSE(PlotStillOpen({&first, &second}, &second, plot));
+    const PlotChoices left = ListPlotChoices({&first, &second}, &first);
+    EXPECT_EQ(texts(left), plot_names(first)); // one document left: plain names
+    EXPECT_TRUE(ListPlotChoices({&first, &second}, &second).entries.empty());
+}
+
+TEST_F(Rules, UpdateModeChangesOnlyToAnotherValidPosition)
+{
+    graphdoc::GraphPreferences& prefs = program.preferences();
+    prefs.edit().update_mode = 2;
+    ASSERT_TRUE(prefs.Save());
+    ASSERT_FALSE(prefs.changed());
+    struct Case {
+        int position;
+        bool changes;
+        int mode_after;
+    };
+    for (const Case c : {Case{2, false, 2}, Case{-1, false, 2}, Case{3, false, 2}, Case{0, true, 0},
+                         Case{1, true, 1}}) {
+        EXPECT_EQ(ChooseUpdateMode(prefs, c.position), c.changes) << c.position;
+        EXPECT_EQ(prefs.values().update_mode, c.mode_after) << c.position;
+    }
+    EXPECT_TRUE(prefs.changed());
+}
+
+TEST_F(Rules, TraceSamplesAreTheRealPartsAsFarAsBothVectorsReach)
+{
+    const graph::CGraphTrace* trace = second.current_plot()->GetCurrentTrace();
+    ASSERT_NE(trace, nullptr);
+    const auto samples = TraceSamples(*trace);
+    ASSERT_TRUE(samples.has_value());
+    ASSERT_EQ(samples->first.size(), 20u);
+    ASSERT_EQ(samples->second.size(), 20u);
+    EXPECT_DOUBLE_EQ(samples->first[10], 10.0);
+    EXPECT_DOUBLE_EQ(samples->second[10], 30.0);
+}
+
+// --- The program ---------------------------------------------------------------
+
+struct Windows : ::testing::Test {
+    platform::ScopedRecordingMessages messages;
+    testsupport::TemporaryHive hive;
+    std::unique_ptr<CTrovaApp> app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        app->DiscardAllModifications();
+        app.reset();
+        QApplication::processEvents();
+    }
+    CMainFrame& frame() { return *app->main_frame(); }
+    ToolWindows& tools() { return frame().tool_windows(); }
+    graphdoc::CTrovaDoc& active() { return *app->GetActiveDocument(); }
+    viewerdlg::CScalingDlg& scaling() { return *tools().scaling(); }
+    std::vector<std::string> combo_texts(const QComboBox* combo) const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < combo->count(); ++i)
+            out.push_back(combo->itemText(i).toStdString());
+        return out;
+    }
+    // Adds a list control to the tool bar as the Customize dialog does.
+    QComboBox* add_tool_bar_list(unsigned id)
+    {
+        viewershell::CCustomToolBar& bar = *frame().tool_bar();
+        EXPECT_TRUE(bar.model().DropNew(viewershell::ListBox(id, 130), 0));
+        bar.Relayout();
+        return bar.ListBoxOf(id);
+    }
+};
+
+TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
+{
+    graphdoc::CTrovaDoc& first = active();
+    first.bridge()->ExecuteShown(kTwoPlots);
+    EXPECT_EQ(scaling().model().document(), &first);
+    EXPECT_EQ(scaling().model().plot(), first.current_plot());
+
+    graphdoc::CTrovaDoc& second = *app->OnFileNew();
+    second.bridge()->ExecuteShown(kOnePlot);
+    QApplication::processEvents();
+    ASSERT_EQ(app->GetActiveDocument(), &second);
+    EXPECT_EQ(scaling().model().document(), &second);
+    EXPECT_EQ(scaling().model().plot(), second.current_plot());
+
+    // Back to the first graph, then its other plot made current.
+    frame().ActivateDocument(first);
+    QApplication::processEvents();
+    EXPECT_EQ(scaling().model().plot(), first.current_plot());
+    graph::CGraphPlot* other = first.plots().front() == first.current_plot() ? first.plots().back()
+                                                                             : first.plots().front();
+    first.SetCurrentPlot(other);
+    EXPECT_EQ(scaling().model().plot(), other);
+
+    // Its keys go to the frame: Ctrl+K shows or hides the cursor bar.
+    QWidget* cursor_dock = frame().cursor_bar()->parentWidget();
+    while (cursor_dock && !qobject_cast<QDockWidget*>(cursor_dock))
+        cursor_dock = cursor_dock->parentWidget();
+    ASSERT_NE(cursor_dock, nullptr);
+    const bool bar_shown = cursor_dock->isVisible();
+    EXPECT_TRUE(scaling().shortcut_key(Qt::Key_K, Qt::ControlModifier));
+    EXPECT_NE(cursor_dock->isVisible(), bar_shown);
+    EXPECT_FALSE(scaling().shortcut_key(Qt::Key_K, Qt::NoModifier));
+
+    // A plot change in the graph behind leaves the dialog alone.
+    second.SetCurrentPlot(nullptr);
+    EXPECT_EQ(scaling().model().plot(), other);
+
+    // Closing the graph it shows leaves it with no plot of that graph.
+    ASSERT_TRUE(app->CloseDocument(first, false));
+    QApplication::processEvents();
+    EXPECT_NE(scaling().model().document(), &first);
+}
+
+TEST_F(Windows, ScalingModeIsKeptInTheProfileWithTheWindowState)
+{
+    active().bridge()->ExecuteShown(kOnePlot);
+    ASSERT_FALSE(tools().ScalingModeChanged(false));
+    ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::ScaleOffset);
+    scaling().min_max_button()->click();
+    ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::MinMax);
+    EXPECT_TRUE(tools().ScalingModeChanged(false));
+    frame().SaveWindowState();
+    EXPECT_FALSE(tools().ScalingModeChanged(false));
+    EXPECT_EQ(platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode", -1), 1);
+
+    // The next start takes it up.
+    app->DiscardAllModifications();
+    app.reset();
+    app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
+    EXPECT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::MinMax);
+    EXPECT_FALSE(tools().ScalingModeChanged(false));
+}
+
+TEST_F(Windows, PlotListListsAndSwitchesPlots)
+{
+    QComboBox* combo = tools().plot_combo();
+    ASSERT_NE(combo, nullptr) << "the default tool bar holds the plot list";
+    graphdoc::CTrovaDoc& first = active();
+    first.bridge()->ExecuteShown(kTwoPlots);
+    QApplication::processEvents();
+    const auto names = plot_names(first);
+    EXPECT_EQ(combo_texts(combo), names);
+    EXPECT_EQ(combo->currentText().toStdString(), first.current_plot()->GetName());
+
+    graphdoc::CTrovaDoc& second = *app->OnFileNew();
+    second.bridge()->ExecuteShown(kOnePlot);
+    QApplication::processEvents();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0).toStdString(), first.title() + "." + names[0]);
+    EXPECT_EQ(combo->currentIndex(), 2);
+
+    // Choosing the first graph's plot that is not current brings that graph
+    // to the front with that plot current.
+    const int pick = first.current_plot() == first.plots().front() ? 1 : 0;
+    graph::CGraphPlot* wanted = *std::next(first.plots().begin(), pick);
+    combo->setCurrentIndex(pick);
+    emit combo->activated(pick);
+    QApplication::processEvents();
+    EXPECT_EQ(app->GetActiveDocument(), &first);
+    EXPECT_EQ(first.current_plot(), wanted);
+    EXPECT_EQ(combo->currentIndex(), pick);
+    EXPECT_EQ(scaling().model().plot(), wanted);
+
+    // A closed graph leaves the list.
+    ASSERT_TRUE(app->CloseDocument(second, false));
+    QApplication::processEvents();
+    EXPECT_EQ(combo_texts(combo), names);
+}
+
+TEST_F(Windows, UpdateModeListSetsTheModeAndFollowsTheMenu)
+{
+    QComboBox* combo = add_tool_bar_list(kUpdateModeListId);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(tools().update_mode_combo(), combo);
+    EXPECT_EQ(combo_texts(combo),
+              (std::vector<std::string>{"Update Cur. Doc.", "Add Updated Traces", "Add Updated Doc."}));
+    graphdoc::GraphPreferences& prefs = app->program().preferences();
+    EXPECT_EQ(combo->currentIndex(), prefs.values().update_mode);
+
+    const int other = prefs.values().update_mode == 0 ? 1 : 0;
+    combo->setCurrentIndex(other);
+    emit combo->activated(other);
+    EXPECT_EQ(prefs.values().update_mode, other);
+    EXPECT_EQ(active().update_mode(), other);
+    EXPECT_TRUE(prefs.changed());
+
+    // The menu's choice shows in the list.
+    active().OnUpdateModeCommand(32899);
+    EXPECT_EQ(combo->currentIndex(), 2);
+
+    // Taken off the bar, the list is forgotten.
+    viewershell::CCustomToolBar& bar = *frame().tool_bar();
+    bar.model().DeleteRecord(0);
+    bar.Relayout();
+    EXPECT_EQ(tools().update_mode_combo(), nullptr);
+}
+
+TEST_F(Windows, AddWaveformOpensAndClosesTheMonteCarloAndSweepDialogs)
+{
+    viewerdlg::CAddTraceDlg* add_trace = frame().add_trace_dialog();
+    ASSERT_NE(add_trace, nullptr);
+    EXPECT_EQ(tools().monte_carlo_dialog(), nullptr);
+    emit add_trace->runDialogRequested(true, false);
+    viewerdlg::CMonteCarloDlg* monte = tools().monte_carlo_dialog();
+    ASSERT_NE(monte, nullptr);
+    EXPECT_TRUE(monte->isVisible());
+    EXPECT_EQ(monte->parentWidget(), add_trace);
+    EXPECT_EQ(tools().sweep_dialog(), nullptr);
+
+    emit add_trace->runDialogRequested(false, true);
+    ASSERT_NE(tools().sweep_dialog(), nullptr);
+    EXPECT_TRUE(tools().sweep_dialog()->isVisible());
+
+    // Made once: the next request shows the same dialog.
+    emit add_trace->runDialogsClosing();
+    EXPECT_FALSE(monte->isVisible());
+    EXPECT_FALSE(tools().sweep_dialog()->isVisible());
+    emit add_trace->runDialogRequested(true, true);
+    EXPECT_EQ(tools().monte_carlo_dialog(), monte);
+    EXPECT_TRUE(monte->isVisible());
+    EXPECT_FALSE(tools().sweep_dialog()->isVisible());
+}
+
+// --- Digital-data viewer over a listing with a clock and two nodes
+
+struct DigitalWindows : Windows {
+    digital::DigitalSetup setup(const std::string& clock)
+    {
+        digital::DigitalSetup s;
+        s.clock_node = clock;
+        digital::BusSetup bus;
+        bus.name = "AB";
+        bus.nodes = {"A", "B"};
+        s.buses = {bus};
+        return s;
+    }
+    void open_listing()
+    {
+        ASSERT_TRUE(frame().OpenOutputFile(std::string(KORVALEN_TEST_DATA) + "/digital.out"))
+            << (messages.shown.empty() ? "" : messages.shown.back().text);
+    }
+};
+
+TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
+{
+    open_listing();
+    graphdoc::CTrovaDoc& doc = active();
+    messages.clear();
+    ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")))
+        << (messages.shown.empty() ? "" : messages.shown.back().text);
+    EXPECT_TRUE(messages.shown.empty());
+    const digital::DigitalViewer* viewer = tools().digital_viewer(doc);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->bus_count(), 1u);
+    EXPECT_EQ(viewer->row_count(), 4); // rising edges of the clock
+    digital::CDigiFrame* shown = tools().digital_frame(doc);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle().toStdString(), doc.title() + " Digital-Data Viewer");
+
+    // The Window menu's entry hides and shows it, and is ticked while shown.
+    QAction* toggle = frame().command(cmd::DigitalViewer);
+    ASSERT_NE(toggle, nullptr);
+    tools().UpdateCommands();
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(shown->isVisible());
+    tools().UpdateCommands();
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(shown->isVisible());
+
+    // Its placement is kept and the window goes with its graph.
+    frame().SaveWindowState();
+    EXPECT_TRUE(platform::getProfileBinary(kProfileName, kPreferencesSection, "DViewWindow").has_value());
+    ASSERT_TRUE(app->CloseDocument(doc, false));
+    EXPECT_EQ(tools().digital_frame(doc), nullptr);
+}
+
+TEST_F(DigitalWindows, AClockThatCannotBeReadSaysSoAndOpensNothing)
+{
+    open_listing();
+    graphdoc::CTrovaDoc& doc = active();
+    messages.clear();
+    EXPECT_FALSE(tools().ApplyDigitalSetup(doc, setup("NOWHERE")));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Unable to obtain vector data.");
+    EXPECT_EQ(messages.shown[0].caption, "Plotvane Error");
+    EXPECT_EQ(tools().digital_frame(doc), nullptr);
+}
+
+TEST_F(DigitalWindows, ABusThatCannotBeReadIsNamedAfterTheViewerOpens)
+{
+    open_listing();
+    graphdoc::CTrovaDoc& doc = active();
+    digital::DigitalSetup s = setup("CLK");
+    digital::BusSetup broken;
+    broken.name = "GHOST";
+    broken.nodes = {"X1", "X2"};
+    s.buses.push_back(broken);
+    messages.clear();
+    ASSERT_TRUE(tools().ApplyDigitalSetup(doc, s));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Unable to create the 'GHOST' bus.");
+    EXPECT_EQ(messages.shown[0].caption, "Digital-Data Viewer Error");
+    EXPECT_EQ(tools().digital_viewer(doc)->bus_count(), 1u);
+    EXPECT_NE(tools().digital_frame(doc), nullptr);
+}
+
+TEST_F(DigitalWindows, TheInitializeCommandRunsTheSetUpDialog)
+{
+    open_listing();
+    graphdoc::CTrovaDoc& doc = active();
+    // Stored first, so that the dialog opens with it; OK keeps it.
+    ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")));
+    tools().digital_frame(doc)->hide();
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        auto* dialog = qobject_cast<digital::CDigiInitDlg*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        if (dialog) {
+            EXPECT_EQ(dialog->setup().clock_node, "CLK");
+            dialog->accept();
+        } else if (QWidget* other = QApplication::activeModalWidget()) {
+            other->close();
+        }
+    });
+    frame().command(cmd::InitDigitalViewer)->trigger();
+    EXPECT_TRUE(seen);
+    ASSERT_NE(tools().digital_frame(doc), nullptr);
+    EXPECT_TRUE(tools().digital_frame(doc)->isVisible());
+    EXPECT_EQ(tools().digital_viewer(doc)->row_count(), 4);
+}
+
+} // namespace
+} // namespace trova
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,521 @@
+#include "viewer/app/ui/main_frame_windows.h"
+
+#include "platform/message_service.h"
+#include "platform/qt_text.h"
+#include "platform/registry.h"
+#include "viewer/app/trova_app_rules.h"
+#include "viewer/app/window_state.h"
+#include "viewer/app/ui/main_frame.h"
+#include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/add_trace_model.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/dialogs/ui/monte_carlo_dlg.h"
+#include "viewer/dialogs/ui/scaling_dlg.h"
+#include "viewer/digital/digital_viewer.h"
+#include "viewer/digital/ui/digital_setup_dialog.h"
+#include "viewer/digital/ui/digital_view.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/graph/graph_trace.h"
+#include "viewer/shell/ui/custom_tool_bar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+
+namespace trova {
+
+namespace {
+
+constexpr const char* kDigitalPlacement = "DViewWindow";
+constexpr int kDigitalFrameInset = 50;
+
+// The Add Waveform dialog's source for the Monte Carlo and Sweep dialogs,
+// with the sweep's Add and the long runs' undo switch.
+class FrameMonteSource : public viewerdlg::AddTraceMonteSource {
+public:
+    FrameMonteSource(CTrovaApp& app, viewerdlg::CAddTraceModel& model)
+        : AddTraceMonteSource(model,
+                              [&model]() -> platform::CImportFilterDriver* {
+                                  return model.filter_driver().IsAttached() ? &model.filter_driver() : nullptr;
+                              }),
+          app_(app), model_(model)
+    {
+    }
+    bool add_sweep_vector(const std::string& path, const std::string& x, bool x_is_scale) override
+    {
+        graph::CGraphTrace* trace = model_.ReadVectors(x, path, true);
+        if (!trace)
+            return false;
+        graphdoc::CTrovaDoc* doc = app_.GetActiveDocument();
+        if (!doc)
+            doc = app_.OnFileNew();
+        if (!doc) {
+            graph::CGraphTrace::DeleteVectors(trace);
+            return false;
+        }
+        return doc->AddSourceTrace(trace, {}, {}, model_.make_new_plot, x_is_scale, true);
+    }
+    void set_document_undo(graphdoc::CTrovaDoc& document, bool on) override { document.set_undo_enabled(on); }
+    void wait_cursor(bool on) override { app_.wait_cursor(on); }
+
+private:
+    CTrovaApp& app_;
+    viewerdlg::CAddTraceModel& model_;
+};
+
+// Reads two waveforms from the Add Waveform dialog's source: the trace it
+// reads gives up its samples and is deleted.
+digital::WaveformPairReader SourceReader(viewerdlg::CAddTraceModel& model)
+{
+    return [&model](const std::string& x, const std::string& y) -> std::optional<WaveformSamples> {
+        graph::CGraphTrace* trace = model.ReadVectors(x, y, false);
+        if (!trace)
+            return std::nullopt;
+        std::optional<WaveformSamples> samples = TraceSamples(*trace);
+        graph::CGraphTrace::DeleteVectors(trace);
+        return samples;
+    };
+}
+
+void show_viewer_message(const digital::ViewerMessage& message, bool bus)
+{
+    platform::messages().show(message.text, message.caption,
+                              (bus ? platform::mb::OkCancel : platform::mb::Ok) | platform::mb::IconError);
+}
+
+QRect rect_of(const platform::Rect32& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+} // namespace
+
+ToolWindows::ToolWindows(CTrovaApp& app, CMainFrame& frame)
+    : app_(app), frame_(frame), context_(std::make_unique<QObject>())
+{
+    add_menu_commands();
+    connect_add_trace();
+}
+
+// The frame's windows outlive this object while the frame goes: nothing
+// they report may reach it afterwards.
+ToolWindows::~ToolWindows()
+{
+    context_.reset();
+    if (bar_)
+        bar_->SetNotifyHandler(other_notifications);
+    // The dialogs' models read the source this object owns.
+    delete monte_.data();
+    delete sweep_.data();
+}
+
+viewerdlg::CMonteCarloDlg* ToolWindows::monte_carlo_dialog() const { return monte_.data(); }
+viewerdlg::CSweepResultsDlg* ToolWindows::sweep_dialog() const { return sweep_.data(); }
+QComboBox* ToolWindows::plot_combo() const { return plot_combo_.data(); }
+QComboBox* ToolWindows::update_mode_combo() const { return mode_combo_.data(); }
+
+viewerdlg::CAddTraceModel* ToolWindows::add_trace_model() const
+{
+    return frame_.add_trace_dialog() ? &frame_.add_trace_dialog()->model() : nullptr;
+}
+
+// --- Scaling dialog -----------------------------------------------------------
+
+viewerdlg::CScalingDlg* ToolWindows::MakeScalingDialog()
+{
+    scaling_ = new viewerdlg::CScalingDlg(&frame_, [this] { return frame_.GetActiveDocument(); });
+    scaling_->shortcut_key = [this](int key, Qt::KeyboardModifiers modifiers) {
+        return frame_.OnShortcutKey(key, modifiers);
+    };
+    scaling_->script_hot_key = [this](const QString& text) { return frame_.OnScriptHotKey(0, text, false, false); };
+    viewerdlg::ScalingLinkHooks& hooks = scaling_->model().link_hooks();
+    hooks.can_link = [](graphdoc::CTrovaDoc& doc, graph::CGraphPlot& plot) { return doc.LinkTraces(&plot); };
+    hooks.set_master = [](graphdoc::CTrovaDoc& doc, graph::CGraphTrace& trace) { doc.SetMasterTrace(&trace); };
+    hooks.clear_master = [](graphdoc::CTrovaDoc& doc) { doc.ClearMasterLink(); };
+    hooks.create_auto_label = [](graphdoc::CTrovaDoc& doc, int plot_choice) { doc.CreateAutoLabel(plot_choice, 1); };
+    scaling_->UpdateFromPlot(true);
+    return scaling_;
+}
+
+bool ToolWindows::ScalingModeChanged(bool record) { return scaling_ && scaling_->ModeChanged(record); }
+
+void ToolWindows::LoadScalingMode()
+{
+    if (!scaling_)
+        return;
+    const viewerdlg::ScalingModel& model = scaling_->model();
+    const int mode = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
+                                             static_cast<int>(model.mode()));
+    const int standard = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
+                                                 model.standard() ? 1 : 0);
+    scaling_->SetMode(mode == 1 ? viewerdlg::ScalingMode::MinMax : viewerdlg::ScalingMode::ScaleOffset);
+    scaling_->SetStandardIntervals(standard != 0);
+    scaling_->ModeChanged(true);
+}
+
+void ToolWindows::SaveScalingMode()
+{
+    if (!scaling_)
+        return;
+    platform::writeProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
+                              static_cast<int>(scaling_->model().mode()));
+    platform::writeProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
+                              scaling_->model().standard() ? 1 : 0);
+    scaling_->ModeChanged(true);
+}
+
+// A redraw after a command: plot names may have changed too.
+void ToolWindows::ReloadScaling(graphdoc::CTrovaDoc&)
+{
+    if (scaling_)
+        scaling_->UpdateFromPlot(true);
+    request_plot_fill();
+}
+
+// --- What the frame and the application report ----------------------------------
+
+void ToolWindows::OnActiveDocumentChanged()
+{
+    if (scaling_) {
+        graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
+        scaling_->SetPlot(doc, doc ? doc->current_plot() : nullptr);
+        scaling_->UpdateFromPlot(false);
+    }
+    request_plot_fill();
+    FillUpdateModeCombo();
+}
+
+// Only the active document's plot is shown: a script running in another
+// document does not take the windows away from the one the user sees.
+void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
+{
+    if (frame_.GetActiveDocument() != &document)
+        return;
+    if (scaling_) {
+        scaling_->SetPlot(&document, document.current_plot());
+        scaling_->UpdateFromPlot(false);
+    }
+    request_plot_fill();
+}
+
+void ToolWindows::OnDocumentsChanged() { request_plot_fill(); }
+
+void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
+{
+    if (scaling_ && scaling_->model().document() == &document) {
+        scaling_->SetPlot(nullptr, nullptr);
+        scaling_->UpdateFromPlot(false);
+    }
+    if (const auto it = digital_.find(&document); it != digital_.end()) {
+        if (it->second.frame)
+            save_digital_placement(*it->second.frame);
+        digital_.erase(it);
+    }
+    request_plot_fill();
+}
+
+void ToolWindows::UpdateCommands()
+{
+    graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
+    for (int id : {cmd::InitDigitalViewer, cmd::DigitalViewer})
+        if (QAction* action = frame_.command(id))
+            action->setEnabled(doc != nullptr);
+    if (QAction* toggle = frame_.command(cmd::DigitalViewer)) {
+        const digital::CDigiFrame* shown = doc ? digital_frame(*doc) : nullptr;
+        toggle->setChecked(shown && shown->isVisible());
+    }
+}
+
+void ToolWindows::SaveWindowState()
+{
+    for (const auto& [doc, windows] : digital_)
+        if (windows.frame) {
+            save_digital_placement(*windows.frame);
+            return;
+        }
+}
+
+// --- Menus ------------------------------------------------------------------------
+
+void ToolWindows::add_menu_commands()
+{
+    if (QMenu* actions = frame_.FindActionsMenu()) {
+        actions->addSeparator();
+        QAction* init = frame_.add_command(actions, cmd::InitDigitalViewer, QStringLiteral("Initialize Digital &Viewer"));
+        QObject::connect(init, &QAction::triggered, context_.get(), [this] {
+            if (graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument())
+                OnInitDigitalViewer(*doc);
+        });
+    }
+    if (QMenu* window = frame_.FindTopMenu(QStringLiteral("&Window"))) {
+        QAction* toggle = frame_.add_command(window, cmd::DigitalViewer, QStringLiteral("&Digital-Data Viewer"));
+        toggle->setCheckable(true);
+        QObject::connect(toggle, &QAction::triggered, context_.get(), [this] {
+            if (graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument())
+                OnToggleDigitalViewer(*doc);
+        });
+    }
+}
+
+// --- Monte Carlo and Sweep dialogs ----------------------------------------------------
+
+void ToolWindows::connect_add_trace()
+{
+    viewerdlg::CAddTraceDlg* add_trace = frame_.add_trace_dialog();
+    if (!add_trace)
+        return;
+    monte_source_ = std::make_unique<FrameMonteSource>(app_, add_trace->model());
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogRequested, context_.get(),
+                     [this](bool monte_carlo, bool sweep) {
+                         if (monte_carlo)
+                             ShowMonteCarloDialog();
+                         else if (sweep)
+                             ShowSweepDialog();
+                     });
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogsClosing, context_.get(), [this] { CloseRunDialogs(); });
+}
+
+void ToolWindows::ShowMonteCarloDialog()
+{
+    if (!monte_source_)
+        return;
+    viewerdlg::CMonteCarloDlg* dialog = monte_.data();
+    if (!dialog) {
+        dialog = new viewerdlg::CMonteCarloDlg(
+            std::make_unique<viewerdlg::CMonteCarloModel>(app_.program(), *monte_source_), frame_.add_trace_dialog());
+        monte_ = dialog;
+    }
+    dialog->Refresh();
+}
+
+void ToolWindows::ShowSweepDialog()
+{
+    if (!monte_source_)
+        return;
+    viewerdlg::CSweepResultsDlg* dialog = sweep_.data();
+    if (!dialog) {
+        dialog = new viewerdlg::CSweepResultsDlg(
+            std::make_unique<viewerdlg::CSweepModel>(app_.program(), *monte_source_), frame_.add_trace_dialog());
+        sweep_ = dialog;
+    }
+    dialog->Refresh();
+}
+
+void ToolWindows::CloseRunDialogs()
+{
+    for (QDialog* dialog : {static_cast<QDialog*>(monte_.data()), static_cast<QDialog*>(sweep_.data())})
+        if (dialog && dialog->isVisible())
+            dialog->accept();
+}
+
+// --- The tool bar's lists ------------------------------------------------------------
+
+void ToolWindows::WatchToolBarLists(viewershell::CCustomToolBar& bar)
+{
+    bar_ = &bar;
+    bar.SetNotifyHandler([this](const viewershell::ToolBarNotification& note) { on_tool_bar_notification(note); });
+    // Lists the bar made before it had the handler.
+    for (unsigned id : {kPlotListId, kUpdateModeListId})
+        if (QComboBox* list = bar.ListBoxOf(id))
+            on_tool_bar_notification({id, 3, list});
+}
+
+void ToolWindows::on_tool_bar_notification(const viewershell::ToolBarNotification& note)
+{
+    const bool plots = note.id == kPlotListId, modes = note.id == kUpdateModeListId;
+    if ((note.code != 3 && note.code != 4) || (!plots && !modes)) {
+        if (other_notifications)
+            other_notifications(note);
+        return;
+    }
+    QPointer<QComboBox>& kept = plots ? plot_combo_ : mode_combo_;
+    if (note.code == 4) {
+        if (kept == note.listBox)
+            kept = nullptr;
+        return;
+    }
+    kept = note.listBox;
+    if (!kept)
+        return;
+    if (plots) {
+        QObject::connect(kept.data(), qOverload<int>(&QComboBox::activated), context_.get(),
+                         [this](int index) { on_plot_chosen(index); });
+        FillPlotCombo();
+    } else {
+        QObject::connect(kept.data(), qOverload<int>(&QComboBox::activated), context_.get(),
+                         [this](int index) { on_update_mode_chosen(index); });
+        FillUpdateModeCombo();
+    }
+}
+
+// A script that makes many plots changes the current plot at each: the
+// list is filled once when the program is back in its event loop.
+void ToolWindows::request_plot_fill()
+{
+    if (plot_fill_pending_ || !plot_combo_)
+        return;
+    plot_fill_pending_ = true;
+    QTimer::singleShot(0, context_.get(), [this] {
+        plot_fill_pending_ = false;
+        FillPlotCombo();
+    });
+}
+
+void ToolWindows::FillPlotCombo()
+{
+    plot_choices_ = ListPlotChoices(app_.program().documents(), frame_.GetActiveDocument());
+    if (!plot_combo_)
+        return;
+    filling_ = true;
+    plot_combo_->clear();
+    for (const PlotChoice& choice : plot_choices_.entries)
+        plot_combo_->addItem(platform::toQString(choice.text));
+    plot_combo_->setCurrentIndex(plot_choices_.selected);
+    filling_ = false;
+}
+
+void ToolWindows::on_plot_chosen(int index)
+{
+    if (filling_ || index < 0 || index >= static_cast<int>(plot_choices_.entries.size()))
+        return;
+    const PlotChoice choice = plot_choices_.entries[static_cast<std::size_t>(index)];
+    if (!PlotStillOpen(app_.program().documents(), choice.document, choice.plot)) {
+        FillPlotCombo();
+        return;
+    }
+    if (choice.document != frame_.GetActiveDocument())
+        frame_.ActivateDocument(*choice.document);
+    if (choice.plot != choice.document->current_plot()) {
+        choice.document->SetCurrentPlot(choice.plot);
+        choice.document->RefreshViewsAndScaling();
+    }
+    FillPlotCombo();
+}
+
+void ToolWindows::FillUpdateModeCombo()
+{
+    if (!mode_combo_)
+        return;
+    filling_ = true;
+    if (mode_combo_->count() == 0)
+        for (const UpdateModeEntry& entry : kUpdateModeEntries)
+            mode_combo_->addItem(QString::fromLatin1(entry.text), entry.command);
+    mode_combo_->setCurrentIndex(app_.program().preferences().values().update_mode);
+    filling_ = false;
+}
+
+void ToolWindows::on_update_mode_chosen(int index)
+{
+    if (filling_)
+        return;
+    ChooseUpdateMode(app_.program().preferences(), index);
+    FillUpdateModeCombo();
+}
+
+// --- Digital-data viewer ----------------------------------------------------------------
+
+digital::DigitalViewer* ToolWindows::digital_viewer(const graphdoc::CTrovaDoc& document) const
+{
+    const auto it = digital_.find(&document);
+    return it == digital_.end() ? nullptr : it->second.viewer.get();
+}
+
+digital::CDigiFrame* ToolWindows::digital_frame(const graphdoc::CTrovaDoc& document) const
+{
+    const auto it = digital_.find(&document);
+    return it == digital_.end() ? nullptr : it->second.frame.get();
+}
+
+QWidget* ToolWindows::dialog_parent() const
+{
+    graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
+    viewerdlg::CGraphView* view = doc ? app_.first_view(*doc) : nullptr;
+    return view ? static_cast<QWidget*>(view) : static_cast<QWidget*>(&frame_);
+}
+
+void ToolWindows::OnInitDigitalViewer(graphdoc::CTrovaDoc& document)
+{
+    viewerdlg::CAddTraceModel* model = add_trace_model();
+    DigitalWindows& windows = digital_[&document];
+    if (!windows.viewer)
+        windows.viewer = std::make_unique<digital::DigitalViewer>(document);
+    digital::CDigiInitDlg dialog(windows.viewer->Setup(), model ? model->GetSourcePath(true) : std::string(),
+                                 kAppTitle, dialog_parent());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyDigitalSetup(document, dialog.setup());
+}
+
+bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital::DigitalSetup& setup)
+{
+    DigitalWindows& windows = digital_[&document];
+    if (!windows.viewer)
+        windows.viewer = std::make_unique<digital::DigitalViewer>(document);
+    windows.viewer->StoreSetup(setup);
+    viewerdlg::CAddTraceModel* model = add_trace_model();
+    if (model && !model->filter_driver().IsAttached())
+        model->OpenActiveSimulation(false);
+    const std::vector<digital::ViewerMessage> messages =
+        windows.viewer->Build(model ? SourceReader(*model) : digital::WaveformPairReader());
+    if (!windows.viewer->HasClock()) {
+        for (const digital::ViewerMessage& message : messages)
+            show_viewer_message(message, false);
+        return false;
+    }
+    show_digital_frame(document, windows);
+    for (const digital::ViewerMessage& message : messages)
+        show_viewer_message(message, true);
+    return true;
+}
+
+void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
+{
+    if (!windows.frame) {
+        windows.frame = std::make_unique<digital::CDigiFrame>(*windows.viewer, document,
+                                                              platform::toQString(document.title()));
+        windows.frame->setGeometry(frame_.geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
+                                                              -kDigitalFrameInset, -kDigitalFrameInset));
+        const auto bytes = platform::getProfileBinary(kProfileName, kPreferencesSection, kDigitalPlacement);
+        const auto placement = bytes ? DecodePlacement(*bytes) : std::nullopt;
+        if (placement && placement->normalPosition.right > placement->normalPosition.left &&
+            placement->normalPosition.bottom > placement->normalPosition.top)
+            windows.frame->setGeometry(rect_of(placement->normalPosition));
+    }
+    windows.frame->view()->ResetLayout();
+    windows.frame->show();
+    windows.frame->raise();
+    windows.frame->view()->viewport()->update();
+}
+
+void ToolWindows::OnToggleDigitalViewer(graphdoc::CTrovaDoc& document)
+{
+    digital::CDigiFrame* shown = digital_frame(document);
+    if (!shown) {
+        OnInitDigitalViewer(document);
+        return;
+    }
+    if (shown->isVisible()) {
+        shown->hide();
+        return;
+    }
+    shown->show();
+    shown->raise();
+}
+
+void ToolWindows::RepaintDigitalView(const graphdoc::CTrovaDoc& document)
+{
+    if (digital::CDigiFrame* shown = digital_frame(document); shown && shown->isVisible())
+        shown->view()->viewport()->update();
+}
+
+void ToolWindows::save_digital_placement(const QWidget& window) const
+{
+    const QRect r = window.geometry();
+    platform::WindowPlacement placement;
+    placement.showCmd = 1;
+    placement.normalPosition = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const auto bytes = EncodePlacement(placement);
+    platform::writeProfileBinary(kProfileName, kPreferencesSection, kDigitalPlacement, bytes.data(), bytes.size());
+}
+
+} // namespace trova
