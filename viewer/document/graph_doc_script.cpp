@@ -234,6 +234,10 @@ script::ScriptVector* CTrovaDoc::place_source_trace(graph::CGraphPlot*& plot, sc
         return v;
     }
     if (new_plot && (!program_.pending_plot_name.empty() || !current_plot_ || !same_scale_)) {
+        // A plot named by newplot mirrors an interpreter plot of its own: two
+        // plot areas never share one.
+        if (!program_.pending_plot_name.empty())
+            script_plot = nullptr, x = nullptr;
         plot = pending_plot_for(*read, script_plot, x, *v);
     } else {
         if (!plot)
