@@ -154,9 +154,10 @@ script::ScriptVector* CTrovaDoc::AddTraceFromSource(graph::CGraphPlot*& plot, sc
     take_read_data(*v, *read->GetVector(1));
     v->flags = static_cast<std::uint16_t>(v->flags | script::VEC_PERMANENT | (live ? script::VEC_DSP_VALUE : 0));
     if (program_.script_update_flag) {
+        // An expression under evaluation takes the values; no trace shows them.
         link = 0;
-        append_source_line(*v, (script_plot ? script_plot->type_name : std::string()) + "." + v->name + " = " +
-                                       y_name);
+        const std::string type_name = script_plot ? script_plot->type_name : std::string();
+        append_source_line(*v, type_name + "." + v->name + " = " + y_name);
         return v;
     }
     read->GetVector(1)->AttachVector(v);
@@ -247,6 +248,8 @@ script::ScriptVector* CTrovaDoc::place_source_trace(graph::CGraphPlot*& plot, sc
     }
     graph::CGraphTrace* trace = read.get();
     if (!plot || !AddTrace(plot, trace, false)) {
+        // Nothing shows the vector: the collection after the command takes it.
+        v->flags = static_cast<std::uint16_t>(v->flags & ~script::VEC_PERMANENT);
         v->graph_link = 0;
         link = 0;
         return nullptr;
