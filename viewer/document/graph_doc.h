@@ -969,6 +969,43 @@ private:
     void finish_trace_properties(bool accepted);
     bool any_plot_has_hidden_trace() const;
 
+    // --- Trace creation from script commands: the steps of
+    // AddTraceFromSource and of the plot command's list of three traces
+    // (graph_doc_script.cpp).
+    // A trace read from the source until a plot takes it; dropped otherwise,
+    // its x data kept in its x record and the y vector left alone.
+    struct DropReadTrace {
+        void operator()(graph::CGraphTrace* trace) const;
+    };
+    using ReadTrace = std::unique_ptr<graph::CGraphTrace, DropReadTrace>;
+    // A live value of the DSP-communicator source shown as "default" versus
+    // its name takes the read first value; that shown vector, or null.
+    script::ScriptVector* refresh_live_value(graph::CGraphPlot* plot, script::GraphLink& link,
+                                             const std::string& y_name, const graph::CGraphTrace& read);
+    // The interpreter vector the read data go to: y, or a new one in the
+    // interpreter plot when y is permanent.
+    static script::ScriptVector* source_target(script::ScriptPlot* script_plot, script::ScriptVector* y,
+                                               const std::string& y_name);
+    static void take_read_data(script::ScriptVector& v, const graph::CGraphVector& read_y);
+    void append_source_line(script::ScriptVector& v, const std::string& line) const;
+    graph::CGraphPlot* pending_plot_for(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
+                                        script::ScriptVector* x, script::ScriptVector& v);
+    static void share_equal_x(graph::CGraphPlot& plot, graph::CGraphTrace& read);
+    // Steps 10 to 14 of the read: the plot that takes the trace, which the
+    // guard then hands over; the vector, or null when no trace was added.
+    script::ScriptVector* place_source_trace(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                             script::ScriptVector* v, ReadTrace& read);
+    bool source_needs_new_plot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
+                               script::ScriptPlot*& script_plot, script::ScriptVector*& x);
+    void drop_to_updated_plot(graph::CGraphPlot* plot, const graph::CGraphTrace& read, script::ScriptVector* v);
+    // Case A's list: x and y against the scale where the plot lacks them,
+    // and y against x over registered copies of both; the last trace, or null.
+    graph::CGraphTrace* add_against_other_x(graph::CGraphPlot* plot, const std::string& x_name,
+                                            const std::string& y_name, script::ScriptPlot* script_plot,
+                                            script::ScriptVector* x, script::ScriptVector* y);
+    using NewTraceList = std::vector<std::pair<script::ScriptVector*, graph::CGraphTrace*>>;
+    graph::CGraphTrace* add_trace_list(graph::CGraphPlot* plot, NewTraceList& list);
     // --- Tool windows: a long scripted run switches undo recording off and
     // back on; the main frame's lists leave out a document that is closing.
 public:

@@ -28,6 +28,19 @@ bool in_list(const graph::TraceList& list, const graph::CGraphTrace* trace)
     return std::find(list.begin(), list.end(), trace) != list.end();
 }
 
+// y is shown in the plot against another vector than x: the plot keeps
+// the scale it shows y against (the plot command took x as the
+// interpreter plot's scale), and the document puts y against x beside it.
+bool keeps_plot_scale(const graph::CGraphTrace& trace, script::ScriptPlot* current, const script::ScriptVector* x)
+{
+    script::ScriptVector* shown_x = trace.GetDvec(0);
+    if (!current || !shown_x || shown_x->plot != current)
+        return false;
+    if (x == current->default_scale)
+        current->default_scale = shown_x;
+    return true;
+}
+
 // A permanent copy of the vector in the plot, at the head of its list.
 script::ScriptVector* copy_into(script::ScriptPlot* plot, const script::ScriptVector* v)
 {
@@ -494,8 +507,9 @@ void DocumentGraphHooks::plot_vector(script::ScriptVector* y, script::ScriptVect
         y = copy_into(current, y);
     if (x->plot != current)
         x = copy_into(current, x);
-    graph::CGraphTrace* trace = shown_trace(y);
-    if (trace && trace->GetDvec(0) != x)
+    graph::CGraphPlot* shown_in = nullptr;
+    graph::CGraphTrace* trace = shown_trace(y, &shown_in);
+    if (trace && trace->GetDvec(0) != x && !(shown_in == plot && keeps_plot_scale(*trace, current, x)))
         trace = nullptr;
     document->PlotVectorAgainst(plot, trace, x->name, y->name, current, x, y);
     if (script::ScriptVector* scale = y->plot ? y->plot->default_scale : nullptr; scale && !scale->graph_link)

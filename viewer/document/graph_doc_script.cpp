@@ -16,6 +16,9 @@ namespace graphdoc {
 
 namespace {
 
+// The DSP co-simulation filter: its vectors are read from the source first.
+constexpr const char* kDspFilterProgId = "Trova.DspComFilter";
+
 // The name without its plot prefix (up to and including the first '.').
 std::string strip_plot(const std::string& name)
 {
@@ -93,7 +96,7 @@ script::ScriptVector* CTrovaDoc::TraceForVector(graph::CGraphPlot*& plot, script
 {
     if (!y || script::text_eq_nocase(y_name, "null"))
         return nullptr;
-    const bool from_source_first = add_trace_filter_prog_id() == "Trova.DspComFilter";
+    const bool from_source_first = program_.retry_from_source || add_trace_filter_prog_id() == kDspFilterProgId;
     script::ScriptVector* result = nullptr;
     if (from_source_first && !no_source && !force_new)
         result = AddTraceFromSource(plot, link, x_name, y_name, script_plot, x, y);
@@ -110,14 +113,234 @@ script::ScriptVector* CTrovaDoc::TraceForVector(graph::CGraphPlot*& plot, script
     return result;
 }
 
-script::ScriptVector* CTrovaDoc::AddTraceFromSource(graph::CGraphPlot*& /*plot*/, script::GraphLink& /*link*/,
-                                                    const std::string& /*x_name*/, const std::string& /*y_name*/,
-                                                    script::ScriptPlot* /*script_plot*/, script::ScriptVector* /*x*/,
-                                                    script::ScriptVector* /*y*/)
+// --- Reading a vector afresh from the data source --------------------------------
+
+void CTrovaDoc::DropReadTrace::operator()(graph::CGraphTrace* trace) const
 {
-    // The Add Waveform dialog's data sources are not reachable from the
-    // document yet: nothing is read afresh.
-    return nullptr;
+    if (!trace)
+        return;
+    // The x data stay with the x record; the y record keeps its data and
+    // loses nothing when the graph vectors go.
+    if (graph::CGraphVector* x = trace->GetVector(0)) {
+        x->StoreToVector(false);
+        x->DetachVector();
+    }
+    if (graph::CGraphVector* y = trace->GetVector(1))
+        y->DetachVector();
+    graph::CGraphTrace::DeleteVectors(trace);
+}
+
+script::ScriptVector* CTrovaDoc::AddTraceFromSource(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                                    const std::string& x_name, const std::string& y_name,
+                                                    script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                    script::ScriptVector* y)
+{
+    if (!y || (plot && program_.pending_plot_name.empty() && !HoldsPlot(plot)))
+        return nullptr;
+    ReadTrace read(shell().read_source_vector(x_name, y_name).trace);
+    if (!read || !read->GetVector(0) || !read->GetVector(1))
+        return nullptr;
+    if (same_data(read->GetVector(1), y))
+        return y;
+    const bool live = add_trace_filter_prog_id() == kDspFilterProgId;
+    if (live)
+        if (script::ScriptVector* shown = refresh_live_value(plot, link, y_name, *read))
+            return shown;
+    script::ScriptVector* v = source_target(script_plot, y, y_name);
+    if (!v)
+        return nullptr;
+    if (v == y)
+        read->GetVector(0)->SetImplicitX(x_name.empty() || (x && script::text_eq_nocase(x_name, x->name)));
+    take_read_data(*v, *read->GetVector(1));
+    v->flags = static_cast<std::uint16_t>(v->flags | script::VEC_PERMANENT | (live ? script::VEC_DSP_VALUE : 0));
+    if (program_.script_update_flag) {
+        // An expression under evaluation takes the values; no trace shows them.
+        link = 0;
+        const std::string type_name = script_plot ? script_plot->type_name : std::string();
+        append_source_line(*v, type_name + "." + v->name + " = " + y_name);
+        return v;
+    }
+    read->GetVector(1)->AttachVector(v);
+    v->graph_link = link_of(read.get());
+    link = v->graph_link;
+    read->UpdateSourceText(1, program_.pending_plot_name);
+    return place_source_trace(plot, link, script_plot, x, v, read);
+}
+
+// A live value of the DSP-communicator source shown as "default" versus its
+// name takes the first value read; the vector it shows, or null.
+script::ScriptVector* CTrovaDoc::refresh_live_value(graph::CGraphPlot* plot, script::GraphLink& link,
+                                                    const std::string& y_name, const graph::CGraphTrace& read)
+{
+    graph::CGraphTrace* shown = plot ? plot->FindTrace("default", strip_plot(y_name), true) : nullptr;
+    script::ScriptVector* held = shown ? shown->GetDvec(1) : nullptr;
+    const graph::CGraphVector::Data data = read.GetVectorData(1);
+    if (!held || !held->real_data || !(held->flags & script::VEC_DSP_VALUE) || held->length != data.length ||
+        data.length < 1 || !data.real)
+        return nullptr;
+    held->re_mut()[0] = data.real[0];
+    if (graph::CGraphVector* gv = shown->GetVector(1))
+        gv->Refresh();
+    link = link_of(shown);
+    return held;
+}
+
+// A permanent vector keeps its data: the read goes to a new vector of the
+// same name in the interpreter plot (null when there is no plot to hold it).
+script::ScriptVector* CTrovaDoc::source_target(script::ScriptPlot* script_plot, script::ScriptVector* y,
+                                               const std::string& y_name)
+{
+    if (!(y->flags & script::VEC_PERMANENT))
+        return y;
+    script::ScriptPlot* owner = script_plot ? script_plot : y->plot;
+    if (!owner)
+        return nullptr;
+    script::ScriptVector* made = script::vec_alloc();
+    made->name = y_name;
+    made->flags = script::VEC_REAL;
+    CScriptBridge::RelinkVector(owner, made);
+    return made;
+}
+
+// The vector takes the read values (sharing the graph vector's buffers)
+// under its name without a plot prefix.
+void CTrovaDoc::take_read_data(script::ScriptVector& v, const graph::CGraphVector& read_y)
+{
+    v.name = strip_plot(v.name);
+    v.real_data = read_y.real_data();
+    v.complex_data = read_y.complex_data();
+    v.length = read_y.GetLength();
+    const std::uint16_t kind = v.complex_data ? script::VEC_COMPLEX : script::VEC_REAL;
+    v.flags = static_cast<std::uint16_t>((v.flags & ~(script::VEC_REAL | script::VEC_COMPLEX)) | kind);
+}
+
+// A line for the vector's source text (none in memory-saving mode).
+void CTrovaDoc::append_source_line(script::ScriptVector& v, const std::string& line) const
+{
+    if (!bridge_)
+        return;
+    DocumentScope own(*this);
+    script::vec_append_source_line(v, line);
+}
+
+script::ScriptVector* CTrovaDoc::place_source_trace(graph::CGraphPlot*& plot, script::GraphLink& link,
+                                                    script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                    script::ScriptVector* v, ReadTrace& read)
+{
+    const bool new_plot = source_needs_new_plot(plot, *read, script_plot, x);
+    if (new_plot && is_updating() && update_mode() == 1) {
+        drop_to_updated_plot(plot, *read, v);
+        v->graph_link = 0;
+        link = 0;
+        return v;
+    }
+    if (new_plot && (!program_.pending_plot_name.empty() || !current_plot_ || !same_scale_)) {
+        // A plot named by newplot mirrors an interpreter plot of its own: two
+        // plot areas never share one.
+        if (!program_.pending_plot_name.empty())
+            script_plot = nullptr, x = nullptr;
+        plot = pending_plot_for(*read, script_plot, x, *v);
+    } else {
+        if (!plot)
+            plot = current_plot_;
+        if (!new_plot && x && plot)
+            share_equal_x(*plot, *read);
+    }
+    graph::CGraphTrace* trace = read.get();
+    if (!plot || !AddTrace(plot, trace, false)) {
+        // Nothing shows the vector: the collection after the command takes it.
+        v->flags = static_cast<std::uint16_t>(v->flags & ~script::VEC_PERMANENT);
+        v->graph_link = 0;
+        link = 0;
+        return nullptr;
+    }
+    static_cast<void>(read.release());
+    return trace->GetDvec(1);
+}
+
+// Whether the read trace needs a plot of its own; the plot used may change
+// (an update into the plot of the pending name), and a trace whose x does
+// not suit the current plot leaves the interpreter plot and x behind.
+bool CTrovaDoc::source_needs_new_plot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
+                                      script::ScriptPlot*& script_plot, script::ScriptVector*& x)
+{
+    const bool pending = !program_.pending_plot_name.empty();
+    const bool needed = !plot || pending;
+    if (!plot || plot->traces().empty())
+        return needed;
+    if (current_plot_ && current_plot_ == smith_plot_)
+        for (graph::CGraphPlot* p : plots_)
+            if (p != smith_plot_) {
+                SetCurrentPlot(p);
+                break;
+            }
+    const graph::CGraphTrace* current = plot->GetCurrentTrace();
+    if (current && current->GetScaleKey(0) == read.GetScaleKey(0) && !pending)
+        return needed;
+    if (pending && is_updating() && update_run_number_ > 0)
+        if (graph::CGraphPlot* named = GetPlotByName(program_.pending_plot_name, true)) {
+            SetCurrentPlot(named);
+            plot = named;
+            if (named->script_plot())
+                named->script_plot()->default_scale = x;
+            return false;
+        }
+    if (same_scale_ || !current_plot_)
+        return needed;
+    const graph::CGraphVector* read_x = read.GetVector(0);
+    const graph::CGraphVector* scale = current_plot_->FindScaleVector();
+    const graph::CGraphVector* first_x = current_plot_->GetXVector(false);
+    if ((scale && read_x->IsCompatible(*scale, true)) || (first_x && read_x->IsCompatible(*first_x, true)))
+        return needed;
+    x = nullptr;
+    script_plot = nullptr;
+    return true;
+}
+
+// An update that adds its traces takes no plot of its own: the read data
+// stay in the vector and the trace goes.
+void CTrovaDoc::drop_to_updated_plot(graph::CGraphPlot* plot, const graph::CGraphTrace& read,
+                                     script::ScriptVector* /*v*/)
+{
+    const graph::CGraphPlot* used = plot ? plot : current_plot_;
+    if (used && !used->AcceptsXVector(read.GetDvec(0)))
+        script::script_fprintf(script::Stream::Err, "ERROR: Cannot update to a different x axis.\n");
+}
+
+// A plot area of its own for the read trace at the head of the pending
+// list; the vector moves into its interpreter plot.
+graph::CGraphPlot* CTrovaDoc::pending_plot_for(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
+                                               script::ScriptVector* x, script::ScriptVector& v)
+{
+    graph::CGraphPlot* made = CreatePlot(&read, script_plot, x);
+    if (!made)
+        return nullptr;
+    pending_plots_.push_front(made);
+    append_source_line(v, "newplot " + made->GetName());
+    program_.pending_plot_name.clear();
+    script::ScriptPlot* owner = made->script_plot();
+    if (!owner)
+        return made;
+    owner->document = reinterpret_cast<script::DocumentRef>(this);
+    owner->graph_plot = reinterpret_cast<script::GraphPlotRef>(made);
+    if (v.plot != owner) {
+        if (v.plot)
+            CScriptBridge::UnlinkVector(v.plot, &v);
+        CScriptBridge::RelinkVector(owner, &v);
+    }
+    return made;
+}
+
+// The read x takes the plot's first x graph vector when their values agree.
+void CTrovaDoc::share_equal_x(graph::CGraphPlot& plot, graph::CGraphTrace& read)
+{
+    graph::CGraphVector* first = plot.traces().empty() ? nullptr : plot.GetXVector(false);
+    graph::CGraphVector* own = read.GetVector(0);
+    if (!first || !own || first == own || !first->IsEqual(*own, false))
+        return;
+    read.SetVector(0, first);
+    own->DetachVector();
+    delete own;
 }
 
 script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, script::GraphLink& link,
@@ -402,12 +625,107 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
             return false;
         }
     }
-    trace = add_new_trace(plot, x_name, y_name, x, y);
+    trace = newly_shown ? add_new_trace(plot, x_name, y_name, x, y)
+                        : add_against_other_x(plot, x_name, y_name, script_plot, x, y);
     return trace != nullptr;
 }
 
-// The plot holds a trace of these names that shows these very vectors, or
-// whose x is a reference vector holding the same values as x.
+namespace {
+
+// A permanent copy of the vector at the tail of the plot's list: the name
+// keeps naming the vector the trace against the scale shows.
+script::ScriptVector* register_copy(script::ScriptPlot& plot, const script::ScriptVector& v)
+{
+    std::unique_ptr<script::ScriptVector> copy(script::vec_copy(&v));
+    copy->flags = static_cast<std::uint16_t>((copy->flags | script::VEC_PERMANENT) & ~script::VEC_DETACHED);
+    copy->graph_link = 0;
+    copy->plot = &plot;
+    copy->next = nullptr;
+    script::ScriptVector** tail = &plot.vectors;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = copy.get();
+    return copy.release();
+}
+
+// A trace the plot did not take goes with the graph vectors it does not
+// share with the plot's traces.
+void discard_trace(const graph::CGraphPlot& plot, graph::CGraphTrace* trace)
+{
+    std::vector<graph::CGraphVector*> own;
+    for (graph::CGraphVector* v : trace->vectors())
+        if (v && !plot.FindTraceUsingVector(v, true, true) && std::find(own.begin(), own.end(), v) == own.end())
+            own.push_back(v);
+    delete trace;
+    for (graph::CGraphVector* v : own)
+        delete v;
+}
+
+} // namespace
+
+// y against an x other than the plot's scale s, beside x and y against s
+// where the plot lacks them. The interpreter links a vector to one trace,
+// and a plot shows a vector once: y against x shows copies of both,
+// registered in the interpreter plot.
+graph::CGraphTrace* CTrovaDoc::add_against_other_x(graph::CGraphPlot* plot, const std::string& x_name,
+                                                   const std::string& y_name, script::ScriptPlot* script_plot,
+                                                   script::ScriptVector* x, script::ScriptVector* y)
+{
+    script::ScriptVector* scale = script_plot->default_scale;
+    const auto lacks = [&](const std::string& name, const script::ScriptVector* v) {
+        return scale && v != scale && !plot->FindTrace(scale->name, strip_plot(name), false) &&
+               !plot->FindGraphVector(v);
+    };
+    NewTraceList list;
+    script::ScriptVector* copies[2] = {};
+    try {
+        if (lacks(x_name, x))
+            list.emplace_back(x, make_script_trace(plot, scale->name, x_name, scale, x));
+        if (lacks(y_name, y))
+            list.emplace_back(y, make_script_trace(plot, scale->name, y_name, scale, y));
+        copies[0] = register_copy(*script_plot, *x);
+        copies[1] = register_copy(*script_plot, *y);
+        copies[0]->graph_link = 1;
+        list.emplace_back(copies[1], make_script_trace(plot, x_name, y_name, copies[0], copies[1]));
+    } catch (const std::bad_alloc&) {
+        for (auto& entry : list)
+            discard_trace(*plot, entry.second);
+        // Copies no trace shows are collected after the command.
+        for (script::ScriptVector* copy : copies)
+            if (copy)
+                copy->flags = static_cast<std::uint16_t>(copy->flags & ~script::VEC_PERMANENT);
+        shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
+        return nullptr;
+    }
+    return add_trace_list(plot, list);
+}
+
+// Adds the traces in order, each linked to its vector; the last one, or
+// null when the plot refused one (the rest are not added).
+graph::CGraphTrace* CTrovaDoc::add_trace_list(graph::CGraphPlot* plot, NewTraceList& list)
+{
+    graph::CGraphTrace* last = nullptr;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto [shown, made] = list[i];
+        made->SetPlot(plot);
+        if (!AddTrace(plot, made, false)) {
+            // Graph vectors that go clear their records' permanent flags:
+            // the interpreter collects the copies after the command.
+            for (std::size_t j = i; j < list.size(); ++j)
+                discard_trace(*plot, list[j].second);
+            script::script_error_flag_set(1);
+            return nullptr;
+        }
+        shown->graph_link = link_of(made);
+        last = made;
+    }
+    return last;
+}
+
+// The plot holds a trace of these names that shows these very vectors (or
+// the copies made of them in their interpreter plot when y was plotted
+// against x before), or whose x is a reference vector holding the same
+// values as x.
 bool CTrovaDoc::plot_shows_already(const graph::CGraphPlot& plot, const std::string& x_name,
                                    const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
 {
@@ -415,7 +733,11 @@ bool CTrovaDoc::plot_shows_already(const graph::CGraphPlot& plot, const std::str
     if (!same)
         return false;
     const script::ScriptVector* shown_x = same->GetDvec(0);
-    if (shown_x == x && same->GetDvec(1) == y)
+    const script::ScriptVector* shown_y = same->GetDvec(1);
+    if (shown_x == x && shown_y == y)
+        return true;
+    const bool both_copies = shown_x && shown_y && shown_x != x && shown_y != y;
+    if (both_copies && shown_x->plot && shown_x->plot == x->plot && shown_y->plot == y->plot)
         return true;
     return shown_x && (shown_x->flags & script::VEC_REFERENCE) && same_data(same->GetVector(0), x);
 }

@@ -256,6 +256,20 @@ public:
     virtual void set_status_pane_text(const std::string& /*text*/) {}
     // The cursor bar's accumulator was set by a command (not typed).
     virtual void set_accumulator_from_command(const std::string& text) { set_accumulator_text(text); }
+
+    // --- Trace creation from script commands: a vector a script names,
+    // read afresh from the Add Waveform dialog's data source.
+    struct SourceVectorRead {
+        // y against x as the source holds them; the caller's, freed with
+        // graph::CGraphTrace::DeleteVectors. Null when nothing was read.
+        graph::CGraphTrace* trace = nullptr;
+        std::string reason; // why nothing was read
+    };
+    // x_name empty: the analysis's own x. By default no source is reachable.
+    virtual SourceVectorRead read_source_vector(const std::string& /*x_name*/, const std::string& /*y_name*/)
+    {
+        return {nullptr, "no data source"};
+    }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -512,6 +526,16 @@ public:
     std::vector<int> bar_commands;
     std::map<int, std::string> bar_fields;
     std::string status_pane;
+
+    // --- Trace creation from script commands: each read is recorded as
+    // "x|y" and answered by source_reader (nothing read without one).
+    SourceVectorRead read_source_vector(const std::string& x_name, const std::string& y_name) override
+    {
+        source_reads.push_back(x_name + "|" + y_name);
+        return source_reader ? source_reader(x_name, y_name) : ViewerShell::read_source_vector(x_name, y_name);
+    }
+    std::vector<std::string> source_reads;
+    std::function<SourceVectorRead(const std::string&, const std::string&)> source_reader;
 };
 
 class ViewerProgram {
@@ -603,6 +627,12 @@ public:
     bool trace_drag_busy = false;
     // The plot whose traces are being dragged (null: no drag).
     const void* trace_drag_source = nullptr;
+
+    // --- Trace creation from script commands: set while the print command
+    // evaluates an expression a second time after it failed once; the
+    // documents then read the vectors a script names from the data source
+    // before they look at the interpreter's data.
+    bool retry_from_source = false;
 };
 
 } // namespace graphdoc
