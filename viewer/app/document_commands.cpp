@@ -116,7 +116,38 @@ const SingleCommand* find_single(int id)
     return it == kSingles.end() ? nullptr : &*it;
 }
 
+// The Cursors items that name a cursor: the text with the number left open,
+// whether the high cursor is meant, and the key.
+struct CursorItemText {
+    int id;
+    const char* before;
+    const char* after;
+    bool high;
+    const char* key;
+};
+
+constexpr CursorItemText kCursorTexts[] = {
+    {32843, "Get X at Cursor ", "", false, "F7"},
+    {32844, "Get X at Cursor ", "", true, "F8"},
+    {32845, "Get Y at Cursor ", "", false, "F5"},
+    {32846, "Get Y at Cursor ", "", true, "F6"},
+    {32850, "Move Cursor ", " to X", false, "F3"},
+    {32851, "Move Cursor ", " to X", true, "F4"},
+    {32852, "Move Cursor ", " <- to a(y)", false, "F11"},
+    {32853, "Move Cursor ", " <- to a(y)", true, "<--"},
+    {32854, "Move Cursor ", " -> to a(y)", false, "F12"},
+    {32855, "Move Cursor ", " -> to a(y)", true, "-->"},
+};
+
 } // namespace
+
+std::string CursorMenuText(int id, int low, int high)
+{
+    for (const CursorItemText& t : kCursorTexts)
+        if (t.id == id)
+            return t.before + std::to_string(t.high ? high : low) + t.after + "\t" + t.key;
+    return {};
+}
 
 bool IsDocumentMenuCommand(int id) { return find_range(id) || find_single(id); }
 

@@ -7,6 +7,7 @@
 #include "viewer/document/graph_doc.h"
 
 #include <optional>
+#include <string>
 
 namespace trova {
 
@@ -36,5 +37,9 @@ bool RunDocumentMenuCommand(graphdoc::CTrovaDoc& document, int id);
 // The item's state for the document (null: no document, nothing enabled);
 // none when the id is not one of them.
 std::optional<CommandState> DocumentMenuState(const graphdoc::CTrovaDoc* document, int id);
+
+// The text of a Cursors menu item that names a cursor of the controlled pair
+// (low, high) with its key; empty for the other items.
+std::string CursorMenuText(int id, int low, int high);
 
 } // namespace trova

@@ -208,6 +208,27 @@ TEST_F(Commands, CursorAndRescaleItemsActOnTheActiveGraph)
     EXPECT_FALSE(action(doccmd::RescaleLinked).isChecked());
 }
 
+TEST_F(Commands, CursorItemsNameTheControlledPair)
+{
+    app->program().FirstCursor = 2;
+    app->program().SecondCursor = 5;
+    open_menus();
+    EXPECT_EQ(action(32843).text().toStdString(), "Get X at Cursor 2\tF7");
+    EXPECT_EQ(action(32853).text().toStdString(), "Move Cursor 5 <- to a(y)\t<--");
+    EXPECT_EQ(action(32842).text().toStdString(), "&Reset Cursors\tHome") << "names no cursor";
+}
+
+TEST_F(Commands, DoCommandScriptRunsTheCommandWindowOnTheActiveGraph)
+{
+    EXPECT_FALSE(choose(graphdoc::CTrovaDoc::kCmdDoCommandScript)) << "an empty Command window";
+    frame().SetCommandText(std::string(kWave) + ";");
+    ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdDoCommandScript));
+    EXPECT_EQ(trace_count(active()), 1);
+    EXPECT_NE(frame().OutputText().find("A trailing semicolon was removed."), std::string::npos);
+    open_menus();
+    EXPECT_FALSE(action(graphdoc::CTrovaDoc::kCmdAbortCommandScript).isEnabled()) << "the script has ended";
+}
+
 // Each command opens its dialog over the graph; the dialog is cancelled.
 TEST_F(Commands, CommandsOpenTheirDialogs)
 {
@@ -278,6 +299,22 @@ TEST(DocumentMenuCommands, WithoutADocumentNothingIsEnabled)
     }
     for (int id : {0, 32774, 32856, 57634, 40100})
         EXPECT_FALSE(DocumentMenuState(nullptr, id).has_value()) << id;
+}
+
+TEST(DocumentMenuCommands, CursorTextsFollowThePair)
+{
+    struct Case {
+        int id, low, high;
+        const char* text;
+    };
+    const Case cases[] = {
+        {32844, 0, 1, "Get X at Cursor 1\tF8"},       {32845, 3, 4, "Get Y at Cursor 3\tF5"},
+        {32851, 0, 12, "Move Cursor 12 to X\tF4"},    {32852, 7, 8, "Move Cursor 7 <- to a(y)\tF11"},
+        {32855, 0, 1, "Move Cursor 1 -> to a(y)\t-->"}, {32847, 0, 1, ""},
+        {32839, 0, 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CursorMenuText(c.id, c.low, c.high), c.text) << c.id;
 }
 
 } // namespace

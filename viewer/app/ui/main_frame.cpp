@@ -743,7 +743,7 @@ void CMainFrame::OnDocumentCommand(graphdoc::CTrovaDoc& document, int id)
         print_preview();
         return;
     case graphdoc::kCommandDoScript:
-        app_.run_script(document, GetCommandText());
+        document.OnDoCommandScript();
         return;
     default:
         if (RunDocumentCommand(document, id))

@@ -315,6 +315,13 @@ void CMainFrame::UpdateDocumentCommands()
 {
     for (int id : document_command_ids_)
         UpdateDocumentCommand(id);
+    // The Cursors items name the pair of cursors the bar controls.
+    const graphdoc::ViewerProgram& program = app_.program();
+    for (int id = doccmd::FirstCursor; id <= doccmd::LastCursor; ++id) {
+        const std::string text = CursorMenuText(id, program.FirstCursor, program.SecondCursor);
+        if (QAction* action = command(id); action && !text.empty())
+            action->setText(QString::fromStdString(text));
+    }
 }
 
 void CMainFrame::ConnectGraphViewDrops(CChildFrame& child)
