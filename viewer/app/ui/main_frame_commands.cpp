@@ -11,6 +11,7 @@
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/dialogs/ui/trace_colors_dlg.h"
+#include "viewer/shell/ui/custom_tool_bar.h"
 #include "viewer/document/graph_doc.h"
 
 #include <QAction>
@@ -267,9 +268,12 @@ void CMainFrame::run_active_document_command(int id)
 
 bool CMainFrame::RunDocumentCommand(graphdoc::CTrovaDoc& document, int id)
 {
-    if (is_frame_command(id))
-        return run_frame_document_command(document, id);
-    return RunDocumentMenuCommand(document, id);
+    const bool ran =
+        is_frame_command(id) ? run_frame_document_command(document, id) : RunDocumentMenuCommand(document, id);
+    // The tool bar's buttons show the states the command left.
+    if (ran && tool_bar_)
+        tool_bar_->UpdateCommandStates();
+    return ran;
 }
 
 bool CMainFrame::run_frame_document_command(graphdoc::CTrovaDoc& document, int id)
