@@ -13,6 +13,8 @@
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 #include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/dialogs/ui/plot_dialogs.h"
+#include "viewer/dialogs/page_dialogs.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_label.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -246,18 +249,41 @@ TEST_F(Commands, CommandsOpenTheirDialogs)
         {graphdoc::CTrovaDoc::kCmdLegendFont, "Legend Font"},
     };
     graph_with_wave();
+    QString seen;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            seen = modal->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
     for (const Case& c : cases) {
-        QString seen;
-        QTimer::singleShot(50, [&seen] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                seen = modal->windowTitle();
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-            }
-        });
+        seen.clear();
+        closer.start(50);
         EXPECT_TRUE(choose(c.id)) << c.id;
+        closer.stop(); // no dialog came: nothing is left to close later
         EXPECT_EQ(seen.toStdString(), c.title) << c.id;
     }
+}
+
+// The margins chosen come back side by side, as one undo step.
+TEST_F(Commands, MarginsChosenInTheDialogReachTheGraph)
+{
+    graph_with_wave();
+    QTimer::singleShot(50, &frame(), [] {
+        auto* dialog = dynamic_cast<viewerdlg::CMarginsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (int side : {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight,
+                         viewerdlg::kMarginBottom})
+            dialog->spin(side)->setValue(side + 1);
+        dialog->accept();
+    });
+    ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdMargins));
+    EXPECT_EQ(viewerdlg::MarginsModel(active()).margins(), (std::array<int, 4>{1, 2, 3, 4}));
+    ASSERT_TRUE(choose(doccmd::Undo));
+    EXPECT_EQ(viewerdlg::MarginsModel(active()).margins(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST_F(Commands, TracesDroppedOnAnotherGraphAreAddedThere)
