@@ -168,8 +168,8 @@ void CMainFrame::build_menus()
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* graph_type = options->addMenu(QStringLiteral("Graph &Type"));
     add_command(graph_type, cmd::GraphLinear, QStringLiteral("&Linear"));
-    add_command(graph_type, cmd::GraphLogX, QStringLiteral("Log &X"));
-    add_command(graph_type, cmd::GraphLogY, QStringLiteral("Log &Y"));
+    add_command(graph_type, cmd::GraphLinearLog, QStringLiteral("Linear-L&og"));
+    add_command(graph_type, cmd::GraphLogLinear, QStringLiteral("Lo&g-Linear"));
     add_command(graph_type, cmd::GraphLogLog, QStringLiteral("Log-&Log"));
     graph_type->addSeparator();
     add_command(graph_type, cmd::SmithChart, QStringLiteral("&Smith Chart"));
@@ -208,6 +208,7 @@ void CMainFrame::build_menus()
     add_command(help, cmd::Help, QStringLiteral("&Help\tF1"), &CMainFrame::help_contents);
     help->addSeparator();
     add_command(help, cmd::AppAbout, QStringLiteral("About Plotvane"), &CMainFrame::show_about);
+    build_document_menus();
     bind_commands();
 }
 
@@ -302,6 +303,7 @@ void CMainFrame::update_check_marks()
     command(cmd::RestoreReloadChoice)
         ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
     tools_->UpdateCommands();
+    UpdateDocumentCommands();
 }
 
 void CMainFrame::OnRestoreReloadChoice()
@@ -408,6 +410,7 @@ void CMainFrame::build_tool_bar()
     });
     tool_bar_->SetStateProvider([this](std::uint32_t id) {
         viewershell::CommandState state;
+        UpdateDocumentCommand(static_cast<int>(id));
         if (QAction* action = command(static_cast<int>(id))) {
             state.enabled = action->isEnabled();
             state.check = action->isCheckable() ? (action->isChecked() ? 1 : 0) : -1;
@@ -600,6 +603,7 @@ bool CMainFrame::CanSaveScript() const { return CommandWindowShown() && !GetComm
 CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
 {
     auto* child = new CChildFrame(app_, document);
+    ConnectGraphViewDrops(*child);
     mdi_->addSubWindow(child);
     child->resize(640, 420);
     // The n-th open document takes the placement stored for window n.
@@ -748,9 +752,11 @@ void CMainFrame::OnDocumentCommand(graphdoc::CTrovaDoc& document, int id)
         print_preview();
         return;
     case graphdoc::kCommandDoScript:
-        app_.run_script(document, GetCommandText());
+        document.OnDoCommandScript();
         return;
     default:
+        if (RunDocumentCommand(document, id))
+            return;
         break;
     }
     const std::string text = "This command is not available here.";

@@ -56,8 +56,8 @@ constexpr int Scaling = 32819, Commands = 32820, OutputRecord = 32821, AddWavefo
               ShowStatusBar = 32825, CustomizeToolbar = 32826, CursorControl = 32838, LoadScript = 32882,
               SaveScript = 32883, ShowScriptWindows = 32890, RestoreReloadChoice = 32940, SignificantDigits = 32827,
               MaxScales = 32834;
-constexpr int GraphLinear = 32863, GraphLogX = 32865, GraphLogY = 32867, GraphLogLog = 32869,
-              SmithChart = 32871;
+constexpr int GraphLinear = 32775, GraphLinearLog = 32776, GraphLogLinear = 32777, GraphLogLog = 32778,
+              SmithChart = 32781;
 } // namespace cmd
 
 class CMainFrame : public QMainWindow {
@@ -192,6 +192,28 @@ public:
 private:
     friend class ToolWindows;
     std::unique_ptr<ToolWindows> tools_;
+    // --- Document commands (main_frame_commands.cpp): the graph, trace,
+    // cursor, label and clipboard commands of the menus, run on the active
+    // document.
+public:
+    // Runs the command on the document; false when the id is none of them.
+    bool RunDocumentCommand(graphdoc::CTrovaDoc& document, int id);
+    // The document commands' items enabled and checked for the active document.
+    void UpdateDocumentCommands();
+    void UpdateDocumentCommand(int id);
+    // Traces dropped on the window's graph view go to its document.
+    void ConnectGraphViewDrops(CChildFrame& child);
+
+private:
+    void build_document_menus();
+    void build_edit_menu();
+    void build_graph_menu();
+    void build_options_additions();
+    void build_calculator_items();
+    QAction* add_document_command(QMenu* menu, int id, const char* text);
+    void run_active_document_command(int id);
+    bool run_frame_document_command(graphdoc::CTrovaDoc& document, int id);
+    std::vector<int> document_command_ids_;
 };
 
 } // namespace trova

@@ -225,6 +225,33 @@ public:
     void reload_scaling_dialog(graphdoc::CTrovaDoc& document) override;
     void documents_changed() override;
     void update_modes_changed() override;
+    // --- Document commands (trova_app_dialogs.cpp): the dialogs, drags and
+    // bars that the documents' commands reach through their shell.
+public:
+    void begin_trace_drag(graphdoc::CTrovaDoc& document) override;
+    int run_trace_drag(graphdoc::CTrovaDoc& document, const std::string& format,
+                       const std::vector<std::uint8_t>& bytes) override;
+    void rescale_mode_changed(int mode) override;
+    void cursor_bar_command(graphdoc::CTrovaDoc& document, int bar_id) override;
+    std::string cursor_bar_field(const graphdoc::CTrovaDoc& document, int bar_id) const override;
+    void set_status_pane_text(const std::string& text) override;
+    void set_accumulator_from_command(const std::string& text) override;
+    std::string command_window_text() const override;
+    void script_running_changed(bool running) override;
+    void run_file_properties(graphdoc::CTrovaDoc& document) override;
+    bool run_trace_properties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace) override;
+    bool run_axis_legends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence) override;
+    bool run_rename_plot_dialog(graphdoc::CTrovaDoc& document) override;
+    bool run_margins_dialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins) override;
+    bool run_font_dialog(graphdoc::CTrovaDoc& document, FontAnswer& answer) override;
+    bool run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
+    bool run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
+    bool run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
+    void edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
+
+private:
+    // The window a document's dialogs belong to: its first graph view, else the main frame.
+    QWidget* dialog_parent(const graphdoc::CTrovaDoc& document) const;
 };
 
 } // namespace trova

@@ -1,4 +1,5 @@
 #include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/dialogs/ui/graph_clipboard_qt.h"
 
 #include "platform/qt_text.h"
 
@@ -475,10 +476,9 @@ void CGraphView::hover_timer_fired()
 // ---------------------------------------------------------------------------
 // Traces dragged over the view
 
-QString CGraphView::MimeTypeOf(const std::string& format)
-{
-    return QStringLiteral("application/x-korvalen-") + platform::toQString(format);
-}
+// The same MIME type the clipboard and the drag write, so that x units with
+// blanks or slashes still match.
+QString CGraphView::MimeTypeOf(const std::string& format) { return TransferMimeType(format); }
 
 DragDecision CGraphView::DragOverDecision(const QMimeData& data, const QPoint& point, bool ctrl, bool from_here) const
 {

@@ -1,0 +1,312 @@
+// The dialogs and windows that the graph documents' commands open, as the
+// documents' shell: each call runs the dialog over the document (modal, the
+// main frame its parent) and hands the answers back in the document's terms.
+#include "viewer/app/ui/trova_app.h"
+
+#include "platform/device_context.h"
+#include "platform/qt_text.h"
+#include "viewer/app/ui/main_frame.h"
+#include "viewer/dialogs/cursor_bar.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/cursor_bar.h"
+#include "viewer/dialogs/ui/export_waveforms_dlg.h"
+#include "viewer/dialogs/ui/graph_clipboard_qt.h"
+#include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/dialogs/ui/label_text_dlg.h"
+#include "viewer/dialogs/ui/plot_dialogs.h"
+#include "viewer/dialogs/ui/trace_properties_dlg.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/graph_doc_file.h"
+#include "viewer/graph/export_waveforms.h"
+#include "viewer/graph/graph_measure_label.h"
+
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace trova {
+
+namespace {
+
+// The file format version this program writes for a document without
+// digital-viewer data.
+constexpr int kWrittenFileVersion = 4;
+
+QColor colour_of(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+std::uint32_t bgr_of(const QColor& c)
+{
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+// The font chosen, in the document's terms (the height as negative pixels).
+void take_font(const QFont& chosen, platform::LogFont& font)
+{
+    font.height = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : static_cast<int>(chosen.pointSizeF() * 96 / 72));
+    font.weight = chosen.bold() ? 700 : 400;
+    font.italic = chosen.italic() ? 1 : 0;
+    font.underline = chosen.underline() ? 1 : 0;
+    font.strikeOut = chosen.strikeOut() ? 1 : 0;
+    font.setFace(platform::fromQString(chosen.family()));
+}
+
+constexpr const char* kFontChoices[] = {"Automatically reduce font size when space is limited.",
+                                       "Always use this font size.", "Use default label font reduction setting."};
+
+// The font dialog of the legend and label fonts: the platform's font
+// chooser, the text colour, and up to three choices of how the size behaves
+// when space is short.
+class FontChoiceDialog : public QDialog {
+public:
+    FontChoiceDialog(QWidget* parent, const graphdoc::ViewerShell::FontAnswer& answer) : QDialog(parent), colour_(colour_of(answer.colour))
+    {
+        setObjectName(QStringLiteral("FontChoiceDialog"));
+        setWindowTitle(platform::toQString(answer.title));
+        auto* layout = new QVBoxLayout(this);
+        fonts_ = new QFontDialog(platform::qfontFromLogFont(answer.font, answer.font.height), this);
+        fonts_->setWindowFlags(Qt::Widget);
+        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
+        layout->addWidget(fonts_);
+        auto* colour = new QPushButton(QStringLiteral("&Color..."), this);
+        connect(colour, &QPushButton::clicked, this, [this] {
+            const QColor c = QColorDialog::getColor(colour_, this);
+            if (c.isValid())
+                colour_ = c;
+        });
+        layout->addWidget(colour);
+        const int count = std::clamp(answer.choices, 1, 3);
+        for (int i = 0; i < count; ++i) {
+            auto* radio = new QRadioButton(QString::fromLatin1(kFontChoices[i]), this);
+            choices_.addButton(radio, i);
+            layout->addWidget(radio);
+        }
+        if (QAbstractButton* b = choices_.button(std::clamp(answer.choice, 0, count - 1)))
+            b->setChecked(true);
+        if (!answer.note.empty())
+            layout->addWidget(new QLabel(platform::toQString(answer.note), this));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+
+    void read(graphdoc::ViewerShell::FontAnswer& answer) const
+    {
+        take_font(fonts_->currentFont(), answer.font);
+        answer.colour = bgr_of(colour_);
+        answer.choice = std::max(0, choices_.checkedId());
+    }
+
+private:
+    QFontDialog* fonts_ = nullptr;
+    QButtonGroup choices_;
+    QColor colour_;
+};
+
+viewerdlg::LabelTextFields fields_of(const graphdoc::ViewerShell::LabelTextAnswer& a)
+{
+    viewerdlg::LabelTextFields f;
+    f.transparent = a.transparent;
+    f.border = a.border;
+    f.text = a.text;
+    f.rotated = a.rotated;
+    f.justification = a.justification;
+    f.background = a.background_colour;
+    f.font = a.font;
+    f.font_colour = a.text_colour;
+    f.auto_label_allowed = a.has_master_trace;
+    f.font_reduction = a.font_mode;
+    return f;
+}
+
+void take_fields(const viewerdlg::LabelTextFields& f, graphdoc::ViewerShell::LabelTextAnswer& a)
+{
+    a.transparent = f.transparent;
+    a.border = f.border;
+    a.text = f.text;
+    a.rotated = f.rotated;
+    a.justification = f.justification;
+    a.background_colour = f.background;
+    a.font = f.font;
+    a.text_colour = f.font_colour;
+    a.font_mode = f.font_reduction;
+}
+
+} // namespace
+
+QWidget* CTrovaApp::dialog_parent(const graphdoc::CTrovaDoc& document) const
+{
+    if (viewerdlg::CGraphView* view = first_view(document))
+        return view;
+    return frame_.get();
+}
+
+// --- Drag of traces -----------------------------------------------------------------------
+
+void CTrovaApp::begin_trace_drag(graphdoc::CTrovaDoc& document) { document.BeginTraceDrag(); }
+
+int CTrovaApp::run_trace_drag(graphdoc::CTrovaDoc& document, const std::string& format,
+                              const std::vector<std::uint8_t>& bytes)
+{
+    QObject* source = first_view(document);
+    if (!source)
+        source = frame_.get();
+    return source ? viewerdlg::RunTraceDrag(source, format, bytes) : 0;
+}
+
+// --- Settings the windows show -----------------------------------------------------------
+
+void CTrovaApp::rescale_mode_changed(int mode)
+{
+    if (!frame_ || !frame_->add_trace_dialog())
+        return;
+    frame_->add_trace_dialog()->model().SetRescaleMode(mode);
+    frame_->add_trace_dialog()->changed();
+}
+
+// The bar's own accumulator field holds what the moves read; without the bar
+// the status bar's accumulator pane stands in.
+void CTrovaApp::cursor_bar_command(graphdoc::CTrovaDoc& document, int bar_id)
+{
+    const bool bar = frame_ && frame_->cursor_bar();
+    const std::string accumulator =
+        bar ? platform::fromQString(frame_->cursor_bar()->accumulator()) : accumulator_text();
+    viewerdlg::CursorBarLogic(program_).Command(document, bar_id, accumulator, false);
+    if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
+        frame_->cursor_bar()->Refill();
+}
+
+// The field's text as the bar shows it (nothing without the bar).
+std::string CTrovaApp::cursor_bar_field(const graphdoc::CTrovaDoc&, int bar_id) const
+{
+    if (!frame_ || !frame_->cursor_bar())
+        return {};
+    const auto* field = qobject_cast<const QLineEdit*>(frame_->cursor_bar()->control(bar_id));
+    return field ? platform::fromQString(field->text()) : std::string();
+}
+
+// Pane 2 of the status bar is the accumulator pane.
+void CTrovaApp::set_status_pane_text(const std::string& text) { set_accumulator_text(text); }
+
+void CTrovaApp::set_accumulator_from_command(const std::string& text)
+{
+    if (frame_ && frame_->cursor_bar())
+        frame_->cursor_bar()->set_accumulator(platform::toQString(text));
+    else
+        set_accumulator_text(text);
+}
+
+std::string CTrovaApp::command_window_text() const { return frame_ ? frame_->GetCommandText() : std::string(); }
+
+void CTrovaApp::script_running_changed(bool)
+{
+    // The Abort item and button follow the running flag at their next update.
+    if (frame_)
+        frame_->UpdateDocumentCommands();
+}
+
+// --- Properties dialogs -------------------------------------------------------------------
+
+void CTrovaApp::run_file_properties(graphdoc::CTrovaDoc& document)
+{
+    viewerdlg::RunFilePropertiesDialog(dialog_parent(document), document, kWrittenFileVersion);
+}
+
+bool CTrovaApp::run_trace_properties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace)
+{
+    return viewerdlg::RunTracePropertiesDialog(dialog_parent(document), document, trace);
+}
+
+bool CTrovaApp::run_axis_legends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence)
+{
+    if (!plot)
+        plot = document.current_plot();
+    return plot && viewerdlg::RunAxisLegendsDialog(dialog_parent(document), document, *plot, sequence);
+}
+
+bool CTrovaApp::run_rename_plot_dialog(graphdoc::CTrovaDoc& document)
+{
+    return viewerdlg::RunRenamePlotDialog(frame_.get(), document);
+}
+
+bool CTrovaApp::run_margins_dialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins)
+{
+    viewerdlg::CMarginsDlg dialog(dialog_parent(document), {margins.left, margins.top, margins.right, margins.bottom});
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const auto& m = dialog.model().margins();
+    margins = {m[viewerdlg::kMarginLeft], m[viewerdlg::kMarginTop], m[viewerdlg::kMarginRight],
+               m[viewerdlg::kMarginBottom]};
+    return true;
+}
+
+bool CTrovaApp::run_font_dialog(graphdoc::CTrovaDoc& document, FontAnswer& answer)
+{
+    FontChoiceDialog dialog(dialog_parent(document), answer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.read(answer);
+    return true;
+}
+
+bool CTrovaApp::run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer)
+{
+    const graph::CGraphPlot* plot = document.current_plot();
+    if (!plot)
+        return false;
+    const auto chosen = viewerdlg::RunExportWaveformsDialog(dialog_parent(document), graph::CollectExportVectors(*plot));
+    if (!chosen)
+        return false;
+    answer.linearize = chosen->linearize;
+    answer.points = chosen->points;
+    answer.path = chosen->path;
+    return true;
+}
+
+// --- Label dialogs ------------------------------------------------------------------------
+
+bool CTrovaApp::run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer)
+{
+    viewerdlg::LabelTextFields fields = fields_of(answer);
+    const auto build_text = [&document](const viewerdlg::AutoLabelChoice& c) {
+        const graph::CGraphPlot* plot = document.current_plot();
+        return graph::BuildLinkText(plot ? plot->GetCurrentTrace() : nullptr, document.master_trace(), c.cursor,
+                                    c.master_x, c.master_y, c.this_x, c.this_y, document.legend_digits());
+    };
+    if (!viewerdlg::RunLabelTextDialog(dialog_parent(document), fields, build_text))
+        return false;
+    take_fields(fields, answer);
+    return true;
+}
+
+bool CTrovaApp::run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer)
+{
+    viewerdlg::RichLabelAnswers chosen;
+    if (!viewerdlg::RunLabelRichTextDialog(dialog_parent(document), answer.rich_text, answer.border,
+                                           answer.background_colour, chosen))
+        return false;
+    answer.rich_text = chosen.rtf;
+    answer.border = chosen.border;
+    answer.background_colour = chosen.background;
+    answer.width = chosen.size.width();
+    answer.height = chosen.size.height();
+    return true;
+}
+
+void CTrovaApp::edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label)
+{
+    document.EditTextLabel(label);
+}
+
+} // namespace trova
