@@ -130,6 +130,30 @@ void BM_LoadNewRunAlone(benchmark::State& state)
 }
 BENCHMARK(BM_LoadNewRunAlone)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// The same read, each time of a run just written (as the update reads it).
+void BM_LoadFreshRunAlone(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    const BenchFolder folder;
+    script::StringSink sink;
+    script::ScriptSession session(&sink);
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        write_run(folder.raw(), ++run, points);
+        state.ResumeTiming();
+        if (!script::load_raw_file(folder.raw().string())) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        state.PauseTiming();
+        script::plot_destroy(script::plot_cur(), false);
+        sink.transcript.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadFreshRunAlone)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

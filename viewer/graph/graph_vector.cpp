@@ -324,9 +324,12 @@ ValueRun lanes_run(__m128d lo, __m128d hi, __m128d up, __m128d down, int lanes)
 }
 
 // Running extremes in two registers (two chains the processor can follow at
-// once) and the steps up and down seen in either.
+// once) and the steps up and down seen in either. Once steps both ways are
+// seen the shape is settled, and the extremes alone are followed, in four
+// registers each.
 struct RegisterRun {
     __m128d lo = _mm_set1_pd(DBL_MAX), hi = _mm_set1_pd(-DBL_MAX), lo2 = lo, hi2 = hi;
+    __m128d lo3 = lo, hi3 = hi, lo4 = lo, hi4 = hi;
     __m128d up = _mm_setzero_pd(), down = _mm_setzero_pd();
 
     void take(__m128d a, __m128d a_before, __m128d b, __m128d b_before)
@@ -338,9 +341,27 @@ struct RegisterRun {
         up = _mm_or_pd(up, _mm_or_pd(_mm_cmpgt_pd(a, a_before), _mm_cmpgt_pd(b, b_before)));
         down = _mm_or_pd(down, _mm_or_pd(_mm_cmplt_pd(a, a_before), _mm_cmplt_pd(b, b_before)));
     }
-    __m128d minimum() const { return _mm_min_pd(lo, lo2); }
-    __m128d maximum() const { return _mm_max_pd(hi, hi2); }
+    // Eight values from values on, for their extremes only.
+    void take_extremes(const double* values)
+    {
+        const __m128d a = _mm_loadu_pd(values), b = _mm_loadu_pd(values + 2);
+        const __m128d c = _mm_loadu_pd(values + 4), d = _mm_loadu_pd(values + 6);
+        lo = _mm_min_pd(a, lo);
+        hi = _mm_max_pd(a, hi);
+        lo2 = _mm_min_pd(b, lo2);
+        hi2 = _mm_max_pd(b, hi2);
+        lo3 = _mm_min_pd(c, lo3);
+        hi3 = _mm_max_pd(c, hi3);
+        lo4 = _mm_min_pd(d, lo4);
+        hi4 = _mm_max_pd(d, hi4);
+    }
+    bool both_ways() const { return _mm_movemask_pd(up) != 0 && _mm_movemask_pd(down) != 0; }
+    __m128d minimum() const { return _mm_min_pd(_mm_min_pd(lo, lo2), _mm_min_pd(lo3, lo4)); }
+    __m128d maximum() const { return _mm_max_pd(_mm_max_pd(hi, hi2), _mm_max_pd(hi3, hi4)); }
 };
+
+// Values between looks at whether the steps have gone both ways.
+constexpr std::int32_t kShapeBlock = 256;
 #endif
 
 ValueRun scan_real_values(const double* values, std::int32_t n)
@@ -352,9 +373,15 @@ ValueRun scan_real_values(const double* values, std::int32_t n)
     std::int32_t i = 1;
 #if defined(__SSE2__)
     RegisterRun lanes;
-    for (; i + 4 <= n; i += 4)
-        lanes.take(_mm_loadu_pd(values + i), _mm_loadu_pd(values + i - 1), _mm_loadu_pd(values + i + 2),
-                   _mm_loadu_pd(values + i + 1));
+    while (i + 4 <= n && !lanes.both_ways()) {
+        const std::int32_t block_end = n - i > kShapeBlock ? i + kShapeBlock : n;
+        for (; i + 4 <= block_end; i += 4)
+            lanes.take(_mm_loadu_pd(values + i), _mm_loadu_pd(values + i - 1), _mm_loadu_pd(values + i + 2),
+                       _mm_loadu_pd(values + i + 1));
+    }
+    if (lanes.both_ways())
+        for (; i + 8 <= n; i += 8)
+            lanes.take_extremes(values + i);
     merge_run(run, lanes_run(lanes.minimum(), lanes.maximum(), lanes.up, lanes.down, 2));
 #endif
     for (; i < n; ++i)

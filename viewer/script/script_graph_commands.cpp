@@ -23,6 +23,11 @@ using Hooks = GraphHooks;
 // the message) when it does not parse, evaluate or give a real value.
 bool limit_value(const std::string& word, double& value)
 {
+    // A plain number is the value the expression of it gives, without a
+    // parse tree and a temporary vector (an update sets two limits a trace).
+    // An expression has no unary plus: "+3" is left to the parser.
+    if (!word.empty() && word[0] != '+' && !settings().debug_parser && numparse_word(word, value))
+        return true;
     const ScriptVector* v = evaluate_word(word);
     if (!v || !v->real_data || v->length < 1) {
         script_fprintf(Stream::Err, "Error: Invalid limit '%s'.\n", word.c_str());
