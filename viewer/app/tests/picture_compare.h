@@ -58,33 +58,38 @@ inline double MeanAt(const QImage& picture, const QImage& reference, QPoint at, 
     return n ? sum / static_cast<double>(n) : 255;
 }
 
-// Where the reference fits the picture best: a coarse search over every
-// fourth position on every fourth pixel, then a fine one around the best.
-// nullopt when the reference does not fit into the picture.
+// Where the reference fits the picture best: a coarse search over both
+// pictures shrunk to a quarter (averaged, so that thin lines a pixel or two
+// apart still look alike), then a fine one around the best place. nullopt
+// when the reference does not fit into the picture.
 inline std::optional<QPoint> FindReference(const QImage& picture, const QImage& reference)
 {
-    if (reference.isNull() || picture.width() < reference.width() || picture.height() < reference.height())
+    constexpr int kShrink = 4;
+    if (reference.width() < kShrink || reference.height() < kShrink || picture.width() < reference.width() ||
+        picture.height() < reference.height())
         return std::nullopt;
     const QImage gp = picture.convertToFormat(QImage::Format_Grayscale8);
     const QImage gr = reference.convertToFormat(QImage::Format_Grayscale8);
-    const int max_x = gp.width() - gr.width(), max_y = gp.height() - gr.height();
+    const auto shrunk = [](const QImage& image) {
+        return image.scaled(image.width() / kShrink, image.height() / kShrink, Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation);
+    };
+    const QImage sp = shrunk(gp), sr = shrunk(gr);
     QPoint best;
     double best_mean = std::numeric_limits<double>::max();
-    const auto consider = [&](int x, int y, int step) {
-        const double mean = MeanAt(gp, gr, {x, y}, step);
-        if (mean < best_mean) {
-            best_mean = mean;
-            best = {x, y};
-        }
+    const auto search = [&](const QImage& in, const QImage& ref, QPoint from, QPoint to) {
+        best_mean = std::numeric_limits<double>::max();
+        for (int y = std::max(0, from.y()); y <= std::min(in.height() - ref.height(), to.y()); ++y)
+            for (int x = std::max(0, from.x()); x <= std::min(in.width() - ref.width(), to.x()); ++x)
+                if (const double mean = MeanAt(in, ref, {x, y}, 1); mean < best_mean) {
+                    best_mean = mean;
+                    best = {x, y};
+                }
     };
-    for (int y = 0; y <= max_y; y += 4)
-        for (int x = 0; x <= max_x; x += 4)
-            consider(x, y, 4);
-    const QPoint coarse = best;
-    best_mean = std::numeric_limits<double>::max();
-    for (int y = std::max(0, coarse.y() - 4); y <= std::min(max_y, coarse.y() + 4); ++y)
-        for (int x = std::max(0, coarse.x() - 4); x <= std::min(max_x, coarse.x() + 4); ++x)
-            consider(x, y, 1);
+    search(sp, sr, {0, 0}, {sp.width(), sp.height()});
+    const QPoint centre = best * kShrink;
+    const QPoint reach(2 * kShrink, 2 * kShrink);
+    search(gp, gr, centre - reach, centre + reach);
     return best;
 }
 
