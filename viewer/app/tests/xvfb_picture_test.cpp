@@ -27,6 +27,8 @@
 #include <functional>
 #include <sstream>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace trova {
@@ -105,13 +107,15 @@ protected:
 
     void TearDown() override
     {
-        if (display_.state() != QProcess::NotRunning) {
-            // xvfb-run ends its server on SIGTERM; the program loses its display and ends.
-            display_.terminate();
+        // The program ends first; xvfb-run then ends its server as after
+        // any command. (A signal to xvfb-run itself would leave both behind.)
+        if (const pid_t program = std::atoi(ReadText(folder_ / "program.pid").c_str()); program > 0) {
+            ::kill(program, SIGTERM);
             if (!display_.waitForFinished(15000))
-                display_.kill();
-            display_.waitForFinished(5000);
+                ::kill(program, SIGKILL);
         }
+        if (display_.state() != QProcess::NotRunning && !display_.waitForFinished(15000))
+            display_.kill();
         fs::remove_all(folder_);
     }
 
@@ -128,7 +132,7 @@ protected:
         display_.setProcessEnvironment(env);
         display_.setWorkingDirectory(QString::fromStdString(folder_.string()));
         display_.setProcessChannelMode(QProcess::MergedChannels);
-        const std::string script = "echo \"$DISPLAY\" > display.txt; echo \"$XAUTHORITY\" > xauthority.txt; exec '" +
+        const std::string script = "echo \"$DISPLAY\" > display.txt; echo \"$XAUTHORITY\" > xauthority.txt; echo $$ > program.pid; exec '" +
                                    std::string(KORVALEN_ROOT_DIR) + "/pv/Trova5'";
         display_.start(QString::fromStdString(xvfb_run_),
                        {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", QString::fromStdString(script)});
