@@ -18,6 +18,7 @@
 #include "viewer/document/viewer_program.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_plot.h"
+#include "viewer/document/rich_text_converter.h"
 
 #include <cstdint>
 #include <functional>
@@ -1012,6 +1013,17 @@ public:
     void set_undo_enabled(bool on) { undo_enabled_ = on ? 1 : 0; }
     bool undo_enabled() const { return undo_enabled_ != 0; }
     bool closing() const { return closing_; }
+public:
+    // --- Rich text of the labels (rich_text_converter.h,
+    // graph_doc_text_label.cpp): the converter the views offer and the
+    // labels draw through, owned here so that it lives as long as they do.
+    RichTextConverter& rich_text_converter() const { return rich_text_; }
+    graph::RichTextRenderer* rich_text_renderer() const override { return &rich_text_; }
+    // The Label Rich Text dialog on a rich label; false when nothing changed.
+    bool EditRichTextLabel(graph::CRichTextLabel& label);
+
+private:
+    mutable RichTextConverter rich_text_;
 };
 
 } // namespace graphdoc

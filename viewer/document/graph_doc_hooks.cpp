@@ -915,8 +915,6 @@ void DocumentGraphHooks::update()
 
 void DocumentGraphHooks::stop_stream() {}
 
-void DocumentGraphHooks::send_script(int /*state*/) {}
-
 std::optional<std::string> DocumentGraphHooks::ask_values(
     const std::vector<std::pair<std::string, std::string>>& pairs)
 {

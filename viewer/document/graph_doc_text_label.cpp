@@ -50,6 +50,12 @@ bool CTrovaDoc::CreateTextLabelAt(const platform::Point32& pixel)
         ViewerShell::RichLabelAnswer answer;
         if (!shell().run_rich_label_dialog(*this, answer))
             return false;
+        // A dialog that measured nothing leaves the size to the converter.
+        if (answer.width <= 0 || answer.height <= 0) {
+            const platform::Size32 size = RichTextExtent(answer.rich_text);
+            answer.width = size.cx;
+            answer.height = size.cy;
+        }
         auto* rich = new graph::CRichTextLabel(this, at.x, at.y, answer.width, answer.height, answer.rich_text);
         rich->border = answer.border;
         rich->background_colour = answer.background_colour;
@@ -79,6 +85,9 @@ bool CTrovaDoc::CreateTextLabelAt(const platform::Point32& pixel)
 
 bool CTrovaDoc::EditTextLabel(graph::CBaseLabel* label)
 {
+    // A label is edited in the dialog of its own kind.
+    if (auto* rich = dynamic_cast<graph::CRichTextLabel*>(label))
+        return EditRichTextLabel(*rich);
     auto* text = dynamic_cast<graph::CTextLabel*>(label);
     if (!text)
         return false;
@@ -116,6 +125,35 @@ bool CTrovaDoc::EditTextLabel(graph::CBaseLabel* label)
         if (HasRelativeLabelFont(text))
             text->font.height = scaled(text->font.height, 10000, reference);
     }
+    RefreshViewsAndScaling();
+    SetModifiedFlag();
+    return true;
+}
+
+bool CTrovaDoc::EditRichTextLabel(graph::CRichTextLabel& label)
+{
+    ViewerShell::RichLabelAnswer answer;
+    answer.rich_text = label.rich_text;
+    answer.width = label.text_size.cx;
+    answer.height = label.text_size.cy;
+    answer.border = label.border;
+    answer.background_colour = label.background_colour;
+    if (!shell().run_rich_label_dialog(*this, answer) || answer.rich_text.empty())
+        return false;
+    if (answer.rich_text == label.rich_text && answer.border == label.border &&
+        answer.background_colour == label.background_colour)
+        return false;
+    if (answer.width <= 0 || answer.height <= 0) {
+        const platform::Size32 size = RichTextExtent(answer.rich_text);
+        answer.width = size.cx;
+        answer.height = size.cy;
+    }
+    ClearUndoCount();
+    RecordLabelChange(&label);
+    label.rich_text = answer.rich_text;
+    label.text_size = {answer.width, answer.height};
+    label.border = answer.border;
+    label.background_colour = answer.background_colour;
     RefreshViewsAndScaling();
     SetModifiedFlag();
     return true;

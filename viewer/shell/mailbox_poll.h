@@ -36,8 +36,10 @@ public:
 
 class ViewerMailboxPoll {
 public:
-    // More consecutive polls than this without a running simulator (about
-    // one second) count as the end of a simulation.
+    // More consecutive polls than this without a run in progress (about
+    // one second) count as the end of a simulation. A run is in progress
+    // while the simulator runs and is busy: an engine that stays after its
+    // run to serve its session has finished the run.
     static constexpr int kIdlePolls = 100;
 
     // dialog may be null (no main frame: its calls and counter resets are

@@ -7,6 +7,9 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/trova_app.h"
 
+#include "viewer/app/tests/picture_compare.h"
+#include "viewer/app/tests/rc_example_run.h"
+
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
@@ -19,8 +22,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -37,56 +38,6 @@ namespace fs = std::filesystem;
 const QSize kPicture(640, 400);
 const char* const kReference = KORVALEN_TEST_DATA "/rc_step.png";
 
-// Runs the launcher in automatic mode on the example netlist in a folder of
-// its own; the output listing's path, or empty (with the reason recorded).
-std::string run_rc_example(const fs::path& folder)
-{
-    fs::remove_all(folder);
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.CIR", folder / "rc.cir");
-    QProcess launcher;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "runtime").string()));
-    env.insert(QStringLiteral("KORVALEN_SESSION"), QStringLiteral("road-%1").arg(::getpid()));
-    launcher.setProcessEnvironment(env);
-    launcher.setWorkingDirectory(QString::fromStdString(folder.string()));
-    launcher.start(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"),
-                   {"-automode", "-nographics", "-runspice", QString::fromStdString((folder / "rc.cir").string())});
-    if (!launcher.waitForFinished(120000) || launcher.exitCode() != 0) {
-        ADD_FAILURE() << "the launcher failed: " << launcher.readAllStandardError().toStdString();
-        return {};
-    }
-    const fs::path listing = folder / "rc.out";
-    return fs::exists(listing) ? listing.string() : std::string();
-}
-
-// The mean difference of two pictures' grey levels (0..255), with the
-// pixels that differ by more than a third of the scale counted apart.
-struct Difference {
-    double mean = 255;
-    double far_share = 1;
-};
-
-Difference compare(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return {};
-    double sum = 0;
-    long far = 0;
-    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8);
-    const QImage gb = b.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < ga.height(); ++y)
-        for (int x = 0; x < ga.width(); ++x) {
-            const int d = std::abs(qGray(ga.pixel(x, y)) - qGray(gb.pixel(x, y)));
-            sum += d;
-            far += d > 85 ? 1 : 0;
-        }
-    const double n = static_cast<double>(ga.width()) * ga.height();
-    return {sum / n, static_cast<double>(far) / n};
-}
-
 struct Road : ::testing::Test {
     platform::ScopedRecordingMessages messages;
     testsupport::TemporaryHive hive;
@@ -101,7 +52,7 @@ struct Road : ::testing::Test {
 
 TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
 {
-    const std::string listing = run_rc_example(fs::temp_directory_path() / ("trova_road_" + std::to_string(::getpid())));
+    const std::string listing = RunRcExample(fs::temp_directory_path() / ("trova_road_" + std::to_string(::getpid())));
     ASSERT_FALSE(listing.empty());
 
     EXPECT_EQ(app->OpenDocumentFile(listing), nullptr) << "an output listing opens in Add Waveform";
@@ -136,7 +87,7 @@ TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
         picture.save(QString::fromLatin1(kReference));
         FAIL() << "no reference picture: written to " << kReference << "; look at it and run again";
     }
-    const Difference d = compare(picture, reference);
+    const imagecmp::Difference d = imagecmp::CompareGrey(picture, reference);
     // The trace alone covers about 0.3 % of the picture: a missing or moved
     // trace shows, while text set a pixel apart does not.
     EXPECT_LT(d.mean, 3.0);

@@ -110,6 +110,23 @@ private:
     QTimer hover_timer_;
     // The pixels the hover tip covers, put back when it goes.
     QImage under_tip_;
+
+public:
+    // --- Rich text of the labels: the view offers its document's converter
+    // (which the document's rich labels draw through).
+    void DrawRichText(platform::DeviceContext& dc, const std::string& rtf, const platform::Rect32& format_rect,
+                      const platform::Rect32& page_rect, std::uint32_t back_colour) const
+    {
+        document_.rich_text_converter().DrawRichText(dc, rtf, format_rect, page_rect, back_colour);
+    }
+    std::string PlainToRichText(const std::string& text, platform::Size32& size) const
+    {
+        return document_.rich_text_converter().PlainToRichText(text, size);
+    }
+    std::string RichTextToPlain(const std::string& rtf) const
+    {
+        return document_.rich_text_converter().RichTextToPlain(rtf);
+    }
 };
 
 // Maps a Qt key to the virtual key code the document's handler takes (0:

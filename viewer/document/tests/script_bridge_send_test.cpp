@@ -81,6 +81,20 @@ TEST_F(SendScriptTest, LinesOfABlockAreCollectedNotRun)
     }
 }
 
+// A sendscript that the interpreter runs itself (from a script file) opens
+// and ends the document's block as the bridge's own filter does.
+TEST_F(SendScriptTest, TheInterpretersSendscriptCommandSetsTheBridgesBlock)
+{
+    script::ActiveScriptContext own(doc().bridge()->context());
+    script::GraphHooks& hooks = *doc().program().graph_hooks();
+    hooks.send_script(1);
+    EXPECT_EQ(doc().bridge()->send_state(), CScriptBridge::kSendBegun);
+    std::string line = "let q = 3";
+    EXPECT_EQ(doc().bridge()->FilterSendScript(line), 0) << "the next line is collected";
+    hooks.send_script(3);
+    EXPECT_EQ(doc().bridge()->send_state(), CScriptBridge::kSendPending);
+}
+
 TEST_F(SendScriptTest, ABlockReachesTheSessionAndItsAnswerTheOutputWindow)
 {
     ASSERT_TRUE(platform::sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";

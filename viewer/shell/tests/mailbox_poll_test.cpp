@@ -108,18 +108,37 @@ TEST_F(MailboxPollTest, WithoutTheLauncherNothingIsMappedUntilItAppears)
 
 TEST_F(MailboxPollTest, ReloadsOnceMoreThanOneHundredIdlePollsFollowARun)
 {
+    // The engine either ends after its run (byte 48 cleared) or stays to
+    // serve its session (byte 48 kept, busy cleared): both end the run.
+    for (const std::size_t ended_by : {B::kSimulatorRunning, B::kSimulatorBusy}) {
+        SCOPED_TRACE(ended_by);
+        dialog.calls.clear();
+        launcher.setByte(B::kSimulatorRunning, 1);
+        launcher.setByte(B::kSimulatorBusy, 1);
+        launcher.setByte(B::kSimulatorStarted, 1);
+        PollTimes(3);
+        EXPECT_EQ(dialog.calls, std::vector<std::string>(3, "running"));
+        dialog.calls.clear();
+
+        launcher.setByte(ended_by, 0);
+        PollTimes(ViewerMailboxPoll::kIdlePolls);
+        EXPECT_TRUE(dialog.calls.empty()) << "reloaded after exactly 100 idle polls";
+        poll.Poll();
+        EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"}));
+        EXPECT_EQ(poll.idle_count(), 0);
+    }
+}
+
+TEST_F(MailboxPollTest, AnEngineWaitingForTheRunCommandArmsNothingUntilItRuns)
+{
     launcher.setByte(B::kSimulatorRunning, 1);
     launcher.setByte(B::kSimulatorStarted, 1);
+    launcher.setByte(B::kSimulatorBusy, 0);
     PollTimes(3);
-    EXPECT_EQ(dialog.calls, std::vector<std::string>(3, "running"));
-    dialog.calls.clear();
-
-    launcher.setByte(B::kSimulatorRunning, 0);
-    PollTimes(ViewerMailboxPoll::kIdlePolls);
-    EXPECT_TRUE(dialog.calls.empty()) << "reloaded after exactly 100 idle polls";
+    EXPECT_TRUE(dialog.calls.empty()) << "an engine that is not busy runs nothing";
+    launcher.setByte(B::kSimulatorBusy, 1);
     poll.Poll();
-    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"}));
-    EXPECT_EQ(poll.idle_count(), 0);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"running"});
 }
 
 TEST_F(MailboxPollTest, RunsThatDoNotBelongToTheViewerArmNoReload)
@@ -134,6 +153,7 @@ TEST_F(MailboxPollTest, RunsThatDoNotBelongToTheViewerArmNoReload)
         SCOPED_TRACE(c.what);
         dialog.calls.clear();
         launcher.setByte(B::kSimulatorRunning, 1);
+        launcher.setByte(B::kSimulatorBusy, 1);
         launcher.setByte(B::kSimulatorStarted, 1);
         launcher.setByte(B::kSchematicSimRequest, 0);
         launcher.setByte(c.offset, c.value);

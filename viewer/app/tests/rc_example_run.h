@@ -1,0 +1,44 @@
+// Runs the launcher in automatic mode on the RC example's netlist in a
+// folder of its own (with a runtime folder and mailbox scope of its own),
+// as the suite's demo does; the road tests read what it writes.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace trova {
+
+// The output listing's path, or empty (with the reason recorded as a
+// failure of the running test).
+inline std::string RunRcExample(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.CIR", folder / "rc.cir");
+    QProcess launcher;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "runtime").string()));
+    env.insert(QStringLiteral("KORVALEN_SESSION"), QStringLiteral("road-%1").arg(::getpid()));
+    launcher.setProcessEnvironment(env);
+    launcher.setWorkingDirectory(QString::fromStdString(folder.string()));
+    launcher.start(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"),
+                   {"-automode", "-nographics", "-runspice", QString::fromStdString((folder / "rc.cir").string())});
+    if (!launcher.waitForFinished(120000) || launcher.exitCode() != 0) {
+        ADD_FAILURE() << "the launcher failed: " << launcher.readAllStandardError().toStdString();
+        return {};
+    }
+    const fs::path listing = folder / "rc.out";
+    return fs::exists(listing) ? listing.string() : std::string();
+}
+
+} // namespace trova

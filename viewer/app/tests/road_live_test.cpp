@@ -1,0 +1,252 @@
+// The suite's road as its user walks it: the viewer runs with its 10 ms
+// mailbox poll while the launcher serves the RC example's project. The
+// viewer's Simulate command asks the launcher for a run, the engine's Run
+// starts it, the poll sees the run start and end and reloads the project's
+// output listing in Add Waveform, and the graph view shows v(out)'s step.
+// Then a script's sendscript block reaches the engine's session, and the
+// engine's answer shows in the Output window.
+#include "viewer/app/ui/main_frame.h"
+#include "viewer/app/ui/trova_app.h"
+
+#include "viewer/app/tests/picture_compare.h"
+
+#include "common/ipc_billboard.h"
+#include "platform/automation_bus.h"
+#include "platform/message_service.h"
+#include "platform/shared_memory.h"
+#include "testsupport/temporary_hive.h"
+#include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
+#include "viewer/document/suite_link.h"
+#include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_vector.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace trova {
+namespace {
+
+namespace fs = std::filesystem;
+using B = IpcBillboard;
+
+const QSize kPicture(640, 400);
+const char* const kReference = KORVALEN_TEST_DATA "/rc_step.png";
+
+// Serves the viewer's events (its poll timer among them) until the
+// condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return condition();
+}
+
+class LiveRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::sessionBusAvailable())
+            << "no session bus: run the test under dbus-run-session, as ctest does";
+        const fs::path launcher = fs::path(KORVALEN_ROOT_DIR) / "Marriks";
+        const fs::path engine = fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4";
+        const fs::path netlist = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.CIR";
+        for (const fs::path& needed : {launcher, engine, netlist})
+            ASSERT_TRUE(fs::exists(needed)) << needed << " is missing: build the programs and the examples first";
+
+        folder_ = fs::temp_directory_path() / ("trova_live_" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "runtime");
+        fs::permissions(folder_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(netlist, folder_ / "rc.cir");
+        // The viewer in this process and the launcher it starts share the
+        // mailbox: the same runtime folder and session scope.
+        ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
+        if (!std::getenv(platform::kSessionScopeVariable))
+            ::setenv(platform::kSessionScopeVariable, ("live-" + std::to_string(::getpid())).c_str(), 1);
+        ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
+
+        app_ = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+        ASSERT_FALSE(app_->InitInstance(ParseCommandLine({})).has_value());
+        ASSERT_NE(app_->GetActiveDocument(), nullptr) << "the viewer starts with an empty graph";
+        ASSERT_NO_FATAL_FAILURE(StartLauncher());
+    }
+
+    void TearDown() override
+    {
+        if (launcher_.state() != QProcess::NotRunning) {
+            launcher_.terminate();
+            if (!launcher_.waitForFinished(15000))
+                launcher_.kill();
+            launcher_.waitForFinished(5000);
+        }
+        if (app_)
+            app_->DiscardAllModifications();
+        app_.reset();
+        fs::remove_all(folder_);
+    }
+
+    // The launcher with its project, as a user starts it on the netlist;
+    // the viewer's poll links to it.
+    void StartLauncher()
+    {
+        launcher_.setWorkingDirectory(QString::fromStdString(folder_.string()));
+        launcher_.setProcessChannelMode(QProcess::MergedChannels);
+        launcher_.start(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"),
+                        {QString::fromStdString((folder_ / "rc.cir").string())});
+        ASSERT_TRUE(launcher_.waitForStarted(10000)) << "the launcher did not start";
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const IpcBillboard& b = link().billboard();
+                return link().IsOpen() && b.byte(B::kLauncherServing) == 1 && b.byte(B::kViewerReady) == 1 &&
+                       !link().CircuitName().empty();
+            },
+            30000))
+            << "the viewer did not link to the launcher's project; " << Situation();
+    }
+
+    // The viewer's Simulate command, then the engine's Run (what its
+    // Simulation Control window's button does) once its session is there.
+    void SimulateAndRun()
+    {
+        graphdoc::CTrovaDoc& doc = *app_->GetActiveDocument();
+        ASSERT_TRUE(doc.IsLauncherCommandEnabled(graphdoc::kCmdSimulate));
+        doc.OnLauncherCommand(graphdoc::kCmdSimulate);
+        std::shared_ptr<platform::Dispatch> session;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                session = SimulatorSession();
+                return session != nullptr;
+            },
+            30000))
+            << "the engine handed no session to the launcher; " << Situation();
+        session->call("Run");
+    }
+
+    static std::shared_ptr<platform::Dispatch> SimulatorSession()
+    {
+        try {
+            return platform::getActiveObject("Marriks.Application")->get("SpiceAdvise").toObject();
+        } catch (const platform::DispatchError&) {
+            return nullptr;
+        }
+    }
+
+    graphdoc::SuiteLink& link() { return app_->suite_link_ref(); }
+    viewerdlg::CAddTraceModel& model() { return app_->main_frame()->add_trace_dialog()->model(); }
+    fs::path listing() const { return folder_ / "rc.out"; }
+
+    // What the test saw, for a failure's message.
+    std::string Situation()
+    {
+        const IpcBillboard& b = link().billboard();
+        std::ostringstream out;
+        out << "mailbox open " << link().IsOpen() << ", bytes 14/15/48/50/55/61: " << int(b.byte(B::kViewerPresent))
+            << "/" << int(b.byte(B::kViewerReady)) << "/" << int(b.byte(B::kSimulatorRunning)) << "/"
+            << int(b.byte(B::kSimulatorBusy)) << "/" << int(b.byte(B::kSimulatorStarted)) << "/"
+            << int(b.byte(B::kLauncherServing)) << "; project \"" << link().ProjectFolder() << "\" \""
+            << link().CircuitName() << "\"; armed " << model().reload_armed() << ", idle " << model().idle()
+            << "; source \"" << model().add_trace_source_text()
+            << "\"; messages " << messages_.shown.size();
+        if (!messages_.shown.empty())
+            out << " (last: " << messages_.shown.back().text << ")";
+        out << "; launcher said: " << launcher_.readAll().toStdString();
+        return out.str();
+    }
+
+    // Waits for the poll to reload the project's listing after the run.
+    void WaitForReload()
+    {
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(listing()); }, 60000))
+            << "the run wrote no listing; " << Situation();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return !model().reload_armed() && !model().analyses().empty() &&
+                       model().add_trace_source_text().ends_with("rc.out");
+            },
+            30000))
+            << "the poll did not reload the project's output; " << Situation();
+    }
+
+    platform::ScopedRecordingMessages messages_;
+    testsupport::TemporaryHive hive_;
+    fs::path folder_;
+    std::unique_ptr<CTrovaApp> app_;
+    QProcess launcher_;
+};
+
+TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
+{
+    EXPECT_TRUE(model().analyses().empty()) << "nothing is loaded before the run";
+    ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
+    ASSERT_NO_FATAL_FAILURE(WaitForReload());
+    EXPECT_EQ(model().GetFilterProgId(), "Trova.PellmarkFilter/ProjFile");
+    EXPECT_EQ(model().GetCurrentAnalysis(), "TRAN");
+
+    graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->plots().empty()) << "a reload adds no trace of its own";
+    ASSERT_TRUE(app_->AddWaveformVector("V(OUT)")) << Situation();
+    ASSERT_EQ(doc->plots().size(), 1u);
+    const graph::CGraphTrace* trace = doc->plots().front()->GetCurrentTrace();
+    ASSERT_NE(trace, nullptr);
+    const graph::CGraphVector::Data v = trace->GetVector(1)->GetData();
+    ASSERT_GT(v.length, 100);
+    EXPECT_NEAR(v.real[v.length - 1], 0.99326, 1e-3);
+
+    viewerdlg::CGraphView* view = app_->first_view(*doc);
+    ASSERT_NE(view, nullptr);
+    const QImage shown = view->RenderToImage(kPicture, false);
+    shown.save(QString::fromStdString((fs::temp_directory_path() / "trova_live_shown.png").string()));
+    const QImage reference(QString::fromLatin1(kReference));
+    ASSERT_FALSE(reference.isNull()) << kReference;
+    const imagecmp::Difference d = imagecmp::CompareGrey(shown, reference);
+    EXPECT_LT(d.mean, 3.0);
+    EXPECT_LT(d.far_share, 0.0015);
+}
+
+TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheOutputWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
+    ASSERT_NO_FATAL_FAILURE(WaitForReload());
+    graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->bridge(), nullptr);
+    app_->main_frame()->SetOutputText("");
+    doc->bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
+    const std::string output = app_->main_frame()->OutputText();
+    EXPECT_NE(output.find("road-answer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Connection to Tessaly4 Failed"), std::string::npos) << output;
+    EXPECT_EQ(doc->bridge()->send_state(), graphdoc::CScriptBridge::kSendIdle);
+}
+
+} // namespace
+} // namespace trova
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
