@@ -256,6 +256,25 @@ public:
     virtual void set_status_pane_text(const std::string& /*text*/) {}
     // The cursor bar's accumulator was set by a command (not typed).
     virtual void set_accumulator_from_command(const std::string& text) { set_accumulator_text(text); }
+
+    // --- Label dialogs: the auto-label box of the Label Text dialog
+    // (graph_doc_text_label.cpp, graph_doc_measure_cmds.cpp)
+    // What "Make Auto Label, Linked to Master Trace..." chose: the master
+    // cursor and which values of the master trace and of this trace show.
+    struct AutoLabelAnswer {
+        bool on = false;
+        bool master_x = false, master_y = false, this_x = false, this_y = false;
+        int cursor = 0;
+    };
+    // The Label Text dialog with its auto-label box (offered when
+    // answer.has_master_trace): build_text gives the label text of a choice.
+    // A shell without the box runs the plain dialog.
+    virtual bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer,
+                                            AutoLabelAnswer& /*auto_label*/,
+                                            const std::function<std::string(const AutoLabelAnswer&)>& /*build_text*/)
+    {
+        return run_label_text_dialog(document, answer);
+    }
 };
 
 // A shell that keeps what it was told, for tests and headless runs that
@@ -512,6 +531,29 @@ public:
     std::vector<int> bar_commands;
     std::map<int, std::string> bar_fields;
     std::string status_pane;
+
+    // --- Label dialogs: each run is kept with what it was preset with; the
+    // auto-label answer (when set) is applied and its text built.
+    bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,
+                                    const std::function<std::string(const AutoLabelAnswer&)>& build_text) override
+    {
+        if (auto_label_answer && label_answer) {
+            auto_label = *auto_label_answer;
+            auto_label_texts.push_back(build_text(auto_label));
+        }
+        return run_label_text_dialog(document, answer);
+    }
+    bool run_rich_label_dialog(CTrovaDoc&, RichLabelAnswer& answer) override
+    {
+        rich_dialogs.push_back(answer);
+        if (rich_answer)
+            answer = *rich_answer;
+        return rich_answer.has_value();
+    }
+    std::optional<AutoLabelAnswer> auto_label_answer;
+    std::vector<std::string> auto_label_texts;
+    std::vector<RichLabelAnswer> rich_dialogs;
+    std::optional<RichLabelAnswer> rich_answer;
 };
 
 class ViewerProgram {
