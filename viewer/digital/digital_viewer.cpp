@@ -137,8 +137,9 @@ void DigitalViewer::StoreSetup(const DigitalSetup& s)
 std::vector<ViewerMessage> DigitalViewer::Build(const WaveformPairReader& read)
 {
     const DigitalSetup setup = Setup();
-    document_.digital_buses_.clear();
+    // The listing points at the buses: it goes first.
     table_.reset();
+    document_.digital_buses_.clear();
     current_row_ = anchor_row_ = -1;
     auto clock = read ? read("*", "v(" + setup.clock_node + ")") : std::nullopt;
     if (!clock || clock->second.empty()) {
