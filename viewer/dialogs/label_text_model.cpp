@@ -197,4 +197,63 @@ bool CLabelRichTextModel::Accept(std::string& rtf) const
     return true;
 }
 
+// ---- The document's answers
+
+AutoLabelChoice ChoiceOfAnswer(const graphdoc::ViewerShell::AutoLabelAnswer& a)
+{
+    AutoLabelChoice c;
+    c.master_x = a.master_x;
+    c.master_y = a.master_y;
+    c.this_x = a.this_x;
+    c.this_y = a.this_y;
+    c.cursor = a.cursor;
+    return c;
+}
+
+graphdoc::ViewerShell::AutoLabelAnswer AnswerOfChoice(const AutoLabelChoice& c, bool on)
+{
+    graphdoc::ViewerShell::AutoLabelAnswer a;
+    a.on = on;
+    a.master_x = c.master_x;
+    a.master_y = c.master_y;
+    a.this_x = c.this_x;
+    a.this_y = c.this_y;
+    a.cursor = c.cursor;
+    return a;
+}
+
+LabelTextFields FieldsOfAnswer(const graphdoc::ViewerShell::LabelTextAnswer& a,
+                               const graphdoc::ViewerShell::AutoLabelAnswer& auto_label)
+{
+    LabelTextFields f;
+    f.transparent = a.transparent;
+    f.border = a.border;
+    f.text = a.text;
+    f.rotated = a.rotated;
+    f.justification = a.justification;
+    f.auto_label_allowed = a.has_master_trace;
+    f.auto_label = a.has_master_trace && auto_label.on;
+    f.values = ChoiceOfAnswer(auto_label);
+    f.background = a.background_colour;
+    f.font = a.font;
+    f.font_colour = a.text_colour;
+    f.font_reduction = a.font_mode;
+    return f;
+}
+
+void AnswerOfFields(const LabelTextFields& f, graphdoc::ViewerShell::LabelTextAnswer& a,
+                    graphdoc::ViewerShell::AutoLabelAnswer& auto_label)
+{
+    a.transparent = f.transparent;
+    a.border = f.border;
+    a.text = f.text;
+    a.rotated = f.rotated;
+    a.justification = f.justification;
+    a.background_colour = f.background;
+    a.font = f.font;
+    a.text_colour = f.font_colour;
+    a.font_mode = f.font_reduction;
+    auto_label = AnswerOfChoice(f.values, f.auto_label && f.auto_label_allowed);
+}
+
 } // namespace viewerdlg

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/records.h"
+#include "viewer/document/viewer_program.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,16 @@ private:
     LabelTextFields fields_;
     std::function<std::string(const AutoLabelChoice&)> build_text_;
 };
+
+// The Label Text dialog's fields as the document presets them (its answer
+// and its auto-label choice), and the document's answer from the fields
+// after OK.
+LabelTextFields FieldsOfAnswer(const graphdoc::ViewerShell::LabelTextAnswer& answer,
+                               const graphdoc::ViewerShell::AutoLabelAnswer& auto_label);
+void AnswerOfFields(const LabelTextFields& fields, graphdoc::ViewerShell::LabelTextAnswer& answer,
+                    graphdoc::ViewerShell::AutoLabelAnswer& auto_label);
+AutoLabelChoice ChoiceOfAnswer(const graphdoc::ViewerShell::AutoLabelAnswer& auto_label);
+graphdoc::ViewerShell::AutoLabelAnswer AnswerOfChoice(const AutoLabelChoice& choice, bool on);
 
 // The ruler of the rich text dialog: tab stops in pixels from its left
 // edge, ticks every dpi / 8 pixels, a tab taken by a click and dragged.

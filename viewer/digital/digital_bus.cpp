@@ -44,6 +44,7 @@ Display DisplayForText(const std::string& text)
 
 bool CDigiBus::Build(const BusDefinition& definition, const MnemonicTable* table, const WaveformPairReader& read)
 {
+    stored_vectors_.clear();
     definition_ = definition;
     table_.reset();
     if (definition_.display == Display::Mnemonic && table)
@@ -77,12 +78,28 @@ bool CDigiBus::Build(const BusDefinition& definition, const MnemonicTable* table
 void CDigiBus::Restore(const BusDefinition& definition, std::vector<std::vector<double>> node_samples,
                        const MnemonicTable* table)
 {
+    stored_vectors_.clear();
     definition_ = definition;
     samples_ = std::move(node_samples);
     samples_.resize(definition_.nodes.size());
     table_.reset();
     if (definition_.display == Display::Mnemonic && table)
         table_ = *table;
+}
+
+void CDigiBus::Restore(const BusDefinition& definition, std::vector<std::unique_ptr<graph::CGraphVector>> vectors,
+                       const MnemonicTable* table)
+{
+    std::vector<std::vector<double>> samples(vectors.size());
+    for (std::size_t k = 0; k < vectors.size(); ++k) {
+        const graph::CGraphVector* v = vectors[k].get();
+        const int n = v ? v->point_count() : 0;
+        samples[k].reserve(static_cast<std::size_t>(std::max(n, 0)));
+        for (int i = 0; i < n; ++i)
+            samples[k].push_back(v->GetValueAt(i));
+    }
+    Restore(definition, std::move(samples), table);
+    stored_vectors_ = std::move(vectors);
 }
 
 std::pair<double, double> CDigiBus::SenseLevels(const std::vector<std::vector<double>>& samples)

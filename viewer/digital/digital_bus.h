@@ -2,7 +2,11 @@
 // are read as logic bits and shown together as one value at each clock edge.
 #pragma once
 
+#include "platform/runtime_class.h"
+#include "viewer/graph/graph_vector.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,9 +56,14 @@ using WaveformPairReader = std::function<
 // The text a sample shows at least this wide in the listing.
 inline constexpr int kSampleWidth = 12;
 
-class CDigiBus {
+// A bus is stored with its document (class name "CDigiBus"): its definition,
+// levels and node vectors; the record's reading and writing are in
+// digital_bus_file.cpp.
+class CDigiBus : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(CDigiBus)
 public:
     CDigiBus() = default;
+    void serialize(platform::Archive& ar) override;
 
     // Stores the definition and reads the node data through read, two nodes
     // per call. False when a pair could not be read (the other pairs are
@@ -65,6 +74,12 @@ public:
     // A bus made from stored parts (a loaded document): no data is read.
     void Restore(const BusDefinition& definition, std::vector<std::vector<double>> node_samples,
                  const MnemonicTable* table);
+    // The same from the node vectors a document file held; they are kept, so
+    // that saving the bus again writes them as they were read.
+    void Restore(const BusDefinition& definition, std::vector<std::unique_ptr<graph::CGraphVector>> vectors,
+                 const MnemonicTable* table);
+    // The node vectors read with the bus; empty for a bus built from data.
+    const std::vector<std::unique_ptr<graph::CGraphVector>>& stored_vectors() const { return stored_vectors_; }
 
     // The bit of node k at sample j; a sample past the data reads 0.0.
     Bit ReadBit(std::size_t node, std::size_t sample) const;
@@ -89,6 +104,7 @@ private:
     BusDefinition definition_;
     std::vector<std::vector<double>> samples_; // one per node, own copies
     std::optional<MnemonicTable> table_;
+    std::vector<std::unique_ptr<graph::CGraphVector>> stored_vectors_;
 };
 
 } // namespace digital

@@ -1,25 +1,19 @@
 #include "viewer/digital/digital_viewer.h"
 
+
 #include "platform/archive.h"
 #include "platform/byte_stream.h"
+#include "viewer/digital/digital_bus_file.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_trace.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <fstream>
 
 namespace digital {
 
 namespace {
-
-void set_entry(MnemonicTable& table, std::int32_t value, std::string text)
-{
-    if (value < 0 || value >= kMaxMapSize)
-        return; // outside any table a bus can use
-    if (static_cast<std::size_t>(value) >= table.size())
-        table.resize(static_cast<std::size_t>(value) + 1, kUndefinedMnemonic);
-    table[static_cast<std::size_t>(value)] = std::move(text);
-}
 
 // The document's tables in their stored order: the map's own stored form,
 // read back entry by entry.
@@ -43,11 +37,33 @@ MnemonicTables tables_of(const graphdoc::CMapStringToNMap& map)
         for (std::uint32_t j = 0; j < n; ++j) {
             std::int32_t value = 0;
             in >> value;
-            set_entry(table, value, in.readString());
+            SetMnemonicEntry(table, value, in.readString());
         }
         tables.Set(name, std::move(table));
     }
     return tables;
+}
+
+std::unique_ptr<graph::CGraphVector> stored_vector(const std::string& name, const std::vector<double>& values,
+                                                  int index)
+{
+    graph::ImportedColumn column;
+    column.name = name;
+    column.real = values;
+    if (!values.empty()) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        column.minimum = *low;
+        column.maximum = *high;
+    }
+    return std::make_unique<graph::CGraphVector>(column, index);
+}
+
+std::vector<double> values_of(const graph::CGraphVector& vector)
+{
+    std::vector<double> values(static_cast<std::size_t>(std::max(vector.point_count(), 0)));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = vector.GetValueAt(static_cast<int>(i));
+    return values;
 }
 
 } // namespace
@@ -121,17 +137,22 @@ void DigitalViewer::StoreSetup(const DigitalSetup& s)
 std::vector<ViewerMessage> DigitalViewer::Build(const WaveformPairReader& read)
 {
     const DigitalSetup setup = Setup();
-    buses_.clear();
+    // The listing points at the buses: it goes first.
     table_.reset();
+    document_.digital_buses_.clear();
     current_row_ = anchor_row_ = -1;
     auto clock = read ? read("*", "v(" + setup.clock_node + ")") : std::nullopt;
     if (!clock || clock->second.empty()) {
         time_.clear();
         clock_.clear();
+        document_.digital_time_vector_.reset();
+        document_.digital_clock_vector_.reset();
         return {{"Unable to obtain vector data.", "Plotvane Error"}};
     }
     time_ = std::move(clock->first);
     clock_ = std::move(clock->second);
+    document_.digital_time_vector_ = stored_vector("time", time_, 0);
+    document_.digital_clock_vector_ = stored_vector("v(" + setup.clock_node + ")", clock_, 1);
     std::vector<ViewerMessage> messages;
     for (const BusSetup& b : setup.buses) {
         BusDefinition def{b.name, b.nodes, b.encoding, DisplayForText(b.display), b.logic_type, b.level0, b.level1,
@@ -141,13 +162,38 @@ std::vector<ViewerMessage> DigitalViewer::Build(const WaveformPairReader& read)
             messages.push_back({"Unable to create the '" + b.name + "' bus.", "Digital-Data Viewer Error"});
             break;
         }
-        buses_.push_back(std::move(bus));
+        document_.digital_buses_.push_back(std::move(bus));
     }
-    std::vector<const CDigiBus*> shown;
-    for (const auto& bus : buses_)
-        shown.push_back(bus.get());
-    table_ = std::make_unique<DigitalTable>(time_, clock_, setup.transition, std::move(shown));
+    make_table(setup.transition);
     return messages;
+}
+
+bool DigitalViewer::Reopen()
+{
+    table_.reset();
+    current_row_ = anchor_row_ = -1;
+    const graph::CGraphVector* time = document_.digital_time_vector_.get();
+    const graph::CGraphVector* clock = document_.digital_clock_vector_.get();
+    if (!time || !clock || clock->point_count() <= 0)
+        return false;
+    time_ = values_of(*time);
+    clock_ = values_of(*clock);
+    make_table(document_.digital_clock_transition_);
+    return true;
+}
+
+std::vector<const CDigiBus*> DigitalViewer::buses() const
+{
+    std::vector<const CDigiBus*> out;
+    for (const auto& object : document_.digital_buses_)
+        if (const auto* bus = platform::objectCast<CDigiBus>(object.get()))
+            out.push_back(bus);
+    return out;
+}
+
+void DigitalViewer::make_table(int transition)
+{
+    table_ = std::make_unique<DigitalTable>(time_, clock_, transition, buses());
 }
 
 void DigitalViewer::SetSelection(int row, bool extend, bool reset)

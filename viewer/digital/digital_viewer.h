@@ -38,7 +38,12 @@ public:
     // before it. Messages say what failed.
     std::vector<ViewerMessage> Build(const WaveformPairReader& read);
     bool HasClock() const { return !clock_.empty(); }
-    std::size_t bus_count() const { return buses_.size(); }
+    // The listing of a document read from a file: the stored clock, time
+    // and buses, without reading any data. False without a stored clock.
+    bool Reopen();
+    // The buses the document keeps (built or read with it).
+    std::vector<const CDigiBus*> buses() const;
+    std::size_t bus_count() const { return buses().size(); }
     const DigitalTable* table() const { return table_.get(); }
     int row_count() const { return table_ ? table_->row_count() : 0; }
 
@@ -60,10 +65,11 @@ public:
     ViewerMessage SaveText(const std::string& path) const;
 
 private:
+    void make_table(int transition);
+
     graphdoc::CTrovaDoc& document_;
     std::vector<double> time_;
     std::vector<double> clock_;
-    std::vector<std::unique_ptr<CDigiBus>> buses_;
     std::unique_ptr<DigitalTable> table_;
     int current_row_ = -1;
     int anchor_row_ = -1;

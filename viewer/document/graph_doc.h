@@ -1024,6 +1024,21 @@ public:
 
 private:
     mutable RichTextConverter rich_text_;
+    // --- Label dialogs: comment labels, auto labels from the Label Text
+    // dialog and rich labels edited (graph_doc_measure_cmds.cpp,
+    // graph_doc_text_label.cpp, graph_doc_master_link.cpp)
+public:
+    // The text an auto label of that choice shows now: the master trace's
+    // and the current trace's values at the chosen cursor.
+    std::string AutoLabelText(const ViewerShell::AutoLabelAnswer& choice) const;
+
+private:
+    // The comment dialog over the comment label the menu just made (the
+    // last label); false after Cancel, with the label taken away again.
+    bool edit_new_comment_label();
+    // The plain Label Text dialog, with the auto-label box when the
+    // document has a master trace.
+    bool run_label_dialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label);
 };
 
 } // namespace graphdoc

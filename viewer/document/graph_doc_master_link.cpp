@@ -186,4 +186,11 @@ void CTrovaDoc::OnLinkMasterTrace()
     RefreshViewsAndScaling();
 }
 
+std::string CTrovaDoc::AutoLabelText(const ViewerShell::AutoLabelAnswer& choice) const
+{
+    const graph::CGraphTrace* current = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
+    return graph::BuildLinkText(current, master_trace_, choice.cursor, choice.master_x, choice.master_y, choice.this_x,
+                                choice.this_y, preferences().values().legend_digits);
+}
+
 } // namespace graphdoc

@@ -17,6 +17,12 @@ bool makes_label(int id)
            (id >= graph::kLabelCursor0 && id <= graph::kLabelComment);
 }
 
+// The comment labels, which the user writes in a label dialog first.
+bool is_comment(int id)
+{
+    return id == graph::kLabelCursor0 || id == graph::kLabelCursor1 || id == graph::kLabelComment;
+}
+
 } // namespace
 
 bool CTrovaDoc::OnLabelCommand(int id)
@@ -25,10 +31,17 @@ bool CTrovaDoc::OnLabelCommand(int id)
         return false;
     undo_sequence_ = 0;
     const std::size_t before = labels_.size();
+    const bool was_modified = IsModified();
     if (!MakeMeasurementLabel(id, nullptr))
         return false;
     if (labels_.size() == before)
         return true;
+    if (is_comment(id) && !edit_new_comment_label()) {
+        // Cancel: no label, and the document as it was.
+        SetModifiedFlag(was_modified);
+        shell().update_views(*this);
+        return false;
+    }
     // A label from the menu is one undo step of its own.
     graph::CBaseLabel* made = labels_.back();
     const auto& records = undo_chain_.records();

@@ -1,7 +1,9 @@
 // Making and editing text labels through the label text dialogs.
 #include "viewer/document/graph_doc.h"
 
+#include "viewer/graph/graph_measure_label.h"
 #include "viewer/graph/graph_text_label.h"
+#include "viewer/graph/rich_text.h"
 
 #include <cmath>
 
@@ -32,7 +34,44 @@ void apply_style(graph::CTextLabel& label, const ViewerShell::LabelTextAnswer& a
     label.text_colour = a.text_colour;
 }
 
+void apply_auto_label(graph::CBaseLabel& label, const ViewerShell::AutoLabelAnswer& a)
+{
+    label.link_on = a.on;
+    label.link_master_x = a.master_x;
+    label.link_master_y = a.master_y;
+    label.link_trace_x = a.this_x;
+    label.link_trace_y = a.this_y;
+    label.link_cursor = a.cursor;
+}
+
+ViewerShell::AutoLabelAnswer auto_label_of(const graph::CBaseLabel& label)
+{
+    ViewerShell::AutoLabelAnswer a;
+    a.on = label.link_on;
+    a.master_x = label.link_master_x;
+    a.master_y = label.link_master_y;
+    a.this_x = label.link_trace_x;
+    a.this_y = label.link_trace_y;
+    a.cursor = label.link_cursor;
+    return a;
+}
+
+bool same_choice(const ViewerShell::AutoLabelAnswer& a, const ViewerShell::AutoLabelAnswer& b)
+{
+    return a.on == b.on && a.master_x == b.master_x && a.master_y == b.master_y && a.this_x == b.this_x &&
+           a.this_y == b.this_y && a.cursor == b.cursor;
+}
+
 } // namespace
+
+bool CTrovaDoc::run_label_dialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label)
+{
+    answer.has_master_trace = master_trace_ != nullptr;
+    if (!answer.has_master_trace)
+        return shell().run_label_text_dialog(*this, answer);
+    return shell().run_auto_label_text_dialog(
+        *this, answer, auto_label, [this](const ViewerShell::AutoLabelAnswer& choice) { return AutoLabelText(choice); });
+}
 
 void CTrovaDoc::OnTextLabel()
 {
@@ -64,13 +103,23 @@ bool CTrovaDoc::CreateTextLabelAt(const platform::Point32& pixel)
         ViewerShell::LabelTextAnswer answer;
         answer.font = preferences().values().label_font;
         answer.text_colour = preferences().values().label_font_color;
-        answer.has_master_trace = master_trace_ != nullptr;
-        if (!shell().run_label_text_dialog(*this, answer))
+        ViewerShell::AutoLabelAnswer auto_label;
+        if (!run_label_dialog(answer, auto_label))
             return false;
         platform::LogFont font = answer.font;
         if (auto_scale_labels_)
             font.height = scaled(font.height, 10000, LabelReferenceWidth());
-        auto* text = new graph::CTextLabel(this, at.x, at.y, answer.text, font);
+        graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
+        graph::CTextLabel* text = nullptr;
+        if (auto_label.on && master_trace_ && trace) {
+            // An auto label stands on the current trace at the x under the click.
+            const double x = current_plot_->PixelToValue(0, pixel.x, trace);
+            text = new graph::CPointLabel(this, at.x, at.y, answer.text, font, trace, x, kAutoLabelKind,
+                                          trace->GetDataMin(0, true), trace->GetDataMax(0, true));
+            apply_auto_label(*text, auto_label);
+        } else {
+            text = new graph::CTextLabel(this, at.x, at.y, answer.text, font);
+        }
         apply_style(*text, answer);
         label = text;
     }
@@ -104,21 +153,25 @@ bool CTrovaDoc::EditTextLabel(graph::CBaseLabel* label)
     answer.rotated = text->rotation != 0;
     answer.justification = text->justification;
     answer.font_mode = text->font_size_mode;
-    answer.has_master_trace = master_trace_ != nullptr;
     const ViewerShell::LabelTextAnswer before = answer;
-    if (!shell().run_label_text_dialog(*this, answer))
+    ViewerShell::AutoLabelAnswer auto_label = auto_label_of(*text);
+    const ViewerShell::AutoLabelAnswer auto_before = auto_label;
+    if (!run_label_dialog(answer, auto_label))
         return false;
+    const bool link_changed = master_trace_ && !same_choice(auto_label, auto_before);
     const bool style_changed = answer.text_colour != before.text_colour ||
                                answer.background_colour != before.background_colour || answer.border != before.border ||
                                answer.transparent != before.transparent || answer.rotated != before.rotated ||
                                answer.justification != before.justification;
     const bool font_changed = !(answer.font == before.font) || answer.font_mode != before.font_mode;
-    if (answer.text == before.text && !style_changed && !font_changed)
+    if (answer.text == before.text && !style_changed && !font_changed && !link_changed)
         return false;
     ClearUndoCount();
     RecordLabelChange(label);
     text->text = answer.text;
     apply_style(*text, answer);
+    if (link_changed)
+        apply_auto_label(*text, auto_label);
     if (font_changed) {
         text->font = answer.font;
         text->font_size_mode = answer.font_mode;
@@ -157,6 +210,52 @@ bool CTrovaDoc::EditRichTextLabel(graph::CRichTextLabel& label)
     RefreshViewsAndScaling();
     SetModifiedFlag();
     return true;
+}
+
+bool CTrovaDoc::edit_new_comment_label()
+{
+    auto* made = labels_.empty() ? nullptr : dynamic_cast<graph::CPointLabel*>(labels_.back());
+    if (!made)
+        return true;
+    // The user writes the comment on a line of its own.
+    std::string text = made->text;
+    if (!text.empty())
+        text += "\r\n";
+    graph::CBaseLabel* kept = made;
+    if (preferences().values().rich_text) {
+        ViewerShell::RichLabelAnswer answer;
+        answer.rich_text = graph::PlainToRichText(text);
+        answer.border = made->border;
+        answer.background_colour = made->background_colour;
+        if (shell().run_rich_label_dialog(*this, answer)) {
+            auto* rich = new graph::CRichPointLabel(this, made->position.x, made->position.y, answer.width,
+                                                    answer.height, answer.rich_text, made->trace, made->anchor_x,
+                                                    made->kind, made->range_start, made->range_end);
+            rich->border = answer.border;
+            rich->background_colour = answer.background_colour;
+            labels_.back() = rich;
+            delete made;
+            return true;
+        }
+    } else {
+        ViewerShell::LabelTextAnswer answer;
+        answer.text = text;
+        answer.font = made->font;
+        answer.text_colour = made->text_colour;
+        answer.background_colour = preferences().values().bkgnd_color;
+        answer.font_mode = made->font_size_mode;
+        ViewerShell::AutoLabelAnswer auto_label;
+        if (run_label_dialog(answer, auto_label)) {
+            made->text = answer.text;
+            apply_style(*made, answer);
+            if (auto_label.on && master_trace_)
+                apply_auto_label(*made, auto_label);
+            return true;
+        }
+    }
+    labels_.pop_back();
+    delete kept;
+    return false;
 }
 
 } // namespace graphdoc

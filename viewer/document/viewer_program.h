@@ -269,6 +269,23 @@ public:
     virtual SourceVectorRead read_source_vector(const std::string& /*x_name*/, const std::string& /*y_name*/)
     {
         return {nullptr, "no data source"};
+    // --- Label dialogs: the auto-label box of the Label Text dialog
+    // (graph_doc_text_label.cpp, graph_doc_measure_cmds.cpp)
+    // What "Make Auto Label, Linked to Master Trace..." chose: the master
+    // cursor and which values of the master trace and of this trace show.
+    struct AutoLabelAnswer {
+        bool on = false;
+        bool master_x = false, master_y = false, this_x = false, this_y = false;
+        int cursor = 0;
+    };
+    // The Label Text dialog with its auto-label box (offered when
+    // answer.has_master_trace): build_text gives the label text of a choice.
+    // A shell without the box runs the plain dialog.
+    virtual bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer,
+                                            AutoLabelAnswer& /*auto_label*/,
+                                            const std::function<std::string(const AutoLabelAnswer&)>& /*build_text*/)
+    {
+        return run_label_text_dialog(document, answer);
     }
 };
 
@@ -536,6 +553,28 @@ public:
     }
     std::vector<std::string> source_reads;
     std::function<SourceVectorRead(const std::string&, const std::string&)> source_reader;
+    // --- Label dialogs: each run is kept with what it was preset with; the
+    // auto-label answer (when set) is applied and its text built.
+    bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,
+                                    const std::function<std::string(const AutoLabelAnswer&)>& build_text) override
+    {
+        if (auto_label_answer && label_answer) {
+            auto_label = *auto_label_answer;
+            auto_label_texts.push_back(build_text(auto_label));
+        }
+        return run_label_text_dialog(document, answer);
+    }
+    bool run_rich_label_dialog(CTrovaDoc&, RichLabelAnswer& answer) override
+    {
+        rich_dialogs.push_back(answer);
+        if (rich_answer)
+            answer = *rich_answer;
+        return rich_answer.has_value();
+    }
+    std::optional<AutoLabelAnswer> auto_label_answer;
+    std::vector<std::string> auto_label_texts;
+    std::vector<RichLabelAnswer> rich_dialogs;
+    std::optional<RichLabelAnswer> rich_answer;
 };
 
 class ViewerProgram {

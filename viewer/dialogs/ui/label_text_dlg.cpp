@@ -415,4 +415,31 @@ bool RunLabelRichTextDialog(QWidget* parent, const std::string& rtf, bool border
     return true;
 }
 
+bool RunLabelTextAnswerDialog(QWidget* parent, graphdoc::ViewerShell::LabelTextAnswer& answer,
+                              graphdoc::ViewerShell::AutoLabelAnswer& auto_label,
+                              const std::function<std::string(const graphdoc::ViewerShell::AutoLabelAnswer&)>& build_text)
+{
+    LabelTextFields fields = FieldsOfAnswer(answer, auto_label);
+    auto text_of = [&build_text](const AutoLabelChoice& choice) {
+        return build_text ? build_text(AnswerOfChoice(choice, true)) : std::string();
+    };
+    if (!RunLabelTextDialog(parent, fields, text_of))
+        return false;
+    AnswerOfFields(fields, answer, auto_label);
+    return true;
+}
+
+bool RunRichLabelAnswerDialog(QWidget* parent, graphdoc::ViewerShell::RichLabelAnswer& answer)
+{
+    RichLabelAnswers answers;
+    if (!RunLabelRichTextDialog(parent, answer.rich_text, answer.border, answer.background_colour, answers))
+        return false;
+    answer.rich_text = answers.rtf;
+    answer.border = answers.border;
+    answer.background_colour = answers.background;
+    answer.width = answers.size.width();
+    answer.height = answers.size.height();
+    return true;
+}
+
 } // namespace viewerdlg

@@ -3,6 +3,8 @@
 #include "common/eng_number.h"
 #include "common/korvalen_file_dialog.h"
 #include "platform/message_service.h"
+#include "viewer/digital/mnemonic_select.h"
+#include "viewer/digital/ui/mnemonic_select_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,12 +35,6 @@ constexpr const char* kTemplateFilter = "Digital-Data View Template (*.DDT)|*.DD
 void message(const std::string& text, const std::string& caption, std::uint32_t style)
 {
     platform::messages().show(text, caption, style);
-}
-
-// The table a command works on: the one the bus shows, else the first that fits.
-std::string fitting_choice(const std::vector<std::string>& names, const std::string& shown)
-{
-    return std::find(names.begin(), names.end(), shown) != names.end() ? shown : names.front();
 }
 
 QString q(const std::string& text)
@@ -367,11 +363,11 @@ void CDigiInitDlg::on_edit_table()
     const auto names = model_.FittingTables(static_cast<int>(model_.bus().nodes.size()));
     if (names.empty())
         return on_add_table();
-    const std::string chosen = fitting_choice(names, model_.bus().display);
-    const MnemonicTable* table = model_.setup().tables.Find(chosen);
+    const auto chosen = ChooseFittingTable(names, pick_table());
+    const MnemonicTable* table = chosen ? model_.setup().tables.Find(*chosen) : nullptr;
     if (!table)
         return;
-    CMnemonicDefDlg dialog(*table, chosen, this);
+    CMnemonicDefDlg dialog(*table, *chosen, this);
     if (dialog.exec() == QDialog::Accepted)
         model_.setup().tables.Set(dialog.name(), dialog.table());
 }
@@ -380,14 +376,19 @@ void CDigiInitDlg::on_delete_table()
 {
     store_bus();
     const auto names = model_.FittingTables(static_cast<int>(model_.bus().nodes.size()));
-    if (names.empty())
+    const auto chosen = ChooseFittingTable(names, pick_table());
+    if (!chosen)
         return;
-    const std::string chosen = fitting_choice(names, model_.bus().display);
-    if (platform::messages().show("Are you sure that you want to delete the '" + chosen + "' mnemonic table?",
+    if (platform::messages().show("Are you sure that you want to delete the '" + *chosen + "' mnemonic table?",
                                   "Delete Map?", platform::mb::IconQuestion | platform::mb::YesNo) != platform::id::Yes)
         return;
-    model_.setup().tables.Remove(chosen);
+    model_.setup().tables.Remove(*chosen);
     fill_display_list();
+}
+
+TablePicker CDigiInitDlg::pick_table()
+{
+    return [this](const std::vector<std::string>& names) { return CMnemonicSelectDlg::Pick(names, this); };
 }
 
 } // namespace digital

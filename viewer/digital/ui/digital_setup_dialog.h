@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/digital/digital_setup_model.h"
+#include "viewer/digital/mnemonic_select.h"
 
 #include <QDialog>
 
@@ -55,6 +56,8 @@ private:
     void on_add_table();
     void on_edit_table();
     void on_delete_table();
+    // Asks with the Select Mnemonic Table dialog when several tables fit.
+    TablePicker pick_table();
     std::string proposed_template_name() const;
     bool read_levels();
 
