@@ -884,7 +884,7 @@ StgResult Storage::openStream(const std::string& name, std::uint32_t mode, std::
 }
 
 StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen,
-                                     Node*& parent)
+                                     Node*& parent, std::shared_ptr<std::vector<std::uint8_t>>* replacedData)
 {
     Node* n = node();
     if (!n)
@@ -898,20 +898,37 @@ StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode
             return doc_->fail(stg::STG_E_FILEALREADYEXISTS, EEXIST);
         if (refuseOpen && (existing->readers > 0 || existing->writers > 0))
             return doc_->fail(stg::STG_E_ACCESSDENIED, EBUSY);
+        if (replacedData && existing->data && existing->data.use_count() == 1)
+            *replacedData = std::move(existing->data);
         n->remove(existing);
     }
     parent = n;
     return stg::S_OK;
 }
 
-StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out)
+StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out,
+                                std::uint64_t expectedBytes)
 {
     out.reset();
     Node* n = nullptr;
-    if (StgResult r = prepareNewElement(name, mode, true, n); r != stg::S_OK)
+    std::shared_ptr<std::vector<std::uint8_t>> replaced;
+    if (StgResult r = prepareNewElement(name, mode, true, n, expectedBytes > 0 ? &replaced : nullptr);
+        r != stg::S_OK)
         return r;
     auto child = newNode(name, ElementType::Stream);
-    child->data = std::make_shared<std::vector<std::uint8_t>>();
+    if (replaced) {
+        replaced->clear(); // keeps its memory
+        child->data = std::move(replaced);
+    } else {
+        child->data = std::make_shared<std::vector<std::uint8_t>>();
+    }
+    if (expectedBytes > 0 && expectedBytes <= kMaxStreamSize) {
+        try {
+            child->data->reserve(static_cast<std::size_t>(expectedBytes));
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the stream grows as it is written.
+        }
+    }
     n->add(child);
     doc_->dirty = true;
     // A new stream is open for writing whatever the access bits say.

@@ -152,7 +152,12 @@ public:
     StgResult openStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out);
     // Creates a stream; an existing element of that name is replaced when mode
     // has STGM_CREATE, else the call fails with STG_E_FILEALREADYEXISTS.
-    StgResult createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out);
+    // With expectedBytes, room for that many bytes is made in advance (the
+    // stream is still empty): writing that much then neither regrows nor
+    // copies it, and the memory of the stream it replaces is taken over
+    // where nothing else shares it.
+    StgResult createStream(const std::string& name, std::uint32_t mode, std::unique_ptr<ByteStream>& out,
+                           std::uint64_t expectedBytes = 0);
     StgResult openStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out);
     StgResult createStorage(const std::string& name, std::uint32_t mode, std::unique_ptr<Storage>& out);
     StgResult destroyElement(const std::string& name);
@@ -186,8 +191,11 @@ protected:
     // writable file, a valid name, and an element of that name gone when
     // mode has STGM_CREATE (refused while it is open when refuseOpen).
     // Gives the node to create the element in.
+    // A replaced stream's bytes go to *replacedData when that is given and
+    // nothing else shares them.
     StgResult prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen,
-                                compound_detail::Node*& parent);
+                                compound_detail::Node*& parent,
+                                std::shared_ptr<std::vector<std::uint8_t>>* replacedData = nullptr);
 
     std::shared_ptr<compound_detail::Document> doc_;
     std::shared_ptr<compound_detail::Node> node_;  // null for the root (follows reverts)

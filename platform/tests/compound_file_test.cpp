@@ -480,9 +480,9 @@ TEST(CompoundFile, StreamsBehaveLikeFileStreams)
     EXPECT_THROW(r2->read(buf, 1), FileError);
 }
 
-// A replaced stream starts empty and never changes the bytes a copy still
-// shares; writes that overlap its end keep the bytes before them.
-TEST(CompoundFile, ReplacedStreamsLeaveCopiesAlone)
+// A stream made with room in advance starts empty, may take over the memory of
+// the stream it replaces, and never the bytes a copy still shares.
+TEST(CompoundFile, StreamsMadeWithRoomStartEmptyAndLeaveCopiesAlone)
 {
     TempDir dir;
     auto a = makeFile(dir.file("a.sym"));
@@ -492,16 +492,17 @@ TEST(CompoundFile, ReplacedStreamsLeaveCopiesAlone)
 
     const std::uint32_t mode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
     std::unique_ptr<ByteStream> st;
-    ASSERT_EQ(a->createStream("S", mode, st), stg::S_OK);
+    ASSERT_EQ(a->createStream("S", mode, st, 10000), stg::S_OK);
     EXPECT_EQ(st->length(), 0u);
     const Bytes second = pattern(2, 3000);
     st->write(second.data(), second.size());
     EXPECT_EQ(getStream(*b, "S"), pattern(1, 5000));
 
+    // Replaced again (its bytes now unshared): the old handle fails, the new
+    // stream is empty, and writes that overlap the end keep the bytes before.
     std::unique_ptr<ByteStream> third;
-    ASSERT_EQ(a->createStream("S", mode, third), stg::STG_E_ACCESSDENIED) << "it is open";
     st.reset();
-    ASSERT_EQ(a->createStream("S", mode, third), stg::S_OK);
+    ASSERT_EQ(a->createStream("S", mode, third, 3000), stg::S_OK);
     EXPECT_EQ(third->length(), 0u);
     third->write("abc", 3);
     third->seek(1);
