@@ -1,5 +1,6 @@
 #include "platform/compound_file.h"
 
+#include "platform/compound_file_io.h"
 #include "platform/text.h"
 
 #include <gsf/gsf.h>
@@ -21,30 +22,17 @@
 
 namespace platform {
 
+using namespace compound_io;
+
 namespace {
 
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // The smallest file that can hold a compound file: its 512-byte header.
 constexpr std::uint64_t kHeaderSize = 512;
-// The largest stream the file format can describe.
-constexpr std::uint64_t kMaxStreamSize = 0xFFFFFFFFull;
 // Storages nested deeper than this are taken for a damaged file.
 constexpr int kMaxDepth = 64;
 // Copy size when a stream goes from the old file into the new one.
 constexpr std::size_t kCopyChunk = 1 << 20;
-
-void initGsf()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
-        // Damaged files are reported through our results; libgsf's own
-        // diagnostics about them would only clutter standard error.
-        auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
-        for (const char* domain : {"libgsf:msole", "libgsf"})
-            g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
-    });
-}
 
 unsigned char foldCase(unsigned char c) noexcept
 {
@@ -61,74 +49,6 @@ unsigned char foldCase(unsigned char c) noexcept
     }
 }
 
-// A name as the storage functions compare it.
-std::string foldName(const std::string& name)
-{
-    std::string out(name);
-    for (char& c : out)
-        c = static_cast<char>(foldCase(static_cast<unsigned char>(c)));
-    return out;
-}
-
-StgResult stgFromErrno(int err, bool writing = false) noexcept
-{
-    switch (err) {
-    case 0: return stg::S_OK;
-    case ENOENT: return stg::STG_E_FILENOTFOUND;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return stg::STG_E_PATHNOTFOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return stg::STG_E_ACCESSDENIED;
-    case EROFS: return stg::STG_E_DISKISWRITEPROTECTED;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return stg::STG_E_MEDIUMFULL;
-    case EMFILE:
-    case ENFILE: return stg::STG_E_TOOMANYOPENFILES;
-    case ENOMEM: return stg::STG_E_INSUFFICIENTMEMORY;
-    case EWOULDBLOCK: return stg::STG_E_SHAREVIOLATION;
-    case EEXIST: return stg::STG_E_FILEALREADYEXISTS;
-    case ESPIPE: return stg::STG_E_SEEKERROR;
-    case EIO: return writing ? stg::STG_E_WRITEFAULT : stg::STG_E_READFAULT;
-    default: return writing ? stg::STG_E_WRITEFAULT : stg::E_FAIL;
-    }
-}
-
-// A descriptor that closes itself.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
-    Fd& operator=(Fd&& o) noexcept
-    {
-        if (this != &o) {
-            reset();
-            fd_ = o.release();
-        }
-        return *this;
-    }
-    int get() const noexcept { return fd_; }
-    int release() noexcept
-    {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-    void reset(int fd = -1) noexcept
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 // The flock() a mode asks for (0 for none); see the header.
 int lockForMode(std::uint32_t mode) noexcept
@@ -148,59 +68,11 @@ bool writableMode(std::uint32_t mode) noexcept
     return access == STGM_WRITE || access == STGM_READWRITE;
 }
 
-std::string parentDir(const std::string& path)
-{
-    std::filesystem::path p(path);
-    std::string d = p.parent_path().string();
-    return d.empty() ? std::string(".") : d;
-}
-
 std::string absolutePath(const std::string& path)
 {
     std::error_code ec;
     auto abs = std::filesystem::absolute(path, ec);
     return ec ? path : abs.lexically_normal().string();
-}
-
-bool sameFile(int fd, const std::string& path)
-{
-    struct stat a {}, b {};
-    if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0)
-        return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens an existing file and takes the lock of the mode, making sure that the
-// lock is held on the file the path names now (a commit elsewhere may rename a
-// new file over it between the open and the lock).
-StgResult openLocked(const std::string& path, int lock, Fd& out, int& osError)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd) {
-            osError = errno;
-            return stgFromErrno(osError);
-        }
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
-            osError = errno;
-            return stgFromErrno(osError);
-        }
-        if (!S_ISREG(st.st_mode)) {
-            osError = EISDIR;
-            return stg::STG_E_ACCESSDENIED;
-        }
-        if (lock && ::flock(fd.get(), lock | LOCK_NB) != 0) {
-            osError = errno;
-            return osError == EWOULDBLOCK ? stg::STG_E_SHAREVIOLATION : stgFromErrno(osError);
-        }
-        if (sameFile(fd.get(), path)) {
-            out = std::move(fd);
-            return stg::S_OK;
-        }
-    }
-    osError = EAGAIN;
-    return stg::STG_E_SHAREVIOLATION;
 }
 
 // Reads the signature of an open file: S_OK, S_FALSE or a read failure.
@@ -226,24 +98,6 @@ StgResult signatureOf(int fd, int& osError)
         return stg::S_FALSE;
     return stg::S_OK;
 }
-
-// GObject references that release themselves.
-template <class T> struct GUnref {
-    void operator()(T* p) const noexcept
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <class T> using GPtr = std::unique_ptr<T, GUnref<T>>;
-
-struct GErrorFree {
-    void operator()(GError* e) const noexcept
-    {
-        if (e)
-            g_error_free(e);
-    }
-};
 
 } // namespace
 
@@ -582,116 +436,6 @@ bool writeChildren(GsfOutfile* out, const Node& node, int& osError)
     return true;
 }
 
-void syncDirectory(const std::string& dir)
-{
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-}
-
-// The file a write replaces: a symbolic link stays a link, and the file it
-// points to is replaced.
-std::string replacedFile(const std::string& path)
-{
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        std::error_code ec;
-        auto real = std::filesystem::canonical(path, ec);
-        if (!ec)
-            return real.string();
-    }
-    return path;
-}
-
-// The template of a hidden temporary name beside target in dir.
-std::string tempNameBeside(const std::string& target, const std::string& dir)
-{
-    std::string base = std::filesystem::path(target).filename().string();
-    if (base.size() > 200)
-        base.resize(200);
-    return dir + "/." + base + ".XXXXXX";
-}
-
-// The new file takes the old one's owner (where we may) and permissions; a
-// file that replaces none gets those the umask leaves.
-void takeOwnerAndMode(int outFd, const Fd& old)
-{
-    struct stat st {};
-    if (old && ::fstat(old.get(), &st) == 0) {
-        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-            ::fchown(outFd, st.st_uid, st.st_gid) != 0) {
-            // Not allowed: the file becomes ours, as any rewrite by us would.
-        }
-        ::fchmod(outFd, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(outFd, 0666 & ~mask);
-    }
-}
-
-// Writes the tree as a compound file through a duplicate of outFd; false
-// with osError set when any step fails.
-bool writeTreeTo(int outFd, const std::string& tmp, const Node& root, int& osError)
-{
-    int wfd = ::fcntl(outFd, F_DUPFD_CLOEXEC, 0);
-    FILE* f = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;
-    if (!f) {
-        osError = errno;
-        if (wfd >= 0)
-            ::close(wfd);
-        return false;
-    }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    bool ok = true;
-    {
-        GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(tmp.c_str(), f, TRUE));
-        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
-        if (!ole) {
-            osError = EIO;
-            ok = false;
-        } else {
-            static const std::array<std::uint8_t, 16> none{};
-            if (root.clsid != none)
-                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), root.clsid.data());
-            ok = writeChildren(ole.get(), root, osError);
-            errno = 0;
-            if (!gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
-                osError = errno ? errno : EIO;
-                ok = false;
-            }
-        }
-    }
-    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
-        osError = errno ? errno : EIO;
-        ok = false;
-    }
-    if (std::fclose(f) != 0 && ok) {
-        osError = errno ? errno : EIO;
-        ok = false;
-    }
-    return ok;
-}
-
-// Renames tmp to target (never over an existing file when noReplace); 0 on
-// success, else -1 with errno set.
-int renameIntoPlace(const std::string& tmp, const std::string& target, bool noReplace)
-{
-    if (!noReplace)
-        return ::rename(tmp.c_str(), target.c_str());
-    int rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the no-replace rename: a hard link also
-        // refuses to replace an existing name.
-        rc = ::link(tmp.c_str(), target.c_str());
-        if (rc == 0)
-            ::unlink(tmp.c_str());
-    }
-    return rc;
-}
-
 } // namespace
 
 StgResult Document::loadTree(int fileFd, int& osError)
@@ -719,37 +463,14 @@ StgResult Document::loadTree(int fileFd, int& osError)
 // the lock on it and renames it into place. On success fd is the new file.
 StgResult Document::writeFile(bool noReplace, int& osError)
 {
-    const std::string target = replacedFile(path);
-    const std::string dir = parentDir(target);
-    std::string tmp = tempNameBeside(target, dir);
-    Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
-    if (!out) {
-        osError = errno;
-        return stgFromErrno(osError, true);
-    }
-    auto cleanup = [&](StgResult r) {
-        out.reset();
-        ::unlink(tmp.c_str());
+    ReplacementFile out;
+    if (StgResult r = out.begin(path, fd, osError); stg::failed(r))
         return r;
-    };
-    takeOwnerAndMode(out.get(), fd);
-    if (!writeTreeTo(out.get(), tmp, *root, osError))
-        return cleanup(stgFromErrno(osError, true));
-    if (::fsync(out.get()) != 0) {
-        osError = errno;
-        return cleanup(stgFromErrno(osError, true));
-    }
-    if (lock && ::flock(out.get(), lock | LOCK_NB) != 0) {
-        osError = errno;
-        return cleanup(stg::STG_E_SHAREVIOLATION);
-    }
-    if (renameIntoPlace(tmp, target, noReplace) != 0) {
-        osError = errno;
-        return cleanup(stgFromErrno(osError, true));
-    }
-    syncDirectory(dir);
-    fd = std::move(out);  // the old file's lock goes with its descriptor
-    return stg::S_OK;
+    OleWriter writer;
+    if (!writer.open(out.fd(), out.name(), root->clsid, osError) || !writeChildren(writer.root(), *root, osError) ||
+        !writer.finish(osError))
+        return stgFromErrno(osError, true);
+    return out.install(lock, noReplace, fd, osError);
 }
 
 StgResult Document::commit()
@@ -771,6 +492,7 @@ StgResult Document::commit()
 
 using compound_detail::Document;
 using compound_detail::Node;
+using compound_detail::SourceRef;
 using compound_detail::copyChildren;
 using compound_detail::loadStream;
 using compound_detail::newNode;
@@ -840,10 +562,8 @@ StgResult createOverExisting(Document& doc, std::uint32_t mode, int& err)
         err = EEXIST;
         return stg::STG_E_FILEALREADYEXISTS;
     }
-    if (::access(parentDir(doc.path).c_str(), W_OK) != 0 || ::access(doc.path.c_str(), W_OK) != 0) {
-        err = errno;
-        return err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED;
-    }
+    if (StgResult r = checkReplaceable(doc.path, err); stg::failed(r))
+        return r;
     StgResult r = openLocked(doc.path, doc.lock, doc.fd, err);
     if (stg::failed(r))
         return r;
@@ -876,7 +596,10 @@ StgResult createNewFile(Document& doc, int& err)
 }
 
 // A stream of an open compound file. Its bytes are those of the element's
-// node, loaded when the stream was opened.
+// node: loaded when the stream was opened for writing; a stream opened for
+// reading takes them from the file as they are asked for while the node
+// holds none in memory, so that reading a large stream once never copies
+// the whole of it.
 class CompoundStream final : public ByteStream {
 public:
     CompoundStream(std::shared_ptr<Document> doc, std::shared_ptr<Node> node, bool writable)
@@ -891,11 +614,14 @@ public:
     std::size_t read(void* buffer, std::size_t n) override
     {
         check();
-        const auto& d = *node_->data;
-        if (pos_ >= d.size())
+        const std::uint64_t size = node_->size();
+        if (pos_ >= size || n == 0)
             return 0;
-        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, d.size() - pos_));
-        std::memcpy(buffer, d.data() + pos_, take);
+        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - pos_));
+        if (node_->data)
+            std::memcpy(buffer, node_->data->data() + pos_, take);
+        else
+            readFromFile(buffer, take);
         pos_ += take;
         return take;
     }
@@ -937,7 +663,7 @@ public:
         pos_ = pos;
     }
 
-    std::uint64_t length() const override { return node_->data ? node_->data->size() : 0; }
+    std::uint64_t length() const override { return node_->size(); }
 
     void setLength(std::uint64_t n) override
     {
@@ -953,9 +679,24 @@ public:
 private:
     void check() const
     {
-        if (doc_->closed || node_->reverted || !node_->data)
+        if (doc_->closed || node_->reverted || (writable_ && !node_->data))
             throw FileError(FileCause::Generic, 0,
                             "the stream " + node_->name + " is no longer available (its file was closed or reverted)");
+    }
+    // Reads n bytes at pos_ from the place in the file the node names (the
+    // caller has checked that they lie within the stream).
+    void readFromFile(void* buffer, std::size_t n)
+    {
+        if (!input_ || inputSource_ != node_->source) {
+            input_.reset(gsf_infile_child_by_index(node_->source->dir, node_->source->index));
+            inputSource_ = node_->source;
+        }
+        const bool placed = input_ && (gsf_input_tell(input_.get()) == static_cast<gsf_off_t>(pos_) ||
+                                        !gsf_input_seek(input_.get(), static_cast<gsf_off_t>(pos_), G_SEEK_SET));
+        if (!placed || !gsf_input_read(input_.get(), n, static_cast<guint8*>(buffer))) {
+            input_.reset();
+            throw FileError(FileCause::HardIO, EIO, "the stream " + node_->name + " cannot be read from its file");
+        }
     }
     std::vector<std::uint8_t>& own()
     {
@@ -968,6 +709,10 @@ private:
     std::shared_ptr<Node> node_;
     bool writable_;
     std::uint64_t pos_ = 0;
+    // Where reading from the file stands: the stream in the file, and the
+    // place it was opened from (the node may change its place meanwhile).
+    GPtr<GsfInput> input_;
+    std::shared_ptr<SourceRef> inputSource_;
 };
 
 std::shared_ptr<Node> sharedChild(Node& parent, const Node* child)
@@ -979,6 +724,14 @@ std::shared_ptr<Node> sharedChild(Node& parent, const Node* child)
 } // namespace
 
 // ---------------------------------------------------------------------------
+
+std::string compound_io::foldName(const std::string& name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(foldCase(static_cast<unsigned char>(c)));
+    return out;
+}
 
 bool isValidElementName(const std::string& name) noexcept
 {
@@ -1121,9 +874,11 @@ StgResult Storage::openStream(const std::string& name, std::uint32_t mode, std::
         return doc_->fail(stg::STG_E_ACCESSDENIED, EACCES);
     if (child->writers > 0 || (write && child->readers > 0))
         return doc_->fail(stg::STG_E_ACCESSDENIED, EBUSY);
-    StgResult r = loadStream(*child);
-    if (stg::failed(r))
-        return doc_->fail(r, EIO);
+    if (write) {
+        StgResult r = loadStream(*child);
+        if (stg::failed(r))
+            return doc_->fail(r, EIO);
+    }
     out = std::make_unique<CompoundStream>(doc_, sharedChild(*n, child), write);
     return stg::S_OK;
 }
@@ -1348,12 +1103,8 @@ StgResult CompoundFile::open(const std::string& path, std::uint32_t mode, std::u
     doc->lock = lockForMode(mode);
     if (doc->writable()) {
         // Commits write a new file beside this one and need the folder.
-        if (::access(parentDir(doc->path).c_str(), W_OK) != 0 || ::access(doc->path.c_str(), W_OK) != 0) {
-            err = errno;
-            if (err == ENOENT)
-                return done(stg::STG_E_FILENOTFOUND);
-            return done(err == EROFS ? stg::STG_E_DISKISWRITEPROTECTED : stg::STG_E_ACCESSDENIED);
-        }
+        if (StgResult r = checkReplaceable(doc->path, err); stg::failed(r))
+            return done(r);
     }
     StgResult r = openLocked(doc->path, doc->lock, doc->fd, err);
     if (stg::failed(r))

@@ -1,8 +1,9 @@
 // Compound files (OLE structured storage) over libgsf.
 //
 // A compound file is read into a tree of storages and streams when it is
-// opened. Stream contents stay in the file until a stream is opened; changes
-// live in memory. Committing writes a complete new file beside the old one,
+// opened. Stream contents stay in the file until a stream is opened for
+// writing (a stream opened for reading reads them from the file as it goes);
+// changes live in memory. Committing writes a complete new file beside the old one,
 // flushes it to disk and renames it over the old file, so that a crash, a kill
 // or a full disk never leaves a damaged file behind: either the old file or
 // the new one is there, whole.
@@ -238,6 +239,47 @@ public:
 private:
     explicit CompoundFile(std::shared_ptr<compound_detail::Document> doc);
     friend struct compound_detail::Document;
+};
+
+namespace compound_io {
+struct WriterState;
+} // namespace compound_io
+
+// A new compound file written in one pass, for files whose streams are each
+// written once from start to end: a stream's bytes go straight into a new
+// file beside the target as they are written, and no copy of them is kept
+// in memory. commit() completes the new file, flushes it to disk and
+// renames it over the target, as CompoundFile's commit does; until then the
+// target is untouched, and a writer that ends without a commit removes its
+// new file. A root of one stream gives the very bytes CompoundFile writes for
+// it; more streams lie in the file in the order they were written.
+//
+// While it is open the writer holds the exclusive lock on an existing
+// target (see CompoundFile), so a second writer or a reader that denies
+// writing is refused; a target that did not exist is never made over a file
+// that appeared meanwhile.
+class CompoundFileWriter {
+public:
+    ~CompoundFileWriter();
+    CompoundFileWriter(const CompoundFileWriter&) = delete;
+    CompoundFileWriter& operator=(const CompoundFileWriter&) = delete;
+
+    static StgResult create(const std::string& path, std::unique_ptr<CompoundFileWriter>& out,
+                            int* osError = nullptr);
+    // Starts a stream in the root storage and ends the one before it. The
+    // stream can only be written, at its end (a seek elsewhere fails); the
+    // handle of an ended stream fails with FileError.
+    StgResult createStream(const std::string& name, std::unique_ptr<ByteStream>& out);
+    // Completes the file and puts it in place. The writer is done afterwards
+    // whatever the result (a failed commit leaves the target as it was).
+    StgResult commit();
+    const std::string& fileName() const;
+    // The operating-system error of the last failure (0 when it had none).
+    int lastOsError() const;
+
+private:
+    explicit CompoundFileWriter(std::shared_ptr<compound_io::WriterState> state);
+    std::shared_ptr<compound_io::WriterState> state_;
 };
 
 } // namespace platform

@@ -80,8 +80,12 @@ Bytes getStream(Storage& s, const std::string& name)
     if (r != stg::S_OK)
         return Bytes{0xEE, 0xEE};  // marks a failed open in comparisons
     Bytes b(static_cast<std::size_t>(st->length()));
-    if (!b.empty())
-        st->read(b.data(), b.size());
+    try {
+        if (!b.empty() && st->read(b.data(), b.size()) != b.size())
+            return Bytes{0xEE, 0xEF};  // marks a short read
+    } catch (const FileError&) {
+        return Bytes{0xEE, 0xED};  // marks a failed read
+    }
     return b;
 }
 
@@ -814,4 +818,300 @@ TEST(CompoundFile, ResultsMapToFileErrors)
         EXPECT_EQ(e.osError(), ENOENT);
         EXPECT_EQ(e.path(), "/x.sym");
     }
+}
+
+// ---- Streams read from the file
+
+// Streams opened for reading take their bytes from the file as they are
+// read: interleaved reads of two streams, seeks back and reads past the end
+// give the stored bytes; a reader that denies nothing keeps reading the file
+// it opened after a commit elsewhere replaced it; a destroyed element's
+// reader fails cleanly.
+TEST(CompoundFile, ReadStreamsTakeTheirBytesFromTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("lib.sym");
+    const Bytes a = pattern(1, 3 << 20), b = pattern(2, (3 << 20) + 17), small = pattern(3, 300);
+    {
+        auto f = makeFile(path);
+        putStream(*f, "A", a);
+        putStream(*f, "B", b);
+        putStream(*f, "Small", small);
+        putStream(*f, "Empty", {});
+    }
+    std::unique_ptr<CompoundFile> f;
+    ASSERT_EQ(CompoundFile::open(path, STGM_READ | STGM_SHARE_DENY_NONE, f), stg::S_OK);
+    std::unique_ptr<ByteStream> sa, sb;
+    ASSERT_EQ(f->openStream("A", STGM_READ, sa), stg::S_OK);
+    ASSERT_EQ(f->openStream("B", STGM_READ, sb), stg::S_OK);
+    EXPECT_EQ(sa->length(), a.size());
+    EXPECT_EQ(sb->length(), b.size());
+
+    // A commit elsewhere replaces the file while these streams are open.
+    {
+        std::unique_ptr<CompoundFile> writer;
+        ASSERT_EQ(CompoundFile::open(path, kWriteTx, writer), stg::S_OK);
+        putStream(*writer, "A", pattern(9, 10));
+        ASSERT_EQ(writer->commit(), stg::S_OK);
+    }
+
+    Bytes gotA(a.size()), gotB(b.size());
+    std::size_t atA = 0, atB = 0;
+    const std::size_t chunk = 99991;
+    while (atA < a.size() || atB < b.size()) {
+        atA += sa->read(gotA.data() + atA, std::min(chunk, a.size() - atA));
+        atB += sb->read(gotB.data() + atB, std::min(chunk + 5, b.size() - atB));
+    }
+    EXPECT_TRUE(gotA == a);
+    EXPECT_TRUE(gotB == b);
+    char past[4];
+    EXPECT_EQ(sa->read(past, sizeof past), 0u);
+
+    sa->seek(12345);
+    Bytes back(1000);
+    ASSERT_EQ(sa->read(back.data(), back.size()), back.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), a.begin() + 12345));
+    sb->seek(b.size() - 2);
+    EXPECT_EQ(sb->read(past, sizeof past), 2u);
+    EXPECT_EQ(getStream(*f, "Small"), small);
+    EXPECT_EQ(getStream(*f, "Empty"), Bytes{});
+    sa.reset();
+    sb.reset();
+    f.reset();
+
+    ASSERT_EQ(CompoundFile::open(path, kWriteTx, f), stg::S_OK);
+    ASSERT_EQ(f->openStream("B", STGM_READ, sb), stg::S_OK);
+    ASSERT_EQ(f->destroyElement("B"), stg::S_OK);
+    EXPECT_THROW(sb->read(past, 1), FileError);
+}
+
+// ---- The one-pass writer
+
+namespace {
+
+// Writes the streams (name, bytes) in order through the writer in pieces of
+// `piece` bytes and commits.
+StgResult writeWithWriter(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& streams,
+                          std::size_t piece)
+{
+    std::unique_ptr<CompoundFileWriter> w;
+    if (StgResult r = CompoundFileWriter::create(path, w); r != stg::S_OK)
+        return r;
+    for (const auto& [name, data] : streams) {
+        std::unique_ptr<ByteStream> st;
+        if (StgResult r = w->createStream(name, st); r != stg::S_OK)
+            return r;
+        for (std::size_t at = 0; at < data.size(); at += piece)
+            st->write(data.data() + at, std::min(piece, data.size() - at));
+    }
+    return w->commit();
+}
+
+} // namespace
+
+// A root of one stream: the writer's file is byte for byte the one a
+// committed CompoundFile holds, whatever pieces the bytes came in (the
+// sizes around the small-stream limit and a multi-sector stream).
+TEST(CompoundFileWriter, OneStreamGivesTheBytesOfACommittedFile)
+{
+    TempDir dir;
+    struct Case {
+        std::size_t size;
+        std::size_t piece;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {4095, 7}, {4096, 4096}, {4097, 100}, {70000, 65539}, {3 << 20, 1 << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Bytes data = pattern(static_cast<int>(c.size % 251), c.size);
+        const std::string reference = dir.file("reference.grf"), written = dir.file("written.grf");
+        {
+            auto f = makeFile(reference, kWriteTx | STGM_CREATE);
+            putStream(*f, "Contents", data);
+            ASSERT_EQ(f->commit(), stg::S_OK);
+        }
+        ASSERT_EQ(writeWithWriter(written, {{"Contents", data}}, c.piece), stg::S_OK);
+        EXPECT_TRUE(fileBytes(written) == fileBytes(reference));
+        std::unique_ptr<CompoundFile> f;
+        ASSERT_EQ(CompoundFile::open(written, kReadShared, f), stg::S_OK);
+        EXPECT_TRUE(getStream(*f, "Contents") == data);
+        f.reset();
+        ::unlink(reference.c_str());
+        ::unlink(written.c_str());
+    }
+    EXPECT_TRUE(dir.others({}).empty());
+}
+
+TEST(CompoundFileWriter, SeveralStreamsReadBackAndOpenInOlefile)
+{
+    TempDir dir;
+    const std::string path = dir.file("many.grf");
+    const std::vector<std::pair<std::string, Bytes>> streams = {
+        {"Zeta", pattern(1, 70000)}, {"Alpha", pattern(2, 100)}, {"Empty", {}}, {"R\xE9sum\xE9", pattern(3, 5000)}};
+    ASSERT_EQ(writeWithWriter(path, streams, 4000), stg::S_OK);
+    std::unique_ptr<CompoundFile> f;
+    ASSERT_EQ(CompoundFile::open(path, kReadShared, f), stg::S_OK);
+    EXPECT_EQ(listing(*f).size(), streams.size());
+    for (const auto& [name, data] : streams)
+        EXPECT_TRUE(getStream(*f, name) == data) << name;
+    f.reset();
+    ASSERT_TRUE(haveOlefile()) << "python3-olefile is not installed; tools/install-deps.sh installs it";
+    EXPECT_EQ(checkWithOlefile(dir, path, std::map<std::string, Bytes>(streams.begin(), streams.end())), "OK\n");
+}
+
+// Until the commit the target is untouched and locked against other
+// writers and readers that deny writing; a writer that ends without a commit
+// leaves no file of its own behind, and makes none where there was none.
+TEST(CompoundFileWriter, TargetStaysAsItWasUntilTheCommit)
+{
+    TempDir dir;
+    const std::string path = dir.file("lib.grf");
+    {
+        auto f = makeFile(path);
+        putStream(*f, "Old", pattern(1, 3000));
+    }
+    const Bytes before = fileBytes(path);
+    std::unique_ptr<CompoundFile> other;
+    std::unique_ptr<CompoundFileWriter> second;
+    {
+        std::unique_ptr<CompoundFileWriter> w;
+        ASSERT_EQ(CompoundFileWriter::create(path, w), stg::S_OK);
+        std::unique_ptr<ByteStream> st;
+        ASSERT_EQ(w->createStream("Contents", st), stg::S_OK);
+        const Bytes data = pattern(2, 100000);
+        st->write(data.data(), data.size());
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(CompoundFile::open(path, kWriteTx, other), stg::STG_E_SHAREVIOLATION);
+        EXPECT_EQ(CompoundFile::open(path, kReadShared, other), stg::STG_E_SHAREVIOLATION);
+        EXPECT_EQ(CompoundFileWriter::create(path, second), stg::STG_E_SHAREVIOLATION);
+        ASSERT_EQ(CompoundFile::open(path, STGM_READ | STGM_SHARE_DENY_NONE, other), stg::S_OK);
+        EXPECT_EQ(getStream(*other, "Old"), pattern(1, 3000));
+        other.reset();
+        // Ends here without a commit; its stream handle fails afterwards.
+        w.reset();
+        EXPECT_THROW(st->write("x", 1), FileError);
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(dir.others({"lib.grf"}).empty());
+    ASSERT_EQ(CompoundFile::open(path, kWriteTx, other), stg::S_OK) << "nobody holds the lock";
+    other.reset();
+
+    // A reader that denies writing refuses the writer.
+    ASSERT_EQ(CompoundFile::open(path, kReadShared, other), stg::S_OK);
+    EXPECT_EQ(CompoundFileWriter::create(path, second), stg::STG_E_SHAREVIOLATION);
+    other.reset();
+
+    {
+        std::unique_ptr<CompoundFileWriter> w;
+        ASSERT_EQ(CompoundFileWriter::create(dir.file("new.grf"), w), stg::S_OK);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("new.grf")));
+    EXPECT_TRUE(dir.others({"lib.grf"}).empty());
+}
+
+// What the writer refuses, each with its result or a FileError.
+TEST(CompoundFileWriter, RefusesWhatItCannotDo)
+{
+    TempDir dir;
+    std::unique_ptr<CompoundFileWriter> w;
+    EXPECT_EQ(CompoundFileWriter::create("", w), stg::STG_E_INVALIDNAME);
+    EXPECT_EQ(CompoundFileWriter::create(dir.file("no/such/folder.grf"), w), stg::STG_E_PATHNOTFOUND);
+    EXPECT_FALSE(w);
+    ASSERT_EQ(CompoundFileWriter::create(dir.file("rules.grf"), w), stg::S_OK);
+    std::unique_ptr<ByteStream> first, st;
+    EXPECT_EQ(w->createStream("", st), stg::STG_E_INVALIDNAME);
+    EXPECT_EQ(w->createStream("a/b", st), stg::STG_E_INVALIDNAME);
+    EXPECT_EQ(w->createStream(std::string(32, 'x'), st), stg::STG_E_INVALIDNAME);
+    ASSERT_EQ(w->createStream("Contents", first), stg::S_OK);
+    first->write("abc", 3);
+    EXPECT_EQ(first->position(), 3u);
+    EXPECT_EQ(first->length(), 3u);
+    char c;
+    EXPECT_THROW(first->read(&c, 1), FileError);
+    EXPECT_THROW(first->seek(1), FileError);
+    EXPECT_NO_THROW(first->seek(3));
+    EXPECT_THROW(first->setLength(1), FileError);
+    EXPECT_EQ(w->createStream("CONTENTS", st), stg::STG_E_FILEALREADYEXISTS);
+    ASSERT_EQ(w->createStream("Next", st), stg::S_OK);
+    EXPECT_THROW(first->write("d", 1), FileError) << "the first stream has ended";
+    st->write("xy", 2);
+    ASSERT_EQ(w->commit(), stg::S_OK);
+    EXPECT_THROW(st->write("z", 1), FileError);
+    EXPECT_EQ(w->commit(), stg::STG_E_REVERTED);
+    EXPECT_EQ(w->createStream("Late", st), stg::STG_E_REVERTED);
+
+    std::unique_ptr<CompoundFile> f;
+    ASSERT_EQ(CompoundFile::open(dir.file("rules.grf"), kReadShared, f), stg::S_OK);
+    EXPECT_EQ(getStream(*f, "Contents"), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(getStream(*f, "Next"), (Bytes{'x', 'y'}));
+}
+
+// A file that appears at a new target while it is written is never
+// replaced; an existing target keeps its permissions, and a link stays a
+// link to the file that is replaced.
+TEST(CompoundFileWriter, CommitNeverReplacesAFileThatAppearedAndKeepsModeAndLinks)
+{
+    TempDir dir;
+    const std::string fresh = dir.file("fresh.grf");
+    std::unique_ptr<CompoundFileWriter> w;
+    ASSERT_EQ(CompoundFileWriter::create(fresh, w), stg::S_OK);
+    std::unique_ptr<ByteStream> st;
+    ASSERT_EQ(w->createStream("Contents", st), stg::S_OK);
+    writeFileBytes(fresh, "someone else's");
+    EXPECT_EQ(w->commit(), stg::STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(fileBytes(fresh), (Bytes{'s', 'o', 'm', 'e', 'o', 'n', 'e', ' ', 'e', 'l', 's', 'e', '\'', 's'}));
+    EXPECT_TRUE(dir.others({"fresh.grf"}).empty());
+
+    const std::string path = dir.file("lib.grf");
+    makeFile(path);
+    ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(::symlink(path.c_str(), dir.file("link.grf").c_str()), 0);
+    ASSERT_EQ(writeWithWriter(dir.file("link.grf"), {{"ViaLink", {1}}}, 1), stg::S_OK);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.grf")));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    std::unique_ptr<CompoundFile> f;
+    ASSERT_EQ(CompoundFile::open(path, kReadShared, f), stg::S_OK);
+    EXPECT_EQ(listing(*f), (std::map<std::string, ElementType>{{"ViaLink", ElementType::Stream}}));
+    EXPECT_TRUE(dir.others({"fresh.grf", "lib.grf", "link.grf"}).empty());
+}
+
+// A full disk while the bytes go out: the write or the commit fails with a
+// disk-full error, the old file stays whole and the new one is gone.
+TEST(CompoundFileWriter, FullDiskLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("lib.grf");
+    {
+        auto f = makeFile(path);
+        putStream(*f, "Old", pattern(1, 3000));
+    }
+    const Bytes before = fileBytes(path);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        std::unique_ptr<CompoundFileWriter> w;
+        std::unique_ptr<ByteStream> st;
+        if (CompoundFileWriter::create(path, w) != stg::S_OK || w->createStream("Contents", st) != stg::S_OK)
+            ::_exit(10);
+        const Bytes big = pattern(5, 2 << 20);
+        try {
+            st->write(big.data(), big.size());
+        } catch (const FileError& e) {
+            ::_exit(e.cause() == FileCause::DiskFull && e.osError() == EFBIG ? 0 : 11);
+        }
+        const StgResult r = w->commit();
+        ::_exit(r == stg::STG_E_MEDIUMFULL && w->lastOsError() == EFBIG ? 0 : 12);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(dir.others({"lib.grf"}).empty());
+    std::unique_ptr<CompoundFile> f;
+    ASSERT_EQ(CompoundFile::open(path, kWriteTx, f), stg::S_OK);
+    EXPECT_EQ(getStream(*f, "Old"), pattern(1, 3000));
 }

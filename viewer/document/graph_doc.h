@@ -535,7 +535,6 @@ private:
     void reset_stored_state();
     bool read_file(const std::string& path);
     void write_file(const std::string& path);
-    std::uint64_t ExpectedFileBytes() const;
 
 public:
     // --- Linked x axes of script-made traces (graph_doc_script.cpp)

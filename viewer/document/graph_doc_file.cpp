@@ -501,25 +501,22 @@ bool CTrovaDoc::OnSaveDocument(const std::string& path)
     return true;
 }
 
-// The file is written whole beside the old one and takes its place at the
-// commit, so that a failed save leaves the old file as it was.
+// The file is written beside the old one, the vectors' values straight from
+// their buffers into it, and takes the old one's place at the commit, so
+// that a failed save leaves the old file as it was.
 void CTrovaDoc::write_file(const std::string& path)
 {
     const platform::ScopedValue<std::int32_t> mode(archive_mode_, graph::kArchiveDocument);
-    std::unique_ptr<platform::CompoundFile> file;
+    std::unique_ptr<platform::CompoundFileWriter> file;
     int os_error = 0;
-    const platform::StgResult r = platform::CompoundFile::create(
-        path, platform::STGM_TRANSACTED | platform::STGM_CREATE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_READWRITE,
-        file, &os_error);
+    const platform::StgResult r = platform::CompoundFileWriter::create(path, file, &os_error);
     if (platform::stg::failed(r))
         throw platform::fileErrorFromStg(r, os_error, path);
     {
         std::unique_ptr<platform::ByteStream> stream;
-        const platform::StgResult s =
-            file->createStream(kContentsStream, platform::STGM_CREATE | platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE,
-                               stream, ExpectedFileBytes());
+        const platform::StgResult s = file->createStream(kContentsStream, stream);
         if (platform::stg::failed(s))
-            throw platform::fileErrorFromStg(s, 0, path);
+            throw platform::fileErrorFromStg(s, file->lastOsError(), path);
         platform::Archive ar(*stream, platform::Archive::Store | platform::Archive::NoFlushOnDelete, kFileBufferBytes);
         ar.setName(kContentsStream);
         Serialize(ar);
@@ -528,25 +525,6 @@ void CTrovaDoc::write_file(const std::string& path)
     const platform::StgResult c = file->commit();
     if (platform::stg::failed(c))
         throw platform::fileErrorFromStg(c, file->lastOsError(), path);
-    file->close();
-}
-
-// The values of the vectors dominate a file: room for them (and a margin
-// for the rest) is made before the stream is written.
-std::uint64_t CTrovaDoc::ExpectedFileBytes() const
-{
-    constexpr std::uint64_t kPerObject = 512;
-    std::uint64_t bytes = 4096;
-    const auto vector_bytes = [](const graph::CGraphVector* v) -> std::uint64_t {
-        return v ? std::uint64_t(v->GetLength()) * (v->IsComplex() ? 16 : 8) + kPerObject : 0;
-    };
-    for (const graph::CGraphPlot* plot : plots_) {
-        for (const graph::CGraphVector* v : plot->vector_list())
-            bytes += vector_bytes(v);
-        bytes += kPerObject * (plot->traces().size() + plot->removed().size() + 1);
-    }
-    bytes += vector_bytes(digital_time_vector_.get()) + vector_bytes(digital_clock_vector_.get());
-    return bytes + kPerObject * labels_.size();
 }
 
 // ---- The Save command

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <filesystem>
@@ -805,6 +808,37 @@ TEST_F(GraphFileTest, SaveUsesTheDocumentsPathOrTheChosenOne)
     auto doc = new_document();
     EXPECT_FALSE(doc->OnFileSave(temp.file("no/such/folder/x.grf")));
     EXPECT_EQ(shell.messages, (std::vector<std::string>{"Failed to save document."}));
+}
+
+// A save that fails while its new file is written (here the file-size limit
+// stops it) gives its one message, keeps the document modified, and leaves
+// the old file whole with nothing of its own beside it.
+TEST_F(GraphFileTest, FailedSaveLeavesTheOldFileAsItWas)
+{
+    auto doc = new_document();
+    const std::string path = temp.file("kept.grf");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    const Bytes before = read_bytes(path);
+    build_sample(*doc);
+    doc->SetModifiedFlag();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = doc->OnSaveDocument(path);
+        const bool told = shell.messages == std::vector<std::string>{"Failed to save document."};
+        ::_exit(!saved && told && doc->IsModified() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(path), before);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"kept.grf"});
 }
 
 TEST_F(GraphFileTest, SaveDialogStartsInTheSourceFilesFolder)
