@@ -93,8 +93,7 @@ private:
                 return;
             }
             const int answer = korvalen::CustomMessageBox(MissingFolderMessage(folder).c_str(), "Try Again",
-                                                          "Remove Path", nullptr, platform::mb::IconWarning,
-                                                          windowTitle().toStdString().c_str());
+                                                          "Remove Path", nullptr, platform::mb::IconWarning, nullptr);
             switch (MissingFolderActionOf(answer)) {
             case MissingFolderAction::TryAgain: continue;
             case MissingFolderAction::Keep: return;

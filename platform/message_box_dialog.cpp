@@ -30,10 +30,14 @@ DialogUnits units_of(const QWidget& w)
 QStyle::StandardPixmap pixmap_of(BoxIcon icon)
 {
     switch (icon) {
-    case BoxIcon::Error: return QStyle::SP_MessageBoxCritical;
-    case BoxIcon::Question: return QStyle::SP_MessageBoxQuestion;
-    case BoxIcon::Warning: return QStyle::SP_MessageBoxWarning;
-    default: return QStyle::SP_MessageBoxInformation;
+    case BoxIcon::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::Question:
+        return QStyle::SP_MessageBoxQuestion;
+    case BoxIcon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    default:
+        return QStyle::SP_MessageBoxInformation;
     }
 }
 
@@ -63,7 +67,10 @@ QSize text_extent(const QFontMetrics& fm, const QString& text)
     return {widest + fm.horizontalAdvance(QChar(' ')), fm.lineSpacing() * static_cast<int>(lines.size())};
 }
 
-void place(QWidget* w, const BoxRect& r) { w->setGeometry(r.left, r.top, r.width, r.height); }
+void place(QWidget* w, const BoxRect& r)
+{
+    w->setGeometry(r.left, r.top, r.width, r.height);
+}
 
 void make_buttons(QDialog& box, const CustomBox& request, std::array<QPushButton*, 3>& buttons,
                   const std::function<void(int)>& pressed)
@@ -71,7 +78,7 @@ void make_buttons(QDialog& box, const CustomBox& request, std::array<QPushButton
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         buttons[i] = new QPushButton(&box);
         buttons[i]->setObjectName(QStringLiteral("button%1").arg(1001 + static_cast<int>(i)));
-        buttons[i]->setAutoDefault(false);
+        buttons[i]->setAutoDefault(true); // Enter presses the button that has the focus
         if (i < request.buttons.size())
             buttons[i]->setText(toQString(request.buttons[i]));
         else
@@ -81,7 +88,10 @@ void make_buttons(QDialog& box, const CustomBox& request, std::array<QPushButton
     }
 }
 
-int count_of(const CustomBox& box) { return std::clamp(static_cast<int>(box.buttons.size()), 1, 3); }
+int count_of(const CustomBox& box)
+{
+    return std::clamp(static_cast<int>(box.buttons.size()), 1, 3);
+}
 
 void beep_for(std::uint32_t style)
 {
@@ -127,9 +137,15 @@ int CMsgBoxDlg::DoModal()
     return exec();
 }
 
-void CMsgBoxDlg::OnButton(int id) { done(id); }
+void CMsgBoxDlg::OnButton(int id)
+{
+    done(id);
+}
 
-void CMsgBoxDlg::reject() { done(id::Cancel); }
+void CMsgBoxDlg::reject()
+{
+    done(id::Cancel);
+}
 
 CBigMessageBox::CBigMessageBox(const CustomBox& box, QWidget* parent)
     : QDialog(parent), box_(box), icon_(new QLabel(this)), edit_(new QPlainTextEdit(this))
@@ -159,7 +175,10 @@ CBigMessageBox::CBigMessageBox(const CustomBox& box, QWidget* parent)
     resize(laid_out_.width, laid_out_.height);
 }
 
-QString CBigMessageBox::shown_text() const { return edit_->toPlainText(); }
+QString CBigMessageBox::shown_text() const
+{
+    return edit_->toPlainText();
+}
 
 void CBigMessageBox::apply(const BoxGeometry& g)
 {
@@ -172,9 +191,11 @@ void CBigMessageBox::apply(const BoxGeometry& g)
 void CBigMessageBox::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (laid_out_.width <= 0 || (event->size().width() == laid_out_.width && event->size().height() == laid_out_.height))
+    if (laid_out_.width <= 0 ||
+        (event->size().width() == laid_out_.width && event->size().height() == laid_out_.height))
         return;
-    laid_out_ = ResizeBigBox(laid_out_, template_, event->size().width(), event->size().height(), count_of(box_));
+    laid_out_ =
+        ResizeBigBox(laid_out_, template_, event->size().width(), event->size().height(), count_of(box_));
     apply(laid_out_);
 }
 
@@ -184,7 +205,10 @@ int CBigMessageBox::DoModal()
     return exec();
 }
 
-void CBigMessageBox::reject() { done(id::Cancel); }
+void CBigMessageBox::reject()
+{
+    done(id::Cancel);
+}
 
 int RunCustomBox(const CustomBox& box, QWidget* parent)
 {

@@ -43,7 +43,10 @@ BoxGeometry BigBoxTemplate(const DialogUnits& du);
 enum class BoxIcon { None, Error, Question, Warning, Information };
 BoxIcon IconOfStyle(std::uint32_t style) noexcept;
 // Whether the box beeps before it opens (any icon bits, also unassigned ones).
-inline bool BeepsForStyle(std::uint32_t style) noexcept { return (style & 0xF0u) != 0; }
+inline bool BeepsForStyle(std::uint32_t style) noexcept
+{
+    return (style & 0xF0u) != 0;
+}
 
 // Places the first `count` buttons of `g` around the centre line `centre`:
 // each takes the width of the last one, keeps its own top and height, and
@@ -63,6 +66,7 @@ BoxGeometry LayoutBigBox(const BoxGeometry& tmpl, int text_width, int text_heigh
 // The big box after the user resized it to width x height: the edit's right
 // and bottom edges and the buttons follow, the buttons stay centred and keep
 // their gap. A size below the template is taken as the template's.
-BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height, int count);
+BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height,
+                         int count);
 
 } // namespace platform

@@ -71,7 +71,8 @@ bool CellHighlighted(bool row_selected, int column, const HighlightRules& rules)
     return !rules.plain_selection;
 }
 
-std::string FitCellText(const std::string& text, int cell_width, const std::function<int(const std::string&)>& width)
+std::string FitCellText(const std::string& text, int cell_width,
+                        const std::function<int(const std::string&)>& width)
 {
     const int room = cell_width - 4;
     if (width(text) < room)
@@ -99,7 +100,8 @@ platform::RegError SaveColumnWidths(const std::string& key, const std::vector<in
 std::vector<int> StoredColumnWidths(const std::string& key, int column_count)
 {
     std::vector<int> widths;
-    const platform::RegKey k = platform::RegKey::root(platform::RegHive::CurrentUser, platform::RegAccess::Read).open(key);
+    const platform::RegKey k =
+        platform::RegKey::root(platform::RegHive::CurrentUser, platform::RegAccess::Read).open(key);
     if (!k)
         return widths;
     for (int i = 0; i < column_count; ++i) {

@@ -11,7 +11,10 @@ namespace korvalen {
 
 namespace {
 
-bool given(const char* s) { return s && *s; }
+bool given(const char* s)
+{
+    return s && *s;
+}
 
 std::string caption_of(const char* caption)
 {
@@ -40,8 +43,8 @@ std::string BigBoxText(const std::string& text)
     return joined;
 }
 
-platform::CustomBox CustomBoxOf(const char* text, const char* button1, const char* button2, const char* button3,
-                                std::uint32_t style, const char* caption, bool big)
+platform::CustomBox CustomBoxOf(const char* text, const char* button1, const char* button2,
+                                const char* button3, std::uint32_t style, const char* caption, bool big)
 {
     platform::CustomBox box;
     box.text = text ? text : "";

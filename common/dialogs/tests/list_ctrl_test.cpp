@@ -30,7 +30,9 @@ TEST(ListRules, HeaderClicksChooseColumnAndDirection)
 TEST(ListRules, RowsSortByTextWithoutRegardToCase)
 {
     const std::vector<std::vector<std::string>> rows = {{"b", "2"}, {"C", "10"}, {"a", "1"}, {"B", "3"}};
-    const auto text = [&](int r, int c) { return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; };
+    const auto text = [&](int r, int c) {
+        return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    };
     EXPECT_EQ(SortedRowOrder(4, true, CompareTextsOfColumn(text, 0)), (std::vector<int>{2, 0, 3, 1}));
     EXPECT_EQ(SortedRowOrder(4, false, CompareTextsOfColumn(text, 0)), (std::vector<int>{1, 0, 3, 2}));
     // Texts: "10" before "2".
@@ -52,10 +54,10 @@ TEST(ListRules, ColumnSelectionByClicks)
         int after;
         bool redraw;
     } cases[] = {
-        {false, -1, 60, 1, true},  {false, 1, 60, 1, false}, // the same column again changes nothing
-        {false, 1, 10, -1, true},  {true, 1, 10, 0, true},   // column 0 only when selectable
-        {false, 2, 100, -1, false},                          // right of the last: none, no redraw
-        {false, -1, 79, 1, true},  {false, -1, 80, 2, true},
+        {false, -1, 60, 1, true},   {false, 1, 60, 1, false}, // the same column again changes nothing
+        {false, 1, 10, -1, true},   {true, 1, 10, 0, true},   // column 0 only when selectable
+        {false, 2, 100, -1, false},                           // right of the last: none, no redraw
+        {false, -1, 79, 1, true},   {false, -1, 80, 2, true},
     };
     for (const Case& c : cases) {
         ColumnSelection s{true, c.first_selectable, c.before};
@@ -87,12 +89,10 @@ TEST(ListRules, TooWideTextsEndInDots)
         int cell;
         const char* shown;
     } cases[] = {
-        {"abc", 35, "abc"},          // 30 < 31
-        {"abc", 34, "a..."},         // not even one character fits: one is kept
-        {"abcdef", 94, "abcdef"},
-        {"abcdefgh", 84, "abcde..."},
-        {"x", 10, "x..."},
-        {"", 2, "..."},              // even nothing does not fit in a 2-pixel cell
+        {"abc", 35, "abc"},  // 30 < 31
+        {"abc", 34, "a..."}, // not even one character fits: one is kept
+        {"abcdef", 94, "abcdef"}, {"abcdefgh", 84, "abcde..."},
+        {"x", 10, "x..."},        {"", 2, "..."}, // even nothing does not fit in a 2-pixel cell
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitCellText(c.text, c.cell, width), c.shown) << c.text << " in " << c.cell;

@@ -25,8 +25,8 @@ TEST(MessageBoxArguments, ButtonsCaptionAndStyle)
     struct Case {
         const char *b2, *b3;
         std::size_t count;
-    } cases[] = {{nullptr, nullptr, 1}, {"", "Three", 1}, {nullptr, "Three", 1}, {"Two", nullptr, 2},
-                 {"Two", "", 2}, {"Two", "Three", 3}};
+    } cases[] = {{nullptr, nullptr, 1}, {"", "Three", 1}, {nullptr, "Three", 1},
+                 {"Two", nullptr, 2},   {"Two", "", 2},   {"Two", "Three", 3}};
     for (const Case& c : cases) {
         const platform::CustomBox box = korvalen::CustomBoxOf("t", "One", c.b2, c.b3, 0x34, "Cap", false);
         EXPECT_EQ(box.buttons.size(), c.count) << (c.b2 ? c.b2 : "null") << "/" << (c.b3 ? c.b3 : "null");
@@ -39,7 +39,8 @@ TEST(MessageBoxArguments, TheBoxGoesToTheServiceAndItsAnswerComesBack)
 {
     platform::ScopedRecordingMessages messages;
     messages.answer(1003);
-    EXPECT_EQ(korvalen::CustomMessageBox("Which?", "New Version", "Old Version", "Cancel", 0x20, "Dravmont"), 1003);
+    EXPECT_EQ(korvalen::CustomMessageBox("Which?", "New Version", "Old Version", "Cancel", 0x20, "Dravmont"),
+              1003);
     ASSERT_EQ(messages.custom_shown.size(), 1u);
     EXPECT_EQ(messages.custom_shown[0].buttons,
               (std::vector<std::string>{"New Version", "Old Version", "Cancel"}));
@@ -58,8 +59,8 @@ TEST(MessageBoxArguments, BigBoxLineEnds)
     } cases[] = {
         {"one\ntwo", "one\r\ntwo"},
         {"one\n\n   two\nthree", "one\r\ntwo\r\nthree"},
-        {"one\r\ntwo\nthree", "one\r\ntwo\nthree"},     // CR LF first: unchanged
-        {"a\nb\r\nc", "a\r\nb\r\r\nc"},                // a bare LF comes first
+        {"one\r\ntwo\nthree", "one\r\ntwo\nthree"}, // CR LF first: unchanged
+        {"a\nb\r\nc", "a\r\nb\r\r\nc"},             // a bare LF comes first
         {"  single", "single"},
     };
     for (const Case& c : cases)
@@ -73,9 +74,9 @@ TEST(MessageBoxLayout, IconsOfStyles)
         std::uint32_t style;
         BoxIcon icon;
         bool beep;
-    } cases[] = {{0x00, BoxIcon::None, false},        {0x10, BoxIcon::Error, true},
-                 {0x21, BoxIcon::Question, true},     {0x30, BoxIcon::Warning, true},
-                 {0x40, BoxIcon::Information, true},  {0x50, BoxIcon::None, true},
+    } cases[] = {{0x00, BoxIcon::None, false},       {0x10, BoxIcon::Error, true},
+                 {0x21, BoxIcon::Question, true},    {0x30, BoxIcon::Warning, true},
+                 {0x40, BoxIcon::Information, true}, {0x50, BoxIcon::None, true},
                  {0xF0, BoxIcon::None, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(platform::IconOfStyle(c.style), c.icon) << c.style;
@@ -146,17 +147,7 @@ TEST(MessageBoxLayout, BigBoxGrowsAndFollowsResizing)
     EXPECT_EQ(small.height, 94);
 }
 
-class MessageBoxWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "message_box_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
-};
+using MessageBoxWindow = ::testing::Test;
 
 // Presses a button of the box that opens next.
 void press_later(const char* button)
@@ -183,8 +174,8 @@ TEST_F(MessageBoxWindow, ButtonsAnswerTheirIdsAndEscapeAnswersCancel)
 TEST_F(MessageBoxWindow, SmallBoxWindowTakesItsLayout)
 {
     platform::CMsgBoxDlg one(korvalen::CustomBoxOf("Hi", "OK", nullptr, nullptr, 0, "c", false), nullptr);
-    platform::CMsgBoxDlg wide(korvalen::CustomBoxOf(std::string(80, 'W').c_str(), "A", "B", "C", 0x10, "c", false),
-                              nullptr);
+    platform::CMsgBoxDlg wide(
+        korvalen::CustomBoxOf(std::string(80, 'W').c_str(), "A", "B", "C", 0x10, "c", false), nullptr);
     EXPECT_LT(one.width(), wide.width());
     EXPECT_FALSE(one.findChild<QPushButton*>("button1002")->isVisibleTo(&one));
     EXPECT_TRUE(wide.findChild<QPushButton*>("button1003")->isVisibleTo(&wide));
@@ -197,7 +188,8 @@ TEST_F(MessageBoxWindow, SmallBoxWindowTakesItsLayout)
 
 TEST_F(MessageBoxWindow, BigBoxResizesButNotBelowItsTemplate)
 {
-    platform::CBigMessageBox box(korvalen::CustomBoxOf("a\nb", "One", "Two", nullptr, 0, "Big", true), nullptr);
+    platform::CBigMessageBox box(korvalen::CustomBoxOf("a\nb", "One", "Two", nullptr, 0, "Big", true),
+                                 nullptr);
     EXPECT_EQ(box.shown_text(), "a\nb");
     const QSize start = box.size();
     box.show();
@@ -211,3 +203,10 @@ TEST_F(MessageBoxWindow, BigBoxResizesButNotBelowItsTemplate)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -107,14 +107,14 @@ TEST(ScrollState, ScrollCodesMoveWithinTheExtent)
         int code, thumb, position;
     } steps[] = {
         {SB_TOP, 0, 0},
-        {SB_LINEUP, 0, 0},            // not below 0
-        {SB_LINEDOWN, 0, 10000},      // line: a tenth of a page of a tenth of the total
+        {SB_LINEUP, 0, 0},       // not below 0
+        {SB_LINEDOWN, 0, 10000}, // line: a tenth of a page of a tenth of the total
         {SB_PAGEDOWN, 0, 110000},
         {SB_PAGEUP, 0, 10000},
         {SB_THUMBTRACK, 250, static_cast<int>(extent * 0.001 * 250 + 0.5)},
         {SB_ENDSCROLL, 0, static_cast<int>(extent * 0.001 * 250 + 0.5)},
         {SB_THUMBPOSITION, 900, static_cast<int>(extent * 0.001 * 250 + 0.5)},
-        {SB_BOTTOM, 0, extent},       // the total size, limited to the extent
+        {SB_BOTTOM, 0, extent}, // the total size, limited to the extent
     };
     for (const Step& step : steps) {
         s.OnScroll(0, step.code, step.thumb);

@@ -17,14 +17,14 @@ namespace {
 
 // A colour sample that paints the model's colour of its slot.
 class Swatch : public QWidget {
-public:
+  public:
     Swatch(QWidget* parent, const GlobalColorsModel& model, ColorSlot slot)
         : QWidget(parent), model_(model), slot_(slot)
     {
         setMinimumSize(48, 20);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -33,7 +33,7 @@ protected:
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
-private:
+  private:
     const GlobalColorsModel& model_;
     ColorSlot slot_;
 };
@@ -91,7 +91,10 @@ CGlobalColorsDlg::CGlobalColorsDlg(QWidget* parent, GlobalColors* record) : QDia
     layout->addWidget(buttons);
 }
 
-int CGlobalColorsDlg::DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+int CGlobalColorsDlg::DoModal()
+{
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
 
 void CGlobalColorsDlg::set_color(ColorSlot slot)
 {
@@ -124,15 +127,16 @@ CFillTypeDlg::CFillTypeDlg(QWidget* parent, int type)
     auto* box = new QGroupBox(QStringLiteral("Fill Type"), this);
     auto* radios = new QVBoxLayout(box);
     // In tab order; the id of each is the fill type it stands for.
-    const std::pair<const char*, int> choices[] = {{"Fill Color", FillColor}, {"Transparent", Transparent},
-                                                   {"Line Color", LineColor}};
+    const std::pair<const char*, int> choices[] = {
+        {"Fill Color", FillColor}, {"Transparent", Transparent}, {"Line Color", LineColor}};
     for (const auto& [text, value] : choices) {
         auto* radio = new QRadioButton(QString::fromLatin1(text), box);
         group_->addButton(radio, value);
         radios->addWidget(radio);
     }
     group_->button(ValidFillType(type))->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
@@ -144,9 +148,15 @@ CFillTypeDlg::CFillTypeDlg(QWidget* parent, int type)
     layout->addWidget(buttons);
 }
 
-int CFillTypeDlg::checked() const { return group_->checkedId(); }
+int CFillTypeDlg::checked() const
+{
+    return group_->checkedId();
+}
 
-int CFillTypeDlg::DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+int CFillTypeDlg::DoModal()
+{
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
 
 void CFillTypeDlg::accept()
 {

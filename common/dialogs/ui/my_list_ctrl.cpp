@@ -17,13 +17,14 @@ namespace {
 // Draws a cell: highlight by the list's rules, a text too wide shortened
 // with "...", and the grid lines.
 class CellDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit CellDelegate(CMyListCtrl& list) : QStyledItemDelegate(&list), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
-        const bool lit = CellHighlighted(selected, index.column(), {list_.plain_selection, &list_.column_selection});
+        const bool lit =
+            CellHighlighted(selected, index.column(), {list_.plain_selection, &list_.column_selection});
         const QPalette& pal = option.palette;
         const QRect cell = option.rect;
         painter->save();
@@ -35,7 +36,8 @@ public:
             return fm.horizontalAdvance(platform::toQString(s));
         });
         painter->setClipRect(cell);
-        painter->drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, platform::toQString(shown));
+        painter->drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          platform::toQString(shown));
         painter->setPen(pal.text().color());
         if (list_.horizontal_grid)
             painter->drawLine(cell.left() + 1, cell.bottom(), cell.right() - 1, cell.bottom());
@@ -44,7 +46,7 @@ public:
         painter->restore();
     }
 
-private:
+  private:
     CMyListCtrl& list_;
 };
 
@@ -86,9 +88,9 @@ void CMyListCtrl::SortByColumn(int column, bool ascending, const RowCompare& com
 {
     sort.sort_column = column;
     sort.ascending = ascending;
-    const RowCompare by = compare ? compare : CompareTextsOfColumn([this](int row, int c) {
-        return GetItemText(row, c);
-    }, column);
+    const RowCompare by =
+        compare ? compare
+                : CompareTextsOfColumn([this](int row, int c) { return GetItemText(row, c); }, column);
     const std::vector<int> order = SortedRowOrder(topLevelItemCount(), ascending, by);
     std::vector<QTreeWidgetItem*> items;
     std::unordered_set<QTreeWidgetItem*> selected;
@@ -169,9 +171,15 @@ bool CMyListCtrl::SelectAllItems()
     return true;
 }
 
-bool CMyListCtrl::ItemExists(int item) const { return item >= 0 && item < topLevelItemCount(); }
+bool CMyListCtrl::ItemExists(int item) const
+{
+    return item >= 0 && item < topLevelItemCount();
+}
 
-bool CMyListCtrl::HasColumn(int column) const { return column >= 0 && column < columnCount(); }
+bool CMyListCtrl::HasColumn(int column) const
+{
+    return column >= 0 && column < columnCount();
+}
 
 void CMyListCtrl::mousePressEvent(QMouseEvent* event)
 {
