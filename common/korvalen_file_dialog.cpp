@@ -1,6 +1,8 @@
 #include "common/korvalen_file_dialog.h"
 
+#include "common/dialogs/message_box.h"
 #include "common/file_name_limits.h"
+#include "platform/message_service.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -8,8 +10,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <algorithm>
 #include <utility>
@@ -43,7 +43,7 @@ public:
             const std::string refusal =
                 FileNameLimitMessage(name_length, path_length, owner_.name_length_limit, owner_.path_length_limit);
             if (!refusal.empty()) {
-                QMessageBox::critical(this, "Error", qt(refusal));
+                platform::messages().show(refusal, "Error", platform::mb::IconError);
                 return;
             }
         }
@@ -83,7 +83,8 @@ private:
     }
 
     // Shows the folder; one that is gone is looked for again or taken off
-    // the list, as the user says.
+    // the list, as the user says. Escape leaves the list alone and the
+    // dialog where it is; a list emptied here is greyed with no selection.
     void go_to(std::string folder)
     {
         while (!folder.empty()) {
@@ -91,18 +92,25 @@ private:
                 setDirectory(qt(folder));
                 return;
             }
-            QMessageBox box(QMessageBox::Warning, windowTitle(), qt("The path\r\n" + folder + "\r\nwas not found."),
-                            QMessageBox::NoButton, this);
-            QPushButton* again = box.addButton("Try Again", QMessageBox::AcceptRole);
-            box.addButton("Remove Path", QMessageBox::RejectRole);
-            box.exec();
-            if (box.clickedButton() == again)
-                continue;
-            recent_->Remove(folder);
-            combo_->removeItem(combo_->findText(qt(folder)));
-            combo_->setCurrentIndex(combo_->count() > 0 ? 0 : -1);
-            folder = combo_->count() > 0 ? combo_->currentText().toStdString() : std::string();
+            const int answer = korvalen::CustomMessageBox(MissingFolderMessage(folder).c_str(), "Try Again",
+                                                          "Remove Path", nullptr, platform::mb::IconWarning, nullptr);
+            switch (MissingFolderActionOf(answer)) {
+            case MissingFolderAction::TryAgain: continue;
+            case MissingFolderAction::Keep: return;
+            case MissingFolderAction::Remove: folder = remove(folder); break;
+            }
         }
+    }
+
+    // Takes a folder off the list and the profile; the folder now selected
+    // (the first one), or empty when none is left.
+    std::string remove(const std::string& folder)
+    {
+        recent_->Remove(folder);
+        combo_->removeItem(combo_->findText(qt(folder), Qt::MatchFixedString));
+        combo_->setEnabled(combo_->count() > 0);
+        combo_->setCurrentIndex(combo_->count() > 0 ? 0 : -1);
+        return combo_->count() > 0 ? combo_->currentText().toStdString() : std::string();
     }
 
     RecentFolderList* recent_;
@@ -149,7 +157,7 @@ int CKorvalenFileDlg::DoModal()
         return IDCANCEL;
     path_ = dialog.selectedFiles().front().toStdString();
     if (recent_ && dialog.listed() > 0)
-        recent_->RememberFolder(path_, dialog.listed());
+        recent_->RememberFolder(path_);
     return IDOK;
 }
 

@@ -42,6 +42,20 @@ bool make_current(const std::string& folder)
 
 } // namespace
 
+MissingFolderAction MissingFolderActionOf(int answer) noexcept
+{
+    switch (answer) {
+    case 1001: return MissingFolderAction::TryAgain;
+    case 1002: return MissingFolderAction::Remove;
+    default: return MissingFolderAction::Keep;
+    }
+}
+
+std::string MissingFolderMessage(const std::string& folder)
+{
+    return "The path\r\n" + folder + "\r\nwas not found.";
+}
+
 std::string RecentFolderName(std::string folder)
 {
     if (folder.size() > 1 && folder.back() == '/')
@@ -115,18 +129,22 @@ std::string RecentFolderList::FolderToSelect(const std::vector<RecentFolder>& fo
     return latest->path;
 }
 
-void RecentFolderList::RememberFolder(const std::string& file_path, std::size_t listed_count)
+void RecentFolderList::RememberFolder(const std::string& file_path)
 {
     const std::size_t slash = file_path.rfind('/');
     if (slash == std::string::npos)
         return;
-    const std::string folder = slash == 0 ? "/" : file_path.substr(0, slash);
+    std::string folder = slash == 0 ? "/" : file_path.substr(0, slash);
+    const std::vector<RecentFolder> before = Load();
+    const auto listed =
+        std::find_if(before.begin(), before.end(), [&](const RecentFolder& f) { return same_folder(f.path, folder); });
+    if (listed != before.end())
+        folder = listed->path; // one entry per folder, in the spelling it has
     platform::writeProfileInt(profile_, section_, folder, stamp_of(now()));
-    if (maximum_count_ <= 0 || listed_count < static_cast<std::size_t>(maximum_count_))
+    if (listed != before.end() || maximum_count_ <= 0 || before.size() < static_cast<std::size_t>(maximum_count_))
         return;
     const RecentFolder* oldest = nullptr;
-    const std::vector<RecentFolder> folders = Load();
-    for (const RecentFolder& f : folders)
+    for (const RecentFolder& f : before)
         if (!same_folder(f.path, initial_folder_) && (!oldest || f.last_used < oldest->last_used))
             oldest = &f;
     if (oldest)

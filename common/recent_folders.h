@@ -45,11 +45,12 @@ public:
     // ignored; when it is not listed, none), else the initial folder when it
     // is to be selected, else the most recently used; empty for an empty list.
     std::string FolderToSelect(const std::vector<RecentFolder>& folders, const std::string& folder_to_select) const;
-    // The folder of a chosen file is stamped; when the list held at least
-    // the maximum when it was shown (listed_count), the least recently used
-    // folder other than the initial one is dropped. Nothing for a path
-    // without a folder.
-    void RememberFolder(const std::string& file_path, std::size_t listed_count);
+    // The folder of a chosen file is stamped. A folder new to a full list
+    // (as many folders as the maximum) makes room: the least recently used
+    // folder other than the initial one is dropped. A folder already listed
+    // only gets its new stamp, so the list keeps its size and its folders.
+    // Nothing for a path without a folder.
+    void RememberFolder(const std::string& file_path);
     // Drops a folder that is gone.
     void Remove(const std::string& folder);
 
@@ -65,6 +66,15 @@ private:
     bool select_initial_ = false;
     int maximum_count_ = 25;
 };
+
+// What the user chose when a listed folder was not found: look again,
+// take it off the list, or (Escape, a box that could not be shown) leave
+// the list as it is and stay where the dialog is.
+enum class MissingFolderAction { TryAgain, Remove, Keep };
+// From the answer of the box with the buttons "Try Again" and "Remove Path".
+MissingFolderAction MissingFolderActionOf(int answer) noexcept;
+// The question's text.
+std::string MissingFolderMessage(const std::string& folder);
 
 // A folder path as the list keeps it: without a trailing slash, except "/".
 std::string RecentFolderName(std::string folder);

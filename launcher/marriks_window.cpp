@@ -1,5 +1,7 @@
 #include "launcher/marriks_window.h"
 
+#include "common/dialogs/message_box.h"
+
 #include "launcher/engine_status.h"
 #include "launcher/launcher_help.h"
 #include "launcher/launcher_state.h"
@@ -18,7 +20,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -173,15 +174,10 @@ bool chooseProject(LauncherState& L, QWidget* parent, bool create)
 
 } // namespace
 
-bool ShowAboutMarriks(QWidget* parent)
+bool ShowAboutMarriks(QWidget*)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("About Marriks"));
-    box.setText(QStringLiteral("Marriks vers 8.0 Program Selector"));
-    QPushButton* exit = box.addButton(QStringLiteral("Exit Marriks"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == exit;
+    return korvalen::CustomMessageBox("Marriks vers 8.0 Program Selector", "Exit Marriks", "Cancel", nullptr, 0,
+                                      "About Marriks") == platform::id::Button1;
 }
 
 std::unique_ptr<QObject> CreateTrayIcon(LauncherState& L)

@@ -78,6 +78,7 @@ public:
             ++count;
         return inner_.show(text, caption, style);
     }
+    int custom(const platform::CustomBox& box) override { return inner_.custom(box); }
     void beep(std::uint32_t kind) override { inner_.beep(kind); }
     void tone(unsigned frequencyHz, unsigned milliseconds) override { inner_.tone(frequencyHz, milliseconds); }
 

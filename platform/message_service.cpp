@@ -35,6 +35,12 @@ int defaultAnswer(std::uint32_t style) noexcept
     }
 }
 
+int MessageService::custom(const CustomBox& box)
+{
+    std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(box.caption).c_str(), cp1252ToUtf8(box.text).c_str());
+    return id::Button1;
+}
+
 MessageService& messages()
 {
     if (g_installed)
@@ -50,6 +56,16 @@ int RecordingMessageService::show(const std::string& text, const std::string& ca
     shown.push_back({text, caption, style});
     if (answers.empty())
         return defaultAnswer(style);
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+int RecordingMessageService::custom(const CustomBox& box)
+{
+    custom_shown.push_back(box);
+    if (answers.empty())
+        return id::Button1;
     int a = answers.front();
     answers.pop_front();
     return a;

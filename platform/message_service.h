@@ -44,12 +44,34 @@ constexpr int Yes = 6;
 constexpr int No = 7;
 } // namespace id
 
+// A box with captions of the caller's choosing: one to three buttons
+// answering 1001, 1002 and 1003; Escape or the close box answer 2, a box
+// that cannot be made 0. big: the text sits in a scrollable edit and the
+// box can be resized.
+struct CustomBox {
+    std::string text;
+    std::vector<std::string> buttons; // one to three captions
+    std::uint32_t style = 0;          // only the icon bits count
+    std::string caption;              // empty: the box's own title
+    bool big = false;
+    int focus = 0; // the button (0 to 2) that has the focus at start
+};
+
+namespace id {
+constexpr int Button1 = 1001;
+constexpr int Button2 = 1002;
+constexpr int Button3 = 1003;
+} // namespace id
+
 class MessageService {
 public:
     virtual ~MessageService() = default;
     // Shows a message box and returns the button pressed (id::...). Texts are
     // Windows-1252 bytes.
     virtual int show(const std::string& text, const std::string& caption, std::uint32_t style) = 0;
+    // Shows a box with the caller's button captions; the default writes it
+    // to standard error and answers with the first button.
+    virtual int custom(const CustomBox& box);
     // The system sound of a message box kind (mb::Icon..., or 0 for the default beep).
     virtual void beep(std::uint32_t kind) = 0;
     // A tone of the given frequency and length.
@@ -76,6 +98,9 @@ public:
     };
 
     int show(const std::string& text, const std::string& caption, std::uint32_t style) override;
+    // Recorded in `custom_shown`; answers from the same queue (the first
+    // button when it is empty).
+    int custom(const CustomBox& box) override;
     void beep(std::uint32_t kind) override { beeps.push_back(kind); }
     void tone(unsigned frequencyHz, unsigned milliseconds) override
     {
@@ -86,12 +111,14 @@ public:
     void clear()
     {
         shown.clear();
+        custom_shown.clear();
         beeps.clear();
         tones.clear();
         answers.clear();
     }
 
     std::vector<Message> shown;
+    std::vector<CustomBox> custom_shown;
     std::vector<std::uint32_t> beeps;
     std::vector<std::pair<unsigned, unsigned>> tones;
     std::deque<int> answers;

@@ -1,56 +1,53 @@
 #include "platform/widget_message_service.h"
 
-#include "platform/qt_text.h"
+#include "platform/message_box_dialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <vector>
 
 namespace platform {
 
+namespace {
+
+struct Choice {
+    const char* caption;
+    int answer;
+};
+
+// The buttons of a standard style, in the order they stand in the box.
+std::vector<Choice> choices_of(std::uint32_t style)
+{
+    switch (style & mb::ButtonMask) {
+    case mb::OkCancel: return {{"OK", id::Ok}, {"Cancel", id::Cancel}};
+    case mb::AbortRetryIgnore: return {{"&Abort", id::Abort}, {"&Retry", id::Retry}, {"&Ignore", id::Ignore}};
+    case mb::YesNoCancel: return {{"&Yes", id::Yes}, {"&No", id::No}, {"Cancel", id::Cancel}};
+    case mb::YesNo: return {{"&Yes", id::Yes}, {"&No", id::No}};
+    case mb::RetryCancel: return {{"&Retry", id::Retry}, {"Cancel", id::Cancel}};
+    default: return {{"OK", id::Ok}};
+    }
+}
+
+} // namespace
+
 int WidgetMessageService::show(const std::string& text, const std::string& caption, std::uint32_t style)
 {
-    QMessageBox box;
-    box.setText(toQString(text));
-    box.setWindowTitle(toQString(caption));
-    switch (style & mb::IconMask) {
-    case mb::IconError: box.setIcon(QMessageBox::Critical); break;
-    case mb::IconQuestion: box.setIcon(QMessageBox::Question); break;
-    case mb::IconWarning: box.setIcon(QMessageBox::Warning); break;
-    case mb::IconInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-    struct Choice {
-        QMessageBox::StandardButton button;
-        int answer;
-    };
-    std::vector<Choice> choices;
-    switch (style & mb::ButtonMask) {
-    case mb::OkCancel: choices = {{QMessageBox::Ok, id::Ok}, {QMessageBox::Cancel, id::Cancel}}; break;
-    case mb::AbortRetryIgnore:
-        choices = {{QMessageBox::Abort, id::Abort}, {QMessageBox::Retry, id::Retry}, {QMessageBox::Ignore, id::Ignore}};
-        break;
-    case mb::YesNoCancel:
-        choices = {{QMessageBox::Yes, id::Yes}, {QMessageBox::No, id::No}, {QMessageBox::Cancel, id::Cancel}};
-        break;
-    case mb::YesNo: choices = {{QMessageBox::Yes, id::Yes}, {QMessageBox::No, id::No}}; break;
-    case mb::RetryCancel: choices = {{QMessageBox::Retry, id::Retry}, {QMessageBox::Cancel, id::Cancel}}; break;
-    default: choices = {{QMessageBox::Ok, id::Ok}}; break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (const auto& c : choices)
-        buttons |= c.button;
-    box.setStandardButtons(buttons);
-    std::size_t def = (style & mb::DefButton3) ? 2 : (style & mb::DefButton2) ? 1 : 0;
-    if (def < choices.size())
-        box.setDefaultButton(choices[def].button);
-    int r = box.exec();
-    for (const auto& c : choices)
-        if (c.button == r)
-            return c.answer;
+    const std::vector<Choice> choices = choices_of(style);
+    CustomBox box;
+    box.text = text;
+    box.caption = caption;
+    box.style = style;
+    box.focus = (style & mb::DefButton3) ? 2 : (style & mb::DefButton2) ? 1 : 0;
+    for (const Choice& c : choices)
+        box.buttons.emplace_back(c.caption);
+    const int pressed = RunCustomBox(box, nullptr);
+    const int index = pressed - id::Button1;
+    if (index >= 0 && index < static_cast<int>(choices.size()))
+        return choices[static_cast<std::size_t>(index)].answer;
     return (style & mb::ButtonMask) == mb::Ok ? id::Ok : id::Cancel;
 }
+
+int WidgetMessageService::custom(const CustomBox& box) { return RunCustomBox(box, nullptr); }
 
 void WidgetMessageService::beep(std::uint32_t) { QApplication::beep(); }
 

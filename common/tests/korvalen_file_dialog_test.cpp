@@ -1,6 +1,7 @@
 // The file dialog with its recent-folder list, driven offscreen.
 #include "common/korvalen_file_dialog.h"
 
+#include "platform/message_service.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 
@@ -75,25 +76,67 @@ TEST_F(FileDialogTest, OpensInTheFolderAskedForAndRemembersTheChosenOne)
 
 TEST_F(FileDialogTest, ANameOverItsLimitIsRefusedAndCancelChoosesNothing)
 {
+    platform::ScopedRecordingMessages messages;
     CKorvalenFileDlg dialog(true, "", "", "", nullptr, "Pellmark");
     ASSERT_TRUE(dialog.SetRecentFolderSection("OutFilePaths", (base / "runs").string(), true, 25));
     dialog.name_length_limit = 3;
     when_shown([&](QFileDialog& d) {
         d.selectFile(QString::fromStdString((base / "runs" / "rc.out").string()));
-        // Refused: a message box shows and the dialog stays.
         QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
-        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.isVisible()); // refused: the dialog stays
         d.reject();
-    });
-    // The refusal's message box is modal too: close it as it shows.
-    QTimer::singleShot(0, [] {
-        QTimer::singleShot(0, [] {
-            if (QWidget* box = QApplication::activeModalWidget(); box && !qobject_cast<QFileDialog*>(box))
-                box->close();
-        });
     });
     EXPECT_EQ(dialog.DoModal(), CKorvalenFileDlg::IDCANCEL);
     EXPECT_EQ(dialog.GetPathName(), "");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(messages.shown[0].style, platform::mb::IconError);
+    EXPECT_EQ(messages.shown[0].text.rfind("A name for this type of file is limited to 3 characters.", 0), 0u);
+}
+
+// Folders that are gone, and what the user answers to the question.
+TEST_F(FileDialogTest, AMissingFolderGoesOnlyWhenTheUserRemovesIt)
+{
+    const std::string start = (base / "start").string(), gone = (base / "gone").string();
+    struct Case {
+        std::vector<int> answers;
+        bool start_gone;
+        int listed_after; // items in the list once the dialog shows
+        bool gone_kept;   // in the profile afterwards
+    } cases[] = {
+        {{2}, false, 2, true},           // Escape: the list stays as it was
+        {{1001, 2}, false, 2, true},     // Try Again, then Escape
+        {{1002}, false, 1, false},       // Remove Path: the next folder shows
+        {{1002, 1002}, true, 0, false},  // every folder gone: an empty, greyed list
+    };
+    for (const Case& c : cases) {
+        platform::deleteProfileSection("Pellmark", "OutFilePaths");
+        platform::writeProfileInt("Pellmark", "OutFilePaths", gone, 100000);
+        platform::ScopedRecordingMessages messages;
+        for (int a : c.answers)
+            messages.answer(a);
+        CKorvalenFileDlg dialog(true, "", "", "", nullptr, "Pellmark");
+        ASSERT_TRUE(dialog.SetRecentFolderSection("OutFilePaths", start, false, 25));
+        if (c.start_gone)
+            fs::remove(base / "start");
+        dialog.folder_to_select = gone;
+        when_shown([&](QFileDialog& d) {
+            auto* recent = d.findChild<QComboBox*>("recentFolders");
+            ASSERT_NE(recent, nullptr);
+            EXPECT_EQ(recent->count(), c.listed_after);
+            EXPECT_EQ(recent->isEnabled(), c.listed_after > 0);
+            if (c.listed_after == 0) {
+                EXPECT_EQ(recent->currentIndex(), -1);
+            }
+            d.reject();
+        });
+        EXPECT_EQ(dialog.DoModal(), CKorvalenFileDlg::IDCANCEL);
+        EXPECT_EQ(messages.custom_shown.size(), c.answers.size());
+        EXPECT_EQ(platform::getProfileInt("Pellmark", "OutFilePaths", gone, -1) != -1, c.gone_kept);
+        ASSERT_FALSE(messages.custom_shown.empty());
+        EXPECT_EQ(messages.custom_shown[0].buttons, (std::vector<std::string>{"Try Again", "Remove Path"}));
+        fs::create_directories(base / "start");
+    }
 }
 
 } // namespace

@@ -109,28 +109,50 @@ TEST_F(RecentFolders, TheListCorrectsFutureStampsAndChoosesItsFirstFolder)
     EXPECT_EQ(l.FolderToSelect({}, ""), "");
 }
 
-TEST_F(RecentFolders, AChosenFileStampsItsFolderAndAFullListDropsTheOldest)
+TEST_F(RecentFolders, AChosenFileStampsItsFolderAndOnlyANewFolderMakesRoom)
 {
-    std::int64_t now = 1000;
-    RecentFolderList l = list(&now);
-    ASSERT_TRUE(l.SetRecentFolderSection(base, false, 3));
-    put(base, 10); // the initial folder is the oldest, yet never dropped
-    put("/data/a", 200);
-    put("/data/b", 300);
-    now = 2000;
-    l.RememberFolder("/data/c/run.out", 3);
-    EXPECT_EQ(stamp("/data/c"), 2000);
-    EXPECT_EQ(names(l.Load()), sorted({"/data/b", "/data/c", base}));
+    // A list of three: the initial folder (oldest, yet never dropped), a, b.
+    struct Case {
+        const char* chosen;
+        int maximum;
+        std::vector<std::string> after; // besides the initial folder
+    } cases[] = {
+        {"/data/c/run.out", 3, {"/data/b", "/data/c"}},          // new folder, full list: a goes
+        {"/data/a/run.out", 3, {"/data/a", "/data/b"}},          // listed folder: nothing goes
+        {"/DATA/B/run.out", 3, {"/data/a", "/data/b"}},          // listed, other case: nothing goes
+        {"/data/c/run.out", 4, {"/data/a", "/data/b", "/data/c"}}, // room left
+        {"/top.out", 3, {"/", "/data/b"}},                        // the root is a folder too
+        {"plain.out", 3, {"/data/a", "/data/b"}},                 // no folder: nothing at all
+    };
+    for (const Case& c : cases) {
+        platform::deleteProfileSection(kProfile, kSection);
+        std::int64_t now = 1000;
+        RecentFolderList l = list(&now);
+        ASSERT_TRUE(l.SetRecentFolderSection(base, false, c.maximum));
+        put(base, 10);
+        put("/data/a", 200);
+        put("/data/b", 300);
+        now = 2000;
+        l.RememberFolder(c.chosen);
+        std::vector<std::string> expected = c.after;
+        expected.push_back(base);
+        EXPECT_EQ(names(l.Load()), sorted(expected)) << c.chosen << " in " << c.maximum;
+    }
+    EXPECT_EQ(stamp("/data/a"), 200);
+}
 
-    // Below the maximum nothing is dropped; a file in the root stamps "/".
-    l.RememberFolder("/top.out", 2);
-    EXPECT_EQ(stamp("/"), 2000);
-    EXPECT_EQ(l.Load().size(), 4u);
-    // A name without a folder changes nothing.
-    l.RememberFolder("plain.out", 3);
-    EXPECT_EQ(l.Load().size(), 4u);
-    l.Remove("/");
-    EXPECT_EQ(stamp("/"), -1);
+TEST_F(RecentFolders, AMissingFolderIsRemovedOnlyWhenTheUserSaysSo)
+{
+    struct Case {
+        int answer;
+        MissingFolderAction action;
+    } cases[] = {{1001, MissingFolderAction::TryAgain},
+                 {1002, MissingFolderAction::Remove},
+                 {2, MissingFolderAction::Keep}, // Escape
+                 {0, MissingFolderAction::Keep}}; // no box could be shown
+    for (const Case& c : cases)
+        EXPECT_EQ(MissingFolderActionOf(c.answer), c.action) << c.answer;
+    EXPECT_EQ(MissingFolderMessage("/gone"), "The path\r\n/gone\r\nwas not found.");
 }
 
 } // namespace
