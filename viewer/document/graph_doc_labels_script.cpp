@@ -123,7 +123,9 @@ bool CTrovaDoc::AddTextLabelFromScript(const std::string& text)
     graph::CBaseLabel* label = nullptr;
     try {
         if (preferences().values().rich_text) {
-            label = new graph::CRichTextLabel(this, 0, 0, 0, 0, graph::PlainToRichText(text));
+            platform::Size32 size{};
+            const std::string rtf = rich_text_converter().PlainToRichText(text, size);
+            label = new graph::CRichTextLabel(this, 0, 0, size.cx, size.cy, rtf);
         } else {
             label = new graph::CTextLabel(this, 0, 0, text, default_label_font());
             static_cast<graph::CTextLabel*>(label)->text_colour = label_font_colour();

@@ -2,6 +2,7 @@
 
 #include "viewer/graph/rich_text.h"
 
+#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cmath>
@@ -10,6 +11,10 @@ namespace graphdoc {
 
 platform::Size32 RichTextExtent(const std::string& rtf)
 {
+    // Text is measured in the fonts of a running application; a document
+    // used without one (a headless script run) leaves its labels unmeasured.
+    if (!QGuiApplication::instance())
+        return {0, 0};
     QTextDocument document;
     graph::RichTextToDocument(rtf, document);
     document.setDocumentMargin(0);

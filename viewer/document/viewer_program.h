@@ -269,6 +269,8 @@ public:
     virtual SourceVectorRead read_source_vector(const std::string& /*x_name*/, const std::string& /*y_name*/)
     {
         return {nullptr, "no data source"};
+    }
+
     // --- Label dialogs: the auto-label box of the Label Text dialog
     // (graph_doc_text_label.cpp, graph_doc_measure_cmds.cpp)
     // What "Make Auto Label, Linked to Master Trace..." chose: the master
@@ -553,6 +555,7 @@ public:
     }
     std::vector<std::string> source_reads;
     std::function<SourceVectorRead(const std::string&, const std::string&)> source_reader;
+
     // --- Label dialogs: each run is kept with what it was preset with; the
     // auto-label answer (when set) is applied and its text built.
     bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,

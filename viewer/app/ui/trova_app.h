@@ -247,6 +247,10 @@ public:
     bool run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
     bool run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
     bool run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
+    bool run_auto_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
+                                    AutoLabelAnswer& auto_label,
+                                    const std::function<std::string(const AutoLabelAnswer&)>& build_text) override;
+    SourceVectorRead read_source_vector(const std::string& x_name, const std::string& y_name) override;
     void edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "viewer/dialogs/ui/export_waveforms_dlg.h"
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 #include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/dialogs/script_source_reader.h"
 #include "viewer/dialogs/ui/label_text_dlg.h"
 #include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/dialogs/ui/trace_properties_dlg.h"
@@ -113,35 +114,6 @@ private:
     QButtonGroup choices_;
     QColor colour_;
 };
-
-viewerdlg::LabelTextFields fields_of(const graphdoc::ViewerShell::LabelTextAnswer& a)
-{
-    viewerdlg::LabelTextFields f;
-    f.transparent = a.transparent;
-    f.border = a.border;
-    f.text = a.text;
-    f.rotated = a.rotated;
-    f.justification = a.justification;
-    f.background = a.background_colour;
-    f.font = a.font;
-    f.font_colour = a.text_colour;
-    f.auto_label_allowed = a.has_master_trace;
-    f.font_reduction = a.font_mode;
-    return f;
-}
-
-void take_fields(const viewerdlg::LabelTextFields& f, graphdoc::ViewerShell::LabelTextAnswer& a)
-{
-    a.transparent = f.transparent;
-    a.border = f.border;
-    a.text = f.text;
-    a.rotated = f.rotated;
-    a.justification = f.justification;
-    a.background_colour = f.background;
-    a.font = f.font;
-    a.text_colour = f.font_colour;
-    a.font_mode = f.font_reduction;
-}
 
 } // namespace
 
@@ -278,30 +250,27 @@ bool CTrovaApp::run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, Expor
 
 bool CTrovaApp::run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer)
 {
-    viewerdlg::LabelTextFields fields = fields_of(answer);
-    const auto build_text = [&document](const viewerdlg::AutoLabelChoice& c) {
-        const graph::CGraphPlot* plot = document.current_plot();
-        return graph::BuildLinkText(plot ? plot->GetCurrentTrace() : nullptr, document.master_trace(), c.cursor,
-                                    c.master_x, c.master_y, c.this_x, c.this_y, document.legend_digits());
-    };
-    if (!viewerdlg::RunLabelTextDialog(dialog_parent(document), fields, build_text))
-        return false;
-    take_fields(fields, answer);
-    return true;
+    AutoLabelAnswer no_auto_label;
+    return viewerdlg::RunLabelTextAnswerDialog(dialog_parent(document), answer, no_auto_label, {});
+}
+
+bool CTrovaApp::run_auto_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
+                                           AutoLabelAnswer& auto_label,
+                                           const std::function<std::string(const AutoLabelAnswer&)>& build_text)
+{
+    return viewerdlg::RunLabelTextAnswerDialog(dialog_parent(document), answer, auto_label, build_text);
 }
 
 bool CTrovaApp::run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer)
 {
-    viewerdlg::RichLabelAnswers chosen;
-    if (!viewerdlg::RunLabelRichTextDialog(dialog_parent(document), answer.rich_text, answer.border,
-                                           answer.background_colour, chosen))
-        return false;
-    answer.rich_text = chosen.rtf;
-    answer.border = chosen.border;
-    answer.background_colour = chosen.background;
-    answer.width = chosen.size.width();
-    answer.height = chosen.size.height();
-    return true;
+    return viewerdlg::RunRichLabelAnswerDialog(dialog_parent(document), answer);
+}
+
+graphdoc::ViewerShell::SourceVectorRead CTrovaApp::read_source_vector(const std::string& x_name, const std::string& y_name)
+{
+    if (!frame_ || !frame_->add_trace_dialog())
+        return ViewerShell::read_source_vector(x_name, y_name);
+    return viewerdlg::ReadScriptSourceVector(frame_->add_trace_dialog()->model(), x_name, y_name);
 }
 
 void CTrovaApp::edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label)

@@ -1,5 +1,7 @@
 #include "viewer/digital/ui/digital_view.h"
 
+#include "platform/message_service.h"
+
 #include "common/korvalen_file_dialog.h"
 #include "viewer/document/graph_doc.h"
 
@@ -10,7 +12,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -263,9 +264,8 @@ void CDigiFrame::OnSaveText()
         return;
     const ViewerMessage result = viewer_.SaveText(dialog.GetPathName());
     const bool failed = result.text == "Error writing to file.";
-    QMessageBox box(failed ? QMessageBox::Critical : QMessageBox::Information, QString::fromStdString(result.caption),
-                    QString::fromStdString(result.text), QMessageBox::Ok, this);
-    box.exec();
+    platform::messages().show(result.text, result.caption,
+                              platform::mb::Ok | (failed ? platform::mb::IconError : platform::mb::IconInformation));
 }
 
 void CDigiFrame::OnCopySelection()

@@ -110,6 +110,19 @@ TEST_F(RichLabels, ANewRichLabelDrawsThroughTheDocumentsConverterWithItsMeasured
     EXPECT_GT(label->text_size.cx, 0);
 }
 
+TEST_F(RichLabels, ARichLabelMadeByAScriptIsMeasured)
+{
+    platform::Size32 expected{};
+    doc_->rich_text_converter().PlainToRichText("Rich Hello", expected);
+    ASSERT_TRUE(doc_->AddTextLabelFromScript("Rich Hello"));
+    graph::CRichTextLabel* label = OnlyRichLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(graph::RichTextToPlain(label->rich_text), "Rich Hello");
+    EXPECT_EQ(label->text_size.cx, expected.cx);
+    EXPECT_EQ(label->text_size.cy, expected.cy);
+    EXPECT_GT(label->text_size.cx, 0);
+}
+
 TEST_F(RichLabels, ARichLabelIsEditedInTheRichDialog)
 {
     shell_.answer.rich_text = graph::PlainToRichText("first");

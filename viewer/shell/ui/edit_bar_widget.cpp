@@ -1,11 +1,12 @@
 #include "viewer/shell/ui/edit_bar_widget.h"
 
+#include "common/dialogs/message_box.h"
+
 #include "platform/byte_stream.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBlock>
@@ -76,16 +77,18 @@ QIcon ArrowIcon(const QWidget& widget, ToggleArrow arrow)
     return widget.style()->standardIcon(QStyle::SP_ArrowDown);
 }
 
-OversizeChoice AskWithBox(QWidget* parent, const std::string& question)
+// The suite's own box with the three answers as its buttons.
+OversizeChoice AskWithBox(QWidget* /*parent*/, const std::string& question)
 {
-    QMessageBox box(QMessageBox::Question, "Plotvane", platform::toQString(question), QMessageBox::NoButton, parent);
-    QPushButton* beginning = box.addButton("Beginning", QMessageBox::AcceptRole);
-    QPushButton* end = box.addButton("End", QMessageBox::AcceptRole);
-    box.addButton("Cancel", QMessageBox::RejectRole);
-    box.exec();
-    if (box.clickedButton() == beginning)
+    switch (korvalen::CustomMessageBox(question.c_str(), "Beginning", "End", "Cancel", platform::mb::IconQuestion,
+                                       "Plotvane")) {
+    case 1001:
         return OversizeChoice::Beginning;
-    return box.clickedButton() == end ? OversizeChoice::End : OversizeChoice::Cancel;
+    case 1002:
+        return OversizeChoice::End;
+    default:
+        return OversizeChoice::Cancel;
+    }
 }
 
 bool HorizontalArea(Qt::DockWidgetArea area) { return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea; }
