@@ -158,6 +158,16 @@ DeviceCaps screenDeviceCaps()
 // ---------------------------------------------------------------------------
 // Fonts
 
+void takeQFontIntoLogFont(const QFont& chosen, LogFont& font)
+{
+    font.height = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : static_cast<int>(chosen.pointSizeF() * 96 / 72));
+    font.weight = chosen.bold() ? 700 : 400;
+    font.italic = chosen.italic() ? 1 : 0;
+    font.underline = chosen.underline() ? 1 : 0;
+    font.strikeOut = chosen.strikeOut() ? 1 : 0;
+    font.setFace(fromQString(chosen.family()));
+}
+
 QFont qfontFromLogFont(const LogFont& lf, double deviceHeight, double deviceWidth)
 {
     QFont f;

@@ -294,6 +294,10 @@ DeviceCaps screenDeviceCaps();
 // default family. Width, weight, italic, underline, strike-out, pitch, family
 // and quality are taken over; escapement is applied when text is drawn.
 QFont qfontFromLogFont(const LogFont& lf, double deviceHeight, double deviceWidth = 0);
+// The choice of a font dialog written back into a LogFont: the height as
+// negative pixels (points at 96 dpi when the font has no pixel size),
+// weight 400 or 700, italic, underline, strike-out and the face.
+void takeQFontIntoLogFont(const QFont& chosen, LogFont& font);
 
 // A device-independent bitmap (BITMAPINFO with its colour table, and the
 // pixel rows) as an image. Uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel

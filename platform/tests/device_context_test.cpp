@@ -276,6 +276,31 @@ TEST(DeviceContextRasterOps, NopAndCopyPen)
     EXPECT_EQ(darkBox(fill), QRect(0, 0, 5, 10));
 }
 
+TEST(DeviceContextFonts, AChosenQFontComesBackAsTheLogFont)
+{
+    LogFont lf;
+    lf.height = -20;
+    lf.weight = FW_BOLD;
+    lf.italic = 1;
+    lf.strikeOut = 1;
+    lf.setFace("Caf\xE9");
+    LogFont back;
+    takeQFontIntoLogFont(qfontFromLogFont(lf, lf.height), back);
+    EXPECT_EQ(back.height, -20);
+    EXPECT_EQ(back.weight, 700);
+    EXPECT_EQ(back.italic, 1);
+    EXPECT_EQ(back.underline, 0);
+    EXPECT_EQ(back.strikeOut, 1);
+    EXPECT_EQ(back.face(), "Caf\xE9");
+
+    // A font sized in points takes its pixels at 96 dpi.
+    QFont points(QStringLiteral("Liberation Sans"));
+    points.setPointSizeF(12);
+    takeQFontIntoLogFont(points, back);
+    EXPECT_EQ(back.height, -16);
+    EXPECT_EQ(back.weight, 400);
+}
+
 TEST(DeviceContextFonts, LogFontBecomesQFont)
 {
     LogFont lf;

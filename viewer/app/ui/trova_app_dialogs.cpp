@@ -51,17 +51,6 @@ std::uint32_t bgr_of(const QColor& c)
            (static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
-// The font chosen, in the document's terms (the height as negative pixels).
-void take_font(const QFont& chosen, platform::LogFont& font)
-{
-    font.height = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : static_cast<int>(chosen.pointSizeF() * 96 / 72));
-    font.weight = chosen.bold() ? 700 : 400;
-    font.italic = chosen.italic() ? 1 : 0;
-    font.underline = chosen.underline() ? 1 : 0;
-    font.strikeOut = chosen.strikeOut() ? 1 : 0;
-    font.setFace(platform::fromQString(chosen.family()));
-}
-
 constexpr const char* kFontChoices[] = {"Automatically reduce font size when space is limited.",
                                        "Always use this font size.", "Use default label font reduction setting."};
 
@@ -104,7 +93,7 @@ public:
 
     void read(graphdoc::ViewerShell::FontAnswer& answer) const
     {
-        take_font(fonts_->currentFont(), answer.font);
+        platform::takeQFontIntoLogFont(fonts_->currentFont(), answer.font);
         answer.colour = bgr_of(colour_);
         answer.choice = std::max(0, choices_.checkedId());
     }

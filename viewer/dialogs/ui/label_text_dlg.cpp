@@ -67,14 +67,7 @@ bool choose_label_font(QWidget* parent, platform::LogFont& font)
                                               QStringLiteral("Label Font"), QFontDialog::ScalableFonts);
     if (!ok)
         return false;
-    font.height = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : static_cast<int>(chosen.pointSizeF() * 96 / 72));
-    font.weight = chosen.bold() ? 700 : 400;
-    font.italic = chosen.italic() ? 1 : 0;
-    font.underline = chosen.underline() ? 1 : 0;
-    font.strikeOut = chosen.strikeOut() ? 1 : 0;
-    const std::string face = platform::fromQString(chosen.family()).substr(0, platform::LogFont::kFaceSize - 1);
-    font.faceName.fill(0);
-    std::memcpy(font.faceName.data(), face.data(), face.size());
+    platform::takeQFontIntoLogFont(chosen, font);
     return true;
 }
 
