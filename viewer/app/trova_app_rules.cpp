@@ -139,4 +139,6 @@ graphdoc::CTrovaDoc* FindDocument(const graphdoc::ViewerProgram& program, const 
     return program.FindDocumentByTitle(title);
 }
 
+bool IsObsoleteButton(unsigned id) { return id == 32919 || id == 32922 || (id >= 40500 && id < 40600); }
+
 } // namespace trova

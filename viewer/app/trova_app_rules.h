@@ -64,6 +64,16 @@ std::string DialogStartFolder(const std::string& project_folder, const std::stri
 // compared without regard to case, is not listed twice) and the list keeps
 // at most `limit` entries.
 void AddRecentFile(std::vector<std::string>& list, const std::string& path, int limit = kRecentFileCount);
+
+// Buttons of an older tool bar that a user's stored layout may still hold
+// (32919, 32922 and 40500 to 40599): they only say how to replace them.
+bool IsObsoleteButton(unsigned id);
+inline constexpr const char* kObsoleteButtonText =
+    "Trova5 help menus have been changed. This button is no longer valid."
+    "\nFrom the Options menu, open the Customize Toolbar dialog, "
+    "and drag this button from the toolbar."
+    "\nThen replace it with the equivelent button from the new Help list.";
+inline constexpr const char* kObsoleteButtonCaption = "Plotvane Error";
 // The list in the profile section "Recent File List", entries "File1" on.
 std::vector<std::string> LoadRecentFiles();
 bool SaveRecentFiles(const std::vector<std::string>& list);

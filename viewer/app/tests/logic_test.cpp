@@ -184,6 +184,17 @@ TEST(ViewerRecentFiles, MostRecentFirstWithoutTwinsAndAtMostEight)
 
 // --- Window records
 
+TEST(ViewerToolBar, ButtonsOfTheOlderToolBarAreKnownByTheirIds)
+{
+    const struct {
+        unsigned id;
+        bool obsolete;
+    } cases[] = {{32919, true}, {32922, true}, {40500, true}, {40599, true},
+                 {32920, false}, {40499, false}, {40600, false}, {40100, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsObsoleteButton(c.id), c.obsolete) << c.id;
+}
+
 TEST(ViewerWindowState, EditBarRecordsAreTwelveBytes)
 {
     const EditBarRecord record{320, -5, true};

@@ -434,6 +434,11 @@ void CMainFrame::on_menu_command(unsigned id)
         viewershell::OpenHelpCommand(menus_, id);
         return;
     }
+    if (IsObsoleteButton(id)) {
+        platform::messages().show(kObsoleteButtonText, kObsoleteButtonCaption,
+                                  platform::mb::Ok | platform::mb::IconWarning);
+        return;
+    }
     if (QAction* action = command(static_cast<int>(id)))
         action->trigger();
 }
