@@ -51,6 +51,8 @@ namespace trova {
 
 namespace {
 
+constexpr std::uint32_t kHighlightZeroButton = 32858;
+
 constexpr const char* kIdleMessage = "For Help, press F1.";
 constexpr int kPollMilliseconds = 10;
 constexpr int kLauncherCommands[] = {graphdoc::kCmdLauncherWindow, graphdoc::kCmdSimulate, graphdoc::kCmdSchematic,
@@ -419,6 +421,13 @@ void CMainFrame::build_tool_bar()
     });
     addToolBar(Qt::TopToolBarArea, tool_bar_host_);
     tools_->WatchToolBarLists(*tool_bar_);
+    // Highlight Zero marks the zero line while its button is held down.
+    tools_->other_notifications = [this](const viewershell::ToolBarNotification& note) {
+        if (note.id != kHighlightZeroButton || (note.code != 0 && note.code != 1))
+            return;
+        if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
+            doc->OnHighlightZero(note.code == 0);
+    };
     RefreshScriptMenus();
 }
 
