@@ -161,6 +161,9 @@ enum GraphMenuId : int {
     kMenuLinkMasterTrace = 32920,
     kMenuTraceComment = 35042,
     kMenuZoomCursor = 32859,
+    kMenuTextLabel = 32875,
+    kMenuShowAllTraces = 32878,
+    kMenuFileProperties = 32835,
 };
 // The label items of the menu (mean to cursor dy).
 inline constexpr int kMenuLabelItems[] = {35030, 35031, 35032, 35033, 35034, 35035, 35040, 35041, 35038, 35039};

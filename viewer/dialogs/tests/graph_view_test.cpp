@@ -289,6 +289,26 @@ TEST_F(GraphViewTest, ContextMenuOffersTheZoomCursorChecked)
     EXPECT_TRUE(found);
 }
 
+TEST_F(GraphViewTest, ContextMenuItemsStateAndGoToTheDocumentCommands)
+{
+    // Over the trace: Hide Selected Trace(s) is offered; without a master
+    // trace the auto labels are not.
+    mouse(QEvent::MouseMove, pixel(3.0, 1.0), Qt::NoButton, Qt::NoButton);
+    std::unique_ptr<QMenu> menu = view_->BuildContextMenu(pixel(3.0, 1.0));
+    std::map<int, QAction*> items;
+    for (QAction* action : menu->actions())
+        if (action->data().isValid())
+            items[action->data().toInt()] = action;
+    for (int id : {32875, 32917, 32918, 32920, 32877, 32878, 32837, 32835})
+        ASSERT_TRUE(items.count(id)) << id;
+    EXPECT_TRUE(items[32877]->isEnabled());
+    EXPECT_FALSE(items[32917]->isEnabled());
+    EXPECT_EQ(doc_->auto_label_point.x, pixel(3.0, 1.0).x());
+    items[32878]->trigger();
+    ASSERT_FALSE(shell_.commands.empty());
+    EXPECT_EQ(shell_.commands.back(), 32878);
+}
+
 TEST_F(GraphViewTest, HoverTipNamesTheTraceAfterHalfASecond)
 {
     const QPoint on_curve = pixel(3.0, 1.0);

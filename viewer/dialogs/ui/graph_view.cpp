@@ -559,8 +559,18 @@ std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
     for (const LabelItem& item : kLabelItems)
         add(*labels, item.id, item.text);
     add(*menu, kMenuTraceComment, "Trace &Comment");
+    add(*menu, kMenuTextLabel, "&Text Label");
     menu->addSeparator();
+    add(*menu, kMenuAutoLabelCursor0, "Auto Label, Cursor &0");
+    add(*menu, kMenuAutoLabelCursor1, "Auto Label, Cursor &1");
+    add(*menu, kMenuLinkMasterTrace, "Lin&k Master Trace");
+    menu->addSeparator();
+    add(*menu, kMenuHideSelectedTraces, "&Hide Selected Trace(s)");
+    add(*menu, kMenuShowAllTraces, "&Show All Traces");
     add(*menu, kMenuTraceProperties, "&Trace Properties");
+    add(*menu, kMenuFileProperties, "&File Properties");
+    // The label and link commands act where the menu was asked for.
+    document_.auto_label_point = {release_point.x(), release_point.y()};
     return menu;
 }
 
@@ -568,7 +578,9 @@ void CGraphView::run_menu_command(int id)
 {
     if (id == kMenuZoomCursor) {
         ToggleZoomCursor();
-    } else if (id == kMenuTraceProperties) {
+    } else if (id == kMenuTraceProperties || id == kMenuTextLabel || id == kMenuAutoLabelCursor0 ||
+               id == kMenuAutoLabelCursor1 || id == kMenuLinkMasterTrace || id == kMenuHideSelectedTraces ||
+               id == kMenuShowAllTraces || id == kMenuFileProperties) {
         program_.shell().document_command(document_, id);
     } else if (id >= 35030 && id <= 35042) {
         if (document_.MakeMeasurementLabel(id, nullptr))
