@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace trova {
 namespace {
 
@@ -392,6 +395,28 @@ TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
     EXPECT_TRUE(platform::getProfileBinary(kProfileName, kPreferencesSection, "DViewWindow").has_value());
     ASSERT_TRUE(app->CloseDocument(doc, false));
     EXPECT_EQ(tools().digital_frame(doc), nullptr);
+}
+
+TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
+{
+    open_listing();
+    graphdoc::CTrovaDoc& doc = active();
+    ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")));
+    const std::string path = std::string(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") +
+                             "/buses_reopened.grf";
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    app->CloseDocument(doc, false);
+    QApplication::processEvents();
+
+    graphdoc::CTrovaDoc* reopened = app->OpenDocumentFile(path);
+    ASSERT_NE(reopened, nullptr);
+    const digital::DigitalViewer* viewer = tools().digital_viewer(*reopened);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->bus_count(), 1u);
+    EXPECT_EQ(viewer->row_count(), 4);
+    ASSERT_NE(tools().digital_frame(*reopened), nullptr);
+    EXPECT_TRUE(tools().digital_frame(*reopened)->isVisible());
+    std::remove(path.c_str());
 }
 
 TEST_F(DigitalWindows, AClockThatCannotBeReadSaysSoAndOpensNothing)

@@ -468,6 +468,23 @@ bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital
     return true;
 }
 
+bool ToolWindows::ReopenDigitalViewer(graphdoc::CTrovaDoc& document)
+{
+    auto viewer = std::make_unique<digital::DigitalViewer>(document);
+    if (viewer->bus_count() == 0)
+        return true;
+    if (!viewer->Reopen()) {
+        platform::messages().show("Failed to create digital viewer window.", "Plotvane Error",
+                                  platform::mb::Ok | platform::mb::IconError);
+        return false;
+    }
+    DigitalWindows& windows = digital_[&document];
+    windows.frame.reset();
+    windows.viewer = std::move(viewer);
+    show_digital_frame(document, windows);
+    return true;
+}
+
 void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
 {
     if (!windows.frame) {

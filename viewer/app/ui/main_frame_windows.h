@@ -100,6 +100,9 @@ public:
     // Keeps the set-up, builds the buses and shows the viewer; false when
     // the clock could not be read (after the message).
     bool ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital::DigitalSetup& setup);
+    // A document opened from a file with buses shows their listing again,
+    // from what it stored; false (after the message) when it cannot.
+    bool ReopenDigitalViewer(graphdoc::CTrovaDoc& document);
     digital::DigitalViewer* digital_viewer(const graphdoc::CTrovaDoc& document) const;
     digital::CDigiFrame* digital_frame(const graphdoc::CTrovaDoc& document) const;
     void RepaintDigitalView(const graphdoc::CTrovaDoc& document);

@@ -327,7 +327,10 @@ graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
         return nullptr;
     close_empty_documents();
     NoteRecentFile(path);
-    return adopt_document(std::move(document));
+    graphdoc::CTrovaDoc* opened = adopt_document(std::move(document));
+    if (opened && frame_)
+        frame_->tool_windows().ReopenDigitalViewer(*opened);
+    return opened;
 }
 
 bool CTrovaApp::SaveDocument(graphdoc::CTrovaDoc& document, bool save_as)
