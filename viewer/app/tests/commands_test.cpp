@@ -32,6 +32,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "viewer/app/tests/running_viewer.h"
+
 #include <gtest/gtest.h>
 
 namespace trova {
@@ -40,25 +42,12 @@ namespace {
 // A wave that stays above zero, against a scale that starts at zero.
 constexpr const char* kWave = "let t = vector(100)\r\nlet v = sin(t / 8) + 2\r\nplot v";
 
-struct Commands : ::testing::Test {
-    platform::ScopedRecordingMessages messages;
-    testsupport::TemporaryHive hive;
-    std::unique_ptr<CTrovaApp> app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
-
+struct Commands : RunningViewer {
     void SetUp() override
     {
-        ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
-        QApplication::processEvents();
+        RunningViewer::SetUp();
         QGuiApplication::clipboard()->clear();
     }
-    void TearDown() override
-    {
-        app->DiscardAllModifications();
-        app.reset();
-        QApplication::processEvents();
-    }
-    CMainFrame& frame() { return *app->main_frame(); }
-    graphdoc::CTrovaDoc& active() { return *app->GetActiveDocument(); }
     graphdoc::CTrovaDoc& graph_with_wave()
     {
         graphdoc::CTrovaDoc& doc = active();

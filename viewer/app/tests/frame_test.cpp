@@ -33,6 +33,8 @@
 #include <QPrinter>
 #include <QProcess>
 
+#include "viewer/app/tests/running_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,24 +58,7 @@ fs::path scratch(const std::string& name)
     return folder / name;
 }
 
-struct Viewer : ::testing::Test {
-    platform::ScopedRecordingMessages messages;
-    testsupport::TemporaryHive hive;
-    std::unique_ptr<CTrovaApp> app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        app->DiscardAllModifications();
-        app.reset();
-        QApplication::processEvents();
-    }
-    CMainFrame& frame() { return *app->main_frame(); }
-    graphdoc::CTrovaDoc& active() { return *app->GetActiveDocument(); }
+struct Viewer : RunningViewer {
     // A graph file with one plot.
     std::string saved_graph(const std::string& name)
     {

@@ -34,6 +34,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "viewer/app/tests/running_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -150,25 +152,8 @@ TEST_F(Rules, TraceSamplesAreTheRealPartsAsFarAsBothVectorsReach)
 
 // --- The program ---------------------------------------------------------------
 
-struct Windows : ::testing::Test {
-    platform::ScopedRecordingMessages messages;
-    testsupport::TemporaryHive hive;
-    std::unique_ptr<CTrovaApp> app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        app->DiscardAllModifications();
-        app.reset();
-        QApplication::processEvents();
-    }
-    CMainFrame& frame() { return *app->main_frame(); }
+struct Windows : RunningViewer {
     ToolWindows& tools() { return frame().tool_windows(); }
-    graphdoc::CTrovaDoc& active() { return *app->GetActiveDocument(); }
     viewerdlg::CScalingDlg& scaling() { return *tools().scaling(); }
     std::vector<std::string> combo_texts(const QComboBox* combo) const
     {

@@ -59,6 +59,20 @@ inline CGraphPlot* show_in_new_plot(CTrovaDoc& doc, CGraphTrace* trace)
     return plot->PasteTraces(one) ? plot : nullptr;
 }
 
+// The trace shown in a new plot of that name, appended to the document
+// without changing its current plot.
+inline CGraphPlot* add_named_plot(CTrovaDoc& doc, const std::string& name, CGraphTrace* trace)
+{
+    script::ScriptPlot* script_plot = nullptr;
+    script::ScriptVector* x = nullptr;
+    CGraphPlot* plot = doc.CreatePlot(trace, script_plot, x);
+    plot->Rename(name);
+    doc.AppendPlot(plot);
+    std::vector<CGraphTrace*> one{trace};
+    plot->PasteTraces(one);
+    return plot;
+}
+
 // A view of 800 x 600 pixels that draws nothing, for the mouse handlers.
 class QuietView : public graphdoc::DocumentView {
 public:

@@ -21,15 +21,7 @@ protected:
         data.plot_name = "ac1";
         data.analysis_type = "ac";
         data.columns = {graph_test::column(x_name, {1, 2, 3, 4}), graph_test::column(y, {4, 3, 2, 1})};
-        auto* trace = new CGraphTrace(data, -1);
-        script::ScriptPlot* script_plot = nullptr;
-        script::ScriptVector* x = nullptr;
-        CGraphPlot* plot = doc().CreatePlot(trace, script_plot, x);
-        plot->Rename(name);
-        doc().AppendPlot(plot);
-        std::vector<CGraphTrace*> one{trace};
-        plot->PasteTraces(one);
-        return plot;
+        return add_named_plot(doc(), name, new CGraphTrace(data, -1));
     }
     static void lay_out(CGraphPlot* plot)
     {

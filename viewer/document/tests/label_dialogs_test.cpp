@@ -34,15 +34,7 @@ protected:
         data.plot_name = "tran1";
         data.analysis_type = "tran";
         data.columns = {graph_test::column(x_name, std::move(xs)), graph_test::column(y, std::move(ys))};
-        auto* trace = new CGraphTrace(data, -1);
-        script::ScriptPlot* script_plot = nullptr;
-        script::ScriptVector* x = nullptr;
-        CGraphPlot* made = doc().CreatePlot(trace, script_plot, x);
-        made->Rename(name);
-        doc().AppendPlot(made);
-        std::vector<CGraphTrace*> one{trace};
-        made->PasteTraces(one);
-        return made;
+        return add_named_plot(doc(), name, new CGraphTrace(data, -1));
     }
     std::size_t undo_records() { return doc().undo_chain().records().size(); }
     CGraphPlot* plot = nullptr;

@@ -4,10 +4,10 @@
 // value-by-value reading.
 #include "viewer/graph/graph_vector.h"
 #include "viewer/graph/tests/interpreter_environment.h"
+#include "viewer/graph/tests/value_by_value_limits.h"
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,33 +17,13 @@ using graph::ImportedColumn;
 
 namespace {
 
-struct Expected {
-    double minimum = DBL_MAX, maximum = -DBL_MAX;
-    bool rise = false, fall = false;
-};
-
-Expected read_value_by_value(const std::vector<double>& values)
-{
-    Expected e;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const double v = values[i];
-        if (v < e.minimum)
-            e.minimum = v;
-        if (v > e.maximum)
-            e.maximum = v;
-        e.rise = e.rise || (i > 0 && v > values[i - 1]);
-        e.fall = e.fall || (i > 0 && v < values[i - 1]);
-    }
-    return e;
-}
-
 void expect_limits(const std::vector<double>& values, const std::string& where)
 {
     ImportedColumn column;
     column.real = values;
     CGraphVector v(column, 1);
     v.ComputeLimits();
-    const Expected want = read_value_by_value(values);
+    const graph_test::ValueByValueLimits want = graph_test::ReadValueByValue(values);
     EXPECT_EQ(v.minimum(), want.minimum) << where;
     EXPECT_EQ(v.maximum(), want.maximum) << where;
     EXPECT_EQ(v.non_monotonic(), want.rise == want.fall) << where;

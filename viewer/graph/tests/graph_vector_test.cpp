@@ -1,6 +1,7 @@
 #include "viewer/graph/graph_archive.h"
 #include "viewer/graph/tests/archive_bytes.h"
 #include "viewer/graph/tests/interpreter_environment.h"
+#include "viewer/graph/tests/value_by_value_limits.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/graph/vector_units.h"
 
@@ -238,23 +239,7 @@ TEST(GraphVectorLimits, ShapeFlagsFollowTheData)
 // of every short length must give what a value-by-value reading gives.
 TEST(GraphVectorLimits, EveryPlaceOfEveryLengthCounts)
 {
-    struct Expected {
-        double minimum = DBL_MAX, maximum = -DBL_MAX;
-        bool rise = false, fall = false;
-    };
-    const auto expect = [](const std::vector<double>& values) {
-        Expected e;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const double v = values[i];
-            if (v < e.minimum)
-                e.minimum = v;
-            if (v > e.maximum)
-                e.maximum = v;
-            e.rise = e.rise || (i > 0 && v > values[i - 1]);
-            e.fall = e.fall || (i > 0 && v < values[i - 1]);
-        }
-        return e;
-    };
+    const auto expect = graph_test::ReadValueByValue;
     const double odd_values[] = {-50, 50, 0.5, std::nan("")};
     for (std::size_t n = 1; n <= 11; ++n)
         for (std::size_t at = 0; at < n; ++at)
@@ -271,7 +256,7 @@ TEST(GraphVectorLimits, EveryPlaceOfEveryLengthCounts)
                 complex.complex = true;
                 for (std::size_t i = 0; i < n; ++i)
                     complex.complex_values.push_back({real[i], imaginary[i]});
-                const Expected want = expect(real), want_imaginary = expect(imaginary);
+                const graph_test::ValueByValueLimits want = expect(real), want_imaginary = expect(imaginary);
                 const std::string where = "n=" + std::to_string(n) + " at=" + std::to_string(at) +
                                           " odd=" + std::to_string(odd);
                 for (const ImportedColumn* column : {&plain, &complex}) {
