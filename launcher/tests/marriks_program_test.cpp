@@ -9,6 +9,7 @@
 #include "platform/tests/private_session_bus.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
+#include "platform/shared_memory.h"
 #include "platform/text.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,13 @@ protected:
         return processes_.back();
     }
 
+    // No live launcher holds the launcher lock of the test's mailbox.
+    bool launcherLockFree() const
+    {
+        platform::SharedMemory probe;
+        return probe.open(name_ + ".launcher", 8).ok() && probe.created();
+    }
+
     template <class F>
     bool waitFor(F done, int timeoutMs = 10000)
     {
@@ -170,6 +178,9 @@ TEST_F(MarriksProgram, SecondLauncherIsRefusedUntilTheFirstIsGone)
     first.kill();
     ASSERT_TRUE(first.waitForExit(5000));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G'); // left behind by the killed launcher
+    // The kernel drops a killed process's lock when the last reference to its
+    // open file goes, which can be a moment after the process is reaped.
+    ASSERT_TRUE(waitFor([&] { return launcherLockFree(); })) << "the killed launcher's lock stays";
 
     platform::Process& third = startMarriks({circuit_, "-uniquebill"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
