@@ -106,7 +106,7 @@ platform::Rect32 CanvasExtent(const platform::Rect32& page, const platform::Rect
         right = std::max(right, items.right);
         bottom = std::min(bottom, items.bottom);
     }
-    return {-kCanvasMargin, kCanvasMargin, std::max(right, 0) + kInch, std::min(bottom, 0) - kInch};
+    return {0, 0, std::max(right, 0) + kInch, std::min(bottom, 0) - kInch};
 }
 
 } // namespace schematic

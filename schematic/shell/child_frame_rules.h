@@ -77,11 +77,10 @@ double ZoomOut(double zoom);
 // empty extent or window.
 double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight, double ppiX, double ppiY);
 
-// The canvas shows the drawing from 10 inches left of and above the
-// drawing's origin, so that the rulers' 0 falls on it.
-inline constexpr std::int32_t kCanvasMargin = 254000;
 // The drawing area of a page the canvas scrolls over, in drawing units
-// (y up): from (-margin, +margin) to an inch beyond the page and the items.
+// (y up): from the drawing's origin, where the rulers read -10 inches, to an
+// inch beyond the page and the items. The page's corner lies 10 inches in,
+// where the rulers read 0.
 platform::Rect32 CanvasExtent(const platform::Rect32& page, const platform::Rect32& items, bool hasItems);
 
 } // namespace schematic

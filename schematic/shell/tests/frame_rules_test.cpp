@@ -89,8 +89,10 @@ TEST(CanvasZoom, StepsStayInRangeAndFitShowsTheExtent)
 TEST(CanvasExtent, ReachesBeyondThePageAndTheItems)
 {
     const Rect32 page{25400, -25400, 46990, -53340};
-    EXPECT_EQ(CanvasExtent(page, {}, false), (Rect32{-kCanvasMargin, kCanvasMargin, 49530, -55880}));
-    EXPECT_EQ(CanvasExtent(page, {0, 0, 90000, -90000}, true), (Rect32{-kCanvasMargin, kCanvasMargin, 92540, -92540}));
+    EXPECT_EQ(CanvasExtent(page, {}, false), (Rect32{0, 0, 49530, -55880}));
+    EXPECT_EQ(CanvasExtent(page, {0, 0, 90000, -90000}, true), (Rect32{0, 0, 92540, -92540}));
+    EXPECT_EQ(CanvasExtent(page, {30000, -30000, 40000, -40000}, true), (Rect32{0, 0, 49530, -55880}));
+    EXPECT_EQ(CanvasExtent({}, {}, false), (Rect32{0, 0, 2540, -2540})) << "an inch at least";
 }
 
 TEST(SpecialSplitter, BarsShowOnlyWhileTheStripLeavesTheMinimum)

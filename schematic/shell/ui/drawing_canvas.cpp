@@ -49,7 +49,7 @@ CDrawingCanvas::CDrawingCanvas(CDravDrawing& drawing, QWidget* parent)
     // The base moves the view on the bars' actions; the rulers follow after.
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { NotifyScrolled(0); });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { NotifyScrolled(1); });
-    ApplyZoom(1, {-kCanvasMargin, kCanvasMargin});
+    ApplyZoom(1, {0, 0});
 }
 
 CDravPage* CDrawingCanvas::Page() const

@@ -44,8 +44,9 @@ QSplitter* CSpecialSplitterWnd::Row(int row) const
 
 void CSpecialSplitterWnd::AddRow()
 {
-    auto* row = new QSplitter(Qt::Horizontal, m_rows);
+    // Counted before the new row joins the splitter.
     const int columns = m_rows->count() > 0 ? ColumnCount() : 1;
+    auto* row = new QSplitter(Qt::Horizontal, m_rows);
     for (int c = 0; c < columns; ++c) {
         QWidget* pane = m_factory(row);
         pane->setMinimumSize(kMinimumPane, kMinimumPane);
