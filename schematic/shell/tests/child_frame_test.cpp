@@ -141,8 +141,15 @@ TEST(ChildFrame, RulersFollowTheCanvas)
     w.Canvas().horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     w.Canvas().verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     check("after scrolling");
+    const QPoint centre = w.Canvas().viewport()->rect().center();
+    const platform::Point32 middle = w.Canvas().DrawingPointAt(centre);
+    const double zoom = w.Canvas().Zoom();
     w.Canvas().ZoomIn();
+    EXPECT_DOUBLE_EQ(w.Canvas().Zoom(), 2 * zoom);
     EXPECT_DOUBLE_EQ(top->scale().spacing, 254 * w.Canvas().Zoom());
+    const platform::Point32 after = w.Canvas().DrawingPointAt(centre);
+    EXPECT_NEAR(after.x, middle.x, 100) << "zooming keeps the centre";
+    EXPECT_NEAR(after.y, middle.y, 100);
     check("after zooming in");
 
     // A ruler switched off leaves no gap.

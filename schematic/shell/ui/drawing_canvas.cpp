@@ -19,8 +19,6 @@ namespace schematic {
 
 namespace {
 
-constexpr double kUnitsPerInch = 2540;
-const QColor kPageOutline(0xC0, 0xC0, 0xC0);
 
 // A rectangle with top above bottom in y-up units.
 platform::Rect32 Normalized(platform::Rect32 r)
@@ -99,10 +97,11 @@ void CDrawingCanvas::SetZoom(double zoom)
     const QPoint centre = viewport()->rect().center();
     const platform::Point32 middle = DrawingPointAt(centre);
     const double z = ClampZoom(zoom);
-    // Keep the drawing point at the centre where it was.
-    const double halfW = centre.x() * kUnitsPerInch / korvalen::PixelsPerInchOf(platform::screenDeviceCaps()).x / z;
-    const double halfH = centre.y() * kUnitsPerInch / korvalen::PixelsPerInchOf(platform::screenDeviceCaps()).y / z;
-    ApplyZoom(z, {static_cast<int>(middle.x - halfW), static_cast<int>(middle.y + halfH)});
+    // Keep the drawing point at the centre where it was: the top-left corner
+    // lies the centre's distance away, at the new zoom.
+    platform::Point32 half{centre.x(), centre.y()};
+    korvalen::ScreenDPtoLP(platform::MM_HIMETRIC, &half, 1);
+    ApplyZoom(z, {static_cast<int>(middle.x - half.x / z), static_cast<int>(middle.y - half.y / z)});
 }
 
 void CDrawingCanvas::ZoomIn()
