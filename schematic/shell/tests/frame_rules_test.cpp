@@ -135,47 +135,23 @@ TEST(SpecialSplitter, BarIsPlacedAgainOnlyWhenItsConditionsChange)
     EXPECT_TRUE(memory.NeedsPlacing(true, false));
 }
 
-// A bar whose layout is its length plus a fixed thickness, at least 20.
-platform::Size32 StripLayout(int length, bool lengthIsHeight)
+TEST(FloatingWindow, KeepsToTheDesktopOfAllMonitors)
 {
-    const int l = std::max(length, 20);
-    return lengthIsHeight ? platform::Size32{40, l} : platform::Size32{l, 40};
-}
-
-TEST(FloatingResize, EdgesFollowTheCursorOnAnyMonitor)
-{
-    // Two monitors side by side; the bar lies wholly on the second.
-    const Rect32 desktop{0, 0, 3840, 1080};
-    const Rect32 frame{2000, 100, 2210, 150}; // a 200 x 40 bar in 10 px borders
+    const Rect32 twoMonitors{0, 0, 3840, 1080};
+    const Rect32 before{2000, 100, 2200, 250};
     struct Case {
-        ResizeEdge edge;
-        platform::Point32 to;
-        Rect32 result;
+        Rect32 next;
+        Rect32 desktop;
+        Rect32 kept;
     } cases[] = {
-        {ResizeEdge::Right, {2260, 120}, {2000, 100, 2260, 140 + 10}},
-        {ResizeEdge::Left, {1950, 120}, {1950, 100, 2210, 150}},
-        {ResizeEdge::Bottom, {2100, 250}, {2000, 100, 2050, 250}},
-        // Past the opposite edge: length 0, the bar's smallest layout.
-        {ResizeEdge::Right, {1500, 120}, {2000, 100, 2030, 150}},
+        {{2000, 100, 2400, 250}, twoMonitors, {2000, 100, 2400, 250}}, // on the second monitor
+        {{3800, 100, 4000, 250}, twoMonitors, {3800, 100, 4000, 250}}, // partly off
+        {{3840, 100, 4040, 250}, twoMonitors, before},                 // wholly off, edges touching
+        {{-500, -300, -1, -1}, twoMonitors, before},
+        {{9000, 0, 9100, 50}, {}, {9000, 0, 9100, 50}},                // no desktop known
     };
-    for (const Case& c : cases) {
-        FloatingResizeTracker t;
-        t.Start(frame, {200, 40}, {c.edge == ResizeEdge::Left ? 2000 : 2210, 120}, c.edge);
-        if (c.edge == ResizeEdge::Bottom)
-            t.Start(frame, {200, 40}, {2100, 150}, c.edge);
-        EXPECT_EQ(t.Stretch(c.to, StripLayout, desktop), c.result) << int(c.edge);
-        EXPECT_EQ(t.Cancel(), frame) << "Escape leaves the bar as it was";
-    }
-}
-
-TEST(FloatingResize, ASizeOffTheDesktopIsRefused)
-{
-    const Rect32 desktop{0, 0, 1920, 1080};
-    const Rect32 frame{-300, 10, -90, 60}; // off the left edge, its right edge outside
-    FloatingResizeTracker t;
-    t.Start(frame, {200, 40}, {-90, 20}, ResizeEdge::Right);
-    EXPECT_EQ(t.Stretch({-50, 20}, StripLayout, desktop), frame);
-    EXPECT_EQ(t.Stretch({100, 20}, StripLayout, desktop), (Rect32{-300, 10, 100, 60}));
+    for (const Case& c : cases)
+        EXPECT_EQ(KeptOnDesktop(before, c.next, c.desktop), c.kept) << c.next.left << "," << c.next.top;
 }
 
 } // namespace

@@ -50,8 +50,8 @@ bool FloatingBarKeeper::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_bar || m_restoring || !m_bar->isFloating()
         || (event->type() != QEvent::Resize && event->type() != QEvent::Move))
         return false;
-    const QRect desktop = Desktop();
-    if (!desktop.isValid() || RectsIntersect(ToRect32(m_bar->frameGeometry()), ToRect32(desktop))) {
+    const platform::Rect32 frame = ToRect32(m_bar->frameGeometry());
+    if (KeptOnDesktop({}, frame, ToRect32(Desktop())) == frame) {
         m_lastGood = m_bar->geometry();
         return false;
     }
