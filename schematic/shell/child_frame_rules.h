@@ -1,0 +1,86 @@
+// The rules of a drawing window that need no window: the editing tools and
+// their command states, whether the simulation link is up, the room left
+// for the view, and the zoom of the read-only drawing canvas.
+#pragma once
+
+#include "schematic/shell/analysis_choice.h"
+
+#include "platform/records.h"
+
+#include <array>
+#include <cstdint>
+
+class IpcBillboard;
+
+namespace schematic {
+
+// Tool commands.
+inline constexpr int ID_TOOL_NORMAL = 32893;
+inline constexpr int ID_TOOL_WIRE = 32792;
+inline constexpr int ID_TOOL_BUS = 32793;
+inline constexpr int ID_TOOL_TEXT = 32780;
+inline constexpr int ID_TOOL_ZOOM = 32969;
+inline constexpr int ID_TOOL_PROBE = 32891;
+inline constexpr int ID_TOOL_ALTER = 32892;
+inline constexpr int ID_TOOL_LINE = 33134;
+inline constexpr int ID_TOOL_POLYLINE = 33135;
+inline constexpr int ID_TOOL_POLYGON = 33136;
+inline constexpr int ID_TOOL_BEZIER = 33137;
+inline constexpr int ID_TOOL_ELLIPSE = 33138;
+inline constexpr int ID_TOOL_RECTANGLE = 33139;
+inline constexpr int ID_TOOL_ROUNDRECT = 33140;
+// Cross-probing commands.
+inline constexpr int ID_ANALYSIS_AC = 33033;
+inline constexpr int ID_ANALYSIS_DC = 33034;
+inline constexpr int ID_ANALYSIS_TRAN = 33035;
+inline constexpr int ID_ANALYSIS_OP = 33036;
+inline constexpr int ID_PROBE_VOLTAGE_CURRENT = 33037;
+inline constexpr int ID_PROBE_POWER = 33038;
+// The active-layer list of the layer bar.
+inline constexpr int ID_ACTIVE_LAYER_LIST = 2001;
+
+// The tool palette's buttons, in order.
+inline constexpr std::array<int, 13> kPaletteTools = {
+    ID_TOOL_NORMAL, ID_TOOL_WIRE,    ID_TOOL_TEXT,    ID_TOOL_ZOOM,   ID_TOOL_PROBE,
+    ID_TOOL_ALTER,  ID_TOOL_LINE,    ID_TOOL_BEZIER,  ID_TOOL_POLYLINE, ID_TOOL_RECTANGLE,
+    ID_TOOL_ROUNDRECT, ID_TOOL_ELLIPSE, ID_TOOL_POLYGON};
+
+bool IsToolCommand(int id);
+// The analysis of an analysis command; -1 for another command.
+int AnalysisOfCommand(int id);
+// The plot name an analysis command sets ("ac", "dc", "tran", "op").
+const char* PlotNameOfAnalysis(int analysis);
+
+// The simulation link: the launcher is present, the simulator runs and is
+// not busy, and the drawing is attached to the launcher. Without a mailbox
+// it is down.
+bool SimulationLinkUp(const IpcBillboard* mailbox, bool attachedToLauncher);
+
+// A tool command: Probe and Alter only while the link is up; a check mark
+// on the current tool, and on Wire also while Bus is current.
+CommandState ToolCommandState(int tool, int currentTool, bool linkUp);
+
+// The room for the view in a client rectangle (screen orientation): less
+// 20 pixels at the right and bottom for the scroll bars, less the rulers
+// that are shown.
+platform::Rect32 ViewArea(const platform::Rect32& client, int leftRulerWidth, int topRulerHeight,
+                          bool rulersShown);
+
+// The zoom of the drawing canvas: 1 shows a drawing inch as an inch.
+inline constexpr double kMinZoom = 1.0 / 64;
+inline constexpr double kMaxZoom = 16;
+double ClampZoom(double zoom);
+double ZoomIn(double zoom);
+double ZoomOut(double zoom);
+// The largest zoom that shows an extent of the drawing (0.01 mm units) in a
+// window of the given pixels at the display's pixels per inch; 1 for an
+// empty extent or window.
+double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight, double ppiX, double ppiY);
+
+// The drawing area of a page the canvas scrolls over, in drawing units
+// (y up): from the drawing's origin, where the rulers read -10 inches, to an
+// inch beyond the page and the items. The page's corner lies 10 inches in,
+// where the rulers read 0.
+platform::Rect32 CanvasExtent(const platform::Rect32& page, const platform::Rect32& items, bool hasItems);
+
+} // namespace schematic

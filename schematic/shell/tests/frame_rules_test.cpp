@@ -1,0 +1,158 @@
+#include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/resize_tracking.h"
+#include "schematic/shell/special_splitter.h"
+
+#include "common/ipc_billboard.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+
+namespace schematic {
+namespace {
+
+using platform::Rect32;
+
+TEST(ToolCommands, EnabledAndChecked)
+{
+    struct Case {
+        int tool;
+        int current;
+        bool linkUp;
+        CommandState state;
+    } cases[] = {
+        {ID_TOOL_WIRE, ID_TOOL_BUS, false, {true, true}},
+        {ID_TOOL_BUS, ID_TOOL_BUS, false, {true, true}},
+        {ID_TOOL_BUS, ID_TOOL_WIRE, false, {true, false}},
+        {ID_TOOL_PROBE, ID_TOOL_PROBE, false, {false, true}},
+        {ID_TOOL_ALTER, ID_TOOL_NORMAL, true, {true, false}},
+        {ID_TOOL_ELLIPSE, ID_TOOL_NORMAL, false, {true, false}},
+        {ID_TOOL_NORMAL, ID_TOOL_NORMAL, false, {true, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolCommandState(c.tool, c.current, c.linkUp), c.state) << c.tool << " " << c.current;
+    EXPECT_TRUE(IsToolCommand(ID_TOOL_BUS));
+    EXPECT_FALSE(IsToolCommand(ID_ANALYSIS_AC));
+    EXPECT_EQ(AnalysisOfCommand(ID_ANALYSIS_OP), kOp);
+    EXPECT_EQ(AnalysisOfCommand(ID_TOOL_WIRE), -1);
+}
+
+TEST(SimulationLink, NeedsEveryMailboxByteAndTheLauncher)
+{
+    struct Case {
+        std::uint8_t present, running, busy;
+        bool attached;
+        bool up;
+    } cases[] = {
+        {1, 1, 0, true, true}, {0, 1, 0, true, false}, {1, 0, 0, true, false},
+        {1, 1, 1, true, false}, {1, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        std::array<std::uint8_t, IpcBillboard::kSize> block{};
+        IpcBillboard b(block);
+        b.setByte(IpcBillboard::kLauncherPresent, c.present);
+        b.setByte(IpcBillboard::kSimulatorRunning, c.running);
+        b.setByte(IpcBillboard::kSimulatorBusy, c.busy);
+        EXPECT_EQ(SimulationLinkUp(&b, c.attached), c.up)
+            << int(c.present) << int(c.running) << int(c.busy) << c.attached;
+    }
+    EXPECT_FALSE(SimulationLinkUp(nullptr, true));
+}
+
+TEST(ViewArea, LeavesRoomForBarsAndShownRulers)
+{
+    const Rect32 client{0, 0, 500, 400};
+    EXPECT_EQ(ViewArea(client, 30, 25, true), (Rect32{30, 25, 480, 380}));
+    EXPECT_EQ(ViewArea(client, 30, 25, false), (Rect32{0, 0, 480, 380}));
+}
+
+TEST(CanvasZoom, StepsStayInRangeAndFitShowsTheExtent)
+{
+    EXPECT_DOUBLE_EQ(ZoomIn(1), 2);
+    EXPECT_DOUBLE_EQ(ZoomOut(1), 0.5);
+    EXPECT_DOUBLE_EQ(ZoomIn(kMaxZoom), kMaxZoom);
+    EXPECT_DOUBLE_EQ(ZoomOut(kMinZoom), kMinZoom);
+    EXPECT_DOUBLE_EQ(ClampZoom(0), 1);
+    EXPECT_DOUBLE_EQ(ClampZoom(-3), 1);
+
+    // Two inches wide, one high, at 100 pixels per inch in 400 x 400: the
+    // width decides.
+    EXPECT_DOUBLE_EQ(FitZoom({0, 2540, 5080, 0}, 400, 400, 100, 100), 2);
+    EXPECT_DOUBLE_EQ(FitZoom({0, 0, 5080, -2540}, 400, 100, 100, 100), 1) << "either orientation";
+    EXPECT_DOUBLE_EQ(FitZoom({0, 0, 0, 0}, 400, 400, 100, 100), 1);
+    EXPECT_DOUBLE_EQ(FitZoom({0, 2540, 5080, 0}, 0, 400, 100, 100), 1);
+    // The widest extent does not overflow.
+    EXPECT_DOUBLE_EQ(FitZoom({INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, 400, 400, 100, 100), kMinZoom);
+}
+
+TEST(CanvasExtent, ReachesBeyondThePageAndTheItems)
+{
+    const Rect32 page{25400, -25400, 46990, -53340};
+    EXPECT_EQ(CanvasExtent(page, {}, false), (Rect32{0, 0, 49530, -55880}));
+    EXPECT_EQ(CanvasExtent(page, {0, 0, 90000, -90000}, true), (Rect32{0, 0, 92540, -92540}));
+    EXPECT_EQ(CanvasExtent(page, {30000, -30000, 40000, -40000}, true), (Rect32{0, 0, 49530, -55880}));
+    EXPECT_EQ(CanvasExtent({}, {}, false), (Rect32{0, 0, 2540, -2540})) << "an inch at least";
+}
+
+TEST(SpecialSplitter, BarsShowOnlyWhileTheStripLeavesTheMinimum)
+{
+    struct Case {
+        Rect32 strip;
+        bool vertical;
+        int length, minimum, splitBox;
+        bool ownBorder;
+        SpecialBarPlace place;
+    } cases[] = {
+        // Layer bar, room enough: it takes the strip's start.
+        {{0, 300, 400, 316}, false, 150, 10, 0, true, {true, {0, 300, 150, 316}, {150, 300, 400, 316}}},
+        // A split box first, and no border of its own: one pixel up and left.
+        {{0, 300, 400, 316}, false, 150, 10, 8, false, {true, {7, 299, 157, 315}, {158, 300, 400, 316}}},
+        // Too narrow: hidden, the strip keeps its length.
+        {{0, 300, 160, 316}, false, 150, 10, 0, true, {false, {}, {0, 300, 160, 316}}},
+        // The palette down the vertical strip.
+        {{384, 0, 400, 300}, true, 221, 10, 0, true, {true, {384, 0, 400, 221}, {384, 221, 400, 300}}},
+        {{384, 0, 400, 230}, true, 221, 10, 0, true, {false, {}, {384, 0, 400, 230}}},
+        // No bar at all.
+        {{0, 300, 400, 316}, false, 0, 10, 0, true, {false, {}, {0, 300, 400, 316}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaceSpecialBar(c.strip, c.vertical, c.length, c.minimum, c.splitBox, c.ownBorder), c.place)
+            << c.strip.right << " " << c.length;
+    }
+    const int items[] = {150, 8, 23};
+    EXPECT_EQ(SpecialBarLength(items, 3, 2), 181 - 6 - 2);
+}
+
+TEST(SpecialSplitter, BarIsPlacedAgainOnlyWhenItsConditionsChange)
+{
+    SpecialBarMemory memory;
+    EXPECT_TRUE(memory.NeedsPlacing(false, true));
+    EXPECT_FALSE(memory.NeedsPlacing(false, true));
+    EXPECT_TRUE(memory.NeedsPlacing(true, true));
+    EXPECT_TRUE(memory.NeedsPlacing(true, false));
+    memory.Forget();
+    EXPECT_TRUE(memory.NeedsPlacing(true, false));
+}
+
+TEST(FloatingWindow, KeepsToTheDesktopOfAllMonitors)
+{
+    const Rect32 twoMonitors{0, 0, 3840, 1080};
+    const Rect32 before{2000, 100, 2200, 250};
+    struct Case {
+        Rect32 next;
+        Rect32 desktop;
+        Rect32 kept;
+    } cases[] = {
+        {{2000, 100, 2400, 250}, twoMonitors, {2000, 100, 2400, 250}}, // on the second monitor
+        {{3800, 100, 4000, 250}, twoMonitors, {3800, 100, 4000, 250}}, // partly off
+        {{3840, 100, 4040, 250}, twoMonitors, before},                 // wholly off, edges touching
+        {{-500, -300, -1, -1}, twoMonitors, before},
+        {{9000, 0, 9100, 50}, {}, {9000, 0, 9100, 50}},                // no desktop known
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeptOnDesktop(before, c.next, c.desktop), c.kept) << c.next.left << "," << c.next.top;
+}
+
+} // namespace
+} // namespace schematic

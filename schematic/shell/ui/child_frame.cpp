@@ -1,0 +1,292 @@
+#include "schematic/shell/ui/child_frame.h"
+
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/layer.h"
+#include "schematic/model/page.h"
+#include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/ui/drawing_canvas.h"
+#include "schematic/shell/ui/ruler_bar.h"
+#include "schematic/shell/ui/special_splitter.h"
+
+#include "common/ipc_mailbox.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QTimer>
+
+namespace schematic {
+
+namespace {
+
+constexpr int kLayerListWidth = 150;
+
+} // namespace
+
+CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
+    : QMdiSubWindow(parent), m_app(app), m_drawing(drawing), m_tool(ID_TOOL_NORMAL), m_ownLink(drawing)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromStdString(drawing.GetTitle()));
+    m_body = new QWidget(this);
+    m_topRuler = new CRulerBar(CRulerBar::Side::Top, platform::MM_HIMETRIC, true, m_body);
+    m_leftRuler = new CRulerBar(CRulerBar::Side::Left, platform::MM_HIMETRIC, false, m_body);
+    m_splitter = new CSpecialSplitterWnd([this](QWidget* p) { return MakePane(p); }, m_body);
+    auto* grid = new QGridLayout(m_body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(m_topRuler, 0, 0, 1, 2);
+    grid->addWidget(m_leftRuler, 1, 0);
+    grid->addWidget(m_splitter, 1, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    setWidget(m_body);
+    m_splitter->SetLayerBar(MakeLayerBar());
+    SetRulerUnits("in");
+    FollowZoom(ActiveCanvas()->Zoom());
+}
+
+CChildFrame::~CChildFrame() = default;
+
+QWidget* CChildFrame::MakePane(QWidget* parent)
+{
+    auto* canvas = new CDrawingCanvas(m_drawing, parent);
+    canvas->SetTool(m_tool);
+    canvas->onScrolled = [this, canvas](int code) { FollowScroll(canvas, code); };
+    canvas->onZoomed = [this, canvas](double zoom) {
+        if (canvas == ActiveCanvas())
+            FollowZoom(zoom);
+    };
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    if (!m_active)
+        m_active = canvas;
+    return canvas;
+}
+
+QWidget* CChildFrame::MakeLayerBar()
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_layerList = new QComboBox(bar);
+    m_layerList->setObjectName(QStringLiteral("activeLayerList"));
+    m_layerList->setFixedWidth(kLayerListWidth);
+    QFont font(QStringLiteral("Arial Bold"));
+    font.setPixelSize(9);
+    font.setWeight(QFont::Bold);
+    m_layerList->setFont(font);
+    row->addWidget(m_layerList);
+    FillLayerList();
+    connect(m_layerList, &QComboBox::activated, this, [this](int index) {
+        if (CDravPage* page = ActiveCanvas()->Page())
+            page->SetCurrentLayerByNumber(m_layerList->itemData(index).toInt());
+    });
+    return bar;
+}
+
+void CChildFrame::FillLayerList()
+{
+    m_layerList->clear();
+    const CDravPage* page = ActiveCanvas() ? ActiveCanvas()->Page() : nullptr;
+    if (!page)
+        return;
+    for (const auto& layer : page->Layers()) {
+        m_layerList->addItem(QString::fromStdString(m_drawing.GetLayerName(layer->m_number)), layer->m_number);
+        if (layer.get() == page->CurrentLayer())
+            m_layerList->setCurrentIndex(m_layerList->count() - 1);
+    }
+}
+
+CDrawingCanvas* CChildFrame::ActiveCanvas() const
+{
+    for (QWidget* pane : m_splitter->Panes()) {
+        if (pane->hasFocus())
+            m_active = static_cast<CDrawingCanvas*>(pane);
+    }
+    // The remembered pane may have gone with an unsplit.
+    const auto panes = m_splitter->Panes();
+    if (std::find(panes.begin(), panes.end(), m_active) == panes.end())
+        m_active = panes.empty() ? nullptr : static_cast<CDrawingCanvas*>(panes.front());
+    return m_active;
+}
+
+void CChildFrame::SetToolPalette(QWidget* palette)
+{
+    m_splitter->SetPalette(palette);
+}
+
+void CChildFrame::SetLayerBar(QWidget* layerBar)
+{
+    QWidget* old = m_splitter->LayerBar();
+    m_splitter->SetLayerBar(layerBar);
+    if (old && old != layerBar) {
+        if (m_layerList && old->isAncestorOf(m_layerList))
+            m_layerList = nullptr;
+        old->deleteLater();
+    }
+}
+
+void CChildFrame::SetEditTool(int tool)
+{
+    m_tool = tool;
+    for (QWidget* pane : m_splitter->Panes())
+        static_cast<CDrawingCanvas*>(pane)->SetTool(tool);
+}
+
+void CChildFrame::SetRulerScale(double spacing, unsigned ticksPerLabel, bool repaint)
+{
+    for (CRulerBar* ruler : {m_topRuler, m_leftRuler}) {
+        ruler->SetScale({spacing, ticksPerLabel});
+        if (repaint)
+            ruler->update();
+    }
+}
+
+void CChildFrame::SyncRulers(int code, int x, int y, const CDrawingCanvas* canvas)
+{
+    if (!canvas || canvas != ActiveCanvas())
+        return;
+    // The scale's start stands where the canvas's left (top) edge is: the
+    // origin is the scroll position less the distance between the two.
+    const QPoint corner = canvas->viewport()->mapTo(m_body, QPoint(0, 0));
+    if (code == 1 || code == 3) {
+        const int offset = corner.y() - m_leftRuler->mapTo(m_body, QPoint(0, 0)).y() - m_leftRuler->ScaleStart();
+        // y is logical, upwards: the distance scrolled down is -y.
+        m_leftRuler->SetOrigin(-y - m_leftRuler->ToLogical(offset));
+        if (m_leftRuler->isVisible())
+            m_leftRuler->update();
+    }
+    if (code == 0 || code == 3) {
+        const int offset = corner.x() - m_topRuler->mapTo(m_body, QPoint(0, 0)).x() - m_topRuler->ScaleStart();
+        m_topRuler->SetOrigin(x - m_topRuler->ToLogical(offset));
+        if (m_topRuler->isVisible())
+            m_topRuler->update();
+    }
+}
+
+void CChildFrame::FollowScroll(const CDrawingCanvas* canvas, int code)
+{
+    const platform::Point32 at = canvas->ScrollLogical();
+    SyncRulers(code, at.x, at.y, canvas);
+}
+
+void CChildFrame::FollowZoom(double zoom)
+{
+    const RulerScale scale = RulerScaleForZoom(zoom);
+    SetRulerScale(scale.spacing, scale.ticksPerLabel, true);
+}
+
+void CChildFrame::ShowRulers(bool show)
+{
+    m_topRuler->ShowRuler(show);
+    m_leftRuler->ShowRuler(show);
+    if (CDrawingCanvas* canvas = ActiveCanvas())
+        FollowScroll(canvas, 3);
+}
+
+bool CChildFrame::RulersShown() const
+{
+    return m_topRuler->IsRulerShown();
+}
+
+void CChildFrame::SetRulerUnits(const std::string& text)
+{
+    m_topRuler->SetUnitsText(text);
+    m_leftRuler->SetUnits(text);
+}
+
+QRect CChildFrame::GetViewArea() const
+{
+    const QRect c = m_body->rect();
+    const platform::Rect32 area = ViewArea({c.left(), c.top(), c.left() + c.width(), c.top() + c.height()},
+                                           m_leftRuler->sizeHint().width(), m_topRuler->sizeHint().height(),
+                                           RulersShown());
+    return {area.left, area.top, area.width(), area.height()};
+}
+
+void CChildFrame::PostCloseOnce()
+{
+    if (m_closePosted)
+        return;
+    m_closePosted = true;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void CChildFrame::InitialUpdateFrame(bool makeVisible, bool rulersShown)
+{
+    if (!makeVisible)
+        return;
+    ShowRulers(rulersShown);
+    show();
+    if (CDrawingCanvas* canvas = ActiveCanvas())
+        canvas->ZoomToFit();
+}
+
+SimulatorSessionLink& CChildFrame::Link()
+{
+    return m_link ? *m_link : m_ownLink;
+}
+
+bool CChildFrame::SimulationLinkUp() const
+{
+    const IpcMailbox* mailbox = m_app.Mailbox();
+    return schematic::SimulationLinkUp(mailbox ? mailbox->billboard : nullptr, m_drawing.LauncherDispatch() != nullptr);
+}
+
+bool CChildFrame::RefreshAnalyses(int number)
+{
+    return m_analyses.RefreshAnalyses(number, Link());
+}
+
+void CChildFrame::SetSimulatorPlot(const std::string& name)
+{
+    AnalysisChoice::SetSimulatorPlot(name, Link(), m_drawingAnalysis);
+}
+
+std::string CChildFrame::GetSimulatorPlot()
+{
+    return AnalysisChoice::GetSimulatorPlot(Link());
+}
+
+bool CChildFrame::HandlesCommand(int id) const
+{
+    return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER;
+}
+
+CommandState CChildFrame::UpdateCommand(int id)
+{
+    const bool linkUp = SimulationLinkUp();
+    if (IsToolCommand(id))
+        return ToolCommandState(id, m_tool, linkUp);
+    if (const int analysis = AnalysisOfCommand(id); analysis >= 0)
+        return m_analyses.AnalysisCommandState(analysis, linkUp, linkUp && RefreshAnalyses(analysis));
+    if (id == ID_PROBE_VOLTAGE_CURRENT)
+        return VoltageCurrentState(linkUp, m_drawingAnalysis, m_probeQuantity);
+    if (id == ID_PROBE_POWER)
+        return PowerState(linkUp, m_drawingAnalysis, m_probeQuantity);
+    return {};
+}
+
+bool CChildFrame::OnCommand(int id)
+{
+    if (IsToolCommand(id)) {
+        SetEditTool(id);
+        return true;
+    }
+    if (const int analysis = AnalysisOfCommand(id); analysis >= 0) {
+        SetSimulatorPlot(PlotNameOfAnalysis(analysis));
+        m_drawingAnalysis = analysis;
+        if (analysis == kAc)
+            m_probeQuantity = kProbeVoltageCurrent;
+        SelectAnalysis(analysis);
+        return true;
+    }
+    if (id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER) {
+        m_probeQuantity = id == ID_PROBE_POWER ? kProbePower : kProbeVoltageCurrent;
+        return true;
+    }
+    return false;
+}
+
+} // namespace schematic

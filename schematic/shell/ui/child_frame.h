@@ -1,0 +1,117 @@
+// CChildFrame: the window of one open drawing in the editor's MDI area. It
+// holds the splitter of drawing panes with the tool palette and the layer
+// bar beside them, the top ruler (with the unit square) and the left ruler,
+// the editing tool, and the cross-probing choice of the window: which
+// analyses of the running simulation have plots and which one the Probe and
+// Alter tools look at.
+#pragma once
+
+#include "schematic/shell/analysis_choice.h"
+#include "schematic/shell/ruler.h"
+
+#include <QMdiSubWindow>
+
+#include <string>
+
+class QComboBox;
+
+namespace schematic {
+
+class CDravApp;
+class CDravDrawing;
+class CDrawingCanvas;
+class CRulerBar;
+class CSpecialSplitterWnd;
+
+class CChildFrame : public QMdiSubWindow {
+  public:
+    CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CDravDrawing& Drawing() const { return m_drawing; }
+    CSpecialSplitterWnd* Splitter() const { return m_splitter; }
+    CRulerBar* TopRuler() const { return m_topRuler; }
+    CRulerBar* LeftRuler() const { return m_leftRuler; }
+    // The pane that has (or last had) the focus.
+    CDrawingCanvas* ActiveCanvas() const;
+
+    // The tool palette (the frame takes it over); null leaves none.
+    void SetToolPalette(QWidget* palette);
+    // Replaces the frame's own layer bar (its active-layer list).
+    void SetLayerBar(QWidget* layerBar);
+    QComboBox* ActiveLayerList() const { return m_layerList; }
+
+    // The editing tool of every pane.
+    void SetEditTool(int tool);
+    int CurrentTool() const { return m_tool; }
+
+    // Both rulers' tick spacing (logical units) and ticks per label.
+    void SetRulerScale(double spacing, unsigned ticksPerLabel, bool repaint);
+    // The rulers follow the active canvas's scrolling: code 0 horizontal,
+    // 1 vertical, 3 both; x and y the scroll position in logical units.
+    void SyncRulers(int code, int x, int y, const CDrawingCanvas* canvas);
+    void ShowRulers(bool show);
+    bool RulersShown() const;
+    // The unit text ("cm" or another) of both rulers.
+    void SetRulerUnits(const std::string& text);
+    // The client area less the scroll-bar room and the shown rulers.
+    QRect GetViewArea() const;
+
+    // Closes the window once, later, however often it is asked.
+    void PostCloseOnce();
+    bool ClosePosted() const { return m_closePosted; }
+
+    // The first update after creation; visible: show the window, with the
+    // rulers as the main frame's flag says.
+    void InitialUpdateFrame(bool makeVisible, bool rulersShown);
+
+    // Cross-probing through the launcher's simulator session.
+    bool SimulationLinkUp() const;
+    bool RefreshAnalyses(int number);
+    bool GetAnalysisFlag(int number) const { return m_analyses.GetAnalysisFlag(number); }
+    int GetSelectedAnalysis() const { return m_analyses.GetSelectedAnalysis(); }
+    int SelectAnalysis(int number) { return m_analyses.SelectAnalysis(number); }
+    void SetSimulatorPlot(const std::string& name);
+    std::string GetSimulatorPlot();
+    // The drawing's cross-probing analysis and probe quantity as this
+    // window sets them.
+    int DrawingAnalysis() const { return m_drawingAnalysis; }
+    int ProbeQuantity() const { return m_probeQuantity; }
+
+    // The main frame's command routing: the state of a command of this
+    // window (tools, analyses, probe quantities; nothing for others) and
+    // its execution (false when it is not this window's).
+    bool HandlesCommand(int id) const;
+    CommandState UpdateCommand(int id);
+    bool OnCommand(int id);
+
+    // Replaces the link to the simulator session (tests); null restores the
+    // drawing's own.
+    void SetSessionLink(SimulatorSessionLink* link) { m_link = link; }
+
+  private:
+    QWidget* MakePane(QWidget* parent);
+    QWidget* MakeLayerBar();
+    void FillLayerList();
+    void FollowZoom(double zoom);
+    void FollowScroll(const CDrawingCanvas* canvas, int code);
+    SimulatorSessionLink& Link();
+
+    CDravApp& m_app;
+    CDravDrawing& m_drawing;
+    QWidget* m_body = nullptr;
+    CRulerBar* m_topRuler = nullptr;
+    CRulerBar* m_leftRuler = nullptr;
+    CSpecialSplitterWnd* m_splitter = nullptr;
+    QComboBox* m_layerList = nullptr;
+    mutable CDrawingCanvas* m_active = nullptr;
+    int m_tool;
+    bool m_closePosted = false;
+    AnalysisChoice m_analyses;
+    int m_drawingAnalysis = kTran;
+    int m_probeQuantity = kProbeVoltageCurrent;
+    DrawingSessionLink m_ownLink;
+    SimulatorSessionLink* m_link = nullptr;
+};
+
+} // namespace schematic
