@@ -1,7 +1,6 @@
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include "platform/qt_text.h"
-#include "viewer/shell/ui/tool_glyphs.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -16,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace viewershell {
+namespace korvalen {
 namespace {
 
 QRect ToQRect(const BarRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
@@ -48,7 +47,8 @@ bool DecodeRecord(const QMimeData* mime, ButtonRecord& record, int& sourceIndex)
 
 } // namespace
 
-CCustomToolBar::CCustomToolBar(std::string profile, QWidget* parent) : QWidget(parent), model_(std::move(profile))
+CCustomToolBar::CCustomToolBar(std::string profile, int barId, QWidget* parent)
+    : QWidget(parent), model_(std::move(profile), barId)
 {
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -76,6 +76,24 @@ bool CCustomToolBar::SetFileBitmaps(const std::vector<std::string>& paths, const
         fileImages_.push_back(image);
     }
     return all;
+}
+
+void CCustomToolBar::SetGlyphSource(std::function<QPixmap(int, int, QSize)> source)
+{
+    glyphs_ = std::move(source);
+    update();
+}
+
+void CCustomToolBar::SetSizes(QSize button, QSize image)
+{
+    model_.SetSizes(button.width(), button.height(), image.width(), image.height());
+    Relayout();
+}
+
+void CCustomToolBar::SetButtonIDs(const std::vector<std::uint32_t>& ids)
+{
+    model_.SetRecords(ButtonsFromIds(ids));
+    Relayout();
 }
 
 bool CCustomToolBar::LoadState(const std::vector<ButtonRecord>& defaults)
@@ -167,7 +185,10 @@ QPixmap CCustomToolBar::Glyph(const ButtonRecord& record) const
             return fileImages_[static_cast<std::size_t>(record.image)];
         return {};
     }
-    return StripGlyph(*this, record.bitmap, record.image);
+    if (!glyphs_)
+        return {};
+    const BarMetrics& m = model_.metrics();
+    return glyphs_(record.bitmap, record.image, QSize(m.imageWidth, m.imageHeight));
 }
 
 void CCustomToolBar::DrawButton(QPainter& painter, const ButtonRecord& record, const QRect& rect) const
@@ -226,18 +247,7 @@ void CCustomToolBar::UpdateCommandStates()
         ButtonRecord r = model_.records()[i];
         if (!r.isButton())
             continue;
-        CommandState state = state_(r.id);
-        std::uint32_t style = r.style & ~(tbs::Greyed | tbs::Checked | tbs::Indeterminate);
-        if (!state.enabled)
-            style |= tbs::Greyed;
-        if (state.check >= 0) {
-            style = (style & ~tbs::KindMask) | tbs::Check;
-            if (state.check == 1)
-                style |= tbs::Checked;
-            else if (state.check == 2)
-                style |= tbs::Indeterminate;
-        }
-        model_.SetButtonInfo(i, r.id, style, r.image, r.bitmap);
+        model_.ApplyCommandState(i, state_(r.id), greyUnhandled_);
     }
     update();
 }
@@ -362,10 +372,8 @@ void CCustomToolBar::mouseReleaseEvent(QMouseEvent* event)
         UpdateCommandStates();
         r = model_.records()[static_cast<std::size_t>(index)];
         send = !(r.style & tbs::Greyed);
-        if (send && r.kind() == tbs::Check) {
-            std::uint32_t style = (r.style & ~tbs::Indeterminate) ^ tbs::Checked;
-            model_.SetButtonInfo(static_cast<std::size_t>(index), r.id, style, r.image, r.bitmap);
-        }
+        if (send)
+            model_.SetButtonInfo(static_cast<std::size_t>(index), r.id, StyleAfterClick(r.style), r.image, r.bitmap);
     }
     EndPress();
     if (send && command_)
@@ -472,4 +480,4 @@ void CCustomToolBar::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-} // namespace viewershell
+} // namespace korvalen
