@@ -79,6 +79,22 @@ std::vector<std::string> UnpackPaths(const std::vector<std::uint8_t>& bytes, std
     return paths;
 }
 
+bool IsStorableRecord(const ButtonRecord& r)
+{
+    if ((r.style & 0xFF00) != 0)
+        return false;
+    switch (r.kind()) {
+    case tbs::Push:
+    case tbs::Check:
+        return r.bitmap >= -1 && r.image >= 0 && r.image <= kMaxItemWidth;
+    case tbs::Separator:
+    case tbs::ListBox:
+        return r.image >= 0 && r.image <= kMaxItemWidth;
+    default:
+        return false;
+    }
+}
+
 std::vector<ButtonRecord> ButtonsFromIds(const std::vector<std::uint32_t>& ids)
 {
     std::vector<ButtonRecord> records;
@@ -186,6 +202,7 @@ std::string ToolBarModel::Entry(const char* name) const { return ToolBarEntry(na
 
 void ToolBarModel::SetRecords(std::vector<ButtonRecord> records)
 {
+    pressed_ = -1;
     records_.clear();
     for (std::size_t i = 0; i < records.size(); ++i)
         SetButtonInfo(i, records[i].id, records[i].style, records[i].image, records[i].bitmap);
@@ -208,6 +225,40 @@ void ToolBarModel::SetButtonInfo(std::size_t index, std::uint32_t id, std::uint3
         r.bitmap = bitmap;
         r.image = value;
     }
+}
+
+bool ToolBarModel::BeginPress(int index)
+{
+    pressed_ = -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= records_.size())
+        return false;
+    ButtonRecord& r = records_[static_cast<std::size_t>(index)];
+    if (!r.isButton() || (r.style & tbs::Greyed))
+        return false;
+    r.style |= tbs::Pressed;
+    pressed_ = index;
+    return true;
+}
+
+void ToolBarModel::TrackPress(bool over)
+{
+    if (pressed_ < 0)
+        return;
+    ButtonRecord& r = records_[static_cast<std::size_t>(pressed_)];
+    r.style = over ? (r.style | tbs::Pressed) : (r.style & ~tbs::Pressed);
+}
+
+std::optional<std::uint32_t> ToolBarModel::EndPress(bool over)
+{
+    if (pressed_ < 0)
+        return std::nullopt;
+    ButtonRecord& r = records_[static_cast<std::size_t>(pressed_)];
+    pressed_ = -1;
+    r.style &= ~tbs::Pressed;
+    if (!over || (r.style & tbs::Greyed))
+        return std::nullopt;
+    r.style = StyleAfterClick(r.style);
+    return r.id;
 }
 
 int ToolBarModel::CommandToIndex(std::uint32_t id) const
@@ -250,7 +301,7 @@ std::optional<std::vector<ButtonRecord>> ToolBarModel::ReadStored() const
     if (!bytes)
         return std::nullopt;
     std::vector<ButtonRecord> records = UnpackRecords(*bytes, static_cast<std::size_t>(count));
-    if (records.empty())
+    if (records.empty() || !std::all_of(records.begin(), records.end(), IsStorableRecord))
         return std::nullopt;
     return records;
 }
@@ -473,6 +524,7 @@ DropMarker ToolBarModel::MarkerAt(BarPoint p, bool overBar) const
 
 bool ToolBarModel::DropNew(const ButtonRecord& record, int index)
 {
+    pressed_ = -1;
     if (index < 0)
         return false;
     if (record.isListBox() && !horizontal_) {
@@ -519,18 +571,21 @@ void ToolBarModel::DropMoved(int i, int d)
 
 void ToolBarModel::InsertSeparator(std::size_t index)
 {
+    pressed_ = -1;
     index = std::min(index, records_.size());
     records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(index), Separator(metrics_.separatorWidth()));
 }
 
 void ToolBarModel::DeleteRecord(std::size_t index)
 {
+    pressed_ = -1;
     if (index < records_.size())
         records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void ToolBarModel::MoveRecord(std::size_t from, std::size_t to)
 {
+    pressed_ = -1;
     if (from >= records_.size() || to > records_.size() || to == from)
         return;
     ButtonRecord moved = records_[from];
@@ -553,7 +608,7 @@ void ToolBarModel::SetListBoxWidth(std::size_t index, int width)
 {
     if (index >= records_.size() || !records_[index].isListBox())
         return;
-    records_[index].image = std::max(width, metrics_.buttonWidth);
+    records_[index].image = std::clamp(width, metrics_.buttonWidth, kMaxItemWidth);
     modified_ = true;
 }
 

@@ -51,6 +51,9 @@ struct ButtonRecord {
 };
 
 inline constexpr std::size_t kRecordBytes = 16;
+// The widest separator or list box, and the highest picture index, a
+// stored record may have.
+inline constexpr int kMaxItemWidth = 4000;
 inline constexpr std::size_t kPathSlotBytes = 261;
 inline constexpr const char* kToolBarSection = "Preferences";
 
@@ -67,6 +70,12 @@ std::vector<ButtonRecord> UnpackRecords(const std::vector<std::uint8_t>& bytes, 
 std::vector<std::uint8_t> PackPaths(const std::vector<std::string>& paths);
 // At most count paths, each up to its slot's zero byte (or the slot's end).
 std::vector<std::string> UnpackPaths(const std::vector<std::uint8_t>& bytes, std::size_t count);
+
+// Whether a record read from the profile can be used: a known kind, a
+// width of 0 to kMaxItemWidth, a picture index of 0 or more from a strip
+// (0 or more) or a bitmap file (-1). A stored layout with any other record
+// is not used.
+bool IsStorableRecord(const ButtonRecord& record);
 
 // One record per id: 0 a separator of default width, any other id a push
 // button with the next picture of strip 0 (separators skipped).
@@ -209,6 +218,18 @@ public:
     bool horizontal() const { return horizontal_; }
     int HitTest(BarPoint p) const;
 
+    // --- pressing a button with the mouse (outside customizing); a change
+    // of the records ends a press
+    // Starts pressing a push or check button that is not greyed; it looks
+    // pressed. False for any other item.
+    bool BeginPress(int index);
+    // The pressed button looks pressed only while the mouse is over it.
+    void TrackPress(bool over);
+    // Ends the press. Released over the button and not greyed: its command,
+    // and a check button loses its indeterminate state and toggles its tick.
+    std::optional<std::uint32_t> EndPress(bool over);
+    int pressedIndex() const { return pressed_; }
+
     // --- customizing
     DropMarker MarkerAt(BarPoint p, bool overBar) const;
     // Inserts a palette record at the index (>= 0). A list box on a
@@ -244,6 +265,7 @@ private:
     bool horizontal_ = true;
     bool modified_ = false;
     bool restoreChanged_ = false;
+    int pressed_ = -1;
     bool quietRestore_ = false;
     bool checkOwed_ = false;
 };

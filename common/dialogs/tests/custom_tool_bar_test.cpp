@@ -87,6 +87,12 @@ TEST_F(CustomToolBarTest, AClickSendsItsCommandOnlyWhenReleasedOverTheButton)
     EXPECT_EQ(style & tbs::KindMask, tbs::Check);
     EXPECT_FALSE(style & tbs::Indeterminate) << "a click clears the indeterminate state";
     EXPECT_TRUE(style & tbs::Checked);
+
+    Press(bar, Centre(0));
+    bar.hide();
+    EXPECT_EQ(bar.model().pressedIndex(), -1) << "hidden while pressed: the press ends";
+    EXPECT_FALSE(bar.model().records()[0].style & tbs::Pressed);
+    EXPECT_EQ(prompts.back(), "");
 }
 
 TEST_F(CustomToolBarTest, ListBoxesAreAnnouncedWhenMadeAndBeforeTheyGo)

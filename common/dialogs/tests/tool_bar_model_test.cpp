@@ -100,6 +100,11 @@ TEST_F(ToolBarModelTest, DamagedStoredLayoutsFallBackOrAreCut)
         {"no data", 3, {}, false, 5},
         {"negative count", -5, two, true, 5},
         {"count below the data", 1, two, true, 1},
+        {"unknown kind", 2, PackRecords({Button(57600, 0, 0), {57601, 0x30, 0, 1}}), true, 5},
+        {"list box wider than any screen", 1, PackRecords({ListBox(2004, 0x7FFFFFFF)}), true, 5},
+        {"negative separator", 1, PackRecords({Separator(-8)}), true, 5},
+        {"strip below -1", 1, PackRecords({Button(57600, -7, 0)}), true, 5},
+        {"radio-like group member", 1, PackRecords({{57600, tbs::Check | tbs::Group, 0, 1}}), true, 1},
     };
     for (const Case& c : cases) {
         platform::deleteProfileSection(kProfile, kToolBarSection);
@@ -312,8 +317,60 @@ TEST_F(ToolBarModelTest, ListBoxWidthByItsRightEdge)
     EXPECT_TRUE(model.modified());
     model.SetListBoxWidth(0, -40);
     EXPECT_EQ(model.records()[0].image, 23) << "never narrower than a button";
+    model.SetListBoxWidth(0, 1 << 30);
+    EXPECT_EQ(model.records()[0].image, kMaxItemWidth);
     model.Layout(false, 1000, 1000);
     EXPECT_FALSE(model.OnRightEdge({130, 10}, 0)) << "only horizontal bars";
+}
+
+TEST_F(ToolBarModelTest, PressingAButton)
+{
+    ToolBarModel model(kProfile, kBar);
+    auto fresh = [&] {
+        model.SetRecords({Button(1, 0, 0), {2, tbs::Push | tbs::Greyed, 0, 1}, Separator(), ListBox(2004, 90),
+                          {3, tbs::Check | tbs::Indeterminate, 0, 2}});
+    };
+    fresh();
+    EXPECT_FALSE(model.BeginPress(1)) << "greyed";
+    EXPECT_FALSE(model.BeginPress(2)) << "separator";
+    EXPECT_FALSE(model.BeginPress(3)) << "list box";
+    EXPECT_FALSE(model.BeginPress(9)) << "past the end";
+    EXPECT_FALSE(model.EndPress(true).has_value()) << "nothing pressed";
+
+    struct Case {
+        const char* name;
+        std::vector<bool> moves; // over the button or not, in order
+        bool releasedOver;
+        bool sends;
+    } const cases[] = {
+        {"click", {}, true, true},
+        {"moved off and released outside", {false}, false, false},
+        {"moved off and back", {false, true}, true, true},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        ASSERT_TRUE(model.BeginPress(0)) << c.name;
+        EXPECT_TRUE(model.records()[0].style & tbs::Pressed) << c.name;
+        for (bool over : c.moves) {
+            model.TrackPress(over);
+            EXPECT_EQ((model.records()[0].style & tbs::Pressed) != 0, over) << c.name;
+        }
+        std::optional<std::uint32_t> sent = model.EndPress(c.releasedOver);
+        EXPECT_EQ(sent.has_value(), c.sends) << c.name;
+        EXPECT_FALSE(model.records()[0].style & tbs::Pressed) << c.name;
+        EXPECT_EQ(model.pressedIndex(), -1) << c.name;
+    }
+
+    fresh();
+    ASSERT_TRUE(model.BeginPress(4));
+    EXPECT_EQ(model.EndPress(true), std::optional<std::uint32_t>(3));
+    EXPECT_EQ(model.records()[4].style, tbs::Check | tbs::Checked) << "indeterminate becomes ticked";
+
+    fresh();
+    ASSERT_TRUE(model.BeginPress(4));
+    model.SetRecords({Button(1, 0, 0)});
+    model.TrackPress(true);
+    EXPECT_FALSE(model.EndPress(true).has_value()) << "the records changed under the press";
 }
 
 TEST(ToolBarRecords, PackedFormAndButtonsFromIds)

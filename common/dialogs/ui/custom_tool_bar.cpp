@@ -294,16 +294,13 @@ void CCustomToolBar::mousePressEvent(QMouseEvent* event)
     if (index < 0 || !model_.records()[static_cast<std::size_t>(index)].isButton())
         return;
     UpdateCommandStates();
-    const ButtonRecord& r = model_.records()[static_cast<std::size_t>(index)];
-    if (r.style & tbs::Greyed)
+    if (!model_.BeginPress(index))
         return;
-    pressed_ = index;
-    pressedShown_ = true;
-    model_.SetButtonInfo(static_cast<std::size_t>(index), r.id, r.style | tbs::Pressed, r.image, r.bitmap);
+    std::uint32_t id = model_.records()[static_cast<std::size_t>(index)].id;
     if (prompt_)
-        prompt_(model_.Prompt(r.id));
-    if (r.id != 0)
-        Notify(r.id, 0);
+        prompt_(model_.Prompt(id));
+    if (id != 0)
+        Notify(id, 0);
     update();
 }
 
@@ -327,28 +324,9 @@ void CCustomToolBar::mouseMoveEvent(QMouseEvent* event)
         setCursor(edge ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
-    if (pressed_ < 0)
+    if (model_.pressedIndex() < 0)
         return;
-    const ButtonRecord& r = model_.records()[static_cast<std::size_t>(pressed_)];
-    bool over = model_.HitTest(ToBar(at)) == pressed_;
-    if (over != pressedShown_) {
-        pressedShown_ = over;
-        std::uint32_t style = over ? (r.style | tbs::Pressed) : (r.style & ~tbs::Pressed);
-        model_.SetButtonInfo(static_cast<std::size_t>(pressed_), r.id, style, r.image, r.bitmap);
-        update();
-    }
-}
-
-void CCustomToolBar::EndPress()
-{
-    if (pressed_ >= 0 && static_cast<std::size_t>(pressed_) < model_.records().size()) {
-        const ButtonRecord& r = model_.records()[static_cast<std::size_t>(pressed_)];
-        model_.SetButtonInfo(static_cast<std::size_t>(pressed_), r.id, r.style & ~tbs::Pressed, r.image, r.bitmap);
-    }
-    pressed_ = -1;
-    pressedShown_ = false;
-    if (prompt_)
-        prompt_("");
+    model_.TrackPress(model_.HitTest(ToBar(at)) == model_.pressedIndex());
     update();
 }
 
@@ -361,27 +339,29 @@ void CCustomToolBar::mouseReleaseEvent(QMouseEvent* event)
         resizeIndex_ = -1;
         return;
     }
-    if (pressed_ < 0 || event->button() != Qt::LeftButton)
+    int index = model_.pressedIndex();
+    if (index < 0 || event->button() != Qt::LeftButton)
         return;
-    int index = pressed_;
-    ButtonRecord r = model_.records()[static_cast<std::size_t>(index)];
-    Notify(r.id, 1);
+    Notify(model_.records()[static_cast<std::size_t>(index)].id, 1);
     bool over = model_.HitTest(ToBar(event->position().toPoint())) == index;
-    bool send = false;
-    if (over) {
+    if (over)
         UpdateCommandStates();
-        r = model_.records()[static_cast<std::size_t>(index)];
-        send = !(r.style & tbs::Greyed);
-        if (send)
-            model_.SetButtonInfo(static_cast<std::size_t>(index), r.id, StyleAfterClick(r.style), r.image, r.bitmap);
-    }
-    EndPress();
-    if (send && command_)
-        command_(r.id);
+    std::optional<std::uint32_t> command = model_.EndPress(over);
+    if (prompt_)
+        prompt_("");
+    update();
+    if (command && command_)
+        command_(*command);
 }
 
 bool CCustomToolBar::event(QEvent* event)
 {
+    if ((event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate) && model_.pressedIndex() >= 0) {
+        // The release will not come here: the press ends without a command.
+        model_.EndPress(false);
+        if (prompt_)
+            prompt_("");
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         int index = model_.HitTest(ToBar(help->pos()));

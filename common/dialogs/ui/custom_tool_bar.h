@@ -54,12 +54,6 @@ public:
     // still load) and hands the files to the model.
     bool SetFileBitmaps(const std::vector<std::string>& paths, const std::vector<std::string>& descriptions,
                         const std::vector<unsigned>& ids, const std::string& folder);
-    // The same under the name the editor's frames use.
-    bool AddBitmapButtons(const std::vector<std::string>& paths, const std::vector<std::string>& descriptions,
-                          const std::vector<unsigned>& ids, const std::string& folder)
-    {
-        return SetFileBitmaps(paths, descriptions, ids, folder);
-    }
     bool LoadState(const std::vector<ButtonRecord>& defaults);
     void SaveState() { model_.SaveState(); }
     bool Revert();
@@ -118,7 +112,6 @@ private:
     void DestroyListBox(std::uint32_t id);
     void StartBarDrag(int index);
     void Notify(std::uint32_t id, int code, QComboBox* list = nullptr);
-    void EndPress();
 
     ToolBarModel model_;
     std::vector<QPixmap> fileImages_;
@@ -134,8 +127,6 @@ private:
     bool customize_ = false;
     std::uint32_t highlight_ = 0;
     DropMarker marker_;
-    int pressed_ = -1;
-    bool pressedShown_ = false;
     int dragIndex_ = -1;
     int resizeIndex_ = -1;
     QPoint downPoint_;

@@ -44,7 +44,7 @@ void RegisterBitmapButtons(EditorToolBar& toolBar, const BitmapButtonList& bitma
                            bool reset)
 {
     korvalen::CCustomToolBar& bar = *toolBar.bar;
-    bar.AddBitmapButtons(bitmaps.paths, bitmaps.descriptions, bitmaps.ids, installRoot);
+    bar.SetFileBitmaps(bitmaps.paths, bitmaps.descriptions, bitmaps.ids, installRoot);
     if (reset)
         bar.model().SetRecords({}); // the list boxes go, announced, and come back with the layout
     bar.Relayout();
