@@ -149,6 +149,12 @@ TEST_F(CustomToolBarTest, CustomizeDialogHoldsTheBarInCustomizeModeAndDescribesP
         CCustomizeToolBarDlg dialog(bar, categories);
         EXPECT_TRUE(bar.customizeMode());
         EXPECT_EQ(dialog.categoryList()->count(), 2);
+        EXPECT_TRUE(dialog.helpButton()->isHidden()) << "no help to offer";
+        int helped = 0;
+        dialog.SetHelpHandler([&helped] { ++helped; });
+        dialog.helpButton()->click();
+        EXPECT_EQ(helped, 1);
+        EXPECT_FALSE(dialog.helpButton()->isHidden());
         dialog.palette()->resize(300, 140);
         std::uint32_t first = dialog.palette()->HitTest({6, 6});
         EXPECT_EQ(first, 57600u);

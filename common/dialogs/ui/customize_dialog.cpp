@@ -136,6 +136,8 @@ CCustomizeToolBarDlg::CCustomizeToolBarDlg(CCustomToolBar& bar, std::vector<Cust
     close->setDefault(true);
     revert_ = new QPushButton("&Revert", this);
     auto* help = new QPushButton("&Help", this);
+    helpButton_ = help;
+    help->setVisible(false);
     auto* side = new QVBoxLayout;
     side->addWidget(close);
     side->addWidget(revert_);
@@ -179,6 +181,12 @@ CCustomizeToolBarDlg::~CCustomizeToolBarDlg()
 {
     bar_.SetSelectionHandler(nullptr);
     bar_.SetCustomizeMode(false);
+}
+
+void CCustomizeToolBarDlg::SetHelpHandler(std::function<void()> handler)
+{
+    help_ = std::move(handler);
+    helpButton_->setVisible(static_cast<bool>(help_));
 }
 
 void CCustomizeToolBarDlg::ShowCategory(int index)

@@ -55,7 +55,9 @@ public:
     CustomizePalette* palette() const { return palette_; }
     QLabel* description() const { return description_; }
     QPushButton* revertButton() const { return revert_; }
-    void SetHelpHandler(std::function<void()> handler) { help_ = std::move(handler); }
+    // Help is offered only with a handler.
+    void SetHelpHandler(std::function<void()> handler);
+    QPushButton* helpButton() const { return helpButton_; }
 
     // Picks a command: frames it on the bar (inBar) or in the palette and
     // shows its description.
@@ -72,6 +74,7 @@ private:
     QLabel* description_ = nullptr;
     QPushButton* revert_ = nullptr;
     std::function<void()> help_;
+    QPushButton* helpButton_ = nullptr;
     bool selectionInPalette_ = false;
 };
 
