@@ -11,11 +11,6 @@
 
 namespace viewershell {
 
-struct CustomizeCategory {
-    std::string name; // at most 11 characters
-    std::vector<ButtonRecord> records;
-};
-
 // The categories for the file-image buttons given to the tool bar (script
 // images first, then help images, as in the list handed to the bar).
 std::vector<CustomizeCategory> CustomizeCategories(const FileButtonList& files);

@@ -25,7 +25,7 @@
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/shell/tool_bar_model.h"
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +165,7 @@ struct Windows : RunningViewer {
     // Adds a list control to the tool bar as the Customize dialog does.
     QComboBox* add_tool_bar_list(unsigned id)
     {
-        viewershell::CCustomToolBar& bar = *frame().tool_bar();
+        korvalen::CCustomToolBar& bar = *frame().tool_bar();
         EXPECT_TRUE(bar.model().DropNew(viewershell::ListBox(id, 130), 0));
         bar.Relayout();
         return bar.ListBoxOf(id);
@@ -294,7 +294,7 @@ TEST_F(Windows, UpdateModeListSetsTheModeAndFollowsTheMenu)
     EXPECT_EQ(combo->currentIndex(), 2);
 
     // Taken off the bar, the list is forgotten.
-    viewershell::CCustomToolBar& bar = *frame().tool_bar();
+    korvalen::CCustomToolBar& bar = *frame().tool_bar();
     bar.model().DeleteRecord(0);
     bar.Relayout();
     EXPECT_EQ(tools().update_mode_combo(), nullptr);

@@ -19,7 +19,7 @@
 #include "viewer/shell/about_sheet.h"
 #include "viewer/shell/tool_bar_model.h"
 #include "viewer/shell/ui/about_sheet_dialog.h"
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "viewer/shell/ui/edit_bar_widget.h"
 #include "viewer/shell/ui/script_menus_ui.h"
 #include "viewer/shell/ui/tool_bar_setup.h"
@@ -399,7 +399,7 @@ void CMainFrame::build_tool_bar()
     viewershell::UpgradeStoredToolBar(kAppTitle);
     tool_bar_host_ = new QToolBar(QStringLiteral("Toolbar"), this);
     tool_bar_host_->setObjectName(QStringLiteral("ToolBar1023"));
-    tool_bar_ = new viewershell::CCustomToolBar(kAppTitle, tool_bar_host_);
+    tool_bar_ = viewershell::NewMainToolBar(kAppTitle, tool_bar_host_);
     tool_bar_host_->addWidget(tool_bar_);
     connect(tool_bar_host_, &QToolBar::orientationChanged, this,
             [this](Qt::Orientation o) { tool_bar_->SetHorizontal(o == Qt::Horizontal); });
@@ -411,7 +411,7 @@ void CMainFrame::build_tool_bar()
             SetStatusText(&prompt, false);
     });
     tool_bar_->SetStateProvider([this](std::uint32_t id) {
-        viewershell::CommandState state;
+        korvalen::CommandState state;
         UpdateDocumentCommand(static_cast<int>(id));
         if (QAction* action = command(static_cast<int>(id))) {
             state.enabled = action->isEnabled();
@@ -422,7 +422,7 @@ void CMainFrame::build_tool_bar()
     addToolBar(Qt::TopToolBarArea, tool_bar_host_);
     tools_->WatchToolBarLists(*tool_bar_);
     // Highlight Zero marks the zero line while its button is held down.
-    tools_->other_notifications = [this](const viewershell::ToolBarNotification& note) {
+    tools_->other_notifications = [this](const korvalen::ToolBarNotification& note) {
         if (note.id != kHighlightZeroButton || (note.code != 0 && note.code != 1))
             return;
         if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
@@ -783,7 +783,7 @@ namespace {
 
 class FrameCloseActions : public CloseActions {
 public:
-    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, viewershell::CCustomToolBar* bar)
+    FrameCloseActions(CTrovaApp& app, CMainFrame& frame, korvalen::CCustomToolBar* bar)
         : app_(app), frame_(frame), bar_(bar)
     {
     }
@@ -810,7 +810,7 @@ public:
 private:
     CTrovaApp& app_;
     CMainFrame& frame_;
-    viewershell::CCustomToolBar* bar_;
+    korvalen::CCustomToolBar* bar_;
 };
 
 } // namespace

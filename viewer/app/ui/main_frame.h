@@ -34,8 +34,10 @@ class CAddTraceDlg;
 class CCursorBar;
 } // namespace viewerdlg
 
-namespace viewershell {
+namespace korvalen {
 class CCustomToolBar;
+}
+namespace viewershell {
 class CEditBar;
 } // namespace viewershell
 
@@ -108,7 +110,7 @@ public:
     viewershell::CEditBar* output_bar() const { return output_bar_; }
 
     // --- Bars
-    viewershell::CCustomToolBar* tool_bar() const { return tool_bar_; }
+    korvalen::CCustomToolBar* tool_bar() const { return tool_bar_; }
     viewerdlg::CCursorBar* cursor_bar() const { return cursor_bar_; }
     const viewershell::ScriptMenus& script_menus() const { return menus_; }
     // Fills the Calculator and Help menus from the script and help folders
@@ -169,7 +171,7 @@ private:
     viewershell::ScriptMenus menus_;
     std::vector<viewershell::CustomizeCategory> tool_categories_;
     QToolBar* tool_bar_host_ = nullptr;
-    viewershell::CCustomToolBar* tool_bar_ = nullptr;
+    korvalen::CCustomToolBar* tool_bar_ = nullptr;
     viewerdlg::CCursorBar* cursor_bar_ = nullptr;
     QDockWidget* cursor_dock_ = nullptr;
     QDockWidget* command_dock_ = nullptr;

@@ -11,7 +11,7 @@
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/dialogs/ui/trace_colors_dlg.h"
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "viewer/document/graph_doc.h"
 
 #include <QAction>

@@ -17,7 +17,7 @@
 #include "viewer/digital/ui/digital_view.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_trace.h"
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -310,17 +310,17 @@ void ToolWindows::CloseRunDialogs()
 
 // --- The tool bar's lists ------------------------------------------------------------
 
-void ToolWindows::WatchToolBarLists(viewershell::CCustomToolBar& bar)
+void ToolWindows::WatchToolBarLists(korvalen::CCustomToolBar& bar)
 {
     bar_ = &bar;
-    bar.SetNotifyHandler([this](const viewershell::ToolBarNotification& note) { on_tool_bar_notification(note); });
+    bar.SetNotifyHandler([this](const korvalen::ToolBarNotification& note) { on_tool_bar_notification(note); });
     // Lists the bar made before it had the handler.
     for (unsigned id : {kPlotListId, kUpdateModeListId})
         if (QComboBox* list = bar.ListBoxOf(id))
             on_tool_bar_notification({id, 3, list});
 }
 
-void ToolWindows::on_tool_bar_notification(const viewershell::ToolBarNotification& note)
+void ToolWindows::on_tool_bar_notification(const korvalen::ToolBarNotification& note)
 {
     const bool plots = note.id == kPlotListId, modes = note.id == kUpdateModeListId;
     if ((note.code != 3 && note.code != 4) || (!plots && !modes)) {

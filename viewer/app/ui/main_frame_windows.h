@@ -27,10 +27,10 @@ class CScalingDlg;
 class CSweepResultsDlg;
 class MonteCarloSource;
 } // namespace viewerdlg
-namespace viewershell {
+namespace korvalen {
 class CCustomToolBar;
 struct ToolBarNotification;
-} // namespace viewershell
+} // namespace korvalen
 namespace digital {
 class CDigiFrame;
 class DigitalViewer;
@@ -86,13 +86,13 @@ public:
     viewerdlg::CSweepResultsDlg* sweep_dialog() const;
 
     // --- The tool bar's lists
-    void WatchToolBarLists(viewershell::CCustomToolBar& bar);
+    void WatchToolBarLists(korvalen::CCustomToolBar& bar);
     void FillPlotCombo();
     void FillUpdateModeCombo();
     QComboBox* plot_combo() const;
     QComboBox* update_mode_combo() const;
     // The tool bar's other notifications (button pressed and released).
-    std::function<void(const viewershell::ToolBarNotification&)> other_notifications;
+    std::function<void(const korvalen::ToolBarNotification&)> other_notifications;
 
     // --- Digital-data viewer
     void OnInitDigitalViewer(graphdoc::CTrovaDoc& document);
@@ -114,7 +114,7 @@ private:
     };
     void add_menu_commands();
     void connect_add_trace();
-    void on_tool_bar_notification(const viewershell::ToolBarNotification& note);
+    void on_tool_bar_notification(const korvalen::ToolBarNotification& note);
     void request_plot_fill();
     void on_plot_chosen(int index);
     void on_update_mode_chosen(int index);
@@ -127,7 +127,7 @@ private:
     CMainFrame& frame_;
     // The context of every connection made here: they end with this object.
     std::unique_ptr<QObject> context_;
-    QPointer<viewershell::CCustomToolBar> bar_;
+    QPointer<korvalen::CCustomToolBar> bar_;
     viewerdlg::CScalingDlg* scaling_ = nullptr;
     std::unique_ptr<viewerdlg::MonteCarloSource> monte_source_;
     QPointer<viewerdlg::CMonteCarloDlg> monte_;

@@ -1,10 +1,20 @@
 #include "viewer/shell/ui/tool_bar_setup.h"
 
-#include "viewer/shell/ui/customize_dialog.h"
+#include "common/dialogs/ui/customize_dialog.h"
+#include "viewer/shell/tool_bar_model.h"
+#include "viewer/shell/ui/tool_glyphs.h"
 
 namespace viewershell {
 
-std::vector<CustomizeCategory> SetUpToolBarCommands(CCustomToolBar& bar, const ScriptMenus& menus,
+korvalen::CCustomToolBar* NewMainToolBar(const std::string& profile, QWidget* parent)
+{
+    auto* bar = new korvalen::CCustomToolBar(profile, kMainToolBarId, parent);
+    bar->SetGlyphSource([bar](int strip, int image, QSize) { return StripGlyph(*bar, strip, image); });
+    bar->model().SetCommandTexts(DefaultButtonText);
+    return bar;
+}
+
+std::vector<CustomizeCategory> SetUpToolBarCommands(korvalen::CCustomToolBar& bar, const ScriptMenus& menus,
                                                     const std::string& installRoot)
 {
     FileButtonList files = menus.CollectFileButtons(installRoot);
@@ -13,9 +23,10 @@ std::vector<CustomizeCategory> SetUpToolBarCommands(CCustomToolBar& bar, const S
     return CustomizeCategories(files);
 }
 
-void RunCustomizeDialog(CCustomToolBar& bar, const std::vector<CustomizeCategory>& categories, QWidget* parent)
+void RunCustomizeDialog(korvalen::CCustomToolBar& bar, const std::vector<CustomizeCategory>& categories,
+                        QWidget* parent)
 {
-    CustomizeDialog dialog(bar, categories, parent ? parent : &bar);
+    korvalen::CCustomizeToolBarDlg dialog(bar, categories, parent ? parent : &bar);
     dialog.exec();
 }
 

@@ -1,6 +1,5 @@
-// The images of the tool bar's strip buttons, made by this program: a few
-// of the desktop style's standard icons and, for the rest, small glyphs
-// painted here (a tinted tile per strip with the image's number).
+// The pictures of the viewer's tool-bar strips: eight strips, a few of
+// them the desktop style's standard icons (common/dialogs/ui/tool_glyphs.h).
 #pragma once
 
 #include <QPixmap>

@@ -1,11 +1,11 @@
-// The tool bar's Customize dialog: a category list, a palette of the
+// A custom tool bar's Customize dialog: a category list, a palette of the
 // category's buttons to drag onto the bar, the picked button's description,
 // and Close, Revert and Help. The bar is in customize mode while the dialog
 // lives; every edit goes into the bar at once.
 #pragma once
 
-#include "viewer/shell/tool_bar_commands.h"
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/tool_bar_model.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-namespace viewershell {
+namespace korvalen {
 
 // The palette of one category: buttons placed row by row; a click picks a
 // button, a drag carries its record to the bar.
@@ -46,16 +46,18 @@ private:
     std::function<void(std::uint32_t)> picked_;
 };
 
-class CustomizeDialog : public QDialog {
+class CCustomizeToolBarDlg : public QDialog {
 public:
-    CustomizeDialog(CCustomToolBar& bar, std::vector<CustomizeCategory> categories, QWidget* parent = nullptr);
-    ~CustomizeDialog() override;
+    CCustomizeToolBarDlg(CCustomToolBar& bar, std::vector<CustomizeCategory> categories, QWidget* parent = nullptr);
+    ~CCustomizeToolBarDlg() override;
 
     QComboBox* categoryList() const { return category_; }
     CustomizePalette* palette() const { return palette_; }
     QLabel* description() const { return description_; }
     QPushButton* revertButton() const { return revert_; }
-    void SetHelpHandler(std::function<void()> handler) { help_ = std::move(handler); }
+    // Help is offered only with a handler.
+    void SetHelpHandler(std::function<void()> handler);
+    QPushButton* helpButton() const { return helpButton_; }
 
     // Picks a command: frames it on the bar (inBar) or in the palette and
     // shows its description.
@@ -72,7 +74,8 @@ private:
     QLabel* description_ = nullptr;
     QPushButton* revert_ = nullptr;
     std::function<void()> help_;
+    QPushButton* helpButton_ = nullptr;
     bool selectionInPalette_ = false;
 };
 
-} // namespace viewershell
+} // namespace korvalen

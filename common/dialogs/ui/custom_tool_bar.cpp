@@ -1,7 +1,6 @@
-#include "viewer/shell/ui/custom_tool_bar.h"
+#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include "platform/qt_text.h"
-#include "viewer/shell/ui/tool_glyphs.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -16,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace viewershell {
+namespace korvalen {
 namespace {
 
 QRect ToQRect(const BarRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
@@ -48,7 +47,8 @@ bool DecodeRecord(const QMimeData* mime, ButtonRecord& record, int& sourceIndex)
 
 } // namespace
 
-CCustomToolBar::CCustomToolBar(std::string profile, QWidget* parent) : QWidget(parent), model_(std::move(profile))
+CCustomToolBar::CCustomToolBar(std::string profile, int barId, QWidget* parent)
+    : QWidget(parent), model_(std::move(profile), barId)
 {
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -76,6 +76,24 @@ bool CCustomToolBar::SetFileBitmaps(const std::vector<std::string>& paths, const
         fileImages_.push_back(image);
     }
     return all;
+}
+
+void CCustomToolBar::SetGlyphSource(std::function<QPixmap(int, int, QSize)> source)
+{
+    glyphs_ = std::move(source);
+    update();
+}
+
+void CCustomToolBar::SetSizes(QSize button, QSize image)
+{
+    model_.SetSizes(button.width(), button.height(), image.width(), image.height());
+    Relayout();
+}
+
+void CCustomToolBar::SetButtonIDs(const std::vector<std::uint32_t>& ids)
+{
+    model_.SetRecords(ButtonsFromIds(ids));
+    Relayout();
 }
 
 bool CCustomToolBar::LoadState(const std::vector<ButtonRecord>& defaults)
@@ -167,7 +185,10 @@ QPixmap CCustomToolBar::Glyph(const ButtonRecord& record) const
             return fileImages_[static_cast<std::size_t>(record.image)];
         return {};
     }
-    return StripGlyph(*this, record.bitmap, record.image);
+    if (!glyphs_)
+        return {};
+    const BarMetrics& m = model_.metrics();
+    return glyphs_(record.bitmap, record.image, QSize(m.imageWidth, m.imageHeight));
 }
 
 void CCustomToolBar::DrawButton(QPainter& painter, const ButtonRecord& record, const QRect& rect) const
@@ -226,18 +247,7 @@ void CCustomToolBar::UpdateCommandStates()
         ButtonRecord r = model_.records()[i];
         if (!r.isButton())
             continue;
-        CommandState state = state_(r.id);
-        std::uint32_t style = r.style & ~(tbs::Greyed | tbs::Checked | tbs::Indeterminate);
-        if (!state.enabled)
-            style |= tbs::Greyed;
-        if (state.check >= 0) {
-            style = (style & ~tbs::KindMask) | tbs::Check;
-            if (state.check == 1)
-                style |= tbs::Checked;
-            else if (state.check == 2)
-                style |= tbs::Indeterminate;
-        }
-        model_.SetButtonInfo(i, r.id, style, r.image, r.bitmap);
+        model_.ApplyCommandState(i, state_(r.id), greyUnhandled_);
     }
     update();
 }
@@ -284,16 +294,13 @@ void CCustomToolBar::mousePressEvent(QMouseEvent* event)
     if (index < 0 || !model_.records()[static_cast<std::size_t>(index)].isButton())
         return;
     UpdateCommandStates();
-    const ButtonRecord& r = model_.records()[static_cast<std::size_t>(index)];
-    if (r.style & tbs::Greyed)
+    if (!model_.BeginPress(index))
         return;
-    pressed_ = index;
-    pressedShown_ = true;
-    model_.SetButtonInfo(static_cast<std::size_t>(index), r.id, r.style | tbs::Pressed, r.image, r.bitmap);
+    std::uint32_t id = model_.records()[static_cast<std::size_t>(index)].id;
     if (prompt_)
-        prompt_(model_.Prompt(r.id));
-    if (r.id != 0)
-        Notify(r.id, 0);
+        prompt_(model_.Prompt(id));
+    if (id != 0)
+        Notify(id, 0);
     update();
 }
 
@@ -317,28 +324,9 @@ void CCustomToolBar::mouseMoveEvent(QMouseEvent* event)
         setCursor(edge ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
-    if (pressed_ < 0)
+    if (model_.pressedIndex() < 0)
         return;
-    const ButtonRecord& r = model_.records()[static_cast<std::size_t>(pressed_)];
-    bool over = model_.HitTest(ToBar(at)) == pressed_;
-    if (over != pressedShown_) {
-        pressedShown_ = over;
-        std::uint32_t style = over ? (r.style | tbs::Pressed) : (r.style & ~tbs::Pressed);
-        model_.SetButtonInfo(static_cast<std::size_t>(pressed_), r.id, style, r.image, r.bitmap);
-        update();
-    }
-}
-
-void CCustomToolBar::EndPress()
-{
-    if (pressed_ >= 0 && static_cast<std::size_t>(pressed_) < model_.records().size()) {
-        const ButtonRecord& r = model_.records()[static_cast<std::size_t>(pressed_)];
-        model_.SetButtonInfo(static_cast<std::size_t>(pressed_), r.id, r.style & ~tbs::Pressed, r.image, r.bitmap);
-    }
-    pressed_ = -1;
-    pressedShown_ = false;
-    if (prompt_)
-        prompt_("");
+    model_.TrackPress(model_.HitTest(ToBar(at)) == model_.pressedIndex());
     update();
 }
 
@@ -351,29 +339,29 @@ void CCustomToolBar::mouseReleaseEvent(QMouseEvent* event)
         resizeIndex_ = -1;
         return;
     }
-    if (pressed_ < 0 || event->button() != Qt::LeftButton)
+    int index = model_.pressedIndex();
+    if (index < 0 || event->button() != Qt::LeftButton)
         return;
-    int index = pressed_;
-    ButtonRecord r = model_.records()[static_cast<std::size_t>(index)];
-    Notify(r.id, 1);
+    Notify(model_.records()[static_cast<std::size_t>(index)].id, 1);
     bool over = model_.HitTest(ToBar(event->position().toPoint())) == index;
-    bool send = false;
-    if (over) {
+    if (over)
         UpdateCommandStates();
-        r = model_.records()[static_cast<std::size_t>(index)];
-        send = !(r.style & tbs::Greyed);
-        if (send && r.kind() == tbs::Check) {
-            std::uint32_t style = (r.style & ~tbs::Indeterminate) ^ tbs::Checked;
-            model_.SetButtonInfo(static_cast<std::size_t>(index), r.id, style, r.image, r.bitmap);
-        }
-    }
-    EndPress();
-    if (send && command_)
-        command_(r.id);
+    std::optional<std::uint32_t> command = model_.EndPress(over);
+    if (prompt_)
+        prompt_("");
+    update();
+    if (command && command_)
+        command_(*command);
 }
 
 bool CCustomToolBar::event(QEvent* event)
 {
+    if ((event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate) && model_.pressedIndex() >= 0) {
+        // The release will not come here: the press ends without a command.
+        model_.EndPress(false);
+        if (prompt_)
+            prompt_("");
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         int index = model_.HitTest(ToBar(help->pos()));
@@ -472,4 +460,4 @@ void CCustomToolBar::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-} // namespace viewershell
+} // namespace korvalen

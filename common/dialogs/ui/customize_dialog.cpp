@@ -1,7 +1,6 @@
-#include "viewer/shell/ui/customize_dialog.h"
+#include "common/dialogs/ui/customize_dialog.h"
 
 #include "platform/qt_text.h"
-#include "viewer/shell/ui/tool_glyphs.h"
 
 #include <QDrag>
 #include <QGroupBox>
@@ -15,7 +14,7 @@
 
 #include <cstdlib>
 
-namespace viewershell {
+namespace korvalen {
 namespace {
 
 QRect ToQRect(const BarRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
@@ -74,9 +73,7 @@ void CustomizePalette::paintEvent(QPaintEvent*)
             painter.drawText(rect.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              platform::toQString(bar_.model().ToolTip(r.id)));
         } else {
-            QPixmap glyph = r.bitmap == -1 ? QPixmap(platform::toQString(bar_.model().FileBitmapPath(
-                                                 static_cast<std::size_t>(std::max(r.image, 0)))))
-                                           : StripGlyph(*this, r.bitmap, r.image);
+            QPixmap glyph = bar_.Glyph(r);
             if (!glyph.isNull()) {
                 QSize size = glyph.size().boundedTo(rect.size() - QSize(4, 4));
                 painter.drawPixmap(QRect(rect.center() - QPoint(size.width() / 2, size.height() / 2), size), glyph);
@@ -114,7 +111,7 @@ void CustomizePalette::mouseMoveEvent(QMouseEvent* event)
     drag->exec(Qt::CopyAction);
 }
 
-CustomizeDialog::CustomizeDialog(CCustomToolBar& bar, std::vector<CustomizeCategory> categories, QWidget* parent)
+CCustomizeToolBarDlg::CCustomizeToolBarDlg(CCustomToolBar& bar, std::vector<CustomizeCategory> categories, QWidget* parent)
     : QDialog(parent), bar_(bar), categories_(std::move(categories))
 {
     setWindowTitle("Customize");
@@ -139,6 +136,8 @@ CustomizeDialog::CustomizeDialog(CCustomToolBar& bar, std::vector<CustomizeCateg
     close->setDefault(true);
     revert_ = new QPushButton("&Revert", this);
     auto* help = new QPushButton("&Help", this);
+    helpButton_ = help;
+    help->setVisible(false);
     auto* side = new QVBoxLayout;
     side->addWidget(close);
     side->addWidget(revert_);
@@ -178,13 +177,19 @@ CustomizeDialog::CustomizeDialog(CCustomToolBar& bar, std::vector<CustomizeCateg
     PlaceBesideBar();
 }
 
-CustomizeDialog::~CustomizeDialog()
+CCustomizeToolBarDlg::~CCustomizeToolBarDlg()
 {
     bar_.SetSelectionHandler(nullptr);
     bar_.SetCustomizeMode(false);
 }
 
-void CustomizeDialog::ShowCategory(int index)
+void CCustomizeToolBarDlg::SetHelpHandler(std::function<void()> handler)
+{
+    help_ = std::move(handler);
+    helpButton_->setVisible(static_cast<bool>(help_));
+}
+
+void CCustomizeToolBarDlg::ShowCategory(int index)
 {
     bool valid = index >= 0 && static_cast<std::size_t>(index) < categories_.size();
     palette_->SetRecords(valid ? categories_[static_cast<std::size_t>(index)].records : std::vector<ButtonRecord>{});
@@ -195,7 +200,7 @@ void CustomizeDialog::ShowCategory(int index)
     }
 }
 
-void CustomizeDialog::Select(std::uint32_t id, bool inBar)
+void CCustomizeToolBarDlg::Select(std::uint32_t id, bool inBar)
 {
     palette_->SetSelected(inBar ? 0 : id);
     bar_.SetHighlight(inBar ? id : 0);
@@ -203,7 +208,7 @@ void CustomizeDialog::Select(std::uint32_t id, bool inBar)
     description_->setText(platform::toQString(bar_.model().Prompt(id)));
 }
 
-void CustomizeDialog::PlaceBesideBar()
+void CCustomizeToolBarDlg::PlaceBesideBar()
 {
     adjustSize();
     QRect barRect(bar_.mapToGlobal(QPoint(0, 0)), bar_.size());
@@ -217,4 +222,4 @@ void CustomizeDialog::PlaceBesideBar()
         move(place->x, place->y);
 }
 
-} // namespace viewershell
+} // namespace korvalen

@@ -1,11 +1,12 @@
-// The main tool bar on screen: draws the buttons its model (ToolBarModel)
+// A custom tool bar on screen: draws the buttons its model (ToolBarModel)
 // places, holds a drop-down list for each list-box record, presses and
 // clicks buttons, shows tool tips and prompts, and in customize mode takes
 // drags from the Customize dialog's palette and drags its own buttons to
-// other places or off the bar.
+// other places or off the bar. The program gives the pictures of its
+// strips, its command texts and states.
 #pragma once
 
-#include "viewer/shell/tool_bar_model.h"
+#include "common/dialogs/tool_bar_model.h"
 
 #include <QComboBox>
 #include <QPixmap>
@@ -16,17 +17,11 @@
 #include <string>
 #include <vector>
 
-namespace viewershell {
+namespace korvalen {
 
 // The mime type of a button record dragged onto the bar: the record's 16
 // bytes followed by the source index on the bar (-1 from the palette).
 inline constexpr const char* kButtonRecordMime = "application/x-korvalen-toolbar-button";
-
-// What the owner reports about a command.
-struct CommandState {
-    bool enabled = true;
-    int check = -1; // -1 not a check button, 0 unchecked, 1 checked, 2 indeterminate
-};
 
 // The owner's notifications: 0 pressed, 1 released, 3 list box created,
 // 4 list box about to be destroyed.
@@ -38,7 +33,8 @@ struct ToolBarNotification {
 
 class CCustomToolBar : public QWidget {
 public:
-    explicit CCustomToolBar(std::string profile, QWidget* parent = nullptr);
+    // profile: the program's profile; barId: the bar's control id.
+    CCustomToolBar(std::string profile, int barId, QWidget* parent = nullptr);
     ~CCustomToolBar() override;
 
     ToolBarModel& model() { return model_; }
@@ -49,6 +45,10 @@ public:
     // Told the prompt of a pressed button, and "" when the press ends.
     void SetPromptHandler(std::function<void(const std::string&)> handler) { prompt_ = std::move(handler); }
     void SetStateProvider(std::function<CommandState(std::uint32_t)> provider) { state_ = std::move(provider); }
+    // The picture of a strip's image at the bar's image size.
+    void SetGlyphSource(std::function<QPixmap(int strip, int image, QSize size)> source);
+    // The picture of a record: its strip image or its bitmap file.
+    QPixmap Glyph(const ButtonRecord& record) const;
 
     // Loads the file images (false when one cannot be read; the others
     // still load) and hands the files to the model.
@@ -57,6 +57,11 @@ public:
     bool LoadState(const std::vector<ButtonRecord>& defaults);
     void SaveState() { model_.SaveState(); }
     bool Revert();
+    bool QuerySaveChanges(const std::string& caption) { return model_.QuerySaveChanges(caption); }
+    // Button and picture sizes; lays the bar out again.
+    void SetSizes(QSize button, QSize image);
+    // One button per id (0 a separator), pictures of strip 0 in order.
+    void SetButtonIDs(const std::vector<std::uint32_t>& ids);
 
     void SetHorizontal(bool horizontal);
     bool horizontal() const { return horizontal_; }
@@ -86,6 +91,10 @@ public:
     bool DropRecord(const ButtonRecord& record, int sourceIndex);
 
 protected:
+    // Whether a button whose command nothing handles is greyed (the tool
+    // palette keeps such buttons active).
+    void SetGreyUnhandled(bool grey) { greyUnhandled_ = grey; }
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -98,13 +107,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPixmap Glyph(const ButtonRecord& record) const;
     void DrawButton(QPainter& painter, const ButtonRecord& record, const QRect& rect) const;
     void SyncListBoxes();
     void DestroyListBox(std::uint32_t id);
     void StartBarDrag(int index);
     void Notify(std::uint32_t id, int code, QComboBox* list = nullptr);
-    void EndPress();
 
     ToolBarModel model_;
     std::vector<QPixmap> fileImages_;
@@ -114,12 +121,12 @@ private:
     std::function<void(const std::string&)> prompt_;
     std::function<CommandState(std::uint32_t)> state_;
     std::function<void(std::uint32_t)> selected_;
+    std::function<QPixmap(int, int, QSize)> glyphs_;
+    bool greyUnhandled_ = true;
     bool horizontal_ = true;
     bool customize_ = false;
     std::uint32_t highlight_ = 0;
     DropMarker marker_;
-    int pressed_ = -1;
-    bool pressedShown_ = false;
     int dragIndex_ = -1;
     int resizeIndex_ = -1;
     QPoint downPoint_;
@@ -127,4 +134,4 @@ private:
     QSize size_;
 };
 
-} // namespace viewershell
+} // namespace korvalen

@@ -1,0 +1,218 @@
+// The commands that open the symbol editor, with a recording symbol editor
+// in its place, and the message a program without one gives.
+#include "schematic/shell/symbol_edit_commands.h"
+
+#include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
+#include "symbols/shape_pin.h"
+#include "symbols/symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace schematic {
+namespace {
+
+// Records every call in one log, in order.
+struct RecordingEditor : SymbolEditorTemplate, SymbolEditorDocument {
+    SymbolEditorDocument* OpenDocumentFile(const std::string& path, bool visible) override
+    {
+        log.push_back("open '" + path + "'" + (visible ? " visible" : ""));
+        if (failOpen || (!path.empty() && path != "lib/ok.sym"))
+            return nullptr;
+        open = true;
+        return this;
+    }
+    SymbolEditorDocument* Document() const override { return open ? const_cast<RecordingEditor*>(this) : nullptr; }
+    bool FrameExists() const override { return open; }
+    void BringFrameForward() override { log.push_back("forward"); }
+    void ActivateFrame() override { log.push_back("activate"); }
+
+    void ShowEditor(CDravDrawing& drawing, int pins, bool given) override
+    {
+        shownFor = &drawing;
+        log.push_back("show " + std::to_string(pins) + (given ? " given" : ""));
+    }
+    void SetLaunch(const void* view, CDravSymbol* edited, int mode) override
+    {
+        launchView = view;
+        editedSymbol = edited;
+        log.push_back("launch mode " + std::to_string(mode));
+    }
+    void EditCopyOf(const CDravSymbol& symbol) override
+    {
+        copied = &symbol;
+        log.push_back("copy");
+    }
+    bool LoadSymbol(const std::string& library, const std::string& stream, CPartBrowserDriver*) override
+    {
+        log.push_back("load " + library + " " + stream);
+        return true;
+    }
+    void BuildBoxSymbol(const std::vector<std::string>& pins) override
+    {
+        log.push_back("box " + std::to_string(pins.size()));
+    }
+
+    std::vector<std::string> log;
+    bool open = false;
+    bool failOpen = false;
+    CDravDrawing* shownFor = nullptr;
+    const void* launchView = nullptr;
+    CDravSymbol* editedSymbol = nullptr;
+    const CDravSymbol* copied = nullptr;
+};
+
+class SymbolEditCommandsTest : public ::testing::Test {
+protected:
+    SymbolEditCommandsTest()
+    {
+        symbol.m_pins.push_back(std::make_unique<symbols::CShapePin>());
+        symbol.m_pins.push_back(std::make_unique<symbols::CShapePin>());
+        symbol.m_pins.push_back(std::make_unique<symbols::CShapePin>());
+    }
+    SymbolCommandHost Host()
+    {
+        SymbolCommandHost host;
+        host.activeView = [this] { return active; };
+        host.selectedPartSymbol = [this](CDravDrawing& d) { return &d == &drawing ? selected : nullptr; };
+        host.promptSymbolFile = [this]() -> std::optional<std::string> {
+            modeDuringPrompt = commands ? commands->SymbolMode() : false;
+            return chosen;
+        };
+        host.openFile = [this](const std::string& path) { opened.push_back(path); };
+        return host;
+    }
+
+    platform::ScopedRecordingMessages messages;
+    CDravApp app;
+    CDravDrawing drawing{app, nullptr, nullptr, false};
+    CDravSymbol symbol;
+    CDravSymbol* selected = nullptr;
+    int view = 0;
+    ActiveDrawingView active{&view, &drawing};
+    std::optional<std::string> chosen;
+    bool modeDuringPrompt = false;
+    std::vector<std::string> opened;
+    std::vector<std::string> recent{"lib/ok.sym", "lib/deleted.sym", "lib/other.sym"};
+    RecordingEditor editor;
+    std::unique_ptr<SymbolEditCommands> commands;
+};
+
+TEST_F(SymbolEditCommandsTest, EditSymbolEditsTheSelectedPartsSymbolOfTheActiveView)
+{
+    selected = &symbol;
+    commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
+    commands->OnEditSymbol();
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "launch mode 1", "copy"}));
+    EXPECT_EQ(editor.launchView, &view) << "the active view launched it";
+    EXPECT_EQ(editor.editedSymbol, &symbol);
+    EXPECT_EQ(editor.copied, &symbol);
+}
+
+TEST_F(SymbolEditCommandsTest, WithoutSomethingToEditTheEditorComesForward)
+{
+    struct Case {
+        const char* name;
+        bool viewActive;
+        bool editorOpen;
+        std::vector<std::string> log;
+    } const cases[] = {
+        {"nothing selected, no editor yet", true, false, {"open '' visible"}},
+        {"nothing selected, editor open", true, true, {"forward"}},
+        {"no active view", false, true, {"forward"}},
+    };
+    for (const Case& c : cases) {
+        editor.log.clear();
+        editor.open = c.editorOpen;
+        active.view = c.viewActive ? &view : nullptr;
+        selected = c.viewActive ? nullptr : &symbol;
+        SymbolEditCommands edit(Host(), &editor, recent);
+        EXPECT_EQ(edit.OpenSymbolInEditor(nullptr, nullptr, 0), 0) << c.name;
+        EXPECT_EQ(editor.log, c.log) << c.name;
+    }
+}
+
+TEST_F(SymbolEditCommandsTest, SubdrawingSymbolsAndBoxSymbols)
+{
+    commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
+    EXPECT_EQ(commands->OpenSymbolInEditor(&symbol, &drawing, 0), 1);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "show 3 given", "launch mode 0", "copy"}))
+        << "pin count 0: the symbol's own";
+    EXPECT_EQ(editor.shownFor, &drawing);
+
+    editor.log.clear();
+    commands->OpenSymbolInEditor(&symbol, &drawing, 5);
+    EXPECT_EQ(editor.log[1], "show 5 given");
+
+    editor.log.clear();
+    commands->NewBoxSymbol(drawing, {"IN", "OUT"});
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "show 2", "box 2"}));
+
+    editor.log.clear();
+    commands->LoadSymbolIntoEditor("lib/parts.sym", "R", nullptr);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "load lib/parts.sym R"}));
+
+    editor.log.clear();
+    editor.failOpen = true;
+    EXPECT_EQ(commands->OpenSymbolInEditor(&symbol, &drawing, 0), 0);
+    commands->NewBoxSymbol(drawing, {"A"});
+    EXPECT_EQ(editor.log.size(), 2u) << "no document: nothing more is asked";
+    EXPECT_TRUE(messages.shown.empty()) << "the editor reports that itself";
+}
+
+TEST_F(SymbolEditCommandsTest, OpenSymbolPromptsInSymbolModeAndCancelActivatesTheEditor)
+{
+    commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
+    chosen = "/home/u/lib/parts.sym";
+    commands->OnOpenSymbol();
+    EXPECT_TRUE(modeDuringPrompt);
+    EXPECT_FALSE(commands->SymbolMode());
+    EXPECT_EQ(opened, (std::vector<std::string>{"/home/u/lib/parts.sym"}));
+
+    chosen.reset();
+    commands->OnOpenSymbol();
+    EXPECT_TRUE(editor.log.empty()) << "cancelled, no editor: nothing to activate";
+    editor.open = true;
+    commands->OnOpenSymbol();
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"activate"}));
+    EXPECT_FALSE(commands->SymbolMode());
+}
+
+TEST_F(SymbolEditCommandsTest, ARecentSymbolThatCannotBeOpenedLeavesTheList)
+{
+    commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
+    commands->OnOpenRecentSymbol(kFirstRecentSymbolCommand + 1);
+    EXPECT_EQ(recent, (std::vector<std::string>{"lib/ok.sym", "lib/other.sym"}));
+    commands->OnOpenRecentSymbol(kFirstRecentSymbolCommand);
+    EXPECT_EQ(recent.size(), 2u) << "opened: kept";
+    commands->OnOpenRecentSymbol(kFirstRecentSymbolCommand + 7);
+    commands->OnOpenRecentSymbol(kLastRecentSymbolCommand + 1);
+    EXPECT_EQ(recent.size(), 2u) << "ids past the list change nothing";
+}
+
+TEST_F(SymbolEditCommandsTest, WithoutTheSymbolEditorEveryCommandSaysSo)
+{
+    selected = &symbol;
+    SymbolEditCommands none(Host(), nullptr, recent);
+    none.OnEditSymbol();
+    none.OnNewSymbol();
+    none.OnOpenSymbol();
+    none.NewBoxSymbol(drawing, {"A"});
+    none.LoadSymbolIntoEditor("lib/parts.sym", "R", nullptr);
+    none.OnOpenRecentSymbol(kFirstRecentSymbolCommand + 1);
+    ASSERT_EQ(messages.shown.size(), 6u);
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.text, kSymbolEditorMissing);
+        EXPECT_EQ(shown.caption, "Dravmont");
+    }
+    EXPECT_EQ(recent.size(), 3u) << "the list stays: the file was not tried";
+    EXPECT_TRUE(opened.empty());
+}
+
+} // namespace
+} // namespace schematic
