@@ -358,8 +358,10 @@ std::int32_t CDravDrawing::OpenSymbolEditor(const std::string& path)
     const std::size_t p = lower.find(".sym");
     if (p == std::string::npos)
         return 0;
+    // The library's file name keeps its case (names differ by case here);
+    // only the extension is found without regard to it.
     const std::string symbol = p + 5 <= lower.size() ? lower.substr(p + 5) : std::string();
-    m_app.Shell().OpenSymbolEditor(lower.substr(0, p + 4), symbol, *this);
+    m_app.Shell().OpenSymbolEditor(path.substr(0, p + 4), symbol, *this);
     return 0;
 }
 

@@ -185,6 +185,29 @@ TEST(DrawingAutomation, NamesPathsAndConfigurations)
     EXPECT_EQ(f.messages.beeps.size(), 1u) << "UdateNet of a missing configuration beeps";
 }
 
+// A shell that keeps what the symbol editor was asked to open.
+class SymbolEditorRequests : public EditorShell {
+public:
+    using EditorShell::EditorShell;
+    void OpenSymbolEditor(const std::string& library, const std::string& symbol, CDravDrawing&) override
+    {
+        requests.push_back(library + "|" + symbol);
+    }
+    std::vector<std::string> requests;
+};
+
+TEST(DrawingAutomation, OpenSymbolEditorKeepsTheLibraryPathsCase)
+{
+    DrawingFixture f;
+    SymbolEditorRequests shell(f.app);
+    f.app.SetShell(&shell);
+    platform::Dispatch& x = *f.drawing->DispatchObject();
+    for (const char* path : {"/home/Ann/Libs/My.SYM\\R.2", "/home/Ann/Libs/My.sym", "/home/Ann/no-library"})
+        x.invoke(37, CallKind::Method, {Variant::fromString(path)});
+    f.app.SetShell(nullptr);
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"/home/Ann/Libs/My.SYM|r.2", "/home/Ann/Libs/My.sym|"}));
+}
+
 TEST(DrawingAutomation, PartsSelectionZonesAndPins)
 {
     DrawingFixture f;
