@@ -1,5 +1,6 @@
 #include "schematic/shell/main_frame_rules.h"
 
+#include "platform/message_service.h"
 #include "schematic/document/drawing.h"
 
 #include <algorithm>
@@ -78,6 +79,27 @@ bool AskToSaveAll(const std::vector<schematic::CDravDrawing*>& drawings)
         if (!drawing->SaveModified())
             return false;
     return true;
+}
+
+} // namespace drav5
+
+namespace drav5 {
+
+void SimulateDrawing(schematic::CDravDrawing& drawing)
+{
+    if (drawing.GetPathName().empty()) {
+        platform::messages().show("The current drawing has not been saved,\r\nso it cannot be made into a project. "
+                                  "You must\r\neither select a drawing from the current project,\r\nor save your "
+                                  "work on this one",
+                                  "Error", platform::mb::IconWarning);
+        return;
+    }
+    try {
+        drawing.Browser().Simulate(false);
+    } catch (const platform::DispatchError& e) {
+        platform::messages().show(std::string("The simulation could not be requested: ") + e.what(), "Dravmont Error",
+                                  platform::mb::IconError);
+    }
 }
 
 } // namespace drav5

@@ -42,3 +42,12 @@ std::string RecentMenuText(int number, const std::string& name);
 bool AskToSaveAll(const std::vector<schematic::CDravDrawing*>& drawings);
 
 } // namespace drav5
+
+namespace drav5 {
+
+// The Simulate command on a drawing: a drawing never saved cannot be made
+// into a project (the user is told so); otherwise its browser object asks
+// the launcher for a run.
+void SimulateDrawing(schematic::CDravDrawing& drawing);
+
+} // namespace drav5
