@@ -27,6 +27,18 @@
 #include <filesystem>
 
 namespace drav5 {
+namespace {
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
 
 CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder)) {}
 
@@ -80,8 +92,12 @@ std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
     m_instance = std::make_shared<korvalen::CInstanceObject>(
         [this](const std::vector<std::string>& arguments) { return TakeHandedOver(arguments); },
         [this] { return DrawingTitles(); });
+    // The running editor has a working folder of its own.
+    std::vector<ShellRequest> requests = line.requests;
+    for (ShellRequest& request : requests)
+        request.path = AbsolutePath(request.path);
     std::string error;
-    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, CommandArguments(line.requests), &error)) {
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, CommandArguments(requests), &error)) {
     case korvalen::InstanceClaim::Registered:
         m_instanceRegistered = true;
         return std::nullopt;
@@ -152,9 +168,7 @@ bool CDrav5App::PrintDrawing(const ShellRequest& request)
 schematic::CDravDrawing* CDrav5App::OpenDocumentFile(const std::string& path)
 {
     HideSplashAndActivate();
-    std::error_code ec;
-    const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
-    return m_shell->OpenDrawingWithRecovery(ec ? path : absolute, false);
+    return m_shell->OpenDrawingWithRecovery(AbsolutePath(path), false);
 }
 
 schematic::CDravDrawing* CDrav5App::OnFileNew()
