@@ -1,13 +1,15 @@
 // The program Drav5 itself, started as a user starts it, on the test's
 // session bus: its usage and exit codes, its desktop registration in a
 // data folder of the test's own, and a second start handing its drawing to
-// the running editor.
+// the running editor, and the idle load of its 10 ms tick with a launcher
+// running.
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "schematic/shell/editor_app.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -16,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -47,6 +50,17 @@ std::string ReadText(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Processor time of a process so far, in clock ticks.
+long CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
 }
 
 struct Finished {
@@ -103,6 +117,24 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
+    void StartFirst(const QStringList& arguments)
+    {
+        first.setProcessEnvironment(environment);
+        first.setWorkingDirectory(QString::fromStdString(folder.string()));
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(kProgram, arguments);
+        ASSERT_TRUE(first.waitForStarted(10000));
+        ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
+            << "the first editor did not serve " << kInstanceProgId;
+    }
+
+    void CopyExample()
+    {
+        const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
+        ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files first";
+        fs::copy_file(example, folder / "rc.DWG");
+    }
+
     Finished RunToEnd(const QStringList& arguments)
     {
         QProcess p;
@@ -153,17 +185,8 @@ TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder
 
 TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
 {
-    const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
-    ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files first";
-    fs::copy_file(example, folder / "rc.DWG");
-
-    first.setProcessEnvironment(environment);
-    first.setWorkingDirectory(QString::fromStdString(folder.string()));
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(kProgram, {QStringLiteral("--no-splash")});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
-        << "the first editor did not serve " << kInstanceProgId;
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash")}));
 
     const Finished second = RunToEnd({QStringLiteral("rc.DWG")});
     EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
@@ -174,6 +197,23 @@ TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
         titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
         return titles == std::vector<std::string>{"Drawing1", "rc.DWG"};
     })) << korvalen::JoinArguments(titles);
+}
+
+TEST_F(EditorProgram, IdleLoadOfTheTickStaysSmallWithALauncherRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
+    // The drawing links to a launcher it starts for itself.
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }));
+    QThread::sleep(1);
+    const qint64 pid = first.processId();
+    const long before = CpuTicks(pid);
+    QThread::sleep(4);
+    const long used = CpuTicks(pid) - before;
+    const double share = 100.0 * static_cast<double>(used) / (4.0 * static_cast<double>(sysconf(_SC_CLK_TCK)));
+    std::printf("idle processor load of the editor: %.2f %% of one core\n", share);
+    // The figure to meet is 1 %; the bound leaves room for a busy machine.
+    EXPECT_LT(share, 3.0);
 }
 
 } // namespace

@@ -109,6 +109,16 @@ TEST_F(EditorApp, CancelledQuitKeepsTheProgramAndItsTickRunning)
     EXPECT_TRUE(WaitFor([&] { return d.DoIpcCalls() >= before + 5; }));
 }
 
+TEST_F(EditorApp, AModifiedDrawingStartsTheAutosaveTimerAndASaveStopsIt)
+{
+    test::TestDrawing& d = AddDrawing("autosaved.dwg");
+    ASSERT_FALSE(frame->AutosaveTimerRunning());
+    d.drawing->SetModifiedState(true, false, false);
+    EXPECT_TRUE(frame->AutosaveTimerRunning());
+    d.drawing->SetModifiedState(false, true, false);
+    EXPECT_FALSE(frame->AutosaveTimerRunning());
+}
+
 TEST_F(EditorApp, QuitAnsweredNoClosesTheFrameAndItsDrawings)
 {
     test::TestDrawing& d = AddDrawing("unsaved.dwg");

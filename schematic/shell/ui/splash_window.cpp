@@ -14,7 +14,6 @@ SplashState::Input InputOf(const QEvent& event)
 {
     switch (event.type()) {
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
         return SplashState::Input::KeyDown;
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
