@@ -7,11 +7,15 @@
 #include "schematic/shell/tests/shell_support.h"
 
 #include "platform/message_service.h"
+#include "platform/registry.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "testsupport/temporary_hive.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,6 +154,37 @@ TEST_F(EditorApp, NewDrawingsGetWindowsAndTheLastWindowClosesTheDrawing)
     // Closing a drawing's last window closes the drawing.
     frame->MdiArea()->currentSubWindow()->close();
     EXPECT_TRUE(WaitFor([&] { return app->DrawingTitles().size() == 1; }));
+}
+
+TEST_F(EditorApp, RecentDrawingsAreStoredAndListedInTheFileMenu)
+{
+    app->Shell().AddToRecentFileList("/p/a&b.DWG");
+    app->Shell().AddToRecentFileList("/p/rc.DWG");
+    EXPECT_EQ(platform::getProfileString("Drav5", "Recent File List", "File1", ""), "/p/rc.DWG");
+    EXPECT_EQ(platform::getProfileString("Drav5", "Recent File List", "File2", ""), "/p/a&b.DWG");
+    QStringList texts;
+    for (QAction* action : qobject_cast<QMenu*>(frame->Action(57600)->parent())->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&1. /p/rc.DWG"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&2. /p/a&&b.DWG"))) << texts.join('|').toStdString();
+}
+
+TEST_F(EditorApp, TheStoredPlacementIsMovedOntoTheScreenAtTheNextStart)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
+    platform::WindowPlacement stored;
+    stored.showCmd = 1;
+    // Partly off the right edge of the screen.
+    stored.normalPosition = {screen.right() - 100, screen.top() + 10, screen.right() + 300, screen.top() + 310};
+    std::uint8_t bytes[platform::WindowPlacement::kSize];
+    stored.encode(bytes);
+    ASSERT_TRUE(platform::writeProfileBinary("Drav5", "Preferences", "MainWindow", bytes, sizeof bytes));
+    app.reset();
+    app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
+    const QRect placed = app->MainFrame()->geometry();
+    EXPECT_EQ(placed.width(), 400);
+    EXPECT_EQ(placed.left() + placed.width(), screen.left() + screen.width());
 }
 
 } // namespace

@@ -49,6 +49,9 @@ public:
     // The drawing child windows come from here (a child showing the
     // drawing's title until one is installed).
     void SetChildFrameFactory(ChildFrameFactory factory) { m_factory = std::move(factory); }
+    // Asked first when the frame closes (the tool bar's "save your changes?"
+    // with the caption "Dravmont"); false keeps the frame open.
+    void SetCloseQuestion(std::function<bool()> ask) { m_closeQuestion = std::move(ask); }
     QMdiSubWindow* OpenChild(schematic::CDravDrawing& drawing);
     void CloseChildrenOf(schematic::CDravDrawing& drawing);
     void CloseChildrenLater(schematic::CDravDrawing& drawing);
@@ -115,6 +118,7 @@ private:
     std::map<int, QAction*> m_actions;
     std::map<QMdiSubWindow*, schematic::CDravDrawing*> m_children;
     ChildFrameFactory m_factory;
+    std::function<bool()> m_closeQuestion;
     Housekeeping m_keeper{*this};
     QTimer m_tick;
     QTimer m_autosave;
