@@ -1,10 +1,12 @@
 #include "schematic/shell/main_frame_rules.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "schematic/document/drawing.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace drav5 {
 namespace {
@@ -84,6 +86,15 @@ bool AskToSaveAll(const std::vector<schematic::CDravDrawing*>& drawings)
 } // namespace drav5
 
 namespace drav5 {
+
+bool NamesProjectOf(const std::string& projectName, const std::string& drawingPath)
+{
+    constexpr std::string_view kPrefix = "Project :: ";
+    if (drawingPath.empty() || projectName.size() <= kPrefix.size() || !projectName.starts_with(kPrefix))
+        return false;
+    return platform::equalNamesNoCase(platform::nativePathFor(projectName.substr(kPrefix.size())),
+                                      platform::nativePathFor(drawingPath));
+}
 
 void SimulateDrawing(schematic::CDravDrawing& drawing)
 {

@@ -45,6 +45,10 @@ bool AskToSaveAll(const std::vector<schematic::CDravDrawing*>& drawings);
 
 namespace drav5 {
 
+// Whether a browser object's project name ("Project :: <path>") names the
+// drawing at drawingPath (separators and case aside).
+bool NamesProjectOf(const std::string& projectName, const std::string& drawingPath);
+
 // The Simulate command on a drawing: a drawing never saved cannot be made
 // into a project (the user is told so); otherwise its browser object asks
 // the launcher for a run.

@@ -67,6 +67,40 @@ TEST(RecentDrawings, MenuTextsNumberWithMnemonicsUpToNine)
     EXPECT_EQ(RecentMenuText(12, "x.dwg"), "12. x.dwg");
 }
 
+TEST(ProjectName, NamesTheDrawingWhosePathItCarries)
+{
+    struct Case {
+        std::string project, path;
+        bool names;
+    };
+    const std::vector<Case> cases = {
+        {"Project :: /p/rc.DWG", "/p/rc.DWG", true},
+        {"Project :: /P/RC.dwg", "/p/rc.DWG", true},
+        {"Project :: /p/amp.DWG", "/p/rc.DWG", false},
+        {"Project :: No Project", "/p/rc.DWG", false},
+        {"Project :: ", "", false},
+        {"/p/rc.DWG", "/p/rc.DWG", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesProjectOf(c.project, c.path), c.names) << c.project << " / " << c.path;
+}
+
+TEST(SimulateCommand, AnUnsavedDrawingIsRefusedAndASavedOneAsksItsBrowser)
+{
+    schematic::CDravApp app;
+    test::TestDrawing d(app);
+    platform::ScopedRecordingMessages messages;
+    SimulateDrawing(*d.drawing);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(messages.shown[0].text.rfind("The current drawing has not been saved,", 0), 0u);
+    EXPECT_EQ(d.browser->calls[44], 0);
+    d.drawing->SetPathName("/p/rc.DWG", false);
+    SimulateDrawing(*d.drawing);
+    EXPECT_EQ(d.browser->calls[44], 1);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 class QuitQuestions : public ::testing::Test {
 protected:
     schematic::CDravApp app;

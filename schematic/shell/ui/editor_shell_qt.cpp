@@ -2,6 +2,7 @@
 
 #include "common/korvalen_file_dialog.h"
 #include "common/recent_folders.h"
+#include "platform/automation.h"
 #include "platform/registry.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
@@ -132,14 +133,24 @@ schematic::CDravDrawing* CQtEditorShell::AdoptNewDrawing(const std::string& titl
     return made;
 }
 
+// The project drawing's going leaves the launcher without a project: the
+// housekeeping tick then reconnects through the active drawing.
 void CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
 {
+    bool wasProject = false;
+    try {
+        wasProject = drawing.Browser().IsAttached() &&
+                     NamesProjectOf(drawing.Browser().GetProjectName(), drawing.GetPathName());
+    } catch (const platform::DispatchError&) {
+    }
     if (m_editor.MainFrame())
         m_editor.MainFrame()->CloseChildrenOf(drawing);
     drawing.OnCloseDocument();
     const auto it = std::find_if(m_opened.begin(), m_opened.end(), [&](const auto& d) { return d.get() == &drawing; });
     if (it != m_opened.end())
         m_opened.erase(it);
+    if (wasProject && !m_drawings.empty() && m_editor.MainFrame())
+        m_editor.MainFrame()->Keeper().RequestReconnect();
 }
 
 void CQtEditorShell::CloseAllDrawings()
