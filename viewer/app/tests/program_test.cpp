@@ -2,8 +2,7 @@
 // private session bus: its usage and exit codes, a client plotting through
 // "Trova5.Probe" and reading the graph back through "Trova.Graph", a second
 // start handing its file to the first, and the idle load of its 10 ms poll.
-#include "viewer/app/ui/single_instance.h"
-
+#include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
@@ -144,7 +143,7 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(first.process.state(), QProcess::Running);
     auto instance = platform::getActiveObject("Trova5.Application");
     EXPECT_TRUE(wait_for([&] {
-        const auto titles = SplitArguments(instance->get("DocumentTitles").toString());
+        const auto titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
         return titles == std::vector<std::string>{"second.grf"};
     }));
 }
@@ -156,7 +155,7 @@ TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
     auto probe = platform::getActiveObject("Trova5.Probe");
     EXPECT_FALSE(probe->call("UsingDspComPlugin").toBool());
     auto instance = platform::getActiveObject("Trova5.Application");
-    EXPECT_TRUE(SplitArguments(instance->get("DocumentTitles").toString()).empty());
+    EXPECT_TRUE(korvalen::SplitArguments(instance->get("DocumentTitles").toString()).empty());
     // It ends when its last client lets the objects go.
     probe.reset();
     instance.reset();

@@ -1,6 +1,7 @@
 #include "viewer/app/ui/trova_app.h"
 
 #include "common/korvalen_file_dialog.h"
+#include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
@@ -13,7 +14,6 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/main_frame_windows.h"
-#include "viewer/app/ui/single_instance.h"
 #include "viewer/dialogs/filter_list.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/cursor_bar.h"
@@ -90,9 +90,7 @@ std::string CTrovaApp::help_file_path() const { return install_root_ + "Help/Tro
 
 bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int>& exit_code)
 {
-    if (!platform::sessionBusAvailable())
-        return true;
-    instance_ = std::make_shared<CTrovaInstance>(
+    instance_ = std::make_shared<korvalen::CInstanceObject>(
         [this](const std::vector<std::string>& arguments) {
             const CommandLine handed = ParseCommandLine(arguments);
             if (!handed.error.empty())
@@ -111,20 +109,23 @@ bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int
             return titles;
         });
     std::string error;
-    if (!platform::isObjectRunning(kInstanceProgId) &&
-        platform::registerActiveObject(kInstanceProgId, instance_, &error)) {
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, instance_, CommandArguments(line.commands), &error)) {
+    case korvalen::InstanceClaim::Registered:
         registered_.push_back(kInstanceProgId);
         return true;
+    case korvalen::InstanceClaim::RunAlone:
+        instance_.reset();
+        return true;
+    case korvalen::InstanceClaim::HandedOver:
+        instance_.reset();
+        exit_code = kExitOk;
+        return false;
+    case korvalen::InstanceClaim::Failed:
+        break;
     }
     instance_.reset();
-    if (!platform::isObjectRunning(kInstanceProgId))
-        return true; // no bus name to be had: run on our own
-    if (!HandToRunningViewer(kInstanceProgId, CommandArguments(line.commands), &error)) {
-        std::fprintf(stderr, "Trova5: the running viewer did not take the request: %s\n", error.c_str());
-        exit_code = kExitStartFailed;
-        return false;
-    }
-    exit_code = kExitOk;
+    std::fprintf(stderr, "Trova5: the running viewer did not take the request: %s\n", error.c_str());
+    exit_code = kExitStartFailed;
     return false;
 }
 

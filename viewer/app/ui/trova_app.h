@@ -26,6 +26,9 @@ class QWidget;
 namespace graphdoc {
 class CTrovaDoc;
 }
+namespace korvalen {
+class CInstanceObject;
+}
 namespace viewerdlg {
 class CGraphView;
 }
@@ -34,7 +37,6 @@ namespace trova {
 
 class AddWaveformPollHooks;
 class CMainFrame;
-class CTrovaInstance;
 
 inline constexpr const char* kInstanceProgId = "Trova5.Application";
 inline constexpr const char* kAppTitle = "Trova5";
@@ -213,7 +215,7 @@ private:
     std::unique_ptr<viewershell::ViewerMailboxPoll> poll_;
     std::shared_ptr<CTrova5Probe> probe_;
     std::shared_ptr<CTrovaGraphServer> graph_server_;
-    std::shared_ptr<CTrovaInstance> instance_;
+    std::shared_ptr<korvalen::CInstanceObject> instance_;
     std::vector<std::string> registered_;
     std::vector<std::string> recent_files_;
     bool interactive_ = true;

@@ -1,8 +1,8 @@
-#include "viewer/app/ui/single_instance.h"
+#include "common/single_instance.h"
 
 #include "platform/automation_bus.h"
 
-namespace trova {
+namespace korvalen {
 
 using platform::CallKind;
 using platform::Dispatch;
@@ -13,7 +13,7 @@ using platform::VarType;
 
 namespace {
 
-CTrovaInstance& self_of(Dispatch& d) { return static_cast<CTrovaInstance&>(d); }
+CInstanceObject& self_of(Dispatch& d) { return static_cast<CInstanceObject&>(d); }
 
 const platform::DispatchTable kInstanceTable = {
     {"HandOver", MemberKind::Method, {VarType::String}, VarType::Bool,
@@ -30,7 +30,7 @@ const platform::DispatchTable kInstanceTable = {
 
 } // namespace
 
-const platform::DispatchTable& CTrovaInstance::dispatchTable() const { return kInstanceTable; }
+const platform::DispatchTable& CInstanceObject::dispatchTable() const { return kInstanceTable; }
 
 std::string JoinArguments(const std::vector<std::string>& arguments)
 {
@@ -56,15 +56,15 @@ std::vector<std::string> SplitArguments(const std::string& joined)
     return arguments;
 }
 
-bool HandToRunningViewer(const std::string& prog_id, const std::vector<std::string>& arguments,
+bool HandToRunningInstance(const std::string& prog_id, const std::vector<std::string>& arguments,
                          std::string* error)
 {
     try {
-        const auto viewer = platform::getActiveObject(prog_id);
-        if (viewer->call("HandOver", {Variant::fromString(JoinArguments(arguments))}).toBool())
+        const auto running = platform::getActiveObject(prog_id);
+        if (running->call("HandOver", {Variant::fromString(JoinArguments(arguments))}).toBool())
             return true;
         if (error)
-            *error = "The running viewer could not read the command line.";
+            *error = "The running program could not read the command line.";
     } catch (const platform::DispatchError& e) {
         if (error)
             *error = e.what();
@@ -72,4 +72,16 @@ bool HandToRunningViewer(const std::string& prog_id, const std::vector<std::stri
     return false;
 }
 
-} // namespace trova
+InstanceClaim ClaimSingleInstance(const std::string& progId, const std::shared_ptr<CInstanceObject>& object,
+                                  const std::vector<std::string>& arguments, std::string* error)
+{
+    if (!platform::sessionBusAvailable())
+        return InstanceClaim::RunAlone;
+    if (!platform::isObjectRunning(progId) && platform::registerActiveObject(progId, object, error))
+        return InstanceClaim::Registered;
+    if (!platform::isObjectRunning(progId))
+        return InstanceClaim::RunAlone;
+    return HandToRunningInstance(progId, arguments, error) ? InstanceClaim::HandedOver : InstanceClaim::Failed;
+}
+
+} // namespace korvalen

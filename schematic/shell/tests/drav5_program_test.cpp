@@ -1,0 +1,220 @@
+// The program Drav5 itself, started as a user starts it, on the test's
+// session bus: its usage and exit codes, its desktop registration in a
+// data folder of the test's own, and a second start handing its drawing to
+// the running editor, and the idle load of its 10 ms tick with a launcher
+// running.
+#include "common/single_instance.h"
+#include "platform/automation_bus.h"
+#include "schematic/shell/editor_app.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace drav5 {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kProgram = QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5");
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Processor time of a process so far, in clock ticks.
+long CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
+}
+
+struct Finished {
+    int exitCode;
+    QString output;
+};
+
+class EditorProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char arg0[] = "drav5_program_test";
+        static char* argv[] = {arg0, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::sessionBusAvailable())
+            << "no session bus: run the test under dbus-run-session, as ctest does";
+        folder = fs::temp_directory_path() / ("drav5_program_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
+        environment.insert("KORVALEN_SESSION", QStringLiteral("drav5-program-%1").arg(::getpid()));
+        environment.insert("Marriksdir", KORVALEN_ROOT_DIR);
+    }
+
+    void TearDown() override
+    {
+        if (first.state() != QProcess::NotRunning) {
+            first.terminate();
+            if (!first.waitForFinished(10000))
+                first.kill();
+            first.waitForFinished(5000);
+        }
+        WaitFor([] { return !platform::isObjectRunning(kInstanceProgId); }, 5000);
+        // A launcher that a drawing started for itself is told to go.
+        if (platform::isObjectRunning("Marriks.Application")) {
+            try {
+                platform::getActiveObject("Marriks.Application")->call("Quit");
+            } catch (const platform::DispatchError&) {
+            }
+            WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void StartFirst(const QStringList& arguments)
+    {
+        first.setProcessEnvironment(environment);
+        first.setWorkingDirectory(QString::fromStdString(folder.string()));
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(kProgram, arguments);
+        ASSERT_TRUE(first.waitForStarted(10000));
+        ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
+            << "the first editor did not serve " << kInstanceProgId;
+    }
+
+    void CopyExample()
+    {
+        const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
+        ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files first";
+        fs::copy_file(example, folder / "rc.DWG");
+    }
+
+    Finished RunToEnd(const QStringList& arguments)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.setWorkingDirectory(QString::fromStdString(folder.string()));
+        p.start(kProgram, arguments);
+        EXPECT_TRUE(p.waitForFinished(30000)) << arguments.join(' ').toStdString();
+        return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
+    }
+
+    fs::path folder;
+    QProcessEnvironment environment;
+    QProcess first;
+};
+
+TEST_F(EditorProgram, UsageAndExitCodes)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "Usage: Drav5"},
+        {{QStringLiteral("--frobnicate")}, 2, "Unknown option: --frobnicate"},
+        {{QStringLiteral("/pt"), QStringLiteral("a.dwg")}, 2, "print-to switch needs"},
+    };
+    for (const Case& c : cases) {
+        const Finished r = RunToEnd(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.says))) << r.output.toStdString();
+    }
+}
+
+TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder)
+{
+    const fs::path entry = folder / "data" / "applications" / kDesktopFileName;
+    const fs::path mime = folder / "data" / "mime" / "packages" / kMimePackageName;
+    ASSERT_EQ(RunToEnd({QStringLiteral("/Register")}).exitCode, 0);
+    EXPECT_NE(ReadText(entry).find("Exec=\"" KORVALEN_ROOT_DIR "/dv/Drav5\" %F"), std::string::npos)
+        << ReadText(entry);
+    EXPECT_NE(ReadText(entry).find(std::string("MimeType=") + kDrawingMimeType + ";"), std::string::npos);
+    EXPECT_NE(ReadText(mime).find("<glob pattern=\"*.dwg\"/>"), std::string::npos);
+    ASSERT_EQ(RunToEnd({QStringLiteral("/Unregister")}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(mime));
+}
+
+TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash")}));
+
+    const Finished second = RunToEnd({QStringLiteral("rc.DWG")});
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    auto instance = platform::getActiveObject(kInstanceProgId);
+    std::vector<std::string> titles;
+    EXPECT_TRUE(WaitFor([&] {
+        titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
+        return titles == std::vector<std::string>{"Drawing1", "rc.DWG"};
+    })) << korvalen::JoinArguments(titles);
+}
+
+TEST_F(EditorProgram, IdleLoadOfTheTickStaysSmallWithALauncherRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
+    // The drawing links to a launcher it starts for itself.
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }));
+    QThread::sleep(1);
+    const qint64 pid = first.processId();
+    const long before = CpuTicks(pid);
+    QThread::sleep(4);
+    const long used = CpuTicks(pid) - before;
+    const double share = 100.0 * static_cast<double>(used) / (4.0 * static_cast<double>(sysconf(_SC_CLK_TCK)));
+    std::printf("idle processor load of the editor: %.2f %% of one core\n", share);
+    // The figure to meet is 1 %; the bound leaves room for a busy machine.
+    EXPECT_LT(share, 3.0);
+}
+
+} // namespace
+} // namespace drav5

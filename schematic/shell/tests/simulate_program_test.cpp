@@ -1,0 +1,147 @@
+// The suite's road from the editor: the RC example drawing opened in the
+// editor links to a launcher it starts for itself, the Simulate command
+// reaches the launcher through the drawing's browser object, the launcher
+// runs the engine, and the run ends with the netlist's listing (".out")
+// written beside the drawing. The editor's own 10 ms tick serves the
+// mailbox throughout.
+#include "schematic/shell/ui/drav_app.h"
+
+#include "platform/automation_bus.h"
+#include "platform/message_service.h"
+#include "platform/shared_memory.h"
+#include "schematic/document/drawing.h"
+#include "schematic/shell/ui/main_frame.h"
+#include "testsupport/temporary_hive.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <unistd.h>
+
+namespace drav5 {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (condition())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return condition();
+}
+
+std::string Said(const platform::RecordingMessageService& messages)
+{
+    std::string all;
+    for (const auto& m : messages.shown)
+        all += "[" + m.caption + "] " + m.text + "\n";
+    return all;
+}
+
+std::shared_ptr<platform::Dispatch> SimulatorSession()
+{
+    try {
+        return platform::getActiveObject("Marriks.Application")->get("SpiceAdvise").toObject();
+    } catch (const platform::DispatchError&) {
+        return nullptr;
+    }
+}
+
+class EditorRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::sessionBusAvailable())
+            << "no session bus: run the test under dbus-run-session, as ctest does";
+        const fs::path launcher = fs::path(KORVALEN_ROOT_DIR) / "Marriks";
+        const fs::path engine = fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4";
+        const fs::path drawing = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
+        for (const fs::path& needed : {launcher, engine, drawing})
+            ASSERT_TRUE(fs::exists(needed)) << needed << " is missing: build the programs and the examples first";
+        folder = fs::temp_directory_path() / ("drav5_road_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(drawing, folder / "rc.DWG");
+        // The editor in this process and the launcher it starts share the
+        // mailbox: the same runtime folder and session scope.
+        ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+        ::setenv(platform::kSessionScopeVariable, ("drav5-road-" + std::to_string(::getpid())).c_str(), 1);
+        ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
+        static int argc = 1;
+        static char arg0[] = "simulate_program_test";
+        static char* argv[] = {arg0, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        platform::setBusCallTimeout(15000);
+        platform::setServerStartTimeout(20000);
+        app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->DiscardAllModifications();
+        app.reset();
+        if (platform::isObjectRunning("Marriks.Application")) {
+            try {
+                platform::getActiveObject("Marriks.Application")->call("Quit");
+            } catch (const platform::DispatchError&) {
+            }
+            WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    testsupport::TemporaryHive hive;
+    platform::ScopedRecordingMessages messages;
+    fs::path folder;
+    std::unique_ptr<CDrav5App> app;
+};
+
+TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten)
+{
+    const std::string path = (folder / "rc.DWG").string();
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << Said(messages);
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(frame->ActiveDrawing(), nullptr) << Said(messages);
+    EXPECT_EQ(frame->ActiveDrawing()->GetTitle(), "rc.DWG");
+    // Opening the drawing linked it to a launcher started for it.
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
+
+    const fs::path listing = folder / "rc.out";
+    frame->OnCommand(32889);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.cir") || !messages.shown.empty(); }, 20000));
+    ASSERT_TRUE(messages.shown.empty()) << Said(messages);
+    // The engine waits with its session for Run, as its Simulation Control
+    // window's button gives it.
+    std::shared_ptr<platform::Dispatch> session;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            session = SimulatorSession();
+            return session != nullptr;
+        },
+        30000))
+        << "the engine handed no session to the launcher; " << Said(messages);
+    session->call("Run");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 60000)) << Said(messages);
+    // The editor's tick served the mailbox throughout.
+    EXPECT_TRUE(frame->TickRunning());
+}
+
+} // namespace
+} // namespace drav5

@@ -1,0 +1,272 @@
+#include "schematic/shell/ui/drav_app.h"
+
+#include "common/korvalen_file_dialog.h"
+#include "common/single_instance.h"
+#include "platform/automation_bus.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/qt_text.h"
+#include "schematic/document/drawing.h"
+#include "schematic/shell/about.h"
+#include "schematic/shell/editor_app.h"
+#include "schematic/shell/ui/about_sheet.h"
+#include "schematic/shell/ui/editor_shell_qt.h"
+#include "schematic/shell/ui/main_frame.h"
+#include "schematic/shell/ui/splash_window.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSessionManager>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace drav5 {
+namespace {
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder)) {}
+
+CDrav5App::~CDrav5App()
+{
+    m_splash.reset();
+    if (m_instanceRegistered)
+        platform::revokeActiveObject(kInstanceProgId);
+    if (m_shell)
+        m_shell->CloseAllDrawings();
+    m_frame.reset();
+    m_context.SetShell(nullptr);
+    m_shell.reset();
+}
+
+// ---- start-up --------------------------------------------------------------------
+
+std::optional<int> CDrav5App::InitInstance(const CommandLine& line)
+{
+    if (line.registerShell || line.unregisterShell)
+        return RegisterShell(line);
+    if (const auto ended = ClaimSingleInstance(line))
+        return ended;
+    m_shell = std::make_unique<CQtEditorShell>(m_context, *this);
+    m_context.SetShell(m_shell.get());
+    m_splashState.Enable(line.SplashAllowed());
+    m_frame = std::make_unique<CMainFrame>(*this);
+    const bool placed = m_frame->LoadPlacement();
+    m_shell->LoadRecentFiles();
+    if (!line.Interactive())
+        return std::nullopt;
+    if (line.OnlyPrinting())
+        return ExecuteRequests(line.requests) ? kExitOk : kExitStartFailed;
+    if (line.requests.empty())
+        OnFileNew();
+    else if (!ExecuteRequests(line.requests))
+        return kExitStartFailed;
+    if (placed && m_frame->isMaximized())
+        m_frame->showMaximized();
+    else
+        m_frame->show();
+    if (m_splashState.BeginShow())
+        m_splash = std::make_unique<CStartupSplashWnd>(m_splashState, m_frame.get());
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame.get(),
+                     [this](QSessionManager& manager) { m_frame->CommitData(manager); });
+    return std::nullopt;
+}
+
+std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
+{
+    m_instance = std::make_shared<korvalen::CInstanceObject>(
+        [this](const std::vector<std::string>& arguments) { return TakeHandedOver(arguments); },
+        [this] { return DrawingTitles(); });
+    // The running editor has a working folder of its own.
+    std::vector<ShellRequest> requests = line.requests;
+    for (ShellRequest& request : requests)
+        request.path = AbsolutePath(request.path);
+    std::string error;
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, CommandArguments(requests), &error)) {
+    case korvalen::InstanceClaim::Registered:
+        m_instanceRegistered = true;
+        return std::nullopt;
+    case korvalen::InstanceClaim::RunAlone:
+        m_instance.reset();
+        return std::nullopt;
+    case korvalen::InstanceClaim::HandedOver:
+        m_instance.reset();
+        return kExitOk;
+    case korvalen::InstanceClaim::Failed:
+        break;
+    }
+    m_instance.reset();
+    std::fprintf(stderr, "Drav5: the running editor did not take the request: %s\n", error.c_str());
+    return kExitStartFailed;
+}
+
+// A second start's requests run after its call has answered, so that the
+// caller is free at once.
+bool CDrav5App::TakeHandedOver(const std::vector<std::string>& arguments)
+{
+    const CommandLine handed = ParseCommandLine(arguments);
+    if (!handed.error.empty() || !m_frame)
+        return false;
+    QTimer::singleShot(0, m_frame.get(), [this, requests = handed.requests] {
+        BringMainWindowToFront();
+        ExecuteRequests(requests);
+    });
+    return true;
+}
+
+std::optional<int> CDrav5App::RegisterShell(const CommandLine& line) const
+{
+    std::string error;
+    const std::string program = m_programFolder + "Drav5";
+    const bool done = line.registerShell ? RegisterShellFileTypes(UserDataHome(), program, &error)
+                                         : UnregisterShellFileTypes(UserDataHome(), &error);
+    if (!done) {
+        std::fprintf(stderr, "Drav5: %s\n", error.c_str());
+        return kExitStartFailed;
+    }
+    return kExitOk;
+}
+
+// ---- requests and documents -----------------------------------------------------
+
+bool CDrav5App::ExecuteRequests(const std::vector<ShellRequest>& requests)
+{
+    bool all = true;
+    for (const ShellRequest& request : requests) {
+        if (request.kind == ShellRequest::Kind::Open)
+            all = OpenDocumentFile(request.path) != nullptr && all;
+        else
+            all = PrintDrawing(request) && all;
+    }
+    return all;
+}
+
+// Printing needs the drawing's view, which renders its pages.
+bool CDrav5App::PrintDrawing(const ShellRequest& request)
+{
+    platform::messages().show("Printing " + request.path +
+                                  " is not available: this editor has no drawing view to print from yet.",
+                              "Dravmont Error", platform::mb::IconError);
+    return false;
+}
+
+schematic::CDravDrawing* CDrav5App::OpenDocumentFile(const std::string& path)
+{
+    HideSplashAndActivate();
+    return m_shell->OpenDrawingWithRecovery(AbsolutePath(path), false);
+}
+
+schematic::CDravDrawing* CDrav5App::OnFileNew()
+{
+    return m_shell->AdoptNewDrawing("Drawing" + std::to_string(++m_newCount));
+}
+
+void CDrav5App::OnFileOpen()
+{
+    common::CKorvalenFileDlg dialog(true, "DWG", "", "Drawing Files (*.DWG)|*.DWG|All Files (*.*)|*.*||",
+                                    m_frame.get(), schematic::kEditorProfile);
+    dialog.SetRecentFolderSection("DwgPaths", m_programFolder, false, 25);
+    if (dialog.DoModal() == common::CKorvalenFileDlg::IDOK)
+        OpenDocumentFile(dialog.GetPathName());
+}
+
+std::vector<std::string> CDrav5App::DrawingTitles() const
+{
+    std::vector<std::string> titles;
+    if (m_shell)
+        for (const schematic::CDravDrawing* drawing : m_shell->OpenDrawings())
+            titles.push_back(drawing->GetTitle());
+    return titles;
+}
+
+void CDrav5App::DiscardAllModifications()
+{
+    if (m_shell)
+        for (schematic::CDravDrawing* drawing : m_shell->OpenDrawings())
+            drawing->SetModifiedState(false, true, false);
+}
+
+void CDrav5App::OnActiveDrawingChanged(schematic::CDravDrawing* drawing)
+{
+    if (drawing == m_activeDrawing)
+        return;
+    m_activeDrawing = drawing;
+    if (drawing)
+        m_shell->SetCurrentDrawing(drawing);
+}
+
+// ---- commands of the application --------------------------------------------------
+
+QPrinter& CDrav5App::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
+void CDrav5App::DoPrintSetup(QWidget* parent)
+{
+    QPageSetupDialog dialog(&Printer(), parent);
+    dialog.exec();
+}
+
+void CDrav5App::OnAppAbout()
+{
+    std::optional<int> browserVersion;
+    if (m_activeDrawing && m_activeDrawing->Browser().IsAttached()) {
+        try {
+            browserVersion = m_activeDrawing->Browser().Object()->call("BrowserVersion").toInt();
+        } catch (const platform::DispatchError&) {
+        }
+    }
+    CAboutSheet sheet(AboutVersionText(kProductVersion, browserVersion),
+                      ReadAboutComponents(m_programFolder + "Drav5"), m_frame.get());
+    sheet.exec();
+}
+
+void CDrav5App::OnHelpIndex()
+{
+    const std::string path = platform::installFolderPath(platform::InstallFolder::Help) + "/Drav5.html";
+    if (!std::filesystem::exists(path)) {
+        platform::messages().show("The help file " + path + " was not found.", "Dravmont", platform::mb::IconWarning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(platform::toQString(path))))
+        platform::messages().show("No program of this desktop opens the help file " + path + ".", "Dravmont",
+                                  platform::mb::IconWarning);
+}
+
+void CDrav5App::BringMainWindowToFront()
+{
+    if (!m_frame)
+        return;
+    if (m_frame->isMinimized())
+        m_frame->showNormal();
+    m_frame->raise();
+    m_frame->activateWindow();
+}
+
+void CDrav5App::HideSplashAndActivate()
+{
+    if (m_splash) {
+        m_splash->HideSplash();
+        BringMainWindowToFront();
+    }
+}
+
+} // namespace drav5

@@ -1,0 +1,96 @@
+// The editor application: owner of the program context every drawing
+// shares, of the shell that answers the drawings with windows, and of the
+// main frame. It keeps the program single per session, runs the command
+// line's requests (and those a second start hands over), and serves the
+// application's own commands (New, Open, Print Setup, About, Help).
+#pragma once
+
+#include "schematic/document/drav_app.h"
+#include "schematic/shell/command_line.h"
+#include "schematic/shell/splash.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace korvalen {
+class CInstanceObject;
+}
+
+namespace drav5 {
+
+class CMainFrame;
+class CQtEditorShell;
+class CStartupSplashWnd;
+
+class CDrav5App {
+public:
+    // programFolder: the folder of the program file, with a trailing slash.
+    explicit CDrav5App(std::string programFolder);
+    ~CDrav5App();
+    CDrav5App(const CDrav5App&) = delete;
+    CDrav5App& operator=(const CDrav5App&) = delete;
+
+    // Start-up: nullopt when the program is to run its event loop, else the
+    // exit code (a second start that handed its requests over, a failure,
+    // a print run or a shell registration).
+    std::optional<int> InitInstance(const CommandLine& line);
+
+    schematic::CDravApp& Context() { return m_context; }
+    CQtEditorShell& Shell() { return *m_shell; }
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    const std::string& ProgramFolder() const { return m_programFolder; }
+
+    // Runs shell requests in the running editor; false when one failed.
+    bool ExecuteRequests(const std::vector<ShellRequest>& requests);
+    // Opens a drawing (an open one is brought forward); null when it fails.
+    schematic::CDravDrawing* OpenDocumentFile(const std::string& path);
+    schematic::CDravDrawing* OnFileNew();
+    void OnFileOpen();
+    void DoPrintSetup(QWidget* parent);
+    void OnAppAbout();
+    void OnHelpIndex();
+    void BringMainWindowToFront();
+    // The frame's active drawing changed (null: none is active).
+    void OnActiveDrawingChanged(schematic::CDravDrawing* drawing);
+    // The model database builder's poll, run by the housekeeping tick.
+    void SetDatabaseBuilderPoll(std::function<void()> poll) { m_databasePoll = std::move(poll); }
+    void PollDatabaseBuilder()
+    {
+        if (m_databasePoll)
+            m_databasePoll();
+    }
+    // The titles of the open drawings, in order.
+    std::vector<std::string> DrawingTitles() const;
+    // Drops every drawing's changes (tests and a forced end).
+    void DiscardAllModifications();
+    QPrinter& Printer();
+    void HideSplashAndActivate();
+
+private:
+    std::optional<int> ClaimSingleInstance(const CommandLine& line);
+    bool TakeHandedOver(const std::vector<std::string>& arguments);
+    std::optional<int> RegisterShell(const CommandLine& line) const;
+    bool PrintDrawing(const ShellRequest& request);
+
+    std::string m_programFolder;
+    // Declared first so that it outlives the shell and the frame.
+    schematic::CDravApp m_context;
+    std::unique_ptr<CQtEditorShell> m_shell;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::shared_ptr<korvalen::CInstanceObject> m_instance;
+    bool m_instanceRegistered = false;
+    std::unique_ptr<QPrinter> m_printer;
+    SplashState m_splashState;
+    std::unique_ptr<CStartupSplashWnd> m_splash;
+    std::function<void()> m_databasePoll;
+    schematic::CDravDrawing* m_activeDrawing = nullptr;
+    int m_newCount = 0;
+};
+
+} // namespace drav5

@@ -1,0 +1,51 @@
+// The editor's shell as the drawings see it: the autosave timer, the file
+// dialog, the recent drawings, opening and closing drawings and their
+// windows, the frame's title and deferred close, all answered by the
+// editor's application object and main frame.
+#pragma once
+
+#include "schematic/document/editor_shell.h"
+
+namespace drav5 {
+
+class CDrav5App;
+
+class CQtEditorShell : public schematic::EditorShell {
+public:
+    CQtEditorShell(schematic::CDravApp& context, CDrav5App& app);
+    ~CQtEditorShell() override;
+
+    bool AutosaveTimerRunning() const override;
+    void StartAutosaveTimer(int milliseconds) override;
+    void KillAutosaveTimer() override;
+    bool PromptFileName(const schematic::CDravDrawing& drawing, bool saveCopy,
+                        schematic::FileNameChoice& choice) override;
+    void AddToRecentFileList(const std::string& path) override;
+    void RemoveRecentFileContaining(const std::string& text) override;
+    schematic::CDravDrawing* OpenDrawingWithRecovery(const std::string& path, bool hierarchical) override;
+    void UpdateFrameTitle(const schematic::CDravDrawing& drawing) override;
+    void SetDeferredClose() override;
+    bool MainWindowClosing() const override;
+    void SetCurrentDrawing(schematic::CDravDrawing* drawing) override;
+    void ActivateEditor() override;
+    void ActivateDrawing(schematic::CDravDrawing& drawing) override;
+    void FlashMainWindow() override;
+    void CloseDrawingWindow(schematic::CDravDrawing& drawing) override;
+
+    // A new drawing owned by the shell, or null when its objects cannot be
+    // made (the drawing reported why).
+    schematic::CDravDrawing* AdoptNewDrawing(const std::string& title);
+    // Closes a drawing's windows and the drawing itself, without questions.
+    void CloseDrawing(schematic::CDravDrawing& drawing);
+    // Every drawing, without questions (the program ends).
+    void CloseAllDrawings();
+    // The stored recent-drawing list, read at start.
+    void LoadRecentFiles();
+
+private:
+    void WriteRecentFiles() const;
+
+    CDrav5App& m_editor;
+};
+
+} // namespace drav5

@@ -1,0 +1,130 @@
+// The editor's main window: the drawings' windows in an MDI area, the menus,
+// the status bar, the stored window placement, the questions before the
+// program closes, and the housekeeping timers (the 10 ms tick and autosave).
+#pragma once
+
+#include "schematic/shell/housekeeping.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSessionManager;
+
+namespace schematic {
+class CDravDrawing;
+}
+
+namespace drav5 {
+
+class CDrav5App;
+
+// What the frame asks of a drawing's window beyond being a widget; a child
+// window implements it when it has rulers or tools.
+class DrawingWindowHooks {
+public:
+    virtual ~DrawingWindowHooks() = default;
+    virtual void ShowRulers(bool shown) { (void)shown; }
+    // Before the main window is minimized: back to the Normal tool.
+    virtual void ReturnToNormalTool() {}
+};
+
+// Makes the window of one drawing; the frame puts it into an MDI child.
+using ChildFrameFactory = std::function<QWidget*(schematic::CDravDrawing& drawing)>;
+
+class CMainFrame : public QMainWindow, public HousekeepingHost {
+public:
+    static constexpr int kTickMs = 10;
+
+    explicit CMainFrame(CDrav5App& app);
+    ~CMainFrame() override;
+
+    QMdiArea* MdiArea() const { return m_mdi; }
+    // The drawing child windows come from here (a child showing the
+    // drawing's title until one is installed).
+    void SetChildFrameFactory(ChildFrameFactory factory) { m_factory = std::move(factory); }
+    // Asked first when the frame closes (the tool bar's "save your changes?"
+    // with the caption "Dravmont"); false keeps the frame open.
+    void SetCloseQuestion(std::function<bool()> ask) { m_closeQuestion = std::move(ask); }
+    QMdiSubWindow* OpenChild(schematic::CDravDrawing& drawing);
+    void CloseChildrenOf(schematic::CDravDrawing& drawing);
+    void CloseChildrenLater(schematic::CDravDrawing& drawing);
+    void ActivateChildOf(schematic::CDravDrawing& drawing);
+    // The drawing of the active child window, or null.
+    schematic::CDravDrawing* ActiveDrawing() const;
+
+    // Runs a menu command by its id; false when the frame has none of that id.
+    bool OnCommand(int id);
+    QAction* Action(int id) const;
+    void RefreshTitle();
+    void RebuildRecentMenu();
+    bool RulersShown() const { return m_rulersShown; }
+
+    Housekeeping& Keeper() { return m_keeper; }
+    bool TickRunning() const { return m_tick.isActive(); }
+    bool AutosaveTimerRunning() const { return m_autosave.isActive(); }
+    void StartAutosaveTimer(int milliseconds);
+    void KillAutosaveTimer() { m_autosave.stop(); }
+    // Set when the main window starts to close; cleared again when the user
+    // cancels the close.
+    bool Closing() const { return m_closing; }
+
+    // The stored placement ("MainWindow" of "Preferences"), moved onto the
+    // screen; false when none is stored.
+    bool LoadPlacement();
+    void SavePlacement() const;
+    // The session manager's question before a log-off: asked as for quit.
+    void CommitData(QSessionManager& manager);
+
+    // HousekeepingHost
+    void PollDatabaseBuilder() override;
+    bool ReconnectActiveDrawing() override;
+    void RefreshFrameTitle() override { RefreshTitle(); }
+    std::vector<schematic::CDravDrawing*> OpenDrawings() override;
+    void ScheduleClose(int delayMs) override;
+    void Beep() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
+    QWidget* MakeDefaultChild(schematic::CDravDrawing& drawing);
+    bool DrawingCommand(int id);
+    bool WindowCommand(int id);
+    bool ActionCommand(int id);
+    void OnShowRulers();
+    void OnSavePreferences();
+    void OnHelpIndex();
+    void OnWaveformViewer();
+    void TileChildren(bool horizontal);
+    // The last window of a drawing asks before it closes.
+    bool ChildMayClose(QMdiSubWindow* child);
+
+    CDrav5App& m_app;
+    QMdiArea* m_mdi = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_recentAnchor = nullptr;
+    std::vector<QAction*> m_recentActions;
+    std::map<int, QAction*> m_actions;
+    std::map<QMdiSubWindow*, schematic::CDravDrawing*> m_children;
+    ChildFrameFactory m_factory;
+    std::function<bool()> m_closeQuestion;
+    Housekeeping m_keeper{*this};
+    QTimer m_tick;
+    QTimer m_autosave;
+    bool m_closing = false;
+    bool m_rulersShown = true;
+    bool m_closeScheduled = false;
+};
+
+} // namespace drav5
