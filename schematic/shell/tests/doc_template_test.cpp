@@ -163,5 +163,25 @@ TEST(DocManager, ShellRequests)
     }
 }
 
+TEST(DocManager, DesktopEntryNamesTheProgram)
+{
+    const std::string shipped = "[Desktop Entry]\nName=Drav5\nExec=Drav5 %F\nTryExec=Drav5\n";
+    struct Case {
+        const char* program;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/opt/k/dv/Drav5", "Exec=\"/opt/k/dv/Drav5\" %F"},
+        {"/opt/my k/dv/Drav5", "Exec=\"/opt/my k/dv/Drav5\" %F"},
+        {"/opt/$x\"/Drav5", "Exec=\"/opt/\\\\$x\\\\\"/Drav5\" %F"},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = DesktopEntryForProgram(shipped, c.program);
+        EXPECT_NE(entry.find(std::string(c.exec) + "\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find(std::string("TryExec=") + c.program + "\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("Name=Drav5\n"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace schematic
