@@ -3,6 +3,7 @@
 #include "platform/byte_stream.h"
 #include "platform/paths.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "symbols/import_7x.h"
 
 #include <algorithm>
@@ -67,8 +68,7 @@ Rect32 IntersectRectEx(const Rect32& a, const Rect32& b) noexcept
 
 bool TestOldDrawingFile(const std::string& path)
 {
-    const std::size_t sep = path.find_last_of("\\/");
-    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+    std::string name = FileNameOf(path);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t dwg = name.find(".dwg");

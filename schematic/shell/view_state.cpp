@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "schematic/document/drawing.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,12 +14,8 @@ namespace schematic {
 
 std::string ViewStateFileName(const std::string& drawingPath)
 {
-    const std::size_t sep = drawingPath.find_last_of("\\/");
-    const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
-    const std::size_t dot = drawingPath.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart)
-        return {};
-    return drawingPath.substr(0, dot) + ".view";
+    const std::string stem = PathWithoutExtension(drawingPath);
+    return stem.empty() ? std::string() : stem + ".view";
 }
 
 std::vector<ViewStateRecord> RecordsInWritingOrder(
