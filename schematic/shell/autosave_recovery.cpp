@@ -166,6 +166,23 @@ bool SettleBackupBeforeOpen(CDravApp& app, const std::string& path)
     return true;
 }
 
+void AfterDrawingOpened(CDravDrawing& drawing)
+{
+    const std::string path = drawing.GetPathName();
+    if (path.empty())
+        return;
+    const bool hadBackup = Exists(MakeBackupPath(path));
+    drawing.SaveToAutoSaveFile(3);
+    if (!hadBackup)
+        drawing.OnAutoSaveTimer(true);
+}
+
+bool AutoSaveNameAllowed(CDravApp& app, const std::string& path)
+{
+    CheckAutoSaveNameLength(app, path, false);
+    return !path.empty() && app.AutosaveInterval() != -1;
+}
+
 void OnAutoSaveTick(CDravDrawing* activeDrawing)
 {
     if (!activeDrawing)

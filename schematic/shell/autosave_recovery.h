@@ -68,6 +68,29 @@ std::string RecoverInterruptedAutoSave();
 // rename fails (with a message): the open does not go on.
 bool SettleBackupBeforeOpen(CDravApp& app, const std::string& path);
 
+// After a drawing was opened: its autosave takes over the drawing (the
+// drawing's opening mode), and when it has no backup yet its autosave check
+// runs once at once.
+void AfterDrawingOpened(CDravDrawing& drawing);
+
+// The open of a drawing apart from its windows: SettleBackupBeforeOpen, then
+// open (the document template's open, which makes the drawing's windows),
+// then AfterDrawingOpened. Null when refused or when the open fails.
+template <class Open>
+CDravDrawing* OpenDrawingWithRecovery(CDravApp& app, const std::string& path, Open open)
+{
+    if (!SettleBackupBeforeOpen(app, path))
+        return nullptr;
+    CDravDrawing* drawing = open(path);
+    if (drawing)
+        AfterDrawingOpened(*drawing);
+    return drawing;
+}
+
+// For the program's EditorShell::CheckAutoSaveNameLength: runs the check
+// (with its message) and says whether the drawing may write its backup.
+bool AutoSaveNameAllowed(CDravApp& app, const std::string& path);
+
 // The main frame's autosave tick: the active drawing (may be null) performs
 // its timed save and its check.
 void OnAutoSaveTick(CDravDrawing* activeDrawing);

@@ -300,15 +300,18 @@ TEST_F(AutosaveFiles, AKilledEditorsBackupIsRecoveredAtTheNextOpen)
     }));
 
     // The next open finds the backup newer than the drawing.
-    ASSERT_TRUE(SettleBackupBeforeOpen(app, path));
+    std::unique_ptr<CDravDrawing> recovered;
+    ASSERT_TRUE(OpenDrawingWithRecovery(app, path, [&](const std::string& p) -> CDravDrawing* {
+        recovered = MakeDrawing(app);
+        return recovered->OnOpenDocument(p) ? recovered.get() : nullptr;
+    }));
+    EXPECT_TRUE(HasConfig(*recovered, "Unsaved work"));
+    EXPECT_EQ(recovered->AutosaveMode(), 4) << "autosave has taken the drawing over";
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "A crash occured and your Auto Save file is being opened\r\nThe older drawing "
                                       "file was renamed\r\n\t" +
                                           folder + "ampOld1.DWG\r\n");
     EXPECT_FALSE(fs::exists(folder + "amp_AS_.DWG"));
-    auto recovered = MakeDrawing(app);
-    ASSERT_TRUE(recovered->OnOpenDocument(path));
-    EXPECT_TRUE(HasConfig(*recovered, "Unsaved work"));
     auto old = MakeDrawing(app);
     ASSERT_TRUE(old->OnOpenDocument(folder + "ampOld1.DWG"));
     EXPECT_FALSE(HasConfig(*old, "Unsaved work"));
