@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace schematic {
 
@@ -121,7 +122,12 @@ std::optional<platform::WindowPlacement> LoadPreferences(EditorPreferences& pref
     ReadScaleAndColours(prefs);
     for (const IntEntry& e : kIntEntries)
         prefs.*e.field = ReadInt(e.name, prefs.*e.field);
-    prefs.gridDivSize = ReadInt("GridDivSize", static_cast<int>(prefs.gridDivSize * 1000)) * 0.001;
+    // Stored as the setting times 1000, cut toward zero; read back only
+    // when stored (converting the current value back and forth would lose
+    // its last digit) and when it is a usable size.
+    constexpr int kNotStored = std::numeric_limits<int>::min();
+    if (const int grid = ReadInt("GridDivSize", kNotStored); grid > 0)
+        prefs.gridDivSize = grid * 0.001;
     prefs.snapToGrid = ReadInt("SnapToGrid", prefs.snapToGrid ? 1 : 0) != 0;
     return main;
 }

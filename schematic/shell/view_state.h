@@ -56,7 +56,9 @@ public:
     virtual void MakePageCurrent(std::int32_t page) = 0;
     // Shows the page in the drawing's views, puts it first in the
     // recently-shown list, and gives the first view showing it the zoom,
-    // scroll position and frame placement.
+    // scroll position and frame placement. The placement's show command is
+    // the largest one read so far, as stored: the windows treat values other
+    // than 2 (minimized) and 3 (maximized) as normal.
     virtual void RestorePageWindow(const ViewStateRecord& record, const platform::WindowPlacement& placement) = 0;
 };
 

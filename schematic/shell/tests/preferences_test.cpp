@@ -74,6 +74,14 @@ TEST_F(Preferences, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.showPartsBin, 1);
     EXPECT_DOUBLE_EQ(loaded.gridDivSize, 0.508);
     EXPECT_EQ(LoadDrawingWindowPlacement(1), Placement(40));
+    // Without a stored grid size the current one stays exactly as it is.
+    platform::deleteProfileEntry(kEditorProfile, kPreferences, "GridDivSize");
+    EditorPreferences unchanged = BuiltInPreferences();
+    ASSERT_TRUE(LoadPreferences(unchanged));
+    EXPECT_EQ(unchanged.gridDivSize, 0.254);
+    platform::writeProfileInt(kEditorProfile, kPreferences, "GridDivSize", -5);
+    ASSERT_TRUE(LoadPreferences(unchanged));
+    EXPECT_EQ(unchanged.gridDivSize, 0.254) << "a size of zero or less is not usable";
     EXPECT_FALSE(LoadDrawingWindowPlacement(2));
     EXPECT_TRUE(LoadShowRulers(false));
     EXPECT_FALSE(LoadShowToolBar(true));
