@@ -60,6 +60,20 @@ int CheckAutoSaveNameLength(CDravApp& app, const std::string& path, bool quiet);
 // is told. Returns the new name, or empty when there was nothing to do.
 std::string RecoverInterruptedAutoSave();
 
+// The New command apart from its windows: makes the drawing with newDrawing
+// (the template's new untitled document); when no drawing view was active
+// (the first New of a run, or a New after every drawing was closed), looks
+// for a backup cut short (RecoverInterruptedAutoSave). Null when the new
+// drawing could not be made.
+template <class NewDrawing>
+CDravDrawing* OnFileNew(bool drawingViewActive, NewDrawing newDrawing)
+{
+    CDravDrawing* drawing = newDrawing();
+    if (drawing && !drawingViewActive)
+        RecoverInterruptedAutoSave();
+    return drawing;
+}
+
 // Before a drawing is opened: refuses a backup copy (with a message; false),
 // checks the name length, and settles the drawing against its backup: a
 // newer backup takes the drawing's place (the drawing is renamed aside to

@@ -328,7 +328,13 @@ TEST_F(AutosaveFiles, ABackupCutShortIsRenamedAtTheFirstNew)
         return true;
     }));
     EXPECT_EQ(AutoSaveFileName(), backup);
-    EXPECT_EQ(RecoverInterruptedAutoSave(), folder + "amp_AS_x2.DWG");
+    // A New while a drawing view is active does not look; the first one does.
+    const auto drawing = MakeDrawing(app);
+    CDravDrawing* made = drawing.get();
+    EXPECT_EQ(OnFileNew(true, [&] { return made; }), made);
+    EXPECT_EQ(AutoSaveFileName(), backup);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(OnFileNew(false, [&] { return made; }), made);
     EXPECT_EQ(ReadFile(folder + "amp_AS_x2.DWG"), "half a drawi");
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_EQ(AutoSaveFileName(), "");
