@@ -46,6 +46,8 @@ TEST(AutosaveTimer, FiresTheActiveDrawingsTimedSave)
         auto drawing = std::make_unique<CDravDrawing>(app, nullptr);
         ASSERT_TRUE(drawing->OnNewDocument());
         ASSERT_TRUE(drawing->DoSave(folder + "amp.DWG", true));
+        // A save leaves a backup copy too: only the timer may make the next.
+        fs::remove(folder + "amp_AS_.DWG");
         active = drawing.get();
 
         timer.Start(0);
