@@ -55,8 +55,8 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
     case 3: {
         SetAutoSaveFileName(backup);
         if (CompareFileTimes(backup, m_pathName) == 1) {
-            const std::size_t dot = m_pathName.rfind('.');
-            const std::string stem = dot == std::string::npos ? m_pathName : m_pathName.substr(0, dot);
+            const std::string withoutExtension = PathWithoutExtension(m_pathName);
+            const std::string& stem = withoutExtension.empty() ? m_pathName : withoutExtension;
             std::string aside;
             for (int n = 1;; ++n) {
                 aside = stem + "x" + std::to_string(n) + ".DWG";

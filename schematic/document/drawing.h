@@ -49,6 +49,11 @@ inline constexpr const char* kPreferences = "Preferences";
 std::string FormatFileVersionName(std::int32_t version);
 // The backup copy of a drawing path ("_AS_.DWG"), empty when it has none.
 std::string MakeBackupPath(const std::string& path);
+// The path up to the last '.' of its file name; empty when the file name has
+// no '.' after its first character.
+std::string PathWithoutExtension(const std::string& path);
+// The part after the last folder separator ('\\' or '/').
+std::string FileNameOf(const std::string& path);
 // 1 when both files exist and first is newer, -1 when second is, else 0.
 int CompareFileTimes(const std::string& first, const std::string& second);
 bool IsNearPoint(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t tolerance);

@@ -30,14 +30,29 @@ bool IsBackupPath(const std::string& path)
     return at != std::string::npos && at > 0;
 }
 
+std::string PathWithoutExtension(const std::string& path)
+{
+    const std::size_t sep = path.find_last_of("\\/");
+    const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+    const std::size_t dot = path.rfind('.');
+    // The '.' of a folder is no extension; nor is one that starts the name.
+    if (dot == std::string::npos || dot <= nameStart)
+        return {};
+    return path.substr(0, dot);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
 std::string MakeBackupPath(const std::string& path)
 {
     if (IsBackupPath(path))
         return path;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return {};
-    return path.substr(0, dot) + "_AS_.DWG";
+    const std::string stem = PathWithoutExtension(path);
+    return stem.empty() ? std::string() : stem + "_AS_.DWG";
 }
 
 int CompareFileTimes(const std::string& first, const std::string& second)

@@ -33,17 +33,17 @@ std::string BaseOf(const std::string& path)
     const std::size_t as = path.find("_AS_.DWG");
     if (as != std::string::npos && as > 0)
         return path.substr(0, as);
-    const std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        return path.substr(0, dot);
-    return path;
+    const std::string stem = PathWithoutExtension(path);
+    return stem.empty() ? path : stem;
 }
 
 bool IsOldDrawing(const std::string& path)
 {
-    if (path.find(".dwg") != std::string::npos || !Present(path))
+    // Only the file name counts: a folder may hold ".d" or ".dwg".
+    const std::string name = FileNameOf(path);
+    if (name.find(".dwg") != std::string::npos || !Present(path))
         return false;
-    if (path.find(".d") == std::string::npos && path.find(".D") == std::string::npos)
+    if (name.find(".d") == std::string::npos && name.find(".D") == std::string::npos)
         return false;
     try {
         platform::FileStream file(platform::nativePathFor(path), platform::FileStream::Mode::Read);

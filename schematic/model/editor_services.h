@@ -39,6 +39,25 @@ struct EditorPreferences {
     std::int32_t textStyle = 1139;  // "TextStyle"
     ItemChars itemChars = ItemChars::Defaults(); // "ItemChars"
 
+    // The rest of the editor's "Preferences" (the shell reads and writes
+    // them; schematic/shell/preferences.h). Defaults as on a first start.
+    platform::ColorRef thirdColor = 0x00FF0000; // "Colors", third
+    double scaleFactor = 1.0;       // "ScaleFactor"
+    std::int32_t showPartsBin = 0;  // "ShowPartsBin"
+    std::int32_t displayAll = 1;    // "DisplayAll"
+    std::int32_t gridUnits = 1097;  // "GridUnits": 1097 inches, 1099 mm
+    std::int32_t gridDivUnit = 10;  // "GridDivUnit"
+    std::int32_t showGrid = 1;      // "ShowGrid"
+    std::int32_t artSnapToGrid = 0; // "ArtSnapToGrid"
+    std::int32_t paramWarn = 1;     // "ParamWarn"
+    std::int32_t units = 0;         // "Units"
+    std::int32_t penWidth = 0;      // "PenWidth"
+    std::int32_t penUnits = 1096;   // "PenUnits": 1096 points, 1097 inches, 1098 mm
+    std::int32_t fillType = 1;      // "FillType"
+    std::int32_t arrowType = 0;     // "ArrowType"
+    std::int32_t arrowStyle = 0;    // "ArrowStyle"
+    std::int32_t vSigDigits = 3;    // "VSigDigits"
+
     // Grid pitch in drawing units.
     std::int32_t GridPitch() const;
     // The nearest grid point (halves round toward the origin's side below).

@@ -1,0 +1,120 @@
+#include "schematic/shell/ui/copy_metafile_dialog.h"
+
+#include "platform/device_context.h"
+
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+
+namespace schematic {
+
+CCopyMetafileDlg::CCopyMetafileDlg(QWidget* parent, bool oldFormat, bool enhanced)
+    : QDialog(parent),
+      m_oldFormat(new QCheckBox(tr("Windows 3.x Compatible Metafile"), this)),
+      m_enhanced(new QCheckBox(tr("WindowsNT/Windows95 Enhanced Metafile"), this)),
+      m_toClipboard(new QRadioButton(tr("Copy Specified Type or Types to the Clipboard"), this)),
+      m_toDisk(new QRadioButton(tr("Copy an Enhanced Metafile to a Disk File..."), this)),
+      m_margin(new QCheckBox(tr("Provide a margin around the objects."), this))
+{
+    setWindowTitle(tr("Copy Metafile"));
+    m_oldFormat->setChecked(oldFormat);
+    m_enhanced->setChecked(enhanced);
+    m_toClipboard->setChecked(true);
+    m_margin->setChecked(true);
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_toClipboard, 0);
+    group->addButton(m_toDisk, 1);
+    connect(group, &QButtonGroup::idClicked, this, [this](int) { DestinationChanged(); });
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (onHelp)
+            onHelp();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_oldFormat, m_enhanced, m_toClipboard, m_toDisk, m_margin})
+        layout->addWidget(w);
+    layout->addWidget(buttons);
+    // At the start the margin is greyed: it belongs to the disk file.
+    m_margin->setEnabled(false);
+}
+
+void CCopyMetafileDlg::DestinationChanged()
+{
+    const CopyMetafileControls controls = ControlsForDestination(m_toDisk->isChecked() ? 1 : 0);
+    m_oldFormat->setEnabled(controls.formatsEnabled);
+    m_enhanced->setEnabled(controls.formatsEnabled);
+    m_margin->setEnabled(controls.marginEnabled);
+}
+
+CopyMetafileOptions CCopyMetafileDlg::Options() const
+{
+    return {m_oldFormat->isChecked(), m_enhanced->isChecked(), m_toDisk->isChecked() ? 1 : 0, m_margin->isChecked()};
+}
+
+QByteArray PictureSvg(const PicturePainter& paint, QSize size)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    {
+        const platform::DeviceCaps caps = platform::DeviceCaps::fromDpi(size.width(), size.height(), 96, 96);
+        platform::PainterDC dc(generator, caps, {false, true});
+        paint(dc, size);
+    }
+    return buffer.data();
+}
+
+namespace {
+QImage PictureImage(const PicturePainter& paint, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        platform::PainterDC dc(image);
+        paint(dc, size);
+    }
+    return image;
+}
+} // namespace
+
+QByteArray PicturePng(const PicturePainter& paint, QSize size)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    PictureImage(paint, size).save(&buffer, "PNG");
+    return png;
+}
+
+std::unique_ptr<QMimeData> PictureMimeData(const PicturePainter& paint, QSize size, PictureFormats formats)
+{
+    auto data = std::make_unique<QMimeData>();
+    if (formats.svg)
+        data->setData(QStringLiteral("image/svg+xml"), PictureSvg(paint, size));
+    if (formats.png) {
+        const QImage image = PictureImage(paint, size);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        data->setData(QStringLiteral("image/png"), png);
+        data->setImageData(image);
+    }
+    return data;
+}
+
+} // namespace schematic
