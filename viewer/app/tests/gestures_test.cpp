@@ -9,6 +9,9 @@
 #include "viewer/app/ui/main_frame_windows.h"
 #include "viewer/app/ui/trova_app.h"
 
+#include "common/eng_number.h"
+#include "viewer/dialogs/cursor_bar.h"
+#include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/dialogs/ui/scaling_dlg.h"
@@ -29,6 +32,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -287,6 +291,12 @@ TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
         EXPECT_LE(std::fabs(x - c.expected), 1e-9 * (last - first)) << c.end_x;
         EXPECT_TRUE(first <= x && x <= last) << c.end_x << ": " << x;
         EXPECT_EQ(doc.mouse_state().picked_cursor, -1);
+        // The cursor bar shows where it stands.
+        double shown = 0;
+        const auto* field = qobject_cast<QLineEdit*>(frame().cursor_bar()->control(viewerdlg::kBarXHigh));
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(ParseEngNumber(field->text().toLatin1().constData(), shown), 1) << field->text().toStdString();
+        EXPECT_NEAR(shown, c.expected, 5e-3 * c.expected) << c.end_x; // three digits
         // Back to the middle for the next drag.
         drag(v, QPoint(plot.ValueToPixel(0, x, &trace, false), box.y()), {inside(plot, 0.5, 0)});
     }
