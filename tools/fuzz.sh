@@ -7,6 +7,7 @@
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
+#   FUZZ_BUILD_JOBS  parallel compile jobs for the build (default 2)
 #   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf,
 #                 plotimage, pellmark and dorrik
 #                 (default: all)
@@ -20,6 +21,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_FUZZ:-$ROOT/build-fuzz}
 SECONDS_TO_RUN=${FUZZ_SECONDS:-60}
 JOBS=${FUZZ_JOBS:-1}
+BUILD_JOBS=${FUZZ_BUILD_JOBS:-2}
 wants() {
   [ -z "${FUZZ_TARGETS:-}" ] && return 0
   case " $FUZZ_TARGETS " in *" $1 "*) return 0 ;; *) return 1 ;; esac
@@ -31,10 +33,14 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF -DKORVALEN_WERROR=OFF
 # Only the targets that run are built.
 TARGETS=
+# The graph document's reader is built with the digital viewer's classes
+# linked in, so that stored buses are read rather than refused.
 for t in archive rawfile drawing listing grf plotimage pellmark dorrik; do
-  if wants "$t"; then TARGETS="$TARGETS ${t}_fuzz"; fi
+  if wants "$t"; then
+    case $t in grf) TARGETS="$TARGETS digital_grf_fuzz" ;; *) TARGETS="$TARGETS ${t}_fuzz" ;; esac
+  fi
 done
-cmake --build "$BUILD" --target $TARGETS
+cmake --build "$BUILD" --parallel "$BUILD_JOBS" --target $TARGETS
 
 if wants archive; then
 WORK="$BUILD/fuzz/archive"
@@ -149,8 +155,9 @@ tar xJf "$ROOT/launcher/fuzz/corpus.tar.xz" -C "$LISTING/corpus"
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LISTING/corpus")
 fi
 
-# The graph document file's reader: seeded with saved documents of versions
-# 4 and 6 and hand-made files of the older versions.
+# The graph document file's reader (with the digital buses' class): seeded
+# with saved documents of versions 4 and 6 (one holding buses) and hand-made
+# files of the older versions.
 if wants grf; then
 GRF="$BUILD/fuzz/grf"
 mkdir -p "$GRF/corpus" "$GRF/findings"
@@ -165,10 +172,10 @@ long_count="\xFF\xFF\xFF\xFF"
 document="\x01\x00"
 DICT
 for name in CGraphPlot CSmithPlot CGraphTrace CSmithTrace CGraphVector CUnits CTextLabel CRichTextLabel \
-  CPointLabel CRichPointLabel CDiffLabel CRichDiffLabel CStringArray; do
+  CPointLabel CRichPointLabel CDiffLabel CRichDiffLabel CStringArray CDigiBus; do
   printf 'class_%s="\\xFF\\xFF\\x00\\x00\\x%02X\\x00%s"\n' "$name" "${#name}" "$name" >> "$GRF/grf.dict"
 done
-(cd "$GRF/findings" && "$BUILD/bin/grf_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+(cd "$GRF/findings" && "$BUILD/bin/digital_grf_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$GRF/grf.dict" "$GRF/corpus")
 fi

@@ -4,6 +4,7 @@
 
 #include "common/text_utils.h"
 #include "platform/byte_stream.h"
+#include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/script/script.h"
@@ -81,7 +82,8 @@ void CTrovaDoc::RunScriptText(const std::string& text)
     program_.script_running = false;
     shell().script_running_changed(false);
     if (!bridge_->pending_output().empty()) {
-        shell().append_output(bridge_->pending_output());
+        // The Output window takes CR LF lines, as from every other script run.
+        shell().append_output(WithCrLf(bridge_->pending_output()));
         bridge_->pending_output().clear();
     }
     UpdateCursorBar();

@@ -70,8 +70,10 @@ TEST_F(CommandsTest, CommandScriptLosesItsTrailingSemicolonWithAWarning)
     }
     EXPECT_EQ(shell.script_running_marks, (std::vector<bool>{true, false, true, false, true, false}));
     shell.output.clear();
-    doc().RunScriptText("print qq");
-    EXPECT_NE(shell.output.find("3"), std::string::npos) << shell.output;
+    doc().RunScriptText("print qq\r\nprint qq");
+    EXPECT_NE(shell.output.find("qq = 3"), std::string::npos) << shell.output;
+    for (std::size_t at = shell.output.find('\n'); at != std::string::npos; at = shell.output.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && shell.output[at - 1] == '\r') << "a bare line feed at " << at;
 }
 
 TEST_F(CommandsTest, VectorRenameGoesThroughTheInterpreterAndRefusesUnsafeNames)
