@@ -1,5 +1,7 @@
 // Builds the suite's example drawings through the drawing model, the browser
-// object and the set-up object, and saves each with its netlist:
+// object and the set-up object, drawn as schematics (the built-in library's
+// symbols joined by wires, grounds and named nets), and saves each with its
+// netlist:
 //   rc/rc.DWG       an RC low-pass driven by a pulse, with a transient analysis
 //   amp/amp.DWG     a transistor amplifier with an AC analysis
 //   hier/top.DWG    a drawing that places the subdrawing of hier/divide.DWG
@@ -11,6 +13,8 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/model/part.h"
+#include "schematic/model/wire.h"
 #include "setup/edit_controls.h"
 #include "setup/sim_setup.h"
 
@@ -39,6 +43,18 @@ public:
 };
 constexpr const char* kNoLauncherMessage = "Unable to locate 'Marriks'.";
 
+// Points of a drawing in 0.01 mm, y up, relative to where its circuit
+// stands on the page; the symbols' pins lie on a grid of 2.54 mm.
+struct Grid {
+    Point32 origin;
+    Point32 operator()(std::int32_t x, std::int32_t y) const { return {origin.x + x, origin.y + y}; }
+};
+
+// Orientation codes of a placed symbol.
+constexpr int kAsDrawn = 0;
+constexpr int kDown = 1;    // a two-pin symbol drawn left to right, turned to run top to bottom
+constexpr int kFlipped = 2; // turned half round
+
 struct Example {
     explicit Example(CDravApp& app)
     {
@@ -49,7 +65,8 @@ struct Example {
         builder = std::make_unique<DrawingBuilder>(*drawing);
     }
 
-    int Part(const std::string& kind, const std::string& value, std::vector<std::string> nets)
+    // A new browser part of an element letter with its value; placed by Put.
+    int New(const std::string& kind, const std::string& value)
     {
         const int id = doc->GetNewPartId(kind, 0);
         if (id < 0)
@@ -57,9 +74,49 @@ struct Example {
         doc->partAt(id)->SetRefDes("");
         if (!value.empty())
             doc->partAt(id)->SetProperty(1, value);
-        if (!builder->Place(id, nets))
-            throw std::runtime_error("the part " + kind + " cannot be placed");
         return id;
+    }
+
+    CDravPart& Put(int id, Point32 at, int orientation = kAsDrawn)
+    {
+        // The label text is made when the reference is given: again, now
+        // that the values are set.
+        browser::Part& made = *doc->partAt(id);
+        made.SetRefDes(made.refDes);
+        CDravPart* part = builder->PlaceAt(id, at, orientation);
+        if (!part)
+            throw std::runtime_error("the symbol of a part cannot be loaded (is the library dv/symlib.sym built?)");
+        return *part;
+    }
+
+    CDravPart& Part(const std::string& kind, const std::string& value, Point32 at, int orientation = kAsDrawn)
+    {
+        return Put(New(kind, value), at, orientation);
+    }
+
+    CDravWire& Wire(Point32 from, Point32 to)
+    {
+        CDravWire* wire = builder->Wire(from, to);
+        if (!wire)
+            throw std::runtime_error("a wire could not be drawn");
+        return *wire;
+    }
+
+    // A wire carrying a named net, its name shown on it.
+    void Net(const std::string& name, Point32 from, Point32 to) { builder->NameNet(Wire(from, to), name); }
+
+    // A short wire down from a pin to a ground symbol.
+    void Ground(Point32 pin, Point32 ground)
+    {
+        Wire(pin, ground);
+        if (!builder->GroundAt(ground))
+            throw std::runtime_error("the ground symbol cannot be placed");
+    }
+
+    void Port(const std::string& name, Point32 at, int orientation)
+    {
+        if (!builder->ConnectorAt(at, name, orientation))
+            throw std::runtime_error("the connector " + name + " cannot be placed");
     }
 
     setup::CConfiguration& Setup(const std::string& name)
@@ -82,13 +139,23 @@ struct Example {
     std::unique_ptr<DrawingBuilder> builder;
 };
 
+using B = DrawingBuilder;
+
+// The source on the left, the resistor along the top, the capacitor down to
+// ground on the right.
 void BuildRc(CDravApp& app, const std::string& folder)
 {
     Example e(app);
-    const int v = e.Part("V", "", {"in", "0"});
+    const Grid at{{33020, -33020}};
+    const int v = e.New("V", "");
     e.doc->SetPropertyValue(v, browser::Source::kGeneratorRow, "PULSE 0 1 0 1n 1n 1 2");
-    e.Part("R", "1k", {"in", "out"});
-    e.Part("C", "1u", {"out", "0"});
+    CDravPart& source = e.Put(v, at(0, 0));
+    CDravPart& r = e.Part("R", "1k", at(1524, 1524));
+    CDravPart& c = e.Part("C", "1u", at(3556, 1524), kDown);
+    e.Net("in", B::Pin(r, 0), B::Pin(source, 0));
+    e.Net("out", B::Pin(r, 1), B::Pin(c, 0));
+    e.Ground(B::Pin(source, 1), at(508, -1524));
+    e.Ground(B::Pin(c, 1), at(3556, -1524));
     setup::CConfiguration& s = e.Setup("Transient");
     s.tran.SetValues("10u", "5m", "", "", 0);
     s.tran.SetEnabled(true);
@@ -96,16 +163,24 @@ void BuildRc(CDravApp& app, const std::string& folder)
     e.Save(folder + "/rc/rc.DWG");
 }
 
+// A common-emitter stage: the supply and the input source on the left, the
+// base divider and coupling capacitor, the transistor with its collector
+// resistor, the output coupled into the load on the right; every ground on
+// one line below.
 void BuildAmplifier(CDravApp& app, const std::string& folder)
 {
     Example e(app);
-    e.Part("V", "12", {"vcc", "0"});
-    const int vin = e.Part("V", "0", {"in", "0"});
+    const Grid at{{39624, -33528}};
+    const std::int32_t groundY = -1524;
+    const std::int32_t rail = 3048;
+    CDravPart& supply = e.Part("V", "12", at(-6604, 0));
+    const int vin = e.New("V", "0");
     e.doc->partAt(vin)->SetProperty(2, "1"); // AC magnitude
-    e.Part("C", "10u", {"in", "b"});
-    e.Part("R", "470k", {"vcc", "b"});
-    e.Part("R", "2k", {"vcc", "c"});
-    const int q = e.Part("Q", "", {"c", "b", "0"});
+    CDravPart& input = e.Put(vin, at(-4572, -508));
+    CDravPart& cin = e.Part("C", "10u", at(-3048, 0));
+    CDravPart& rb = e.Part("R", "470k", at(-1016, 2540), kDown);
+    CDravPart& rc = e.Part("R", "2k", at(508, 2540), kDown);
+    const int q = e.New("Q", "");
     browser::Part& p = *e.doc->partAt(q);
     const int m = e.doc->models.FindOrAddModel("QN");
     e.doc->models.at(m)->letter = p.letter;
@@ -114,32 +189,72 @@ void BuildAmplifier(CDravApp& app, const std::string& folder)
     ++e.doc->models.at(m)->useCount;
     p.SetModelName("QN");
     p.UpdateModelKind();
-    e.Part("C", "10u", {"c", "out"});
-    e.Part("R", "100k", {"out", "0"});
+    // The label shows the reference and the model (there is no part number).
+    p.labelKeys = {0, static_cast<std::uint32_t>(p.modelNameRow)};
+    CDravPart& transistor = e.Put(q, at(0, 0));
+    CDravPart& cout = e.Part("C", "10u", at(1524, 1016));
+    CDravPart& load = e.Part("R", "100k", at(3556, 1016), kDown);
+
+    const Point32 supplyTop = B::Pin(supply, 0);
+    e.Wire(supplyTop, {supplyTop.x, at(0, rail).y});
+    e.Net("vcc", {supplyTop.x, at(0, rail).y}, at(-1016, rail));
+    e.Wire(at(-1016, rail), B::Pin(rb, 0));
+    e.Wire(at(-1016, rail), at(508, rail));
+    e.Wire(at(508, rail), B::Pin(rc, 0));
+    e.Net("in", B::Pin(input, 0), B::Pin(cin, 0));
+    e.Net("b", B::Pin(cin, 1), at(-1016, 0));
+    e.Wire(B::Pin(rb, 1), at(-1016, 0));
+    e.Wire(at(-1016, 0), B::Pin(transistor, 1));
+    e.Net("c", B::Pin(rc, 1), at(508, 1016));
+    e.Wire(at(508, 1016), B::Pin(transistor, 0));
+    e.Wire(at(508, 1016), B::Pin(cout, 0));
+    e.Net("out", B::Pin(cout, 1), B::Pin(load, 0));
+    for (CDravPart* grounded : {&supply, &input, &transistor, &load}) {
+        const Point32 pin = B::Pin(*grounded, grounded == &transistor ? 2 : 1);
+        e.Ground(pin, {pin.x, at(0, groundY).y});
+    }
     setup::CConfiguration& s = e.Setup("Frequency");
     s.ac.SetValues("10", "10meg", 0, "10");
     s.ac.SetEnabled(true);
     e.Save(folder + "/amp/amp.DWG");
 }
 
+// divide.DWG: two resistors between the ports IN and OUT and ground; top.DWG
+// drives its subdrawing from a source and loads its output.
 void BuildHierarchy(CDravApp& app, const std::string& folder)
 {
     const std::string childPath = folder + "/hier/divide.DWG";
     Example child(app);
-    child.Part("R", "1k", {"IN", "OUT"});
-    child.Part("R", "1k", {"OUT", "0"});
+    const Grid c{{33020, -33020}};
+    CDravPart& upper = child.Part("R", "1k", c(1016, 0));
+    CDravPart& lower = child.Part("R", "1k", c(3048, 0), kDown);
+    child.Port("IN", c(0, 0), kAsDrawn);
+    child.Port("OUT", c(5080, 0), kFlipped);
+    child.Wire(c(0, 0), B::Pin(upper, 0));
+    child.Wire(B::Pin(upper, 1), B::Pin(lower, 0));
+    child.Wire(B::Pin(lower, 0), c(5080, 0));
+    child.Ground(B::Pin(lower, 1), c(3048, -1524));
     child.Save(childPath);
     child.drawing->Work().name = "DIVIDE";
     child.drawing->Work().visible = {"IN", "OUT"};
     child.drawing->Work().portCount = 2;
     if (!child.drawing->MakeDefaultSubdrawingSymbol({"IN", "OUT"}))
         throw std::runtime_error("the subdrawing was not made");
+
     Example top(app);
+    const Grid t{{33020, -33020}};
     top.drawing->SetPathName(folder + "/hier/top.DWG", false);
-    top.Part("V", "2", {"in", "0"});
-    if (!top.builder->PlaceSubdrawing(childPath, "DIVIDE", {"in", "mid"}))
+    CDravPart& source = top.Part("V", "2", t(0, 0));
+    CDravPart* divider = top.builder->PlaceSubdrawingAt(childPath, "DIVIDE", t(2540, 1524));
+    if (!divider)
         throw std::runtime_error("the subdrawing was not placed");
-    top.Part("R", "1meg", {"mid", "0"});
+    const Point32 out = B::Pin(*divider, 1);
+    CDravPart& load = top.Part("R", "1meg", {out.x + 2032, out.y}, kDown);
+    top.Net("in", B::Pin(*divider, 0), B::Pin(source, 0));
+    top.Net("mid", out, B::Pin(load, 0));
+    top.Ground(B::Pin(source, 1), t(508, -1524));
+    const Point32 loadFoot = B::Pin(load, 1);
+    top.Ground(loadFoot, {loadFoot.x, t(0, -1524).y});
     top.Setup("Operating point").op.SetEnabled(true);
     top.Save(folder + "/hier/top.DWG");
     app.Shell().CloseOpenedDrawings();
