@@ -4,10 +4,54 @@
 #include "schematic/shell/ui/drav_app.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// With KORVALEN_TRACE_FIRST_PAINT set, writes "first paint" to standard error
+// once the first drawing window (whatever widget an MDI child holds) has
+// been painted, for the start-up benchmark; then it takes itself out.
+class FirstPaintTrace : public QObject {
+public:
+    explicit FirstPaintTrace(QApplication& app) : m_app(app) { m_app.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && InsideMdiChild(watched)) {
+            m_app.removeEventFilter(this);
+            // The line goes out after this paint pass has finished.
+            QTimer::singleShot(0, this, [] {
+                std::fputs("first paint\n", stderr);
+                std::fflush(stderr);
+            });
+        }
+        return false;
+    }
+
+private:
+    // The widget an MDI child holds, or one inside it (not the child's frame).
+    static bool InsideMdiChild(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
+                QWidget* content = child->widget();
+                return content && (content == widget || content->isAncestorOf(widget));
+            }
+        return false;
+    }
+
+    QApplication& m_app;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,6 +72,9 @@ int main(int argc, char** argv)
     }
     QApplication::setApplicationName(QStringLiteral("Drav5"));
     QApplication::setQuitOnLastWindowClosed(line.Interactive());
+    std::unique_ptr<FirstPaintTrace> firstPaint;
+    if (qEnvironmentVariableIsSet("KORVALEN_TRACE_FIRST_PAINT"))
+        firstPaint = std::make_unique<FirstPaintTrace>(qtApp);
     platform::WidgetMessageService messages;
     platform::setMessageService(&messages);
     std::string folder = QApplication::applicationDirPath().toStdString();
