@@ -4,19 +4,16 @@
 // one core. Measured with a launcher running (the poll links to its mailbox
 // and reads it every tick) and without one (the poll only asks whether the
 // launcher has come).
+#include "bench/suite_programs.h"
 #include "platform/automation_bus.h"
 #include "platform/tests/private_session_bus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -26,45 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kMeasureSeconds = 4;
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-}
-
-long cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(stat.readAll());
-    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
-}
-
-std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& arguments,
-                                       const QProcessEnvironment& env)
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(env);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(program, arguments);
-    return process;
-}
-
-void stop(QProcess& process)
-{
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
+using benchsupport::startProgram;
+using benchsupport::stop;
+using benchsupport::waitFor;
 
 void BM_ViewerIdleLoad(benchmark::State& state)
 {
@@ -112,12 +73,8 @@ void BM_ViewerIdleLoad(benchmark::State& state)
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     double share = 0;
-    for (auto _ : state) {
-        const long before = cpuTicks(viewer->processId());
-        std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-        const long used = cpuTicks(viewer->processId()) - before;
-        share = 100.0 * static_cast<double>(used) / (kMeasureSeconds * static_cast<double>(sysconf(_SC_CLK_TCK)));
-    }
+    for (auto _ : state)
+        share = benchsupport::cpuShareOver(viewer->processId(), kMeasureSeconds);
     state.counters["idle_cpu_percent"] = share;
     stop(*viewer);
     if (launcher)
