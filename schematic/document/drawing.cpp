@@ -493,8 +493,10 @@ CDravSymbol* CDravDrawing::GetSymbolByName(const std::string& path)
     const std::size_t slash = path.rfind('\\');
     if (slash == std::string::npos)
         return nullptr;
+    // Names keep the stored form of the library's path (a drive and
+    // backslashes): the library is opened where that path lies here.
     auto symbol = std::make_unique<CDravSymbol>();
-    if (!symbol->LoadFromLibrary(path.substr(0, slash), path.substr(slash + 1), false))
+    if (!symbol->LoadFromLibrary(platform::nativePathFor(path.substr(0, slash)), path.substr(slash + 1), false))
         return nullptr;
     CDravSymbol* raw = symbol.get();
     m_librarySymbols[path] = std::move(symbol);

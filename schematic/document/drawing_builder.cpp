@@ -162,19 +162,11 @@ void DrawingBuilder::Connect(CDravDrwgItem& item, const std::vector<std::string>
 
 // ---- drawing as a user draws: library symbols joined by wires ----
 
-// The symbol is held under the name the browser gives (the stored form of
-// the path, "C:\\...\\symlib.sym\\r"), and read from the library's native file.
+// The symbol under the name the browser gives (the stored form of the
+// library's path and the stream).
 CDravSymbol* DrawingBuilder::LibrarySymbol(const std::string& name)
 {
-    if (CDravSymbol* held = m_drawing.GetSymbolByName(name))
-        return held;
-    const std::size_t slash = name.rfind('\\');
-    if (slash == std::string::npos)
-        return nullptr;
-    auto symbol = std::make_unique<CDravSymbol>();
-    if (!symbol->LoadFromLibrary(platform::nativePathFor(name.substr(0, slash)), name.substr(slash + 1), false))
-        return nullptr;
-    return m_drawing.AddLibrarySymbol(name, std::move(symbol));
+    return m_drawing.GetSymbolByName(name);
 }
 
 CDravPart* DrawingBuilder::PlaceAt(std::int32_t partId, Point32 at, int orientation)
