@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -29,16 +30,8 @@ using benchsupport::waitFor;
 
 void BM_ViewerIdleLoad(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "app_idle_poll_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
     const bool withLauncher = state.range(0) != 0;
-    // One bus for the whole run: the process keeps its first connection.
-    static platformtest::PrivateSessionBus bus;
-    static const bool started = bus.Start();
-    if (!started || !platform::sessionBusAvailable()) {
+    if (!platform::sessionBusAvailable()) {
         state.SkipWithError("no session bus of its own (dbus-daemon)");
         return;
     }
@@ -85,4 +78,19 @@ BENCHMARK(BM_ViewerIdleLoad)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSe
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // One bus for the whole run, made before anything connects (the process
+    // keeps its first connection), and ended with the run.
+    platformtest::PrivateSessionBus bus;
+    const bool ownBus = bus.Start();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!ownBus)
+        std::fprintf(stderr, "app_idle_poll_bench: no session bus of its own could be started\n");
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bus.Stop();
+    return ownBus ? 0 : 1;
+}
