@@ -59,6 +59,11 @@ int CompareFileTimes(const std::string& first, const std::string& second);
 bool IsNearPoint(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t tolerance);
 // The text of "_AS_.DWG" found after the first character.
 bool IsBackupPath(const std::string& path);
+// "GridDivSize" as the profile stores it: the setting times 1000 cut toward
+// zero (0.2547 gives 254). A product a rounding error short of a whole
+// number counts as that number, so that a stored value read back as value
+// times 0.001 is stored again unchanged.
+std::int32_t StoredGridDivSize(double setting);
 
 class CDravDrawing : public platform::Object {
     KORVALEN_DECLARE_DYNAMIC(CDravDrawing)
@@ -151,7 +156,9 @@ public:
 
     // ---- preferences ----
     void OnSavePreferences();
-    void OnRestoreDefaultPreferences();
+    // Asks first; true when the user agreed and the defaults are back (the
+    // caller then resets the settings the drawing does not hold).
+    bool OnRestoreDefaultPreferences();
     void RestoreWindowState();
     bool RestorePreferredPartsMenu(struct PreferredPartsMenu* menu);
 

@@ -4,8 +4,11 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/drawing_item.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 
 namespace schematic {
@@ -72,6 +75,20 @@ bool IsNearPoint(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
     const std::int64_t dx = std::int64_t(x1) - x2;
     const std::int64_t dy = std::int64_t(y1) - y2;
     return dx <= tolerance && dx >= -tolerance && dy <= tolerance && dy >= -tolerance;
+}
+
+std::int32_t StoredGridDivSize(double setting)
+{
+    if (!std::isfinite(setting))
+        return 0;
+    const double scaled = setting * 1000.0;
+    const double nearest = std::round(scaled);
+    // 1.001 x 1000 is 1000.99999...: cut toward zero it would lose one
+    // thousandth at every save.
+    const double whole = std::abs(scaled - nearest) < 1e-6 ? nearest : std::trunc(scaled);
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(whole, kLowest, kHighest));
 }
 
 } // namespace schematic
