@@ -1,10 +1,13 @@
 #include "schematic/document/autosave_settings.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
+
+#include <filesystem>
 
 namespace schematic {
 
@@ -38,6 +41,16 @@ bool AutoSaveNameAllowed(CDravApp& app, const std::string& path)
 {
     CheckAutoSaveNameLength(app, path, false);
     return !path.empty() && app.AutosaveInterval() != -1;
+}
+
+std::string FirstFreeName(const std::string& stem, const std::string& middle)
+{
+    for (int n = 1;; ++n) {
+        std::string name = stem + middle + std::to_string(n) + ".DWG";
+        std::error_code ec;
+        if (!std::filesystem::exists(platform::nativePathFor(name), ec))
+            return name;
+    }
 }
 
 } // namespace schematic

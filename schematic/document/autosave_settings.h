@@ -1,6 +1,6 @@
 // The autosave settings the drawing and the editor's shell share: the
-// interval kept in the profile, turning autosave off, and the rule on the
-// length of a backup's file name.
+// interval kept in the profile, turning autosave off, the rule on the
+// length of a backup's file name, and the names files are renamed aside to.
 #pragma once
 
 #include <string>
@@ -24,5 +24,9 @@ int CheckAutoSaveNameLength(CDravApp& app, const std::string& path, bool quiet);
 // What EditorShell::CheckAutoSaveNameLength answers: runs the check (with
 // its message) and says whether the drawing may write its backup.
 bool AutoSaveNameAllowed(CDravApp& app, const std::string& path);
+
+// The first name from n = 1 of the form stem + middle + n + ".DWG" that no
+// file has: where a drawing or backup is renamed aside.
+std::string FirstFreeName(const std::string& stem, const std::string& middle);
 
 } // namespace schematic

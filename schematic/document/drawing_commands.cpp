@@ -146,6 +146,16 @@ bool CDravDrawing::AutoDeleteChecked() const
 
 // ---- preferences ----
 
+void DeleteStoredWindowPlacements()
+{
+    for (int n = 0;; ++n) {
+        const std::string entry = "Window" + std::to_string(n);
+        if (!platform::getProfileBinary(kEditorProfile, kPreferences, entry))
+            break;
+        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
+    }
+}
+
 void CDravDrawing::OnSavePreferences()
 {
     const EditorPreferences& prefs = m_app.Preferences();
@@ -180,12 +190,7 @@ bool CDravDrawing::OnRestoreDefaultPreferences()
                               "ParamWarn", "ShowRulers", "ShowToolBar", "Rubberbanding", "Border Information",
                               "PenWidth", "PenUnits", "FillType", "ArrowType", "ArrowStyle"})
         platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
-    for (int n = 0;; ++n) {
-        const std::string entry = "Window" + std::to_string(n);
-        if (!platform::getProfileBinary(kEditorProfile, kPreferences, entry))
-            break;
-        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
-    }
+    DeleteStoredWindowPlacements();
     EditorPreferences& prefs = m_app.Preferences();
     prefs.textStyle = 1139;
     prefs.gridDivSize = 0.254;

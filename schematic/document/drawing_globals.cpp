@@ -1,10 +1,13 @@
 // The small file utilities of the drawings: version names, backup names and
 // file times.
+#include "platform/byte_stream.h"
 #include "platform/paths.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/drawing_item.h"
+#include "symbols/import_7x.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +59,29 @@ std::string MakeBackupPath(const std::string& path)
         return path;
     const std::string stem = PathWithoutExtension(path);
     return stem.empty() ? std::string() : stem + "_AS_.DWG";
+}
+
+bool TestOldDrawingFile(const std::string& path)
+{
+    // Only the file name counts: a folder may be called "designs.dwg".
+    std::string name = FileNameOf(path);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t dwg = name.find(".dwg");
+    if (dwg != std::string::npos && dwg > 0)
+        return false;
+    const std::size_t d = name.find(".d");
+    if (d == std::string::npos || d == 0)
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(platform::nativePathFor(path), ec))
+        return false;
+    try {
+        platform::FileStream file(platform::nativePathFor(path), platform::FileStream::Mode::Read);
+        return symbols::COldSymbol::FileEndsWith(file, "DWG");
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 int CompareFileTimes(const std::string& first, const std::string& second)

@@ -72,15 +72,6 @@ void ApplyAutoSaveChoice(CDravApp& app, int button)
         shell.StartAutosaveTimer(app.AutosaveInterval());
 }
 
-std::string FirstFreeName(const std::string& stem, const std::string& middle)
-{
-    for (int n = 1;; ++n) {
-        std::string name = stem + middle + std::to_string(n) + ".DWG";
-        if (!Exists(name))
-            return name;
-    }
-}
-
 std::string RecoverInterruptedAutoSave()
 {
     std::string name = platform::getProfileString(kEditorProfile, kPreferences, "AutoSaveFileName", "");

@@ -100,8 +100,4 @@ CDravDrawing* OpenDrawingWithRecovery(CDravApp& app, const std::string& path, Op
 // its timed save and its check.
 void OnAutoSaveTick(CDravDrawing* activeDrawing);
 
-// The first name from n = 1 of the form stem + middle + n + ".DWG" that no
-// file has.
-std::string FirstFreeName(const std::string& stem, const std::string& middle);
-
 } // namespace schematic
