@@ -1,5 +1,6 @@
 #include "schematic/shell/ui/copy_metafile_dialog.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/device_context.h"
 
 #include <QButtonGroup>
@@ -31,13 +32,7 @@ CCopyMetafileDlg::CCopyMetafileDlg(QWidget* parent, bool oldFormat, bool enhance
     group->addButton(m_toDisk, 1);
     connect(group, &QButtonGroup::idClicked, this, [this](int) { DestinationChanged(); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (onHelp)
-            onHelp();
-    });
+    QDialogButtonBox* buttons = korvalen::OkCancelHelpButtons(*this, onHelp);
 
     auto* layout = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{m_oldFormat, m_enhanced, m_toClipboard, m_toDisk, m_margin})
