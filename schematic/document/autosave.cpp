@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "schematic/document/autosave_settings.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
@@ -57,12 +58,7 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
         if (CompareFileTimes(backup, m_pathName) == 1) {
             const std::string withoutExtension = PathWithoutExtension(m_pathName);
             const std::string& stem = withoutExtension.empty() ? m_pathName : withoutExtension;
-            std::string aside;
-            for (int n = 1;; ++n) {
-                aside = stem + "x" + std::to_string(n) + ".DWG";
-                if (!Exists(aside))
-                    break;
-            }
+            const std::string aside = FirstFreeName(stem, "x");
             std::error_code ec;
             std::filesystem::rename(platform::nativePathFor(m_pathName), platform::toNativePath(aside), ec);
             if (!ec)

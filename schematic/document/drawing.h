@@ -54,11 +54,24 @@ std::string MakeBackupPath(const std::string& path);
 std::string PathWithoutExtension(const std::string& path);
 // The part after the last folder separator ('\\' or '/').
 std::string FileNameOf(const std::string& path);
+// True for a drawing file of the older format: its file name (folders are not
+// looked at) holds ".d" after its first character but not ".dwg", in any
+// case, and the file ends with the three bytes "DWG". A file that cannot be
+// read gives false.
+bool TestOldDrawingFile(const std::string& path);
 // 1 when both files exist and first is newer, -1 when second is, else 0.
 int CompareFileTimes(const std::string& first, const std::string& second);
 bool IsNearPoint(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t tolerance);
 // The text of "_AS_.DWG" found after the first character.
 bool IsBackupPath(const std::string& path);
+// "GridDivSize" as the profile stores it: the setting times 1000 cut toward
+// zero (0.2547 gives 254). A product a rounding error short of a whole
+// number counts as that number, so that a stored value read back as value
+// times 0.001 is stored again unchanged.
+std::int32_t StoredGridDivSize(double setting);
+// Deletes the stored drawing window placements "Window0", "Window1", ...
+// counting up until one is not stored.
+void DeleteStoredWindowPlacements();
 
 class CDravDrawing : public platform::Object {
     KORVALEN_DECLARE_DYNAMIC(CDravDrawing)
@@ -151,7 +164,9 @@ public:
 
     // ---- preferences ----
     void OnSavePreferences();
-    void OnRestoreDefaultPreferences();
+    // Asks first; true when the user agreed and the defaults are back (the
+    // caller then resets the settings the drawing does not hold).
+    bool OnRestoreDefaultPreferences();
     void RestoreWindowState();
     bool RestorePreferredPartsMenu(struct PreferredPartsMenu* menu);
 

@@ -146,6 +146,16 @@ bool CDravDrawing::AutoDeleteChecked() const
 
 // ---- preferences ----
 
+void DeleteStoredWindowPlacements()
+{
+    for (int n = 0;; ++n) {
+        const std::string entry = "Window" + std::to_string(n);
+        if (!platform::getProfileBinary(kEditorProfile, kPreferences, entry))
+            break;
+        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
+    }
+}
+
 void CDravDrawing::OnSavePreferences()
 {
     const EditorPreferences& prefs = m_app.Preferences();
@@ -163,29 +173,24 @@ void CDravDrawing::OnSavePreferences()
             chars[i * 4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(m_defaultChars->w[i] >> (8 * b));
     platform::writeProfileBinary(kEditorProfile, kPreferences, "ItemChars", chars, sizeof chars);
     writeInt("TextStyle", prefs.textStyle);
-    writeInt("GridDivSize", static_cast<int>(prefs.gridDivSize * 1000 + 0.5));
+    writeInt("GridDivSize", StoredGridDivSize(prefs.gridDivSize));
     writeInt("SnapToGrid", prefs.snapToGrid ? 1 : 0);
     writeInt("Rubberbanding", prefs.rubberbanding);
     platform::writeProfileBinary(kEditorProfile, kPreferences, "Border Information", m_border, sizeof m_border);
     writeInt("MinPrintLine", m_app.MinPrintLineWidth());
 }
 
-void CDravDrawing::OnRestoreDefaultPreferences()
+bool CDravDrawing::OnRestoreDefaultPreferences()
 {
     if (platform::messages().show("Are you sure you want to discard all previously saved preferences?", "",
                                   platform::mb::IconQuestion | platform::mb::YesNo) != platform::id::Yes)
-        return;
+        return false;
     for (const char* entry : {"MainWindow", "ScaleFactor", "PageSize", "Font", "ItemChars", "Colors", "TextStyle",
                               "GridDivSize", "GridUnits", "GridDivUnit", "ShowGrid", "SnapToGrid", "ArtSnapToGrid",
                               "ParamWarn", "ShowRulers", "ShowToolBar", "Rubberbanding", "Border Information",
                               "PenWidth", "PenUnits", "FillType", "ArrowType", "ArrowStyle"})
         platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
-    for (int n = 0;; ++n) {
-        const std::string entry = "Window" + std::to_string(n);
-        if (!platform::getProfileBinary(kEditorProfile, kPreferences, entry))
-            break;
-        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
-    }
+    DeleteStoredWindowPlacements();
     EditorPreferences& prefs = m_app.Preferences();
     prefs.textStyle = 1139;
     prefs.gridDivSize = 0.254;
@@ -203,6 +208,7 @@ void CDravDrawing::OnRestoreDefaultPreferences()
     m_border[2] = 0;
     for (CDravView* v : m_views)
         v->InvalidateAll();
+    return true;
 }
 
 void CDravDrawing::RestoreWindowState()

@@ -1,11 +1,17 @@
 // The small file utilities of the drawings: version names, backup names and
 // file times.
+#include "platform/byte_stream.h"
 #include "platform/paths.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/drawing_item.h"
+#include "symbols/import_7x.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 
 namespace schematic {
@@ -55,6 +61,29 @@ std::string MakeBackupPath(const std::string& path)
     return stem.empty() ? std::string() : stem + "_AS_.DWG";
 }
 
+bool TestOldDrawingFile(const std::string& path)
+{
+    // Only the file name counts: a folder may be called "designs.dwg".
+    std::string name = FileNameOf(path);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t dwg = name.find(".dwg");
+    if (dwg != std::string::npos && dwg > 0)
+        return false;
+    const std::size_t d = name.find(".d");
+    if (d == std::string::npos || d == 0)
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(platform::nativePathFor(path), ec))
+        return false;
+    try {
+        platform::FileStream file(platform::nativePathFor(path), platform::FileStream::Mode::Read);
+        return symbols::COldSymbol::FileEndsWith(file, "DWG");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int CompareFileTimes(const std::string& first, const std::string& second)
 {
     struct stat a {};
@@ -72,6 +101,20 @@ bool IsNearPoint(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
     const std::int64_t dx = std::int64_t(x1) - x2;
     const std::int64_t dy = std::int64_t(y1) - y2;
     return dx <= tolerance && dx >= -tolerance && dy <= tolerance && dy >= -tolerance;
+}
+
+std::int32_t StoredGridDivSize(double setting)
+{
+    if (!std::isfinite(setting))
+        return 0;
+    const double scaled = setting * 1000.0;
+    const double nearest = std::round(scaled);
+    // 1.001 x 1000 is 1000.99999...: cut toward zero it would lose one
+    // thousandth at every save.
+    const double whole = std::abs(scaled - nearest) < 1e-6 ? nearest : std::trunc(scaled);
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(whole, kLowest, kHighest));
 }
 
 } // namespace schematic

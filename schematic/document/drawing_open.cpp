@@ -37,22 +37,6 @@ std::string BaseOf(const std::string& path)
     return stem.empty() ? path : stem;
 }
 
-bool IsOldDrawing(const std::string& path)
-{
-    // Only the file name counts: a folder may hold ".d" or ".dwg".
-    const std::string name = FileNameOf(path);
-    if (name.find(".dwg") != std::string::npos || !Present(path))
-        return false;
-    if (name.find(".d") == std::string::npos && name.find(".D") == std::string::npos)
-        return false;
-    try {
-        platform::FileStream file(platform::nativePathFor(path), platform::FileStream::Mode::Read);
-        return symbols::COldSymbol::FileEndsWith(file, "DWG");
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 } // namespace
 
 bool CDravDrawing::OnOpenDocument(const std::string& path)
@@ -87,7 +71,7 @@ bool CDravDrawing::OnOpenDocument(const std::string& path)
             m_app.AutosaveSuppressed() = true;
         if (ok)
             SetPathName(drawing, true);
-    } else if (IsOldDrawing(old)) {
+    } else if (TestOldDrawingFile(old)) {
         if (platform::messages().show(old + "\r\nis a Dravmont7.x schematic. Do you want to convert it?", "",
                                       platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes) {
             ok = ConvertOldDrawing(old);

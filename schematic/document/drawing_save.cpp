@@ -8,24 +8,46 @@
 #include "schematic/document/drawing.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/document/save_versions.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace schematic {
 
+const char* const kDrawingSaveFilter =
+    "Dravmont 8.x.11, File Type 18 (* DWG)|* DWG|Dravmont 8.x.11, File Type 17 (* DWG)|* DWG|"
+    "Dravmont 8.x.11, File Type 16 (* DWG)|* DWG|Dravmont 8.x.10, File Type 15 (*.DWG)|*.DWG|"
+    "Dravmont 8.x.10, File Type 14 (*.DWG)|*.DWG|Dravmont 8.x.10, File Type 13 (*.DWG)|*.DWG|"
+    "Dravmont 8.x.10, File Type 12 (*.DWG)|*.DWG|Dravmont 8.x.10, File Type 11 (*.DWG)|*.DWG|"
+    "Dravmont 8.x.8/9 File (*.DWG)|*.DWG|Dravmont 8.x.7 File (*.DWG)|*.DWG|Dravmont 8.x.6 File (*.DWG)|*.DWG|"
+    "Dravmont 8.x.5 File (*.DWG)|*.DWG|Dravmont 8.x.3 File (*.DWG)|*.DWG|Dravmont 8.x.2 File (*.DWG)|*.DWG|"
+    "Dravmont 8.x.1 File (*.DWG)|*.DWG||";
+
+std::int32_t SaveVersionForFilter(int filterIndex)
+{
+    constexpr std::int32_t kVersions[] = {18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 6, 5};
+    if (filterIndex < 1 || filterIndex > static_cast<int>(std::size(kVersions)))
+        return 0;
+    return kVersions[filterIndex - 1];
+}
+
 namespace {
 
-// The versions the Save As file types write, by the type's position; index
-// 0 is the current version, 16 a version no type selects.
-constexpr std::int32_t kTypeVersions[] = {18, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 6, 5, 4};
-
+// The version of the file type chosen in the dialog (0 and unknown types
+// keep the version in effect).
+void TakeChosenVersion(CDravApp& app, const FileNameChoice& choice)
+{
+    if (const std::int32_t version = SaveVersionForFilter(choice.fileType))
+        app.VersionInEffect() = version;
+}
 
 bool FileExists(const std::string& path)
 {
@@ -82,8 +104,7 @@ bool FrameworkSave(CDravDrawing& d, const std::string& path, bool replace)
         choice.path = d.GetPathName();
         if (!d.App().Shell().PromptFileName(d, !d.m_rememberPath, choice) || choice.path.empty())
             return false;
-        if (choice.fileType >= 1 && choice.fileType < static_cast<int>(std::size(kTypeVersions)) - 1)
-            d.App().VersionInEffect() = kTypeVersions[choice.fileType];
+        TakeChosenVersion(d.App(), choice);
         name = choice.path;
     }
     if (!d.OnSaveDocument(name))
@@ -136,8 +157,7 @@ bool CDravDrawing::OnFileSave()
         FileNameChoice choice;
         if (!m_app.Shell().PromptFileName(*this, false, choice) || choice.path.empty())
             return false;
-        if (choice.fileType >= 1 && choice.fileType < static_cast<int>(std::size(kTypeVersions)) - 1)
-            m_app.VersionInEffect() = kTypeVersions[choice.fileType];
+        TakeChosenVersion(m_app, choice);
         path = choice.path;
     }
     m_app.Shell().KillAutosaveTimer();

@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "schematic/document/autosave_settings.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 
@@ -89,18 +90,7 @@ bool EditorShell::ReloadDrawing(CDravDrawing& drawing, const std::string& path)
     return drawing.OpenStorageFile(path) != 2;
 }
 
-bool EditorShell::CheckAutoSaveNameLength(const std::string& path)
-{
-    const std::size_t sep = path.find_last_of("\\/");
-    const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    if (name.size() <= 35)
-        return true;
-    platform::messages().show("The file name " + name +
-                                  " is too long for autosave (35 characters at most).\r\nAutosave is turned off.",
-                              "Dravmont", platform::mb::IconWarning);
-    m_app.AutosaveInterval() = -1;
-    return false;
-}
+bool EditorShell::CheckAutoSaveNameLength(const std::string& path) { return AutoSaveNameAllowed(m_app, path); }
 
 void EditorShell::SetParentLink(CDravDrawing* child, ParentLink link)
 {

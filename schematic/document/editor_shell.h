@@ -83,8 +83,9 @@ public:
     virtual void SetCurrentDrawing(CDravDrawing* drawing) { m_current = drawing; }
     CDravDrawing* CurrentDrawing() const { return m_current; }
 
-    // Refuses an autosave name whose file name is longer than 35 characters
-    // (autosave is turned off with a message then).
+    // Whether the drawing may write its backup under that name; a file name
+    // longer than 35 characters turns autosave off, with a message, while
+    // the autosave timer runs (AutoSaveNameAllowed).
     virtual bool CheckAutoSaveNameLength(const std::string& path);
 
     // The parent link of an opened subdrawing: its parent drawing and the

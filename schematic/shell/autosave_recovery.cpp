@@ -50,18 +50,6 @@ std::int32_t LoadAutoSaveInterval(CDravApp& app)
     return app.AutosaveInterval();
 }
 
-void SaveAutoSaveInterval(CDravApp& app)
-{
-    platform::writeProfileInt(kEditorProfile, kPreferences, "AutoSaveInterval", app.AutosaveInterval());
-}
-
-void TurnOffAutoSave(CDravApp& app)
-{
-    app.AutosaveInterval() = -1;
-    app.Shell().KillAutosaveTimer();
-    SaveAutoSaveInterval(app);
-}
-
 int AutoSaveButtonFor(std::int32_t interval)
 {
     for (const AutoSaveChoice& c : kAutoSaveChoices)
@@ -82,29 +70,6 @@ void ApplyAutoSaveChoice(CDravApp& app, int button)
     shell.KillAutosaveTimer();
     if (app.AutosaveInterval() > 0)
         shell.StartAutosaveTimer(app.AutosaveInterval());
-}
-
-int CheckAutoSaveNameLength(CDravApp& app, const std::string& path, bool quiet)
-{
-    if (!app.Shell().AutosaveTimerRunning() || path.empty())
-        return 0;
-    if (path.find_first_of("\\/") != std::string::npos && FileNameOf(path).size() > 35) {
-        TurnOffAutoSave(app);
-        if (!quiet)
-            platform::messages().show(
-                "Autosave has been turned off because \r\nthe file name length exceeds 35 characters", "",
-                platform::mb::Ok);
-    }
-    return static_cast<int>(path.size());
-}
-
-std::string FirstFreeName(const std::string& stem, const std::string& middle)
-{
-    for (int n = 1;; ++n) {
-        std::string name = stem + middle + std::to_string(n) + ".DWG";
-        if (!Exists(name))
-            return name;
-    }
 }
 
 std::string RecoverInterruptedAutoSave()
@@ -175,12 +140,6 @@ void AfterDrawingOpened(CDravDrawing& drawing)
     drawing.SaveToAutoSaveFile(3);
     if (!hadBackup)
         drawing.OnAutoSaveTimer(true);
-}
-
-bool AutoSaveNameAllowed(CDravApp& app, const std::string& path)
-{
-    CheckAutoSaveNameLength(app, path, false);
-    return !path.empty() && app.AutosaveInterval() != -1;
 }
 
 void OnAutoSaveTick(CDravDrawing* activeDrawing)

@@ -13,6 +13,8 @@
 // cut short.
 #pragma once
 
+#include "schematic/document/autosave_settings.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,22 +39,15 @@ inline constexpr AutoSaveChoice kAutoSaveChoices[] = {{30000, 1720, "30 seconds"
 // "AutoSaveInterval" of "Preferences" into the program context, the current
 // interval as default; a stored value that is none of the choices keeps the
 // current interval. Returns the interval in force.
+// (SaveAutoSaveInterval, TurnOffAutoSave and the name-length rule:
+// autosave_settings.h.)
 std::int32_t LoadAutoSaveInterval(CDravApp& app);
-void SaveAutoSaveInterval(CDravApp& app);
-// Interval -1, the autosave timer stopped, and -1 stored.
-void TurnOffAutoSave(CDravApp& app);
 
 // The button of the dialog that stands for an interval, 0 for none.
 int AutoSaveButtonFor(std::int32_t interval);
 // OK of the interval dialog with a button chosen (0: none, the interval
 // stays): stores the interval and restarts a running timer with it.
 void ApplyAutoSaveChoice(CDravApp& app, int button);
-
-// While the autosave timer runs: a file name (after the last backslash or
-// slash) longer than 35 characters turns autosave off, with a message unless
-// quiet. 0 when the timer is not running or the path is empty, else the
-// path's length.
-int CheckAutoSaveNameLength(CDravApp& app, const std::string& path, bool quiet);
 
 // At the first new drawing of a run: when "AutoSaveFileName" names a file
 // that exists, its writing was cut short: the file is renamed to the first
@@ -101,16 +96,8 @@ CDravDrawing* OpenDrawingWithRecovery(CDravApp& app, const std::string& path, Op
     return drawing;
 }
 
-// For the program's EditorShell::CheckAutoSaveNameLength: runs the check
-// (with its message) and says whether the drawing may write its backup.
-bool AutoSaveNameAllowed(CDravApp& app, const std::string& path);
-
 // The main frame's autosave tick: the active drawing (may be null) performs
 // its timed save and its check.
 void OnAutoSaveTick(CDravDrawing* activeDrawing);
-
-// The first name from n = 1 of the form stem + middle + n + ".DWG" that no
-// file has.
-std::string FirstFreeName(const std::string& stem, const std::string& middle);
 
 } // namespace schematic

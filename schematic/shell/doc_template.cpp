@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 
 namespace schematic {
 
@@ -39,23 +38,6 @@ const DocumentStrings& SymbolDocumentStrings()
 const char* const kDrawingOpenFilter =
     "Dravmont 8.x Files (*.DWG)|*.DWG|Dravmont 7.x Files (*.D*)|*.D*|Symbol Libraries (*.SYM)|*.SYM||";
 const char* const kSymbolOpenFilter = "Symbol Libraries (*.SYM)|*.SYM||";
-const char* const kDrawingSaveFilter =
-    "Dravmont 8.x.11, File Type 18 (* DWG)|* DWG|Dravmont 8.x.11, File Type 17 (* DWG)|* DWG|"
-    "Dravmont 8.x.11, File Type 16 (* DWG)|* DWG|Dravmont 8.x.10, File Type 15 (*.DWG)|*.DWG|"
-    "Dravmont 8.x.10, File Type 14 (*.DWG)|*.DWG|Dravmont 8.x.10, File Type 13 (*.DWG)|*.DWG|"
-    "Dravmont 8.x.10, File Type 12 (*.DWG)|*.DWG|Dravmont 8.x.10, File Type 11 (*.DWG)|*.DWG|"
-    "Dravmont 8.x.8/9 File (*.DWG)|*.DWG|Dravmont 8.x.7 File (*.DWG)|*.DWG|Dravmont 8.x.6 File (*.DWG)|*.DWG|"
-    "Dravmont 8.x.5 File (*.DWG)|*.DWG|Dravmont 8.x.3 File (*.DWG)|*.DWG|Dravmont 8.x.2 File (*.DWG)|*.DWG|"
-    "Dravmont 8.x.1 File (*.DWG)|*.DWG||";
-
-std::int32_t SaveVersionForFilter(int filterIndex)
-{
-    constexpr std::int32_t kVersions[] = {18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 6, 5};
-    if (filterIndex < 1 || filterIndex > static_cast<int>(std::size(kVersions)))
-        return 0;
-    return kVersions[filterIndex - 1];
-}
-
 std::string DefaultExtensionOf(const std::string& filter)
 {
     const std::size_t star = filter.find("|*");

@@ -3,6 +3,8 @@
 // the open and save dialogs with the file version each save filter writes.
 #pragma once
 
+#include "schematic/document/save_versions.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,11 +25,7 @@ const DocumentStrings& SymbolDocumentStrings();
 // The filters of the dialogs, in the suite's "name|pattern|...||" form.
 extern const char* const kDrawingOpenFilter;
 extern const char* const kSymbolOpenFilter;
-extern const char* const kDrawingSaveFilter;
-
-// The file version written when the save filter at that position (from 1)
-// is chosen; 0 for a position outside the filter.
-std::int32_t SaveVersionForFilter(int filterIndex);
+// The save filter and its versions: save_versions.h.
 
 // The default extension a filter gives: the text after the first "|*" and
 // one more character, up to the next "|" ("DWG" for "...|*.DWG|...").

@@ -162,13 +162,7 @@ void RestoreDefaultPreferences(EditorPreferences& prefs)
                               "ArtSnapToGrid", "ParamWarn", "ShowRulers", "ShowToolBar", "PenWidth", "PenUnits",
                               "FillType", "ArrowType", "ArrowStyle"})
         platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
-    // Counting up until a number is not stored.
-    for (int n = 0;; ++n) {
-        const std::string entry = "Window" + std::to_string(n);
-        if (!platform::getProfileBinary(kEditorProfile, kPreferences, entry))
-            break;
-        platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
-    }
+    DeleteStoredWindowPlacements();
     EditorPreferences fresh = BuiltInPreferences();
     // Kept entries keep their values; the fill type goes to 0, not to the
     // first start's 1.

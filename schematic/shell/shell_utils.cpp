@@ -1,13 +1,8 @@
 #include "schematic/shell/shell_utils.h"
 
-#include "platform/byte_stream.h"
-#include "platform/paths.h"
 #include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
-#include "symbols/import_7x.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace schematic {
 
@@ -64,25 +59,6 @@ Rect32 IntersectRectEx(const Rect32& a, const Rect32& b) noexcept
     if (r.left >= r.right || r.top >= r.bottom)
         return {};
     return r;
-}
-
-bool TestOldDrawingFile(const std::string& path)
-{
-    std::string name = FileNameOf(path);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::size_t dwg = name.find(".dwg");
-    if (dwg != std::string::npos && dwg > 0)
-        return false;
-    const std::size_t d = name.find(".d");
-    if (d == std::string::npos || d == 0)
-        return false;
-    try {
-        platform::FileStream file(platform::nativePathFor(path), platform::FileStream::Mode::Read);
-        return symbols::COldSymbol::FileEndsWith(file, "DWG");
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 const std::string& GetDrawingFolder(CDravApp& app) { return app.Paths().Base(); }

@@ -1,7 +1,7 @@
 // Small helpers the editor's drawing, view and symbol code share: rectangle
-// tests and set operations for both of the editor's rectangle orientations,
-// the test for drawing files of the older format, and the folder of the
-// drawing in use.
+// tests and set operations for both of the editor's rectangle orientations
+// and the folder of the drawing in use. (The test for drawing files of the
+// older format, TestOldDrawingFile, is the drawing's: drawing.h.)
 //
 // Orientations: a screen rectangle has top < bottom (y grows downwards); a
 // drawing rectangle in high-metric units has top >= bottom (y grows upwards).
@@ -31,11 +31,6 @@ platform::Rect32 UnionRectEx(const platform::Rect32& a, const platform::Rect32& 
 // orientation of a decides how it is formed. For the drawing orientation an
 // all-zero operand gives all zero.
 platform::Rect32 IntersectRectEx(const platform::Rect32& a, const platform::Rect32& b) noexcept;
-
-// True for a drawing file of the older format: its file name (folders are not
-// looked at) holds ".d" after its first character but not ".dwg", and the file
-// ends with the three bytes "DWG". A file that cannot be read gives false.
-bool TestOldDrawingFile(const std::string& path);
 
 // The folder of the drawing whose path was set last, with its trailing
 // backslash, or empty.

@@ -1,4 +1,5 @@
 #include "common/dialogs/ui/color_dialogs_ui.h"
+#include "common/dialogs/ui/dialog_buttons.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -135,14 +136,7 @@ CFillTypeDlg::CFillTypeDlg(QWidget* parent, int type)
         radios->addWidget(radio);
     }
     group_->button(ValidFillType(type))->setChecked(true);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (on_help)
-            on_help();
-    });
+    QDialogButtonBox* buttons = OkCancelHelpButtons(*this, on_help);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(buttons);

@@ -21,13 +21,6 @@ TEST(DocTemplate, DocumentStringsSplitIntoTheirParts)
     EXPECT_EQ(ParseDocumentString("Title\nName").fileNewName, "");
 }
 
-TEST(DocTemplate, SaveFilterGivesTheFileVersion)
-{
-    const std::int32_t expected[] = {0, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 6, 5, 0};
-    for (int index = 0; index <= 16; ++index)
-        EXPECT_EQ(SaveVersionForFilter(index), expected[index]) << "filter " << index;
-}
-
 TEST(DocTemplate, DefaultExtensionComesFromTheFilter)
 {
     EXPECT_EQ(DefaultExtensionOf(kDrawingOpenFilter), "DWG");

@@ -6,6 +6,7 @@
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "schematic/shell/editor_app.h"
+#include "schematic/shell/tests/wait_for.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,18 +32,7 @@ namespace fs = std::filesystem;
 
 const QString kProgram = QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5");
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return condition();
-}
+using test::WaitFor;
 
 std::string ReadText(const fs::path& path)
 {

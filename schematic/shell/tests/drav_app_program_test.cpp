@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
+#include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "testsupport/temporary_hive.h"
 
@@ -29,18 +30,7 @@
 namespace drav5 {
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (condition())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using test::WaitFor;
 
 class EditorApp : public ::testing::Test {
 protected:

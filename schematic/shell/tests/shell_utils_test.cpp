@@ -1,6 +1,7 @@
 #include "schematic/shell/shell_utils.h"
 
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 #include "platform/shared_memory.h"
 #include "schematic/document/drawing.h"
+#include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "testsupport/temporary_hive.h"
 
@@ -30,18 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (condition())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using test::WaitFor;
 
 std::string Said(const platform::RecordingMessageService& messages)
 {

@@ -1,8 +1,8 @@
 #include "schematic/shell/ui/copy_metafile_dialog.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/device_context.h"
 
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 namespace schematic {
@@ -33,13 +32,7 @@ CCopyMetafileDlg::CCopyMetafileDlg(QWidget* parent, bool oldFormat, bool enhance
     group->addButton(m_toDisk, 1);
     connect(group, &QButtonGroup::idClicked, this, [this](int) { DestinationChanged(); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (onHelp)
-            onHelp();
-    });
+    QDialogButtonBox* buttons = korvalen::OkCancelHelpButtons(*this, onHelp);
 
     auto* layout = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{m_oldFormat, m_enhanced, m_toClipboard, m_toDisk, m_margin})
@@ -62,56 +55,14 @@ CopyMetafileOptions CCopyMetafileDlg::Options() const
     return {m_oldFormat->isChecked(), m_enhanced->isChecked(), m_toDisk->isChecked() ? 1 : 0, m_margin->isChecked()};
 }
 
-QByteArray PictureSvg(const PicturePainter& paint, QSize size)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    {
-        const platform::DeviceCaps caps = platform::DeviceCaps::fromDpi(size.width(), size.height(), 96, 96);
-        platform::PainterDC dc(generator, caps, {false, true});
-        paint(dc, size);
-    }
-    return buffer.data();
-}
-
-namespace {
-QImage PictureImage(const PicturePainter& paint, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        platform::PainterDC dc(image);
-        paint(dc, size);
-    }
-    return image;
-}
-} // namespace
-
-QByteArray PicturePng(const PicturePainter& paint, QSize size)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    PictureImage(paint, size).save(&buffer, "PNG");
-    return png;
-}
-
 std::unique_ptr<QMimeData> PictureMimeData(const PicturePainter& paint, QSize size, PictureFormats formats)
 {
     auto data = std::make_unique<QMimeData>();
     if (formats.svg)
-        data->setData(QStringLiteral("image/svg+xml"), PictureSvg(paint, size));
+        data->setData(QStringLiteral("image/svg+xml"), platform::PictureSvg(paint, size));
     if (formats.png) {
-        const QImage image = PictureImage(paint, size);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        data->setData(QStringLiteral("image/png"), png);
+        const QImage image = platform::PictureImage(paint, size);
+        data->setData(QStringLiteral("image/png"), platform::PngBytes(image));
         data->setImageData(image);
     }
     return data;

@@ -3,6 +3,7 @@
 // file on disk.
 #pragma once
 
+#include "platform/picture_export.h"
 #include "schematic/shell/copy_metafile.h"
 
 #include <QByteArray>
@@ -15,10 +16,6 @@
 class QCheckBox;
 class QMimeData;
 class QRadioButton;
-
-namespace platform {
-class DeviceContext;
-}
 
 namespace schematic {
 
@@ -51,13 +48,10 @@ private:
     QCheckBox* m_margin;
 };
 
-// Paints the picture on a device context whose device is size pixels large.
-using PicturePainter = std::function<void(platform::DeviceContext& dc, QSize size)>;
+using platform::PicturePainter;
 
-QByteArray PictureSvg(const PicturePainter& paint, QSize size);
-QByteArray PicturePng(const PicturePainter& paint, QSize size);
 // The clipboard data of a copy: "image/svg+xml" and "image/png" (with the
-// image itself) as the formats ask.
+// image itself) as the formats ask (platform/picture_export.h draws them).
 std::unique_ptr<QMimeData> PictureMimeData(const PicturePainter& paint, QSize size, PictureFormats formats);
 
 } // namespace schematic

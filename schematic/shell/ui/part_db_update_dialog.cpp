@@ -1,5 +1,6 @@
 #include "schematic/shell/ui/part_db_update_dialog.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "schematic/shell/part_db_update.h"
 
 #include <QDialogButtonBox>
@@ -20,13 +21,7 @@ CUpdatePartsDatabaseDlg::CUpdatePartsDatabaseDlg(QWidget* parent) : QDialog(pare
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (onHelp)
-            onHelp();
-    });
+    QDialogButtonBox* buttons = korvalen::OkCancelHelpButtons(*this, onHelp);
     layout->addWidget(buttons);
 }
 

@@ -136,25 +136,19 @@ void CSpecialSplitterWnd::UnsplitColumn()
     RecalcLayout();
 }
 
-void CSpecialSplitterWnd::SetPalette(QWidget* palette)
+void CSpecialSplitterWnd::ReplaceSideWidget(QWidget*& slot, QWidget* widget)
 {
-    if (m_palette && m_palette != palette)
-        m_palette->hide();
-    m_palette = palette;
-    if (palette)
-        palette->setParent(this);
+    if (slot && slot != widget)
+        slot->hide();
+    slot = widget;
+    if (widget)
+        widget->setParent(this);
     RecalcLayout();
 }
 
-void CSpecialSplitterWnd::SetLayerBar(QWidget* layerBar)
-{
-    if (m_layerBar && m_layerBar != layerBar)
-        m_layerBar->hide();
-    m_layerBar = layerBar;
-    if (layerBar)
-        layerBar->setParent(this);
-    RecalcLayout();
-}
+void CSpecialSplitterWnd::SetPalette(QWidget* palette) { ReplaceSideWidget(m_palette, palette); }
+
+void CSpecialSplitterWnd::SetLayerBar(QWidget* layerBar) { ReplaceSideWidget(m_layerBar, layerBar); }
 
 int CSpecialSplitterWnd::StripThickness() const
 {

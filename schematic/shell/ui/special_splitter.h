@@ -56,6 +56,9 @@ class CSpecialSplitterWnd : public QWidget {
     void AddRow();
     void SyncColumns(QSplitter* moved);
     int StripThickness() const;
+    // Puts widget into a side slot (the palette's or the layer bar's),
+    // hiding the one it replaces.
+    void ReplaceSideWidget(QWidget*& slot, QWidget* widget);
 
     PaneFactory m_factory;
     QSplitter* m_rows;

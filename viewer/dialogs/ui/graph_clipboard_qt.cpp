@@ -1,14 +1,12 @@
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 
 #include "platform/device_context.h"
+#include "platform/picture_export.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDrag>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
-#include <QSvgGenerator>
 #include <QUrl>
 
 namespace viewerdlg {
@@ -44,36 +42,27 @@ std::string TransferFormatName(const QString& mime_type)
     return QUrl::fromPercentEncoding(mime_type.mid(prefix.size()).toLatin1()).toStdString();
 }
 
+namespace {
+
+// The page as the picture helpers paint it.
+platform::PicturePainter PagePainter(graphdoc::CTrovaDoc& document)
+{
+    return [&document](platform::DeviceContext& dc, QSize size) {
+        document.DrawPage(dc, {0, 0, size.width(), size.height()}, false, false);
+    };
+}
+
+} // namespace
+
 QByteArray PageSvg(graphdoc::CTrovaDoc& document, int width, int height)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(QSize(width, height));
-    generator.setViewBox(QRect(0, 0, width, height));
-    generator.setTitle(QString::fromStdString(document.title()));
-    {
-        const platform::DeviceCaps caps = platform::DeviceCaps::fromDpi(width, height, 96, 96);
-        platform::PainterDC dc(generator, caps, {false, true});
-        document.DrawPage(dc, {0, 0, width, height}, false, false);
-    }
-    return buffer.data();
+    return platform::PictureSvg(PagePainter(document), QSize(width, height),
+                                QString::fromStdString(document.title()));
 }
 
 QByteArray PagePng(graphdoc::CTrovaDoc& document, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        platform::PainterDC dc(image);
-        document.DrawPage(dc, {0, 0, width, height}, false, false);
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return platform::PicturePng(PagePainter(document), QSize(width, height));
 }
 
 std::unique_ptr<QMimeData> MakeTransferMimeData(graphdoc::CTrovaDoc& document,
