@@ -7,7 +7,11 @@
 
 #include "schematic/document/drav_app.h"
 #include "schematic/shell/command_line.h"
+#include "schematic/shell/doc_manager.h"
+#include "schematic/shell/doc_template.h"
+#include "schematic/shell/part_db_update.h"
 #include "schematic/shell/splash.h"
+#include "schematic/shell/symbol_edit_commands.h"
 
 #include <functional>
 #include <memory>
@@ -52,6 +56,15 @@ public:
     schematic::CDravDrawing* OpenDocumentFile(const std::string& path);
     schematic::CDravDrawing* OnFileNew();
     void OnFileOpen();
+    // The file dialog of Open, Save As and Open Symbol; false when cancelled
+    // or refused.
+    bool RunFileDialog(const schematic::FilePromptRequest& request, const std::string& title,
+                       schematic::FilePromptResult& result);
+    // Update Part Database (33069, 33070) and whether the part commands are
+    // available (not while the builder runs).
+    void OnUpdatePartDatabase();
+    bool PartCommandsEnabled() { return m_partDatabase.PartCommandsEnabled(); }
+    schematic::SymbolEditCommands& SymbolCommands() { return *m_symbols; }
     void DoPrintSetup(QWidget* parent);
     void OnAppAbout();
     void OnHelpIndex();
@@ -74,6 +87,8 @@ public:
 
 private:
     std::optional<int> ClaimSingleInstance(const CommandLine& line);
+    void LoadStartPreferences();
+    schematic::SymbolCommandHost MakeSymbolHost();
     bool TakeHandedOver(const std::vector<std::string>& arguments);
     std::optional<int> RegisterShell(const CommandLine& line) const;
     bool PrintDrawing(const ShellRequest& request);
@@ -90,7 +105,10 @@ private:
     std::unique_ptr<CStartupSplashWnd> m_splash;
     std::function<void()> m_databasePoll;
     schematic::CDravDrawing* m_activeDrawing = nullptr;
-    int m_newCount = 0;
+    schematic::UntitledTitles m_untitled{schematic::DrawingDocumentStrings().docName};
+    schematic::CPartDatabaseUpdate m_partDatabase;
+    std::vector<std::string> m_recentSymbols;
+    std::unique_ptr<schematic::SymbolEditCommands> m_symbols;
 };
 
 } // namespace drav5
