@@ -222,6 +222,7 @@ void CChildFrame::ShowPage(std::int32_t page)
 
 void CChildFrame::RestoreViewState(const ViewStateRecord& record, const platform::WindowPlacement& placement)
 {
+    m_fitPending = false;
     ShowPage(record.page);
     const platform::Rect32& normal = placement.normalPosition;
     if (normal.width() > 0 && normal.height() > 0)
@@ -252,8 +253,29 @@ void CChildFrame::InitialUpdateFrame(bool makeVisible, bool rulersShown)
         return;
     ShowRulers(rulersShown);
     show();
+    // Before the main window shows, the panes have no size of their own
+    // yet: the fit waits for the window's first showing.
+    if (window()->isVisible())
+        FitToWindow();
+    else
+        m_fitPending = true;
+}
+
+void CChildFrame::FitToWindow()
+{
+    m_fitPending = false;
+    if (layout())
+        layout()->activate();
+    m_body->layout()->activate();
     if (CDrawingCanvas* canvas = ActiveCanvas())
         canvas->ZoomToFit();
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (m_fitPending && window()->isVisible())
+        FitToWindow();
 }
 
 SimulatorSessionLink& CChildFrame::Link()

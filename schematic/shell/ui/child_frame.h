@@ -101,7 +101,11 @@ class CChildFrame : public QMdiSubWindow {
     // drawing's own.
     void SetSessionLink(SimulatorSessionLink* link) { m_link = link; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    void FitToWindow();
     QWidget* MakePane(QWidget* parent);
     void UseLayerList(QComboBox* list);
     void FillLayerList();
@@ -121,6 +125,9 @@ class CChildFrame : public QMdiSubWindow {
     mutable CDrawingCanvas* m_active = nullptr;
     int m_tool;
     bool m_closePosted = false;
+    // The first fit of the drawing to the window waits for the window to
+    // have its size (and is dropped when the ".view" file sets the zoom).
+    bool m_fitPending = false;
     AnalysisChoice m_analyses;
     int m_drawingAnalysis = kTran;
     int m_probeQuantity = kProbeVoltageCurrent;

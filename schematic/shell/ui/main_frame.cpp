@@ -488,6 +488,16 @@ QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
     return frame;
 }
 
+// A new drawing window takes three quarters of the MDI area (of the main
+// window while the area is not laid out yet), as a cascaded window does.
+QSize CMainFrame::NewChildSize() const
+{
+    QSize area = m_mdi->viewport()->size();
+    if (!m_mdi->isVisible() || area.width() < 200 || area.height() < 150)
+        area = size() - QSize(0, 120);
+    return QSize(std::max(area.width() * 3 / 4, 320), std::max(area.height() * 3 / 4, 200));
+}
+
 QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
 {
     QWidget* content = m_factory(drawing);
@@ -496,6 +506,7 @@ QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
     child->setWindowTitle(platform::toQString(drawing.GetTitle()));
     child->installEventFilter(this);
     m_children[child] = &drawing;
+    child->resize(NewChildSize());
     if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
         frame->InitialUpdateFrame(true, m_rulersShown);
     else

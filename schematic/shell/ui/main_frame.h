@@ -109,6 +109,7 @@ private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
     QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
+    QSize NewChildSize() const;
     bool ChildFrameCommand(int id);
     bool DrawingCommand(int id);
     bool WindowCommand(int id);
