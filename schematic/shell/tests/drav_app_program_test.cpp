@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -28,7 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QMimeData>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -319,6 +324,54 @@ TEST_F(EditorApp, OpeningADrawingReplacesTheEmptyUntitledOneAndRestoresItsWindow
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200));
     EXPECT_DOUBLE_EQ(child->ActiveCanvas()->Zoom(), 0.5);
+}
+
+// Accepts the modal dialog the next command shows.
+void AcceptNextDialog()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+}
+
+TEST_F(EditorApp, CommandsWhoseProgramIsMissingSayWhy)
+{
+    for (const int id : {32906, 32942, 32943}) {
+        messages.shown.clear();
+        EXPECT_TRUE(frame->OnCommand(id));
+        ASSERT_EQ(messages.shown.size(), 1u) << id;
+        EXPECT_EQ(messages.shown[0].text, schematic::kSymbolEditorMissing) << id;
+    }
+    // Update Part Database: confirmed, then the missing builder is named.
+    messages.shown.clear();
+    AcceptNextDialog();
+    EXPECT_TRUE(frame->OnCommand(33069));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Catalux is not installed"), std::string::npos) << messages.shown[0].text;
+    EXPECT_TRUE(frame->CommandStateOf(33069).enabled) << "nothing runs: the part commands stay available";
+}
+
+TEST_F(EditorApp, CopyPutsThePagePictureOnTheClipboard)
+{
+    const std::string path = CopyRcExample("copied.DWG");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    QGuiApplication::clipboard()->clear();
+    AcceptNextDialog();
+    EXPECT_TRUE(frame->OnCommand(57634));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("image/svg+xml")));
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    ASSERT_FALSE(image.isNull());
+    // The parts are drawn: not every pixel is the background's.
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            dark += grey.constScanLine(y)[x] < 128 ? 1 : 0;
+    EXPECT_GT(dark, 50) << image.width() << "x" << image.height();
 }
 
 } // namespace

@@ -13,14 +13,22 @@
 #include "schematic/shell/part_db_update.h"
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/special_tool_bar_rules.h"
+#include "common/korvalen_file_dialog.h"
+#include "platform/device_context.h"
+#include "schematic/model/page.h"
 #include "schematic/shell/ui/autosave_interval_dialog.h"
+#include "schematic/shell/ui/copy_metafile_dialog.h"
+#include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/special_tool_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -36,6 +44,36 @@ namespace drav5 {
 namespace {
 
 constexpr const char* kCommandProperty = "korvalenCommand";
+
+// The picture of a page's items: its size at full scale on a 96 dpi
+// device (room around the items when asked), and the painting of the items
+// fitted into the size a device gives.
+struct PagePicture {
+    QSize size;
+    schematic::PicturePainter paint;
+};
+
+PagePicture PictureOfPage(const schematic::CDravPage& page, bool room)
+{
+    platform::Rect32 shown = page.GetItemsExtent(false);
+    if (shown.left > shown.right)
+        std::swap(shown.left, shown.right);
+    if (shown.top < shown.bottom)
+        std::swap(shown.top, shown.bottom);
+    const int margin = room ? 500 : 50;
+    shown = {shown.left - margin, shown.top + margin, shown.right + margin, shown.bottom - margin};
+    constexpr double kDpi = 96, kUnitsPerInch = 2540;
+    const QSize size(std::clamp(static_cast<int>((shown.right - shown.left) * kDpi / kUnitsPerInch), 16, 8000),
+                     std::clamp(static_cast<int>((shown.top - shown.bottom) * kDpi / kUnitsPerInch), 16, 8000));
+    return {size, [&page, shown](platform::DeviceContext& dc, QSize device) {
+                dc.setMapMode(platform::MM_HIMETRIC);
+                const double zoom = schematic::FitZoom(shown, device.width(), device.height(), kDpi, kDpi);
+                const auto dx = static_cast<std::int32_t>(-static_cast<double>(shown.left) * zoom);
+                const auto dy = static_cast<std::int32_t>(-static_cast<double>(shown.top) * zoom);
+                for (schematic::CDravDrwgItem* item : page.IncludedItems())
+                    item->Draw(dc, zoom, dx, dy, false);
+            }};
+}
 
 } // namespace
 
@@ -101,6 +139,7 @@ void CMainFrame::BuildMenus()
     AddCommand(m_fileMenu, 57665, QStringLiteral("E&xit"));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    AddCommand(edit, 57634, QStringLiteral("&Copy"), QKeySequence::Copy);
     AddCommand(edit, 32906, QStringLiteral("Edit S&ymbol"));
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -158,7 +197,7 @@ void CMainFrame::BuildToolBar()
 korvalen::CommandState CMainFrame::CommandStateOf(int id)
 {
     static constexpr int kDrawingCommands[] = {57602, 57603, 57604, 57611, 32853, 32852, 32888,
-                                               32886, 32887, 32889, 32906};
+                                               32886, 32887, 32889, 32906, 57634};
     korvalen::CommandState state;
     if (schematic::CChildFrame* frame = ActiveChildFrame(); frame && frame->HandlesCommand(id)) {
         const schematic::CommandState own = frame->UpdateCommand(id);
@@ -270,6 +309,9 @@ bool CMainFrame::OptionCommand(int id)
     case 32906:
         symbols.OnEditSymbol();
         return true;
+    case 57634:
+        OnCopyPicture();
+        return true;
     case 32942:
         symbols.OnNewSymbol();
         return true;
@@ -284,6 +326,37 @@ bool CMainFrame::OptionCommand(int id)
         }
         return false;
     }
+}
+
+// Copy: the active window's page as a picture, on the clipboard (SVG and
+// PNG as the dialog's formats say) or in an SVG file.
+void CMainFrame::OnCopyPicture()
+{
+    schematic::CChildFrame* frame = ActiveChildFrame();
+    const schematic::CDravPage* page =
+        frame && frame->ActiveCanvas() ? frame->ActiveCanvas()->Page() : nullptr;
+    if (!page)
+        return;
+    schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);
+    dialog.onHelp = [this] { m_app.OnHelpIndex(); };
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const schematic::CopyMetafileOptions options = dialog.Options();
+    m_copyOldFormat = options.oldFormat;
+    m_copyEnhanced = options.enhanced;
+    const PagePicture picture = PictureOfPage(*page, options.destination == 1 && options.margin);
+    if (options.destination == 0) {
+        QGuiApplication::clipboard()->setMimeData(
+            schematic::PictureMimeData(picture.paint, picture.size, schematic::ClipboardFormatsFor(options)).release());
+        return;
+    }
+    common::CKorvalenFileDlg files(false, "SVG", "", "Picture Files (*.SVG)|*.SVG||", this, schematic::kEditorProfile);
+    if (files.DoModal() != common::CKorvalenFileDlg::IDOK)
+        return;
+    QFile out(platform::toQString(files.GetPathName()));
+    if (!out.open(QIODevice::WriteOnly) || out.write(schematic::PictureSvg(picture.paint, picture.size)) < 0)
+        platform::messages().show("The picture could not be written to " + files.GetPathName() + ".",
+                                  "Dravmont Error", platform::mb::IconError);
 }
 
 void CMainFrame::OnShowToolBar()
@@ -423,13 +496,16 @@ void CMainFrame::OnRestoreDefaultPreferences()
     schematic::RestoreDefaultPreferences(m_app.Context().Preferences());
 }
 
-// The viewer starts on its own; a failure to start is not reported.
+// The waveform viewer starts on its own; when it cannot, the user is told
+// why.
 void CMainFrame::OnWaveformViewer()
 {
-    const std::string root = platform::installRoot();
-    if (root.empty())
-        return;
-    platform::Process::start(platform::installFolderPath(platform::InstallFolder::Pv) + "/Trova5", {});
+    const std::string program = platform::installFolderPath(platform::InstallFolder::Pv) + "/Trova5";
+    std::string error;
+    if (platform::installRoot().empty() || !platform::startDetached(program, {}, {}, &error))
+        platform::messages().show("The waveform viewer Trova5 could not be started" +
+                                      (error.empty() ? std::string(".") : ": " + error),
+                                  "Dravmont Error", platform::mb::IconError);
 }
 
 void CMainFrame::TileChildren(bool horizontal)
