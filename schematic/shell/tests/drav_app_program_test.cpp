@@ -8,6 +8,7 @@
 
 #include "platform/message_service.h"
 #include "platform/registry.h"
+#include "schematic/document/drawing.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/ui/child_frame.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -372,6 +374,26 @@ TEST_F(EditorApp, CopyPutsThePagePictureOnTheClipboard)
         for (int x = 0; x < grey.width(); ++x)
             dark += grey.constScanLine(y)[x] < 128 ? 1 : 0;
     EXPECT_GT(dark, 50) << image.width() << "x" << image.height();
+}
+
+TEST_F(EditorApp, OpeningADrawingWithANewerBackupOpensTheBackup)
+{
+    namespace fs = std::filesystem;
+    const std::string path = CopyRcExample("crashed.DWG");
+    ASSERT_FALSE(path.empty());
+    // What an editor killed after its autosave leaves: a backup newer than
+    // the drawing.
+    const std::string backup = schematic::MakeBackupPath(path);
+    fs::copy_file(path, backup);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Auto Save file is being opened"), std::string::npos)
+        << messages.shown[0].text;
+    const std::string old = fs::path(path).replace_filename("crashedOld1.DWG").string();
+    EXPECT_TRUE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(backup));
 }
 
 } // namespace

@@ -47,7 +47,6 @@ std::string AbsolutePath(const std::string& path)
 
 CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder))
 {
-    m_databasePoll = [this] { m_partDatabase.PollPartDatabaseBuild(); };
     m_symbols = std::make_unique<schematic::SymbolEditCommands>(MakeSymbolHost(), nullptr, m_recentSymbols);
 }
 

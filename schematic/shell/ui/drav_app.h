@@ -71,13 +71,9 @@ public:
     void BringMainWindowToFront();
     // The frame's active drawing changed (null: none is active).
     void OnActiveDrawingChanged(schematic::CDravDrawing* drawing);
-    // The model database builder's poll, run by the housekeeping tick.
-    void SetDatabaseBuilderPoll(std::function<void()> poll) { m_databasePoll = std::move(poll); }
-    void PollDatabaseBuilder()
-    {
-        if (m_databasePoll)
-            m_databasePoll();
-    }
+    // The model database builder's watch, run by the housekeeping tick
+    // (nothing while no build runs).
+    void PollDatabaseBuilder() { m_partDatabase.PollPartDatabaseBuild(); }
     // The titles of the open drawings, in order.
     std::vector<std::string> DrawingTitles() const;
     // Drops every drawing's changes (tests and a forced end).
@@ -103,7 +99,6 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     SplashState m_splashState;
     std::unique_ptr<CStartupSplashWnd> m_splash;
-    std::function<void()> m_databasePoll;
     schematic::CDravDrawing* m_activeDrawing = nullptr;
     schematic::UntitledTitles m_untitled{schematic::DrawingDocumentStrings().docName};
     schematic::CPartDatabaseUpdate m_partDatabase;
