@@ -292,6 +292,15 @@ TEST_F(EditorApp, SaveAndRestorePreferencesCoverTheFrameSettings)
     EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowToolBar", -1), 1);
     EXPECT_TRUE(platform::getProfileBinary("Drav5", "Preferences", "MainWindow").has_value());
     EXPECT_TRUE(platform::getProfileBinary("Drav5", "Preferences", "Window0").has_value());
+    // The next start shows the rulers as saved.
+    app.reset();
+    app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
+    frame = app->MainFrame();
+    EXPECT_FALSE(frame->RulersShown());
+    auto* child = dynamic_cast<schematic::CChildFrame*>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->RulersShown());
 
     struct Case {
         int answer;

@@ -85,6 +85,7 @@ CMainFrame::CMainFrame(CDrav5App& app) : m_app(app)
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    m_rulersShown = schematic::LoadShowRulers(m_rulersShown);
     BuildMenus();
     BuildToolBar();
     statusBar()->showMessage(QStringLiteral("Ready"));
