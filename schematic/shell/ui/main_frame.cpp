@@ -30,10 +30,10 @@
 #include <QFile>
 #include <QMimeData>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -87,9 +87,9 @@ CMainFrame::CMainFrame(CDrav5App& app) : m_app(app)
     setCentralWidget(m_mdi);
     m_rulersShown = schematic::LoadShowRulers(m_rulersShown);
     BuildMenus();
+    resize(1024, 720);
     BuildToolBar();
     statusBar()->showMessage(QStringLiteral("Ready"));
-    resize(1024, 720);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         m_app.OnActiveDrawingChanged(ActiveDrawing());
         RefreshTitle();
@@ -710,6 +710,14 @@ void CMainFrame::CommitData(QSessionManager& manager)
     manager.release();
     if (!saved)
         manager.cancel();
+}
+
+// The tool bar wraps its rows at the main window's width.
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_toolBar.bar && event->size().width() != event->oldSize().width())
+        m_toolBar.bar->Relayout();
 }
 
 void CMainFrame::changeEvent(QEvent* event)
