@@ -11,6 +11,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/symbol_edit_commands.h"
+#include "schematic/shell/preferences.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -287,6 +288,7 @@ TEST_F(EditorApp, StoredPreferencesAndAutosaveIntervalAreReadAtStart)
 TEST_F(EditorApp, SaveAndRestorePreferencesCoverTheFrameSettings)
 {
     frame->OnCommand(32966); // rulers off
+    frame->MdiArea()->currentSubWindow()->setGeometry(5, 6, 345, 234);
     frame->OnCommand(32853);
     EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowRulers", -1), 0);
     EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowToolBar", -1), 1);
@@ -301,6 +303,7 @@ TEST_F(EditorApp, SaveAndRestorePreferencesCoverTheFrameSettings)
     auto* child = dynamic_cast<schematic::CChildFrame*>(frame->MdiArea()->currentSubWindow());
     ASSERT_NE(child, nullptr);
     EXPECT_FALSE(child->RulersShown());
+    EXPECT_EQ(child->geometry(), QRect(5, 6, 345, 234)) << "the first drawing's window as saved";
 
     struct Case {
         int answer;

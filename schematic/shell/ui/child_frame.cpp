@@ -203,7 +203,10 @@ ViewStateRecord CChildFrame::ViewState() const
     ViewStateRecord record;
     record.page = PageNumber();
     record.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // The geometry of a window shown normally is its own; Qt keeps the
+    // normal one apart only while it is maximized or minimized.
+    const QRect normal =
+        (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
     record.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
     if (const CDrawingCanvas* canvas = ActiveCanvas()) {
         record.scaleFactor = canvas->Zoom();

@@ -575,6 +575,21 @@ QSize CMainFrame::NewChildSize() const
     return QSize(std::max(area.width() * 3 / 4, 320), std::max(area.height() * 3 / 4, 200));
 }
 
+// The saved placement of the drawing's position among the open drawings
+// ("Window%d"), else the size of a new window.
+void CMainFrame::PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing)
+{
+    const std::vector<schematic::CDravDrawing*> open = OpenDrawings();
+    const auto at = std::find(open.begin(), open.end(), &drawing);
+    const auto stored = schematic::LoadDrawingWindowPlacement(static_cast<int>(at - open.begin()));
+    if (stored && stored->normalPosition.width() > 0 && stored->normalPosition.height() > 0) {
+        const platform::Rect32& r = stored->normalPosition;
+        child.setGeometry(r.left, r.top, r.width(), r.height());
+        return;
+    }
+    child.resize(NewChildSize());
+}
+
 QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
 {
     QWidget* content = m_factory(drawing);
@@ -583,7 +598,7 @@ QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
     child->setWindowTitle(platform::toQString(drawing.GetTitle()));
     child->installEventFilter(this);
     m_children[child] = &drawing;
-    child->resize(NewChildSize());
+    PlaceNewChild(*child, drawing);
     if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
         frame->InitialUpdateFrame(true, m_rulersShown);
     else
@@ -789,7 +804,10 @@ platform::WindowPlacement PlacementOf(const QWidget& window)
     platform::WindowPlacement placement;
     constexpr std::uint32_t kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
     placement.showCmd = window.isMaximized() ? kShowMaximized : window.isMinimized() ? kShowMinimized : kShowNormal;
-    const QRect normal = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    // A window inside the MDI area keeps its own geometry while shown normally.
+    const bool normalKept = window.isWindow() || window.isMaximized() || window.isMinimized();
+    const QRect normal =
+        normalKept && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
     placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
                                 normal.top() + normal.height()};
     return placement;

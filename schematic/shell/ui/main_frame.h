@@ -111,6 +111,7 @@ private:
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
     QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
     QSize NewChildSize() const;
+    void PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing);
     bool ChildFrameCommand(int id);
     bool DrawingCommand(int id);
     bool WindowCommand(int id);
