@@ -198,16 +198,27 @@ std::int32_t CChildFrame::PageNumber() const
     return page ? page->m_number : 0;
 }
 
+platform::WindowPlacement PlacementOf(const QWidget& window)
+{
+    platform::WindowPlacement placement;
+    constexpr std::uint32_t kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
+    placement.showCmd = window.isMaximized() ? kShowMaximized : window.isMinimized() ? kShowMinimized : kShowNormal;
+    // A window inside the MDI area keeps its own geometry while shown normally.
+    const bool normalKept = window.isWindow() || window.isMaximized() || window.isMinimized();
+    const QRect normal =
+        normalKept && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
+                                normal.top() + normal.height()};
+    return placement;
+}
+
 ViewStateRecord CChildFrame::ViewState() const
 {
+    const platform::WindowPlacement placement = PlacementOf(*this);
     ViewStateRecord record;
     record.page = PageNumber();
-    record.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    // The geometry of a window shown normally is its own; Qt keeps the
-    // normal one apart only while it is maximized or minimized.
-    const QRect normal =
-        (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
-    record.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+    record.showCmd = static_cast<std::int32_t>(placement.showCmd);
+    record.normalPosition = placement.normalPosition;
     if (const CDrawingCanvas* canvas = ActiveCanvas()) {
         record.scaleFactor = canvas->Zoom();
         record.scroll = canvas->ScrollLogical();

@@ -8,6 +8,7 @@
 
 #include "schematic/shell/analysis_choice.h"
 #include "schematic/shell/ruler.h"
+#include "platform/records.h"
 #include "schematic/shell/view_state.h"
 #include "schematic/model/editor_services.h"
 
@@ -24,6 +25,9 @@ class CDravDrawing;
 class CDrawingCanvas;
 class CRulerBar;
 class CSpecialSplitterWnd;
+
+// A window's placement as the profile and the ".view" file store it.
+platform::WindowPlacement PlacementOf(const QWidget& window);
 
 class CChildFrame : public QMdiSubWindow {
   public:

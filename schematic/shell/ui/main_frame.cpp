@@ -465,9 +465,9 @@ void CMainFrame::OnSavePreferences()
         return;
     drawing->OnCommand(32853);
     schematic::FramePreferences frame;
-    frame.mainWindow = PlacementOf(*this);
+    frame.mainWindow = schematic::PlacementOf(*this);
     for (schematic::CChildFrame* child : ChildFramesOf(*drawing))
-        frame.drawingWindows.push_back(PlacementOf(*child));
+        frame.drawingWindows.push_back(schematic::PlacementOf(*child));
     frame.showRulers = m_rulersShown;
     frame.showToolBar = m_toolBar.host->isVisible();
     schematic::SavePreferences(m_app.Context().Preferences(), frame);
@@ -799,23 +799,9 @@ bool CMainFrame::LoadPlacement()
     return true;
 }
 
-platform::WindowPlacement PlacementOf(const QWidget& window)
-{
-    platform::WindowPlacement placement;
-    constexpr std::uint32_t kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
-    placement.showCmd = window.isMaximized() ? kShowMaximized : window.isMinimized() ? kShowMinimized : kShowNormal;
-    // A window inside the MDI area keeps its own geometry while shown normally.
-    const bool normalKept = window.isWindow() || window.isMaximized() || window.isMinimized();
-    const QRect normal =
-        normalKept && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
-    placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
-                                normal.top() + normal.height()};
-    return placement;
-}
-
 void CMainFrame::SavePlacement() const
 {
-    const platform::WindowPlacement placement = PlacementOf(*this);
+    const platform::WindowPlacement placement = schematic::PlacementOf(*this);
     std::uint8_t bytes[platform::WindowPlacement::kSize];
     placement.encode(bytes);
     platform::writeProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow", bytes, sizeof bytes);

@@ -3,7 +3,6 @@
 // program closes, and the housekeeping timers (the 10 ms tick and autosave).
 #pragma once
 
-#include "platform/records.h"
 #include "schematic/shell/housekeeping.h"
 #include "schematic/shell/ui/autosave_recovery_qt.h"
 #include "schematic/shell/ui/editor_tool_bar.h"
@@ -28,9 +27,6 @@ class CDravDrawing;
 namespace drav5 {
 
 class CDrav5App;
-
-// A window's placement as the profile and the ".view" file store it.
-platform::WindowPlacement PlacementOf(const QWidget& window);
 
 // Makes the window of one drawing: a QMdiSubWindow is added as it is, any
 // other widget is put into an MDI child. The window must show the drawing
