@@ -156,6 +156,7 @@ int CKorvalenFileDlg::DoModal()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
     path_ = dialog.selectedFiles().front().toStdString();
+    filter_index_ = static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1;
     if (recent_ && dialog.listed() > 0)
         recent_->RememberFolder(path_);
     return IDOK;

@@ -30,6 +30,8 @@ public:
     int DoModal();
     // The chosen file after IDOK.
     const std::string& GetPathName() const { return path_; }
+    // The position of the filter chosen (from 1) after IDOK; 0 before.
+    int GetFilterIndex() const { return filter_index_; }
 
     // Longest file name and folder path accepted; 0 or less: no limit.
     int name_length_limit = -1;
@@ -46,6 +48,7 @@ private:
     std::string profile_;
     std::string title_;
     std::string path_;
+    int filter_index_ = 0;
     std::unique_ptr<RecentFolderList> recent_;
 };
 

@@ -74,6 +74,23 @@ TEST_F(FileDialogTest, OpensInTheFolderAskedForAndRemembersTheChosenOne)
     EXPECT_GT(platform::getProfileInt("Pellmark", "OutFilePaths", runs, 0), 100000);
 }
 
+TEST_F(FileDialogTest, TellsWhichFilterWasChosenCountingFromOne)
+{
+    const std::string runs = (base / "runs").string();
+    const std::string filter = "Current (*.DWG)|*.DWG|Older (*.DWG)|*.DWG|Oldest (*.DWG)|*.DWG||";
+    for (const int chosen : {1, 3}) {
+        CKorvalenFileDlg dialog(false, "DWG", "", filter, nullptr, "Pellmark");
+        EXPECT_EQ(dialog.GetFilterIndex(), 0) << "nothing chosen yet";
+        when_shown([&](QFileDialog& d) {
+            d.selectNameFilter(d.nameFilters().at(chosen - 1));
+            d.selectFile(QString::fromStdString(runs + "/saved.DWG"));
+            QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+        });
+        ASSERT_EQ(dialog.DoModal(), CKorvalenFileDlg::IDOK);
+        EXPECT_EQ(dialog.GetFilterIndex(), chosen);
+    }
+}
+
 TEST_F(FileDialogTest, ANameOverItsLimitIsRefusedAndCancelChoosesNothing)
 {
     platform::ScopedRecordingMessages messages;

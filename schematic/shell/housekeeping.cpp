@@ -84,12 +84,4 @@ bool Housekeeping::ServeDrawings()
     return true;
 }
 
-void AutosaveTick(schematic::CDravDrawing* activeDrawing)
-{
-    if (!activeDrawing)
-        return;
-    activeDrawing->SaveToAutoSaveFile(0);
-    activeDrawing->OnAutoSaveTimer(false);
-}
-
 } // namespace drav5

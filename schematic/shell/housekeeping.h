@@ -71,8 +71,4 @@ private:
     bool m_destroying = false;
 };
 
-// The autosave tick: the active drawing writes its autosave file and
-// restarts its timer. Nothing without an active drawing.
-void AutosaveTick(schematic::CDravDrawing* activeDrawing);
-
 } // namespace drav5

@@ -185,7 +185,8 @@ TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
     std::vector<std::string> titles;
     EXPECT_TRUE(WaitFor([&] {
         titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
-        return titles == std::vector<std::string>{"Drawing1", "rc.DWG"};
+        // The start's empty untitled drawing gives way to the opened one.
+        return titles == std::vector<std::string>{"rc.DWG"};
     })) << korvalen::JoinArguments(titles);
 }
 

@@ -8,9 +8,17 @@
 
 #include "platform/message_service.h"
 #include "platform/registry.h"
+#include "schematic/document/drawing.h"
+#include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/symbol_edit_commands.h"
+#include "schematic/shell/preferences.h"
+#include "schematic/shell/ui/child_frame.h"
+#include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/main_frame.h"
+#include "schematic/shell/ui/ruler_bar.h"
+#include "schematic/shell/ui/special_splitter.h"
 #include "testsupport/temporary_hive.h"
 
 #include <QAction>
@@ -24,7 +32,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolBar>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 namespace drav5 {
@@ -135,11 +152,11 @@ TEST_F(EditorApp, ADrawingsQuitRequestClosesTheEditorThroughTheNormalClose)
 TEST_F(EditorApp, NewDrawingsGetWindowsAndTheLastWindowClosesTheDrawing)
 {
     // The bare start made one new drawing.
-    EXPECT_EQ(app->DrawingTitles(), std::vector<std::string>{"Drawing1"});
+    EXPECT_EQ(app->DrawingTitles(), std::vector<std::string>{"Untitled1"});
     // The drawing's browser object names its project (none yet).
     EXPECT_EQ(frame->windowTitle().toStdString(), "Dravmont - Project :: No Project");
     app->OnFileNew();
-    EXPECT_EQ(app->DrawingTitles(), (std::vector<std::string>{"Drawing1", "Drawing2"}));
+    EXPECT_EQ(app->DrawingTitles(), (std::vector<std::string>{"Untitled1", "Untitled2"}));
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
     // Closing a drawing's last window closes the drawing.
     frame->MdiArea()->currentSubWindow()->close();
@@ -175,6 +192,210 @@ TEST_F(EditorApp, TheStoredPlacementIsMovedOntoTheScreenAtTheNextStart)
     const QRect placed = app->MainFrame()->geometry();
     EXPECT_EQ(placed.width(), 400);
     EXPECT_EQ(placed.left() + placed.width(), screen.left() + screen.width());
+}
+
+// The rc example copied into a folder of the test's own; empty when the
+// example is not built.
+std::string CopyRcExample(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "drav_app_wiring";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path source = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
+    EXPECT_TRUE(fs::exists(source)) << source << " is missing: build example_drawing_files";
+    std::error_code failed;
+    if (!fs::copy_file(source, folder / name, failed))
+        return {};
+    return (folder / name).string();
+}
+
+TEST_F(EditorApp, DrawingWindowsHaveTheirToolsAndFollowTheFrameCommands)
+{
+    auto* child = dynamic_cast<schematic::CChildFrame*>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(child, nullptr) << "a drawing's window is the drawing window with splitter and rulers";
+    EXPECT_EQ(frame->ActiveChildFrame(), child);
+    ASSERT_NE(child->Splitter()->Palette(), nullptr);
+    ASSERT_NE(child->Splitter()->LayerBar(), nullptr);
+    ASSERT_NE(child->ActiveLayerList(), nullptr);
+    EXPECT_TRUE(child->Splitter()->LayerBar()->isAncestorOf(child->ActiveLayerList()))
+        << "one layer bar: the frame's own list went with it";
+    EXPECT_GT(child->ActiveLayerList()->count(), 0);
+
+    // A tool command reaches the active drawing window and shows its state.
+    EXPECT_TRUE(frame->OnCommand(schematic::ID_TOOL_WIRE));
+    EXPECT_EQ(child->CurrentTool(), schematic::ID_TOOL_WIRE);
+    EXPECT_EQ(frame->CommandStateOf(schematic::ID_TOOL_WIRE).check, 1);
+    EXPECT_EQ(frame->CommandStateOf(schematic::ID_TOOL_NORMAL).check, 0);
+
+    // Show Rulers hides and shows the rulers of every drawing window.
+    ASSERT_TRUE(child->RulersShown());
+    frame->OnCommand(32966);
+    EXPECT_FALSE(child->RulersShown());
+    EXPECT_EQ(frame->CommandStateOf(32966).check, 0);
+    frame->OnCommand(32966);
+    EXPECT_TRUE(child->RulersShown());
+
+    // Show Toolbar toggles the main tool bar.
+    ASSERT_NE(frame->ToolBar().host, nullptr);
+    EXPECT_TRUE(frame->ToolBar().host->isVisible());
+    frame->OnCommand(32973);
+    EXPECT_FALSE(frame->ToolBar().host->isVisible());
+    EXPECT_FALSE(frame->Action(32973)->isChecked());
+    frame->OnCommand(32973);
+    EXPECT_TRUE(frame->ToolBar().host->isVisible());
+}
+
+TEST_F(EditorApp, CommandStatesFollowTheActiveDrawing)
+{
+    EXPECT_TRUE(frame->CommandStateOf(57603).enabled);
+    frame->MdiArea()->currentSubWindow()->close();
+    ASSERT_TRUE(WaitFor([&] { return app->DrawingTitles().empty(); }));
+    frame->UpdateCommandStates();
+    for (int id : {57602, 57603, 57604, 32853, 32852, 32889, 32906})
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->Action(57600)->isEnabled());
+    EXPECT_FALSE(frame->CommandStateOf(55555).handled) << "a command nothing serves is greyed on the bar";
+}
+
+TEST_F(EditorApp, StoredPreferencesAndAutosaveIntervalAreReadAtStart)
+{
+    ASSERT_TRUE(platform::writeProfileInt("Drav5", "Preferences", "AutoSaveInterval", 60000));
+    ASSERT_TRUE(platform::writeProfileInt("Drav5", "Preferences", "MinPrintLine", 40));
+    app.reset();
+    app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
+    EXPECT_EQ(app->Context().AutosaveInterval(), 60000);
+    EXPECT_EQ(app->Context().MinPrintLineWidth(), 25) << "without a stored main window nothing else is read";
+
+    app->MainFrame()->SavePlacement();
+    app.reset();
+    app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
+    EXPECT_EQ(app->Context().MinPrintLineWidth(), 40);
+}
+
+TEST_F(EditorApp, SaveAndRestorePreferencesCoverTheFrameSettings)
+{
+    frame->OnCommand(32966); // rulers off
+    frame->MdiArea()->currentSubWindow()->setGeometry(5, 6, 345, 234);
+    frame->OnCommand(32853);
+    EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowRulers", -1), 0);
+    EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowToolBar", -1), 1);
+    EXPECT_TRUE(platform::getProfileBinary("Drav5", "Preferences", "MainWindow").has_value());
+    EXPECT_TRUE(platform::getProfileBinary("Drav5", "Preferences", "Window0").has_value());
+    // The next start shows the rulers as saved.
+    app.reset();
+    app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
+    frame = app->MainFrame();
+    EXPECT_FALSE(frame->RulersShown());
+    auto* child = dynamic_cast<schematic::CChildFrame*>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->RulersShown());
+    EXPECT_EQ(child->geometry(), QRect(5, 6, 345, 234)) << "the first drawing's window as saved";
+
+    struct Case {
+        int answer;
+        bool kept;
+    };
+    for (const Case c : {Case{platform::id::No, true}, Case{platform::id::Yes, false}}) {
+        messages.answer(c.answer);
+        frame->OnCommand(32852);
+        EXPECT_EQ(platform::getProfileBinary("Drav5", "Preferences", "MainWindow").has_value(), c.kept) << c.answer;
+        EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowRulers", -1) == 0, c.kept) << c.answer;
+    }
+}
+
+TEST_F(EditorApp, OpeningADrawingReplacesTheEmptyUntitledOneAndRestoresItsWindow)
+{
+    const std::string path = CopyRcExample("wired.DWG");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    EXPECT_EQ(app->DrawingTitles(), std::vector<std::string>{"wired.DWG"});
+    auto* child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    child->showNormal();
+    child->setGeometry(10, 20, 300, 200);
+    child->ActiveCanvas()->SetZoom(0.5);
+    // Closing the drawing writes its ".view" file beside it.
+    app->Shell().CloseDrawing(*app->Shell().FindDrawing(path));
+    const std::string viewFile = schematic::ViewStateFileName(path);
+    ASSERT_TRUE(std::filesystem::exists(viewFile));
+
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200));
+    EXPECT_DOUBLE_EQ(child->ActiveCanvas()->Zoom(), 0.5);
+}
+
+// Accepts the modal dialog the next command shows.
+void AcceptNextDialog()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+}
+
+TEST_F(EditorApp, CommandsWhoseProgramIsMissingSayWhy)
+{
+    for (const int id : {32906, 32942, 32943}) {
+        messages.shown.clear();
+        EXPECT_TRUE(frame->OnCommand(id));
+        ASSERT_EQ(messages.shown.size(), 1u) << id;
+        EXPECT_EQ(messages.shown[0].text, schematic::kSymbolEditorMissing) << id;
+    }
+    // Update Part Database: confirmed, then the missing builder is named.
+    messages.shown.clear();
+    AcceptNextDialog();
+    EXPECT_TRUE(frame->OnCommand(33069));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Catalux is not installed"), std::string::npos) << messages.shown[0].text;
+    EXPECT_TRUE(frame->CommandStateOf(33069).enabled) << "nothing runs: the part commands stay available";
+}
+
+TEST_F(EditorApp, CopyPutsThePagePictureOnTheClipboard)
+{
+    const std::string path = CopyRcExample("copied.DWG");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    QGuiApplication::clipboard()->clear();
+    AcceptNextDialog();
+    EXPECT_TRUE(frame->OnCommand(57634));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("image/svg+xml")));
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    ASSERT_FALSE(image.isNull());
+    // The parts are drawn: not every pixel is the background's.
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            dark += grey.constScanLine(y)[x] < 128 ? 1 : 0;
+    EXPECT_GT(dark, 50) << image.width() << "x" << image.height();
+}
+
+TEST_F(EditorApp, OpeningADrawingWithANewerBackupOpensTheBackup)
+{
+    namespace fs = std::filesystem;
+    const std::string path = CopyRcExample("crashed.DWG");
+    ASSERT_FALSE(path.empty());
+    // What an editor killed after its autosave leaves: a backup newer than
+    // the drawing.
+    const std::string backup = schematic::MakeBackupPath(path);
+    fs::copy_file(path, backup);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Auto Save file is being opened"), std::string::npos)
+        << messages.shown[0].text;
+    const std::string old = fs::path(path).replace_filename("crashedOld1.DWG").string();
+    EXPECT_TRUE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(backup));
 }
 
 } // namespace

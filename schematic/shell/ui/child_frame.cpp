@@ -18,12 +18,6 @@
 
 namespace schematic {
 
-namespace {
-
-constexpr int kLayerListWidth = 150;
-
-} // namespace
-
 CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
     : QMdiSubWindow(parent), m_app(app), m_drawing(drawing), m_tool(ID_TOOL_NORMAL), m_ownLink(drawing)
 {
@@ -42,12 +36,12 @@ CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
     setWidget(m_body);
-    m_splitter->SetLayerBar(MakeLayerBar());
     SetRulerUnits("in");
     FollowZoom(ActiveCanvas()->Zoom());
+    m_drawing.AddView(&m_view);
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame() { m_drawing.RemoveView(&m_view); }
 
 QWidget* CChildFrame::MakePane(QWidget* parent)
 {
@@ -64,29 +58,24 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
     return canvas;
 }
 
-QWidget* CChildFrame::MakeLayerBar()
+// The active-layer list follows the active pane's page and makes the
+// chosen layer the page's current one.
+void CChildFrame::UseLayerList(QComboBox* list)
 {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_layerList = new QComboBox(bar);
-    m_layerList->setObjectName(QStringLiteral("activeLayerList"));
-    m_layerList->setFixedWidth(kLayerListWidth);
-    QFont font(QStringLiteral("Arial Bold"));
-    font.setPixelSize(9);
-    font.setWeight(QFont::Bold);
-    m_layerList->setFont(font);
-    row->addWidget(m_layerList);
+    m_layerList = list;
+    if (!list)
+        return;
     FillLayerList();
-    connect(m_layerList, &QComboBox::activated, this, [this](int index) {
+    connect(list, &QComboBox::activated, this, [this, list](int index) {
         if (CDravPage* page = ActiveCanvas()->Page())
-            page->SetCurrentLayerByNumber(m_layerList->itemData(index).toInt());
+            page->SetCurrentLayerByNumber(list->itemData(index).toInt());
     });
-    return bar;
 }
 
 void CChildFrame::FillLayerList()
 {
+    if (!m_layerList)
+        return;
     m_layerList->clear();
     const CDravPage* page = ActiveCanvas() ? ActiveCanvas()->Page() : nullptr;
     if (!page)
@@ -116,15 +105,13 @@ void CChildFrame::SetToolPalette(QWidget* palette)
     m_splitter->SetPalette(palette);
 }
 
-void CChildFrame::SetLayerBar(QWidget* layerBar)
+void CChildFrame::SetLayerBar(QWidget* layerBar, QComboBox* activeLayerList)
 {
     QWidget* old = m_splitter->LayerBar();
     m_splitter->SetLayerBar(layerBar);
-    if (old && old != layerBar) {
-        if (m_layerList && old->isAncestorOf(m_layerList))
-            m_layerList = nullptr;
+    if (old && old != layerBar)
         old->deleteLater();
-    }
+    UseLayerList(activeLayerList);
 }
 
 void CChildFrame::SetEditTool(int tool)
@@ -205,6 +192,67 @@ QRect CChildFrame::GetViewArea() const
     return {area.left, area.top, area.width(), area.height()};
 }
 
+std::int32_t CChildFrame::PageNumber() const
+{
+    const CDravPage* page = ActiveCanvas() ? ActiveCanvas()->Page() : nullptr;
+    return page ? page->m_number : 0;
+}
+
+platform::WindowPlacement PlacementOf(const QWidget& window)
+{
+    platform::WindowPlacement placement;
+    constexpr std::uint32_t kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
+    placement.showCmd = window.isMaximized() ? kShowMaximized : window.isMinimized() ? kShowMinimized : kShowNormal;
+    // A window inside the MDI area keeps its own geometry while shown normally.
+    const bool normalKept = window.isWindow() || window.isMaximized() || window.isMinimized();
+    const QRect normal =
+        normalKept && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
+                                normal.top() + normal.height()};
+    return placement;
+}
+
+ViewStateRecord CChildFrame::ViewState() const
+{
+    const platform::WindowPlacement placement = PlacementOf(*this);
+    ViewStateRecord record;
+    record.page = PageNumber();
+    record.showCmd = static_cast<std::int32_t>(placement.showCmd);
+    record.normalPosition = placement.normalPosition;
+    if (const CDrawingCanvas* canvas = ActiveCanvas()) {
+        record.scaleFactor = canvas->Zoom();
+        record.scroll = canvas->ScrollLogical();
+    }
+    return record;
+}
+
+void CChildFrame::ShowPage(std::int32_t page)
+{
+    if (CDrawingCanvas* canvas = ActiveCanvas(); canvas && PageNumber() != page) {
+        canvas->SetPageNumber(page);
+        FillLayerList();
+    }
+}
+
+void CChildFrame::RestoreViewState(const ViewStateRecord& record, const platform::WindowPlacement& placement)
+{
+    m_fitPending = false;
+    ShowPage(record.page);
+    const platform::Rect32& normal = placement.normalPosition;
+    if (normal.width() > 0 && normal.height() > 0)
+        setGeometry(normal.left, normal.top, normal.width(), normal.height());
+    if (placement.showCmd == 3)
+        showMaximized();
+    else if (placement.showCmd == 2)
+        showMinimized();
+    CDrawingCanvas* canvas = ActiveCanvas();
+    if (!canvas)
+        return;
+    if (record.scaleFactor > 0)
+        canvas->SetZoom(record.scaleFactor);
+    canvas->ScrollToPosition(record.scroll);
+}
+
 void CChildFrame::PostCloseOnce()
 {
     if (m_closePosted)
@@ -219,8 +267,29 @@ void CChildFrame::InitialUpdateFrame(bool makeVisible, bool rulersShown)
         return;
     ShowRulers(rulersShown);
     show();
+    // Before the main window shows, the panes have no size of their own
+    // yet: the fit waits for the window's first showing.
+    if (window()->isVisible())
+        FitToWindow();
+    else
+        m_fitPending = true;
+}
+
+void CChildFrame::FitToWindow()
+{
+    m_fitPending = false;
+    if (layout())
+        layout()->activate();
+    m_body->layout()->activate();
     if (CDrawingCanvas* canvas = ActiveCanvas())
         canvas->ZoomToFit();
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (m_fitPending && window()->isVisible())
+        FitToWindow();
 }
 
 SimulatorSessionLink& CChildFrame::Link()

@@ -8,6 +8,9 @@
 
 #include "schematic/shell/analysis_choice.h"
 #include "schematic/shell/ruler.h"
+#include "platform/records.h"
+#include "schematic/shell/view_state.h"
+#include "schematic/model/editor_services.h"
 
 #include <QMdiSubWindow>
 
@@ -23,6 +26,9 @@ class CDrawingCanvas;
 class CRulerBar;
 class CSpecialSplitterWnd;
 
+// A window's placement as the profile and the ".view" file store it.
+platform::WindowPlacement PlacementOf(const QWidget& window);
+
 class CChildFrame : public QMdiSubWindow {
   public:
     CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent = nullptr);
@@ -37,8 +43,9 @@ class CChildFrame : public QMdiSubWindow {
 
     // The tool palette (the frame takes it over); null leaves none.
     void SetToolPalette(QWidget* palette);
-    // Replaces the frame's own layer bar (its active-layer list).
-    void SetLayerBar(QWidget* layerBar);
+    // The layer bar beside the horizontal scroll bar, and its active-layer
+    // list (null: none), which the window fills and follows.
+    void SetLayerBar(QWidget* layerBar, QComboBox* activeLayerList);
     QComboBox* ActiveLayerList() const { return m_layerList; }
 
     // The editing tool of every pane.
@@ -56,6 +63,15 @@ class CChildFrame : public QMdiSubWindow {
     void SetRulerUnits(const std::string& text);
     // The client area less the scroll-bar room and the shown rulers.
     QRect GetViewArea() const;
+
+    // The page the active pane shows, and the window's record of the
+    // ".view" file (placement in the MDI area, zoom, scroll position).
+    std::int32_t PageNumber() const;
+    ViewStateRecord ViewState() const;
+    // Shows a page in the active pane, and then the stored zoom, scroll
+    // position and placement.
+    void ShowPage(std::int32_t page);
+    void RestoreViewState(const ViewStateRecord& record, const platform::WindowPlacement& placement);
 
     // Closes the window once, later, however often it is asked.
     void PostCloseOnce();
@@ -89,9 +105,13 @@ class CChildFrame : public QMdiSubWindow {
     // drawing's own.
     void SetSessionLink(SimulatorSessionLink* link) { m_link = link; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    void FitToWindow();
     QWidget* MakePane(QWidget* parent);
-    QWidget* MakeLayerBar();
+    void UseLayerList(QComboBox* list);
     void FillLayerList();
     void FollowZoom(double zoom);
     void FollowScroll(const CDrawingCanvas* canvas, int code);
@@ -99,6 +119,8 @@ class CChildFrame : public QMdiSubWindow {
 
     CDravApp& m_app;
     CDravDrawing& m_drawing;
+    // The drawing counts this window among its views while it lives.
+    CDravView m_view;
     QWidget* m_body = nullptr;
     CRulerBar* m_topRuler = nullptr;
     CRulerBar* m_leftRuler = nullptr;
@@ -107,6 +129,9 @@ class CChildFrame : public QMdiSubWindow {
     mutable CDrawingCanvas* m_active = nullptr;
     int m_tool;
     bool m_closePosted = false;
+    // The first fit of the drawing to the window waits for the window to
+    // have its size (and is dropped when the ".view" file sets the zoom).
+    bool m_fitPending = false;
     AnalysisChoice m_analyses;
     int m_drawingAnalysis = kTran;
     int m_probeQuantity = kProbeVoltageCurrent;

@@ -18,9 +18,7 @@ bool RunDrawingFileDialog(QWidget* parent, const FilePromptRequest& request, con
     dialog.SetTitle(title);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return false;
-    // The dialog does not tell which of its filters was chosen: the first,
-    // the current file version.
-    result = FinishFilePrompt(request, dialog.GetPathName(), 1, openDrawingPaths);
+    result = FinishFilePrompt(request, dialog.GetPathName(), dialog.GetFilterIndex(), openDrawingPaths);
     return result.accepted;
 }
 

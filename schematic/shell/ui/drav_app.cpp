@@ -8,7 +8,12 @@
 #include "platform/qt_text.h"
 #include "schematic/document/drawing.h"
 #include "schematic/shell/about.h"
+#include "schematic/shell/autosave_recovery.h"
+#include "schematic/shell/doc_manager.h"
 #include "schematic/shell/editor_app.h"
+#include "schematic/shell/preferences.h"
+#include "schematic/shell/ui/doc_manager_qt.h"
+#include "schematic/shell/ui/part_db_update_dialog.h"
 #include "schematic/shell/ui/about_sheet.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
@@ -40,7 +45,10 @@ std::string AbsolutePath(const std::string& path)
 
 } // namespace
 
-CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder)) {}
+CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder))
+{
+    m_symbols = std::make_unique<schematic::SymbolEditCommands>(MakeSymbolHost(), nullptr, m_recentSymbols);
+}
 
 CDrav5App::~CDrav5App()
 {
@@ -65,6 +73,7 @@ std::optional<int> CDrav5App::InitInstance(const CommandLine& line)
     m_shell = std::make_unique<CQtEditorShell>(m_context, *this);
     m_context.SetShell(m_shell.get());
     m_splashState.Enable(line.SplashAllowed());
+    LoadStartPreferences();
     m_frame = std::make_unique<CMainFrame>(*this);
     const bool placed = m_frame->LoadPlacement();
     m_shell->LoadRecentFiles();
@@ -85,6 +94,16 @@ std::optional<int> CDrav5App::InitInstance(const CommandLine& line)
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame.get(),
                      [this](QSessionManager& manager) { m_frame->CommitData(manager); });
     return std::nullopt;
+}
+
+// The stored settings over the built-in ones, and the autosave interval,
+// before the frame and its timers exist.
+void CDrav5App::LoadStartPreferences()
+{
+    m_context.Preferences() = schematic::BuiltInPreferences();
+    schematic::LoadPreferences(m_context.Preferences());
+    m_context.MinPrintLineWidth() = m_context.Preferences().minPrintLine;
+    schematic::LoadAutoSaveInterval(m_context);
 }
 
 std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
@@ -171,18 +190,66 @@ schematic::CDravDrawing* CDrav5App::OpenDocumentFile(const std::string& path)
     return m_shell->OpenDrawingWithRecovery(AbsolutePath(path), false);
 }
 
+// A New with no drawing window active also looks for a backup whose
+// writing was cut short.
 schematic::CDravDrawing* CDrav5App::OnFileNew()
 {
-    return m_shell->AdoptNewDrawing("Drawing" + std::to_string(++m_newCount));
+    const bool viewActive = m_frame && m_frame->ActiveDrawing() != nullptr;
+    return schematic::OnFileNew(viewActive, [this]() -> schematic::CDravDrawing* {
+        schematic::CDravDrawing* made = m_shell->AdoptNewDrawing(m_untitled.NextTitle(DrawingTitles()));
+        if (made)
+            m_untitled.DocumentCreated();
+        return made;
+    });
+}
+
+bool CDrav5App::RunFileDialog(const schematic::FilePromptRequest& request, const std::string& title,
+                              schematic::FilePromptResult& result)
+{
+    schematic::FilePromptRequest filled = request;
+    if (!m_shell->RecentFiles().empty())
+        filled.firstRecentFile = m_shell->RecentFiles().front();
+    filled.programFolder = m_programFolder;
+    std::vector<std::string> openPaths;
+    for (const schematic::CDravDrawing* drawing : m_shell->OpenDrawings())
+        openPaths.push_back(drawing->GetPathName());
+    return schematic::RunDrawingFileDialog(m_frame.get(), filled, title, openPaths, result);
 }
 
 void CDrav5App::OnFileOpen()
 {
-    common::CKorvalenFileDlg dialog(true, "DWG", "", "Drawing Files (*.DWG)|*.DWG|All Files (*.*)|*.*||",
-                                    m_frame.get(), schematic::kEditorProfile);
-    dialog.SetRecentFolderSection("DwgPaths", m_programFolder, false, 25);
-    if (dialog.DoModal() == common::CKorvalenFileDlg::IDOK)
-        OpenDocumentFile(dialog.GetPathName());
+    schematic::FilePromptResult result;
+    if (RunFileDialog({}, "Open", result))
+        OpenDocumentFile(result.path);
+}
+
+void CDrav5App::OnUpdatePartDatabase()
+{
+    schematic::OnUpdatePartDatabase(m_frame.get(), m_partDatabase, m_programFolder);
+}
+
+// The symbol editor is not part of this program yet: its commands say so.
+schematic::SymbolCommandHost CDrav5App::MakeSymbolHost()
+{
+    schematic::SymbolCommandHost host;
+    host.activeView = [this] {
+        schematic::ActiveDrawingView active;
+        if (m_frame && m_frame->ActiveDrawing()) {
+            active.drawing = m_frame->ActiveDrawing();
+            active.view = m_frame->ActiveChildFrame();
+        }
+        return active;
+    };
+    host.promptSymbolFile = [this]() -> std::optional<std::string> {
+        schematic::FilePromptRequest request;
+        request.symbolMode = true;
+        schematic::FilePromptResult result;
+        if (!RunFileDialog(request, "Open Symbol", result))
+            return std::nullopt;
+        return result.path;
+    };
+    host.openFile = [this](const std::string& path) { OpenDocumentFile(path); };
+    return host;
 }
 
 std::vector<std::string> CDrav5App::DrawingTitles() const

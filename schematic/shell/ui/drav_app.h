@@ -7,7 +7,11 @@
 
 #include "schematic/document/drav_app.h"
 #include "schematic/shell/command_line.h"
+#include "schematic/shell/doc_manager.h"
+#include "schematic/shell/doc_template.h"
+#include "schematic/shell/part_db_update.h"
 #include "schematic/shell/splash.h"
+#include "schematic/shell/symbol_edit_commands.h"
 
 #include <functional>
 #include <memory>
@@ -52,19 +56,24 @@ public:
     schematic::CDravDrawing* OpenDocumentFile(const std::string& path);
     schematic::CDravDrawing* OnFileNew();
     void OnFileOpen();
+    // The file dialog of Open, Save As and Open Symbol; false when cancelled
+    // or refused.
+    bool RunFileDialog(const schematic::FilePromptRequest& request, const std::string& title,
+                       schematic::FilePromptResult& result);
+    // Update Part Database (33069, 33070) and whether the part commands are
+    // available (not while the builder runs).
+    void OnUpdatePartDatabase();
+    bool PartCommandsEnabled() { return m_partDatabase.PartCommandsEnabled(); }
+    schematic::SymbolEditCommands& SymbolCommands() { return *m_symbols; }
     void DoPrintSetup(QWidget* parent);
     void OnAppAbout();
     void OnHelpIndex();
     void BringMainWindowToFront();
     // The frame's active drawing changed (null: none is active).
     void OnActiveDrawingChanged(schematic::CDravDrawing* drawing);
-    // The model database builder's poll, run by the housekeeping tick.
-    void SetDatabaseBuilderPoll(std::function<void()> poll) { m_databasePoll = std::move(poll); }
-    void PollDatabaseBuilder()
-    {
-        if (m_databasePoll)
-            m_databasePoll();
-    }
+    // The model database builder's watch, run by the housekeeping tick
+    // (nothing while no build runs).
+    void PollDatabaseBuilder() { m_partDatabase.PollPartDatabaseBuild(); }
     // The titles of the open drawings, in order.
     std::vector<std::string> DrawingTitles() const;
     // Drops every drawing's changes (tests and a forced end).
@@ -74,6 +83,8 @@ public:
 
 private:
     std::optional<int> ClaimSingleInstance(const CommandLine& line);
+    void LoadStartPreferences();
+    schematic::SymbolCommandHost MakeSymbolHost();
     bool TakeHandedOver(const std::vector<std::string>& arguments);
     std::optional<int> RegisterShell(const CommandLine& line) const;
     bool PrintDrawing(const ShellRequest& request);
@@ -88,9 +99,11 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     SplashState m_splashState;
     std::unique_ptr<CStartupSplashWnd> m_splash;
-    std::function<void()> m_databasePoll;
     schematic::CDravDrawing* m_activeDrawing = nullptr;
-    int m_newCount = 0;
+    schematic::UntitledTitles m_untitled{schematic::DrawingDocumentStrings().docName};
+    schematic::CPartDatabaseUpdate m_partDatabase;
+    std::vector<std::string> m_recentSymbols;
+    std::unique_ptr<schematic::SymbolEditCommands> m_symbols;
 };
 
 } // namespace drav5

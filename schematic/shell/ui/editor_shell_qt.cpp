@@ -6,7 +6,10 @@
 #include "platform/registry.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/shell/autosave_recovery.h"
 #include "schematic/shell/main_frame_rules.h"
+#include "schematic/shell/view_state.h"
+#include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/main_frame.h"
 
@@ -17,8 +20,30 @@
 namespace drav5 {
 
 namespace {
-constexpr const char* kDrawingFilter = "Drawing Files (*.DWG)|*.DWG|All Files (*.*)|*.*||";
+
 constexpr const char* kDrawingFolders = "DwgPaths";
+
+// The ".view" file's reading applied to a drawing's windows.
+class DrawingWindowsTarget : public schematic::ViewStateTarget {
+public:
+    explicit DrawingWindowsTarget(std::vector<schematic::CChildFrame*> frames) : m_frames(std::move(frames)) {}
+
+    void MakePageCurrent(std::int32_t page) override
+    {
+        for (schematic::CChildFrame* frame : m_frames)
+            frame->ShowPage(page);
+    }
+    void RestorePageWindow(const schematic::ViewStateRecord& record,
+                           const platform::WindowPlacement& placement) override
+    {
+        if (!m_frames.empty())
+            m_frames.front()->RestoreViewState(record, placement);
+    }
+
+private:
+    std::vector<schematic::CChildFrame*> m_frames;
+};
+
 } // namespace
 
 CQtEditorShell::CQtEditorShell(schematic::CDravApp& context, CDrav5App& app) : EditorShell(context), m_editor(app) {}
@@ -47,14 +72,14 @@ void CQtEditorShell::KillAutosaveTimer()
 bool CQtEditorShell::PromptFileName(const schematic::CDravDrawing& drawing, bool saveCopy,
                                     schematic::FileNameChoice& choice)
 {
-    common::CKorvalenFileDlg dialog(false, "DWG", drawing.GetTitle(), kDrawingFilter, m_editor.MainFrame(),
-                                    schematic::kEditorProfile);
-    dialog.SetTitle(saveCopy ? "Save Copy As" : "Save As");
-    dialog.SetRecentFolderSection(kDrawingFolders, m_editor.ProgramFolder(), false, 25);
-    if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
+    schematic::FilePromptRequest request;
+    request.open = false;
+    request.fileName = drawing.GetPathName().empty() ? drawing.GetTitle() : drawing.GetPathName();
+    schematic::FilePromptResult result;
+    if (!m_editor.RunFileDialog(request, saveCopy ? "Save Copy As" : "Save As", result))
         return false;
-    choice.path = dialog.GetPathName();
-    choice.fileType = 1;
+    choice.path = result.path;
+    choice.fileType = result.fileType;
     return true;
 }
 
@@ -98,22 +123,88 @@ void CQtEditorShell::WriteRecentFiles() const
         m_editor.MainFrame()->RebuildRecentMenu();
 }
 
+// A drawing opened by the user (not for a hierarchy) replaces the untitled
+// drawings nobody drew on; the drawing is settled against its backup
+// first, and its windows then take the ".view" file's pages and places.
 schematic::CDravDrawing* CQtEditorShell::OpenDrawingWithRecovery(const std::string& path, bool hierarchical)
 {
     if (schematic::CDravDrawing* open = FindDrawing(path)) {
         ActivateDrawing(*open);
         return open;
     }
-    const std::size_t before = m_opened.size();
-    schematic::CDravDrawing* drawing = EditorShell::OpenDrawingWithRecovery(path, hierarchical);
-    if (!drawing || m_opened.size() == before)
+    if (!hierarchical)
+        CloseEmptyUntitledDrawings();
+    schematic::CDravDrawing* drawing = schematic::OpenDrawingWithRecovery(
+        m_app, path, [this](const std::string& file) { return OpenNewDrawing(file); });
+    if (!drawing || !m_editor.MainFrame())
         return drawing;
+    DrawingWindowsTarget target(m_editor.MainFrame()->ChildFramesOf(*drawing));
+    schematic::LoadDrawingViewState(drawing->GetPathName(), drawing->GetPageCount(), target);
+    return drawing;
+}
+
+schematic::CDravDrawing* CQtEditorShell::OpenNewDrawing(const std::string& path)
+{
+    std::unique_ptr<schematic::CDravDrawing> drawing;
+    try {
+        drawing = std::make_unique<schematic::CDravDrawing>(m_app);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!drawing->OnOpenDocument(path))
+        return nullptr;
+    m_opened.push_back(std::move(drawing));
+    schematic::CDravDrawing* opened = m_opened.back().get();
     common::RecentFolderList folders(schematic::kEditorProfile, kDrawingFolders);
     if (folders.SetRecentFolderSection(m_editor.ProgramFolder(), false, 25))
         folders.RememberFolder(path);
     if (m_editor.MainFrame())
-        m_editor.MainFrame()->OpenChild(*drawing);
-    return drawing;
+        m_editor.MainFrame()->OpenChild(*opened);
+    return opened;
+}
+
+void CQtEditorShell::CloseEmptyUntitledDrawings()
+{
+    std::vector<schematic::CDravDrawing*> empty;
+    for (const auto& drawing : m_opened)
+        if (drawing->GetPathName().empty() && !drawing->IsModified() && drawing->IsDrawingEmpty())
+            empty.push_back(drawing.get());
+    for (schematic::CDravDrawing* drawing : empty)
+        CloseDrawing(*drawing);
+}
+
+bool CQtEditorShell::CheckAutoSaveNameLength(const std::string& path)
+{
+    return schematic::AutoSaveNameAllowed(m_app, path);
+}
+
+// The records of the drawing's windows, the active one's page on top.
+void CQtEditorShell::SaveDrawingViewState(const schematic::CDravDrawing& drawing)
+{
+    if (!m_editor.MainFrame() || drawing.GetPathName().empty())
+        return;
+    const std::vector<schematic::CChildFrame*> frames = m_editor.MainFrame()->ChildFramesOf(drawing);
+    if (frames.empty())
+        return;
+    std::vector<std::int32_t> pages;
+    for (const schematic::CChildFrame* frame : frames)
+        pages.push_back(frame->PageNumber());
+    const schematic::CChildFrame* active = m_editor.MainFrame()->ActiveChildFrame();
+    const std::int32_t top = active && &active->Drawing() == &drawing ? active->PageNumber() : pages.front();
+    const auto records = schematic::RecordsInWritingOrder(
+        pages, [&](std::int32_t page) -> std::optional<schematic::ViewStateRecord> {
+            for (const schematic::CChildFrame* frame : frames)
+                if (frame->PageNumber() == page)
+                    return frame->ViewState();
+            return std::nullopt;
+        });
+    schematic::SaveDrawingViewState(drawing.GetPathName(), records, top);
+}
+
+void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::string& symbol,
+                                      schematic::CDravDrawing& drawing)
+{
+    m_editor.SymbolCommands().LoadSymbolIntoEditor(library, symbol, &drawing.Browser());
 }
 
 schematic::CDravDrawing* CQtEditorShell::AdoptNewDrawing(const std::string& title)
@@ -143,9 +234,10 @@ void CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
                      NamesProjectOf(drawing.Browser().GetProjectName(), drawing.GetPathName());
     } catch (const platform::DispatchError&) {
     }
+    // The drawing closes first: it writes its ".view" file from its windows.
+    drawing.OnCloseDocument();
     if (m_editor.MainFrame())
         m_editor.MainFrame()->CloseChildrenOf(drawing);
-    drawing.OnCloseDocument();
     const auto it = std::find_if(m_opened.begin(), m_opened.end(), [&](const auto& d) { return d.get() == &drawing; });
     if (it != m_opened.end())
         m_opened.erase(it);

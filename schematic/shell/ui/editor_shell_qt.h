@@ -31,6 +31,10 @@ public:
     void ActivateDrawing(schematic::CDravDrawing& drawing) override;
     void FlashMainWindow() override;
     void CloseDrawingWindow(schematic::CDravDrawing& drawing) override;
+    bool CheckAutoSaveNameLength(const std::string& path) override;
+    void SaveDrawingViewState(const schematic::CDravDrawing& drawing) override;
+    void OpenSymbolEditor(const std::string& library, const std::string& symbol,
+                          schematic::CDravDrawing& drawing) override;
 
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
@@ -44,6 +48,9 @@ public:
 
 private:
     void WriteRecentFiles() const;
+    // Opens the file as a new drawing with its window; null when that fails.
+    schematic::CDravDrawing* OpenNewDrawing(const std::string& path);
+    void CloseEmptyUntitledDrawings();
 
     CDrav5App& m_editor;
 };

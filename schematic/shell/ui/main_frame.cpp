@@ -8,16 +8,32 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/shell/about.h"
+#include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/main_frame_rules.h"
+#include "schematic/shell/part_db_update.h"
+#include "schematic/shell/preferences.h"
+#include "schematic/shell/special_tool_bar_rules.h"
+#include "common/korvalen_file_dialog.h"
+#include "platform/device_context.h"
+#include "schematic/model/page.h"
+#include "schematic/shell/ui/autosave_interval_dialog.h"
+#include "schematic/shell/ui/copy_metafile_dialog.h"
+#include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/drav_app.h"
+#include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
+#include "schematic/shell/ui/special_tool_bar.h"
+#include "schematic/shell/ui/special_splitter.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -27,27 +43,37 @@
 namespace drav5 {
 namespace {
 
-// The window of a drawing until the drawing's own child frame is installed:
-// its title, and the view that tells the drawing it is shown.
-class DefaultDrawingChild : public QLabel {
-public:
-    explicit DefaultDrawingChild(schematic::CDravDrawing& drawing)
-        : QLabel(platform::toQString(drawing.GetTitle())), m_drawing(drawing)
-    {
-        setAlignment(Qt::AlignCenter);
-        setMinimumSize(320, 200);
-        m_drawing.AddView(&m_view);
-    }
-    ~DefaultDrawingChild() override { m_drawing.RemoveView(&m_view); }
-    DefaultDrawingChild(const DefaultDrawingChild&) = delete;
-    DefaultDrawingChild& operator=(const DefaultDrawingChild&) = delete;
+constexpr const char* kCommandProperty = "korvalenCommand";
 
-private:
-    schematic::CDravDrawing& m_drawing;
-    schematic::CDravView m_view;
+// The picture of a page's items: its size at full scale on a 96 dpi
+// device (room around the items when asked), and the painting of the items
+// fitted into the size a device gives.
+struct PagePicture {
+    QSize size;
+    schematic::PicturePainter paint;
 };
 
-constexpr const char* kCommandProperty = "korvalenCommand";
+PagePicture PictureOfPage(const schematic::CDravPage& page, bool room)
+{
+    platform::Rect32 shown = page.GetItemsExtent(false);
+    if (shown.left > shown.right)
+        std::swap(shown.left, shown.right);
+    if (shown.top < shown.bottom)
+        std::swap(shown.top, shown.bottom);
+    const int margin = room ? 500 : 50;
+    shown = {shown.left - margin, shown.top + margin, shown.right + margin, shown.bottom - margin};
+    constexpr double kDpi = 96, kUnitsPerInch = 2540;
+    const QSize size(std::clamp(static_cast<int>((shown.right - shown.left) * kDpi / kUnitsPerInch), 16, 8000),
+                     std::clamp(static_cast<int>((shown.top - shown.bottom) * kDpi / kUnitsPerInch), 16, 8000));
+    return {size, [&page, shown](platform::DeviceContext& dc, QSize device) {
+                dc.setMapMode(platform::MM_HIMETRIC);
+                const double zoom = schematic::FitZoom(shown, device.width(), device.height(), kDpi, kDpi);
+                const auto dx = static_cast<std::int32_t>(-static_cast<double>(shown.left) * zoom);
+                const auto dy = static_cast<std::int32_t>(-static_cast<double>(shown.top) * zoom);
+                for (schematic::CDravDrwgItem* item : page.IncludedItems())
+                    item->Draw(dc, zoom, dx, dy, false);
+            }};
+}
 
 } // namespace
 
@@ -59,24 +85,27 @@ CMainFrame::CMainFrame(CDrav5App& app) : m_app(app)
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    m_rulersShown = schematic::LoadShowRulers(m_rulersShown);
     BuildMenus();
-    statusBar()->showMessage(QStringLiteral("Ready"));
     resize(1024, 720);
+    BuildToolBar();
+    statusBar()->showMessage(QStringLiteral("Ready"));
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         m_app.OnActiveDrawingChanged(ActiveDrawing());
         RefreshTitle();
+        UpdateCommandStates();
     });
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, [this] { m_keeper.Tick(); });
     m_tick.start();
-    connect(&m_autosave, &QTimer::timeout, this, [this] { AutosaveTick(ActiveDrawing()); });
+    m_factory = [this](schematic::CDravDrawing& drawing) { return MakeChildFrame(drawing); };
 }
 
 CMainFrame::~CMainFrame()
 {
     m_keeper.SetDestroying();
     m_tick.stop();
-    m_autosave.stop();
+    m_autosave.Kill();
 }
 
 // ---- menus ---------------------------------------------------------------------
@@ -103,12 +132,23 @@ void CMainFrame::BuildMenus()
     AddCommand(m_fileMenu, 57611, QStringLiteral("Save Cop&y As..."));
     m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, 57606, QStringLiteral("Print Set&up..."));
+    AddCommand(m_fileMenu, 33069, QStringLiteral("&Update Part Database..."));
+    m_fileMenu->addSeparator();
+    AddCommand(m_fileMenu, 32942, QStringLiteral("&New Symbol"));
+    AddCommand(m_fileMenu, 32943, QStringLiteral("&Open Symbol..."));
     m_recentAnchor = m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, 57665, QStringLiteral("E&xit"));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    AddCommand(edit, 57634, QStringLiteral("&Copy"), QKeySequence::Copy);
+    AddCommand(edit, 32906, QStringLiteral("Edit S&ymbol"));
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     AddCommand(options, 32966, QStringLiteral("Show &Rulers"))->setCheckable(true);
     m_actions[32966]->setChecked(m_rulersShown);
+    AddCommand(options, 32973, QStringLiteral("Show &Toolbar"))->setCheckable(true);
+    AddCommand(options, 33071, QStringLiteral("&Customize Toolbar..."));
+    AddCommand(options, 33188, QStringLiteral("&Auto-Save Timer Interval..."));
     options->addSeparator();
     AddCommand(options, 32853, QStringLiteral("Sa&ve Preferences"));
     AddCommand(options, 32852, QStringLiteral("Restore &Default Prefs"));
@@ -131,12 +171,60 @@ void CMainFrame::BuildMenus()
     help->addSeparator();
     AddCommand(help, 57664, QString::fromLatin1(kAboutMenuText));
 
-    for (QMenu* menu : {m_fileMenu, options, actions})
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            const bool drawing = ActiveDrawing() != nullptr;
-            for (int id : {57602, 57603, 57604, 57611, 32853, 32852, 32888, 32886, 32887, 32889})
-                m_actions[id]->setEnabled(drawing);
-        });
+    for (QMenu* menu : {m_fileMenu, edit, options, actions})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+}
+
+// The main tool bar: its buttons run the frame's commands and show their
+// states; its prompts go to the status bar.
+void CMainFrame::BuildToolBar()
+{
+    const std::string root = platform::installRoot();
+    m_toolBar = schematic::CreateEditorToolBar(*this, schematic::kEditorProfile,
+                                               schematic::EditorBitmapButtons({}, {}, root), root);
+    korvalen::CCustomToolBar* bar = m_toolBar.bar;
+    bar->SetCommandHandler([this](std::uint32_t id) { OnCommand(static_cast<int>(id)); });
+    bar->SetStateProvider([this](std::uint32_t id) { return CommandStateOf(static_cast<int>(id)); });
+    bar->SetPromptHandler([this](const std::string& prompt) {
+        statusBar()->showMessage(prompt.empty() ? QStringLiteral("Ready") : platform::toQString(prompt));
+    });
+    // The bar is one widget as long as its buttons: without a minimum of
+    // its own it would keep the main window at least that wide.
+    m_toolBar.host->setMinimumSize(1, 1);
+    m_toolBar.host->setVisible(schematic::LoadShowToolBar(true));
+    m_closeQuestion = [this] { return m_toolBar.bar->QuerySaveChanges("Dravmont"); };
+}
+
+korvalen::CommandState CMainFrame::CommandStateOf(int id)
+{
+    static constexpr int kDrawingCommands[] = {57602, 57603, 57604, 57611, 32853, 32852, 32888,
+                                               32886, 32887, 32889, 32906, 57634};
+    korvalen::CommandState state;
+    if (schematic::CChildFrame* frame = ActiveChildFrame(); frame && frame->HandlesCommand(id)) {
+        const schematic::CommandState own = frame->UpdateCommand(id);
+        return {own.enabled && !frame->isMinimized(), own.checked ? 1 : 0, true};
+    }
+    if (schematic::CPartDatabaseUpdate::IsPartCommand(id))
+        state.enabled = m_app.PartCommandsEnabled();
+    else if (std::find(std::begin(kDrawingCommands), std::end(kDrawingCommands), id) != std::end(kDrawingCommands))
+        state.enabled = ActiveDrawing() != nullptr;
+    else if (id == 32966 || id == 32973)
+        state.check = (id == 32966 ? m_rulersShown : m_toolBar.host->isVisible()) ? 1 : 0;
+    else
+        state.handled = m_actions.count(id) > 0;
+    return state;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    for (const auto& [id, action] : m_actions) {
+        const korvalen::CommandState state = CommandStateOf(id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable())
+            action->setChecked(state.check == 1);
+    }
+    if (m_toolBar.bar)
+        m_toolBar.bar->UpdateCommandStates();
 }
 
 QAction* CMainFrame::Action(int id) const
@@ -187,12 +275,95 @@ bool CMainFrame::OnCommand(int id)
     case 57666:
         m_app.OnHelpIndex();
         return true;
+    default:
+        if (ChildFrameCommand(id) || OptionCommand(id) || DrawingCommand(id) || WindowCommand(id) ||
+            ActionCommand(id)) {
+            UpdateCommandStates();
+            return true;
+        }
+        return false;
+    }
+}
+
+// The program's settings and the commands that reach the symbol editor.
+bool CMainFrame::OptionCommand(int id)
+{
+    schematic::SymbolEditCommands& symbols = m_app.SymbolCommands();
+    switch (id) {
     case 32966:
         OnShowRulers();
         return true;
+    case 32973:
+        OnShowToolBar();
+        return true;
+    case 33071:
+        schematic::RunEditorCustomizeDialog(m_toolBar, this);
+        return true;
+    case 33188:
+        schematic::OnAutoSaveInterval(this, m_app.Context());
+        return true;
+    case 33069:
+    case 33070:
+        if (m_app.PartCommandsEnabled())
+            m_app.OnUpdatePartDatabase();
+        return true;
+    case 32906:
+        symbols.OnEditSymbol();
+        return true;
+    case 57634:
+        OnCopyPicture();
+        return true;
+    case 32942:
+        symbols.OnNewSymbol();
+        return true;
+    case 32943:
+        symbols.OnOpenSymbol();
+        return true;
     default:
-        return DrawingCommand(id) || WindowCommand(id) || ActionCommand(id);
+        if (id >= static_cast<int>(schematic::kFirstRecentSymbolCommand) &&
+            id <= static_cast<int>(schematic::kLastRecentSymbolCommand)) {
+            symbols.OnOpenRecentSymbol(static_cast<std::uint32_t>(id));
+            return true;
+        }
+        return false;
     }
+}
+
+// Copy: the active window's page as a picture, on the clipboard (SVG and
+// PNG as the dialog's formats say) or in an SVG file.
+void CMainFrame::OnCopyPicture()
+{
+    schematic::CChildFrame* frame = ActiveChildFrame();
+    const schematic::CDravPage* page =
+        frame && frame->ActiveCanvas() ? frame->ActiveCanvas()->Page() : nullptr;
+    if (!page)
+        return;
+    schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);
+    dialog.onHelp = [this] { m_app.OnHelpIndex(); };
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const schematic::CopyMetafileOptions options = dialog.Options();
+    m_copyOldFormat = options.oldFormat;
+    m_copyEnhanced = options.enhanced;
+    const PagePicture picture = PictureOfPage(*page, options.destination == 1 && options.margin);
+    if (options.destination == 0) {
+        QGuiApplication::clipboard()->setMimeData(
+            schematic::PictureMimeData(picture.paint, picture.size, schematic::ClipboardFormatsFor(options)).release());
+        return;
+    }
+    common::CKorvalenFileDlg files(false, "SVG", "", "Picture Files (*.SVG)|*.SVG||", this, schematic::kEditorProfile);
+    if (files.DoModal() != common::CKorvalenFileDlg::IDOK)
+        return;
+    QFile out(platform::toQString(files.GetPathName()));
+    if (!out.open(QIODevice::WriteOnly) || out.write(schematic::PictureSvg(picture.paint, picture.size)) < 0)
+        platform::messages().show("The picture could not be written to " + files.GetPathName() + ".",
+                                  "Dravmont Error", platform::mb::IconError);
+}
+
+void CMainFrame::OnShowToolBar()
+{
+    m_toolBar.host->setVisible(!m_toolBar.host->isVisible());
+    m_actions[32973]->setChecked(m_toolBar.host->isVisible());
 }
 
 // Commands of the active drawing.
@@ -209,6 +380,8 @@ bool CMainFrame::DrawingCommand(int id)
             child->close();
     } else if (id == 32853) {
         OnSavePreferences();
+    } else if (id == 32852) {
+        OnRestoreDefaultPreferences();
     } else {
         drawing->OnCommand(id);
     }
@@ -262,29 +435,78 @@ bool CMainFrame::ActionCommand(int id)
     return true;
 }
 
+// The tools, analyses and probe quantities of the active drawing window.
+bool CMainFrame::ChildFrameCommand(int id)
+{
+    schematic::CChildFrame* frame = ActiveChildFrame();
+    if (!frame || !frame->HandlesCommand(id))
+        return false;
+    if (frame->isMinimized())
+        return true;
+    frame->OnCommand(id);
+    return true;
+}
+
 void CMainFrame::OnShowRulers()
 {
     m_rulersShown = !m_rulersShown;
     m_actions[32966]->setChecked(m_rulersShown);
     for (const auto& [child, drawing] : m_children)
-        if (auto* hooks = dynamic_cast<DrawingWindowHooks*>(child->widget()))
-            hooks->ShowRulers(m_rulersShown);
+        if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
+            frame->ShowRulers(m_rulersShown);
 }
 
+// The drawing writes its own entries, the frame the placements of the main
+// window and of the drawing's windows, the rulers and the tool bar.
 void CMainFrame::OnSavePreferences()
 {
-    SavePlacement();
-    if (schematic::CDravDrawing* drawing = ActiveDrawing())
-        drawing->OnCommand(32853);
+    schematic::CDravDrawing* drawing = ActiveDrawing();
+    if (!drawing)
+        return;
+    drawing->OnCommand(32853);
+    schematic::FramePreferences frame;
+    frame.mainWindow = schematic::PlacementOf(*this);
+    for (schematic::CChildFrame* child : ChildFramesOf(*drawing))
+        frame.drawingWindows.push_back(schematic::PlacementOf(*child));
+    frame.showRulers = m_rulersShown;
+    frame.showToolBar = m_toolBar.host->isVisible();
+    schematic::SavePreferences(m_app.Context().Preferences(), frame);
+    m_toolBar.bar->SaveState();
 }
 
-// The viewer starts on its own; a failure to start is not reported.
+// The drawing asks first; the frame's entries and values go back to the
+// built-in ones only when the user agreed (the drawing then removed the
+// stored main window placement, which is written here first so that the
+// answer can be told).
+void CMainFrame::OnRestoreDefaultPreferences()
+{
+    schematic::CDravDrawing* drawing = ActiveDrawing();
+    if (!drawing)
+        return;
+    const bool stored = platform::getProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow")
+                            .has_value();
+    SavePlacement();
+    drawing->OnCommand(32852);
+    const bool agreed =
+        !platform::getProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow").has_value();
+    if (!agreed) {
+        if (!stored)
+            platform::deleteProfileEntry(schematic::kEditorProfile, schematic::kPreferences, "MainWindow");
+        return;
+    }
+    schematic::RestoreDefaultPreferences(m_app.Context().Preferences());
+}
+
+// The waveform viewer starts on its own; when it cannot, the user is told
+// why.
 void CMainFrame::OnWaveformViewer()
 {
-    const std::string root = platform::installRoot();
-    if (root.empty())
-        return;
-    platform::Process::start(platform::installFolderPath(platform::InstallFolder::Pv) + "/Trova5", {});
+    const std::string program = platform::installFolderPath(platform::InstallFolder::Pv) + "/Trova5";
+    std::string error;
+    if (platform::installRoot().empty() || !platform::startDetached(program, {}, {}, &error))
+        platform::messages().show("The waveform viewer Trova5 could not be started" +
+                                      (error.empty() ? std::string(".") : ": " + error),
+                                  "Dravmont Error", platform::mb::IconError);
 }
 
 void CMainFrame::TileChildren(bool horizontal)
@@ -320,19 +542,67 @@ void CMainFrame::RefreshTitle()
 
 // ---- child windows ---------------------------------------------------------------
 
+// The drawing window: its splitter holds the tool palette and the layer
+// bar (which replaces the window's own layer list).
+QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
+{
+    auto* frame = new schematic::CChildFrame(m_app.Context(), drawing, nullptr);
+    schematic::CSpecialSplitterWnd* splitter = frame->Splitter();
+    schematic::CSpecialToolBar* palette = schematic::CreateToolPalette(schematic::kEditorProfile, splitter);
+    palette->SetCommandHandler([this, frame](std::uint32_t id) {
+        if (!frame->OnCommand(static_cast<int>(id)))
+            OnCommand(static_cast<int>(id));
+    });
+    palette->SetStateProvider([frame](std::uint32_t id) {
+        const schematic::CommandState state = frame->UpdateCommand(static_cast<int>(id));
+        return korvalen::CommandState{state.enabled, state.checked ? 1 : 0, true};
+    });
+    frame->SetToolPalette(palette);
+    schematic::CSpecialToolBar* layers = schematic::CreateLayerBar(schematic::kEditorProfile, splitter);
+    layers->SetCommandHandler([this](std::uint32_t id) { OnCommand(static_cast<int>(id)); });
+    layers->SetStateProvider([this](std::uint32_t id) { return CommandStateOf(static_cast<int>(id)); });
+    frame->SetLayerBar(layers, layers->ListBoxOf(schematic::kActiveLayerListId));
+    return frame;
+}
+
+// A new drawing window takes three quarters of the MDI area (of the main
+// window while the area is not laid out yet), as a cascaded window does.
+QSize CMainFrame::NewChildSize() const
+{
+    QSize area = m_mdi->viewport()->size();
+    if (!m_mdi->isVisible() || area.width() < 200 || area.height() < 150)
+        area = size() - QSize(0, 120);
+    return QSize(std::max(area.width() * 3 / 4, 320), std::max(area.height() * 3 / 4, 200));
+}
+
+// The saved placement of the drawing's position among the open drawings
+// ("Window%d"), else the size of a new window.
+void CMainFrame::PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing)
+{
+    const std::vector<schematic::CDravDrawing*> open = OpenDrawings();
+    const auto at = std::find(open.begin(), open.end(), &drawing);
+    const auto stored = schematic::LoadDrawingWindowPlacement(static_cast<int>(at - open.begin()));
+    if (stored && stored->normalPosition.width() > 0 && stored->normalPosition.height() > 0) {
+        const platform::Rect32& r = stored->normalPosition;
+        child.setGeometry(r.left, r.top, r.width(), r.height());
+        return;
+    }
+    child.resize(NewChildSize());
+}
+
 QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
 {
-    QWidget* content = m_factory ? m_factory(drawing) : nullptr;
-    if (!content)
-        content = new DefaultDrawingChild(drawing);
+    QWidget* content = m_factory(drawing);
     QMdiSubWindow* child = m_mdi->addSubWindow(content);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setWindowTitle(platform::toQString(drawing.GetTitle()));
     child->installEventFilter(this);
     m_children[child] = &drawing;
-    if (auto* hooks = dynamic_cast<DrawingWindowHooks*>(content))
-        hooks->ShowRulers(m_rulersShown);
-    child->show();
+    PlaceNewChild(*child, drawing);
+    if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
+        frame->InitialUpdateFrame(true, m_rulersShown);
+    else
+        child->show();
     m_mdi->setActiveSubWindow(child);
     m_app.OnActiveDrawingChanged(&drawing);
     RefreshTitle();
@@ -375,6 +645,20 @@ void CMainFrame::ActivateChildOf(schematic::CDravDrawing& drawing)
             m_mdi->setActiveSubWindow(child);
             return;
         }
+}
+
+schematic::CChildFrame* CMainFrame::ActiveChildFrame() const
+{
+    return dynamic_cast<schematic::CChildFrame*>(m_mdi->currentSubWindow());
+}
+
+std::vector<schematic::CChildFrame*> CMainFrame::ChildFramesOf(const schematic::CDravDrawing& drawing) const
+{
+    std::vector<schematic::CChildFrame*> frames;
+    for (QMdiSubWindow* child : m_mdi->subWindowList())
+        if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child); frame && &frame->Drawing() == &drawing)
+            frames.push_back(frame);
+    return frames;
 }
 
 schematic::CDravDrawing* CMainFrame::ActiveDrawing() const
@@ -425,7 +709,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     m_keeper.SetDestroying();
     m_tick.stop();
-    m_autosave.stop();
+    m_autosave.Kill();
     m_app.Shell().CloseAllDrawings();
     // Drawings the shell does not own (a tool's, a test's) lose their windows.
     while (!m_children.empty())
@@ -443,21 +727,24 @@ void CMainFrame::CommitData(QSessionManager& manager)
         manager.cancel();
 }
 
+// The tool bar wraps its rows at the main window's width.
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_toolBar.bar && event->size().width() != event->oldSize().width())
+        m_toolBar.bar->Relayout();
+}
+
 void CMainFrame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         if (QMdiSubWindow* child = m_mdi->currentSubWindow())
-            if (auto* hooks = dynamic_cast<DrawingWindowHooks*>(child->widget()))
-                hooks->ReturnToNormalTool();
+            if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
+                frame->SetEditTool(schematic::ID_TOOL_NORMAL);
     QMainWindow::changeEvent(event);
 }
 
 // ---- timers ----------------------------------------------------------------------
-
-void CMainFrame::StartAutosaveTimer(int milliseconds)
-{
-    m_autosave.start(std::max(milliseconds, 1000));
-}
 
 void CMainFrame::PollDatabaseBuilder() { m_app.PollDatabaseBuilder(); }
 
@@ -514,12 +801,7 @@ bool CMainFrame::LoadPlacement()
 
 void CMainFrame::SavePlacement() const
 {
-    platform::WindowPlacement placement;
-    constexpr std::uint32_t kShowNormal = 1, kShowMaximized = 3;
-    placement.showCmd = isMaximized() ? kShowMaximized : kShowNormal;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
-                                normal.top() + normal.height()};
+    const platform::WindowPlacement placement = schematic::PlacementOf(*this);
     std::uint8_t bytes[platform::WindowPlacement::kSize];
     placement.encode(bytes);
     platform::writeProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow", bytes, sizeof bytes);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "schematic/shell/housekeeping.h"
+#include "schematic/shell/ui/autosave_recovery_qt.h"
+#include "schematic/shell/ui/editor_tool_bar.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -18,6 +20,7 @@ class QMenu;
 class QSessionManager;
 
 namespace schematic {
+class CChildFrame;
 class CDravDrawing;
 }
 
@@ -25,17 +28,9 @@ namespace drav5 {
 
 class CDrav5App;
 
-// What the frame asks of a drawing's window beyond being a widget; a child
-// window implements it when it has rulers or tools.
-class DrawingWindowHooks {
-public:
-    virtual ~DrawingWindowHooks() = default;
-    virtual void ShowRulers(bool shown) { (void)shown; }
-    // Before the main window is minimized: back to the Normal tool.
-    virtual void ReturnToNormalTool() {}
-};
-
-// Makes the window of one drawing; the frame puts it into an MDI child.
+// Makes the window of one drawing: a QMdiSubWindow is added as it is, any
+// other widget is put into an MDI child. The window must show the drawing
+// to it as a view (AddView) while it lives.
 using ChildFrameFactory = std::function<QWidget*(schematic::CDravDrawing& drawing)>;
 
 class CMainFrame : public QMainWindow, public HousekeepingHost {
@@ -46,8 +41,8 @@ public:
     ~CMainFrame() override;
 
     QMdiArea* MdiArea() const { return m_mdi; }
-    // The drawing child windows come from here (a child showing the
-    // drawing's title until one is installed).
+    // The drawing child windows come from here (by default the drawing
+    // window with its splitter, rulers, tool palette and layer bar).
     void SetChildFrameFactory(ChildFrameFactory factory) { m_factory = std::move(factory); }
     // Asked first when the frame closes (the tool bar's "save your changes?"
     // with the caption "Dravmont"); false keeps the frame open.
@@ -65,12 +60,23 @@ public:
     void RefreshTitle();
     void RebuildRecentMenu();
     bool RulersShown() const { return m_rulersShown; }
+    schematic::EditorToolBar& ToolBar() { return m_toolBar; }
+    // What a command of the frame shows now (its tool-bar button and menu
+    // item); handled false for a command nothing here serves.
+    korvalen::CommandState CommandStateOf(int id);
+    // The menus' and the tool bar's states, after a command or a change of
+    // the active window (not on a timer).
+    void UpdateCommandStates();
 
     Housekeeping& Keeper() { return m_keeper; }
     bool TickRunning() const { return m_tick.isActive(); }
-    bool AutosaveTimerRunning() const { return m_autosave.isActive(); }
-    void StartAutosaveTimer(int milliseconds);
-    void KillAutosaveTimer() { m_autosave.stop(); }
+    bool AutosaveTimerRunning() const { return m_autosave.Running(); }
+    void StartAutosaveTimer(int milliseconds) { m_autosave.Start(milliseconds); }
+    void KillAutosaveTimer() { m_autosave.Kill(); }
+    // The drawing window of the active MDI child, or null.
+    schematic::CChildFrame* ActiveChildFrame() const;
+    // The drawing windows of a drawing, in the MDI area's order.
+    std::vector<schematic::CChildFrame*> ChildFramesOf(const schematic::CDravDrawing& drawing) const;
     // Set when the main window starts to close; cleared again when the user
     // cancels the close.
     bool Closing() const { return m_closing; }
@@ -93,17 +99,26 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
-    QWidget* MakeDefaultChild(schematic::CDravDrawing& drawing);
+    QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
+    QSize NewChildSize() const;
+    void PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing);
+    bool ChildFrameCommand(int id);
     bool DrawingCommand(int id);
     bool WindowCommand(int id);
     bool ActionCommand(int id);
+    void BuildToolBar();
     void OnShowRulers();
+    void OnShowToolBar();
+    bool OptionCommand(int id);
     void OnSavePreferences();
+    void OnRestoreDefaultPreferences();
+    void OnCopyPicture();
     void OnHelpIndex();
     void OnWaveformViewer();
     void TileChildren(bool horizontal);
@@ -121,9 +136,13 @@ private:
     std::function<bool()> m_closeQuestion;
     Housekeeping m_keeper{*this};
     QTimer m_tick;
-    QTimer m_autosave;
+    schematic::AutosaveTimer m_autosave{[this] { return ActiveDrawing(); }};
     bool m_closing = false;
     bool m_rulersShown = true;
+    schematic::EditorToolBar m_toolBar;
+    // The Copy Metafile dialog's format choices, kept between copies.
+    bool m_copyOldFormat = true;
+    bool m_copyEnhanced = true;
     bool m_closeScheduled = false;
 };
 
