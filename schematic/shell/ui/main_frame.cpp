@@ -355,7 +355,7 @@ void CMainFrame::OnCopyPicture()
     if (files.DoModal() != common::CKorvalenFileDlg::IDOK)
         return;
     QFile out(platform::toQString(files.GetPathName()));
-    if (!out.open(QIODevice::WriteOnly) || out.write(schematic::PictureSvg(picture.paint, picture.size)) < 0)
+    if (!out.open(QIODevice::WriteOnly) || out.write(platform::PictureSvg(picture.paint, picture.size)) < 0)
         platform::messages().show("The picture could not be written to " + files.GetPathName() + ".",
                                   "Dravmont Error", platform::mb::IconError);
 }
@@ -481,20 +481,8 @@ void CMainFrame::OnSavePreferences()
 void CMainFrame::OnRestoreDefaultPreferences()
 {
     schematic::CDravDrawing* drawing = ActiveDrawing();
-    if (!drawing)
-        return;
-    const bool stored = platform::getProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow")
-                            .has_value();
-    SavePlacement();
-    drawing->OnCommand(32852);
-    const bool agreed =
-        !platform::getProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow").has_value();
-    if (!agreed) {
-        if (!stored)
-            platform::deleteProfileEntry(schematic::kEditorProfile, schematic::kPreferences, "MainWindow");
-        return;
-    }
-    schematic::RestoreDefaultPreferences(m_app.Context().Preferences());
+    if (drawing && drawing->OnRestoreDefaultPreferences())
+        schematic::RestoreDefaultPreferences(m_app.Context().Preferences());
 }
 
 // The waveform viewer starts on its own; when it cannot, the user is told
