@@ -23,7 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kMeasureSeconds = 4;
+// Long enough that one clock tick (10 ms) is under 0.1 % of the window.
+constexpr int kMeasureSeconds = 12;
 constexpr const char* kEditor = "Drav5.Application";
 constexpr const char* kLauncher = "Marriks.Application";
 
