@@ -358,8 +358,10 @@ const OperatorRecord* operator_record(char opchar, int operands);
 char operator_char(const OperatorRecord* op);
 int operator_operands(const OperatorRecord* op);
 const char* operator_name(const OperatorRecord* op);
-ParseNode* parse_expression_list(const Words& words, int mode);
-int checkvalid(ParseNode* trees);
+// With report_invalid off, a list that names a vector without data is
+// refused without a message (the caller tries again and reports then).
+ParseNode* parse_expression_list(const Words& words, int mode, bool report_invalid = true);
+int checkvalid(ParseNode* trees, bool report = true);
 ScriptVector* ft_evaluate(ParseNode* node);
 // The vector that one word, parsed as an expression, gives; null when it
 // does not parse or gives none (parsed, when given, says whether it parsed).
