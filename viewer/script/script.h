@@ -358,10 +358,11 @@ const OperatorRecord* operator_record(char opchar, int operands);
 char operator_char(const OperatorRecord* op);
 int operator_operands(const OperatorRecord* op);
 const char* operator_name(const OperatorRecord* op);
-// With report_invalid off, a list that names a vector without data is
-// refused without a message (the caller tries again and reports then).
-ParseNode* parse_expression_list(const Words& words, int mode, bool report_invalid = true);
+ParseNode* parse_expression_list(const Words& words, int mode);
 int checkvalid(ParseNode* trees, bool report = true);
+// Whether every name the trees use has data, as a mode-1 parse checks it;
+// with report, each name without data is reported.
+bool names_have_data(ParseNode* trees, bool report);
 ScriptVector* ft_evaluate(ParseNode* node);
 // The vector that one word, parsed as an expression, gives; null when it
 // does not parse or gives none (parsed, when given, says whether it parsed).

@@ -99,8 +99,9 @@ void com_echo(const Words& words)
 
 namespace {
 
-// Names are looked up while the words are parsed: a second try parses them
-// again with the documents reading those names from their data source first.
+// Names are looked up while the words are parsed: a list that names a
+// vector without data is parsed a second time, with the documents reading
+// the names from their data source first (a run may have written them since).
 ParseNode* parse_from_source(const Words& words)
 {
     struct RetryFlag {
@@ -110,19 +111,6 @@ ParseNode* parse_from_source(const Words& words)
         RetryFlag& operator=(const RetryFlag&) = delete;
     } flag;
     return parse_expression_list(words, 1);
-}
-
-// The second try of one expression that gave no value: evaluated at the same
-// place of the new parse, whose trees stay in the guard until the printing
-// ends.
-ScriptVector* evaluate_from_source(const Words& words, int index, TreeGuard& retried)
-{
-    free_tree(retried.tree);
-    retried.tree = parse_from_source(words);
-    ParseNode* t = retried.tree;
-    for (int i = 0; t && i < index; ++i)
-        t = t->next;
-    return t ? ft_evaluate(t) : nullptr;
 }
 
 } // namespace
@@ -151,18 +139,16 @@ void com_print(const Words& given)
     }
     if (words.empty())
         return;
-    ParseNode* trees = parse_expression_list(words, 1, false);
-    if (!trees)
+    ParseNode* trees = parse_expression_list(words, 0);
+    if (trees && !names_have_data(trees, false)) {
+        free_tree(trees);
         trees = parse_from_source(words);
+    }
     if (!trees)
         return;
     TreeGuard guard{trees};
-    TreeGuard retried{nullptr};
-    int index = 0;
-    for (ParseNode* t = trees; t; t = t->next, ++index) {
+    for (ParseNode* t = trees; t; t = t->next) {
         ScriptVector* v = ft_evaluate(t);
-        if (!v)
-            v = evaluate_from_source(words, index, retried);
         if (!v) {
             script_fprintf(Stream::Err, "Warning: Bad variable name %s for printvector, ignored\n", t->name.c_str());
             continue;

@@ -766,7 +766,7 @@ static ParseNode* parse_expression()
     }
 }
 
-ParseNode* parse_expression_list(const Words& given, int mode, bool report_invalid)
+ParseNode* parse_expression_list(const Words& given, int mode)
 {
     ExpressionLexer& lx = lexer();
     if (given.empty()) {
@@ -834,14 +834,20 @@ ParseNode* parse_expression_list(const Words& given, int mode, bool report_inval
     }
     if (!first)
         return nullptr;
-    if (first->function && first->function->name &&
-        (std::strcmp(first->function->name, "getcursory") == 0 || std::strcmp(first->function->name, "isdef") == 0))
-        return first;
-    if (mode == 1 && !checkvalid(first, report_invalid)) {
+    if (mode == 1 && !names_have_data(first, true)) {
         free_tree(first);
         return nullptr;
     }
     return first;
+}
+
+bool names_have_data(ParseNode* trees, bool report)
+{
+    // getcursory and isdef take names that need not be vectors.
+    const FunctionRecord* f = trees ? trees->function : nullptr;
+    if (f && f->name && (std::strcmp(f->name, "getcursory") == 0 || std::strcmp(f->name, "isdef") == 0))
+        return true;
+    return checkvalid(trees, report) != 0;
 }
 
 static int checkvalid_one(const ParseNode* n, bool report)
