@@ -1038,6 +1038,20 @@ private:
     // The plain Label Text dialog, with the auto-label box when the
     // document has a master trace.
     bool run_label_dialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label);
+
+    // --- Trace creation from script commands: a vector met while a plot
+    // name is pending, and a newly shown plot of two shown vectors
+    // (graph_doc_script.cpp).
+private:
+    // y waits as an updated trace in a new pending plot of the pending
+    // name, against a copy of x; false when nothing was made.
+    bool park_in_named_plot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
+                            script::ScriptVector* x, script::ScriptVector* y);
+    // A trace over copies of the y graph vectors of the traces that show
+    // x and y, added to the plot; null when there are no such traces or
+    // the plot refused it.
+    graph::CGraphTrace* add_trace_of_shown(graph::CGraphPlot* plot, const script::ScriptVector& x,
+                                           const script::ScriptVector& y);
 };
 
 } // namespace graphdoc

@@ -220,6 +220,11 @@ int DocumentGraphHooks::set_update_flag(int flag)
     return flag;
 }
 
+void DocumentGraphHooks::set_retry_from_source(bool on)
+{
+    program_.retry_from_source = on;
+}
+
 // --- Vectors and traces -------------------------------------------------------------
 
 bool DocumentGraphHooks::delete_vector(script::ScriptVector* v)

@@ -105,6 +105,8 @@ public:
     void stop_stream() override;
     void send_script(int state) override;
     std::optional<std::string> ask_values(const std::vector<std::pair<std::string, std::string>>& pairs) override;
+    // --- The print command's second try reads from the data source first.
+    void set_retry_from_source(bool on) override;
 
 private:
     // The document that holds the interpreter plot's graph plot, or null.

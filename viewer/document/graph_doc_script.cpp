@@ -366,7 +366,42 @@ script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, sc
             graph_autoscale(*current_plot_, false, false);
         return y;
     }
+    if (plot && x && !program_.pending_plot_name.empty())
+        return park_in_named_plot(plot, link, name, x, y) ? y : nullptr;
     return add_vector_trace(plot, link, x_name, name, script_plot, x, y) ? y : nullptr;
+}
+
+// The plot of the pending name mirrors an interpreter plot of its own: its
+// scale is made from the trace's x, so the trace shows a copy of x and the
+// vector x keeps serving its own plot.
+bool CTrovaDoc::park_in_named_plot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
+                                   script::ScriptVector* x, script::ScriptVector* y)
+{
+    graph::CGraphTrace* made = nullptr;
+    try {
+        graph::CGraphVector shown_x(x->name, x, 0);
+        auto x_copy = std::make_unique<graph::CGraphVector>(shown_x, true);
+        shown_x.DetachVector();
+        auto y_vector = std::make_unique<graph::CGraphVector>(y_name, y, 1);
+        made = new graph::CGraphTrace(x_copy.get(), y_vector.get(), 0, preferences().StyleTables());
+        static_cast<void>(x_copy.release());
+        static_cast<void>(y_vector.release());
+    } catch (const std::bad_alloc&) {
+        shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
+        return false;
+    }
+    graph::CGraphPlot* named = pending_plot_for(*made, nullptr, nullptr, *y);
+    if (!named || !AddUpdatedTrace(named, made)) {
+        // The records stay as they were: only the graph side goes.
+        made->GetVector(0)->DetachVector();
+        made->GetVector(1)->DetachVector();
+        graph::CGraphTrace::DeleteVectors(made);
+        return false;
+    }
+    plot = named;
+    y->graph_link = link_of(made);
+    link = y->graph_link;
+    return true;
 }
 
 // A new trace of y against x in the plot (a new pending plot area when
@@ -625,8 +660,12 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
             return false;
         }
     }
-    trace = newly_shown ? add_new_trace(plot, x_name, y_name, x, y)
-                        : add_against_other_x(plot, x_name, y_name, script_plot, x, y);
+    if (!newly_shown)
+        trace = add_against_other_x(plot, x_name, y_name, script_plot, x, y);
+    else if (trace_of(x->graph_link) && trace_of(y->graph_link))
+        trace = add_trace_of_shown(plot, *x, *y);
+    else
+        trace = add_new_trace(plot, x_name, y_name, x, y);
     return trace != nullptr;
 }
 
@@ -698,6 +737,36 @@ graph::CGraphTrace* CTrovaDoc::add_against_other_x(graph::CGraphPlot* plot, cons
         return nullptr;
     }
     return add_trace_list(plot, list);
+}
+
+// Both vectors already show as traces of their own: the new trace draws
+// the one's values against the other's over copies of those graph vectors,
+// so neither trace loses its link.
+graph::CGraphTrace* CTrovaDoc::add_trace_of_shown(graph::CGraphPlot* plot, const script::ScriptVector& x,
+                                                  const script::ScriptVector& y)
+{
+    const graph::CGraphVector* shown_x = trace_of(x.graph_link)->GetVector(1);
+    const graph::CGraphVector* shown_y = trace_of(y.graph_link)->GetVector(1);
+    if (!shown_x || !shown_y)
+        return nullptr;
+    graph::CGraphTrace* made = nullptr;
+    try {
+        auto x_copy = std::make_unique<graph::CGraphVector>(*shown_x, true);
+        auto y_copy = std::make_unique<graph::CGraphVector>(*shown_y, true);
+        made = new graph::CGraphTrace(x_copy.get(), y_copy.get(), 0, preferences().StyleTables());
+        static_cast<void>(x_copy.release());
+        static_cast<void>(y_copy.release());
+    } catch (const std::bad_alloc&) {
+        shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
+        return nullptr;
+    }
+    made->SetPlot(plot);
+    if (!AddTrace(plot, made, false)) {
+        discard_trace(*plot, made);
+        script::script_error_flag_set(1);
+        return nullptr;
+    }
+    return made;
 }
 
 // Adds the traces in order, each linked to its vector; the last one, or

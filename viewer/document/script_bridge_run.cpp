@@ -113,9 +113,13 @@ void LowerCaseScriptLine(std::string& line)
         kept_end = line.size();
     else if (command == "write")
         kept_end = word_end(line, skip_blanks(line, command_end));
-    std::string rest = line.substr(kept_end);
-    LowerCaseOutsideQuotes(rest);
-    line = line.substr(0, start) + command + line.substr(command_end, kept_end - command_end) + rest;
+    // Both parts keep their lengths: they go back in place.
+    line.replace(start, command.size(), command);
+    if (kept_end < line.size()) {
+        std::string rest = line.substr(kept_end);
+        LowerCaseOutsideQuotes(rest);
+        line.replace(kept_end, rest.size(), rest);
+    }
 }
 
 std::string CScriptBridge::RespaceOperators(const std::string& line)

@@ -198,6 +198,10 @@ public:
     // names the refused plot in plot_name.
     enum class LinkAnswer { Linked, NoActivePlot, NotEligible };
     virtual LinkAnswer link_master(std::string& /*plot_name*/) { return LinkAnswer::NoActivePlot; }
+
+    // --- The print command's second try: while set, the documents read the
+    // names an expression uses from their data source first.
+    virtual void set_retry_from_source(bool /*on*/) {}
 };
 
 // Records every call as a line "name arg" and answers like the defaults.

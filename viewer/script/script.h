@@ -359,7 +359,10 @@ char operator_char(const OperatorRecord* op);
 int operator_operands(const OperatorRecord* op);
 const char* operator_name(const OperatorRecord* op);
 ParseNode* parse_expression_list(const Words& words, int mode);
-int checkvalid(ParseNode* trees);
+int checkvalid(ParseNode* trees, bool report = true);
+// Whether every name the trees use has data, as a mode-1 parse checks it;
+// with report, each name without data is reported.
+bool names_have_data(ParseNode* trees, bool report);
 ScriptVector* ft_evaluate(ParseNode* node);
 // The vector that one word, parsed as an expression, gives; null when it
 // does not parse or gives none (parsed, when given, says whether it parsed).

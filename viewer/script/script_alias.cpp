@@ -12,6 +12,12 @@ bool history_substituted();
 
 namespace {
 
+// Alias names are compared without regard to case; the lengths first, as
+// most names in the list differ in length from the one looked for.
+bool same_alias_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && text_eq_nocase(a, b);
+}
 
 void define_command_alias(const std::string& name, const Words& words)
 {
@@ -41,7 +47,7 @@ void remove_vector_alias_first(const std::string& name)
 {
     ScriptContext::State& session = state();
     for (auto it = session.vector_aliases.begin(); it != session.vector_aliases.end(); ++it)
-        if (text_eq_nocase(it->name, name)) {
+        if (same_alias_name(it->name, name)) {
             session.vector_aliases.erase(it);
             return;
         }
@@ -51,13 +57,32 @@ void remove_vector_alias_first(const std::string& name)
 
 void alias_define_vector(const std::string& name, const std::string& text)
 {
-    ScriptContext::State& session = state();
-    for (auto it = session.vector_aliases.begin(); it != session.vector_aliases.end();)
-        if (text_eq_nocase(it->name, name))
-            it = session.vector_aliases.erase(it);
-        else
-            ++it;
-    session.vector_aliases.push_back({name, alias_expand_word(text)});
+    // One pass finds the name's definition and the text's expansion. The
+    // trace aliases are defined again and again: the old entry moves to the
+    // end and takes the new definition in place of an erase and an append.
+    std::vector<VectorAlias>& aliases = state().vector_aliases;
+    const VectorAlias* expansion = nullptr;
+    std::size_t found = aliases.size();
+    bool several = false;
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        if (same_alias_name(aliases[i].name, name)) {
+            several = several || found != aliases.size();
+            found = std::min(found, i);
+        } else if (!expansion && same_alias_name(aliases[i].name, text)) {
+            expansion = &aliases[i];
+        }
+    }
+    std::string expanded = expansion ? expansion->text : text;
+    if (several)
+        std::erase_if(aliases, [&name](const VectorAlias& a) { return same_alias_name(a.name, name); });
+    if (several || found == aliases.size()) {
+        aliases.push_back({name, std::move(expanded)});
+        return;
+    }
+    std::rotate(aliases.begin() + static_cast<std::ptrdiff_t>(found),
+                aliases.begin() + static_cast<std::ptrdiff_t>(found) + 1, aliases.end());
+    aliases.back().name = name;
+    aliases.back().text = std::move(expanded);
 }
 
 std::vector<std::pair<std::string, std::string>> vector_alias_list()
@@ -71,7 +96,7 @@ std::vector<std::pair<std::string, std::string>> vector_alias_list()
 bool has_vector_alias(const std::string& name)
 {
     for (const auto& a : state().vector_aliases)
-        if (text_eq_nocase(a.name, name))
+        if (same_alias_name(a.name, name))
             return true;
     return false;
 }
@@ -79,7 +104,7 @@ bool has_vector_alias(const std::string& name)
 std::string alias_expand_word(const std::string& word)
 {
     for (const auto& a : state().vector_aliases)
-        if (text_eq_nocase(a.name, word))
+        if (same_alias_name(a.name, word))
             return a.text;
     return word;
 }
@@ -87,7 +112,7 @@ std::string alias_expand_word(const std::string& word)
 std::string alias_name_of(const std::string& text)
 {
     for (const auto& a : state().vector_aliases)
-        if (text_eq_nocase(a.text, text))
+        if (same_alias_name(a.text, text))
             return a.name;
     return text;
 }
@@ -96,7 +121,7 @@ void expand_vector_aliases(Words& words)
 {
     for (auto& w : words)
         for (const auto& a : state().vector_aliases)
-            if (text_eq_nocase(a.name, w))
+            if (same_alias_name(a.name, w))
                 w = spice_name_rewrite(a.text);
 }
 

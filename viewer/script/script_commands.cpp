@@ -97,6 +97,24 @@ void com_echo(const Words& words)
     script_fputs(out, Stream::Out);
 }
 
+namespace {
+
+// Names are looked up while the words are parsed: a list that names a
+// vector without data is parsed a second time, with the documents reading
+// the names from their data source first (a run may have written them since).
+ParseNode* parse_from_source(const Words& words)
+{
+    struct RetryFlag {
+        RetryFlag() { graph().set_retry_from_source(true); }
+        ~RetryFlag() { graph().set_retry_from_source(false); }
+        RetryFlag(const RetryFlag&) = delete;
+        RetryFlag& operator=(const RetryFlag&) = delete;
+    } flag;
+    return parse_expression_list(words, 1);
+}
+
+} // namespace
+
 void com_print(const Words& given)
 {
     if (given.empty()) {
@@ -121,7 +139,11 @@ void com_print(const Words& given)
     }
     if (words.empty())
         return;
-    ParseNode* trees = parse_expression_list(words, 1);
+    ParseNode* trees = parse_expression_list(words, 0);
+    if (trees && !names_have_data(trees, false)) {
+        free_tree(trees);
+        trees = parse_from_source(words);
+    }
     if (!trees)
         return;
     TreeGuard guard{trees};

@@ -834,22 +834,30 @@ ParseNode* parse_expression_list(const Words& given, int mode)
     }
     if (!first)
         return nullptr;
-    if (first->function && first->function->name &&
-        (std::strcmp(first->function->name, "getcursory") == 0 || std::strcmp(first->function->name, "isdef") == 0))
-        return first;
-    if (mode == 1 && !checkvalid(first)) {
+    if (mode == 1 && !names_have_data(first, true)) {
         free_tree(first);
         return nullptr;
     }
     return first;
 }
 
-static int checkvalid_one(const ParseNode* n)
+bool names_have_data(ParseNode* trees, bool report)
+{
+    // getcursory and isdef take names that need not be vectors.
+    const FunctionRecord* f = trees ? trees->function : nullptr;
+    if (f && f->name && (std::strcmp(f->name, "getcursory") == 0 || std::strcmp(f->name, "isdef") == 0))
+        return true;
+    return checkvalid(trees, report) != 0;
+}
+
+static int checkvalid_one(const ParseNode* n, bool report)
 {
     if (!n)
         return 1;
     if (n->value) {
         if (!n->value->has_data() && n->value->name != "postrig" && n->value->name != "negtrig") {
+            if (!report)
+                return 0;
             if (n->value->name == "all")
                 script_fprintf(Stream::Err, "Error: %s: no matching vectors.\n", n->value->name.c_str());
             else
@@ -859,26 +867,26 @@ static int checkvalid_one(const ParseNode* n)
         return 1;
     }
     if (n->op) {
-        if (!checkvalid_one(n->left))
+        if (!checkvalid_one(n->left, report))
             return 0;
         if (operator_operands(n->op) == 2)
-            return checkvalid_one(n->right);
+            return checkvalid_one(n->right, report);
         return 1;
     }
     if (n->function)
-        return checkvalid_one(n->left);
+        return checkvalid_one(n->left, report);
     if (n->has_name)
         return 1; // a deferred call, resolved later
     script_fprintf(Stream::Err, "checkvalid: Internal Error: bad node\n");
     return 0;
 }
 
-int checkvalid(ParseNode* trees)
+int checkvalid(ParseNode* trees, bool report)
 {
     for (ParseNode* t = trees; t; t = t->next) {
         if (t->has_name && text_eq_nocase(t->name, "param"))
             continue;
-        if (!checkvalid_one(t))
+        if (!checkvalid_one(t, report))
             return 0;
     }
     return 1;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -975,50 +976,103 @@ bool binary_block_is_whole(const RawReader& rd, const std::vector<ScriptVector*>
                               rd.size - rd.pos;
 }
 
-// Reads a whole binary block straight from the file's bytes, point by
-// point; false when the arrays cannot be had.
+// The values of one column of a binary block: each one stride bytes after
+// the one before, read unaligned. An iterator the arrays are filled from in
+// one copy, without a first pass that zeroes them.
+template <typename T>
+class ColumnReader {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    ColumnReader(const char* at, std::size_t stride) : at_(at), stride_(static_cast<difference_type>(stride)) {}
+    T operator*() const
+    {
+        T value;
+        std::memcpy(&value, at_, sizeof value);
+        return value;
+    }
+    ColumnReader& operator++()
+    {
+        at_ += stride_;
+        return *this;
+    }
+    ColumnReader operator++(int)
+    {
+        ColumnReader before = *this;
+        at_ += stride_;
+        return before;
+    }
+    ColumnReader& operator--()
+    {
+        at_ -= stride_;
+        return *this;
+    }
+    ColumnReader& operator+=(difference_type n)
+    {
+        at_ += n * stride_;
+        return *this;
+    }
+    ColumnReader operator+(difference_type n) const { return ColumnReader(at_ + n * stride_, stride_); }
+    difference_type operator-(const ColumnReader& other) const { return (at_ - other.at_) / stride_; }
+    bool operator==(const ColumnReader& other) const { return at_ == other.at_; }
+
+private:
+    ColumnReader(const char* at, difference_type stride) : at_(at), stride_(stride) {}
+    const char* at_;
+    difference_type stride_;
+};
+
+// Appends rows values of one column of the block to the array (its room
+// reserved).
+template <typename Data>
+void append_column(Data& out, const char* at, std::size_t stride, std::size_t rows)
+{
+    const ColumnReader<typename Data::value_type> first(at, stride);
+    out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(rows));
+}
+
+// Reads a whole binary block straight from the file's bytes; false when the
+// arrays cannot be had. The arrays grow into reserved room, so no value is
+// written twice, and the block is taken in tiles of rows that stay in the
+// cache while each vector takes its column of the tile.
 bool read_whole_binary(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool real)
 {
-    std::size_t per = real ? 1 : 2;
-    std::size_t row = per * vs.size();
-    std::size_t need = row * static_cast<std::size_t>(npoints) * sizeof(double);
-    std::size_t avail = rd.size - rd.pos;
-    std::size_t full_points =
-        std::min<std::size_t>(static_cast<std::size_t>(npoints), avail / (row * sizeof(double)));
+    const std::size_t per = real ? 1 : 2;
+    const std::size_t stride = per * vs.size() * sizeof(double);
+    const std::size_t points = static_cast<std::size_t>(npoints);
+    const std::size_t need = stride * points;
     try {
         for (ScriptVector* v : vs) {
-            if (real)
-                v->real_data->resize(static_cast<std::size_t>(npoints));
-            else
-                v->complex_data->resize(static_cast<std::size_t>(npoints));
+            if (real) {
+                v->real_data->clear();
+                v->real_data->reserve(points);
+            } else {
+                v->complex_data->clear();
+                v->complex_data->reserve(points);
+            }
         }
     } catch (const std::bad_alloc&) {
         report_no_memory(need);
         return false;
     }
-    std::size_t nv = vs.size();
-    std::vector<double*> outs(nv);
-    for (std::size_t k = 0; k < nv; ++k)
-        outs[k] = real ? vs[k]->real_data->data() : reinterpret_cast<double*>(vs[k]->complex_data->data());
-    auto load = [](const char* at) {
-        double d;
-        std::memcpy(&d, at, sizeof d);
-        return d;
-    };
-    const std::size_t stride = row * sizeof(double);
-    const char* src = rd.base + rd.pos;
-    if (real) {
-        for (std::size_t i = 0; i < full_points; ++i, src += stride)
-            for (std::size_t k = 0; k < nv; ++k)
-                outs[k][i] = load(src + k * sizeof(double));
-    } else {
-        for (std::size_t i = 0; i < full_points; ++i, src += stride)
-            for (std::size_t k = 0; k < nv; ++k) {
-                outs[k][2 * i] = load(src + 2 * k * sizeof(double));
-                outs[k][2 * i + 1] = load(src + (2 * k + 1) * sizeof(double));
-            }
+    constexpr std::size_t kTileRows = 512;
+    const char* block = rd.base + rd.pos;
+    for (std::size_t first = 0; first < points; first += kTileRows) {
+        const std::size_t rows = std::min(kTileRows, points - first);
+        const char* tile = block + first * stride;
+        for (std::size_t k = 0; k < vs.size(); ++k) {
+            const char* column = tile + k * per * sizeof(double);
+            if (real)
+                append_column(*vs[k]->real_data, column, stride, rows);
+            else
+                append_column(*vs[k]->complex_data, column, stride, rows);
+        }
     }
-    rd.pos += std::min(need, avail);
+    rd.pos += std::min(need, rd.size - rd.pos);
     return true;
 }
 

@@ -2,6 +2,12 @@
 #include "viewer/script/script.h"
 #include "viewer/script/script_diff.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
 namespace script {
 
 void com_rotate(const Words& words);
@@ -28,7 +34,7 @@ constexpr int kMany = 1000;
 #define ROW(name, handler, sim, reserved, mn, mx, prompt, usage, cat) \
     {name, handler, 0, sim, reserved, {0, 0, 0, 0}, 0, mn, mx, prompt, usage, cat}
 
-const ScriptCommand kCommands[] = {
+constexpr ScriptCommand kCommands[] = {
     ROW("homecursors", com_homecursors, 0, 1, 0, 1, nullptr, "homecursors ['view']", 2),
     ROW("setcursor", com_setcursor, 0, 1, 0, kMany, nullptr, "setcursor  cursor#   value", 2),
     ROW("movecursorright", com_movecursorright, 0, 1, 0, kMany, nullptr, "movecursorright  cursor#   vector   value", 2),
@@ -148,13 +154,33 @@ const ScriptCommand* command_table()
     return kCommands;
 }
 
+namespace {
+
+constexpr std::size_t kCommandRows = std::size(kCommands) - 1;
+
+// The rows in the order of their names, a name's first row first: every
+// command line looks its word up here by halving instead of row by row.
+constexpr std::array<std::uint8_t, kCommandRows> kRowsByName = [] {
+    std::array<std::uint8_t, kCommandRows> order{};
+    for (std::size_t i = 0; i < kCommandRows; ++i)
+        order[i] = static_cast<std::uint8_t>(i);
+    std::sort(order.begin(), order.end(), [](std::uint8_t a, std::uint8_t b) {
+        const std::string_view name_a = kCommands[a].name, name_b = kCommands[b].name;
+        return name_a != name_b ? name_a < name_b : a < b;
+    });
+    return order;
+}();
+static_assert(kCommandRows < 256, "row numbers are kept in bytes");
+
+} // namespace
+
 const ScriptCommand* command_lookup(std::string_view word)
 {
-    const ScriptCommand* r = kCommands;
-    for (; r->name; ++r)
-        if (word == r->name)
-            return r;
-    return r; // the end row
+    const auto at = std::lower_bound(kRowsByName.begin(), kRowsByName.end(), word,
+                                     [](std::uint8_t row, std::string_view w) { return kCommands[row].name < w; });
+    if (at != kRowsByName.end() && kCommands[*at].name == word)
+        return &kCommands[*at];
+    return &kCommands[kCommandRows]; // the end row
 }
 
 int command_category(std::string_view word)
