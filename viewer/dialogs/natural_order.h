@@ -1,30 +1,11 @@
-// The order in which the viewer lists names: letter case does not count,
-// digit runs compare by their value (v(2) before v(10), run9 before run10),
-// and "@" sorts after every letter.
+// The viewer lists names in the suite's natural order (common/natural_order.h).
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include "common/natural_order.h"
 
 namespace viewerdlg {
 
-// Negative, 0 or positive as a orders before, with or after b.
-int CompareNaturalNoCase(std::string_view a, std::string_view b);
-
-// The index at which text goes into a list kept in natural order: before
-// the first entry that orders with or after it (so before equal entries),
-// else at the end.
-template <typename Texts>
-std::size_t NaturalInsertIndex(const Texts& entries, std::string_view text)
-{
-    std::size_t i = 0;
-    for (const auto& entry : entries) {
-        if (CompareNaturalNoCase(entry, text) >= 0)
-            return i;
-        ++i;
-    }
-    return i;
-}
+using korvalen::CompareNaturalNoCase;
+using korvalen::NaturalInsertIndex;
 
 } // namespace viewerdlg

@@ -9,7 +9,7 @@
 // the end of this header.
 #pragma once
 
-#include "viewer/shell/folder_menu.h"
+#include "common/folder_menu.h"
 #include "viewer/shell/script_header.h"
 
 #include <map>
@@ -23,6 +23,13 @@ class CTrovaDoc;
 }
 
 namespace viewershell {
+
+// The suite's folder menus, as the viewer's menus use them.
+using korvalen::CAutoMenu;
+using korvalen::CommandPathMap;
+using korvalen::FileExtension;
+using korvalen::MenuEntry;
+using korvalen::MenuItems;
 
 inline constexpr unsigned kScriptEmptyId = 40100;
 inline constexpr unsigned kScriptEmptyCategoryId = 40101;

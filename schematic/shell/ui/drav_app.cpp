@@ -12,6 +12,7 @@
 #include "schematic/shell/doc_manager.h"
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/preferences.h"
+#include "schematic/shell/recent_symbols.h"
 #include "schematic/shell/ui/doc_manager_qt.h"
 #include "schematic/shell/ui/part_db_update_dialog.h"
 #include "schematic/shell/ui/about_sheet.h"
@@ -53,6 +54,8 @@ CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(prog
 CDrav5App::~CDrav5App()
 {
     m_splash.reset();
+    if (m_recentSymbolsLoaded)
+        schematic::SaveRecentSymbols(schematic::kEditorProfile, m_recentSymbols);
     if (m_instanceRegistered)
         platform::revokeActiveObject(kInstanceProgId);
     if (m_shell)
@@ -74,6 +77,7 @@ std::optional<int> CDrav5App::InitInstance(const CommandLine& line)
     m_context.SetShell(m_shell.get());
     m_splashState.Enable(line.SplashAllowed());
     LoadStartPreferences();
+    LoadRecentSymbols();
     m_frame = std::make_unique<CMainFrame>(*this);
     const bool placed = m_frame->LoadPlacement();
     m_shell->LoadRecentFiles();
@@ -334,6 +338,32 @@ void CDrav5App::HideSplashAndActivate()
         m_splash->HideSplash();
         BringMainWindowToFront();
     }
+}
+
+} // namespace drav5
+
+namespace drav5 {
+
+// ---- the recent symbol files -------------------------------------------------------
+
+void CDrav5App::LoadRecentSymbols()
+{
+    m_recentSymbols = schematic::LoadRecentSymbols(schematic::kEditorProfile);
+    m_recentSymbolsLoaded = true;
+}
+
+void CDrav5App::AddToRecentSymbols(const std::string& path)
+{
+    schematic::AddRecentSymbol(m_recentSymbols, path);
+    StoreRecentSymbols();
+}
+
+void CDrav5App::StoreRecentSymbols()
+{
+    if (m_recentSymbolsLoaded)
+        schematic::SaveRecentSymbols(schematic::kEditorProfile, m_recentSymbols);
+    if (m_frame)
+        m_frame->RebuildRecentSymbolMenu();
 }
 
 } // namespace drav5

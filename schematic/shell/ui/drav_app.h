@@ -104,6 +104,18 @@ private:
     schematic::CPartDatabaseUpdate m_partDatabase;
     std::vector<std::string> m_recentSymbols;
     std::unique_ptr<schematic::SymbolEditCommands> m_symbols;
+
+    // ---- the recent symbol files ----
+public:
+    const std::vector<std::string>& RecentSymbols() const { return m_recentSymbols; }
+    // A symbol file just opened: first in the list, stored, the menu rebuilt.
+    void AddToRecentSymbols(const std::string& path);
+    // Stores the list (after a command changed it) and rebuilds the menu.
+    void StoreRecentSymbols();
+
+private:
+    void LoadRecentSymbols();
+    bool m_recentSymbolsLoaded = false;
 };
 
 } // namespace drav5

@@ -24,6 +24,7 @@
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/special_tool_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
+#include "schematic/shell/ui/recent_symbols_qt.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace drav5 {
 namespace {
@@ -77,7 +79,8 @@ PagePicture PictureOfPage(const schematic::CDravPage& page, bool room)
 
 } // namespace
 
-CMainFrame::CMainFrame(CDrav5App& app) : m_app(app)
+CMainFrame::CMainFrame(CDrav5App& app)
+    : m_app(app), m_helpFolder(platform::installFolderPath(platform::InstallFolder::Help))
 {
     setObjectName(QStringLiteral("Dravmont5Class"));
     setWindowTitle(kAppName);
@@ -136,6 +139,7 @@ void CMainFrame::BuildMenus()
     m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, 32942, QStringLiteral("&New Symbol"));
     AddCommand(m_fileMenu, 32943, QStringLiteral("&Open Symbol..."));
+    m_recentSymbolAnchor = m_fileMenu->addSeparator();
     m_recentAnchor = m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, 57665, QStringLiteral("E&xit"));
 
@@ -167,12 +171,15 @@ void CMainFrame::BuildMenus()
     AddCommand(window, 32951, QStringLiteral("&Go To Schematic"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_helpMenu = help;
     AddCommand(help, 57666, QStringLiteral("&Help Index"));
     help->addSeparator();
     AddCommand(help, 57664, QString::fromLatin1(kAboutMenuText));
 
     for (QMenu* menu : {m_fileMenu, edit, options, actions})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { RebuildRecentSymbolMenu(); });
+    RebuildRecentSymbolMenu();
 }
 
 // The main tool bar: its buttons run the frame's commands and show their
@@ -208,6 +215,8 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
         state.enabled = m_app.PartCommandsEnabled();
     else if (std::find(std::begin(kDrawingCommands), std::end(kDrawingCommands), id) != std::end(kDrawingCommands))
         state.enabled = ActiveDrawing() != nullptr;
+    else if (schematic::IsHelpFolderCommand(static_cast<std::uint32_t>(id)))
+        state.handled = true;
     else if (id == 32966 || id == 32973)
         state.check = (id == 32966 ? m_rulersShown : m_toolBar.host->isVisible()) ? 1 : 0;
     else
@@ -276,6 +285,8 @@ bool CMainFrame::OnCommand(int id)
         m_app.OnHelpIndex();
         return true;
     default:
+        if (HelpFolderCommand(id))
+            return true;
         if (ChildFrameCommand(id) || OptionCommand(id) || DrawingCommand(id) || WindowCommand(id) ||
             ActionCommand(id)) {
             UpdateCommandStates();
@@ -323,6 +334,7 @@ bool CMainFrame::OptionCommand(int id)
         if (id >= static_cast<int>(schematic::kFirstRecentSymbolCommand) &&
             id <= static_cast<int>(schematic::kLastRecentSymbolCommand)) {
             symbols.OnOpenRecentSymbol(static_cast<std::uint32_t>(id));
+            m_app.StoreRecentSymbols();
             return true;
         }
         return false;
@@ -594,6 +606,7 @@ QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
     m_mdi->setActiveSubWindow(child);
     m_app.OnActiveDrawingChanged(&drawing);
     RefreshTitle();
+    BuildHelpMenuOnce();
     return child;
 }
 
@@ -793,6 +806,70 @@ void CMainFrame::SavePlacement() const
     std::uint8_t bytes[platform::WindowPlacement::kSize];
     placement.encode(bytes);
     platform::writeProfileBinary(schematic::kEditorProfile, schematic::kPreferences, "MainWindow", bytes, sizeof bytes);
+}
+
+} // namespace drav5
+
+namespace drav5 {
+
+// ---- the Help-folder menu and the recent symbol files ------------------------------
+
+void CMainFrame::BuildHelpFolderMenu()
+{
+    if (!m_helpMenu)
+        return;
+    schematic::FillHelpMenu(*m_helpMenu, m_helpFolder, [this](unsigned id) { OnCommand(static_cast<int>(id)); });
+    // About was made anew with the menu: the frame's command states follow it.
+    for (QAction* action : m_helpMenu->actions()) {
+        if (action->data().toUInt() == schematic::kHelpAboutId) {
+            action->setProperty(kCommandProperty, static_cast<int>(schematic::kHelpAboutId));
+            m_actions[static_cast<int>(schematic::kHelpAboutId)] = action;
+        }
+    }
+}
+
+void CMainFrame::RegisterHelpFolderButtons(bool reset)
+{
+    if (!m_toolBar.bar)
+        return;
+    const std::string root = platform::installRoot();
+    schematic::RegisterBitmapButtons(m_toolBar, m_helpFolder.Buttons(root), root, reset);
+}
+
+void CMainFrame::BuildHelpMenuOnce()
+{
+    if (m_helpMenuBuilt)
+        return;
+    BuildHelpFolderMenu();
+    RegisterHelpFolderButtons(true);
+    m_helpMenuBuilt = true;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    RegisterHelpFolderButtons(false);
+    m_helpFolder.ClearBitmaps();
+    BuildHelpFolderMenu();
+}
+
+bool CMainFrame::HelpFolderCommand(int id)
+{
+    if (id < 0)
+        return false;
+    return schematic::RunHelpFolderCommand(m_helpFolder, static_cast<std::uint32_t>(id), m_openHelpFile);
+}
+
+void CMainFrame::RebuildRecentSymbolMenu()
+{
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    schematic::FillRecentSymbolMenu(*m_fileMenu, m_recentSymbolAnchor, m_recentSymbolActions,
+                                    schematic::BuildRecentSymbolMenu(m_app.RecentSymbols(), current),
+                                    [this](std::uint32_t id) { OnCommand(static_cast<int>(id)); });
 }
 
 } // namespace drav5

@@ -6,6 +6,7 @@
 #include "schematic/shell/housekeeping.h"
 #include "schematic/shell/ui/autosave_recovery_qt.h"
 #include "schematic/shell/ui/editor_tool_bar.h"
+#include "schematic/shell/ui/help_menu_qt.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -144,6 +145,36 @@ private:
     bool m_copyOldFormat = true;
     bool m_copyEnhanced = true;
     bool m_closeScheduled = false;
+
+    // ---- the Help-folder menu and the recent symbol files ----
+public:
+    // The Help menu below its first two items from the Help folder, and the
+    // tool bar's bitmap buttons from the same entries (with reset the bar
+    // also makes its list boxes anew). Both run at the first show; the
+    // first drawing window runs them once more (BuildHelpMenuOnce).
+    void BuildHelpFolderMenu();
+    void RegisterHelpFolderButtons(bool reset);
+    void BuildHelpMenuOnce();
+    QMenu* FindHelpMenu() const { return m_helpMenu; }
+    const schematic::HelpFolderMenu& HelpFolder() const { return m_helpFolder; }
+    // The Help folder's files open through this (the desktop by default).
+    void SetHelpFileOpener(schematic::DesktopOpener open) { m_openHelpFile = std::move(open); }
+    // The File menu's recent symbol files, from the application's list.
+    void RebuildRecentSymbolMenu();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool HelpFolderCommand(int id);
+
+    schematic::HelpFolderMenu m_helpFolder;
+    schematic::DesktopOpener m_openHelpFile = schematic::OpenWithDesktop;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_recentSymbolAnchor = nullptr;
+    std::vector<QAction*> m_recentSymbolActions;
+    bool m_firstShowDone = false;
+    bool m_helpMenuBuilt = false;
 };
 
 } // namespace drav5

@@ -1,4 +1,4 @@
-#include "viewer/shell/folder_menu.h"
+#include "common/folder_menu.h"
 
 #include "folder_tree.h"
 #include "platform/message_service.h"
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace viewershell {
+namespace korvalen {
 namespace {
 
 using shell_test::FolderTree;
@@ -194,4 +194,4 @@ TEST_F(FolderMenuTest, CallbackSeesEveryEntryAndMayRenameIt)
 }
 
 } // namespace
-} // namespace viewershell
+} // namespace korvalen

@@ -5,12 +5,15 @@
 #pragma once
 
 #include "viewer/shell/script_menus.h"
-#include "viewer/shell/ui/folder_menu_qt.h"
+#include "common/dialogs/ui/folder_menu_qt.h"
 
 #include <QMenu>
 #include <QWidget>
 
 namespace viewershell {
+
+using korvalen::FillQMenu;
+using korvalen::MenuCommandHandler;
 
 // Rebuilds the folder items of the Calculator menu (after its first four
 // actions) and of the Help menu (after its first two); either may be null.

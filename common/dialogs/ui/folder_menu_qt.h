@@ -1,14 +1,14 @@
-// Folder menus on screen: a menu model (viewer/shell/folder_menu.h) put into
+// Folder menus on screen: a menu model (common/folder_menu.h) put into
 // a QMenu, each command an action that calls back with its id.
 #pragma once
 
-#include "viewer/shell/folder_menu.h"
+#include "common/folder_menu.h"
 
 #include <QMenu>
 
 #include <functional>
 
-namespace viewershell {
+namespace korvalen {
 
 using MenuCommandHandler = std::function<void(unsigned id)>;
 
@@ -17,4 +17,4 @@ using MenuCommandHandler = std::function<void(unsigned id)>;
 // text (shown in the shortcut column); a pop-up's leading tab is dropped.
 void FillQMenu(QMenu& menu, const MenuItems& items, std::size_t keep, const MenuCommandHandler& handler);
 
-} // namespace viewershell
+} // namespace korvalen

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace viewershell {
+namespace korvalen {
 
 struct MenuEntry {
     enum class Kind { Command, Popup, Separator };
@@ -87,4 +87,4 @@ std::string MenuDisplayName(const std::string& fileName);
 // first entry that is no pop-up and sorts after it; else at the end.
 void InsertSorted(MenuItems& menu, std::size_t position, MenuEntry entry);
 
-} // namespace viewershell
+} // namespace korvalen

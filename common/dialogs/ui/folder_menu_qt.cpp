@@ -1,10 +1,10 @@
-#include "viewer/shell/ui/folder_menu_qt.h"
+#include "common/dialogs/ui/folder_menu_qt.h"
 
 #include "platform/qt_text.h"
 
 #include <QAction>
 
-namespace viewershell {
+namespace korvalen {
 namespace {
 
 void AppendEntries(QMenu& menu, const MenuItems& items, std::size_t from, const MenuCommandHandler& handler)
@@ -53,4 +53,4 @@ void FillQMenu(QMenu& menu, const MenuItems& items, std::size_t keep, const Menu
     AppendEntries(menu, items, keep, handler);
 }
 
-} // namespace viewershell
+} // namespace korvalen

@@ -1,8 +1,8 @@
-#include "viewer/dialogs/natural_order.h"
+#include "common/natural_order.h"
 
 #include <cstddef>
 
-namespace viewerdlg {
+namespace korvalen {
 
 namespace {
 
@@ -62,4 +62,4 @@ int CompareNaturalNoCase(std::string_view a, std::string_view b)
     }
 }
 
-} // namespace viewerdlg
+} // namespace korvalen

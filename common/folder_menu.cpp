@@ -1,14 +1,14 @@
-#include "viewer/shell/folder_menu.h"
+#include "common/folder_menu.h"
 
 #include "platform/message_service.h"
 #include "platform/text.h"
-#include "viewer/dialogs/natural_order.h"
+#include "common/natural_order.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-namespace viewershell {
+namespace korvalen {
 namespace {
 
 struct FolderEntry {
@@ -32,7 +32,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
         entries.push_back({name, it->is_directory(typeError)});
     }
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        int order = viewerdlg::CompareNaturalNoCase(a.name, b.name);
+        int order = CompareNaturalNoCase(a.name, b.name);
         return order != 0 ? order < 0 : a.name < b.name;
     });
     return entries;
@@ -67,7 +67,7 @@ void InsertSorted(MenuItems& menu, std::size_t position, MenuEntry entry)
     std::size_t at = std::min(position, menu.size());
     for (; at < menu.size(); ++at) {
         bool isPopup = menu[at].kind == MenuEntry::Kind::Popup;
-        bool after = viewerdlg::CompareNaturalNoCase(menu[at].text, entry.text) > 0;
+        bool after = CompareNaturalNoCase(menu[at].text, entry.text) > 0;
         if (popup ? (!isPopup || after) : (!isPopup && after))
             break;
     }
@@ -175,4 +175,4 @@ CAutoMenu::FileResult CAutoMenu::AddFile(const std::string& path, const std::str
     return FileResult::Added;
 }
 
-} // namespace viewershell
+} // namespace korvalen
