@@ -147,6 +147,8 @@ std::string QuotedExecArgument(const std::string& path)
             quoted += "\\\\";
         else if (c == '\\')
             quoted += "\\\\\\";
+        else if (c == '%')
+            quoted += '%'; // a field code's escape
         quoted += c;
     }
     return quoted + "\"";

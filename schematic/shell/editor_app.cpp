@@ -1,29 +1,18 @@
 #include "schematic/shell/editor_app.h"
 
+#include "schematic/shell/doc_manager.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 namespace drav5 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Desktop entries quote arguments of Exec with double quotes; inside them
-// '"', '`', '$' and '\' take a backslash.
-std::string QuotedExec(const std::string& path)
-{
-    std::string quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 bool WriteFile(const fs::path& path, const std::string& text, std::string* error)
 {
@@ -50,40 +39,34 @@ fs::path MimePath(const std::string& dataHome) { return fs::path(dataHome) / "mi
 
 } // namespace
 
-std::string DesktopEntryText(const std::string& programPath)
+// The file that the install root ships at relative, or empty with the
+// reason.
+std::optional<std::string> ShippedText(const std::string& installRoot, const char* relative, std::string* error)
 {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Dravmont\n"
-           "GenericName=Schematic Editor\n"
-           "Comment=Draw schematics and simulate them with the Korvalen suite\n"
-           "Exec=" + QuotedExec(programPath) + " %F\n"
-           "Terminal=false\n"
-           "Categories=Development;Electronics;\n"
-           "MimeType=" + std::string(kDrawingMimeType) + ";\n";
+    const fs::path path = fs::path(installRoot) / relative;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || installRoot.empty()) {
+        if (error)
+            *error = "The installation lacks " + path.string() + ".";
+        return std::nullopt;
+    }
+    return text.str();
 }
 
-std::string MimePackageText()
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-           "  <mime-type type=\"" + std::string(kDrawingMimeType) + "\">\n"
-           "    <comment>Korvalen schematic drawing</comment>\n"
-           "    <glob pattern=\"*.dwg\"/>\n"
-           "    <glob pattern=\"*.DWG\"/>\n"
-           "  </mime-type>\n"
-           "</mime-info>\n";
-}
-
-bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath, std::string* error)
+bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath,
+                            const std::string& installRoot, std::string* error)
 {
     if (dataHome.empty()) {
         if (error)
             *error = "No data folder: neither XDG_DATA_HOME nor HOME is set.";
         return false;
     }
-    return WriteFile(DesktopPath(dataHome), DesktopEntryText(programPath), error) &&
-           WriteFile(MimePath(dataHome), MimePackageText(), error);
+    const auto entry = ShippedText(installRoot, "share/applications/korvalen-drav5.desktop", error);
+    const auto mime = ShippedText(installRoot, "share/mime/packages/korvalen-drav5.xml", error);
+    return entry && mime && WriteFile(DesktopPath(dataHome), schematic::DesktopEntryForProgram(*entry, programPath), error) &&
+           WriteFile(MimePath(dataHome), *mime, error);
 }
 
 bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error)

@@ -10,19 +10,17 @@ namespace drav5 {
 
 inline constexpr const char* kInstanceProgId = "Drav5.Application";
 inline constexpr const char* kProductVersion = "5.1.0";
-inline constexpr const char* kDrawingMimeType = "application/x-korvalen-drawing";
+inline constexpr const char* kDrawingMimeType = "application/x-drav5-document";
 inline constexpr const char* kDesktopFileName = "korvalen-drav5.desktop";
-inline constexpr const char* kMimePackageName = "korvalen-drawing.xml";
+inline constexpr const char* kMimePackageName = "korvalen-drav5.xml";
 
-// The desktop entry that opens drawings with the program at programPath.
-std::string DesktopEntryText(const std::string& programPath);
-// The shared-MIME-info package of the drawing file type (*.dwg, any case).
-std::string MimePackageText();
-
-// Writes (or removes) the desktop entry and the MIME package below the
-// user's data folder (dataHome: $XDG_DATA_HOME or ~/.local/share); false
-// with the reason when a file cannot be written.
-bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath, std::string* error);
+// Writes (or removes) the desktop entry and the MIME package that the
+// install root ships (installRoot/share/...) below the user's data folder
+// (dataHome: $XDG_DATA_HOME or ~/.local/share), the entry naming the
+// program at programPath; false with the reason when a file cannot be read
+// or written.
+bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath,
+                            const std::string& installRoot, std::string* error);
 bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error);
 // The user's data folder from the environment; empty when neither
 // XDG_DATA_HOME nor HOME is set.

@@ -167,6 +167,7 @@ TEST(DocManager, DesktopEntryNamesTheProgram)
         {"/opt/k/dv/Drav5", "Exec=\"/opt/k/dv/Drav5\" %F"},
         {"/opt/my k/dv/Drav5", "Exec=\"/opt/my k/dv/Drav5\" %F"},
         {"/opt/$x\"/Drav5", "Exec=\"/opt/\\\\$x\\\\\"/Drav5\" %F"},
+        {"/opt/100%/Drav5", "Exec=\"/opt/100%%/Drav5\" %F"},
     };
     for (const Case& c : cases) {
         const std::string entry = DesktopEntryForProgram(shipped, c.program);

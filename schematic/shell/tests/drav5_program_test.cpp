@@ -167,7 +167,7 @@ TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder
     EXPECT_NE(ReadText(entry).find("Exec=\"" KORVALEN_ROOT_DIR "/dv/Drav5\" %F"), std::string::npos)
         << ReadText(entry);
     EXPECT_NE(ReadText(entry).find(std::string("MimeType=") + kDrawingMimeType + ";"), std::string::npos);
-    EXPECT_NE(ReadText(mime).find("<glob pattern=\"*.dwg\"/>"), std::string::npos);
+    EXPECT_NE(ReadText(mime).find("<glob pattern=\"*.dwg\" case-sensitive=\"false\"/>"), std::string::npos);
     ASSERT_EQ(RunToEnd({QStringLiteral("/Unregister")}).exitCode, 0);
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_FALSE(fs::exists(mime));

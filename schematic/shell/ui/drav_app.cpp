@@ -156,7 +156,7 @@ std::optional<int> CDrav5App::RegisterShell(const CommandLine& line) const
 {
     std::string error;
     const std::string program = m_programFolder + "Drav5";
-    const bool done = line.registerShell ? RegisterShellFileTypes(UserDataHome(), program, &error)
+    const bool done = line.registerShell ? RegisterShellFileTypes(UserDataHome(), program, platform::installRoot(), &error)
                                          : UnregisterShellFileTypes(UserDataHome(), &error);
     if (!done) {
         std::fprintf(stderr, "Drav5: %s\n", error.c_str());
