@@ -89,48 +89,6 @@ FilePromptResult FinishFilePrompt(const FilePromptRequest& request, const std::s
     return result;
 }
 
-ShellRequest ParseShellRequest(const std::string& command)
-{
-    struct Form {
-        const char* head;
-        ShellRequest::Kind kind;
-    };
-    constexpr Form kForms[] = {{"[open(\"", ShellRequest::Open},
-                               {"[print(\"", ShellRequest::Print},
-                               {"[printto(\"", ShellRequest::PrintTo}};
-    ShellRequest request;
-    for (const Form& form : kForms) {
-        const std::string head = form.head;
-        if (!command.starts_with(head))
-            continue;
-        // The file name and then, for print-to, three more quoted texts.
-        std::vector<std::string> texts;
-        std::size_t at = head.size();
-        const std::size_t wanted = form.kind == ShellRequest::PrintTo ? 4 : 1;
-        while (texts.size() < wanted) {
-            const std::size_t end = command.find('"', at);
-            if (end == std::string::npos)
-                return {};
-            texts.push_back(command.substr(at, end - at));
-            if (texts.size() == wanted)
-                break;
-            at = command.find('"', end + 1);
-            if (at == std::string::npos)
-                return {};
-            ++at;
-        }
-        request.kind = form.kind;
-        request.file = texts[0];
-        if (form.kind == ShellRequest::PrintTo) {
-            request.printer = texts[1];
-            request.driver = texts[2];
-            request.port = texts[3];
-        }
-        return request;
-    }
-    return request;
-}
-
 } // namespace schematic
 
 namespace schematic {

@@ -56,14 +56,6 @@ FilePromptResult FinishFilePrompt(const FilePromptRequest& request, const std::s
 // by an underscore; replaced tells whether there was one.
 std::string ReplaceBlanksInFileName(const std::string& path, bool& replaced);
 
-// A request the desktop hands over as text: [open("f")], [print("f")] or
-// [printto("f","printer","driver","port")].
-struct ShellRequest {
-    enum Kind { None, Open, Print, PrintTo } kind = None;
-    std::string file;
-    std::string printer, driver, port;
-};
-ShellRequest ParseShellRequest(const std::string& command);
 
 } // namespace schematic
 

@@ -132,30 +132,6 @@ TEST(DocManager, SaveAsRefusesTheNameOfAnotherOpenDrawing)
     EXPECT_TRUE(FinishFilePrompt(save, "/w/amp.DWG", 1, {"/w/amp.DWG"}).accepted);
 }
 
-TEST(DocManager, ShellRequests)
-{
-    struct Case {
-        const char* text;
-        ShellRequest::Kind kind;
-        const char* file;
-        const char* port;
-    };
-    const Case cases[] = {
-        {"[open(\"/w/amp.DWG\")]", ShellRequest::Open, "/w/amp.DWG", ""},
-        {"[print(\"/w/a b.DWG\")]", ShellRequest::Print, "/w/a b.DWG", ""},
-        {"[printto(\"/w/amp.DWG\",\"P1\",\"drv\",\"lpt\")]", ShellRequest::PrintTo, "/w/amp.DWG", "lpt"},
-        {"[open(\"/w/amp.DWG", ShellRequest::None, "", ""},       // no closing quote
-        {"[printto(\"/w/amp.DWG\",\"P1\")]", ShellRequest::None, "", ""},
-        {"[close(\"/w/amp.DWG\")]", ShellRequest::None, "", ""},
-    };
-    for (const Case& c : cases) {
-        const ShellRequest r = ParseShellRequest(c.text);
-        EXPECT_EQ(r.kind, c.kind) << c.text;
-        EXPECT_EQ(r.file, c.file) << c.text;
-        EXPECT_EQ(r.port, c.port) << c.text;
-    }
-}
-
 TEST(DocManager, DesktopEntryNamesTheProgram)
 {
     const std::string shipped = "[Desktop Entry]\nName=Drav5\nExec=Drav5 %F\nTryExec=Drav5\n";
