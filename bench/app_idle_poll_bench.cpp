@@ -6,14 +6,12 @@
 // launcher has come).
 #include "bench/suite_programs.h"
 #include "platform/automation_bus.h"
-#include "platform/tests/private_session_bus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -31,10 +29,6 @@ using benchsupport::waitFor;
 void BM_ViewerIdleLoad(benchmark::State& state)
 {
     const bool withLauncher = state.range(0) != 0;
-    if (!platform::sessionBusAvailable()) {
-        state.SkipWithError("no session bus of its own (dbus-daemon)");
-        return;
-    }
     const fs::path runtime = fs::temp_directory_path() / ("trova_idle_" + std::to_string(::getpid()));
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
@@ -80,17 +74,5 @@ BENCHMARK(BM_ViewerIdleLoad)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv)
 {
-    // One bus for the whole run, made before anything connects (the process
-    // keeps its first connection), and ended with the run.
-    platformtest::PrivateSessionBus bus;
-    const bool ownBus = bus.Start();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!ownBus)
-        std::fprintf(stderr, "app_idle_poll_bench: no session bus of its own could be started\n");
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bus.Stop();
-    return ownBus ? 0 : 1;
+    return benchsupport::RunOnOwnSessionBus(argc, argv, "app_idle_poll_bench");
 }

@@ -6,14 +6,12 @@
 // (the figure to meet: under 1 %).
 #include "bench/suite_programs.h"
 #include "platform/automation_bus.h"
-#include "platform/tests/private_session_bus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -26,54 +24,10 @@ namespace fs = std::filesystem;
 // Long enough that one clock tick (10 ms) is under 0.1 % of the window.
 constexpr int kMeasureSeconds = 12;
 constexpr const char* kEditor = "Drav5.Application";
-constexpr const char* kLauncher = "Marriks.Application";
-
-// A folder of the run's own: the drawing, the profile and the runtime folder.
-struct Scratch {
-    Scratch() : folder(fs::temp_directory_path() / ("drav5_idle_" + std::to_string(::getpid())))
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "runtime");
-        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
-};
-
-QProcessEnvironment Environment(const fs::path& folder)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "runtime").string()));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
-    env.insert(QStringLiteral("KORVALEN_SESSION"), QStringLiteral("drav5-idle-%1").arg(::getpid()));
-    return env;
-}
-
-// The launcher the drawing started is told to go.
-void QuitLauncher()
-{
-    if (!platform::isObjectRunning(kLauncher))
-        return;
-    try {
-        platform::getActiveObject(kLauncher)->call("Quit");
-    } catch (const platform::DispatchError&) {
-    }
-    benchsupport::waitFor([] { return !platform::isObjectRunning(kLauncher); });
-}
 
 void BM_EditorIdleLoadWithLauncher(benchmark::State& state)
 {
-    if (!platform::sessionBusAvailable()) {
-        state.SkipWithError("no session bus of its own (dbus-daemon)");
-        return;
-    }
-    const Scratch scratch;
+    const benchsupport::ScratchFolder scratch("drav5_idle");
     const fs::path example = fs::path(KORVALEN_ROOT_DIR) / ".." / "examples" / "amp" / "amp.DWG";
     std::error_code copied;
     fs::copy_file(example, scratch.folder / "amp.DWG", copied);
@@ -84,13 +38,13 @@ void BM_EditorIdleLoadWithLauncher(benchmark::State& state)
     std::unique_ptr<QProcess> editor =
         benchsupport::startProgram(QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5"),
                                    {QStringLiteral("--no-splash"), QString::fromStdString((scratch.folder / "amp.DWG").string())},
-                                   Environment(scratch.folder));
+                                   benchsupport::SuiteEnvironment(scratch.folder, QStringLiteral("drav5-idle")));
     const bool ready = benchsupport::waitFor([] { return platform::isObjectRunning(kEditor); }) &&
-                       benchsupport::waitFor([] { return platform::isObjectRunning(kLauncher); });
+                       benchsupport::waitFor([] { return platform::isObjectRunning("Marriks.Application"); });
     if (!ready) {
         state.SkipWithError("the editor or its launcher did not start");
         benchsupport::stop(*editor);
-        QuitLauncher();
+        benchsupport::QuitLauncher();
         return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -99,7 +53,7 @@ void BM_EditorIdleLoadWithLauncher(benchmark::State& state)
         share = benchsupport::cpuShareOver(editor->processId(), kMeasureSeconds);
     state.counters["idle_cpu_percent"] = share;
     benchsupport::stop(*editor);
-    QuitLauncher();
+    benchsupport::QuitLauncher();
 }
 BENCHMARK(BM_EditorIdleLoadWithLauncher)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -107,16 +61,5 @@ BENCHMARK(BM_EditorIdleLoadWithLauncher)->Iterations(1)->Unit(benchmark::kSecond
 
 int main(int argc, char** argv)
 {
-    // The bus comes first: the process keeps its first connection.
-    platformtest::PrivateSessionBus bus;
-    const bool ownBus = bus.Start();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!ownBus)
-        std::fprintf(stderr, "drav5_idle_bench: no session bus of its own could be started\n");
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bus.Stop();
-    return ownBus ? 0 : 1;
+    return benchsupport::RunOnOwnSessionBus(argc, argv, "drav5_idle_bench");
 }

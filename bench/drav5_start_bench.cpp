@@ -8,14 +8,12 @@
 // drawing is a fresh copy. The figure to meet: under 1 s.
 #include "bench/suite_programs.h"
 #include "platform/automation_bus.h"
-#include "platform/tests/private_session_bus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,31 +26,11 @@ namespace fs = std::filesystem;
 constexpr int kStarts = 5;
 constexpr int kPaintWaitMs = 30000;
 constexpr const char* kEditor = "Drav5.Application";
-constexpr const char* kLauncher = "Marriks.Application";
 
-struct Scratch {
-    Scratch() : folder(fs::temp_directory_path() / ("drav5_start_" + std::to_string(::getpid())))
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "runtime");
-        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
-};
-
+// The suite's environment, with the first-paint line asked for.
 QProcessEnvironment Environment(const fs::path& folder)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "runtime").string()));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
-    env.insert(QStringLiteral("KORVALEN_SESSION"), QStringLiteral("drav5-start-%1").arg(::getpid()));
+    QProcessEnvironment env = benchsupport::SuiteEnvironment(folder, QStringLiteral("drav5-start"));
     env.insert(QStringLiteral("KORVALEN_TRACE_FIRST_PAINT"), QStringLiteral("1"));
     return env;
 }
@@ -82,18 +60,12 @@ void EndEditor(QProcess& editor)
 {
     benchsupport::stop(editor);
     benchsupport::waitFor([] { return !platform::isObjectRunning(kEditor); });
-    if (platform::isObjectRunning(kLauncher)) {
-        try {
-            platform::getActiveObject(kLauncher)->call("Quit");
-        } catch (const platform::DispatchError&) {
-        }
-        benchsupport::waitFor([] { return !platform::isObjectRunning(kLauncher); });
-    }
+    benchsupport::QuitLauncher();
 }
 
 void BM_EditorStartToFirstPaint(benchmark::State& state)
 {
-    const Scratch scratch;
+    const benchsupport::ScratchFolder scratch("drav5_start");
     const fs::path example = fs::path(KORVALEN_ROOT_DIR) / ".." / "examples" / "amp" / "amp.DWG";
     int start = 0;
     for (auto _ : state) {
@@ -121,7 +93,7 @@ BENCHMARK(BM_EditorStartToFirstPaint)->Iterations(kStarts)->UseManualTime()->Uni
 
 void BM_BareQtWindowStartToFirstPaint(benchmark::State& state)
 {
-    const Scratch scratch;
+    const benchsupport::ScratchFolder scratch("drav5_start");
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/drav5_bare_window");
     for (auto _ : state) {
         QProcess bare;
@@ -141,16 +113,5 @@ BENCHMARK(BM_BareQtWindowStartToFirstPaint)->Iterations(kStarts)->UseManualTime(
 
 int main(int argc, char** argv)
 {
-    // The bus comes first: the process keeps its first connection.
-    platformtest::PrivateSessionBus bus;
-    const bool ownBus = bus.Start();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!ownBus || !platform::sessionBusAvailable())
-        std::fprintf(stderr, "drav5_start_bench: no session bus of its own could be started\n");
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bus.Stop();
-    return ownBus ? 0 : 1;
+    return benchsupport::RunOnOwnSessionBus(argc, argv, "drav5_start_bench");
 }

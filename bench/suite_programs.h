@@ -3,14 +3,24 @@
 // process has used (for idle-load figures).
 #pragma once
 
+#include "platform/automation_bus.h"
+#include "platform/tests/private_session_bus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -69,6 +79,72 @@ inline void stop(QProcess& process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// A folder of the run's own (name plus the process id) with a private
+// runtime folder, removed with the object.
+struct ScratchFolder {
+    explicit ScratchFolder(const std::string& name)
+        : folder(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "runtime");
+        std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path folder;
+};
+
+// A program of the suite run offscreen from the build's install root, with
+// its runtime folder and profile inside the scratch folder and a session
+// of its own (named by tag).
+inline QProcessEnvironment SuiteEnvironment(const std::filesystem::path& folder, const QString& tag)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "runtime").string()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
+    env.insert(QStringLiteral("KORVALEN_SESSION"), QStringLiteral("%1-%2").arg(tag).arg(::getpid()));
+    return env;
+}
+
+// The launcher on the bus, if one runs, is told to go; waits until it has.
+inline void QuitLauncher()
+{
+    constexpr const char* kLauncher = "Marriks.Application";
+    if (!platform::isObjectRunning(kLauncher))
+        return;
+    try {
+        platform::getActiveObject(kLauncher)->call("Quit");
+    } catch (const platform::DispatchError&) {
+    }
+    waitFor([] { return !platform::isObjectRunning(kLauncher); });
+}
+
+// The benchmark program's main: a session bus of its own made before
+// anything connects (the process keeps its first connection) and ended
+// with the run. 1 when no such bus can be had.
+inline int RunOnOwnSessionBus(int argc, char** argv, const char* name)
+{
+    platformtest::PrivateSessionBus bus;
+    const bool ownBus = bus.Start();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!ownBus || !platform::sessionBusAvailable())
+        std::fprintf(stderr, "%s: no session bus of its own could be started\n", name);
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bus.Stop();
+    return ownBus ? 0 : 1;
 }
 
 } // namespace benchsupport
