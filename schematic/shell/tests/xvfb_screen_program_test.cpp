@@ -4,7 +4,8 @@
 // this test: the editor's application object, in this process under the
 // offscreen platform, opens the same drawing in a window of the same size,
 // and its drawing pane is the picture looked for on the screen.
-#include "viewer/app/tests/picture_compare.h"
+#include "testsupport/picture_compare.h"
+#include "testsupport/xvfb_display.h"
 
 #include "platform/automation_bus.h"
 #include "platform/records.h"
@@ -18,19 +19,13 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -41,42 +36,14 @@ namespace fs = std::filesystem;
 
 const int kWindowTimeoutMs = 60000;
 
-std::string OnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
-            return (fs::path(folder) / name).string();
-    return {};
-}
-
-bool WaitFor(const std::function<bool()>& condition, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
-std::string ReadLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
+using xvfb::WaitFor;
 
 class XvfbScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        xvfbRun = OnPath("xvfb-run");
-        ASSERT_FALSE(xvfbRun.empty()) << "xvfb-run is not installed (tools/install-deps.sh installs xvfb)";
+        ASSERT_FALSE(xvfb::OnPath("xvfb-run").empty())
+            << "xvfb-run is not installed (tools/install-deps.sh installs xvfb)";
         ASSERT_TRUE(platform::sessionBusAvailable())
             << "no session bus: run the test under dbus-run-session, as ctest does";
         for (const char* program : {KORVALEN_ROOT_DIR "/dv/Drav5", KORVALEN_BIN_DIR "/screen_grab"})
@@ -88,17 +55,13 @@ protected:
         fs::create_directories(folder / "config" / "Korvalen");
         fs::copy_file(example, folder / "rc.DWG");
         ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
+        display = std::make_unique<xvfb::Display>(folder);
     }
 
     void TearDown() override
     {
-        if (const pid_t program = std::atoi(ReadLine(folder / "program.pid").c_str()); program > 0) {
-            ::kill(program, SIGTERM);
-            if (!display.waitForFinished(15000))
-                ::kill(program, SIGKILL);
-        }
-        if (display.state() != QProcess::NotRunning && !display.waitForFinished(15000))
-            display.kill();
+        if (display)
+            display->Stop();
         platform::setHiveFile(platform::RegHive::CurrentUser, "");
         fs::remove_all(folder);
     }
@@ -137,42 +100,13 @@ protected:
 
     void StartProgram()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "runtime").string()));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
-        display.setProcessEnvironment(env);
-        display.setWorkingDirectory(QString::fromStdString(folder.string()));
-        display.setProcessChannelMode(QProcess::MergedChannels);
-        const std::string script = "echo \"$DISPLAY\" > display.txt; echo \"$XAUTHORITY\" > xauthority.txt; "
-                                   "echo $$ > program.pid; exec '" KORVALEN_ROOT_DIR "/dv/Drav5' --no-splash rc.DWG";
-        display.start(QString::fromStdString(xvfbRun),
-                      {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", QString::fromStdString(script)});
-        ASSERT_TRUE(display.waitForStarted(10000)) << "xvfb-run did not start";
+        ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", "rc.DWG"})) << "xvfb-run did not start";
         ASSERT_TRUE(WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kWindowTimeoutMs))
-            << "Drav5 did not come up on the display: " << display.readAll().toStdString();
+            << "Drav5 did not come up on the display: " << display->Output();
     }
 
-    QImage Screenshot()
-    {
-        const fs::path shot = folder / "screen.png";
-        fs::remove(shot);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(ReadLine(folder / "display.txt")));
-        env.insert(QStringLiteral("XAUTHORITY"), QString::fromStdString(ReadLine(folder / "xauthority.txt")));
-        QProcess grab;
-        grab.setProcessEnvironment(env);
-        grab.start(QStringLiteral(KORVALEN_BIN_DIR "/screen_grab"), {QString::fromStdString(shot.string())});
-        if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-            return {};
-        return QImage(QString::fromStdString(shot.string()));
-    }
-
-    std::string xvfbRun;
     fs::path folder;
-    QProcess display;
+    std::unique_ptr<xvfb::Display> display;
 };
 
 TEST_F(XvfbScreen, TheEditorShowsTheRcExampleAsTheBuildDrawsIt)
@@ -184,15 +118,15 @@ TEST_F(XvfbScreen, TheEditorShowsTheRcExampleAsTheBuildDrawsIt)
     ASSERT_GT(reference.height(), 100);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
 
-    trova::imagecmp::Difference best;
+    imagecmp::Difference best;
     QImage screen;
     const bool shown = WaitFor(
         [&] {
-            screen = Screenshot();
-            const std::optional<QPoint> at = trova::imagecmp::FindReference(screen, reference);
+            screen = display->Screenshot();
+            const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
             if (!at)
                 return false;
-            const auto d = trova::imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
+            const auto d = imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
             if (d.mean < best.mean)
                 best = d;
             return d.mean < 3.0 && d.far_share < 0.005;

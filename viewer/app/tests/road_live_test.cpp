@@ -8,7 +8,7 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/trova_app.h"
 
-#include "viewer/app/tests/picture_compare.h"
+#include "testsupport/picture_compare.h"
 
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"

@@ -7,7 +7,7 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/trova_app.h"
 
-#include "viewer/app/tests/picture_compare.h"
+#include "testsupport/picture_compare.h"
 #include "viewer/app/tests/rc_example_run.h"
 
 #include "platform/message_service.h"

@@ -12,7 +12,7 @@
 #include <limits>
 #include <optional>
 
-namespace trova::imagecmp {
+namespace imagecmp {
 
 // The mean difference of two pictures' grey levels (0..255), with the share
 // of the pixels that differ by more than a third of the scale. Pictures of
@@ -93,4 +93,4 @@ inline std::optional<QPoint> FindReference(const QImage& picture, const QImage& 
     return best;
 }
 
-} // namespace trova::imagecmp
+} // namespace imagecmp
