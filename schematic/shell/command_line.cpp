@@ -1,19 +1,12 @@
 #include "schematic/shell/command_line.h"
 
-#include "platform/text.h"
-
 #include <algorithm>
 #include <string_view>
 
 namespace drav5 {
 namespace {
 
-bool IsSwitch(const std::string& argument, std::string_view name)
-{
-    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
-        return false;
-    return platform::equalsNoCase(std::string_view(argument).substr(1), name);
-}
+using korvalen::IsSwitch;
 
 bool IsAnySwitch(const std::string& argument, std::initializer_list<std::string_view> names)
 {
@@ -34,13 +27,8 @@ bool CommandLine::OnlyPrinting() const
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
-    auto fail = [&line](const std::string& text) {
-        line.error = text;
-        return line;
-    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        const std::size_t left = arguments.size() - i - 1;
         if (a == "--help" || a == "-h" || a == "/?") {
             line.help = true;
         } else if (a == "--no-splash") {
@@ -53,43 +41,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             line.registerShell = true;
         } else if (IsAnySwitch(a, {"Unregister", "Unregserver"})) {
             line.unregisterShell = true;
-        } else if (IsSwitch(a, "p")) {
-            if (left < 1)
-                return fail("The print switch needs a file.");
-            line.requests.push_back({ShellRequest::Kind::Print, arguments[++i], {}, {}, {}});
-        } else if (IsSwitch(a, "pt")) {
-            if (left < 4)
-                return fail("The print-to switch needs a file, a printer, a driver and a port.");
-            line.requests.push_back(
-                {ShellRequest::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
-            i += 4;
+        } else if (korvalen::TakePrintSwitch(arguments, i, line.requests, line.error)) {
+            if (!line.error.empty())
+                return line;
         } else if (a.size() > 1 && a[0] == '-') {
-            return fail("Unknown option: " + a);
+            line.error = "Unknown option: " + a;
+            return line;
         } else if (!a.empty()) {
             line.requests.push_back({ShellRequest::Kind::Open, a, {}, {}, {}});
         }
     }
     return line;
-}
-
-std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests)
-{
-    std::vector<std::string> arguments;
-    for (const ShellRequest& r : requests) {
-        switch (r.kind) {
-        case ShellRequest::Kind::Open:
-            // A name that begins with a dash would read as an option.
-            arguments.push_back(!r.path.empty() && r.path[0] == '-' ? "./" + r.path : r.path);
-            break;
-        case ShellRequest::Kind::Print:
-            arguments.insert(arguments.end(), {"/p", r.path});
-            break;
-        case ShellRequest::Kind::PrintTo:
-            arguments.insert(arguments.end(), {"/pt", r.path, r.printer, r.driver, r.port});
-            break;
-        }
-    }
-    return arguments;
 }
 
 std::string UsageText()

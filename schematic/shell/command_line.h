@@ -3,20 +3,15 @@
 // the same requests to the running editor as arguments (CommandArguments).
 #pragma once
 
+#include "common/shell_requests.h"
+
 #include <string>
 #include <vector>
 
 namespace drav5 {
 
-// One shell request: open a drawing, print it, or print it on a named
-// printer.
-struct ShellRequest {
-    enum class Kind { Open, Print, PrintTo };
-    Kind kind = Kind::Open;
-    std::string path;
-    std::string printer, driver, port; // PrintTo only
-    friend bool operator==(const ShellRequest&, const ShellRequest&) = default;
-};
+using ShellRequest = korvalen::ShellRequest;
+using korvalen::CommandArguments;
 
 struct CommandLine {
     bool help = false;       // "--help", "-h", "/?"
@@ -45,9 +40,6 @@ enum ExitCode : int {
 // Reads the arguments after the program name. Switches begin with '/' or
 // '-' and are compared without regard to case.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
-
-// The arguments that ask a running editor for the same requests.
-std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests);
 
 std::string UsageText();
 

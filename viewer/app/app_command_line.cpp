@@ -8,12 +8,7 @@ namespace trova {
 
 namespace {
 
-bool is_switch(const std::string& argument, std::string_view name)
-{
-    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
-        return false;
-    return platform::equalsNoCase(std::string_view(argument).substr(1), name);
-}
+using korvalen::IsSwitch;
 
 // Reads `"text"` at pos and moves pos past the closing quote.
 std::optional<std::string> quoted_at(std::string_view text, std::size_t& pos)
@@ -96,21 +91,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         const std::size_t left = arguments.size() - i - 1;
         if (a == "--help" || a == "-h" || a == "/?") {
             line.help = true;
-        } else if (is_switch(a, "Automation")) {
+        } else if (IsSwitch(a, "Automation")) {
             line.automation = true;
-        } else if (is_switch(a, "Embedding")) {
+        } else if (IsSwitch(a, "Embedding")) {
             line.embedding = true;
-        } else if (is_switch(a, "p")) {
-            if (left < 1)
-                return fail("The print switch needs a file.");
-            line.commands.push_back({ShellCommand::Kind::Print, arguments[++i], {}, {}, {}});
-        } else if (is_switch(a, "pt")) {
-            if (left < 4)
-                return fail("The print-to switch needs a file, a printer, a driver and a port.");
-            line.commands.push_back(
-                {ShellCommand::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
-            i += 4;
-        } else if (is_switch(a, "dde")) {
+        } else if (korvalen::TakePrintSwitch(arguments, i, line.commands, line.error)) {
+            if (!line.error.empty())
+                return line;
+        } else if (IsSwitch(a, "dde")) {
             if (left < 1)
                 return fail("The dde switch needs a command.");
             auto commands = ParseShellCommands(arguments[++i]);
@@ -131,25 +119,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
     }
     return line;
-}
-
-std::vector<std::string> CommandArguments(const std::vector<ShellCommand>& commands)
-{
-    std::vector<std::string> arguments;
-    for (const ShellCommand& c : commands) {
-        switch (c.kind) {
-        case ShellCommand::Kind::Open:
-            arguments.push_back(c.path);
-            break;
-        case ShellCommand::Kind::Print:
-            arguments.insert(arguments.end(), {"/p", c.path});
-            break;
-        case ShellCommand::Kind::PrintTo:
-            arguments.insert(arguments.end(), {"/pt", c.path, c.printer, c.driver, c.port});
-            break;
-        }
-    }
-    return arguments;
 }
 
 std::string UsageText()

@@ -3,20 +3,16 @@
 // and the usage text.
 #pragma once
 
+#include "common/shell_requests.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace trova {
 
-// One shell request: open a file, print it, or print it on a named printer.
-struct ShellCommand {
-    enum class Kind { Open, Print, PrintTo };
-    Kind kind = Kind::Open;
-    std::string path;
-    std::string printer, driver, port; // PrintTo only
-    friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
-};
+using ShellCommand = korvalen::ShellRequest;
+using korvalen::CommandArguments;
 
 struct CommandLine {
     bool automation = false; // "/Automation" or "-Automation"
@@ -57,10 +53,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // space; nullopt when any line has another form or a path without its
 // closing double quote.
 std::optional<std::vector<ShellCommand>> ParseShellCommands(const std::string& text);
-
-// The arguments that ask a viewer for the same commands (what a second start
-// hands to the running one).
-std::vector<std::string> CommandArguments(const std::vector<ShellCommand>& commands);
 
 std::string UsageText();
 

@@ -1,0 +1,58 @@
+#include "common/shell_requests.h"
+
+#include "platform/text.h"
+
+namespace korvalen {
+
+bool IsSwitch(const std::string& argument, std::string_view name)
+{
+    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
+        return false;
+    return platform::equalsNoCase(std::string_view(argument).substr(1), name);
+}
+
+bool TakePrintSwitch(const std::vector<std::string>& arguments, std::size_t& i, std::vector<ShellRequest>& requests,
+                     std::string& error)
+{
+    const std::string& a = arguments[i];
+    const std::size_t left = arguments.size() - i - 1;
+    if (IsSwitch(a, "p")) {
+        if (left < 1) {
+            error = "The print switch needs a file.";
+            return true;
+        }
+        requests.push_back({ShellRequest::Kind::Print, arguments[++i], {}, {}, {}});
+        return true;
+    }
+    if (!IsSwitch(a, "pt"))
+        return false;
+    if (left < 4) {
+        error = "The print-to switch needs a file, a printer, a driver and a port.";
+        return true;
+    }
+    requests.push_back({ShellRequest::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
+    i += 4;
+    return true;
+}
+
+std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests)
+{
+    std::vector<std::string> arguments;
+    for (const ShellRequest& r : requests) {
+        switch (r.kind) {
+        case ShellRequest::Kind::Open:
+            // A name that begins with a dash would read as an option.
+            arguments.push_back(!r.path.empty() && r.path[0] == '-' ? "./" + r.path : r.path);
+            break;
+        case ShellRequest::Kind::Print:
+            arguments.insert(arguments.end(), {"/p", r.path});
+            break;
+        case ShellRequest::Kind::PrintTo:
+            arguments.insert(arguments.end(), {"/pt", r.path, r.printer, r.driver, r.port});
+            break;
+        }
+    }
+    return arguments;
+}
+
+} // namespace korvalen

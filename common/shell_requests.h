@@ -1,0 +1,34 @@
+// What the desktop asks of a program of the suite on its command line, and
+// what a second start hands to the running one: open a file, print it, or
+// print it on a named printer. The switches of the suite's command lines
+// begin with '/' or '-' and are compared without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvalen {
+
+struct ShellRequest {
+    enum class Kind { Open, Print, PrintTo };
+    Kind kind = Kind::Open;
+    std::string path;
+    std::string printer, driver, port; // PrintTo only
+    friend bool operator==(const ShellRequest&, const ShellRequest&) = default;
+};
+
+// The argument is the switch name ("/p", "-P" for "p").
+bool IsSwitch(const std::string& argument, std::string_view name);
+
+// Reads "/p FILE" or "/pt FILE PRINTER DRIVER PORT" at arguments[i] into
+// requests, moving i to the switch's last argument. False when arguments[i]
+// is neither; a switch without all its arguments sets error.
+bool TakePrintSwitch(const std::vector<std::string>& arguments, std::size_t& i, std::vector<ShellRequest>& requests,
+                     std::string& error);
+
+// The arguments that ask a running program for the same requests.
+std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests);
+
+} // namespace korvalen
