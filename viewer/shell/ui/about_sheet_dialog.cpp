@@ -1,9 +1,9 @@
 #include "viewer/shell/ui/about_sheet_dialog.h"
 
+#include "common/dialogs/ui/about_sheet_parts.h"
 #include "platform/qt_text.h"
 
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,23 +11,6 @@
 
 namespace viewershell {
 namespace {
-
-QFont SheetFont(int points)
-{
-    QFont font("Times New Roman");
-    font.setPointSize(points);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-QLabel* Text(const QString& text, const QFont& font, Qt::Alignment align, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setAlignment(align);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The maker's mark, drawn here: a ring with a trace crossing it.
 QPixmap MakerLogo()
@@ -50,7 +33,7 @@ QPixmap MakerLogo()
 
 CAboutSheet::CAboutSheet(const std::string& version, const AboutComponents& components, QWidget* parent,
                          int firstPage)
-    : QDialog(parent), titleFont_(SheetFont(24)), textFont_(SheetFont(15))
+    : QDialog(parent), titleFont_(korvalen::AboutSheetFont(24)), textFont_(korvalen::AboutSheetFont(15))
 {
     setWindowTitle(kAboutCaption);
     pages_ = new QTabWidget(this);
@@ -69,11 +52,11 @@ QWidget* CAboutSheet::MakeProgramPage(const std::string& version)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Text(kProductName, titleFont_, Qt::AlignCenter, page));
-    QLabel* line = Text(platform::toQString(AboutVersionLine(version)), textFont_, Qt::AlignCenter, page);
+    layout->addWidget(korvalen::AboutSheetText(kProductName, titleFont_, Qt::AlignCenter, page));
+    QLabel* line = korvalen::AboutSheetText(platform::toQString(AboutVersionLine(version)), textFont_, Qt::AlignCenter, page);
     line->setObjectName("VersionLine");
     layout->addWidget(line);
-    layout->addWidget(Text("Copyright \u00A9 Korvalen. All rights reserved.", textFont_, Qt::AlignCenter, page));
+    layout->addWidget(korvalen::AboutSheetText("Copyright \u00A9 Korvalen. All rights reserved.", textFont_, Qt::AlignCenter, page));
     return page;
 }
 
@@ -85,25 +68,18 @@ QWidget* CAboutSheet::MakeMakerPage()
     logo->setPixmap(MakerLogo());
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
-    layout->addWidget(Text("Korvalen circuit design and simulation suite", textFont_, Qt::AlignCenter, page));
-    layout->addWidget(Text("Web: the Korvalen project pages", textFont_, Qt::AlignLeft, page));
+    layout->addWidget(korvalen::AboutSheetText("Korvalen circuit design and simulation suite", textFont_, Qt::AlignCenter, page));
+    layout->addWidget(korvalen::AboutSheetText("Web: the Korvalen project pages", textFont_, Qt::AlignLeft, page));
     return page;
 }
 
 QWidget* CAboutSheet::MakeComponentsPage(const AboutComponents& components)
 {
-    auto* page = new QWidget;
-    auto* layout = new QFormLayout(page);
     const std::array<std::pair<const char*, const std::string*>, 4> rows{{{kProductName, &components.program},
                                                                           {"Output-listing filter", &components.listingFilter},
                                                                           {"Live-simulation filter", &components.liveFilter},
                                                                           {"SPICE application", &components.launcher}}};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        fields_[i] = new QLineEdit(platform::toQString(*rows[i].second), page);
-        fields_[i]->setReadOnly(true);
-        layout->addRow(rows[i].first, fields_[i]);
-    }
-    return page;
+    return korvalen::AboutComponentsPage(rows, fields_);
 }
 
 } // namespace viewershell
