@@ -133,10 +133,18 @@ void WindowProcess::refresh()
 void WindowProcess::poll()
 {
     char packet[4096];
+    bool resetSeen = false;
     while (socket_ >= 0) {
         const ssize_t n = ::recv(socket_, packet, sizeof packet, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return;
+        // A window's process that ends with packets of ours unread makes the
+        // next read say "reset" once, before the packets it sent are read
+        // (why it shows no window among them).
+        if (n < 0 && errno == ECONNRESET && !resetSeen) {
+            resetSeen = true;
+            continue;
+        }
         if (n <= 0) {
             gone(); // the window's process has ended
             return;

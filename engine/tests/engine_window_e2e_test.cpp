@@ -72,17 +72,20 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
                                {"KORVALEN_ROBOT_SHOT", shot.string()},
                                {"KORVALEN_ROBOT_STATUS", status.string()}};
         std::string error;
-        platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
-                                                              {"-uniquebill", circuit.string()}, options, &error);
+        platform::Process launcher = platform::Process::start(
+            std::string(KORVALEN_ROOT_DIR) + "/Marriks", {"-uniquebill", circuit.string()}, options, &error);
         ASSERT_TRUE(launcher.started()) << error;
 
         const fs::path listing = folder / "amp.out";
         const fs::path raw = folder / "amp.raw";
         if (c.pressRun) {
-            ASSERT_TRUE(waitFor([&] { return mailbox.byte(IpcBillboard::kCompletionStatus) == 'a' ||
-                                             (fs::exists(listing) && fs::exists(raw) &&
-                                              mailbox.byte(IpcBillboard::kSimulatorBusy) == 0); },
-                                60000))
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return mailbox.byte(IpcBillboard::kCompletionStatus) == 'a' ||
+                           (fs::exists(listing) && fs::exists(raw) &&
+                            mailbox.byte(IpcBillboard::kSimulatorBusy) == 0);
+                },
+                60000))
                 << "no results came";
             const auto read = listing_test::ListingReader::load(listing.string());
             ASSERT_TRUE(read.has_value());
@@ -93,18 +96,24 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
             EXPECT_TRUE(fs::exists(shot)) << "the window was never seen running";
         } else {
             // The engine loads the netlist and waits: alive, not busy, paused.
-            ASSERT_TRUE(waitFor([&] { return (mailbox.byte(IpcBillboard::kSimulatorRunning) & 1) != 0 &&
-                                             mailbox.byte(IpcBillboard::kSimulatorStarted) == 1 &&
-                                             mailbox.byte(IpcBillboard::kSimulatorBusy) == 0; },
-                                30000));
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return (mailbox.byte(IpcBillboard::kSimulatorRunning) & 1) != 0 &&
+                           mailbox.byte(IpcBillboard::kSimulatorStarted) == 1 &&
+                           mailbox.byte(IpcBillboard::kSimulatorBusy) == 0;
+                },
+                30000));
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             EXPECT_FALSE(fs::exists(listing)) << "a listing came without Run";
             EXPECT_EQ(mailbox.byte(IpcBillboard::kSimulatorCommand), IpcBillboard::kSimulatorPause);
             std::string said;
-            EXPECT_TRUE(waitFor([&] {
-                said = listing_test::readWhole(status.string()).value_or(std::string());
-                return said.find("waits for Run") != std::string::npos;
-            }, 5000)) << said;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    said = listing_test::readWhole(status.string()).value_or(std::string());
+                    return said.find("waits for Run") != std::string::npos;
+                },
+                5000))
+                << said;
         }
         launcher.terminate();
         ASSERT_TRUE(launcher.waitForExit(10000));
@@ -119,7 +128,8 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
 // empty value unsets the variable), its error stream into a file; its exit
 // status, or -1.
 int runEngine(const std::vector<std::string>& arguments,
-              const std::vector<std::pair<const char*, const char*>>& environment, const std::string& errorsPath)
+              const std::vector<std::pair<const char*, const char*>>& environment,
+              const std::string& errorsPath)
 {
     std::vector<std::string> words{std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -152,7 +162,9 @@ int runEngine(const std::vector<std::string>& arguments,
 
 // Where no window can be shown the engine runs as without one; a display
 // that cannot be reached is said (where the engine looks: a failure waits
-// for the window's word), never with Qt's ending of the process.
+// for the window's word), never with Qt's ending of the process. The
+// window's word races its process's end (which leaves the engine's own
+// packets unread), so the case that says it is run many times.
 TEST(EngineWindowEndToEndTest, WithoutAReachableDisplayTheEngineRunsWithoutItsWindow)
 {
     const std::vector<std::pair<const char*, const char*>> unreachable = {
@@ -169,33 +181,35 @@ TEST(EngineWindowEndToEndTest, WithoutAReachableDisplayTheEngineRunsWithoutItsWi
         bool noGraphics;
         int status;
         bool saysNoWindow;
+        int runs;
     };
     const Case cases[] = {
-        {"failure, unreachable display", broken, unreachable, false, 1, true},
-        {"failure, unreachable display, -nographics", broken, unreachable, true, 1, false},
-        {"failure, no display named", broken, none, false, 1, false},
-        {"good run, no display named", good, none, false, 0, false},
+        {"failure, unreachable display", broken, unreachable, false, 1, true, 24},
+        {"failure, unreachable display, -nographics", broken, unreachable, true, 1, false, 1},
+        {"failure, no display named", broken, none, false, 1, false, 1},
+        {"good run, no display named", good, none, false, 0, false, 1},
     };
     const fs::path folder = fs::temp_directory_path() / ("tessaly4-nodisplay-" + std::to_string(::getpid()));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const fs::path deck = folder / "rc.cir";
-        std::ofstream(deck) << c.deck;
-        const std::vector<std::string> arguments{c.noGraphics ? "-nographics" : "-automode", "-automode", "-uniquebill",
-                                                 deck.string()};
-        const std::string errors = (folder / "errors.txt").string();
-        EXPECT_EQ(runEngine(arguments, c.environment, errors), c.status);
-        const std::optional<std::string> said = listing_test::readWhole(errors);
-        ASSERT_TRUE(said.has_value());
-        EXPECT_EQ(said->find(noWindow) != std::string::npos, c.saysNoWindow) << *said;
-        EXPECT_EQ(said->find("qt.qpa"), std::string::npos) << *said;
-        if (c.status == 0) {
-            EXPECT_EQ(*said, "");
+    for (const Case& c : cases)
+        for (int run = 0; run < c.runs; ++run) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run + 1));
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path deck = folder / "rc.cir";
+            std::ofstream(deck) << c.deck;
+            const std::vector<std::string> arguments{c.noGraphics ? "-nographics" : "-automode", "-automode",
+                                                     "-uniquebill", deck.string()};
+            const std::string errors = (folder / "errors.txt").string();
+            EXPECT_EQ(runEngine(arguments, c.environment, errors), c.status);
+            const std::optional<std::string> said = listing_test::readWhole(errors);
+            ASSERT_TRUE(said.has_value());
+            EXPECT_EQ(said->find(noWindow) != std::string::npos, c.saysNoWindow) << *said;
+            EXPECT_EQ(said->find("qt.qpa"), std::string::npos) << *said;
+            if (c.status == 0) {
+                EXPECT_EQ(*said, "");
+            }
+            EXPECT_TRUE(fs::exists(folder / "rc.out"));
         }
-        EXPECT_TRUE(fs::exists(folder / "rc.out"));
-    }
     fs::remove_all(folder);
 }
 
