@@ -1,6 +1,5 @@
 #include "schematic/document/drawing_builder.h"
 
-#include "platform/paths.h"
 #include "schematic/model/continuation.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/one_pin_items.h"
@@ -18,7 +17,6 @@ namespace {
 constexpr std::int32_t kPinPitch = 1000;
 constexpr std::int32_t kCell = 6000;
 constexpr int kColumns = 25;
-constexpr const char* kGroundSymbol = "ground";
 } // namespace
 
 DrawingBuilder::DrawingBuilder(CDravDrawing& drawing) : m_drawing(drawing) {}
@@ -234,7 +232,7 @@ CDravGround* DrawingBuilder::GroundAt(Point32 at)
 {
     CDravPage* page = FirstPage();
     CDravLayer* layer = page ? page->CurrentLayer() : nullptr;
-    CDravSymbol* symbol = LibrarySymbol(platform::installRootStored() + "dv\\symlib.sym\\" + kGroundSymbol);
+    CDravSymbol* symbol = LibrarySymbol(BuiltinSymbolPath(kGroundSymbolName));
     if (!layer || !symbol)
         return nullptr;
     auto ground = std::make_unique<CDravGround>();

@@ -177,7 +177,7 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
         page->AddItemWithUndo(std::move(wire), 1, layer);
         page->FinishWire(raw, false);
     }
-    if (CDravSymbol* groundSymbol = GetSymbolByName(platform::installRoot() + "\\dv\\symlib.sym\\*o"))
+    if (CDravSymbol* groundSymbol = GetSymbolByName(BuiltinSymbolPath(kGroundSymbolName)))
         for (const Point32& g : reader.Grounds()) {
             auto ground = std::make_unique<CDravGround>();
             ground->ConstructOnLayer(layer, groundSymbol);

@@ -1,6 +1,7 @@
 #include "schematic/model/one_pin_items.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
@@ -10,6 +11,14 @@
 #include "symbols/versioned_archive.h"
 
 namespace schematic {
+
+std::string BuiltinSymbolPath(std::string_view name)
+{
+    const std::string root = platform::installRootStored();
+    if (root.empty())
+        return {};
+    return root + "dv\\symlib.sym\\" + std::string(name);
+}
 
 KORVALEN_IMPLEMENT_SERIAL(CDravUniPin, CDravDrwgItem, 0)
 KORVALEN_IMPLEMENT_SERIAL(CDravGround, CDravUniPin, 0)

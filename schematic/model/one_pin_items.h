@@ -4,7 +4,21 @@
 
 #include "schematic/model/drawing_item.h"
 
+#include <string>
+#include <string_view>
+
 namespace schematic {
+
+// The built-in library's ground and continuation symbols. Stream names of a
+// symbol library compare without regard to case, so these have words of
+// their own beside the element letters' symbols ("o" the lossy line, "z"
+// the MESFET).
+inline constexpr std::string_view kGroundSymbolName = "ground";
+inline constexpr std::string_view kContinuationSymbolName = "continuation";
+
+// The symbol path of a built-in symbol (the install root in stored form,
+// "dv\symlib.sym\" and the name); empty when the install root is unknown.
+std::string BuiltinSymbolPath(std::string_view name);
 
 class CDravUniPin : public CDravDrwgItem {
     KORVALEN_DECLARE_SERIAL(CDravUniPin)

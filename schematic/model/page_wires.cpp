@@ -1,6 +1,6 @@
 // Page operations on wires, buses and continuations.
 #include "platform/message_service.h"
-#include "platform/paths.h"
+#include "schematic/model/one_pin_items.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/bus.h"
@@ -238,12 +238,12 @@ void CDravPage::AddContinuationAt(std::int32_t x, std::int32_t y, CDravLayer* la
     if (!m_drawing || !layer)
         return;
     const std::int32_t n = FindNodeAtPoint(x, y);
-    const std::string root = platform::installRootStored();
-    if (root.empty()) {
+    const std::string path = BuiltinSymbolPath(kContinuationSymbolName);
+    if (path.empty()) {
         platform::messages().show("Environment Variable 'Marriksdir' not found.", "Dravmont Error", platform::mb::Ok);
         return;
     }
-    CDravSymbol* symbol = m_drawing->GetSymbolByName(root + "\\dv\\symlib.sym\\Z");
+    CDravSymbol* symbol = m_drawing->GetSymbolByName(path);
     if (!symbol)
         return;
     auto c = std::make_unique<CDravContinue>();

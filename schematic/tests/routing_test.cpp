@@ -324,7 +324,6 @@ TEST(Router, BothAttemptsBlockedFallBackToContinuations)
     DrawingFixture f;
     const std::string root = platform::installRootStored();
     ASSERT_FALSE(root.empty()) << "no install root: set Marriksdir, as ctest does, or stage build/root";
-    f.drawing->AddLibrarySymbol(root + "\\dv\\symlib.sym\\Z", MakeOnePinSymbol());
     CDravPart* a = f.PlacePart(0, 0);
     CDravPart* b = f.PlacePart(20000, 0);
     // A wall of parts of another node on every side of the target.
@@ -342,7 +341,14 @@ TEST(Router, BothAttemptsBlockedFallBackToContinuations)
     EXPECT_EQ(f.messages.shown.back().caption, "Warning");
     EXPECT_NE(f.messages.shown.back().text.find("Using continuation symbols to relink\r\n"), std::string::npos);
     EXPECT_NE(f.messages.shown.back().text.find(", Pin No: 2"), std::string::npos);
-    EXPECT_EQ(f.Page().AllItems(&CDravContinue::kClass).size(), 2u);
+    // The continuations take the built-in library's one-pin continuation
+    // symbol (not a three-pin element symbol whose name differs in case).
+    const auto continuations = f.Page().AllItems(&CDravContinue::kClass);
+    ASSERT_EQ(continuations.size(), 2u);
+    for (const CDravDrwgItem* c : continuations) {
+        ASSERT_NE(c->m_symbol, nullptr);
+        EXPECT_EQ(c->m_symbol->m_pins.size(), 1u);
+    }
 }
 
 TEST(Rubberband, DraggingAPartRoutesAWireToItsOldPartner)
