@@ -15,7 +15,7 @@ using namespace korvalen::glyphs;
 // with pins, a probe needle, grids of dots and layers seen from the side.
 #define KE_RESISTOR_TOP "L 0 3 2 3 3 0 5 6 7 0 9 6 10 3 12 3;"
 #define KE_BLOCK "RaF 3 2 9 11;L 0 4 3 4;L 0 10 3 10;L 12 7 15 7;"
-#define KE_PROBE "Lb 0 15 5 10;PlF 4 8 7 11 15 3 12 0;"
+#define KE_PROBE "Lb 0 15 5 10;PaF 4 8 7 11 15 3 12 0;"
 #define KE_DOTS_CORNERS "Ds 1 1 7 1 13 1 1 7 13 7 1 13 7 13 13 13;"
 #define KE_LAYER_LOW "PlF 0 13 4 10 15 10 11 13;"
 #define KE_LAYER_MID "PlF 0 9 4 6 15 6 11 9;"
@@ -59,7 +59,7 @@ constexpr const char* kEdit[] = {
     "RlF 0 0 9 9;RaF 6 6 9 9",                                                               // Move to Front
     "RaF 0 0 9 9;Rp 6 6 9 9",                                                                // Move to Back
     KE_RESISTOR_TOP KG_PENCIL,                                                               // Edit Symbol
-    "RlF 0 0 9 9;RaF 5 5 9 9;Lw 8 10 12 10;Lw 10 8 10 12",                                   // duplicate
+    "RlF 0 0 9 9;RaF 5 5 9 9;Lgb 8 10 12 10;Lgb 10 8 10 12",                                   // duplicate
     KE_RESISTOR_TOP "RyF 0 8 15 7;L 5 11 10 11",                                             // Parts Browser
     KE_SELECT_FRAME "PlF 2 10 5 5 13 5 10 10",                                               // Select All in Layer
     KE_SELECT_FRAME "Pp 4 3 9 3 11 5 11 12 4 12",                                            // Select All in Page
@@ -177,7 +177,7 @@ constexpr const char* kPaletteTools[] = {
     KE_PROBE,                                                                                // Probe
     "L 0 8 2 8 3 5 5 11 7 5 9 11 10 8 15 8;Lab 2 14 13 3;Paf 10 1 14 1 14 5",                 // Alter
     "Lb 1 14 14 1",                                                                          // Line
-    "La 0 14 1 9 3 5 6 3 8 5 9 8 11 11 14 12 15 10;Ds 0 0 14 15",                            // Bezier Curve
+    "La 0 14 1 9 3 5 6 3 8 5 9 8 11 11 14 12 15 10;L 0 14 4 14;L 15 10 15 6",                            // Bezier Curve
     "L 0 13 4 3 9 10 15 1;Ds 3 2 8 9",                                                       // Polyline
     "RaF 1 3 13 9",                                                                          // Rectangle
     "PaF 3 3 12 3 14 5 14 10 12 12 3 12 1 10 1 5",                                           // Rounded Rectangle

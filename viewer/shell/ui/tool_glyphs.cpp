@@ -19,7 +19,7 @@ using namespace korvalen::glyphs;
 #define KV_TRACE_LIGHT "Ll 0 10 3 4 6 12 9 5 12 11 15 6;"
 #define KV_LINK "Eab 0 1 8 5;Eab 7 1 8 5;"
 #define KV_UNLINK "Eab 0 1 6 5;Eab 9 1 6 5;Lr 7 0 8 7;"
-#define KV_TILE "L 0 0 0 2 15 2;L 0 4 0 6 15 6;"
+#define KV_TILE "Rp 0 0 15 3;La 2 2 6 1 9 2 13 1;Rp 0 4 15 3;La 2 6 6 5 9 6 13 5;"
 
 constexpr const char* kFile[] = {
     kNew,
@@ -90,11 +90,14 @@ constexpr const char* kScaling[] = {
     "L 1 0 1 5 15 5;L 1 8 1 13 15 13;Lab 4 5 4 13;Lab 11 5 11 13",                           // Link X Axes
     "Lab 7 2 7 13;Paf 4 3 7 0 10 3;Paf 4 12 7 15 10 12;Lab 2 7 13 7;Paf 3 4 0 7 3 10;Paf 12 4 15 7 12 10", // Scaling
     "R 4 4 7 7;La 3 3 0 0;La 12 3 15 0;La 3 12 0 15;La 12 12 15 15",                         // autoscale
-    KV_LINK "T 0 8 15 7 xy",                                                                 // Link All (x & y)
+    // The default bar shows 6, 8 and 10 for the y-only commands and the
+    // catalogue for the x-and-y ones: they are the plain pictures, and 7, 9
+    // and 11 add the "y".
+    "Eab 0 4 9 7;Eab 6 4 9 7",                                                               // Link All
     KV_LINK "T 0 8 15 7 y",                                                                  // Link All Y
-    KV_UNLINK "T 0 8 15 7 xy",                                                               // Unlink All (x & y)
+    "Eab 0 4 6 7;Eab 9 4 6 7;Lrb 6 1 9 14",                                                  // Unlink All
     KV_UNLINK "T 0 8 15 7 y",                                                                // Unlink All Y
-    KV_TILE "T 0 8 15 7 xy",                                                                 // Tile All (x & y)
+    "Rp 0 0 15 3;La 2 2 6 1 9 2 13 1;Rp 0 6 15 3;La 2 8 6 7 9 8 13 7;Rp 0 12 15 3;La 2 14 6 13 9 14 13 13", // Tile All
     KV_TILE "T 0 8 15 7 y",                                                                  // Tile All Y
     KV_LINK "Tg 0 8 15 7 xy",                                                                // selected traces
     KV_LINK "Tg 0 8 15 7 y",
