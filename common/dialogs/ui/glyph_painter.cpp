@@ -229,6 +229,8 @@ QPixmap PaintGlyph(std::string_view description, QSize size, qreal devicePixelRa
         return {};
     qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     QSize pixels(static_cast<int>(std::lround(size.width() * ratio)), static_cast<int>(std::lround(size.height() * ratio)));
+    if (pixels.isEmpty())
+        return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {

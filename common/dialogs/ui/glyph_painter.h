@@ -12,7 +12,8 @@
 //   E x y w h           an ellipse in that box
 //   A x y w h from span an arc of that ellipse, angles in degrees
 //                       counter-clockwise from three o'clock
-//   D x y x y ...       dots (2 x 2 grid squares centred on the points)
+//   D x y x y ...       dots: 2 x 2 grid squares, each from its point
+//                       right and down
 //   T x y w h text      a letter or two, centred in the box, bold
 // Modifiers: a accent (blue, the thing the command acts on), r red,
 // g green, y amber, l light grey, w white (default: dark ink); f fills the
