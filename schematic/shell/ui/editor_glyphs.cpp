@@ -68,7 +68,7 @@ constexpr const char* kEdit[] = {
     KE_RESISTOR_TOP "Rp 2 7 13 8;D 4 9 4 12;La 7 10 12 10;La 7 13 12 13",                    // Part Properties
     "RlF 2 1 11 7;L 4 9 4 11;L 7 9 7 11;L 10 9 10 11;La 2 14 13 14;La 2 12 2 15;La 13 12 13 15", // mechanical
     "Ta 0 0 15 8 N1;L 0 12 15 12;D 7 11",                                                    // Node Names
-    "L 0 2 10 2;L 0 12 10 12;L 5 2 5 12;D 4 1 4 11;Lgb 15 9 15 5 13 3;Pgf 10 3 13 0 13 6",    // Re Net All
+    "L 0 3 7 3;L 0 12 7 12;L 3 3 3 12;D 2 2 2 11;Agb 8 4 7 7 -60 280;Pgf 6 9 10 13 11 8",     // Re Net All
     "L 1 0 1 15;Rp 3 2 11 4;Rp 3 9 7 4",                                                     // align left
     "EaF 0 0 9 9;Lb 9 9 13 13",                                                              // Find
     "E 0 1 5 5;R 0 9 5 5;Lab 7 7 9 7;Paf 9 5 11 7 9 9;RaF 12 2 3 11",                        // artwork to symbol
