@@ -1,5 +1,7 @@
 #include "common/dialogs/ui/tool_glyphs.h"
 
+#include "common/dialogs/ui/glyph_painter.h"
+
 #include <QPainter>
 
 #include <array>
@@ -11,7 +13,9 @@ constexpr std::array<QRgb, 8> kStripTints{qRgb(70, 110, 170), qRgb(80, 140, 80),
                                          qRgb(160, 60, 60),  qRgb(110, 80, 150), qRgb(60, 130, 140),
                                          qRgb(120, 120, 40), qRgb(90, 90, 90)};
 
-QPixmap NumberedTile(const QWidget& widget, int strip, int image, QSize size)
+} // namespace
+
+QPixmap NumberedGlyph(const QWidget& widget, int strip, int image, QSize size)
 {
     QColor tint(kStripTints[static_cast<std::size_t>(strip) % kStripTints.size()]);
     QPixmap glyph(size);
@@ -30,17 +34,25 @@ QPixmap NumberedTile(const QWidget& widget, int strip, int image, QSize size)
     return glyph;
 }
 
-} // namespace
-
 QPixmap StripGlyph(const QWidget& widget, const GlyphTable& table, int strip, int image, QSize size)
 {
     if (strip < 0 || static_cast<std::size_t>(strip) >= table.stripCounts.size() || image < 0 ||
         image >= table.stripCounts[static_cast<std::size_t>(strip)] || size.isEmpty())
         return {};
     for (const StandardGlyph& g : table.standard)
-        if (g.strip == strip && g.image == image)
-            return widget.style()->standardIcon(g.pixmap).pixmap(size);
-    return NumberedTile(widget, strip, image, size);
+        if (g.strip == strip && g.image == image) {
+            QPixmap icon = widget.style()->standardIcon(g.pixmap).pixmap(size);
+            if (!icon.isNull())
+                return icon;
+        }
+    auto s = static_cast<std::size_t>(strip);
+    auto i = static_cast<std::size_t>(image);
+    if (s < table.painted.size() && i < table.painted[s].size() && table.painted[s][i]) {
+        QPixmap painted = PaintGlyph(table.painted[s][i], size, widget.devicePixelRatioF(), widget.font());
+        if (!painted.isNull())
+            return painted;
+    }
+    return NumberedGlyph(widget, strip, image, size);
 }
 
 } // namespace korvalen

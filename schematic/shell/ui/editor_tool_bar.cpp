@@ -1,25 +1,13 @@
 #include "schematic/shell/ui/editor_tool_bar.h"
 
 #include "common/dialogs/ui/customize_dialog.h"
-#include "common/dialogs/ui/tool_glyphs.h"
+#include "schematic/shell/ui/editor_glyphs.h"
 
 namespace schematic {
-namespace {
-
-constexpr korvalen::StandardGlyph kStandard[] = {
-    {0, 0, QStyle::SP_FileIcon},          {0, 1, QStyle::SP_DialogOpenButton},
-    {0, 2, QStyle::SP_DialogSaveButton},  {0, 4, QStyle::SP_DialogCloseButton},
-    {1, 0, QStyle::SP_ArrowBack},         {1, 1, QStyle::SP_ArrowForward},
-    {1, 5, QStyle::SP_TrashIcon},         {2, 1, QStyle::SP_TitleBarMaxButton},
-    {3, 3, QStyle::SP_MediaPlay},         {5, 0, QStyle::SP_DialogHelpButton},
-    {5, 1, QStyle::SP_MessageBoxQuestion},
-};
-
-} // namespace
 
 QPixmap EditorStripGlyph(const QWidget& widget, int strip, int image, QSize size)
 {
-    return korvalen::StripGlyph(widget, {kEditorStripCounts, kStandard}, strip, image, size);
+    return korvalen::StripGlyph(widget, EditorGlyphTable(), strip, image, size);
 }
 
 EditorToolBar CreateEditorToolBar(QMainWindow& frame, const std::string& profile, const BitmapButtonList& bitmaps,

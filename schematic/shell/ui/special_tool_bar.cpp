@@ -1,17 +1,13 @@
 #include "schematic/shell/ui/special_tool_bar.h"
 
 #include "common/dialogs/ui/tool_glyphs.h"
+#include "schematic/shell/ui/editor_glyphs.h"
 #include "schematic/shell/special_tool_bar_rules.h"
 
 #include <QEvent>
 
 namespace schematic {
 namespace {
-
-constexpr int kPaletteStrip[] = {kToolPalettePictures};
-constexpr int kLayerStrip[] = {kLayerBarPictures};
-constexpr korvalen::StandardGlyph kPaletteStandard[] = {{0, 0, QStyle::SP_ArrowUp}, {0, 3, QStyle::SP_FileDialogContentsView}};
-constexpr korvalen::StandardGlyph kLayerStandard[] = {{0, 1, QStyle::SP_FileDialogDetailedView}};
 
 CSpecialToolBar* MakeBar(const std::string& profile, int id, QWidget* splitter, bool vertical,
                          const korvalen::GlyphTable& glyphs, const std::vector<korvalen::ButtonRecord>& records)
@@ -62,12 +58,12 @@ bool CSpecialToolBar::event(QEvent* event)
 
 CSpecialToolBar* CreateToolPalette(const std::string& profile, QWidget* splitter)
 {
-    return MakeBar(profile, kToolPaletteId, splitter, true, {kPaletteStrip, kPaletteStandard}, ToolPaletteRecords());
+    return MakeBar(profile, kToolPaletteId, splitter, true, ToolPaletteGlyphTable(), ToolPaletteRecords());
 }
 
 CSpecialToolBar* CreateLayerBar(const std::string& profile, QWidget* splitter)
 {
-    return MakeBar(profile, kLayerBarId, splitter, false, {kLayerStrip, kLayerStandard}, LayerBarRecords());
+    return MakeBar(profile, kLayerBarId, splitter, false, LayerBarGlyphTable(), LayerBarRecords());
 }
 
 } // namespace schematic
