@@ -211,7 +211,7 @@ void CCustomToolBar::DrawButton(QPainter& painter, const ButtonRecord& record, c
         option.initFrom(this);
         glyph = style()->generatedIconPixmap(QIcon::Disabled, glyph, &option);
     }
-    QSize size = glyph.size().boundedTo(rect.size() - QSize(4, 4));
+    QSize size = glyph.deviceIndependentSize().toSize().boundedTo(rect.size() - QSize(4, 4));
     QPoint at(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2);
     if (sunken)
         at += QPoint(1, 1);

@@ -75,7 +75,7 @@ void CustomizePalette::paintEvent(QPaintEvent*)
         } else {
             QPixmap glyph = bar_.Glyph(r);
             if (!glyph.isNull()) {
-                QSize size = glyph.size().boundedTo(rect.size() - QSize(4, 4));
+                QSize size = glyph.deviceIndependentSize().toSize().boundedTo(rect.size() - QSize(4, 4));
                 painter.drawPixmap(QRect(rect.center() - QPoint(size.width() / 2, size.height() / 2), size), glyph);
             }
         }

@@ -1,4 +1,5 @@
 // The schematic editor Drav5.
+#include "common/dialogs/ui/program_icon.h"
 #include "platform/widget_message_service.h"
 #include "schematic/shell/command_line.h"
 #include "schematic/shell/ui/drav_app.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
         return drav5::kExitUsage;
     }
     QApplication::setApplicationName(QStringLiteral("Drav5"));
+    korvalen::SetProgramIcon("korvalen-drav5");
     QApplication::setQuitOnLastWindowClosed(line.Interactive());
     std::unique_ptr<FirstPaintTrace> firstPaint;
     if (qEnvironmentVariableIsSet("KORVALEN_TRACE_FIRST_PAINT"))

@@ -1,4 +1,5 @@
 // The waveform viewer Trova5.
+#include "common/dialogs/ui/program_icon.h"
 #include "platform/widget_message_service.h"
 #include "viewer/app/app_command_line.h"
 #include "viewer/app/ui/trova_app.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         return trova::kExitUsage;
     }
     QApplication::setApplicationName(QStringLiteral("Trova5"));
+    korvalen::SetProgramIcon("korvalen-trova5");
     QApplication::setQuitOnLastWindowClosed(line.interactive());
     platform::WidgetMessageService messages;
     platform::setMessageService(&messages);
