@@ -519,10 +519,13 @@ void CRunController::MonteCarloStep()
         return;
     }
     if (mcPhase == 2) {
-        if (!simPause && b.byte(B::kCompletionStatus) != 0) {
+        // A case that failed ends the batch; a good one ('a', which every
+        // good run of the engine leaves) lets the next case run.
+        if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
             endMonteCarlo(false, true);
             return;
         }
+        b.clear(B::kCompletionStatus);
         if (options.nomMonte) {
             mcPhase = 1;
             OpenViewer(*this);

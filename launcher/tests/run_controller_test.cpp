@@ -80,16 +80,27 @@ TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
     EXPECT_TRUE(engineRuns().empty());
 }
 
+// Without SimPause a case that failed ends the batch without collection;
+// a good case's status lets the batch go on to its end.
 TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
 {
-    setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
-    launcher::Launcher().runOptions.simPause = 0;
-    monteOptions(1, 3);
-    ::setenv("FAKE_ENGINE_STATUS", "e", 1);
-    simulateNow();
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }));
-    EXPECT_EQ(engineRuns().size(), 1u);
-    EXPECT_FALSE(fs::exists(project() / "amp" / "monte.out"));
+    struct Case {
+        const char* status;
+        std::size_t engineStarts;
+        bool collected;
+    } cases[] = {{"e", 1, false}, {"a", 4, true}};
+    for (const Case& c : cases) {
+        setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
+        fs::remove(project() / "fake_engine.log");
+        fs::remove_all(project() / "amp");
+        launcher::Launcher().runOptions.simPause = 0;
+        monteOptions(1, 3);
+        ::setenv("FAKE_ENGINE_STATUS", c.status, 1);
+        simulateNow();
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000)) << c.status;
+        EXPECT_EQ(engineRuns().size(), c.engineStarts) << c.status;
+        EXPECT_EQ(fs::exists(project() / "amp" / "monte.out"), c.collected) << c.status;
+    }
 }
 
 TEST_F(RunControllerTest, MissingEngineDoesNotHangTheBatch)
