@@ -151,7 +151,7 @@ std::vector<BatchRun> monteCarloRuns(const std::string& folder, int lots, int ca
     return runs;
 }
 
-BatchLoad loadBatchResults(BatchKind kind, const std::vector<BatchRun>& runs)
+BatchLoad loadMonteCarloResults(const std::vector<BatchRun>& runs)
 {
     BatchLoad load;
     std::vector<ScriptPlot*> read;
@@ -167,21 +167,15 @@ BatchLoad loadBatchResults(BatchKind kind, const std::vector<BatchRun>& runs)
     load.runs = static_cast<int>(read.size());
     const std::string title = read.empty() ? std::string() : read.front()->title;
     // Each plot is linked right after the constants plot, so the list
-    // reads: constants, ref, the runs in order, the kind plots. The scripts
+    // reads: constants, ref, the cases in order, prob, montemax. The scripts
     // start their walks at "ref" (setplot ref; nextplot(null)).
-    if (kind == BatchKind::MonteCarlo) {
-        addRunScalePlot("montemax", title, load.runs);
-        addRunScalePlot("prob", title, load.runs);
-    } else {
-        addRunScalePlot("sweep", title, load.runs);
-    }
+    addRunScalePlot("montemax", title, load.runs);
+    addRunScalePlot("prob", title, load.runs);
     if (ScriptPlot* constants = script::plot_constants(); constants && !script::vec_find_in_plot(constants, "default")) {
         constants->default_scale = addVector(constants, "default", script::RealData{0.0});
         keepKeywords(constants);
     }
     for (std::size_t i = read.size(); i-- > 0;) {
-        if (kind == BatchKind::Sweep)
-            addVector(read[i], "paramindex", script::RealData{static_cast<double>(i + 1)});
         homeCursors(read[i]);
         linkPlot(read[i], read[i]->name);
     }

@@ -469,11 +469,11 @@ std::vector<std::string> EngineScript::plotNames()
     return names;
 }
 
-BatchLoad EngineScript::loadBatch(BatchKind kind, const std::vector<BatchRun>& runs)
+BatchLoad EngineScript::loadBatch(const std::vector<BatchRun>& runs)
 {
     script::ActiveScriptContext use(context_);
     batchLoaded_ = true;
-    return loadBatchResults(kind, runs);
+    return loadMonteCarloResults(runs);
 }
 
 std::string EngineScript::currentPlot()

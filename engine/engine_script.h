@@ -77,10 +77,10 @@ public:
     std::shared_ptr<filters::CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
                                                std::int32_t count);
 
-    // Adds the results of a batch of runs as plots (batch_results.h); from
+    // Adds the results of a Monte Carlo batch as plots (batch_results.h); from
     // then on the constants plot, which then holds the batch's "default", is
     // one of the plot names.
-    BatchLoad loadBatch(BatchKind kind, const std::vector<BatchRun>& runs);
+    BatchLoad loadBatch(const std::vector<BatchRun>& runs);
 
     // The simulator's part of the interpreter.
     bool command(script::Words& statement) override;

@@ -56,7 +56,7 @@ CommandsDone SessionHost::execute(const std::string& commands)
 
 std::vector<std::string> SessionHost::loadMonteCarloResults(const std::string& folder, int lots, int cases)
 {
-    return script_.loadBatch(BatchKind::MonteCarlo, monteCarloRuns(folder, lots, cases)).problems;
+    return script_.loadBatch(monteCarloRuns(folder, lots, cases)).problems;
 }
 
 void SessionHost::syncPlots()
