@@ -525,13 +525,14 @@ void CRunController::MonteCarloStep()
             endMonteCarlo(false, true);
             return;
         }
-        b.clear(B::kCompletionStatus);
         if (options.nomMonte) {
             mcPhase = 1;
             OpenViewer(*this);
             endMonteCarlo(false, false);
             return;
         }
+        // The next case's status is its own.
+        b.clear(B::kCompletionStatus);
         // Every case is run: its measurements join the batch listing, and the
         // next case starts on a later pass. The last case's output becomes the
         // batch output that the viewer shows.
