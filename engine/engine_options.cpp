@@ -18,6 +18,16 @@ namespace {
 
 // "-uniquebill=NAME": the private mailbox of that name.
 constexpr std::string_view kMailboxOption = "-uniquebill=";
+// "-montecarlo=LOTS,CASES": the results of a Monte Carlo batch.
+constexpr std::string_view kMonteCarloOption = "-montecarlo=";
+
+bool parseCount(std::string_view text, int& value)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    value = std::stoi(std::string(text));
+    return value > 0;
+}
 
 } // namespace
 
@@ -36,9 +46,24 @@ std::string EngineOptions::nativeNetlistPath() const
     return absolute.empty() ? native : absolute;
 }
 
+bool parseBatchSize(const std::string& text, int& lots, int& cases)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    int l = 0;
+    int c = 0;
+    if (!parseCount(std::string_view(text).substr(0, comma), l) || !parseCount(std::string_view(text).substr(comma + 1), c) ||
+        static_cast<long long>(l) * c > kMaxBatchRuns)
+        return false;
+    lots = l;
+    cases = c;
+    return true;
+}
+
 const char* engineUsage()
 {
-    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill[=mailbox]] [/xa] netlist\n"
+    return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill[=mailbox]] [-montecarlo=lots,cases] [/xa] netlist\n"
            "       Tessaly4 -standby";
 }
 
@@ -90,6 +115,12 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             options.mailbox = word.substr(kMailboxOption.size());
             if (options.mailbox.empty()) {
                 error = "the option -uniquebill= names no mailbox";
+                return std::nullopt;
+            }
+        } else if (key.starts_with(kMonteCarloOption)) {
+            if (!parseBatchSize(word.substr(kMonteCarloOption.size()), options.batchLots, options.batchCases)) {
+                error = "the option -montecarlo= takes the batch's lots and cases (\"-montecarlo=1,10\"), each at least 1 "
+                        "and no more than " + std::to_string(kMaxBatchRuns) + " runs in all";
                 return std::nullopt;
             }
         } else if (key == "/xa") {

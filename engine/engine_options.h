@@ -17,12 +17,18 @@ struct EngineOptions {
     std::string mailbox;     // its name as "-uniquebill=NAME" gives it; empty: the netlist's
     bool runAtOnce = false;  // "/xa": do not wait for the run command
     std::string netlist;     // as given (stored or native form)
+    // "-montecarlo=LOTS,CASES": the engine serves the results of a finished
+    // Monte Carlo batch of that size, whose case netlists lie beside the
+    // netlist given; it starts paused whatever byte 49 says.
+    int batchLots = 0;
+    int batchCases = 0;
+    bool servesBatch() const noexcept { return batchLots > 0; }
     // Not an argument: the process confined itself before its run was known
     // (a standby start, see StandbyRun).
     bool confined = false;
 
     // The engine starts its run without waiting for byte 49.
-    bool startsRunning() const noexcept { return runAtOnce || autoMode; }
+    bool startsRunning() const noexcept { return (runAtOnce || autoMode) && !servesBatch(); }
     // The mailbox name: for -uniquebill the name it gives, else the private
     // name of the netlist's circuit (IpcBillboard::uniqueBillboardName, as the
     // launcher names its own); without it the common one.
@@ -38,6 +44,10 @@ struct EngineOptions {
 // with a control character gives nullopt and the reason in error.
 std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments, std::string& error);
 
+// The size of a batch as "-montecarlo=" gives it: "LOTS,CASES", each from 1
+// on and their product at most kMaxBatchRuns; false otherwise.
+inline constexpr int kMaxBatchRuns = 100000;
+bool parseBatchSize(const std::string& text, int& lots, int& cases);
 // The usage text printed on a bad command line.
 const char* engineUsage();
 

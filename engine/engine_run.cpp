@@ -481,7 +481,7 @@ int EngineRun::execute()
     // once is "run on"; a stale quit becomes "pause" for a paused start.
     if (startsRunning)
         setCommandByte(IpcBillboard::kSimulatorRun);
-    else if (commandByte() == IpcBillboard::kCommandQuit)
+    else if (commandByte() == IpcBillboard::kCommandQuit || options_.servesBatch())
         setCommandByte(IpcBillboard::kSimulatorPause);
     mailbox_.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     mailbox_.setByte(IpcBillboard::kSimulatorStarted, 1);
@@ -548,6 +548,10 @@ int EngineRun::execute()
         window_.reset(); // nothing would serve its events
         windowModel_.reset();
     }
+    if (services_ && options_.servesBatch())
+        for (const std::string& problem : services_->loadMonteCarloResults(
+                 std::filesystem::path(netlistPath_).parent_path().string(), options_.batchLots, options_.batchCases))
+            std::cerr << "Tessaly4: the batch's results: " << problem << '\n';
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     if (services_)
         services_->handOver();

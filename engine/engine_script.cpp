@@ -118,6 +118,55 @@ ScriptPlot* findPlot(const std::string& name)
     return nullptr;
 }
 
+// "set printmode = save": what print is given becomes a vector of the
+// current plot instead of being printed (the batch scripts of the viewer's
+// Monte Carlo and Sweep dialogs collect each run's result so).
+bool printsAreSaved()
+{
+    std::string mode;
+    return script::cp_getvar_string("printmode", mode) && platform::asciiLower(mode) == "save";
+}
+
+// Keeps value under name as the first vector of plot (replacing one of that
+// name), where nextvector(null) finds it.
+void keepFirst(ScriptPlot* plot, const std::string& name, const ScriptVector* value)
+{
+    // The one it replaces is left to the interpreter's clean-up.
+    for (ScriptVector* v = plot->vectors; v; v = v->next)
+        if (v->name == name && v != plot->default_scale && (v->flags & script::VEC_PERMANENT))
+            v->flags = static_cast<std::uint16_t>(v->flags & ~script::VEC_PERMANENT);
+    ScriptVector* kept = script::vec_copy(value);
+    kept->name = name;
+    kept->flags = static_cast<std::uint16_t>((kept->flags | script::VEC_PERMANENT) & ~script::VEC_SINGLE_VALUE);
+    kept->plot = plot;
+    kept->scale = nullptr;
+    kept->next = plot->vectors;
+    plot->vectors = kept;
+    plot->keywords.insert(plot->keywords.begin(), name);
+}
+
+// A print whose words form one expression, with its value saved; false
+// (the interpreter prints, and reports what is wrong) otherwise.
+bool savePrinted(const Words& st)
+{
+    ScriptPlot* plot = script::plot_cur();
+    if (plot == nullptr || st.size() < 2)
+        return false;
+    const Words words(st.begin() + 1, st.end());
+    script::ParseNode* tree = script::parse_expression_list(words, 1);
+    script::TreeGuard guard{tree};
+    if (tree == nullptr || tree->next != nullptr)
+        return false;
+    const ScriptVector* value = script::ft_evaluate(tree);
+    if (value == nullptr || value->length < 1)
+        return false;
+    std::string name;
+    for (const std::string& w : words)
+        name += w;
+    keepFirst(plot, name, value);
+    return true;
+}
+
 std::vector<ScriptVector*> vectorsInOrder(ScriptPlot* plot)
 {
     std::vector<ScriptVector*> out;
@@ -253,7 +302,7 @@ bool EngineScript::command(Words& st)
                     st[i] = "v(" + node + ")";
             }
         }
-        return false;
+        return printsAreSaved() && savePrinted(st);
     }
     if (word == "set") {
         // The circuit temperature is the simulator's too.
@@ -415,9 +464,16 @@ std::vector<std::string> EngineScript::plotNames()
     syncPlots();
     std::vector<std::string> names;
     for (ScriptPlot* p = script::plot_list(); p; p = p->next)
-        if (p != script::plot_constants())
+        if (p != script::plot_constants() || batchLoaded_)
             names.push_back(p->name);
     return names;
+}
+
+BatchLoad EngineScript::loadBatch(const std::vector<BatchRun>& runs)
+{
+    script::ActiveScriptContext use(context_);
+    batchLoaded_ = true;
+    return loadMonteCarloResults(runs);
 }
 
 std::string EngineScript::currentPlot()

@@ -10,6 +10,7 @@
 // context its scripts run in and makes it the active one in each of its calls.
 #pragma once
 
+#include "engine/batch_results.h"
 #include "filters/plotimage/plot_image.h"
 
 #include "viewer/script/script.h"
@@ -76,6 +77,11 @@ public:
     std::shared_ptr<filters::CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
                                                std::int32_t count);
 
+    // Adds the results of a Monte Carlo batch as plots (batch_results.h); from
+    // then on the constants plot, which then holds the batch's "default", is
+    // one of the plot names.
+    BatchLoad loadBatch(const std::vector<BatchRun>& runs);
+
     // The simulator's part of the interpreter.
     bool command(script::Words& statement) override;
 
@@ -106,6 +112,7 @@ private:
     };
     std::vector<std::pair<std::string, Seen>> synced_; // ngspice plots brought in
     bool liveUpdates_ = true;
+    bool batchLoaded_ = false;
 };
 
 // The single-line command word's class, for the tests: 's' simulator, 'e'

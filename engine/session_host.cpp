@@ -54,6 +54,11 @@ CommandsDone SessionHost::execute(const std::string& commands)
     return {std::move(reply.transcript), reply.failed()};
 }
 
+std::vector<std::string> SessionHost::loadMonteCarloResults(const std::string& folder, int lots, int cases)
+{
+    return script_.loadBatch(monteCarloRuns(folder, lots, cases)).problems;
+}
+
 void SessionHost::syncPlots()
 {
     script_.syncPlots();

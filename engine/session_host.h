@@ -29,6 +29,7 @@ public:
     void withdraw() override;
     void serveWaiting() override;
     void serve(int ms) override;
+    std::vector<std::string> loadMonteCarloResults(const std::string& folder, int lots, int cases) override;
 
 private:
     std::unique_ptr<QCoreApplication> application_;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -53,6 +54,10 @@ public:
     virtual void serveWaiting() = 0;
     // Serves calls for ms milliseconds.
     virtual void serve(int ms) = 0;
+    // Brings the results of a Monte Carlo batch of lots x cases, whose case
+    // files lie in folder, into the interpreter (see batch_results.h);
+    // returns a line for each case that could not be read.
+    virtual std::vector<std::string> loadMonteCarloResults(const std::string& folder, int lots, int cases) = 0;
 };
 
 // The library's file name and its entry, a function

@@ -188,6 +188,7 @@ int CRunController::Simulate()
         mcLots = std::clamp(options.lots, 0, kMaxMonteCarloCount);
         mcCases = std::clamp(options.cases, 0, kMaxMonteCarloCount);
         mcLot = mcCase = 1;
+        mcLastRun.clear();
         mcPhase = 0;
         batchState = 6;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
@@ -467,6 +468,15 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
                                  options.monte != 0);
 }
 
+void CRunController::serveMonteCarloResults()
+{
+    // An automatic run ends with its batch; nobody would look at the results.
+    if (autoState != 0 || !options.monte || mcLastRun.empty() || mcLots < 1 || mcCases < 1)
+        return;
+    StartTool(*this, ToolKind::Simulator,
+              "-montecarlo=" + std::to_string(mcLots) + "," + std::to_string(mcCases) + " " + mcLastRun);
+}
+
 void CRunController::MonteCarloStep()
 {
     B& b = *bill_;
@@ -493,6 +503,7 @@ void CRunController::MonteCarloStep()
             StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
             run = ReplaceFileExtension(caseNetlist, ".ckt");
         }
+        mcLastRun = run;
         if (batchState == 6)
             startEngine(run, false);
         if (mcCase >= mcCases) {
@@ -508,7 +519,9 @@ void CRunController::MonteCarloStep()
         return;
     }
     if (mcPhase == 2) {
-        if (!simPause && b.byte(B::kCompletionStatus) != 0) {
+        // A case that failed ends the batch; a good one ('a', which every
+        // good run of the engine leaves) lets the next case run.
+        if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
             endMonteCarlo(false, true);
             return;
         }
@@ -518,6 +531,8 @@ void CRunController::MonteCarloStep()
             endMonteCarlo(false, false);
             return;
         }
+        // The next case's status is its own.
+        b.clear(B::kCompletionStatus);
         // Every case is run: its measurements join the batch listing, and the
         // next case starts on a later pass. The last case's output becomes the
         // batch output that the viewer shows.
@@ -529,6 +544,7 @@ void CRunController::MonteCarloStep()
         removeFile(prep_, monteOutputName);
         std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
         endMonteCarlo(true, true);
+        serveMonteCarloResults();
         OpenViewer(*this);
         toolWait = 0;
         return;

@@ -90,6 +90,9 @@ public:
     // The running Monte Carlo batch's case netlists, each written just
     // before its case runs.
     MonteCarloCases mcCaseFiles;
+    // The netlist the last case started ran (the batch's folder holds every
+    // case's files beside it).
+    std::string mcLastRun;
     // The running optimizer batch.
     OptimizerState optimizer;
 
@@ -121,6 +124,9 @@ private:
     void prepareMonteCarlo(bool nominal);
     void prepareOptimizer(bool firstOnly);
     void endMonteCarlo(bool collect, bool clearStatus);
+    // After a Monte Carlo batch that a person started: an engine that
+    // serves the batch's results (one plot per case) through its session.
+    void serveMonteCarloResults();
     void endOptimizer(bool summary, bool clearStatus);
     bool waitForEngine();
     void armAbort();

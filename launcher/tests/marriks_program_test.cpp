@@ -523,8 +523,12 @@ TEST_F(MarriksProgram, QuitAfterAFinishedBatchEndsTheLauncher)
     const auto batchRuns = [&] { return (bill_.byte(B::kLauncherPresent) & B::kLauncherBatchBit) != 0; };
     ASSERT_TRUE(waitFor(batchRuns));
     ASSERT_TRUE(waitFor([&] { return !batchRuns(); }, 30000)) << "the batch did not end";
-    EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 3u);
-    EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0);
+    // The three cases, then the engine that serves their results, on the last.
+    const fs::path log = root_ / "proj" / "fake_engine.log";
+    ASSERT_TRUE(waitFor([&] { return readLines(log).size() == 4u; }));
+    EXPECT_NE(readLines(log)[3].find("|-montecarlo=1,3|"), std::string::npos) << readLines(log)[3];
+    EXPECT_EQ(readLines(log)[3].find("-automode"), std::string::npos) << readLines(log)[3];
+    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0; }));
     marriks->call("Quit");
     marriks.reset();
     ASSERT_TRUE(p.waitForExit(3000)) << "byte 48: " << int(bill_.byte(B::kSimulatorRunning));

@@ -42,9 +42,11 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     ASSERT_EQ(controller().batchState, 6);
     EXPECT_EQ(bill().byte(B::kSimulatorCommand), 1);
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
-    // Each case's engine ends after its run.
+    // Each case's engine ends after its run; then an engine is started on
+    // the last case, to serve the results of all four (it runs nothing).
     EXPECT_EQ(engineRuns(), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
-                                                      "-automode|amp/L2C1.cir", "-automode|amp/L2C2.cir"}));
+                                                      "-automode|amp/L2C1.cir", "-automode|amp/L2C2.cir",
+                                                      "-montecarlo=2,2|amp/L2C2.cir"}));
     std::string listing = readFile(project() / "amp" / "amp.O1");
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '='), 4) << listing;
     std::string monte = readFile(project() / "amp" / "monte.out");
@@ -65,7 +67,8 @@ TEST_F(RunControllerTest, MonteCarloCasesAreToldThePrivateMailbox)
     simulateNow();
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
     const std::string option = "-automode|-uniquebill=" + name_ + "|";
-    EXPECT_EQ(engineRuns(), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir"}));
+    EXPECT_EQ(engineRuns(), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
+                                                      "-uniquebill=" + name_ + "|-montecarlo=1,2|amp/L1C2.cir"}));
 }
 
 TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
@@ -77,16 +80,27 @@ TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
     EXPECT_TRUE(engineRuns().empty());
 }
 
+// Without SimPause a case that failed ends the batch without collection;
+// a good case's status lets the batch go on to its end.
 TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
 {
-    setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
-    launcher::Launcher().runOptions.simPause = 0;
-    monteOptions(1, 3);
-    ::setenv("FAKE_ENGINE_STATUS", "e", 1);
-    simulateNow();
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }));
-    EXPECT_EQ(engineRuns().size(), 1u);
-    EXPECT_FALSE(fs::exists(project() / "amp" / "monte.out"));
+    struct Case {
+        const char* status;
+        std::size_t engineStarts;
+        bool collected;
+    } cases[] = {{"e", 1, false}, {"a", 4, true}};
+    for (const Case& c : cases) {
+        setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
+        fs::remove(project() / "fake_engine.log");
+        fs::remove_all(project() / "amp");
+        launcher::Launcher().runOptions.simPause = 0;
+        monteOptions(1, 3);
+        ::setenv("FAKE_ENGINE_STATUS", c.status, 1);
+        simulateNow();
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000)) << c.status;
+        EXPECT_EQ(engineRuns().size(), c.engineStarts) << c.status;
+        EXPECT_EQ(fs::exists(project() / "amp" / "monte.out"), c.collected) << c.status;
+    }
 }
 
 TEST_F(RunControllerTest, MissingEngineDoesNotHangTheBatch)
@@ -163,7 +177,8 @@ TEST_F(RunControllerTest, TheNextCaseWaitsForTheRunningEngineWhateverItsByteSays
     }
     EXPECT_EQ(engineRuns().size(), 1u) << "the next case started beside the running engine";
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
-    EXPECT_EQ(engineRuns().size(), 2u);
+    // The two cases, and the engine that serves their results.
+    EXPECT_EQ(engineRuns().size(), 3u);
 }
 
 // An engine that runs in the mailbox but that this launcher did not start
