@@ -277,6 +277,7 @@ void CDrav5App::OnActiveDrawingChanged(schematic::CDravDrawing* drawing)
     if (drawing == m_activeDrawing)
         return;
     m_activeDrawing = drawing;
+    m_activeBrowser.SetActiveDrawing(drawing);
     if (drawing)
         m_shell->SetCurrentDrawing(drawing);
 }
