@@ -330,6 +330,21 @@ TEST_F(EditorApp, TheActiveDrawingsBrowserObjectIsServedAsQeBrowser)
     EXPECT_EQ(served(), nullptr);
 }
 
+// An empty untitled drawing that gives way to an opened one schedules its
+// window's close and is gone before that runs; the opened drawing may be
+// made at the same address. The stale close must not reach it.
+TEST_F(EditorApp, AScheduledCloseDiesWithItsDrawing)
+{
+    test::TestDrawing& d = AddDrawing("reused.dwg");
+    frame->CloseChildrenLater(*d.drawing);
+    frame->CloseChildrenOf(*d.drawing);
+    // The same object stands for a later drawing at that address.
+    frame->OpenChild(*d.drawing);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ChildFramesOf(*d.drawing).size(), 1u);
+}
+
 TEST_F(EditorApp, RulersFollowTheUnitsPreference)
 {
     AddDrawing("measured.dwg");

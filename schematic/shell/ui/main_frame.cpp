@@ -621,6 +621,9 @@ QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
 
 void CMainFrame::CloseChildrenOf(schematic::CDravDrawing& drawing)
 {
+    // A close still scheduled would otherwise meet a later drawing made at
+    // the same address.
+    m_pendingCloses.erase(&drawing);
     std::vector<QMdiSubWindow*> closing;
     for (const auto& [child, owner] : m_children)
         if (owner == &drawing)
