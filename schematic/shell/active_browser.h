@@ -2,6 +2,12 @@
 // it is published on the session bus as the active object of "QeBrowser"
 // and follows the drawing that is active in the editor. Nothing is
 // published while no drawing (or one without a browser object) is active.
+//
+// What the bus serves is a stand-in that forwards every call to the browser
+// object while its drawing lives: an object once served stays with the bus
+// until the program ends, and the browser object itself must go with its
+// drawing (it detaches the drawing from the launcher as it goes). Calls
+// after that are refused with DispatchError(ObjectNotRunning).
 #pragma once
 
 #include <memory>
@@ -39,6 +45,8 @@ private:
     void Withdraw();
 
     schematic::CDravDrawing* m_drawing = nullptr;
+    // The browser object behind the stand-in now served.
+    std::weak_ptr<platform::Dispatch> m_target;
     std::shared_ptr<platform::Dispatch> m_published;
 };
 

@@ -31,12 +31,22 @@ protected:
             << "no session bus: run the test under dbus-run-session, as ctest does";
     }
 
-    // What another program finds: null when nothing is published.
-    static platform::Dispatch* Published()
+    // Which drawing's browser object answers a call to what is served under
+    // "QeBrowser": the one whose mailbox work count goes up; null when
+    // nothing is served.
+    static const test::CountingBrowser* Answering(std::initializer_list<const TestDrawing*> drawings)
     {
         if (!platform::isObjectRunning(kActiveBrowserProgId))
             return nullptr;
-        return platform::getActiveObject(kActiveBrowserProgId).get();
+        std::vector<int> before;
+        for (const TestDrawing* d : drawings)
+            before.push_back(d->DoIpcCalls());
+        platform::getActiveObject(kActiveBrowserProgId)->invoke(test::kDoIpc, platform::CallKind::Method);
+        std::size_t i = 0;
+        for (const TestDrawing* d : drawings)
+            if (d->DoIpcCalls() != before[i++])
+                return d->browser.get();
+        return nullptr;
     }
 
     schematic::CDravApp app;
@@ -46,11 +56,11 @@ TEST_F(ActiveBrowserTest, FollowsTheActiveDrawing)
 {
     TestDrawing first(app), second(app);
     ActiveBrowserPublisher publisher;
-    EXPECT_EQ(Published(), nullptr) << "nothing before the first drawing";
+    EXPECT_EQ(Answering({&first, &second}), nullptr) << "nothing before the first drawing";
 
     struct Step {
         TestDrawing* active;
-        platform::Dispatch* expected;
+        const test::CountingBrowser* expected;
     };
     const Step steps[] = {
         {&first, first.browser.get()},
@@ -62,7 +72,7 @@ TEST_F(ActiveBrowserTest, FollowsTheActiveDrawing)
     };
     for (const Step& step : steps) {
         publisher.SetActiveDrawing(step.active ? step.active->drawing.get() : nullptr);
-        EXPECT_EQ(Published(), step.expected) << "after activating " << (step.active == &first ? "first" : "second");
+        EXPECT_EQ(Answering({&first, &second}), step.expected) << "after activating " << (step.active == &first ? "first" : "second");
         EXPECT_EQ(publisher.Published(), step.expected != nullptr);
     }
 }
@@ -87,9 +97,9 @@ TEST_F(ActiveBrowserTest, ADrawingWithoutBrowserWithdrawsThePrevious)
     TestDrawing withBrowser(app), without(app, false);
     ActiveBrowserPublisher publisher;
     publisher.SetActiveDrawing(withBrowser.drawing.get());
-    ASSERT_NE(Published(), nullptr);
+    ASSERT_NE(Answering({&withBrowser}), nullptr);
     publisher.SetActiveDrawing(without.drawing.get());
-    EXPECT_EQ(Published(), nullptr);
+    EXPECT_EQ(Answering({&withBrowser}), nullptr);
     EXPECT_EQ(publisher.ActiveDrawing(), without.drawing.get());
 }
 
@@ -98,10 +108,10 @@ TEST_F(ActiveBrowserTest, TheSameDrawingWithANewObjectIsPublishedAgain)
     TestDrawing drawing(app);
     ActiveBrowserPublisher publisher;
     publisher.SetActiveDrawing(drawing.drawing.get());
-    auto replacement = std::make_shared<test::CountingBrowser>();
-    drawing.drawing->Browser().AttachDispatch(replacement);
+    TestDrawing later(app);
+    drawing.drawing->Browser().AttachDispatch(later.browser);
     publisher.SetActiveDrawing(drawing.drawing.get());
-    EXPECT_EQ(Published(), replacement.get());
+    EXPECT_EQ(Answering({&drawing, &later}), later.browser.get());
 }
 
 TEST_F(ActiveBrowserTest, GoingAwayWithdrawsTheObject)
@@ -110,9 +120,29 @@ TEST_F(ActiveBrowserTest, GoingAwayWithdrawsTheObject)
     {
         ActiveBrowserPublisher publisher;
         publisher.SetActiveDrawing(drawing.drawing.get());
-        ASSERT_NE(Published(), nullptr);
+        ASSERT_NE(Answering({&drawing}), nullptr);
     }
-    EXPECT_EQ(Published(), nullptr);
+    EXPECT_EQ(Answering({&drawing}), nullptr);
+}
+
+// The bus keeps what it served; the browser object must still go with its
+// drawing, and a client that calls afterwards is told it is gone.
+TEST_F(ActiveBrowserTest, TheServedObjectDoesNotKeepTheBrowserAlive)
+{
+    TestDrawing drawing(app);
+    ActiveBrowserPublisher publisher;
+    publisher.SetActiveDrawing(drawing.drawing.get());
+    auto served = platform::getActiveObject(kActiveBrowserProgId);
+    std::weak_ptr<test::CountingBrowser> browser = drawing.browser;
+    drawing.drawing->Browser().ReleaseDispatch();
+    drawing.browser.reset();
+    EXPECT_TRUE(browser.expired());
+    try {
+        served->invoke(test::kDoIpc, platform::CallKind::Method);
+        ADD_FAILURE() << "a call reached a browser object that is gone";
+    } catch (const platform::DispatchError& e) {
+        EXPECT_EQ(e.status(), platform::DispatchStatus::ObjectNotRunning);
+    }
 }
 
 } // namespace

@@ -314,20 +314,29 @@ TEST_F(EditorApp, TheActiveDrawingsBrowserObjectIsServedAsQeBrowser)
     ASSERT_TRUE(platform::sessionBusAvailable()) << "run under dbus-run-session, as ctest does";
     test::TestDrawing& a = AddDrawing("a.dwg");
     test::TestDrawing& b = AddDrawing("b.dwg");
-    const auto served = [] {
-        return platform::isObjectRunning(kActiveBrowserProgId) ? platform::getActiveObject(kActiveBrowserProgId).get()
-                                                               : nullptr;
+    // Which of the two answers a call to "QeBrowser" (BrowserVersion, which
+    // the tick does not make): null for neither or when nothing is served.
+    constexpr platform::DispId kBrowserVersion = 57;
+    const auto answering = [&]() -> const test::TestDrawing* {
+        if (!platform::isObjectRunning(kActiveBrowserProgId))
+            return nullptr;
+        const int beforeA = a.browser->calls[kBrowserVersion], beforeB = b.browser->calls[kBrowserVersion];
+        platform::getActiveObject(kActiveBrowserProgId)->invoke(kBrowserVersion, platform::CallKind::Method);
+        return a.browser->calls[kBrowserVersion] != beforeA   ? &a
+               : b.browser->calls[kBrowserVersion] != beforeB ? &b
+                                                              : nullptr;
     };
-    EXPECT_EQ(served(), b.browser.get()) << "the window opened last is active";
+    EXPECT_EQ(answering(), &b) << "the window opened last is active";
     frame->ActivateChildOf(*a.drawing);
-    EXPECT_EQ(served(), a.browser.get());
-    frame->CloseChildrenOf(*a.drawing);
-    EXPECT_EQ(served(), frame->ActiveDrawing() ? frame->ActiveDrawing()->Browser().Object() : nullptr);
+    EXPECT_EQ(answering(), &a);
+    frame->ActivateChildOf(*b.drawing);
+    EXPECT_EQ(answering(), &b);
     // The last drawing gone: nothing is served.
     app->Shell().CloseAllDrawings();
+    frame->CloseChildrenOf(*a.drawing);
     frame->CloseChildrenOf(*b.drawing);
     ASSERT_EQ(frame->ActiveDrawing(), nullptr);
-    EXPECT_EQ(served(), nullptr);
+    EXPECT_FALSE(platform::isObjectRunning(kActiveBrowserProgId));
 }
 
 // An empty untitled drawing that gives way to an opened one schedules its
