@@ -158,7 +158,9 @@ public:
     bool AutosavePending() const { return m_autosavePending != 0; }
 
     // ---- closing ----
-    void OnCloseDocument();
+    // False when the close stopped: the ".view" file could not be written
+    // and the user chose not to go on; the drawing stays open.
+    bool OnCloseDocument();
     bool CloseOpenSubdrawings();
     bool IsClosing() const { return m_closing != 0; }
 

@@ -258,7 +258,10 @@ bool CDravDrawing::DoSave(const std::string& pathIn, bool replace)
         m_deferredSave.reset();
         DoSave(request.first, request.second);
     }
-    m_app.Shell().SaveDrawingViewState(*this);
+    // The timed autosave leaves the ".view" file alone: the windows have not
+    // changed for it, and a question about the file would come from a timer.
+    if (!IsBackupPath(pathIn) && !m_app.Shell().SaveDrawingViewState(*this))
+        return false;
     return ok;
 }
 

@@ -71,7 +71,13 @@ public:
     // The main frame: its title, the view-state file of a drawing, its
     // deferred close, the flag that all documents are being closed.
     virtual void UpdateFrameTitle(const CDravDrawing& drawing) { (void)drawing; }
-    virtual void SaveDrawingViewState(const CDravDrawing& drawing) { (void)drawing; }
+    // Writes the drawing's ".view" file; false when it could not be written
+    // and the user chose not to go on (the save or close then stops).
+    virtual bool SaveDrawingViewState(const CDravDrawing& drawing)
+    {
+        (void)drawing;
+        return true;
+    }
     virtual void SetDeferredClose() { m_deferredClose = true; }
     bool DeferredClose() const { return m_deferredClose; }
     virtual bool ClosingAllDocuments() const { return false; }
@@ -155,6 +161,10 @@ public:
     bool closeQuestionAnswer = false;
     int Activations() const { return m_activations; }
     const std::string& SelectedSetup() const { return m_selectedSetup; }
+
+    // ---- the views' measuring units ----
+    // The preference "Units" changed: the windows' rulers follow it.
+    virtual void UnitsPreferenceChanged() {}
 
 protected:
     CDravApp& m_app;

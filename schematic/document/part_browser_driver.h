@@ -37,6 +37,8 @@ public:
     void AttachDispatch(std::shared_ptr<platform::Dispatch> object) { m_object = std::move(object); }
     void ReleaseDispatch() { m_object.reset(); }
     platform::Dispatch* Object() const { return m_object.get(); }
+    // The object itself, for publishing it to other programs.
+    const std::shared_ptr<platform::Dispatch>& SharedObject() const { return m_object; }
     bool IsAttached() const { return m_object != nullptr; }
 
     // Wrappers, by dispatch id.

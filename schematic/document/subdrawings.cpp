@@ -544,17 +544,20 @@ bool CDravDrawing::CloseOpenSubdrawings()
     return true;
 }
 
-void CDravDrawing::OnCloseDocument()
+bool CDravDrawing::OnCloseDocument()
 {
     if (m_closing)
-        return;
+        return true;
     if (!m_app.Paths().Base().empty())
         RunAutoDeleteOnClose(m_app, GetDrawingPathName());
     if (CloseOpenSubdrawings()) {
         m_closing = 1;
-        if (!m_modified && !IsDrawingEmpty())
-            m_app.Shell().SaveDrawingViewState(*this);
+        if (!m_modified && !IsDrawingEmpty() && !m_app.Shell().SaveDrawingViewState(*this)) {
+            m_closing = 0;
+            return false;
+        }
     }
+    return true;
 }
 
 } // namespace schematic

@@ -54,7 +54,8 @@ public:
     // Set when a drawing that was linked to the launcher goes away.
     void RequestReconnect() { m_reconnectPending = true; }
     bool ReconnectPending() const { return m_reconnectPending; }
-    void SetDestroying() { m_destroying = true; }
+    // While set, ticks do nothing; cleared again when a close was called off.
+    void SetDestroying(bool destroying = true) { m_destroying = destroying; }
     int NestingCount() const { return m_nesting; }
 
 private:

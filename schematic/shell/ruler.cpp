@@ -56,6 +56,11 @@ bool IsMetricUnitsText(std::string_view text)
     return text == "cm";
 }
 
+std::string RulerUnitsText(std::int32_t unitsPreference)
+{
+    return unitsPreference == 1 ? "cm" : "in.";
+}
+
 std::vector<RulerTick> RulerTicks(const RulerScale& scale, bool metric, int origin, int visibleLength)
 {
     std::vector<RulerTick> ticks;

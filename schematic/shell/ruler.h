@@ -5,6 +5,8 @@
 // widget turns them into pixels.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct RulerTick {
 
 // "cm" selects the centimetre scale; any other text inches.
 bool IsMetricUnitsText(std::string_view text);
+
+// The rulers' unit text for the views' measuring units (the preference
+// "Units"): "cm" for 1 (metric), "in." for any other value.
+std::string RulerUnitsText(std::int32_t unitsPreference);
 
 // The ticks of the scale between positions 0 and visibleLength, for a ruler
 // whose scale start lies origin logical units before the visible start.

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -205,6 +206,53 @@ TEST_F(EditorProgram, IdleLoadOfTheTickStaysSmallWithALauncherRunning)
     std::printf("idle processor load of the editor: %.2f %% of one core\n", share);
     // The figure to meet is 1 %; the bound leaves room for a busy machine.
     EXPECT_LT(share, 3.0);
+}
+
+// A change made through the drawing's browser object (served as "QeBrowser"
+// for the active drawing) starts the autosave timer; after its first save
+// the editor is killed. The next start on the drawing finds the autosave
+// newer than the drawing: the drawing is set aside as rcOld1.DWG and the
+// autosave opened in its place. (Its notice is an OK box, which nobody
+// answers here: the files show what the recovery decided.)
+TEST_F(EditorProgram, AnAutosaveOutlivesAKilledEditorAndIsOpenedAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    const fs::path drawing = folder / "rc.DWG";
+    const fs::path autosave = folder / "rc_AS_.DWG";
+    const std::string original = ReadText(drawing);
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("QeBrowser"); }));
+    auto browser = platform::getActiveObject("QeBrowser");
+    // The browser tells its drawing it changed when a configuration's hidden
+    // ports change (whichever number the drawing's configuration has).
+    for (std::int32_t config = 0; config < 4; ++config)
+        browser->call("sendHiddenSubAssyNodes",
+                      {platform::Variant::fromString("X"), platform::Variant::fromInt(config)});
+    // The shortest interval is 30 seconds.
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(autosave); }, 45000)) << "no autosave within 45 s";
+    // Until its writer is done with it.
+    std::uintmax_t size = 0;
+    WaitFor([&] {
+        const std::uintmax_t now = fs::file_size(autosave);
+        const bool steady = now > 0 && now == size;
+        size = now;
+        QThread::msleep(300);
+        return steady;
+    }, 5000);
+    const std::string saved = ReadText(autosave);
+    ASSERT_FALSE(saved.empty());
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(WaitFor([] { return !platform::isObjectRunning(kInstanceProgId); }, 10000));
+    EXPECT_EQ(ReadText(drawing), original) << "the drawing itself was never saved";
+
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "rcOld1.DWG"); }));
+    EXPECT_EQ(ReadText(folder / "rcOld1.DWG"), original);
+    EXPECT_EQ(ReadText(drawing), saved) << "the autosave is the drawing now";
+    EXPECT_FALSE(fs::exists(autosave));
 }
 
 } // namespace

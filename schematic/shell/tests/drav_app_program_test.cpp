@@ -6,9 +6,11 @@
 
 #include "schematic/shell/tests/shell_support.h"
 
+#include "platform/automation_bus.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/document/drawing.h"
+#include "schematic/shell/active_browser.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/preferences.h"
@@ -305,6 +307,76 @@ TEST_F(EditorApp, SaveAndRestorePreferencesCoverTheFrameSettings)
         EXPECT_EQ(platform::getProfileBinary("Drav5", "Preferences", "MainWindow").has_value(), c.kept) << c.answer;
         EXPECT_EQ(platform::getProfileInt("Drav5", "Preferences", "ShowRulers", -1) == 0, c.kept) << c.answer;
     }
+}
+
+TEST_F(EditorApp, TheActiveDrawingsBrowserObjectIsServedAsQeBrowser)
+{
+    ASSERT_TRUE(platform::sessionBusAvailable()) << "run under dbus-run-session, as ctest does";
+    test::TestDrawing& a = AddDrawing("a.dwg");
+    test::TestDrawing& b = AddDrawing("b.dwg");
+    // Which of the two answers a call to "QeBrowser" (BrowserVersion, which
+    // the tick does not make): null for neither or when nothing is served.
+    constexpr platform::DispId kBrowserVersion = 57;
+    const auto answering = [&]() -> const test::TestDrawing* {
+        if (!platform::isObjectRunning(kActiveBrowserProgId))
+            return nullptr;
+        const int beforeA = a.browser->calls[kBrowserVersion], beforeB = b.browser->calls[kBrowserVersion];
+        platform::getActiveObject(kActiveBrowserProgId)->invoke(kBrowserVersion, platform::CallKind::Method);
+        return a.browser->calls[kBrowserVersion] != beforeA   ? &a
+               : b.browser->calls[kBrowserVersion] != beforeB ? &b
+                                                              : nullptr;
+    };
+    EXPECT_EQ(answering(), &b) << "the window opened last is active";
+    frame->ActivateChildOf(*a.drawing);
+    EXPECT_EQ(answering(), &a);
+    frame->ActivateChildOf(*b.drawing);
+    EXPECT_EQ(answering(), &b);
+    // The last drawing gone: nothing is served.
+    app->Shell().CloseAllDrawings();
+    frame->CloseChildrenOf(*a.drawing);
+    frame->CloseChildrenOf(*b.drawing);
+    ASSERT_EQ(frame->ActiveDrawing(), nullptr);
+    EXPECT_FALSE(platform::isObjectRunning(kActiveBrowserProgId));
+}
+
+// An empty untitled drawing that gives way to an opened one schedules its
+// window's close and is gone before that runs; the opened drawing may be
+// made at the same address. The stale close must not reach it.
+TEST_F(EditorApp, AScheduledCloseDiesWithItsDrawing)
+{
+    test::TestDrawing& d = AddDrawing("reused.dwg");
+    frame->CloseChildrenLater(*d.drawing);
+    frame->CloseChildrenOf(*d.drawing);
+    // The same object stands for a later drawing at that address.
+    frame->OpenChild(*d.drawing);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ChildFramesOf(*d.drawing).size(), 1u);
+}
+
+TEST_F(EditorApp, RulersFollowTheUnitsPreference)
+{
+    AddDrawing("measured.dwg");
+    schematic::CChildFrame* child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    struct Case {
+        std::int32_t units;
+        const char* text;
+        bool metric;
+    };
+    for (const Case c : {Case{1, "cm", true}, Case{0, "in.", false}, Case{2, "in.", false}}) {
+        app->Context().Preferences().units = c.units;
+        app->Shell().UnitsPreferenceChanged();
+        EXPECT_EQ(child->TopRuler()->unitsText(), c.text) << c.units;
+        EXPECT_EQ(child->TopRuler()->metric(), c.metric) << c.units;
+        EXPECT_EQ(child->LeftRuler()->metric(), c.metric) << c.units;
+    }
+    // A window opened now starts with the preference's unit.
+    AddDrawing("later.dwg");
+    EXPECT_EQ(frame->ActiveChildFrame()->TopRuler()->unitsText(), "in.");
+    app->Context().Preferences().units = 1;
+    AddDrawing("metric.dwg");
+    EXPECT_TRUE(frame->ActiveChildFrame()->TopRuler()->metric());
 }
 
 TEST_F(EditorApp, OpeningADrawingReplacesTheEmptyUntitledOneAndRestoresItsWindow)

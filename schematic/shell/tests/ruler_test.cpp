@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace schematic {
 namespace {
@@ -97,6 +98,34 @@ TEST(RulerUnits, OnlyCmIsMetric)
     EXPECT_TRUE(IsMetricUnitsText("cm"));
     for (const char* text : {"in", "", "CM", "cm ", "mm"})
         EXPECT_FALSE(IsMetricUnitsText(text)) << text;
+}
+
+// The preference "Units" through to the ticks, at several zooms: the
+// distance between two labels (an inch or a centimetre of the drawing) and
+// whether the short ticks between them are drawn.
+TEST(RulerUnits, ThePreferenceChoosesTheScaleAtEveryZoom)
+{
+    struct Case {
+        std::int32_t units;
+        double zoom;
+        const char* text;
+        int labelDistance;
+        bool shortTicks;
+    } cases[] = {
+        {0, 1, "in.", 2540, true},  {0, 2, "in.", 5080, true},    {0, 0.5, "in.", 1270, false},
+        {1, 1, "cm", 1000, true},   {1, 0.5, "cm", 500, true},    {1, 0.25, "cm", 250, false},
+        {1, 2, "cm", 2000, true},   {2, 1, "in.", 2540, true},    {-1, 1, "in.", 2540, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.units) + " at zoom " + std::to_string(c.zoom));
+        EXPECT_EQ(RulerUnitsText(c.units), c.text);
+        const auto ticks = RulerTicks(RulerScaleForZoom(c.zoom), IsMetricUnitsText(RulerUnitsText(c.units)), 0, 60000);
+        const RulerTick* zero = LabelAt(ticks, 0);
+        const RulerTick* one = LabelAt(ticks, 1);
+        ASSERT_TRUE(zero && one);
+        EXPECT_EQ(one->position - zero->position, c.labelDistance);
+        EXPECT_EQ(CountShort(ticks) > 0, c.shortTicks);
+    }
 }
 
 TEST(RulerScaleForZoom, FollowsTheZoom)

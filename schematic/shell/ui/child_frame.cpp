@@ -5,6 +5,7 @@
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/ruler.h"
 #include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
@@ -36,7 +37,7 @@ CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
     setWidget(m_body);
-    SetRulerUnits("in");
+    SetRulerUnits(RulerUnitsText(app.Preferences().units));
     FollowZoom(ActiveCanvas()->Zoom());
     m_drawing.AddView(&m_view);
 }

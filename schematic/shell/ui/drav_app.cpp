@@ -274,6 +274,9 @@ void CDrav5App::DiscardAllModifications()
 
 void CDrav5App::OnActiveDrawingChanged(schematic::CDravDrawing* drawing)
 {
+    // The publisher tells a drawing from a later one at the same address by
+    // its browser object, so it hears of every activation.
+    m_activeBrowser.SetActiveDrawing(drawing);
     if (drawing == m_activeDrawing)
         return;
     m_activeDrawing = drawing;

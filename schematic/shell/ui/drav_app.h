@@ -6,6 +6,7 @@
 #pragma once
 
 #include "schematic/document/drav_app.h"
+#include "schematic/shell/active_browser.h"
 #include "schematic/shell/command_line.h"
 #include "schematic/shell/doc_manager.h"
 #include "schematic/shell/doc_template.h"
@@ -100,6 +101,7 @@ private:
     SplashState m_splashState;
     std::unique_ptr<CStartupSplashWnd> m_splash;
     schematic::CDravDrawing* m_activeDrawing = nullptr;
+    ActiveBrowserPublisher m_activeBrowser;
     schematic::UntitledTitles m_untitled{schematic::DrawingDocumentStrings().docName};
     schematic::CPartDatabaseUpdate m_partDatabase;
     std::vector<std::string> m_recentSymbols;

@@ -179,13 +179,13 @@ bool CQtEditorShell::CheckAutoSaveNameLength(const std::string& path)
 }
 
 // The records of the drawing's windows, the active one's page on top.
-void CQtEditorShell::SaveDrawingViewState(const schematic::CDravDrawing& drawing)
+bool CQtEditorShell::SaveDrawingViewState(const schematic::CDravDrawing& drawing)
 {
     if (!m_editor.MainFrame() || drawing.GetPathName().empty())
-        return;
+        return true;
     const std::vector<schematic::CChildFrame*> frames = m_editor.MainFrame()->ChildFramesOf(drawing);
     if (frames.empty())
-        return;
+        return true;
     std::vector<std::int32_t> pages;
     for (const schematic::CChildFrame* frame : frames)
         pages.push_back(frame->PageNumber());
@@ -198,7 +198,13 @@ void CQtEditorShell::SaveDrawingViewState(const schematic::CDravDrawing& drawing
                     return frame->ViewState();
             return std::nullopt;
         });
-    schematic::SaveDrawingViewState(drawing.GetPathName(), records, top);
+    return schematic::SaveDrawingViewState(drawing.GetPathName(), records, top);
+}
+
+void CQtEditorShell::UnitsPreferenceChanged()
+{
+    if (m_editor.MainFrame())
+        m_editor.MainFrame()->ApplyRulerUnits();
 }
 
 void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::string& symbol,
@@ -226,7 +232,7 @@ schematic::CDravDrawing* CQtEditorShell::AdoptNewDrawing(const std::string& titl
 
 // The project drawing's going leaves the launcher without a project: the
 // housekeeping tick then reconnects through the active drawing.
-void CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
+bool CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
 {
     bool wasProject = false;
     try {
@@ -235,7 +241,12 @@ void CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
     } catch (const platform::DispatchError&) {
     }
     // The drawing closes first: it writes its ".view" file from its windows.
-    drawing.OnCloseDocument();
+    if (!drawing.OnCloseDocument()) {
+        // It stays, and so do its windows: a close it scheduled is dropped.
+        if (m_editor.MainFrame())
+            m_editor.MainFrame()->CancelPendingClose(drawing);
+        return false;
+    }
     if (m_editor.MainFrame())
         m_editor.MainFrame()->CloseChildrenOf(drawing);
     const auto it = std::find_if(m_opened.begin(), m_opened.end(), [&](const auto& d) { return d.get() == &drawing; });
@@ -243,12 +254,18 @@ void CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
         m_opened.erase(it);
     if (wasProject && !m_drawings.empty() && m_editor.MainFrame())
         m_editor.MainFrame()->Keeper().RequestReconnect();
+    return true;
 }
 
-void CQtEditorShell::CloseAllDrawings()
+bool CQtEditorShell::CloseAllDrawings()
 {
-    while (!m_opened.empty())
-        CloseDrawing(*m_opened.back());
+    std::vector<schematic::CDravDrawing*> open;
+    for (const auto& drawing : m_opened)
+        open.push_back(drawing.get());
+    bool all = true;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        all = CloseDrawing(**it) && all;
+    return all;
 }
 
 void CQtEditorShell::UpdateFrameTitle(const schematic::CDravDrawing& drawing)

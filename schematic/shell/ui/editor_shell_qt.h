@@ -32,17 +32,20 @@ public:
     void FlashMainWindow() override;
     void CloseDrawingWindow(schematic::CDravDrawing& drawing) override;
     bool CheckAutoSaveNameLength(const std::string& path) override;
-    void SaveDrawingViewState(const schematic::CDravDrawing& drawing) override;
+    bool SaveDrawingViewState(const schematic::CDravDrawing& drawing) override;
+    void UnitsPreferenceChanged() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;
 
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
     schematic::CDravDrawing* AdoptNewDrawing(const std::string& title);
-    // Closes a drawing's windows and the drawing itself, without questions.
-    void CloseDrawing(schematic::CDravDrawing& drawing);
-    // Every drawing, without questions (the program ends).
-    void CloseAllDrawings();
+    // Closes a drawing's windows and the drawing itself, without asking to
+    // save. False when the drawing stays open: its ".view" file could not be
+    // written and the user chose not to go on.
+    bool CloseDrawing(schematic::CDravDrawing& drawing);
+    // Every drawing (the program ends); false when one of them stayed open.
+    bool CloseAllDrawings();
     // The stored recent-drawing list, read at start.
     void LoadRecentFiles();
 

@@ -12,6 +12,7 @@
 #include "schematic/shell/main_frame_rules.h"
 #include "schematic/shell/part_db_update.h"
 #include "schematic/shell/preferences.h"
+#include "schematic/shell/ruler.h"
 #include "schematic/shell/special_tool_bar_rules.h"
 #include "common/korvalen_file_dialog.h"
 #include "platform/device_context.h"
@@ -468,6 +469,14 @@ void CMainFrame::OnShowRulers()
             frame->ShowRulers(m_rulersShown);
 }
 
+void CMainFrame::ApplyRulerUnits()
+{
+    const std::string units = schematic::RulerUnitsText(m_app.Context().Preferences().units);
+    for (const auto& [child, drawing] : m_children)
+        if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
+            frame->SetRulerUnits(units);
+}
+
 // The drawing writes its own entries, the frame the placements of the main
 // window and of the drawing's windows, the rulers and the tool bar.
 void CMainFrame::OnSavePreferences()
@@ -612,6 +621,9 @@ QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
 
 void CMainFrame::CloseChildrenOf(schematic::CDravDrawing& drawing)
 {
+    // A close still scheduled would otherwise meet a later drawing made at
+    // the same address.
+    m_pendingCloses.erase(&drawing);
     std::vector<QMdiSubWindow*> closing;
     for (const auto& [child, owner] : m_children)
         if (owner == &drawing)
@@ -632,7 +644,11 @@ void CMainFrame::CloseChildrenOf(schematic::CDravDrawing& drawing)
 void CMainFrame::CloseChildrenLater(schematic::CDravDrawing& drawing)
 {
     schematic::CDravDrawing* target = &drawing;
+    if (!m_pendingCloses.insert(target).second)
+        return;
     QTimer::singleShot(0, this, [this, target] {
+        if (m_pendingCloses.erase(target) == 0)
+            return;
         const auto open = OpenDrawings();
         if (std::find(open.begin(), open.end(), target) != open.end())
             m_app.Shell().CloseDrawing(*target);
@@ -710,8 +726,19 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     m_keeper.SetDestroying();
     m_tick.stop();
+    const bool autosaveWasRunning = m_autosave.Running();
     m_autosave.Kill();
-    m_app.Shell().CloseAllDrawings();
+    if (!m_app.Shell().CloseAllDrawings()) {
+        // A drawing whose ".view" file could not be written stays open at
+        // the user's word, and the program with it, serving as before.
+        m_closing = false;
+        m_keeper.SetDestroying(false);
+        m_tick.start();
+        if (autosaveWasRunning)
+            m_autosave.Start(m_app.Context().AutosaveInterval());
+        event->ignore();
+        return;
+    }
     // Drawings the shell does not own (a tool's, a test's) lose their windows.
     while (!m_children.empty())
         CloseChildrenOf(*m_children.begin()->second);

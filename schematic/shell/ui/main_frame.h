@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 class QAction;
 class QMdiArea;
@@ -50,7 +51,12 @@ public:
     void SetCloseQuestion(std::function<bool()> ask) { m_closeQuestion = std::move(ask); }
     QMdiSubWindow* OpenChild(schematic::CDravDrawing& drawing);
     void CloseChildrenOf(schematic::CDravDrawing& drawing);
+    // Closes the drawing from the event loop (once, however often asked).
     void CloseChildrenLater(schematic::CDravDrawing& drawing);
+    // The drawing stays open: a close scheduled for it is dropped.
+    void CancelPendingClose(const schematic::CDravDrawing& drawing) { m_pendingCloses.erase(&drawing); }
+    // Every drawing window's rulers take the unit of the preference "Units".
+    void ApplyRulerUnits();
     void ActivateChildOf(schematic::CDravDrawing& drawing);
     // The drawing of the active child window, or null.
     schematic::CDravDrawing* ActiveDrawing() const;
@@ -145,6 +151,7 @@ private:
     bool m_copyOldFormat = true;
     bool m_copyEnhanced = true;
     bool m_closeScheduled = false;
+    std::set<const schematic::CDravDrawing*> m_pendingCloses;
 
     // ---- the Help-folder menu and the recent symbol files ----
 public:
