@@ -8,6 +8,7 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "viewer/document/graph_doc.h"
 #include "viewer/script/script.h"
@@ -32,6 +33,15 @@ struct BenchFolder {
     fs::path raw() const { return path / "run.raw"; }
     fs::path path;
 };
+
+// The process's minor page faults so far: memory the update takes fresh
+// from the system costs a fault per page, which the time alone hides.
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // Writes a run of points points: time and v(1) to v(20), each a sine whose
 // phase is the run number.
@@ -89,6 +99,7 @@ void BM_AddUpdatedTraces(benchmark::State& state)
 {
     const int points = static_cast<int>(state.range(0));
     const BenchFolder folder;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         write_run(folder.raw(), 0, points);
@@ -98,9 +109,11 @@ void BM_AddUpdatedTraces(benchmark::State& state)
             state.SkipWithError("the first run was not plotted");
             break;
         }
+        const long faults_before = minor_faults();
         state.ResumeTiming();
         run->document->OnUpdateUsingSelectedMode();
         state.PauseTiming();
+        faults += minor_faults() - faults_before;
         const bool added = run->trace_count() == 2 * kTraces;
         run.reset();
         state.ResumeTiming();
@@ -109,6 +122,7 @@ void BM_AddUpdatedTraces(benchmark::State& state)
             break;
         }
     }
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AddUpdatedTraces)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
@@ -119,6 +133,7 @@ void BM_LoadNewRunAlone(benchmark::State& state)
     write_run(folder.raw(), 1, points);
     script::StringSink sink;
     script::ScriptSession session(&sink);
+    const long faults_before = minor_faults();
     for (auto _ : state) {
         if (!script::load_raw_file(folder.raw().string())) {
             state.SkipWithError("load failed");
@@ -127,6 +142,8 @@ void BM_LoadNewRunAlone(benchmark::State& state)
         script::plot_destroy(script::plot_cur(), false);
         sink.transcript.clear();
     }
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(minor_faults() - faults_before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadNewRunAlone)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

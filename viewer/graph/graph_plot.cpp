@@ -66,9 +66,12 @@ std::string cut_before(const std::string& name, char c)
 
 // Aliases are handed to the alias commands as words: names that come from
 // data are never run as script text.
-void set_alias(const std::string& name, const std::string& value)
+// Defined straight in the interpreter's alias list: the names are never
+// numbers, so the alias command's parsing has nothing to add.
+void set_alias(const std::string& name, std::string value)
 {
-    script::com_alias(script::Words{name, value});
+    script::text_remove_blanks(value);
+    script::alias_define_vector(name, value);
 }
 
 void remove_alias(const std::string& name)

@@ -241,7 +241,9 @@ int CGraphPlot::SetLimits(int axis, double minimum, double maximum, bool undo, b
         set_trace_limits(t, axis, minimum, maximum, undo);
         ++changed;
     }
-    RebuildTraceMap(axis);
+    // Scale keys follow the limits: unchanged limits leave the map as it is.
+    if (changed)
+        RebuildTraceMap(axis);
     return changed;
 }
 

@@ -331,18 +331,23 @@ bool let_into_pending_plot(ScriptVector* r, const std::string& name)
         np->x_low = src->x_low;
         np->x_high = src->x_high;
     }
-    ScriptVector* scale_src = (src && src->default_scale) ? src->default_scale : r;
     ScriptPlot* save = plot_cur();
     plot_cur_set(np);
-    ScriptVector* sc = vec_copy(scale_src);
-    sc->flags |= VEC_PERMANENT;
-    sc->plot = np;
-    vec_new(sc, scale_src);
-    np->default_scale = sc;
     ScriptVector* copy = vec_copy(r);
     copy->name = name;
     copy->flags |= VEC_PERMANENT;
     copy->plot = np;
+    // A result whose plot has no scale is its own: the plot's one vector,
+    // under the name it was assigned to, so traces over it name their x so.
+    if (src && src->default_scale) {
+        ScriptVector* sc = vec_copy(src->default_scale);
+        sc->flags |= VEC_PERMANENT;
+        sc->plot = np;
+        vec_new(sc, src->default_scale);
+        np->default_scale = sc;
+    } else {
+        np->default_scale = copy;
+    }
     vec_new(copy, r);
     plot_cur_set(save);
     plot_link(np);

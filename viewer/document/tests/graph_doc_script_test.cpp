@@ -9,7 +9,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// A document whose first let made the pending plot Plot1 (scale "vector(5)")
+// A document whose first let made the pending plot Plot1 (scale "t")
 // holding t = 0..4 and v = 2 t.
 class PlottedVectors : public ::testing::Test {
 protected:
@@ -26,15 +26,29 @@ TEST_F(PlottedVectors, LetMakesAPendingPlotThatTheFirstPlotShows)
     EXPECT_TRUE(doc().plots().empty());
     s.run("plot v");
     EXPECT_TRUE(doc().pending_plots().empty());
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,v/1"}));
     EXPECT_EQ(s.alias("w1"), "plot1.v");
     EXPECT_EQ(doc().current_plot(), doc().plots().front());
+}
+
+TEST_F(PlottedVectors, TracesOverTheFirstResultNameTheirXAsItWasAssigned)
+{
+    for (const char* line : {"plot v t", "plot v"}) {
+        ScriptDocuments fresh;
+        ASSERT_EQ(fresh.run("let t = vector(101)\r\nlet v = t * 2"), 0);
+        fresh.run(line);
+        ASSERT_EQ(fresh.doc().plots().size(), 1u) << line;
+        const graph::CGraphTrace* trace = fresh.doc().plots().front()->GetCurrentTrace();
+        ASSERT_NE(trace, nullptr) << line;
+        EXPECT_EQ(trace->GetVectorName(0), "t") << line;
+        EXPECT_EQ(trace->GetVectorName(1), "v") << line;
+    }
 }
 
 TEST_F(PlottedVectors, ASecondPlotAddsATraceWithTheNextWaveNumber)
 {
     s.run("plot v\r\nlet u = t * 3\r\nplot u");
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),u/2", "Plot1:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,u/2", "Plot1:t,v/1"}));
     EXPECT_EQ(s.alias("w2"), "plot1.u");
     EXPECT_EQ(doc().current_plot()->GetCurrentTrace()->GetVectorName(1), "u");
 }
@@ -42,7 +56,7 @@ TEST_F(PlottedVectors, ASecondPlotAddsATraceWithTheNextWaveNumber)
 TEST_F(PlottedVectors, PlottingTheSameVectorAgainAddsNothing)
 {
     s.run("plot v\r\nplot v");
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,v/1"}));
 }
 
 TEST_F(PlottedVectors, AComplexVectorIsRefused)
@@ -88,9 +102,9 @@ TEST_F(PlottedVectors, DestroyedTracesAndPlotsComeBackWithUndo)
     s.run("plot v\r\nlet u = t * 3\r\nplot u");
     doc().ClearUndoCount();
     s.run("destroyvec u");
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,v/1"}));
     doc().OnEditUndo();
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),u/2", "Plot1:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,u/2", "Plot1:t,v/1"}));
     EXPECT_EQ(s.alias("w2"), "plot1.u");
 
     doc().ClearUndoCount();
@@ -100,7 +114,7 @@ TEST_F(PlottedVectors, DestroyedTracesAndPlotsComeBackWithUndo)
     EXPECT_NE(doc().bridge()->pending_output().find("no such vector"), std::string::npos)
         << "the interpreter plot left with its plot area";
     doc().OnEditUndo();
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),u/2", "Plot1:vector(5),v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,u/2", "Plot1:t,v/1"}));
     EXPECT_EQ(s.run("print plot1.v[2]"), 0);
     EXPECT_NE(doc().bridge()->pending_output().find("= 4"), std::string::npos) << doc().bridge()->pending_output();
 }
@@ -112,8 +126,8 @@ TEST_F(PlottedVectors, CopytodocCopiesTheTraceIntoTheNamedDocumentAndPlot)
     s.run("plot v\r\ncopytodoc v graph2 results");
     EXPECT_EQ(doc().bridge()->pending_output().find("Unable to copy"), std::string::npos)
         << doc().bridge()->pending_output();
-    EXPECT_EQ(ScriptDocuments::trace_names(other.plots()), (Names{"Results:vector(5),v/1"}));
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"})) << "the original stays";
+    EXPECT_EQ(ScriptDocuments::trace_names(other.plots()), (Names{"Results:t,v/1"}));
+    EXPECT_EQ(shown(), (Names{"Plot1:t,v/1"})) << "the original stays";
 }
 
 TEST_F(PlottedVectors, PlotNamesWithBlanksComeQuoted)
@@ -206,7 +220,7 @@ TEST_F(PlottedVectors, TheEntryBuildsATraceInANewPendingPlotWhenThereIsNone)
     EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "plot1.u", plot, plot->default_scale, u, false, false), u);
     ASSERT_NE(graph_plot, nullptr);
     EXPECT_EQ(doc().pending_plots().front(), graph_plot);
-    EXPECT_EQ(ScriptDocuments::trace_names(doc().pending_plots()), (Names{"Plot1:vector(5),u/2"}));
+    EXPECT_EQ(ScriptDocuments::trace_names(doc().pending_plots()), (Names{"Plot1:t,u/2"}));
     EXPECT_EQ(link, u->graph_link);
     // Asked again, the entry finds the trace that shows it.
     EXPECT_EQ(doc().TraceForVector(graph_plot, link, "", "u", plot, plot->default_scale, u, false, false), u);
@@ -307,7 +321,7 @@ TEST_F(PlottedVectors, AnEmptyVectorReattachedToAnOrphanedTraceTakesItsData)
     fresh->plot = plot->script_plot();
     script::vec_new(fresh, nullptr);
     script::GraphLink link = 0;
-    EXPECT_EQ(doc().ReattachTraceToVector(plot, link, "vector(5)", "v", plot->script_plot(), nullptr, fresh, false),
+    EXPECT_EQ(doc().ReattachTraceToVector(plot, link, "t", "v", plot->script_plot(), nullptr, fresh, false),
               fresh);
     EXPECT_EQ(trace->GetDvec(1), fresh);
     ASSERT_EQ(fresh->length, 5);
@@ -325,7 +339,7 @@ TEST_F(PlottedVectors, ALinkToATraceOfAnotherPlotIsNotFollowed)
     script::ScriptVector* v = first->GetCurrentTrace()->GetDvec(1);
     script::ScriptVector* w = other->GetDvec(1);
     script::GraphLink link = reinterpret_cast<script::GraphLink>(other);
-    EXPECT_EQ(doc().ReattachTraceToVector(first, link, "vector(5)", "v", first->script_plot(), nullptr, v, true), v);
+    EXPECT_EQ(doc().ReattachTraceToVector(first, link, "t", "v", first->script_plot(), nullptr, v, true), v);
     EXPECT_EQ(other->GetDvec(1), w) << "the other plot's trace keeps its vector";
 }
 
@@ -384,8 +398,8 @@ TEST_F(LinkedPlots, NewXDataGetNiceLimitsThatTheOtherPlotsTake)
 {
     script::ActiveScriptContext own(doc().bridge()->context());
     script::ScriptPlot* owner = second->GetDvec(1)->plot;
-    script::ScriptVector* x = made_vector("vector(5)", owner, {0.3, 2.0, 4.0, 6.0, 9.7});
-    ASSERT_TRUE(doc().UpdateTraceData(second, "vector(5)", "w", x, second->GetDvec(1)));
+    script::ScriptVector* x = made_vector("t", owner, {0.3, 2.0, 4.0, 6.0, 9.7});
+    ASSERT_TRUE(doc().UpdateTraceData(second, "t", "w", x, second->GetDvec(1)));
     EXPECT_EQ(second->axis_minimum(0), 0.0);
     EXPECT_EQ(second->axis_maximum(0), 10.0);
     EXPECT_EQ(first->axis_minimum(0), 0.0) << "the first plot follows";

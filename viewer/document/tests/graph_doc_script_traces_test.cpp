@@ -14,7 +14,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// A document whose first let made the pending plot Plot1 (scale "vector(5)")
+// A document whose first let made the pending plot Plot1 (scale "t")
 // holding t = 0..4, v = 2 t and u = 3 t, with v plotted.
 class ScriptTraces : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ TEST_F(ScriptTraces, AVectorMetWhileAPlotNameIsPendingWaitsInAPlotOfThatName)
     EXPECT_EQ(parked->GetValue(0, 4, false), 4.0);
     EXPECT_EQ(scale->plot, owner);
     EXPECT_TRUE(scale->flags & script::VEC_PERMANENT);
-    EXPECT_EQ(shown(), (Names{"Plot1:vector(5),v/1"})) << "the shown plot is unchanged";
+    EXPECT_EQ(shown(), (Names{"Plot1:t,v/1"})) << "the shown plot is unchanged";
 }
 
 TEST_F(ScriptTraces, WithoutAPendingNameTheVectorJoinsThePlotAsANewTrace)
