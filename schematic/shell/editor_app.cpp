@@ -36,6 +36,10 @@ bool WriteFile(const fs::path& path, const std::string& text, std::string* error
 
 fs::path DesktopPath(const std::string& dataHome) { return fs::path(dataHome) / "applications" / kDesktopFileName; }
 fs::path MimePath(const std::string& dataHome) { return fs::path(dataHome) / "mime" / "packages" / kMimePackageName; }
+fs::path IconPath(const std::string& dataHome)
+{
+    return fs::path(dataHome) / "icons" / "hicolor" / "scalable" / "apps" / kIconFileName;
+}
 
 } // namespace
 
@@ -65,8 +69,10 @@ bool RegisterShellFileTypes(const std::string& dataHome, const std::string& prog
     }
     const auto entry = ShippedText(installRoot, "share/applications/korvalen-drav5.desktop", error);
     const auto mime = ShippedText(installRoot, "share/mime/packages/korvalen-drav5.xml", error);
-    return entry && mime && WriteFile(DesktopPath(dataHome), schematic::DesktopEntryForProgram(*entry, programPath), error) &&
-           WriteFile(MimePath(dataHome), *mime, error);
+    const auto icon = ShippedText(installRoot, "share/icons/hicolor/scalable/apps/korvalen-drav5.svg", error);
+    return entry && mime && icon &&
+           WriteFile(DesktopPath(dataHome), schematic::DesktopEntryForProgram(*entry, programPath), error) &&
+           WriteFile(MimePath(dataHome), *mime, error) && WriteFile(IconPath(dataHome), *icon, error);
 }
 
 bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error)
@@ -79,6 +85,8 @@ bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error)
     std::error_code ec;
     fs::remove(DesktopPath(dataHome), ec);
     fs::remove(MimePath(dataHome), ec);
+    if (!ec)
+        fs::remove(IconPath(dataHome), ec);
     if (ec && error)
         *error = ec.message();
     return !ec;

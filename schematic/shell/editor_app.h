@@ -13,6 +13,7 @@ inline constexpr const char* kProductVersion = "5.1.0";
 inline constexpr const char* kDrawingMimeType = "application/x-drav5-document";
 inline constexpr const char* kDesktopFileName = "korvalen-drav5.desktop";
 inline constexpr const char* kMimePackageName = "korvalen-drav5.xml";
+inline constexpr const char* kIconFileName = "korvalen-drav5.svg";
 
 // Writes (or removes) the desktop entry and the MIME package that the
 // install root ships (installRoot/share/...) below the user's data folder

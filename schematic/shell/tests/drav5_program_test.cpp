@@ -164,7 +164,10 @@ TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder
 {
     const fs::path entry = folder / "data" / "applications" / kDesktopFileName;
     const fs::path mime = folder / "data" / "mime" / "packages" / kMimePackageName;
+    const fs::path icon = folder / "data" / "icons" / "hicolor" / "scalable" / "apps" / kIconFileName;
     ASSERT_EQ(RunToEnd({QStringLiteral("/Register")}).exitCode, 0);
+    EXPECT_NE(ReadText(entry).find("Icon=korvalen-drav5\n"), std::string::npos);
+    EXPECT_NE(ReadText(icon).find("<svg"), std::string::npos);
     EXPECT_NE(ReadText(entry).find("Exec=\"" KORVALEN_ROOT_DIR "/dv/Drav5\" %F"), std::string::npos)
         << ReadText(entry);
     EXPECT_NE(ReadText(entry).find(std::string("MimeType=") + kDrawingMimeType + ";"), std::string::npos);
@@ -172,6 +175,7 @@ TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder
     ASSERT_EQ(RunToEnd({QStringLiteral("/Unregister")}).exitCode, 0);
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_FALSE(fs::exists(mime));
+    EXPECT_FALSE(fs::exists(icon));
 }
 
 TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
