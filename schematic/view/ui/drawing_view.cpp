@@ -132,8 +132,11 @@ Point32 CDrawingView::SnapToGrid(Point32 p) const
 void CDrawingView::StartAutoScroll(Point32 p)
 {
     const auto step = AutoScrollStep(p, VisibleArea());
-    if (!step)
+    if (!step) {
+        // Back inside the window: no more scrolling until it leaves again.
+        StopAutoScroll();
         return;
+    }
     m_sizeScrollStep = *step;
     m_scrollTimer.start();
 }
