@@ -199,6 +199,41 @@ TEST(DravPageView, PaintsOnlyWhatShows)
     EXPECT_EQ(f.view->LastPaintedCount(), 3U);
 }
 
+TEST(DravPageView, RubberBandInvertsAndErases)
+{
+    ViewFixture f;
+    f.app.Preferences().showGrid = 0;
+    const QImage before = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const Rect32 v = f.view->VisibleArea();
+    const Point32 start{v.left + 1000, v.top - 1000};
+    f.view->m_ptAnchor = f.view->m_ptCurrent = start;
+    // The same point again: nothing at all.
+    f.view->Track(FeedbackKind::Line, start);
+    EXPECT_FALSE(f.view->m_bTracking);
+    // An arc without an arc mode leaves the corner where it is.
+    f.view->Track(FeedbackKind::Arc, {start.x + 3000, start.y - 2000});
+    EXPECT_EQ(f.view->m_ptCurrent, start);
+    EXPECT_FALSE(f.view->CurrentFeedback().has_value());
+
+    const Point32 corner{start.x + 3000, start.y - 2000};
+    f.view->Track(FeedbackKind::Rect, corner);
+    ASSERT_TRUE(f.view->CurrentFeedback().has_value());
+    EXPECT_FALSE(f.view->AutoScrolling());
+    const QImage during = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The rectangle's left edge is inverted on the white page; its middle
+    // is not touched.
+    const QPoint a = f.view->ViewToPixel(start);
+    const QPoint b = f.view->ViewToPixel(corner);
+    const int midY = (a.y() + b.y()) / 2;
+    EXPECT_EQ(before.pixel(a.x(), midY), qRgb(255, 255, 255));
+    EXPECT_EQ(during.pixel(a.x(), midY), qRgb(0, 0, 0));
+    EXPECT_EQ(during.pixel((a.x() + b.x()) / 2, midY), qRgb(255, 255, 255));
+
+    f.view->EndTracking();
+    const QImage after = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(after, before);
+}
+
 } // namespace
 } // namespace schematic
 

@@ -1,5 +1,7 @@
 #include "schematic/view/ui/drawing_view.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -197,6 +199,92 @@ void CDrawingView::DrawPageFrame(platform::DeviceContext& dc, std::int32_t pageW
     dc.setROP2(oldRop);
     dc.selectBrush(oldBrush);
     dc.selectPen(oldPen);
+}
+
+} // namespace schematic
+
+namespace schematic {
+
+void CDrawingView::Track(FeedbackKind kind, Point32 p)
+{
+    if (kind == FeedbackKind::Line && p == m_ptCurrent)
+        return;
+    const bool arc = kind == FeedbackKind::Arc || kind == FeedbackKind::HalfEllipse;
+    if (arc && m_nArcMode != 1 && m_nArcMode != 2) {
+        StartAutoScroll(p);
+        return;
+    }
+    m_feedbackKind = kind;
+    m_bTracking = true;
+    m_ptCurrent = p;
+    StartAutoScroll(p);
+    viewport()->update();
+}
+
+void CDrawingView::EndTracking()
+{
+    m_bTracking = false;
+    m_ptCurrent = m_ptAnchor;
+    StopAutoScroll();
+    m_trackCache = QImage();
+    viewport()->update();
+}
+
+std::optional<FeedbackShape> CDrawingView::CurrentFeedback() const
+{
+    if (!m_bTracking || m_ptCurrent == m_ptAnchor)
+        return std::nullopt;
+    return TrackShape(m_feedbackKind, m_ptAnchor, m_ptCurrent, m_nArcMode);
+}
+
+void CDrawingView::DrawFeedback(platform::DeviceContext& dc)
+{
+    const auto shape = CurrentFeedback();
+    if (!shape)
+        return;
+    const Point32 o = ScrollOrigin();
+    const int oldRop = dc.setROP2(platform::R2_NOT);
+    const platform::Brush oldBrush = dc.selectBrush(platform::Brush::hollow());
+    const Rect32 b{shape->box.left - o.x, shape->box.top - o.y, shape->box.right - o.x, shape->box.bottom - o.y};
+    const Point32 f{shape->from.x - o.x, shape->from.y - o.y};
+    const Point32 t{shape->to.x - o.x, shape->to.y - o.y};
+    switch (shape->kind) {
+    case FeedbackKind::Line:
+        dc.moveTo(f.x, f.y);
+        dc.lineTo(t.x, t.y);
+        break;
+    case FeedbackKind::Rect: dc.rectangle(b.left, b.top, b.right, b.bottom); break;
+    case FeedbackKind::Ellipse: dc.ellipse(b.left, b.top, b.right, b.bottom); break;
+    case FeedbackKind::RoundRect:
+        dc.roundRect(b.left, b.top, b.right, b.bottom, shape->corner, shape->corner);
+        break;
+    case FeedbackKind::Arc:
+    case FeedbackKind::HalfEllipse: dc.arc(b.left, b.top, b.right, b.bottom, f.x, f.y, t.x, t.y); break;
+    }
+    dc.selectBrush(oldBrush);
+    dc.setROP2(oldRop);
+}
+
+void CDrawingView::paintEvent(QPaintEvent* event)
+{
+    if (!m_bTracking) {
+        korvalen::CVirtualScrollView::paintEvent(event);
+        return;
+    }
+    const QSize size = viewport()->size();
+    if (m_trackCache.size() != size || m_trackCacheScroll != ScrollPosition()) {
+        m_trackCache = QImage(size, QImage::Format_RGB32);
+        m_trackCache.fill(Qt::white);
+        QPainter cachePainter(&m_trackCache);
+        OnDraw(cachePainter);
+        m_trackCacheScroll = ScrollPosition();
+    }
+    QPainter painter(viewport());
+    painter.drawImage(0, 0, m_trackCache);
+    platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
+    dc.setMapMode(platform::MM_HIMETRIC);
+    dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, 0));
+    DrawFeedback(dc);
 }
 
 } // namespace schematic

@@ -9,9 +9,13 @@
 #include "common/dialogs/ui/virtual_scroll_view.h"
 #include "platform/device_context.h"
 #include "schematic/model/editor_services.h"
+#include "schematic/view/feedback.h"
 #include "schematic/view/view_geometry.h"
 
+#include <QImage>
 #include <QTimer>
+
+#include <optional>
 
 namespace schematic {
 
@@ -59,9 +63,18 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     Size32 AutoScrollStepSize() const { return m_sizeScrollStep; }
     virtual void OnAutoScroll();
 
+    // Rubber-band feedback of a drag: the caller sets m_ptAnchor and
+    // m_ptCurrent to the press point, calls Track for every move and
+    // EndTracking at the release. A line to the same point does nothing; an
+    // arc without an arc mode only checks autoscrolling.
+    void Track(FeedbackKind kind, Point32 viewPoint);
+    void EndTracking();
+    std::optional<FeedbackShape> CurrentFeedback() const;
+
     Point32 m_ptAnchor;
     Point32 m_ptCurrent;
     bool m_bTracking = false;
+    int m_nArcMode = 0;
 
   protected:
     // Grid dots (when shown) over the page, grey outside the extent, and
@@ -70,6 +83,11 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     void DrawPageFrame(platform::DeviceContext& dc, std::int32_t pageWidth, std::int32_t pageHeight);
     // The zoom's common tail: the extent rescaled, the window clamped.
     void ApplyZoom(double zoom, Point32 topLeft);
+    // The feedback shape, inverting what lies under it.
+    void DrawFeedback(platform::DeviceContext& dc);
+    // While a drag is tracked the page is painted once into an image and
+    // each move repaints only the image and the feedback.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     const EditorPreferences& m_prefs;
@@ -77,6 +95,9 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     Rect32 m_rectExtent{0, 0, 0, 0};
     QTimer m_scrollTimer;
     Size32 m_sizeScrollStep{};
+    FeedbackKind m_feedbackKind = FeedbackKind::Line;
+    QImage m_trackCache;
+    QPoint m_trackCacheScroll;
 };
 
 } // namespace schematic
