@@ -94,6 +94,18 @@ TEST(DravPageView, ZoomCommandsStayWithinClampsAndExtent)
     EXPECT_DOUBLE_EQ(f.view->Zoom(), 5);
 }
 
+TEST(DravPageView, SmallerPageKeepsTheWindowInside)
+{
+    ViewFixture f;
+    f.view->ScrollWindowTo({1000000, -1000000});
+    const Rect32 before = f.view->VisibleArea();
+    EXPECT_NEAR(before.right, f.view->Extent().right, kPixelSlack);
+    f.view->SetPageSize(10160, 10160);
+    EXPECT_EQ(f.view->Total().cx, 10160 + 50800);
+    EXPECT_TRUE(f.WindowInsideExtent());
+    EXPECT_LT(f.view->VisibleArea().right, before.right);
+}
+
 TEST(DravPageView, ZoomKeepsTheFocusInTheMiddle)
 {
     ViewFixture f;

@@ -38,10 +38,10 @@ CDravPageView::CDravPageView(CDravDrawing& drawing, QWidget* parent)
     m_ptPlace = {kPageOrigin.x + 2540, kPageOrigin.y - 2540};
 }
 
-Size32 CDravPageView::PageExtent() const
+Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const
 {
-    const std::int64_t w = static_cast<std::int64_t>(m_drawing.m_pageWidth) + 2 * kPageMargin;
-    const std::int64_t h = static_cast<std::int64_t>(m_drawing.m_pageHeight) + 2 * kPageMargin;
+    const std::int64_t w = static_cast<std::int64_t>(pageWidth) + 2 * kPageMargin;
+    const std::int64_t h = static_cast<std::int64_t>(pageHeight) + 2 * kPageMargin;
     const Point32 snapped = SnapPointForTool(
         Point32{static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX)),
                 static_cast<std::int32_t>(-std::min<std::int64_t>(h, INT32_MAX))},
@@ -51,17 +51,16 @@ Size32 CDravPageView::PageExtent() const
 
 void CDravPageView::OnInitialUpdate()
 {
-    SetExtent(PageExtent());
+    SetExtent(PageExtent(m_drawing.m_pageWidth, m_drawing.m_pageHeight));
     m_ptPlace = SnapPointForTool(schematic::DrawingToView({kPageOrigin.x + 2540, kPageOrigin.y - 2540}, Zoom()), false);
     ScrollWindowTo(schematic::DrawingToView(kPageOrigin, Zoom()));
 }
 
 void CDravPageView::SetPageSize(std::int32_t width, std::int32_t height)
 {
-    m_drawing.m_pageWidth = width;
-    m_drawing.m_pageHeight = height;
-    SetExtent(PageExtent());
+    SetExtent(PageExtent(width, height));
     ScrollWindowTo(ScrollOrigin());
+    viewport()->update();
 }
 
 void CDravPageView::SetPageNumber(std::int32_t number)

@@ -33,8 +33,8 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Sizes the extent to the page with its margins, zooms to the default
     // scale and scrolls to the page's top-left corner.
     void OnInitialUpdate();
-    // The drawing's page size changed: the extent follows, the window stays
-    // inside it.
+    // The drawing's page size changed (the drawing calls it for each of its
+    // views): the extent follows, the window stays inside it.
     void SetPageSize(std::int32_t width, std::int32_t height);
     void SetPageNumber(std::int32_t number);
     std::int32_t PageNumber() const { return m_page; }
@@ -70,7 +70,8 @@ class CDravPageView : public CDrawingView, public CDravView {
   private:
     void DrawBorderZones(platform::DeviceContext& dc);
     void ShiftWindow(Point32 shift);
-    Size32 PageExtent() const;
+    // The page with its margins, snapped, at the zoom.
+    Size32 PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const;
 
     CDravDrawing& m_drawing;
     std::int32_t m_page = 1;

@@ -201,10 +201,6 @@ void CDrawingView::DrawPageFrame(platform::DeviceContext& dc, std::int32_t pageW
     dc.selectPen(oldPen);
 }
 
-} // namespace schematic
-
-namespace schematic {
-
 void CDrawingView::Track(FeedbackKind kind, Point32 p)
 {
     if (kind == FeedbackKind::Line && p == m_ptCurrent)
