@@ -243,6 +243,18 @@ bool AutoScrollEnds(Point32 origin, Size32 step, Size32 total)
     return nx > total.cx || nx < 0 || ny > 0 || ny < -static_cast<std::int64_t>(total.cy);
 }
 
+std::int32_t WheelDistance(std::int32_t delta, std::int32_t lines, std::int32_t line, std::int32_t page)
+{
+    const std::int64_t sign = delta > 0 ? -1 : 1;
+    if (lines == -1)
+        return static_cast<std::int32_t>(sign * page);
+    // A notch is -delta * lines / 120 lines, rounded to the nearest.
+    const std::int64_t num = -static_cast<std::int64_t>(delta) * lines;
+    const std::int64_t n = (num >= 0 ? num + 60 : num - 60) / 120;
+    const std::int64_t d = std::clamp<std::int64_t>(n * line, -static_cast<std::int64_t>(page), page);
+    return static_cast<std::int32_t>(d);
+}
+
 namespace {
 
 // The index range [first, last] of dots at start + i * pitch (i from 0 to

@@ -101,6 +101,12 @@ std::optional<Size32> AutoScrollStep(Point32 p, const Rect32& visible);
 // Whether the next step passes the extent: the timer stops then.
 bool AutoScrollEnds(Point32 origin, Size32 step, Size32 total);
 
+// The distance one wheel turn scrolls (device units, positive down or
+// right): delta in 120ths of a notch, lines the desktop's lines per notch
+// (-1: a page per notch), line and page the pane's sizes. A turn never
+// scrolls more than a page.
+std::int32_t WheelDistance(std::int32_t delta, std::int32_t lines, std::int32_t line, std::int32_t page);
+
 // The grid dots a window shows, in absolute view units: the dots start at
 // the page's top-left corner and repeat every pitch over the page (its
 // right and bottom edges excluded). No dots when the pitch is below 200

@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 
 #include <QApplication>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,32 @@ TEST(DravPageView, PaintsOnlyWhatShows)
     f.view->ZoomToPage(f.drawing->m_pageWidth, f.drawing->m_pageHeight);
     (void)f.view->viewport()->grab();
     EXPECT_EQ(f.view->LastPaintedCount(), 3U);
+}
+
+TEST(DravPageView, WheelScrollsOnlyWhereABarIs)
+{
+    ViewFixture f;
+    const QPoint start = f.view->ScrollPosition();
+    const QPointF at(100, 100);
+    QWheelEvent down(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.view->viewport(), &down);
+    EXPECT_EQ(f.view->ScrollPosition().x(), start.x());
+    EXPECT_GT(f.view->ScrollPosition().y(), start.y());
+    QWheelEvent right(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    const QPoint before = f.view->ScrollPosition();
+    QApplication::sendEvent(f.view->viewport(), &right);
+    EXPECT_GT(f.view->ScrollPosition().x(), before.x());
+    // (The bars' steps may move the other axis by a pixel or two.)
+    EXPECT_NEAR(f.view->ScrollPosition().y(), before.y(), 3);
+    // A quarter size page narrower than the window has no horizontal bar:
+    // Shift and the wheel do nothing.
+    f.view->resize(1000, 300);
+    f.view->ZoomByCommand(kZoomQuarter);
+    QApplication::processEvents();
+    ASSERT_EQ(f.view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QPoint still = f.view->ScrollPosition();
+    QApplication::sendEvent(f.view->viewport(), &right);
+    EXPECT_EQ(f.view->ScrollPosition(), still);
 }
 
 TEST(DravPageView, RubberBandInvertsAndErases)

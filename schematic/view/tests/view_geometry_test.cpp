@@ -251,6 +251,28 @@ TEST(ViewGeometry, AutoScrollSteps)
     EXPECT_FALSE(AutoScrollEnds({0, -7000}, {0, -249}, total));
 }
 
+TEST(ViewGeometry, WheelDistances)
+{
+    struct Case {
+        std::int32_t delta, lines, line, page, distance;
+    };
+    const Case cases[] = {
+        {-120, 3, 20, 100, 60},    // a notch toward the user: three lines down
+        {120, 3, 20, 100, -60},
+        {-240, 3, 20, 100, 100},   // six lines, held to a page
+        {240, 3, 20, 100, -100},
+        {-120, -1, 20, 100, 100},  // a page per notch
+        {120, -1, 20, 100, -100},
+        // One line per notch goes one line either way.
+        {120, 1, 20, 100, -20},
+        {-120, 1, 20, 100, 20},
+        {-30, 3, 20, 100, 20},     // a quarter notch of three lines: one line
+        {-10, 3, 20, 100, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WheelDistance(c.delta, c.lines, c.line, c.page), c.distance) << c.delta << " " << c.lines;
+}
+
 TEST(ViewGeometry, GridDotsOfAWindow)
 {
     GridSpec g;

@@ -2,7 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -259,6 +261,31 @@ void CDrawingView::DrawFeedback(platform::DeviceContext& dc)
     }
     dc.selectBrush(oldBrush);
     dc.setROP2(oldRop);
+}
+
+void CDrawingView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const bool sideways = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = sideways ? horizontalScrollBarPolicy() : verticalScrollBarPolicy();
+    if (policy == Qt::ScrollBarAlwaysOff || !bar->isEnabled() || bar->maximum() <= bar->minimum())
+        return;
+    // The pane's page is half the window, a line a fifth of the page.
+    const int page = std::max(1, (sideways ? viewport()->width() : viewport()->height()) / 2);
+    const int line = std::max(1, page / 5);
+    // Shift turns some wheels' notches into horizontal ones.
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    const int distance = WheelDistance(delta, QApplication::wheelScrollLines(), line, page);
+    if (distance == 0)
+        return;
+    const QPoint pos = ScrollPosition();
+    if (sideways)
+        ScrollToDevicePosition(pos.x() + distance, pos.y());
+    else
+        ScrollToDevicePosition(pos.x(), pos.y() + distance);
+    viewport()->update();
 }
 
 void CDrawingView::paintEvent(QPaintEvent* event)

@@ -88,6 +88,9 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     // While a drag is tracked the page is painted once into an image and
     // each move repaints only the image and the feedback.
     void paintEvent(QPaintEvent* event) override;
+    // The wheel scrolls up and down, with Shift left and right; a pane
+    // without the bar for that direction does not scroll.
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     const EditorPreferences& m_prefs;
