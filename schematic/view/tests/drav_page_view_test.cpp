@@ -1,0 +1,284 @@
+// The page view as a widget (offscreen): its extent and first position, the
+// zoom commands within their clamps and the extent, snapping by tool,
+// scrolling an item into view, autoscroll, and painting only what shows.
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/page.h"
+#include "schematic/model/wire.h"
+#include "schematic/view/ui/drav_page_view.h"
+
+#include "platform/message_service.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace schematic {
+namespace {
+
+// Three pixels of the screen in view units: where the window lands after a
+// scroll is rounded to whole pixels.
+constexpr int kPixelSlack = 80;
+
+struct ViewFixture {
+    explicit ViewFixture(bool snap = true)
+    {
+        app.Preferences().snapToGrid = snap;
+        app.Preferences().gridDivSize = 0.254;
+        drawing->OnNewDocument();
+        view = std::make_unique<CDravPageView>(*drawing);
+        view->resize(400, 300);
+        view->show();
+        QApplication::processEvents();
+        view->OnInitialUpdate();
+    }
+    CDravPage& Page() const { return *drawing->Pages().front(); }
+    CDravWire* AddWire(std::int32_t x, std::int32_t y, std::int32_t dx)
+    {
+        auto w = std::make_unique<CDravWire>(Page().CurrentLayer(), x, y, dx, 0);
+        CDravWire* raw = w.get();
+        Page().AddItemWithUndo(std::move(w), 0);
+        return raw;
+    }
+    bool WindowInsideExtent() const
+    {
+        const Rect32 v = view->VisibleArea();
+        const Rect32& e = view->Extent();
+        return v.left >= 0 && v.top <= 0 && (v.right <= e.right || v.left == 0) &&
+               (v.bottom >= e.bottom || v.top == 0);
+    }
+
+    platform::ScopedRecordingMessages messages;
+    CDravApp app;
+    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
+    std::unique_ptr<CDravPageView> view;
+};
+
+TEST(DravPageView, InitialExtentAndPosition)
+{
+    ViewFixture f;
+    const Size32 total = f.view->Total();
+    EXPECT_EQ(total.cx, f.drawing->m_pageWidth + 50800);
+    EXPECT_EQ(total.cy, f.drawing->m_pageHeight + 50800);
+    // The window starts at the page's top-left corner (as far as the
+    // screen's pixels allow).
+    const Point32 o = f.view->ScrollOrigin();
+    EXPECT_NEAR(o.x, 25400, 30);
+    EXPECT_NEAR(o.y, -25400, 30);
+    // The current point is one inch inside the page, on the grid.
+    EXPECT_EQ(f.view->PlacePoint().x, 27940);
+    EXPECT_EQ(f.view->PlacePoint().y, -27940);
+}
+
+TEST(DravPageView, ZoomCommandsStayWithinClampsAndExtent)
+{
+    ViewFixture f;
+    f.view->m_ptCurrent = {30000, -30000};
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(f.view->ZoomByCommand(kZoomIn));
+        EXPECT_TRUE(f.WindowInsideExtent()) << f.view->Zoom();
+    }
+    EXPECT_DOUBLE_EQ(f.view->Zoom(), 16);
+    EXPECT_EQ(f.view->Total().cx, (f.drawing->m_pageWidth + 50800) * 16);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(f.view->ZoomByCommand(kZoomOut));
+        EXPECT_TRUE(f.WindowInsideExtent()) << f.view->Zoom();
+    }
+    EXPECT_DOUBLE_EQ(f.view->Zoom(), 0.25);
+    EXPECT_FALSE(f.view->ZoomByCommand(1234));
+    // "4x Default Size" with a default scale of 5.
+    f.app.Preferences().scaleFactor = 5;
+    ASSERT_TRUE(f.view->ZoomByCommand(kZoomFourTimes));
+    EXPECT_DOUBLE_EQ(f.view->Zoom(), 20);
+    f.view->ResetZoom(f.view->ScrollOrigin());
+    EXPECT_DOUBLE_EQ(f.view->Zoom(), 5);
+}
+
+TEST(DravPageView, SmallerPageKeepsTheWindowInside)
+{
+    ViewFixture f;
+    f.view->ScrollWindowTo({1000000, -1000000});
+    const Rect32 before = f.view->VisibleArea();
+    EXPECT_NEAR(before.right, f.view->Extent().right, kPixelSlack);
+    f.view->SetPageSize(10160, 10160);
+    EXPECT_EQ(f.view->Total().cx, 10160 + 50800);
+    EXPECT_TRUE(f.WindowInsideExtent());
+    EXPECT_LT(f.view->VisibleArea().right, before.right);
+}
+
+TEST(DravPageView, ZoomKeepsTheFocusInTheMiddle)
+{
+    ViewFixture f;
+    f.view->m_ptCurrent = {40000, -40000};
+    f.view->ZoomTo(2, true);
+    const Rect32 v = f.view->VisibleArea();
+    // The scroll position is whole pixels (26.5 view units each at 96 dpi).
+    EXPECT_NEAR((v.left + v.right) / 2, 80000, kPixelSlack);
+    EXPECT_NEAR((v.top + v.bottom) / 2, -80000, kPixelSlack);
+    EXPECT_EQ(f.view->m_ptCurrent.x, 80000);
+}
+
+TEST(DravPageView, ZoomToolClick)
+{
+    ViewFixture f;
+    f.view->m_ptAnchor = f.view->m_ptCurrent = {30100, -30100};
+    Point32 centre = f.view->ZoomToRect(true);
+    EXPECT_DOUBLE_EQ(f.view->Zoom(), 0.25);
+    // The centre at the new zoom, snapped to that zoom's grid (63.5).
+    EXPECT_EQ(centre.x, 7556);
+    EXPECT_EQ(centre.y, -7556);
+    f.view->m_ptAnchor = f.view->m_ptCurrent = {7525, -7525};
+    centre = f.view->ZoomToRect(false);
+    EXPECT_DOUBLE_EQ(f.view->Zoom(), 1);
+    EXPECT_EQ(centre.x, 30226);
+}
+
+TEST(DravPageView, SnappingByTool)
+{
+    struct Case {
+        int tool;
+        bool snap, artSnap, art;
+        bool snapped;
+    };
+    const Case cases[] = {
+        {kToolNormal, true, false, false, true},   {kToolNormal, false, true, false, false},
+        {kToolNormal, false, true, true, true},    {kToolNormal, true, false, true, false},
+        {kToolLine, false, true, true, true},      {kToolRoundRect, true, false, false, true},
+        {kToolWire, true, false, false, true},     {kToolWire, false, true, true, false},
+        {kToolProbe, true, false, false, true},    {kToolText, true, true, false, false},
+        {kToolZoom, true, true, true, false},
+    };
+    ViewFixture f;
+    for (const Case& c : cases) {
+        f.app.Preferences().snapToGrid = c.snap;
+        f.app.Preferences().artSnapToGrid = c.artSnap ? 1 : 0;
+        f.view->SetTool(c.tool);
+        const Point32 p = f.view->SnapPointForTool({128, -128}, c.art);
+        EXPECT_EQ(p.x, c.snapped ? 254 : 128) << c.tool << " " << c.snap << c.artSnap << c.art;
+        EXPECT_EQ(p.y, c.snapped ? -254 : -128) << c.tool;
+    }
+}
+
+TEST(DravPageView, ScrollItemIntoView)
+{
+    ViewFixture f;
+    CDravWire* far = f.AddWire(40000, -45000, 2000);
+    const Rect32 before = f.view->VisibleArea();
+    ASSERT_LT(before.right, 42000);
+    f.view->ScrollItemIntoView(*far);
+    const Rect32 after = f.view->VisibleArea();
+    // The wire's right end ends 254 units inside the right edge.
+    EXPECT_NEAR(after.right, 42000 + 254, kPixelSlack);
+    EXPECT_LE(after.bottom, -45000);
+    EXPECT_GE(after.top, -45000);
+}
+
+TEST(DravPageView, AutoScrollStepsAndStopsAtTheEdge)
+{
+    ViewFixture f;
+    const Rect32 v = f.view->VisibleArea();
+    f.view->StartAutoScroll({v.right + 1300, (v.top + v.bottom) / 2});
+    EXPECT_TRUE(f.view->AutoScrolling());
+    EXPECT_EQ(f.view->AutoScrollStepSize().cx, 1249);
+    EXPECT_EQ(f.view->AutoScrollStepSize().cy, 0);
+    const Point32 o = f.view->ScrollOrigin();
+    f.view->OnAutoScroll();
+    EXPECT_NEAR(f.view->ScrollOrigin().x, o.x + 1249, kPixelSlack);
+    // Back inside the window: the scrolling stops.
+    const Rect32 w = f.view->VisibleArea();
+    f.view->StartAutoScroll({(w.left + w.right) / 2, (w.top + w.bottom) / 2});
+    EXPECT_FALSE(f.view->AutoScrolling());
+    // Up against the extent's left edge the next step would pass it.
+    f.view->ScrollWindowTo({0, -25400});
+    const Rect32 atEdge = f.view->VisibleArea();
+    f.view->StartAutoScroll({atEdge.left - 2000, (atEdge.top + atEdge.bottom) / 2});
+    EXPECT_TRUE(f.view->AutoScrolling());
+    f.view->OnAutoScroll();
+    EXPECT_FALSE(f.view->AutoScrolling());
+    EXPECT_EQ(f.view->ScrollOrigin().x, 0);
+}
+
+TEST(DravPageView, PaintsOnlyWhatShows)
+{
+    ViewFixture f;
+    f.AddWire(26000, -26000, 1000);     // near the window's top-left corner
+    f.AddWire(40000, -50000, 1000);     // on the page, outside the window
+    f.AddWire(45000, -30000, 1000);
+    (void)f.view->viewport()->grab();
+    EXPECT_EQ(f.view->LastPaintedCount(), 1U);
+    f.view->ZoomToPage(f.drawing->m_pageWidth, f.drawing->m_pageHeight);
+    (void)f.view->viewport()->grab();
+    EXPECT_EQ(f.view->LastPaintedCount(), 3U);
+}
+
+TEST(DravPageView, WheelScrollsOnlyWhereABarIs)
+{
+    ViewFixture f;
+    const QPoint start = f.view->ScrollPosition();
+    const QPointF at(100, 100);
+    QWheelEvent down(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.view->viewport(), &down);
+    EXPECT_EQ(f.view->ScrollPosition().x(), start.x());
+    EXPECT_GT(f.view->ScrollPosition().y(), start.y());
+    QWheelEvent right(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    const QPoint before = f.view->ScrollPosition();
+    QApplication::sendEvent(f.view->viewport(), &right);
+    EXPECT_GT(f.view->ScrollPosition().x(), before.x());
+    // (The bars' steps may move the other axis by a pixel or two.)
+    EXPECT_NEAR(f.view->ScrollPosition().y(), before.y(), 3);
+    // A quarter size page narrower than the window has no horizontal bar:
+    // Shift and the wheel do nothing.
+    f.view->resize(1000, 300);
+    f.view->ZoomByCommand(kZoomQuarter);
+    QApplication::processEvents();
+    ASSERT_EQ(f.view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QPoint still = f.view->ScrollPosition();
+    QApplication::sendEvent(f.view->viewport(), &right);
+    EXPECT_EQ(f.view->ScrollPosition(), still);
+}
+
+TEST(DravPageView, RubberBandInvertsAndErases)
+{
+    ViewFixture f;
+    f.app.Preferences().showGrid = 0;
+    const QImage before = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const Rect32 v = f.view->VisibleArea();
+    const Point32 start{v.left + 1000, v.top - 1000};
+    f.view->m_ptAnchor = f.view->m_ptCurrent = start;
+    // The same point again: nothing at all.
+    f.view->Track(FeedbackKind::Line, start);
+    EXPECT_FALSE(f.view->m_bTracking);
+    // An arc without an arc mode leaves the corner where it is.
+    f.view->Track(FeedbackKind::Arc, {start.x + 3000, start.y - 2000});
+    EXPECT_EQ(f.view->m_ptCurrent, start);
+    EXPECT_FALSE(f.view->CurrentFeedback().has_value());
+
+    const Point32 corner{start.x + 3000, start.y - 2000};
+    f.view->Track(FeedbackKind::Rect, corner);
+    ASSERT_TRUE(f.view->CurrentFeedback().has_value());
+    EXPECT_FALSE(f.view->AutoScrolling());
+    const QImage during = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The rectangle's left edge is inverted on the white page; its middle
+    // is not touched.
+    const QPoint a = f.view->ViewToPixel(start);
+    const QPoint b = f.view->ViewToPixel(corner);
+    const int midY = (a.y() + b.y()) / 2;
+    EXPECT_EQ(before.pixel(a.x(), midY), qRgb(255, 255, 255));
+    EXPECT_EQ(during.pixel(a.x(), midY), qRgb(0, 0, 0));
+    EXPECT_EQ(during.pixel((a.x() + b.x()) / 2, midY), qRgb(255, 255, 255));
+
+    f.view->EndTracking();
+    const QImage after = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(after, before);
+}
+
+} // namespace
+} // namespace schematic
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,194 @@
+#include "schematic/view/ui/drav_page_view.h"
+
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/drawing_item.h"
+#include "schematic/model/page.h"
+#include "schematic/view/border_zones.h"
+#include "schematic/view/page_painter.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace schematic {
+
+namespace {
+
+// The label font of the zone frame: Arial, bold, 4 mm.
+platform::LogFont ZoneFont(double zoom)
+{
+    platform::LogFont f;
+    f.height = TruncToInt(-400 * zoom);
+    f.weight = 700;
+    f.setFace("Arial");
+    return f;
+}
+
+bool IsArtTool(int tool)
+{
+    return tool >= kToolLine && tool <= kToolRoundRect;
+}
+
+} // namespace
+
+CDravPageView::CDravPageView(CDravDrawing& drawing, QWidget* parent)
+    : CDrawingView(drawing.App().Preferences(), parent), m_drawing(drawing), m_page(drawing.m_topPage)
+{
+    m_ptPlace = {kPageOrigin.x + 2540, kPageOrigin.y - 2540};
+}
+
+Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const
+{
+    const std::int64_t w = static_cast<std::int64_t>(pageWidth) + 2 * kPageMargin;
+    const std::int64_t h = static_cast<std::int64_t>(pageHeight) + 2 * kPageMargin;
+    const Point32 snapped = SnapPointForTool(
+        Point32{static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX)),
+                static_cast<std::int32_t>(-std::min<std::int64_t>(h, INT32_MAX))},
+        false);
+    return {TruncToInt(snapped.x * Zoom()), TruncToInt(-static_cast<double>(snapped.y) * Zoom())};
+}
+
+void CDravPageView::OnInitialUpdate()
+{
+    SetExtent(PageExtent(m_drawing.m_pageWidth, m_drawing.m_pageHeight));
+    m_ptPlace = SnapPointForTool(schematic::DrawingToView({kPageOrigin.x + 2540, kPageOrigin.y - 2540}, Zoom()), false);
+    ScrollWindowTo(schematic::DrawingToView(kPageOrigin, Zoom()));
+}
+
+void CDravPageView::SetPageSize(std::int32_t width, std::int32_t height)
+{
+    SetExtent(PageExtent(width, height));
+    ScrollWindowTo(ScrollOrigin());
+    viewport()->update();
+}
+
+void CDravPageView::SetPageNumber(std::int32_t number)
+{
+    m_page = number;
+    viewport()->update();
+}
+
+Point32 CDravPageView::SnapPointForTool(Point32 p, bool art) const
+{
+    const EditorPreferences& prefs = Prefs();
+    bool snap = false;
+    if (m_nTool == kToolNormal || IsArtTool(m_nTool))
+        snap = art ? prefs.artSnapToGrid != 0 : prefs.snapToGrid;
+    else if (m_nTool == kToolWire || m_nTool == kToolProbe)
+        snap = prefs.snapToGrid;
+    return snap ? SnapToGrid(p) : p;
+}
+
+CDravPage* CDravPageView::GetPage() const
+{
+    return m_drawing.FindPage(m_page, true);
+}
+
+void CDravPageView::InvalidateItemInAllPanes(CDravDrwgItem& item)
+{
+    const Rect32 r = DrawingToViewRect(NormalizedRect(item.GetRect(false)), Zoom());
+    const QPoint a = ViewToPixel({r.left, r.top});
+    const QPoint b = ViewToPixel({r.right, r.bottom});
+    // Pens and text reach a little past the rectangle.
+    viewport()->update(QRect(a, b).normalized().adjusted(-4, -4, 4, 4));
+}
+
+void CDravPageView::InvalidateAll()
+{
+    viewport()->update();
+}
+
+void CDravPageView::ShiftWindow(Point32 shift)
+{
+    if (shift.x == 0 && shift.y == 0)
+        return;
+    ScrollWindowTo(ShiftedWindowOrigin(ScrollOrigin(), shift, Extent(), VisibleSize()));
+}
+
+void CDravPageView::ScrollItemIntoView(CDravDrwgItem& item)
+{
+    const Rect32 r = DrawingToViewRect(NormalizedRect(item.GetRect(false)), Zoom());
+    ShiftWindow(ScrollItemShift(r, VisibleArea()));
+}
+
+void CDravPageView::ScrollRectIntoView(const Rect32& drawingRect)
+{
+    const Rect32 r = DrawingToViewRect(NormalizedRect(drawingRect), Zoom());
+    ShiftWindow(ScrollRectShift(r, VisibleArea()));
+}
+
+void CDravPageView::DrawBorderZones(platform::DeviceContext& dc)
+{
+    const BorderRecord record = BorderRecord::FromWords(m_drawing.m_border);
+    const BorderLayout l =
+        LayoutBorder(record, {m_drawing.m_pageWidth, m_drawing.m_pageHeight, Zoom(), ScrollOrigin()});
+    if (!l.shown)
+        return;
+    const platform::Pen oldPen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, l.penWidth, 0));
+    const platform::Brush oldBrush = dc.selectBrush(platform::Brush::hollow());
+    const int oldRop = dc.setROP2(platform::R2_COPYPEN);
+    dc.rectangle(l.border.left, l.border.top, l.border.right, l.border.bottom);
+    if (l.zones) {
+        const platform::LogFont oldFont = dc.selectFont(ZoneFont(Zoom()));
+        const platform::ColorRef oldText = dc.setTextColor(0);
+        const int oldMode = dc.setBkMode(platform::TRANSPARENT);
+        const std::int32_t lineHeight = dc.getTextMetrics().height;
+        dc.rectangle(l.frame.left, l.frame.top, l.frame.right, l.frame.bottom);
+        for (const Rect32& t : l.ticks) {
+            dc.moveTo(t.left, t.top);
+            dc.lineTo(t.right, t.bottom);
+        }
+        for (const ZoneLabel& z : l.labels) {
+            Rect32 cell = z.cell;
+            if (z.cell.bottom == l.border.top || z.cell.top == l.border.bottom) {
+                dc.drawText(z.text, cell, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
+                continue;
+            }
+            // Row labels: one or two lines centred about the zone's middle.
+            const bool twoLines = z.text.find('\n') != std::string::npos;
+            const std::int32_t half = twoLines ? lineHeight : lineHeight / 2;
+            const std::int32_t mid = static_cast<std::int32_t>((static_cast<std::int64_t>(cell.top) + cell.bottom) / 2);
+            cell.top = mid + half;
+            cell.bottom = mid - half;
+            dc.drawText(z.text, cell, platform::DT_CENTER);
+        }
+        dc.setBkMode(oldMode);
+        dc.setTextColor(oldText);
+        dc.selectFont(oldFont);
+    }
+    dc.setROP2(oldRop);
+    dc.selectBrush(oldBrush);
+    dc.selectPen(oldPen);
+}
+
+void CDravPageView::PaintPage(platform::DeviceContext& dc)
+{
+    CDravPage* page = GetPage();
+    if (!page)
+        return;
+    dc.setMapMode(platform::MM_HIMETRIC);
+    if (!dc.isPrinting()) {
+        DrawBackground(dc, m_drawing.m_pageWidth, m_drawing.m_pageHeight);
+        DrawPageFrame(dc, m_drawing.m_pageWidth, m_drawing.m_pageHeight);
+    }
+    DrawBorderZones(dc);
+    platform::LogFont font = m_drawing.m_labelFont;
+    font.height = TruncToInt(Zoom() * -200);
+    font.weight = 400;
+    const platform::LogFont oldFont = dc.selectFont(font);
+    const int oldMode = dc.setBkMode(platform::TRANSPARENT);
+    const Point32 o = ScrollOrigin();
+    const Rect32 window = ViewToDrawingRect(VisibleArea(), Zoom());
+    m_lastPainted = PaintVisibleItems(dc, *page, {window, Zoom(), -o.x, -o.y});
+    dc.setBkMode(oldMode);
+    dc.selectFont(oldFont);
+}
+
+void CDravPageView::OnDraw(QPainter& painter)
+{
+    platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
+    PaintPage(dc);
+}
+
+} // namespace schematic

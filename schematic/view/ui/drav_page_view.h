@@ -1,0 +1,83 @@
+// CDravPageView: one pane of a drawing's window, showing the drawing's
+// current page: background and grid, the page frame, the border with its
+// zones, and the items that reach the window. It is the view the drawing
+// model talks to (schematic::CDravView): zoom, scroll position, item
+// invalidation, scrolling an item into view and snapping by tool.
+#pragma once
+
+#include "schematic/model/editor_services.h"
+#include "schematic/view/ui/drawing_view.h"
+
+#include <cstddef>
+
+namespace schematic {
+
+class CDravDrawing;
+
+// Tool ids the snapping rule distinguishes.
+enum ViewTool : int {
+    kToolNormal = 32893,
+    kToolText = 32780,
+    kToolWire = 32792,
+    kToolProbe = 32891,
+    kToolAlter = 32892,
+    kToolZoom = 32969,
+    kToolLine = 33134,
+    kToolRoundRect = 33140,
+};
+
+class CDravPageView : public CDrawingView, public CDravView {
+  public:
+    CDravPageView(CDravDrawing& drawing, QWidget* parent = nullptr);
+
+    // Sizes the extent to the page with its margins, zooms to the default
+    // scale and scrolls to the page's top-left corner.
+    void OnInitialUpdate();
+    // The drawing's page size changed (the drawing calls it for each of its
+    // views): the extent follows, the window stays inside it.
+    void SetPageSize(std::int32_t width, std::int32_t height);
+    void SetPageNumber(std::int32_t number);
+    std::int32_t PageNumber() const { return m_page; }
+
+    int Tool() const { return m_nTool; }
+    void SetTool(int tool) { m_nTool = tool; }
+    // The snapping rule of the tool; art is set for art items.
+    Point32 SnapPointForTool(Point32 p, bool art) const;
+    // The current point: where the next item goes; view units.
+    Point32 PlacePoint() const { return m_ptPlace; }
+
+    // How many items the last paint drew.
+    std::size_t LastPaintedCount() const { return m_lastPainted; }
+
+    // What the drawing model asks of its view.
+    CDravPage* GetPage() const override;
+    double GetZoom() const override { return Zoom(); }
+    Point32 GetScrollPosition() const override { return ScrollOrigin(); }
+    void InvalidateItemInAllPanes(CDravDrwgItem& item) override;
+    void InvalidateAll() override;
+    void ScrollItemIntoView(CDravDrwgItem& item) override;
+    Point32 SnapPointForTool(Point32 p) override { return SnapPointForTool(p, false); }
+    // Brings a rectangle of drawing units into view, its top-left corner
+    // 254 view units inside.
+    void ScrollRectIntoView(const Rect32& drawingRect);
+
+    // Paints the page as the window shows it (also for pictures of it).
+    void PaintPage(platform::DeviceContext& dc);
+
+  protected:
+    void OnDraw(QPainter& painter) override;
+
+  private:
+    void DrawBorderZones(platform::DeviceContext& dc);
+    void ShiftWindow(Point32 shift);
+    // The page with its margins, snapped, at the zoom.
+    Size32 PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const;
+
+    CDravDrawing& m_drawing;
+    std::int32_t m_page = 1;
+    int m_nTool = kToolNormal;
+    Point32 m_ptPlace;
+    std::size_t m_lastPainted = 0;
+};
+
+} // namespace schematic
