@@ -2,6 +2,7 @@
 
 #include "schematic/shell/doc_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,33 @@ std::string UserDataHome()
         return xdg;
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.local/share";
+    return {};
+}
+
+std::vector<std::string> ProgramSearchFolders(const std::string& programFolder, const std::string& currentFolder,
+                                              const std::string& searchPath)
+{
+    std::vector<std::string> folders;
+    for (const std::string& folder : {programFolder, currentFolder})
+        if (!folder.empty())
+            folders.push_back(folder);
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+        if (end > start)
+            folders.push_back(searchPath.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::string FindSymlibPath(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::path(folder) / "symlib.sym", ec))
+            return folder.back() == '/' ? folder : folder + '/';
+    }
     return {};
 }
 

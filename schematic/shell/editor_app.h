@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace drav5 {
 
@@ -26,5 +27,14 @@ bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error);
 // The user's data folder from the environment; empty when neither
 // XDG_DATA_HOME nor HOME is set.
 std::string UserDataHome();
+
+// Where the editor looks for a file of its own by name: the program's
+// folder, the current folder, then each folder of the search path (a
+// ':'-separated list such as $PATH; empty entries are skipped).
+std::vector<std::string> ProgramSearchFolders(const std::string& programFolder, const std::string& currentFolder,
+                                              const std::string& searchPath);
+// The first of the folders that holds a regular file "symlib.sym", with a
+// trailing '/'; empty when none does.
+std::string FindSymlibPath(const std::vector<std::string>& folders);
 
 } // namespace drav5
