@@ -306,6 +306,13 @@ void let_number_list(const std::string& name, const std::string& rhs)
     cp_addkword(14, name);
 }
 
+// The value of an assignment walks over the plots or their vectors.
+bool is_walk_value(const std::string& rhs)
+{
+    return rhs.find("nextplot") != std::string::npos || rhs.find("nextvector") != std::string::npos ||
+           rhs.find("nextyvector") != std::string::npos;
+}
+
 // A whole assignment whose value is a permanent vector of the current plot
 // (a plain name, or what nextplot and nextvector give) becomes an alias of
 // the name as typed, less a plot prefix, to that vector's own name; true
@@ -313,12 +320,6 @@ void let_number_list(const std::string& name, const std::string& rhs)
 // find it; the null vector is found from every plot. before is the plot
 // that was current before the value was had. Assignments as ngspice makes
 // them copy plain names; only the walks over plots and vectors are named.
-bool is_walk_value(const std::string& rhs)
-{
-    return rhs.find("nextplot") != std::string::npos || rhs.find("nextvector") != std::string::npos ||
-           rhs.find("nextyvector") != std::string::npos;
-}
-
 bool let_as_alias(const ScriptVector* r, const std::string& typed, const ScriptPlot* recv, const ScriptPlot* before)
 {
     if (!(r->flags & VEC_PERMANENT) || r->next_match || recv != before ||
