@@ -190,6 +190,9 @@ TEST_F(MonteCarloRoad, TheBatchLeavesOnePlotPerCaseWithItsOwnResult)
                       << ", byte 48: " << int(mailbox_.byte(IpcBillboard::kSimulatorRunning));
     }
     ASSERT_NE(session, nullptr) << "no engine served the batch's results";
+    // The viewer's Add Waveform dialog opens the live simulation (and so
+    // offers its Monte button) while the mailbox says an engine runs.
+    EXPECT_NE(mailbox_.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit, 0);
     const std::vector<std::string> names = lines(session->get("PlotNames").toString());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"l1c1", "l1c2", "l1c3", "ref", "constants", "prob", "montemax"}));
