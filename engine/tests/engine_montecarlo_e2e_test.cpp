@@ -10,6 +10,7 @@
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
+#include "viewer/dialogs/monte_carlo_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,26 @@ protected:
         return values;
     }
 
+    // The lines of a script between its "sendscript begin" and "sendscript
+    // send", joined as the viewer's script bridge sends them to the engine.
+    static std::string sentBlock(const std::string& script)
+    {
+        std::string block;
+        bool inside = false;
+        std::istringstream in(script);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind("sendscript", 0) == 0) {
+                inside = !inside;
+                continue;
+            }
+            if (inside)
+                block += line + "\r\n";
+        }
+        return block;
+    }
+
     static inline platformtest::PrivateSessionBus bus_;
     fs::path root_;
     std::string circuit_;
@@ -169,6 +190,9 @@ TEST_F(MonteCarloRoad, TheBatchLeavesOnePlotPerCaseWithItsOwnResult)
                       << ", byte 48: " << int(mailbox_.byte(IpcBillboard::kSimulatorRunning));
     }
     ASSERT_NE(session, nullptr) << "no engine served the batch's results";
+    // The viewer's Add Waveform dialog opens the live simulation (and so
+    // offers its Monte button) while the mailbox says an engine runs.
+    EXPECT_NE(mailbox_.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit, 0);
     const std::vector<std::string> names = lines(session->get("PlotNames").toString());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"l1c1", "l1c2", "l1c3", "ref", "constants", "prob", "montemax"}));
@@ -192,6 +216,24 @@ TEST_F(MonteCarloRoad, TheBatchLeavesOnePlotPerCaseWithItsOwnResult)
     }
     // The drawn resistors differ, and so do the cases.
     EXPECT_FALSE(maxima[0] == maxima[1] && maxima[1] == maxima[2]);
+
+    // The Monte Carlo dialog's case script for max(v(out)) collects each
+    // case's value into prob, in case order.
+    viewerdlg::FunctionChoice choice;
+    choice.function = "max";
+    choice.vector = "v(out)";
+    choice.cursor_function = "homecursors";
+    const viewerdlg::FunctionScript function = viewerdlg::BuildFunctionScript(choice);
+    ASSERT_EQ(function.result_name, "max(v(out))");
+    const std::string block = sentBlock(viewerdlg::MonteCarloCaseScript(function.body));
+    ASSERT_NE(block.find("nextplot"), std::string::npos);
+    session->call("SendCommand", {Variant::fromString(block)});
+    EXPECT_EQ(session->get("ErrorText").toString(), "");
+    const std::vector<double> collected = vector(*session, "prob", "max(v(out))");
+    ASSERT_EQ(collected.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_DOUBLE_EQ(collected[c], maxima[c]) << "case " << c + 1;
+    EXPECT_EQ(vector(*session, "prob", "nv").size(), 0u);
 
     marriks_->call("Quit");
     EXPECT_TRUE(launcher_.waitForExit(15000));

@@ -215,6 +215,16 @@ bool split_let(const Words& words, std::string& name, std::string& rhs)
     return true;
 }
 
+// The name after a plot prefix is looked up through the vector aliases, so
+// it is assigned through them too; an index stays as it is.
+std::string expand_alias_before_index(const std::string& name)
+{
+    const std::size_t br = name.find('[');
+    if (br == std::string::npos)
+        return alias_expand_word(name);
+    return alias_expand_word(name.substr(0, br)) + name.substr(br);
+}
+
 // The plot an assignment goes to: the one its target names before a dot
 // (taken off the name), else the current one; with ngspice's rules a
 // constant that the current plot does not hold is assigned where it is.
@@ -228,7 +238,7 @@ ScriptPlot* let_receiver(std::string& name)
         for (ScriptPlot* p = plot_list(); p; p = p->next)
             if (plot_name_match(head, p->name)) {
                 recv = p;
-                name = name.substr(dot + 1);
+                name = expand_alias_before_index(name.substr(dot + 1));
                 break;
             }
     }
@@ -296,18 +306,36 @@ void let_number_list(const std::string& name, const std::string& rhs)
     cp_addkword(14, name);
 }
 
-// A whole assignment of a permanent vector named plainly becomes an alias;
-// true when it did.
-bool let_as_alias(const ParseNode* tree, const Words& expr, const std::string& name, const ScriptPlot* recv)
+// The value of an assignment walks over the plots or their vectors.
+bool is_walk_value(const std::string& rhs)
 {
-    if (settings().ngspice_let || tree->next || !tree->value || tree->own_value || tree->value->next_match)
+    return rhs.find("nextplot") != std::string::npos || rhs.find("nextvector") != std::string::npos ||
+           rhs.find("nextyvector") != std::string::npos;
+}
+
+// A whole assignment whose value is a permanent vector of the current plot
+// (a plain name, or what nextplot and nextvector give) becomes an alias of
+// the name as typed, less a plot prefix, to that vector's own name; true
+// when it did. A value from another plot is copied: its own name would not
+// find it; the null vector is found from every plot. before is the plot
+// that was current before the value was had. Assignments as ngspice makes
+// them copy plain names; only the walks over plots and vectors are named.
+bool let_as_alias(const ScriptVector* r, const std::string& typed, const ScriptPlot* recv, const ScriptPlot* before)
+{
+    if (!(r->flags & VEC_PERMANENT) || r->next_match || recv != before ||
+        !(null_vector_is(r) || (r->plot && r->plot == plot_cur())))
         return false;
-    std::string vname = words_join(expr);
-    ScriptVector* found = vec_get(vname);
-    if (!found || !(found->flags & VEC_PERMANENT) || found->next_match || found->plot != recv ||
-        text_eq_nocase(found->name, name))
+    std::string name = typed;
+    std::size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        for (ScriptPlot* p = plot_list(); p; p = p->next)
+            if (plot_name_match(name.substr(0, dot), p->name)) {
+                name = name.substr(dot + 1);
+                break;
+            }
+    if (text_eq_nocase(r->name, name))
         return false;
-    alias_define_vector(name, found->name);
+    alias_define_vector(name, r->name);
     return true;
 }
 
@@ -499,7 +527,9 @@ bool let_whole_vector(ScriptPlot* recv, const std::string& name, ScriptVector* r
         take_values(t, r);
     else
         add_permanent(recv, name, r);
-    if (recv != plot_cur()) {
+    // A constant is kept where every plot finds it; the plot being worked
+    // on stays current. Assignments as ngspice makes them never change it.
+    if (recv != plot_cur() && recv != plot_constants() && !settings().ngspice_let) {
         plot_cur_set(recv);
         graph().rename_plot();
     }
@@ -507,41 +537,52 @@ bool let_whole_vector(ScriptPlot* recv, const std::string& name, ScriptVector* r
     return false;
 }
 
-// The assignment itself; true when its value went to a DSP node.
-bool let_core(const Words& words)
+// What an assignment came to: stored values, a value sent to a DSP node,
+// or an alias defined in place of a copy.
+enum class LetOutcome { Stored, Dsp, Alias };
+
+// The assignment itself.
+LetOutcome let_core(const Words& words, const std::string& typed)
 {
     std::string name, rhs;
     if (!split_let(words, name, rhs))
-        return false;
+        return LetOutcome::Stored;
+    ScriptPlot* const before = plot_cur();
     ScriptPlot* recv = let_receiver(name);
     if (!recv)
-        return false;
+        return LetOutcome::Stored;
     int index = -1;
     if (!let_index(name, index))
-        return false;
+        return LetOutcome::Stored;
     if (rhs[0] == '[') {
         let_number_list(name, rhs);
-        return false;
+        return LetOutcome::Stored;
     }
     Words expr = cp_readwords(rhs);
     ParseNode* tree = parse_expression_list(expr, 1);
     if (!tree)
-        return false;
+        return LetOutcome::Stored;
     TreeGuard guard{tree};
-    if (index < 0 && let_as_alias(tree, expr, name, recv))
-        return false;
     ScriptVector* r = ft_evaluate(tree);
     if (!r)
-        return false;
+        return LetOutcome::Stored;
+    // A plain name gives the vector it names (the value may be a copy).
+    const ScriptVector* named = r;
+    if (!tree->function && !tree->op && !tree->own_value)
+        if (const ScriptVector* found = vec_get(words_join(expr)))
+            named = found;
+    if (index < 0 && !tree->next && (!settings().ngspice_let || is_walk_value(rhs)) &&
+        let_as_alias(named, typed.empty() ? name : typed, recv, before))
+        return LetOutcome::Alias;
     r->flags = static_cast<std::uint16_t>(r->flags & ~VEC_DSP_VALUE);
     if (let_into_pending_plot(r, name))
-        return false;
+        return LetOutcome::Stored;
     if (r->next_match)
         script_fprintf(Stream::Err, "Warning: extra wildcard values ignored\n");
     if (index < 0)
-        return let_whole_vector(recv, name, r);
+        return let_whole_vector(recv, name, r) ? LetOutcome::Dsp : LetOutcome::Stored;
     let_element(recv, name, index, r);
-    return false;
+    return LetOutcome::Stored;
 }
 
 // Rewrites deriv(...) and integrate(...) shorthands; false after an error.
@@ -645,10 +686,13 @@ bool let_statement_allowed(const Words& words)
 }
 
 // A target that names a plot before a dot makes that plot the current one
-// and loses the plot name (the constants plot keeps its name).
+// and loses the plot name (the constants plot keeps its name; so does every
+// plot when assignments are made as ngspice makes them).
 void select_target_plot(std::string& target)
 {
-    if (text_prefix_nocase("constants", target))
+    // Assignments as ngspice makes them leave the current plot alone: the
+    // let core finds the receiving plot from the prefix itself.
+    if (text_prefix_nocase("constants", target) || settings().ngspice_let)
         return;
     std::size_t dot = target.find('.');
     std::size_t br = target.find('[');
@@ -756,7 +800,7 @@ void record_let_source(const Words& words)
 
 void let_assign(const Words& words)
 {
-    let_core(words);
+    let_core(words, std::string());
 }
 
 void com_let(const Words& given)
@@ -771,7 +815,7 @@ void com_let(const Words& given)
         return;
     if (words[2].find("nextvector") != std::string::npos ||
         words[2].find("nextyvector") != std::string::npos) {
-        let_core(words);
+        let_core(words, words[0]);
         return;
     }
     for (auto& w : words)
@@ -784,14 +828,17 @@ void com_let(const Words& given)
     }
     for (std::size_t i = 2; i < words.size(); ++i)
         words[i] = node_pair_rewrite(words[i]);
+    const std::string typed = words[0];
     words[0] = alias_expand_word(words[0]);
     select_target_plot(words[0]);
     make_result_plot();
     if (text_eq_nocase(words[0], "default") && plot_cur() && plot_cur()->default_scale)
         words[0] = plot_cur()->default_scale->name;
     warn_vector_function(words);
-    // A value written to a DSP node leaves no source script.
-    if (let_core(words) && graph().is_dsp_source())
+    // A value written to a DSP node leaves no source script, nor does a
+    // name given to a vector.
+    const LetOutcome outcome = let_core(words, typed);
+    if ((outcome == LetOutcome::Dsp && graph().is_dsp_source()) || outcome == LetOutcome::Alias)
         return;
     if (!settings().useminmem)
         record_let_source(words);

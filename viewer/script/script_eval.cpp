@@ -594,12 +594,20 @@ static ScriptVector* call_trace_axis(ParseNode* arg, const std::string& fname)
     return r;
 }
 
+// The walks start over after the null vector, which reaches them as
+// itself or as a value made of it.
+static bool walk_starts_over(const ScriptVector* v)
+{
+    return null_vector_is(v) || v->name == "null";
+}
+
 // nextplot: the scale of the next plot that has one (which becomes the
-// current plot), from the first plot after the null vector.
+// current plot), from the head of the plot list after the null vector.
 static ScriptVector* next_plot_scale(const ScriptVector* v)
 {
-    ScriptPlot* start = null_vector_is(v) ? plot_list() : (v->plot ? v->plot->next : nullptr);
-    if (!null_vector_is(v) && !start)
+    const bool from_head = walk_starts_over(v);
+    ScriptPlot* start = from_head ? plot_list() : (v->plot ? v->plot->next : nullptr);
+    if (!from_head && !start)
         return null_vector();
     for (ScriptPlot* p = start; p; p = p->next)
         if (p->default_scale) {
@@ -614,12 +622,13 @@ static ScriptVector* next_plot_scale(const ScriptVector* v)
 // the null vector when there is none.
 static ScriptVector* next_vector_after(const ScriptVector* v, bool y)
 {
-    ScriptPlot* p = (v->plot && !null_vector_is(v)) ? v->plot : plot_cur();
+    const bool from_head = walk_starts_over(v);
+    ScriptPlot* p = (v->plot && !from_head) ? v->plot : plot_cur();
     if (!p)
         return null_vector();
     auto shown = [y](const ScriptVector* w) { return !y || (w->next && graph().is_trace_name(w->name)); };
     ScriptVector* res = nullptr;
-    if (null_vector_is(v)) {
+    if (from_head) {
         for (ScriptVector* w = p->vectors; w; w = w->next)
             if (w->name != "null" && (w->flags & VEC_PERMANENT) && !(w->flags & VEC_SINGLE_VALUE) &&
                 shown(w)) {

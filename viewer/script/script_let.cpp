@@ -14,18 +14,24 @@ ScriptVector* vec_find_qualified(const std::string& given)
     std::size_t dot = name.find('.');
     std::size_t br = name.find('[');
     ScriptPlot* pl = plot_cur();
+    bool prefixed = false;
     if (dot != std::string::npos && (br == std::string::npos || dot < br)) {
         std::string head = name.substr(0, dot);
         for (ScriptPlot* p = plot_list(); p; p = p->next)
             if (p->name == head) {
                 pl = p;
                 name = name.substr(dot + 1);
+                prefixed = true;
                 break;
             }
     }
     br = name.find('[');
     if (br != std::string::npos)
         name.resize(br);
+    // The name after a plot prefix goes through the vector aliases as a
+    // lookup of it does.
+    if (prefixed)
+        name = alias_expand_word(name);
     if (!pl)
         return nullptr;
     if (text_eq_nocase(name, "default"))

@@ -549,3 +549,45 @@ TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
 
 } // namespace
 } // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+// After a Monte Carlo batch the engine serving its results is the live
+// simulation: opened, its plot list gives the Monte button when "ref" has
+// vectors (a list that only names "prob" does not).
+TEST(AddTraceMonteCarlo, TheBatchResultsOfferTheMonteButton)
+{
+    struct Case {
+        const char* what;
+        const char* ref_vectors;
+        bool monte;
+    };
+    const Case cases[] = {
+        {"batch results", "v(out)\nv(in)\ntime", true},
+        {"prob without cases", "", false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TemporaryHive hive;
+        ASSERT_TRUE(hive.made());
+        graphdoc::RecordingViewerShell shell;
+        graphdoc::ViewerProgram program{&shell};
+        FakeHost host;
+        CAddTraceModel model{program, host};
+        viewerdlg::FilterList list;
+        list.LoadFrom({}, kBuiltIns);
+        model.LoadFilterListFrom(list);
+        host.view.open = host.view.simulator_running = true;
+        host.filter->plots = "constants\nref\nl1c1\nl1c2\nl1c3\nprob\nmontemax";
+        host.filter->vectors = {{"ref", c.ref_vectors}, {"l1c1", "v(out)\ntime"}, {"prob", "prob"}};
+        host.filter->lengths = {{"ref", 101}, {"l1c1", 101}, {"prob", 3}};
+        EXPECT_EQ(model.OpenSource(kLive, false), 1) << c.what;
+        EXPECT_EQ(host.created, std::vector<std::string>{"Trova.MirrelFilter"}) << c.what;
+        EXPECT_EQ(model.monte_flag(), c.monte) << c.what;
+        EXPECT_EQ(model.monte_enabled(), c.monte) << c.what;
+        EXPECT_EQ(model.monte_text(), "Monte") << c.what;
+    }
+}
+
+} // namespace
+} // namespace addtrace_test
