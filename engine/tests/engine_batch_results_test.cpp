@@ -6,6 +6,7 @@
 // Carlo dialog's case scripts keep each case's result in the case's plot.
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
+#include "engine/tests/session_vectors.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
@@ -54,19 +55,8 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-// The y values of a plot-image block.
-std::vector<double> yValues(const std::string& block)
-{
-    filters::PlotImageReader reader;
-    EXPECT_TRUE(reader.open(block)) << reader.error();
-    std::vector<double> values;
-    if (reader.axis(1).inUse)
-        reader.axis(1).appendValues(values);
-    return values;
-}
-
 class EngineBatchResults : public ::testing::Test {
-protected:
+  protected:
     static void TearDownTestSuite() { bus_.Stop(); }
 
     static void SetUpTestSuite()
@@ -89,7 +79,8 @@ protected:
             << "no session bus; run the test under dbus-run-session, as ctest does";
         launcher::MarriksObject(launcher::Launcher())->spiceAdvise.reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("tessaly4-batch-" + std::to_string(::getpid()) + "-" + info->name());
+        folder_ =
+            fs::temp_directory_path() / ("tessaly4-batch-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "rc");
         mailboxName_ = IpcBillboard::uniqueBillboardName((folder_ / "rc.cir").string());
@@ -130,7 +121,8 @@ protected:
             std::ofstream(netlist, std::ios::binary) << caseNetlist(resistor);
             std::string error;
             platform::Process run = platform::Process::start(
-                kEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {}, &error);
+                kEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {},
+                &error);
             ASSERT_TRUE(run.started()) << error;
             ASSERT_TRUE(run.waitForExit(30000));
             ASSERT_EQ(run.exitCode(), 0) << netlist;
@@ -148,26 +140,20 @@ protected:
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
         std::string error;
         server_ = platform::Process::start(kEngine,
-                                           {"-nographics", "-uniquebill=" + mailboxName_, "-montecarlo=" + size,
-                                            (folder_ / "rc" / "L1C3.cir").string()},
+                                           {"-nographics", "-uniquebill=" + mailboxName_,
+                                            "-montecarlo=" + size, (folder_ / "rc" / "L1C3.cir").string()},
                                            {}, &error);
         EXPECT_TRUE(server_.started()) << error;
-        EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr; }))
-            << "the engine did not hand over its session";
+        EXPECT_TRUE(waitFor([] {
+            return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr;
+        })) << "the engine did not hand over its session";
         return launcher::MarriksObject(launcher::Launcher())->spiceAdvise;
     }
 
-    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot, const std::string& name)
+    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot,
+                                      const std::string& name)
     {
-        session.put("SelectedPlot", Variant::fromString(plot));
-        const std::shared_ptr<platform::Dispatch> object =
-            session
-                .call("GetVectorData", {Variant::fromString(""), Variant::fromString(name), Variant::fromInt(0),
-                                        Variant::fromInt(1 << 30)})
-                .toObject();
-        if (!object)
-            return {};
-        return yValues(object->call("GetData", {Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString());
+        return enginetest::SessionVectorValues(session, plot, name);
     }
 
     static inline platformtest::PrivateSessionBus bus_;
@@ -220,12 +206,14 @@ TEST_F(EngineBatchResults, SavedPrintsBecomeTheCasePlotsFirstVector)
     for (int c = 1; c <= 3; ++c) {
         const std::string plot = "l1c" + std::to_string(c);
         for (int twice = 0; twice < 2; ++twice) {
-            session->call("SendCommand", {Variant::fromString("set printmode = save\r\nsetplot " + plot + "\r\n" + function.body)});
+            session->call("SendCommand", {Variant::fromString("set printmode = save\r\nsetplot " + plot +
+                                                              "\r\n" + function.body)});
             EXPECT_EQ(session->get("OutputText").toString(), "") << plot;
             EXPECT_EQ(session->get("ErrorText").toString(), "") << plot << " " << twice;
         }
         session->put("SelectedPlot", Variant::fromString(plot));
-        const std::vector<std::string> vectors = lines(session->invoke(21, platform::CallKind::PropertyGet).toString());
+        const std::vector<std::string> vectors =
+            lines(session->invoke(21, platform::CallKind::PropertyGet).toString());
         ASSERT_FALSE(vectors.empty());
         // Listed in the order they were made: the newest last (first in the plot).
         EXPECT_EQ(vectors.back(), function.result_name) << plot;
@@ -241,10 +229,12 @@ TEST_F(EngineBatchResults, SavedPrintsBecomeTheCasePlotsFirstVector)
     EXPECT_GT(maxima[0], maxima[1]);
     EXPECT_LT(maxima[0], maxima[2]);
 
-    session->call("SendCommand", {Variant::fromString("set printmode print\r\nsetplot l1c1\r\nprint max(v(in))\r\n")});
+    session->call("SendCommand",
+                  {Variant::fromString("set printmode print\r\nsetplot l1c1\r\nprint max(v(in))\r\n")});
     EXPECT_NE(session->get("OutputText").toString().find("max(v(in))"), std::string::npos);
     session->put("SelectedPlot", Variant::fromString("l1c1"));
-    EXPECT_EQ(session->invoke(21, platform::CallKind::PropertyGet).toString().find("max(v(in))"), std::string::npos);
+    EXPECT_EQ(session->invoke(21, platform::CallKind::PropertyGet).toString().find("max(v(in))"),
+              std::string::npos);
 }
 
 // A case whose raw file is missing (a batch stopped early) is left out: the
@@ -267,10 +257,12 @@ TEST(EngineBatchSize, LotsAndCasesAreCheckedOnTheCommandLine)
         const char* text;
         bool ok;
         int lots, cases;
-    } cases[] = {{"1,3", true, 1, 3},     {"2,50000", true, 2, 50000}, {"0,3", false, 0, 0},
-                 {"1,0", false, 0, 0},    {"3", false, 0, 0},          {"a,b", false, 0, 0},
-                 {"-1,3", false, 0, 0},   {"1,3,4", false, 0, 0},      {"1000,1000", false, 0, 0},
-                 {"1,9999999", false, 0, 0}, {"", false, 0, 0}};
+    } cases[] = {{"1,3", true, 1, 3},        {"2,50000", true, 2, 50000},
+                 {"0,3", false, 0, 0},       {"1,0", false, 0, 0},
+                 {"3", false, 0, 0},         {"a,b", false, 0, 0},
+                 {"-1,3", false, 0, 0},      {"1,3,4", false, 0, 0},
+                 {"1000,1000", false, 0, 0}, {"1,9999999", false, 0, 0},
+                 {"", false, 0, 0}};
     for (const Case& c : cases) {
         int lots = 0;
         int count = 0;
@@ -280,7 +272,8 @@ TEST(EngineBatchSize, LotsAndCasesAreCheckedOnTheCommandLine)
             EXPECT_EQ(count, c.cases) << c.text;
         }
         std::string error;
-        const auto options = engine::parseEngineArguments({std::string("-montecarlo=") + c.text, "x.cir"}, error);
+        const auto options =
+            engine::parseEngineArguments({std::string("-montecarlo=") + c.text, "x.cir"}, error);
         EXPECT_EQ(options.has_value(), c.ok) << c.text;
         if (options) {
             EXPECT_TRUE(options->servesBatch());

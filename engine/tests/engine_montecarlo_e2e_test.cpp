@@ -5,6 +5,7 @@
 // as the viewer's live-simulation source does, and finds one plot per case
 // and the plots of the Monte Carlo dialog, each case with its own result.
 #include "common/ipc_billboard.h"
+#include "engine/tests/session_vectors.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
@@ -42,7 +43,7 @@ std::vector<std::string> lines(const std::string& text)
 }
 
 class MonteCarloRoad : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { bus_.Start(); }
     static void TearDownTestSuite() { bus_.Stop(); }
 
@@ -53,7 +54,8 @@ protected:
         static char* argv[] = {arg0, nullptr};
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);
-        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable()) << "the test's own session bus did not start";
+        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable())
+            << "the test's own session bus did not start";
         platform::setBusCallTimeout(20000);
         root_ = fs::temp_directory_path() / ("korvalen-mc-road-" + std::to_string(::getpid()));
         fs::remove_all(root_);
@@ -61,8 +63,9 @@ protected:
         fs::create_directories(root_ / "proj");
         fs::create_symlink(fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4", root_ / "sm" / "Tessaly4");
         circuit_ = (root_ / "proj" / "rc.cir").string();
-        std::ofstream(circuit_, std::ios::binary) << "rc monte carlo\nV1 in 0 DC 1 PULSE(0 1 0 1n 1n 1 2)\n"
-                                                     "R1 in out 1k TOL=10%\nC1 out 0 1u\n.tran 10u 1m\n.end\n";
+        std::ofstream(circuit_, std::ios::binary)
+            << "rc monte carlo\nV1 in 0 DC 1 PULSE(0 1 0 1n 1n 1 2)\n"
+               "R1 in out 1k TOL=10%\nC1 out 0 1u\n.tran 10u 1m\n.end\n";
         ::setenv("Marriksdir", root_.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_TRUE(mailbox_.open(IpcBillboard::uniqueBillboardName(circuit_)).ok());
@@ -100,7 +103,8 @@ protected:
         std::string error;
         platform::StartOptions so;
         so.nullInput = true;
-        launcher_ = platform::Process::start(fs::path(KORVALEN_ROOT_DIR) / "Marriks", {circuit_, "-uniquebill"}, so, &error);
+        launcher_ = platform::Process::start(fs::path(KORVALEN_ROOT_DIR) / "Marriks",
+                                             {circuit_, "-uniquebill"}, so, &error);
         ASSERT_TRUE(launcher_.started()) << error;
         ASSERT_TRUE(waitFor([] { return platform::isObjectRunning(launcher::kMarriksProgId); }, 15000));
         marriks_ = platform::getActiveObject(launcher::kMarriksProgId);
@@ -120,7 +124,8 @@ protected:
         std::shared_ptr<platform::Dispatch> session;
         waitFor(
             [&] {
-                const bool batch = (mailbox_.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
+                const bool batch =
+                    (mailbox_.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
                 if (!batch)
                     session = marriks_->get("SpiceAdvise").toObject();
                 return session != nullptr;
@@ -129,23 +134,10 @@ protected:
         return session;
     }
 
-    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot, const std::string& name)
+    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot,
+                                      const std::string& name)
     {
-        session.put("SelectedPlot", Variant::fromString(plot));
-        const std::shared_ptr<platform::Dispatch> object =
-            session
-                .call("GetVectorData", {Variant::fromString(""), Variant::fromString(name), Variant::fromInt(0),
-                                        Variant::fromInt(1 << 30)})
-                .toObject();
-        if (!object)
-            return {};
-        filters::PlotImageReader reader;
-        EXPECT_TRUE(reader.open(object->call("GetData", {Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString()))
-            << reader.error();
-        std::vector<double> values;
-        if (reader.axis(1).inUse)
-            reader.axis(1).appendValues(values);
-        return values;
+        return enginetest::SessionVectorValues(session, plot, name);
     }
 
     // The lines of a script between its "sendscript begin" and "sendscript
@@ -205,7 +197,7 @@ TEST_F(MonteCarloRoad, TheBatchLeavesOnePlotPerCaseWithItsOwnResult)
     for (int c = 1; c <= 3; ++c) {
         const std::string plot = "l1c" + std::to_string(c);
         session->call("SendCommand", {Variant::fromString("set printmode = save\r\nsetplot " + plot +
-                                                         "\r\nhomecursors\r\nprint max(v(out))\r\n")});
+                                                          "\r\nhomecursors\r\nprint max(v(out))\r\n")});
         EXPECT_EQ(session->get("ErrorText").toString(), "") << plot;
         const std::vector<double> saved = vector(*session, plot, "max(v(out))");
         const std::vector<double> out = vector(*session, plot, "v(out)");
