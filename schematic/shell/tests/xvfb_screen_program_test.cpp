@@ -13,7 +13,7 @@
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
-#include "schematic/shell/ui/drawing_canvas.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
 
@@ -89,10 +89,10 @@ protected:
         CMainFrame* frame = app.MainFrame();
         WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
         schematic::CChildFrame* child = frame->ActiveChildFrame();
-        if (!child || !child->ActiveCanvas())
+        if (!child || !child->ActiveView())
             return {};
         WaitFor([] { return false; }, 300);
-        QWidget* pane = child->ActiveCanvas()->viewport();
+        QWidget* pane = child->ActiveView()->viewport();
         const QImage image = pane->grab().toImage();
         app.Shell().CloseAllDrawings();
         return image;
