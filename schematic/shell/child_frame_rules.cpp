@@ -68,22 +68,12 @@ platform::Rect32 ViewArea(const platform::Rect32& client, int leftRulerWidth, in
     return r;
 }
 
-double ClampZoom(double zoom)
-{
-    if (!(zoom > 0) || !std::isfinite(zoom))
-        return 1;
-    return std::clamp(zoom, kMinZoom, kMaxZoom);
-}
+namespace {
 
-double ZoomIn(double zoom)
-{
-    return ClampZoom(zoom * 2);
-}
+constexpr double kMinPictureZoom = 1.0 / 64;
+constexpr double kMaxPictureZoom = 16;
 
-double ZoomOut(double zoom)
-{
-    return ClampZoom(zoom / 2);
-}
+} // namespace
 
 double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight, double ppiX, double ppiY)
 {
@@ -95,18 +85,7 @@ double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight
     constexpr double kUnitsPerInch = 2540;
     const double zx = windowWidth / (w * ppiX / kUnitsPerInch);
     const double zy = windowHeight / (h * ppiY / kUnitsPerInch);
-    return ClampZoom(std::min(zx, zy));
-}
-
-platform::Rect32 CanvasExtent(const platform::Rect32& page, const platform::Rect32& items, bool hasItems)
-{
-    constexpr std::int32_t kInch = 2540;
-    std::int32_t right = page.right, bottom = page.bottom;
-    if (hasItems) {
-        right = std::max(right, items.right);
-        bottom = std::min(bottom, items.bottom);
-    }
-    return {0, 0, std::max(right, 0) + kInch, std::min(bottom, 0) - kInch};
+    return std::clamp(std::min(zx, zy), kMinPictureZoom, kMaxPictureZoom);
 }
 
 } // namespace schematic

@@ -66,21 +66,10 @@ CommandState ToolCommandState(int tool, int currentTool, bool linkUp);
 platform::Rect32 ViewArea(const platform::Rect32& client, int leftRulerWidth, int topRulerHeight,
                           bool rulersShown);
 
-// The zoom of the drawing canvas: 1 shows a drawing inch as an inch.
-inline constexpr double kMinZoom = 1.0 / 64;
-inline constexpr double kMaxZoom = 16;
-double ClampZoom(double zoom);
-double ZoomIn(double zoom);
-double ZoomOut(double zoom);
-// The largest zoom that shows an extent of the drawing (0.01 mm units) in a
-// window of the given pixels at the display's pixels per inch; 1 for an
-// empty extent or window.
+// The largest zoom (1 shows a drawing inch as an inch, at most 16, at least
+// 1/64) that shows an extent of the drawing (0.01 mm units) in a picture of
+// the given pixels at the given pixels per inch; 1 for an empty extent or
+// picture.
 double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight, double ppiX, double ppiY);
-
-// The drawing area of a page the canvas scrolls over, in drawing units
-// (y up): from the drawing's origin, where the rulers read -10 inches, to an
-// inch beyond the page and the items. The page's corner lies 10 inches in,
-// where the rulers read 0.
-platform::Rect32 CanvasExtent(const platform::Rect32& page, const platform::Rect32& items, bool hasItems);
 
 } // namespace schematic

@@ -1,5 +1,5 @@
 // The drawing window offscreen: the RC example drawn where its parts are,
-// rulers in step with the canvas, the splitter's bars, the commands of the
+// rulers in step with the pane, the splitter's bars, the commands of the
 // cross-probing choice, and the docking frame's floating bars.
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
@@ -8,7 +8,7 @@
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/dock_frame.h"
-#include "schematic/shell/ui/drawing_canvas.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
 
@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -48,10 +49,10 @@ struct RcWindow {
         frame->resize(480, 360);
         frame->InitialUpdateFrame(true, true);
         QApplication::processEvents();
-        Canvas().ZoomToFit();
+        View().FitToPage();
         QApplication::processEvents();
     }
-    CDrawingCanvas& Canvas() const { return *frame->ActiveCanvas(); }
+    CDravPageView& View() const { return *frame->ActiveView(); }
 
     platform::ScopedRecordingMessages messages;
     CDravApp app;
@@ -92,20 +93,20 @@ TEST(ChildFrame, RcExampleIsDrawnWhereItsPartsAre)
 {
     RcWindow w;
     ASSERT_TRUE(w.opened) << (w.messages.shown.empty() ? "" : w.messages.shown[0].text);
-    const CDravPage* page = w.Canvas().Page();
+    const CDravPage* page = w.View().GetPage();
     ASSERT_NE(page, nullptr);
-    const QImage image = w.Canvas().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = w.View().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const auto parts = page->IncludedItems(&CDravPart::kClass);
     ASSERT_GE(parts.size(), 3u);
     for (const CDravDrwgItem* part : parts) {
         const platform::Rect32 r = part->CalcBoundingRect();
-        const QRect box = QRect(w.Canvas().PixelOf({r.left, r.top}), w.Canvas().PixelOf({r.right, r.bottom}))
+        const QRect box = QRect(w.View().DrawingToPixel({r.left, r.top}), w.View().DrawingToPixel({r.right, r.bottom}))
                               .normalized();
         ASSERT_TRUE(image.rect().intersects(box)) << part->GetDescription();
         EXPECT_FALSE(IsBlank(image, box)) << part->GetDescription() << " is not drawn";
     }
     // Between the page's corner and the first part nothing is drawn.
-    const QPoint empty = w.Canvas().PixelOf({25600, -25600});
+    const QPoint empty = w.View().DrawingToPixel({25600, -25600});
     if (image.rect().contains(empty)) {
         EXPECT_TRUE(IsBlank(image, QRect(empty, QSize(10, 10))));
     }
@@ -120,7 +121,7 @@ TEST(ChildFrame, RcExampleIsDrawnWhereItsPartsAre)
     EXPECT_LT(DifferentShare(whole, reference.convertToFormat(QImage::Format_RGB32)), 0.03);
 }
 
-TEST(ChildFrame, RulersFollowTheCanvas)
+TEST(ChildFrame, RulersFollowThePane)
 {
     RcWindow w;
     ASSERT_TRUE(w.opened);
@@ -129,7 +130,7 @@ TEST(ChildFrame, RulersFollowTheCanvas)
     ASSERT_TRUE(top->isVisible() && left->isVisible());
     auto check = [&](const char* when) {
         // Label 0 of each ruler stands at the page's corner, 10 inches into the drawing.
-        const QPoint origin = w.Canvas().viewport()->mapTo(w.frame->widget(), w.Canvas().PixelOf({25400, -25400}));
+        const QPoint origin = w.View().viewport()->mapTo(w.frame->widget(), w.View().DrawingToPixel({25400, -25400}));
         const RulerScale scale = top->scale();
         const int zeroAlong = static_cast<int>(100 * scale.spacing); // ten inches of ten ticks
         const int topX = top->mapTo(w.frame->widget(), QPoint(top->ScaleStart() + top->ToPixels(zeroAlong - top->origin()), 0)).x();
@@ -138,16 +139,18 @@ TEST(ChildFrame, RulersFollowTheCanvas)
         EXPECT_NEAR(leftY, origin.y(), 2) << when;
     };
     check("after fitting");
-    w.Canvas().horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    w.Canvas().verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    w.View().horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    w.View().verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     check("after scrolling");
-    const QPoint centre = w.Canvas().viewport()->rect().center();
-    const platform::Point32 middle = w.Canvas().DrawingPointAt(centre);
-    const double zoom = w.Canvas().Zoom();
-    w.Canvas().ZoomIn();
-    EXPECT_DOUBLE_EQ(w.Canvas().Zoom(), 2 * zoom);
-    EXPECT_DOUBLE_EQ(top->scale().spacing, 254 * w.Canvas().Zoom());
-    const platform::Point32 after = w.Canvas().DrawingPointAt(centre);
+    const QPoint centre = w.View().viewport()->rect().center();
+    const platform::Point32 middle = w.View().PixelToDrawing(centre);
+    const double zoom = w.View().Zoom();
+    // The zoom keeps the current point where it is; here the window's centre.
+    w.View().m_ptCurrent = w.View().PixelToView(centre);
+    w.View().ZoomByCommand(kZoomIn);
+    EXPECT_DOUBLE_EQ(w.View().Zoom(), 2 * zoom);
+    EXPECT_DOUBLE_EQ(top->scale().spacing, 254 * w.View().Zoom());
+    const platform::Point32 after = w.View().PixelToDrawing(centre);
     EXPECT_NEAR(after.x, middle.x, 100) << "zooming keeps the centre";
     EXPECT_NEAR(after.y, middle.y, 100);
     check("after zooming in");
@@ -160,6 +163,87 @@ TEST(ChildFrame, RulersFollowTheCanvas)
     QApplication::processEvents();
     EXPECT_EQ(w.frame->Splitter()->mapTo(w.frame->widget(), QPoint(0, 0)), QPoint(left->width(), top->height()));
     EXPECT_EQ(w.frame->GetViewArea().left(), left->sizeHint().width());
+}
+
+TEST(ChildFrame, ZoomCommandsGoToTheActivePane)
+{
+    RcWindow w;
+    ASSERT_TRUE(w.opened);
+    CDravPageView& view = w.View();
+    CRulerBar* top = w.frame->TopRuler();
+    ASSERT_TRUE(w.frame->HandlesCommand(kZoomMenuIn));
+    ASSERT_TRUE(w.frame->HandlesCommand(kFitToPage));
+    EXPECT_TRUE(w.frame->UpdateCommand(kFitToPage).enabled);
+    ASSERT_TRUE(w.frame->OnCommand(33016)); // "&Default Size"
+    EXPECT_DOUBLE_EQ(view.Zoom(), w.app.Preferences().scaleFactor);
+    EXPECT_DOUBLE_EQ(top->scale().spacing, 254 * view.Zoom()) << "the rulers follow";
+    for (int i = 0; i < 8; ++i)
+        w.frame->OnCommand(kZoomMenuIn);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 16);
+    EXPECT_EQ(w.frame->UpdateCommand(kZoomMenuIn), CommandState{}) << "greyed at the largest zoom";
+    EXPECT_TRUE(w.frame->UpdateCommand(kZoomMenuOut).enabled);
+    for (int i = 0; i < 8; ++i)
+        w.frame->OnCommand(kZoomMenuOut);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 0.25);
+    EXPECT_FALSE(w.frame->UpdateCommand(kZoomMenuOut).enabled) << "greyed at the smallest zoom";
+    ASSERT_TRUE(w.frame->OnCommand(kFitToPage));
+    EXPECT_GT(view.Zoom(), 0.25);
+    // A second pane zooms on its own once it has the focus.
+    ASSERT_TRUE(w.frame->Splitter()->SplitColumn());
+    QApplication::processEvents();
+    const auto panes = w.frame->Splitter()->Panes();
+    ASSERT_EQ(panes.size(), 2u);
+    auto* other = static_cast<CDravPageView*>(panes[0] == &view ? panes[1] : panes[0]);
+    other->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(other->hasFocus());
+    const double before = view.Zoom();
+    w.frame->OnCommand(33014); // "1/4 Default Size"
+    EXPECT_DOUBLE_EQ(other->Zoom(), 0.25 * w.app.Preferences().scaleFactor);
+    EXPECT_DOUBLE_EQ(view.Zoom(), before);
+}
+
+TEST(ChildFrame, TheDrawingReachesEveryPane)
+{
+    RcWindow w;
+    ASSERT_TRUE(w.opened);
+    ASSERT_TRUE(w.frame->Splitter()->SplitRow());
+    auto panes = w.frame->Splitter()->Panes();
+    ASSERT_EQ(panes.size(), 2u);
+    std::vector<CDravView*> expected;
+    for (QWidget* pane : panes)
+        expected.push_back(static_cast<CDravPageView*>(pane));
+    std::vector<CDravView*> views = w.drawing->Views();
+    std::sort(views.begin(), views.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(views, expected);
+    for (CDravView* v : views)
+        EXPECT_EQ(v->GetPage(), w.drawing->FindPage(w.drawing->m_topPage, true));
+    w.frame.reset();
+    EXPECT_TRUE(w.drawing->Views().empty()) << "a closed window leaves no view behind";
+}
+
+TEST(ChildFrame, ViewRecordRestoresZoomAndScroll)
+{
+    RcWindow w;
+    ASSERT_TRUE(w.opened);
+    w.View().SetZoomAndScroll(2, {60000, -62000});
+    const ViewStateRecord record = w.frame->ViewState();
+    EXPECT_DOUBLE_EQ(record.scaleFactor, 2);
+    EXPECT_NEAR(record.scroll.x, 60000, 80);
+    EXPECT_NEAR(record.scroll.y, -62000, 80);
+
+    RcWindow again;
+    again.frame->RestoreViewState(record, {});
+    EXPECT_DOUBLE_EQ(again.View().Zoom(), 2);
+    EXPECT_NEAR(again.View().ScrollOrigin().x, record.scroll.x, 80);
+    EXPECT_NEAR(again.View().ScrollOrigin().y, record.scroll.y, 80);
+
+    // A record from elsewhere with a zoom of no use keeps the pane usable.
+    ViewStateRecord broken = record;
+    broken.scaleFactor = 1e300;
+    again.frame->RestoreViewState(broken, {});
+    EXPECT_DOUBLE_EQ(again.View().Zoom(), 16);
 }
 
 QWidget* FixedBar(int width, int height)
@@ -267,7 +351,7 @@ TEST(ChildFrame, CrossProbingCommandsFollowTheSimulation)
 
     ASSERT_TRUE(f.OnCommand(ID_TOOL_BUS));
     EXPECT_TRUE(f.UpdateCommand(ID_TOOL_WIRE).checked);
-    EXPECT_EQ(w.Canvas().Tool(), ID_TOOL_BUS);
+    EXPECT_EQ(w.View().Tool(), ID_TOOL_BUS);
     EXPECT_FALSE(f.OnCommand(32905)) << "not a command of the window";
 
     // The simulator stops: greyed again, and the selection moves on.

@@ -15,7 +15,7 @@
 #include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/ui/child_frame.h"
-#include "schematic/shell/ui/drawing_canvas.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/main_frame.h"
@@ -389,7 +389,7 @@ TEST_F(EditorApp, OpeningADrawingReplacesTheEmptyUntitledOneAndRestoresItsWindow
     ASSERT_NE(child, nullptr);
     child->showNormal();
     child->setGeometry(10, 20, 300, 200);
-    child->ActiveCanvas()->SetZoom(0.5);
+    child->ActiveView()->SetZoomAndScroll(0.5, child->ActiveView()->ScrollOrigin());
     // Closing the drawing writes its ".view" file beside it.
     app->Shell().CloseDrawing(*app->Shell().FindDrawing(path));
     const std::string viewFile = schematic::ViewStateFileName(path);
@@ -399,7 +399,37 @@ TEST_F(EditorApp, OpeningADrawingReplacesTheEmptyUntitledOneAndRestoresItsWindow
     child = frame->ActiveChildFrame();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200));
-    EXPECT_DOUBLE_EQ(child->ActiveCanvas()->Zoom(), 0.5);
+    EXPECT_DOUBLE_EQ(child->ActiveView()->Zoom(), 0.5);
+}
+
+TEST_F(EditorApp, TheZoomMenuZoomsTheActivePaneAndGreysAtTheLimits)
+{
+    const std::string path = CopyRcExample("zoomed.DWG");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    auto* child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    schematic::CDravPageView* view = child->ActiveView();
+    ASSERT_NE(view, nullptr);
+    QAction* zoomIn = frame->Action(33012);
+    QAction* zoomOut = frame->Action(33013);
+    QAction* defaultSize = frame->Action(33016);
+    ASSERT_TRUE(zoomIn && zoomOut && defaultSize) << "the zoom commands are in the menu";
+    defaultSize->trigger();
+    const double start = view->Zoom();
+    zoomIn->trigger();
+    EXPECT_DOUBLE_EQ(view->Zoom(), 2 * start);
+    zoomOut->trigger();
+    zoomOut->trigger();
+    EXPECT_DOUBLE_EQ(view->Zoom(), start / 2);
+    for (int i = 0; i < 10; ++i)
+        zoomOut->trigger();
+    EXPECT_DOUBLE_EQ(view->Zoom(), 0.25);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(zoomOut->isEnabled()) << "Zoom Out greys at the smallest zoom";
+    EXPECT_TRUE(zoomIn->isEnabled());
+    frame->Action(32959)->trigger();
+    EXPECT_GT(view->Zoom(), 0.25) << "Fit to Page shows the drawing's items";
 }
 
 // Accepts the modal dialog the next command shows.

@@ -67,15 +67,8 @@ TEST(ViewArea, LeavesRoomForBarsAndShownRulers)
     EXPECT_EQ(ViewArea(client, 30, 25, false), (Rect32{0, 0, 480, 380}));
 }
 
-TEST(CanvasZoom, StepsStayInRangeAndFitShowsTheExtent)
+TEST(PictureZoom, FitShowsTheExtentWithinRange)
 {
-    EXPECT_DOUBLE_EQ(ZoomIn(1), 2);
-    EXPECT_DOUBLE_EQ(ZoomOut(1), 0.5);
-    EXPECT_DOUBLE_EQ(ZoomIn(kMaxZoom), kMaxZoom);
-    EXPECT_DOUBLE_EQ(ZoomOut(kMinZoom), kMinZoom);
-    EXPECT_DOUBLE_EQ(ClampZoom(0), 1);
-    EXPECT_DOUBLE_EQ(ClampZoom(-3), 1);
-
     // Two inches wide, one high, at 100 pixels per inch in 400 x 400: the
     // width decides.
     EXPECT_DOUBLE_EQ(FitZoom({0, 2540, 5080, 0}, 400, 400, 100, 100), 2);
@@ -83,16 +76,8 @@ TEST(CanvasZoom, StepsStayInRangeAndFitShowsTheExtent)
     EXPECT_DOUBLE_EQ(FitZoom({0, 0, 0, 0}, 400, 400, 100, 100), 1);
     EXPECT_DOUBLE_EQ(FitZoom({0, 2540, 5080, 0}, 0, 400, 100, 100), 1);
     // The widest extent does not overflow.
-    EXPECT_DOUBLE_EQ(FitZoom({INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, 400, 400, 100, 100), kMinZoom);
-}
-
-TEST(CanvasExtent, ReachesBeyondThePageAndTheItems)
-{
-    const Rect32 page{25400, -25400, 46990, -53340};
-    EXPECT_EQ(CanvasExtent(page, {}, false), (Rect32{0, 0, 49530, -55880}));
-    EXPECT_EQ(CanvasExtent(page, {0, 0, 90000, -90000}, true), (Rect32{0, 0, 92540, -92540}));
-    EXPECT_EQ(CanvasExtent(page, {30000, -30000, 40000, -40000}, true), (Rect32{0, 0, 49530, -55880}));
-    EXPECT_EQ(CanvasExtent({}, {}, false), (Rect32{0, 0, 2540, -2540})) << "an inch at least";
+    EXPECT_DOUBLE_EQ(FitZoom({INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, 400, 400, 100, 100), 1.0 / 64);
+    EXPECT_DOUBLE_EQ(FitZoom({0, 10, 10, 0}, 4000, 4000, 100, 100), 16) << "at most 16";
 }
 
 TEST(SpecialSplitter, BarsShowOnlyWhileTheStripLeavesTheMinimum)

@@ -13,9 +13,10 @@
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
-#include "schematic/shell/ui/drawing_canvas.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
+#include "schematic/shell/view_state.h"
 
 #include <QApplication>
 #include <QImage>
@@ -79,8 +80,10 @@ protected:
         ASSERT_TRUE(platform::writeProfileBinary("Drav5", "Preferences", "MainWindow", bytes, sizeof bytes));
     }
 
-    // The drawing pane of the editor run in this process; its close leaves
-    // the window's ".view" file, which the program on the display reads.
+    // The drawing pane of the editor run in this process. Its close leaves
+    // the window's ".view" file, whose zoom is true size: the display counts
+    // other pixels per inch than this process, so the file goes, and both
+    // editors fit the drawing to the same window.
     QImage OffscreenPane()
     {
         CDrav5App app(std::string(KORVALEN_ROOT_DIR) + "/dv/");
@@ -89,12 +92,13 @@ protected:
         CMainFrame* frame = app.MainFrame();
         WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
         schematic::CChildFrame* child = frame->ActiveChildFrame();
-        if (!child || !child->ActiveCanvas())
+        if (!child || !child->ActiveView())
             return {};
         WaitFor([] { return false; }, 300);
-        QWidget* pane = child->ActiveCanvas()->viewport();
+        QWidget* pane = child->ActiveView()->viewport();
         const QImage image = pane->grab().toImage();
         app.Shell().CloseAllDrawings();
+        fs::remove(schematic::ViewStateFileName((folder / "rc.DWG").string()));
         return image;
     }
 

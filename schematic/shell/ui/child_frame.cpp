@@ -6,9 +6,9 @@
 #include "schematic/model/page.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/ruler.h"
-#include "schematic/shell/ui/drawing_canvas.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
+#include "schematic/view/ui/drav_page_view.h"
 
 #include "common/ipc_mailbox.h"
 
@@ -38,25 +38,35 @@ CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
     grid->setColumnStretch(1, 1);
     setWidget(m_body);
     SetRulerUnits(RulerUnitsText(app.Preferences().units));
-    FollowZoom(ActiveCanvas()->Zoom());
-    m_drawing.AddView(&m_view);
+    FollowZoom(ActiveView()->Zoom());
 }
 
-CChildFrame::~CChildFrame() { m_drawing.RemoveView(&m_view); }
+CChildFrame::~CChildFrame()
+{
+    // The panes go with the window; the drawing stops reaching them now.
+    for (QWidget* pane : m_splitter->Panes())
+        m_drawing.RemoveView(static_cast<CDravPageView*>(pane));
+}
 
+// Each pane is one of the drawing's views while it lives: the drawing
+// repaints it when the model changes.
 QWidget* CChildFrame::MakePane(QWidget* parent)
 {
-    auto* canvas = new CDrawingCanvas(m_drawing, parent);
-    canvas->SetTool(m_tool);
-    canvas->onScrolled = [this, canvas](int code) { FollowScroll(canvas, code); };
-    canvas->onZoomed = [this, canvas](double zoom) {
-        if (canvas == ActiveCanvas())
+    auto* view = new CDravPageView(m_drawing, parent);
+    view->OnInitialUpdate();
+    view->SetTool(m_tool);
+    view->onScrolled = [this, view](int code) { FollowScroll(view, code); };
+    view->onZoomed = [this, view](double zoom) {
+        if (view == ActiveView())
             FollowZoom(zoom);
     };
-    canvas->setFocusPolicy(Qt::StrongFocus);
+    view->setFocusPolicy(Qt::StrongFocus);
+    CDravView* model = view;
+    m_drawing.AddView(model);
+    connect(view, &QObject::destroyed, this, [this, model] { m_drawing.RemoveView(model); });
     if (!m_active)
-        m_active = canvas;
-    return canvas;
+        m_active = view;
+    return view;
 }
 
 // The active-layer list follows the active pane's page and makes the
@@ -68,7 +78,7 @@ void CChildFrame::UseLayerList(QComboBox* list)
         return;
     FillLayerList();
     connect(list, &QComboBox::activated, this, [this, list](int index) {
-        if (CDravPage* page = ActiveCanvas()->Page())
+        if (CDravPage* page = ActiveView()->GetPage())
             page->SetCurrentLayerByNumber(list->itemData(index).toInt());
     });
 }
@@ -78,7 +88,7 @@ void CChildFrame::FillLayerList()
     if (!m_layerList)
         return;
     m_layerList->clear();
-    const CDravPage* page = ActiveCanvas() ? ActiveCanvas()->Page() : nullptr;
+    const CDravPage* page = ActiveView() ? ActiveView()->GetPage() : nullptr;
     if (!page)
         return;
     for (const auto& layer : page->Layers()) {
@@ -88,16 +98,16 @@ void CChildFrame::FillLayerList()
     }
 }
 
-CDrawingCanvas* CChildFrame::ActiveCanvas() const
+CDravPageView* CChildFrame::ActiveView() const
 {
     for (QWidget* pane : m_splitter->Panes()) {
         if (pane->hasFocus())
-            m_active = static_cast<CDrawingCanvas*>(pane);
+            m_active = static_cast<CDravPageView*>(pane);
     }
     // The remembered pane may have gone with an unsplit.
     const auto panes = m_splitter->Panes();
     if (std::find(panes.begin(), panes.end(), m_active) == panes.end())
-        m_active = panes.empty() ? nullptr : static_cast<CDrawingCanvas*>(panes.front());
+        m_active = panes.empty() ? nullptr : static_cast<CDravPageView*>(panes.front());
     return m_active;
 }
 
@@ -119,7 +129,7 @@ void CChildFrame::SetEditTool(int tool)
 {
     m_tool = tool;
     for (QWidget* pane : m_splitter->Panes())
-        static_cast<CDrawingCanvas*>(pane)->SetTool(tool);
+        static_cast<CDravPageView*>(pane)->SetTool(tool);
 }
 
 void CChildFrame::SetRulerScale(double spacing, unsigned ticksPerLabel, bool repaint)
@@ -131,13 +141,13 @@ void CChildFrame::SetRulerScale(double spacing, unsigned ticksPerLabel, bool rep
     }
 }
 
-void CChildFrame::SyncRulers(int code, int x, int y, const CDrawingCanvas* canvas)
+void CChildFrame::SyncRulers(int code, int x, int y, const CDravPageView* view)
 {
-    if (!canvas || canvas != ActiveCanvas())
+    if (!view || view != ActiveView())
         return;
-    // The scale's start stands where the canvas's left (top) edge is: the
+    // The scale's start stands where the pane's left (top) edge is: the
     // origin is the scroll position less the distance between the two.
-    const QPoint corner = canvas->viewport()->mapTo(m_body, QPoint(0, 0));
+    const QPoint corner = view->viewport()->mapTo(m_body, QPoint(0, 0));
     if (code == 1 || code == 3) {
         const int offset = corner.y() - m_leftRuler->mapTo(m_body, QPoint(0, 0)).y() - m_leftRuler->ScaleStart();
         // y is logical, upwards: the distance scrolled down is -y.
@@ -153,10 +163,10 @@ void CChildFrame::SyncRulers(int code, int x, int y, const CDrawingCanvas* canva
     }
 }
 
-void CChildFrame::FollowScroll(const CDrawingCanvas* canvas, int code)
+void CChildFrame::FollowScroll(const CDravPageView* view, int code)
 {
-    const platform::Point32 at = canvas->ScrollLogical();
-    SyncRulers(code, at.x, at.y, canvas);
+    const platform::Point32 at = view->ScrollOrigin();
+    SyncRulers(code, at.x, at.y, view);
 }
 
 void CChildFrame::FollowZoom(double zoom)
@@ -169,8 +179,8 @@ void CChildFrame::ShowRulers(bool show)
 {
     m_topRuler->ShowRuler(show);
     m_leftRuler->ShowRuler(show);
-    if (CDrawingCanvas* canvas = ActiveCanvas())
-        FollowScroll(canvas, 3);
+    if (CDravPageView* view = ActiveView())
+        FollowScroll(view, 3);
 }
 
 bool CChildFrame::RulersShown() const
@@ -195,7 +205,7 @@ QRect CChildFrame::GetViewArea() const
 
 std::int32_t CChildFrame::PageNumber() const
 {
-    const CDravPage* page = ActiveCanvas() ? ActiveCanvas()->Page() : nullptr;
+    const CDravPage* page = ActiveView() ? ActiveView()->GetPage() : nullptr;
     return page ? page->m_number : 0;
 }
 
@@ -220,17 +230,18 @@ ViewStateRecord CChildFrame::ViewState() const
     record.page = PageNumber();
     record.showCmd = static_cast<std::int32_t>(placement.showCmd);
     record.normalPosition = placement.normalPosition;
-    if (const CDrawingCanvas* canvas = ActiveCanvas()) {
-        record.scaleFactor = canvas->Zoom();
-        record.scroll = canvas->ScrollLogical();
+    if (const CDravPageView* view = ActiveView()) {
+        record.scaleFactor = view->Zoom();
+        record.scroll = view->ScrollOrigin();
     }
     return record;
 }
 
 void CChildFrame::ShowPage(std::int32_t page)
 {
-    if (CDrawingCanvas* canvas = ActiveCanvas(); canvas && PageNumber() != page) {
-        canvas->SetPageNumber(page);
+    if (CDravPageView* view = ActiveView(); view && PageNumber() != page) {
+        view->SetPageNumber(page);
+        FitView(*view);
         FillLayerList();
     }
 }
@@ -246,12 +257,8 @@ void CChildFrame::RestoreViewState(const ViewStateRecord& record, const platform
         showMaximized();
     else if (placement.showCmd == 2)
         showMinimized();
-    CDrawingCanvas* canvas = ActiveCanvas();
-    if (!canvas)
-        return;
-    if (record.scaleFactor > 0)
-        canvas->SetZoom(record.scaleFactor);
-    canvas->ScrollToPosition(record.scroll);
+    if (CDravPageView* view = ActiveView())
+        view->SetZoomAndScroll(record.scaleFactor, record.scroll);
 }
 
 void CChildFrame::PostCloseOnce()
@@ -282,8 +289,15 @@ void CChildFrame::FitToWindow()
     if (layout())
         layout()->activate();
     m_body->layout()->activate();
-    if (CDrawingCanvas* canvas = ActiveCanvas())
-        canvas->ZoomToFit();
+    if (CDravPageView* view = ActiveView())
+        FitView(*view);
+}
+
+// The page's items fill the pane; a page without items shows whole.
+void CChildFrame::FitView(CDravPageView& view)
+{
+    if (!view.FitToPage())
+        view.ZoomToPage(m_drawing.m_pageWidth, m_drawing.m_pageHeight);
 }
 
 void CChildFrame::showEvent(QShowEvent* event)
@@ -321,7 +335,8 @@ std::string CChildFrame::GetSimulatorPlot()
 
 bool CChildFrame::HandlesCommand(int id) const
 {
-    return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER;
+    return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER ||
+           CDravPageView::IsZoomCommand(id);
 }
 
 CommandState CChildFrame::UpdateCommand(int id)
@@ -335,6 +350,10 @@ CommandState CChildFrame::UpdateCommand(int id)
         return VoltageCurrentState(linkUp, m_drawingAnalysis, m_probeQuantity);
     if (id == ID_PROBE_POWER)
         return PowerState(linkUp, m_drawingAnalysis, m_probeQuantity);
+    if (CDravPageView::IsZoomCommand(id)) {
+        const CDravPageView* view = ActiveView();
+        return {view && view->ZoomCommandEnabled(id), false};
+    }
     return {};
 }
 
@@ -354,6 +373,11 @@ bool CChildFrame::OnCommand(int id)
     }
     if (id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER) {
         m_probeQuantity = id == ID_PROBE_POWER ? kProbePower : kProbeVoltageCurrent;
+        return true;
+    }
+    if (CDravPageView::IsZoomCommand(id)) {
+        if (CDravPageView* view = ActiveView())
+            view->OnZoomCommand(id);
         return true;
     }
     return false;

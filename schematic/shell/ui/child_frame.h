@@ -22,7 +22,7 @@ namespace schematic {
 
 class CDravApp;
 class CDravDrawing;
-class CDrawingCanvas;
+class CDravPageView;
 class CRulerBar;
 class CSpecialSplitterWnd;
 
@@ -39,7 +39,7 @@ class CChildFrame : public QMdiSubWindow {
     CRulerBar* TopRuler() const { return m_topRuler; }
     CRulerBar* LeftRuler() const { return m_leftRuler; }
     // The pane that has (or last had) the focus.
-    CDrawingCanvas* ActiveCanvas() const;
+    CDravPageView* ActiveView() const;
 
     // The tool palette (the frame takes it over); null leaves none.
     void SetToolPalette(QWidget* palette);
@@ -54,9 +54,9 @@ class CChildFrame : public QMdiSubWindow {
 
     // Both rulers' tick spacing (logical units) and ticks per label.
     void SetRulerScale(double spacing, unsigned ticksPerLabel, bool repaint);
-    // The rulers follow the active canvas's scrolling: code 0 horizontal,
-    // 1 vertical, 3 both; x and y the scroll position in logical units.
-    void SyncRulers(int code, int x, int y, const CDrawingCanvas* canvas);
+    // The rulers follow the active pane's scrolling: code 0 horizontal,
+    // 1 vertical, 3 both; x and y the window's origin in view units.
+    void SyncRulers(int code, int x, int y, const CDravPageView* view);
     void ShowRulers(bool show);
     bool RulersShown() const;
     // The unit text ("cm" or another) of both rulers.
@@ -95,7 +95,8 @@ class CChildFrame : public QMdiSubWindow {
     int ProbeQuantity() const { return m_probeQuantity; }
 
     // The main frame's command routing: the state of a command of this
-    // window (tools, analyses, probe quantities; nothing for others) and
+    // window (tools, analyses, probe quantities, the active pane's zoom
+    // commands; nothing for others) and
     // its execution (false when it is not this window's).
     bool HandlesCommand(int id) const;
     CommandState UpdateCommand(int id);
@@ -110,23 +111,22 @@ class CChildFrame : public QMdiSubWindow {
 
   private:
     void FitToWindow();
+    void FitView(CDravPageView& view);
     QWidget* MakePane(QWidget* parent);
     void UseLayerList(QComboBox* list);
     void FillLayerList();
     void FollowZoom(double zoom);
-    void FollowScroll(const CDrawingCanvas* canvas, int code);
+    void FollowScroll(const CDravPageView* view, int code);
     SimulatorSessionLink& Link();
 
     CDravApp& m_app;
     CDravDrawing& m_drawing;
-    // The drawing counts this window among its views while it lives.
-    CDravView m_view;
     QWidget* m_body = nullptr;
     CRulerBar* m_topRuler = nullptr;
     CRulerBar* m_leftRuler = nullptr;
     CSpecialSplitterWnd* m_splitter = nullptr;
     QComboBox* m_layerList = nullptr;
-    mutable CDrawingCanvas* m_active = nullptr;
+    mutable CDravPageView* m_active = nullptr;
     int m_tool;
     bool m_closePosted = false;
     // The first fit of the drawing to the window waits for the window to

@@ -19,7 +19,7 @@
 #include "schematic/model/page.h"
 #include "schematic/shell/ui/autosave_interval_dialog.h"
 #include "schematic/shell/ui/copy_metafile_dialog.h"
-#include "schematic/shell/ui/drawing_canvas.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -149,6 +149,8 @@ void CMainFrame::BuildMenus()
     AddCommand(edit, 32906, QStringLiteral("Edit S&ymbol"));
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    AddZoomCommands(options);
+    options->addSeparator();
     AddCommand(options, 32966, QStringLiteral("Show &Rulers"))->setCheckable(true);
     m_actions[32966]->setChecked(m_rulersShown);
     AddCommand(options, 32973, QStringLiteral("Show &Toolbar"))->setCheckable(true);
@@ -223,6 +225,19 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
     else
         state.handled = m_actions.count(id) > 0;
     return state;
+}
+
+// The zoom commands go to the active drawing window's active pane.
+void CMainFrame::AddZoomCommands(QMenu* menu)
+{
+    AddCommand(menu, 32959, QStringLiteral("&Fit to Page"), QKeySequence(Qt::Key_F6));
+    AddCommand(menu, 33012, QStringLiteral("Zoom &In (2x)"), QKeySequence(Qt::Key_F7));
+    AddCommand(menu, 33013, QStringLiteral("Zoom &Out"), QKeySequence(Qt::Key_F8));
+    AddCommand(menu, 33014, QStringLiteral("1/4 Default Size"));
+    AddCommand(menu, 33015, QStringLiteral("1/2 Default Size"));
+    AddCommand(menu, 33016, QStringLiteral("&Default Size"));
+    AddCommand(menu, 33017, QStringLiteral("2x Default Size"));
+    AddCommand(menu, 33018, QStringLiteral("4x Default Size"));
 }
 
 void CMainFrame::UpdateCommandStates()
@@ -348,7 +363,7 @@ void CMainFrame::OnCopyPicture()
 {
     schematic::CChildFrame* frame = ActiveChildFrame();
     const schematic::CDravPage* page =
-        frame && frame->ActiveCanvas() ? frame->ActiveCanvas()->Page() : nullptr;
+        frame && frame->ActiveView() ? frame->ActiveView()->GetPage() : nullptr;
     if (!page)
         return;
     schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);

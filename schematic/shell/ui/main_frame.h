@@ -112,6 +112,7 @@ protected:
 private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
+    void AddZoomCommands(QMenu* menu);
     QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
     QSize NewChildSize() const;
     void PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing);

@@ -10,9 +10,13 @@
 #include "platform/message_service.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
 
 namespace schematic {
 namespace {
@@ -271,6 +275,104 @@ TEST(DravPageView, RubberBandInvertsAndErases)
     f.view->EndTracking();
     const QImage after = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(after, before);
+}
+
+TEST(DravPageView, MenuZoomCommandsMapToTheirSteps)
+{
+    struct Case {
+        int menu;
+        double zoom; // after the command from zoom 1, default scale 1
+    };
+    const Case cases[] = {{33012, 2}, {33013, 0.5}, {33014, 0.25}, {33015, 0.5}, {33016, 1}, {33017, 2}, {33018, 4}};
+    for (const Case& c : cases) {
+        ViewFixture f;
+        ASSERT_DOUBLE_EQ(f.view->Zoom(), 1);
+        ASSERT_TRUE(f.view->OnZoomCommand(c.menu)) << c.menu;
+        EXPECT_DOUBLE_EQ(f.view->Zoom(), c.zoom) << c.menu;
+        EXPECT_TRUE(f.WindowInsideExtent()) << c.menu;
+    }
+    ViewFixture f;
+    EXPECT_FALSE(f.view->OnZoomCommand(33019));
+    EXPECT_FALSE(CDravPageView::IsZoomCommand(32960));
+    EXPECT_TRUE(CDravPageView::IsZoomCommand(32959));
+}
+
+TEST(DravPageView, ZoomMenuStatesAtTheLimits)
+{
+    ViewFixture f;
+    EXPECT_FALSE(f.view->ZoomCommandEnabled(kFitToPage)) << "an empty page has nothing to fit";
+    f.AddWire(30000, -30000, 2540);
+    EXPECT_TRUE(f.view->ZoomCommandEnabled(kFitToPage));
+    f.view->SetZoomAndScroll(16, f.view->ScrollOrigin());
+    EXPECT_FALSE(f.view->ZoomCommandEnabled(kZoomMenuIn));
+    EXPECT_TRUE(f.view->ZoomCommandEnabled(kZoomMenuOut));
+    f.view->SetZoomAndScroll(0.25, f.view->ScrollOrigin());
+    EXPECT_TRUE(f.view->ZoomCommandEnabled(kZoomMenuIn));
+    EXPECT_FALSE(f.view->ZoomCommandEnabled(kZoomMenuOut));
+}
+
+TEST(DravPageView, FitToPageShowsTheItemsCentred)
+{
+    ViewFixture f;
+    EXPECT_FALSE(f.view->FitToPage());
+    f.AddWire(30000, -30000, 10000);
+    f.AddWire(30000, -36000, 10000);
+    ASSERT_TRUE(f.view->FitToPage());
+    // The items' corners show inside the window, the wider axis decides.
+    const Rect32 window = ViewToDrawingRect(f.view->VisibleArea(), f.view->Zoom());
+    EXPECT_LE(window.left, 30000 - 100);
+    EXPECT_GE(window.right, 40000 + 100);
+    EXPECT_GE(window.top, -30000 + 100);
+    EXPECT_LE(window.bottom, -36000 - 100);
+    EXPECT_NEAR(window.left + window.right, 70000, 2 * kPixelSlack / f.view->Zoom()) << "centred across";
+    EXPECT_NEAR(window.top + window.bottom, -66000, 2 * kPixelSlack / f.view->Zoom()) << "centred down";
+    // The current point is the items' centre at the zoom, on the grid.
+    const Point32 centre = ViewToDrawing(f.view->m_ptCurrent, f.view->Zoom());
+    EXPECT_NEAR(centre.x, 35000, 260);
+    EXPECT_NEAR(centre.y, -33000, 260);
+}
+
+TEST(DravPageView, StoredZoomIsClampedAndNonsenseIgnored)
+{
+    struct Case {
+        double stored;
+        double expected;
+    };
+    const Case cases[] = {{2, 2}, {100, 16}, {0.01, 0.25}, {0, 1}, {-3, 1},
+                          {std::numeric_limits<double>::quiet_NaN(), 1},
+                          {std::numeric_limits<double>::infinity(), 1}};
+    for (const Case& c : cases) {
+        ViewFixture f;
+        int zoomed = 0;
+        f.view->onZoomed = [&](double) { ++zoomed; };
+        f.view->SetZoomAndScroll(c.stored, {10000000, -10000000});
+        EXPECT_DOUBLE_EQ(f.view->Zoom(), c.expected) << c.stored;
+        EXPECT_EQ(zoomed, 1) << c.stored;
+        // The far corner asked for lies beyond the extent: the window
+        // stops at the extent's corner (to a pixel).
+        const Rect32 v = f.view->VisibleArea();
+        EXPECT_TRUE(v.left >= 0 && v.top <= 0) << c.stored;
+        EXPECT_NEAR(v.right, f.view->Extent().right, kPixelSlack) << c.stored;
+        EXPECT_NEAR(v.bottom, f.view->Extent().bottom, kPixelSlack) << c.stored;
+    }
+}
+
+TEST(DravPageView, ListenersHearScrollingAndZoom)
+{
+    ViewFixture f;
+    std::vector<int> codes;
+    std::vector<double> zooms;
+    f.view->onScrolled = [&](int code) { codes.push_back(code); };
+    f.view->onZoomed = [&](double z) { zooms.push_back(z); };
+    f.view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    f.view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(codes, (std::vector<int>{1, 0}));
+    f.view->ZoomByCommand(kZoomIn);
+    EXPECT_EQ(zooms, std::vector<double>{2});
+    EXPECT_EQ(codes.back(), 3);
+    // A drawing point and its pixel agree both ways.
+    const QPoint pixel(120, 80);
+    EXPECT_LE((f.view->DrawingToPixel(f.view->PixelToDrawing(pixel)) - pixel).manhattanLength(), 1);
 }
 
 } // namespace

@@ -118,6 +118,71 @@ void CDravPageView::ScrollRectIntoView(const Rect32& drawingRect)
     ShiftWindow(ScrollRectShift(r, VisibleArea()));
 }
 
+Rect32 CDravPageView::IncludedItemsExtent() const
+{
+    const CDravPage* page = GetPage();
+    return page ? NormalizedRect(page->GetItemsExtent(false)) : Rect32{};
+}
+
+bool CDravPageView::FitToPage()
+{
+    Rect32 e = IncludedItemsExtent();
+    if (e.left == e.right || e.top == e.bottom)
+        return false;
+    constexpr std::int32_t kRoom = 254;
+    e = {e.left - kRoom, e.top + kRoom, e.right + kRoom, e.bottom - kRoom};
+    const double w = static_cast<double>(e.right) - e.left;
+    const double h = static_cast<double>(e.top) - e.bottom;
+    const Size32 client = VisibleSize();
+    const double zx = client.cx / w, zy = client.cy / h;
+    const double zoom = std::clamp(std::min(zx, zy), kMinZoom, kMaxZoom);
+    // The spare room along the axis that did not decide goes half before
+    // the extent, half after.
+    Point32 origin{TruncToInt(e.left * zoom), TruncToInt(e.top * zoom)};
+    if (zx > zy)
+        origin.x -= TruncToInt((client.cx - w * zoom) / 2);
+    else
+        origin.y += TruncToInt((client.cy - h * zoom) / 2);
+    SetZoomAndScroll(zoom, origin);
+    const Point32 centre{TruncToInt((e.left + w / 2) * zoom), TruncToInt((e.top - h / 2) * zoom)};
+    m_ptCurrent = SnapToGrid(centre);
+    return true;
+}
+
+bool CDravPageView::IsZoomCommand(int id)
+{
+    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage || (id >= kZoomMenuIn && id <= kZoomMenuFourTimes);
+}
+
+bool CDravPageView::OnZoomCommand(int id)
+{
+    if (id == kFitToPage) {
+        FitToPage();
+        return true;
+    }
+    if (id >= kZoomMenuIn && id <= kZoomMenuFourTimes) {
+        // The menu zooms about the current point; its ids run In, Out, then
+        // the five sizes.
+        m_ptCurrent = m_ptPlace;
+        constexpr int kStep[] = {kZoomIn, kZoomOut, kZoomQuarter, kZoomHalf, kZoomDefault, kZoomDouble, kZoomFourTimes};
+        id = kStep[id - kZoomMenuIn];
+    }
+    return ZoomByCommand(id);
+}
+
+bool CDravPageView::ZoomCommandEnabled(int id) const
+{
+    if (id == kZoomMenuIn)
+        return Zoom() < kMaxZoom;
+    if (id == kZoomMenuOut)
+        return Zoom() > kMinZoom;
+    if (id == kFitToPage) {
+        const Rect32 e = IncludedItemsExtent();
+        return e.left != e.right && e.top != e.bottom;
+    }
+    return IsZoomCommand(id);
+}
+
 void CDravPageView::DrawBorderZones(platform::DeviceContext& dc)
 {
     const BorderRecord record = BorderRecord::FromWords(m_drawing.m_border);

@@ -26,6 +26,14 @@ enum ViewTool : int {
     kToolRoundRect = 33140,
 };
 
+// The zoom commands of the editor's menu and the Fit to Page command.
+enum ViewZoomMenu : int {
+    kFitToPage = 32959,
+    kZoomMenuIn = 33012,
+    kZoomMenuOut = 33013,
+    kZoomMenuFourTimes = 33018,
+};
+
 class CDravPageView : public CDrawingView, public CDravView {
   public:
     CDravPageView(CDravDrawing& drawing, QWidget* parent = nullptr);
@@ -45,6 +53,18 @@ class CDravPageView : public CDrawingView, public CDravView {
     Point32 SnapPointForTool(Point32 p, bool art) const;
     // The current point: where the next item goes; view units.
     Point32 PlacePoint() const { return m_ptPlace; }
+
+    // Zooms so that the items of the page's included layers fill the
+    // window with 2.54 mm around them, centred; false when there are none.
+    bool FitToPage();
+    // The zoom commands of the menu (33012-33018) and of the context menu
+    // (32952-32958), about the current point; Fit to Page (32959). False
+    // for another id.
+    bool OnZoomCommand(int id);
+    // Whether a zoom command can run now (Zoom In below the largest zoom,
+    // Zoom Out above the smallest, Fit to Page when the page has items).
+    bool ZoomCommandEnabled(int id) const;
+    static bool IsZoomCommand(int id);
 
     // How many items the last paint drew.
     std::size_t LastPaintedCount() const { return m_lastPainted; }
@@ -68,6 +88,8 @@ class CDravPageView : public CDrawingView, public CDravView {
     void OnDraw(QPainter& painter) override;
 
   private:
+    // The page's items on included layers, drawing units; empty when none.
+    Rect32 IncludedItemsExtent() const;
     void DrawBorderZones(platform::DeviceContext& dc);
     void ShiftWindow(Point32 shift);
     // The page with its margins, snapped, at the zoom.

@@ -1,12 +1,15 @@
 #include "schematic/view/ui/drawing_view.h"
 
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QApplication>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace schematic {
 
@@ -18,11 +21,34 @@ const platform::ColorRef kWindowColour = platform::rgb(255, 255, 255);
 
 } // namespace
 
+// Moving a bar's thumb to show a position the code chose must not come back
+// as the user's thumb drag: the thumb's coarser steps would move the window
+// off the position asked for.
+CDrawingView::BarsQuiet::BarsQuiet(CDrawingView& view)
+    : horizontal(view.horizontalScrollBar()), vertical(view.verticalScrollBar())
+{
+}
+
 CDrawingView::CDrawingView(const EditorPreferences& prefs, QWidget* parent)
     : korvalen::CVirtualScrollView(parent), m_prefs(prefs), m_dZoom(prefs.scaleFactor > 0 ? prefs.scaleFactor : 1.0)
 {
     m_scrollTimer.setInterval(kAutoScrollMs);
     QObject::connect(&m_scrollTimer, &QTimer::timeout, this, [this] { OnAutoScroll(); });
+    // The base moves the window on the bars' actions; listeners hear after.
+    QObject::connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { NotifyScrolled(0); });
+    QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { NotifyScrolled(1); });
+}
+
+void CDrawingView::NotifyScrolled(int code)
+{
+    if (onScrolled)
+        onScrolled(code);
+}
+
+void CDrawingView::resizeEvent(QResizeEvent* event)
+{
+    korvalen::CVirtualScrollView::resizeEvent(event);
+    NotifyScrolled(3);
 }
 
 Point32 CDrawingView::ScrollOrigin() const
@@ -59,18 +85,33 @@ QPoint CDrawingView::ViewToPixel(Point32 view) const
     return {view.x - ScrollPosition().x(), view.y - ScrollPosition().y()};
 }
 
+Point32 CDrawingView::PixelToDrawing(QPoint pixel) const
+{
+    return ViewToDrawing(PixelToView(pixel), m_dZoom);
+}
+
+QPoint CDrawingView::DrawingToPixel(Point32 drawing) const
+{
+    return ViewToPixel(DrawingToView(drawing, m_dZoom));
+}
+
 void CDrawingView::SetExtent(Size32 total)
 {
     total.cx = std::max(total.cx, 0);
     total.cy = std::max(total.cy, 0);
     m_rectExtent = {0, 0, total.cx, -total.cy};
+    const BarsQuiet quiet(*this);
     SetScrollSizes(platform::MM_HIMETRIC, total.cx, total.cy);
 }
 
 void CDrawingView::ScrollWindowTo(Point32 topLeft)
 {
-    ScrollToPosition(ClampWindowOrigin(topLeft, Total(), VisibleSize()));
+    {
+        const BarsQuiet quiet(*this);
+        ScrollToPosition(ClampWindowOrigin(topLeft, Total(), VisibleSize()));
+    }
     viewport()->update();
+    NotifyScrolled(3);
 }
 
 void CDrawingView::ApplyZoom(double zoom, Point32 topLeft)
@@ -78,7 +119,17 @@ void CDrawingView::ApplyZoom(double zoom, Point32 topLeft)
     const Size32 total = ScaledTotal(Total(), m_dZoom, zoom);
     m_dZoom = zoom;
     SetExtent(total);
+    if (onZoomed)
+        onZoomed(m_dZoom);
     ScrollWindowTo(topLeft);
+}
+
+void CDrawingView::SetZoomAndScroll(double zoom, Point32 topLeft)
+{
+    // A stored zoom may come from anywhere: out of range it is clamped,
+    // and one that is no number at all keeps the present zoom.
+    const bool usable = zoom > 0 && zoom < std::numeric_limits<double>::infinity();
+    ApplyZoom(usable ? std::clamp(zoom, kMinZoom, kMaxZoom) : m_dZoom, topLeft);
 }
 
 void CDrawingView::ZoomTo(double zoom, bool centre)
@@ -159,6 +210,7 @@ void CDrawingView::OnAutoScroll()
     }
     ScrollToPosition({o.x + m_sizeScrollStep.cx, o.y + m_sizeScrollStep.cy});
     viewport()->repaint();
+    NotifyScrolled(3);
 }
 
 void CDrawingView::DrawBackground(platform::DeviceContext& dc, std::int32_t pageWidth, std::int32_t pageHeight)
@@ -286,6 +338,7 @@ void CDrawingView::wheelEvent(QWheelEvent* event)
     else
         ScrollToDevicePosition(pos.x(), pos.y() + distance);
     viewport()->update();
+    NotifyScrolled(sideways ? 0 : 1);
 }
 
 void CDrawingView::paintEvent(QPaintEvent* event)

@@ -13,8 +13,10 @@
 #include "schematic/view/view_geometry.h"
 
 #include <QImage>
+#include <QSignalBlocker>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace schematic {
@@ -38,10 +40,19 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     Point32 PixelToView(QPoint pixel) const;
     QPoint ViewToPixel(Point32 view) const;
 
+    // A window pixel in drawing units (0.01 mm, y up), and back.
+    Point32 PixelToDrawing(QPoint pixel) const;
+    QPoint DrawingToPixel(Point32 drawing) const;
+
     // A new extent of W by H view units (the zoom already applied).
     void SetExtent(Size32 total);
     // Moves the window's top-left corner there, kept inside the extent.
     void ScrollWindowTo(Point32 topLeft);
+
+    // A zoom and window origin restored as they were stored: a zoom out of
+    // the commands' range is clamped into it, one that is not a positive
+    // number leaves the zoom as it is.
+    void SetZoomAndScroll(double zoom, Point32 topLeft);
 
     // The zoom operations. The focus of ZoomTo is m_ptCurrent.
     void ZoomTo(double zoom, bool centre);
@@ -71,6 +82,12 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     void EndTracking();
     std::optional<FeedbackShape> CurrentFeedback() const;
 
+    // Told after the window moved over the extent (0 horizontally, 1
+    // vertically, 3 either way) and after the zoom changed; the frame's
+    // rulers follow them.
+    std::function<void(int code)> onScrolled;
+    std::function<void(double zoom)> onZoomed;
+
     Point32 m_ptAnchor;
     Point32 m_ptCurrent;
     bool m_bTracking = false;
@@ -91,8 +108,16 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     // The wheel scrolls up and down, with Shift left and right; a pane
     // without the bar for that direction does not scroll.
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void NotifyScrolled(int code);
 
   private:
+    struct BarsQuiet {
+        explicit BarsQuiet(CDrawingView& view);
+        QSignalBlocker horizontal;
+        QSignalBlocker vertical;
+    };
+
     const EditorPreferences& m_prefs;
     double m_dZoom = 1;
     Rect32 m_rectExtent{0, 0, 0, 0};
