@@ -34,8 +34,9 @@ platform::ColorRef SpotColour(const CDravDrwgItem& item)
 {
     const ItemChars* c = item.GetCharacteristics();
     const ItemChars chars = c ? *c : ItemChars::Defaults();
-    const bool wire = platform::objectCast<CDravWire>(&item) != nullptr;
-    return chars[wire ? ItemChars::wireColor : ItemChars::partLineColor];
+    if (platform::objectCast<CDravWire>(&item))
+        return chars[ItemChars::wireColor];
+    return chars[IsShape(item) ? ItemChars::artLineColor : ItemChars::partLineColor];
 }
 
 } // namespace

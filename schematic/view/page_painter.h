@@ -30,7 +30,7 @@ bool ItemReachesWindow(const CDravDrwgItem& item, const platform::Rect32& window
 
 // Level of detail on screen: an item whose box covers fewer than this many
 // device pixels both across and down is painted as that box filled with its
-// line colour (a wire's colour for wires), instead of in full: at that size
+// line colour (wire, drawing or part line colour), instead of in full: at that size
 // its figures and text merge into a spot anyway, and the spots still show
 // where the parts and wires lie. Printing and pictures are always in full.
 inline constexpr std::int32_t kTinyItemPixels = 3;
