@@ -1226,6 +1226,26 @@ struct PainterDC::Impl {
     // The pixels a short segment of a wide round pen covers, by pen width:
     // see ShortStrokes below.
     std::map<int, ShortStrokes> shortStrokes;
+    // What was last set on the painter, so that a figure changes only what
+    // differs: building and setting pens, brushes and clip regions costs
+    // more than drawing a short line.
+    struct Applied {
+        bool hintsValid = false;
+        bool penValid = false;
+        Pen pen;
+        long penPixels = 0;
+        bool brushValid = false;
+        Brush brush;
+        bool backgroundValid = false;
+        int bkMode = 0;
+        ColorRef bkColor = 0;
+        std::optional<QPainter::CompositionMode> mode;
+        bool clipValid = false;
+        std::shared_ptr<const QRegion> clip; // kept alive: identity is the key
+        bool hasClip = false;
+        QRect clipBox;          // device pixels, when clipped
+        bool clipSimple = true; // no clip or one rectangle
+    } applied;
 };
 
 PainterDC::PainterDC(QImage& image, const DeviceCaps& caps, Options options)
@@ -1330,82 +1350,136 @@ QBrush qbrushOf(const Brush& b)
 
 } // namespace
 
+namespace {
+
+// The pen drawn for a context pen that is px device pixels wide.
+QPen qpenOf(const Pen& pen, long px)
+{
+    if (pen.isNull())
+        return QPen(Qt::NoPen);
+    QPen qp(qcolor(pen.color));
+    const std::uint32_t dash = pen.effectiveDash();
+    if (px <= 1) {
+        // One pixel: flat ends leave out the last pixel, as lines do here.
+        qp.setWidth(0);
+        qp.setCapStyle(Qt::FlatCap);
+        switch (dash) {
+        case PS_DASH: qp.setDashPattern({18, 6}); break;
+        case PS_DOT: qp.setDashPattern({3, 3}); break;
+        case PS_DASHDOT: qp.setDashPattern({9, 6, 3, 6}); break;
+        case PS_DASHDOTDOT: qp.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+        case PS_ALTERNATE: qp.setDashPattern({1, 1}); break;
+        default: break;
+        }
+        return qp;
+    }
+    qp.setWidth(static_cast<int>(std::min<long>(px, 1 << 20)));
+    Qt::PenCapStyle cap = Qt::RoundCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+    if (pen.extended) {
+        switch (pen.style & PS_ENDCAP_MASK) {
+        case PS_ENDCAP_SQUARE: cap = Qt::SquareCap; break;
+        case PS_ENDCAP_FLAT: cap = Qt::FlatCap; break;
+        default: break;
+        }
+        switch (pen.style & PS_JOIN_MASK) {
+        case PS_JOIN_BEVEL: join = Qt::BevelJoin; break;
+        case PS_JOIN_MITER: join = Qt::MiterJoin; break;
+        default: break;
+        }
+    }
+    qp.setCapStyle(cap);
+    qp.setJoinStyle(join);
+    switch (dash) {
+    case PS_DASH: qp.setStyle(Qt::DashLine); break;
+    case PS_DOT: qp.setStyle(Qt::DotLine); break;
+    case PS_DASHDOT: qp.setStyle(Qt::DashDotLine); break;
+    case PS_DASHDOTDOT: qp.setStyle(Qt::DashDotDotLine); break;
+    default: break;
+    }
+    return qp;
+}
+
+} // namespace
+
+QPainter& PainterDC::painter() noexcept
+{
+    // The caller may change anything: everything is set again next time.
+    impl_->applied = Impl::Applied{};
+    return *painter_;
+}
+
 bool PainterDC::prepare(bool withBrush)
 {
     const State& s = state();
     if (s.rop2 == R2_NOP || !painter_->isActive())
         return false;
     QPainter& p = *painter_;
-    p.setRenderHint(QPainter::Antialiasing, false);
-
-    const Pen& pen = s.pen;
-    QPen qp;
-    if (pen.isNull()) {
-        qp = QPen(Qt::NoPen);
-    } else {
-        const double w = pen.isGeometric() ? std::abs(pen.width * scaleX()) : 0;
-        const long px = std::lround(w);
-        qp = QPen(qcolor(pen.color));
-        const std::uint32_t dash = pen.effectiveDash();
-        if (px <= 1) {
-            // One pixel: flat ends leave out the last pixel, as lines do here.
-            qp.setWidth(0);
-            qp.setCapStyle(Qt::FlatCap);
-            switch (dash) {
-            case PS_DASH: qp.setDashPattern({18, 6}); break;
-            case PS_DOT: qp.setDashPattern({3, 3}); break;
-            case PS_DASHDOT: qp.setDashPattern({9, 6, 3, 6}); break;
-            case PS_DASHDOTDOT: qp.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-            case PS_ALTERNATE: qp.setDashPattern({1, 1}); break;
-            default: break;
-            }
-        } else {
-            qp.setWidth(static_cast<int>(std::min<long>(px, 1 << 20)));
-            Qt::PenCapStyle cap = Qt::RoundCap;
-            Qt::PenJoinStyle join = Qt::RoundJoin;
-            if (pen.extended) {
-                switch (pen.style & PS_ENDCAP_MASK) {
-                case PS_ENDCAP_SQUARE: cap = Qt::SquareCap; break;
-                case PS_ENDCAP_FLAT: cap = Qt::FlatCap; break;
-                default: break;
-                }
-                switch (pen.style & PS_JOIN_MASK) {
-                case PS_JOIN_BEVEL: join = Qt::BevelJoin; break;
-                case PS_JOIN_MITER: join = Qt::MiterJoin; break;
-                default: break;
-                }
-            }
-            qp.setCapStyle(cap);
-            qp.setJoinStyle(join);
-            switch (dash) {
-            case PS_DASH: qp.setStyle(Qt::DashLine); break;
-            case PS_DOT: qp.setStyle(Qt::DotLine); break;
-            case PS_DASHDOT: qp.setStyle(Qt::DashDotLine); break;
-            case PS_DASHDOTDOT: qp.setStyle(Qt::DashDotDotLine); break;
-            default: break;
-            }
-        }
+    Impl::Applied& a = impl_->applied;
+    if (!a.hintsValid) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        a.hintsValid = true;
     }
-    p.setPen(qp);
-    p.setBrush(withBrush ? qbrushOf(s.brush) : QBrush(Qt::NoBrush));
-    p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    p.setBackground(QBrush(qcolor(s.bkColor)));
-    p.setCompositionMode(rasterOps_ ? modeForRop(s.rop2) : QPainter::CompositionMode_SourceOver);
-
+    const double w = s.pen.isGeometric() ? std::abs(s.pen.width * scaleX()) : 0;
+    const long px = s.pen.isNull() ? 0 : std::lround(w);
+    if (!a.penValid || a.penPixels != px || !(a.pen == s.pen)) {
+        p.setPen(qpenOf(s.pen, px));
+        a.pen = s.pen;
+        a.penPixels = px;
+        a.penValid = true;
+    }
+    const Brush brush = withBrush ? s.brush : Brush::hollow();
+    if (!a.brushValid || !(a.brush == brush)) {
+        p.setBrush(qbrushOf(brush));
+        a.brush = brush;
+        a.brushValid = true;
+    }
+    if (!a.backgroundValid || a.bkMode != s.bkMode || a.bkColor != s.bkColor) {
+        p.setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        p.setBackground(QBrush(qcolor(s.bkColor)));
+        a.bkMode = s.bkMode;
+        a.bkColor = s.bkColor;
+        a.backgroundValid = true;
+    }
+    setComposition(rasterOps_ ? modeForRop(s.rop2) : QPainter::CompositionMode_SourceOver);
     applyClip();
     return true;
 }
 
+const QRect* PainterDC::appliedClipBox() const noexcept
+{
+    return impl_->applied.hasClip ? &impl_->applied.clipBox : nullptr;
+}
+
+void PainterDC::setComposition(int mode)
+{
+    const auto m = static_cast<QPainter::CompositionMode>(mode);
+    if (impl_->applied.mode != m) {
+        painter_->setCompositionMode(m);
+        impl_->applied.mode = m;
+    }
+}
+
 void PainterDC::applyClip()
 {
+    Impl::Applied& a = impl_->applied;
+    if (a.clipValid && a.clip == state().clip)
+        return;
     if (deviceClip() || impl_->baseClip) {
         QRegion r = deviceClip() ? *deviceClip() : *impl_->baseClip;
         if (deviceClip() && impl_->baseClip)
             r &= *impl_->baseClip;
         painter_->setClipRegion(r);
+        a.hasClip = true;
+        a.clipBox = r.boundingRect();
+        a.clipSimple = r.rectCount() <= 1;
     } else {
         painter_->setClipping(false);
+        a.hasClip = false;
+        a.clipSimple = true;
     }
+    a.clip = state().clip;
+    a.clipValid = true;
 }
 
 bool PainterDC::lineTo(std::int32_t x, std::int32_t y)
@@ -1453,8 +1527,9 @@ bool strokesBySegments(const QPainter& p, std::size_t count)
 namespace {
 
 // Pixels can be written straight into an image painted with an opaque solid
-// pen, without a transform and within one clip rectangle at most.
-bool imageStampable(const QPainter& p, const QImage* image)
+// pen, without a transform and within one clip rectangle at most
+// (clipSimple: the painter's clip is none or one rectangle).
+bool imageStampable(const QPainter& p, const QImage* image, bool clipSimple)
 {
     // A shared image would be copied by the writes, away from the painter.
     if (!image || !image->isDetached() || p.paintEngine()->type() != QPaintEngine::Raster)
@@ -1465,23 +1540,23 @@ bool imageStampable(const QPainter& p, const QImage* image)
     const QPen& pen = p.pen();
     return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 &&
            p.compositionMode() == QPainter::CompositionMode_SourceOver &&
-           p.combinedTransform().type() == QTransform::TxNone &&
-           (!p.hasClipping() || p.clipRegion().rectCount() <= 1);
+           p.combinedTransform().type() == QTransform::TxNone && clipSimple;
 }
 
 // Segments can be stamped straight into the pixels of an image painted with
 // a wide solid opaque round pen.
-bool stampable(const QPainter& p, const QImage* image)
+bool stampable(const QPainter& p, const QImage* image, bool clipSimple)
 {
     const QPen& pen = p.pen();
     return pen.width() > 1 && pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin &&
-           imageStampable(p, image);
+           imageStampable(p, image, clipSimple);
 }
 
 // Stamps the short segments into the image and answers the others, which
-// are left to the stroker.
+// are left to the stroker. clipBox: the bounds of the painter's clip, null
+// when it does not clip.
 QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortStrokes>& cache,
-                                QList<QLine> segments)
+                                const QRect* clipBox, QList<QLine> segments)
 {
     const QPen& pen = p.pen();
     auto found = cache.find(pen.width());
@@ -1489,8 +1564,8 @@ QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortS
         found = cache.emplace(pen.width(), ShortStrokes(pen.width())).first;
     ShortStrokes& strokes = found->second;
     QRect box = image.rect();
-    if (p.hasClipping())
-        box &= p.clipRegion().boundingRect();
+    if (clipBox)
+        box &= *clipBox;
     const QRgb colour = pen.color().rgba() | 0xFF000000u;
     const qsizetype stride = image.bytesPerLine() / 4;
     QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
@@ -1518,7 +1593,7 @@ bool PainterDC::polyline(const Point32* points, std::size_t count)
         return false;
     const QPolygon poly = devicePolygon(*this, points, count);
     if (prepare(false))
-        strokePrepared(poly, stampable(*painter_, image_));
+        strokePrepared(poly, stampable(*painter_, image_, impl_->applied.clipSimple));
     return true;
 }
 
@@ -1528,7 +1603,7 @@ bool PainterDC::polyPolyline(const Point32* points, const std::size_t* counts, s
         return false;
     if (!prepare(false))
         return true;
-    const bool stamps = stampable(*painter_, image_);
+    const bool stamps = stampable(*painter_, image_, impl_->applied.clipSimple);
     // Segments of a wide round pen draw the same alone as within their
     // polyline (the one-pixel pen's do not): all runs go through one list.
     if (stamps && strokesBySegments(*painter_, 3)) {
@@ -1541,7 +1616,7 @@ bool PainterDC::polyPolyline(const Point32* points, const std::size_t* counts, s
             }
             first += counts[k];
         }
-        segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, std::move(segments));
+        segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, appliedClipBox(), std::move(segments));
         if (!segments.isEmpty())
             painter_->drawLines(segments);
         return true;
@@ -1571,7 +1646,7 @@ void PainterDC::strokePrepared(const QPolygon& poly, bool stamps)
         for (qsizetype i = 1; i < poly.size(); ++i)
             segments.append(QLine(poly[i - 1], poly[i]));
         if (stamps)
-            segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, std::move(segments));
+            segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, appliedClipBox(), std::move(segments));
         if (!segments.isEmpty())
             painter_->drawLines(segments);
     } else {
@@ -1753,7 +1828,7 @@ bool PainterDC::fillRect(const Rect32& r, const Brush& brush)
         return true;
     // Fills copy the brush whatever the mix mode; only the clip applies.
     applyClip();
-    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setComposition(QPainter::CompositionMode_SourceOver);
     if (brush.style == BS_HATCHED && state().bkMode == OPAQUE)
         painter_->fillRect(area, qcolor(state().bkColor));
     painter_->fillRect(area, qbrushOf(brush));
@@ -1768,7 +1843,7 @@ bool PainterDC::frameRect(const Rect32& r, const Brush& brush)
     if (a.isEmpty())
         return true;
     applyClip();
-    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setComposition(QPainter::CompositionMode_SourceOver);
     const QBrush qb = qbrushOf(brush);
     painter_->fillRect(QRect(a.left(), a.top(), a.width(), 1), qb);
     if (a.height() > 1)
@@ -1789,7 +1864,7 @@ bool PainterDC::invertRect(const Rect32& r)
     if (a.isEmpty())
         return true;
     applyClip();
-    painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
+    setComposition(QPainter::RasterOp_NotDestination);
     painter_->fillRect(a, Qt::black);
     return true;
 }
@@ -1802,7 +1877,7 @@ void PainterDC::fillSolidRect(const Rect32& r, ColorRef c)
     if (a.isEmpty())
         return;
     applyClip();
-    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setComposition(QPainter::CompositionMode_SourceOver);
     painter_->fillRect(a, qcolor(c));
 }
 
@@ -1844,8 +1919,8 @@ bool PainterDC::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::
     if (target.isEmpty())
         return true;
 
-    painter_->save();
     applyClip();
+    painter_->save();
     painter_->setCompositionMode(mode);
     if (fillOnly) {
         painter_->fillRect(target, fill);
@@ -1924,8 +1999,8 @@ void PainterDC::drawTextRun(const TextPlace& place, std::string_view text, const
     if (!painter_->isActive() || text.empty())
         return;
     const QFont font = currentQFont();
-    painter_->save();
     applyClip();
+    painter_->save();
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (deviceClipRect)
         painter_->setClipRect(QRect(deviceClipRect->left, deviceClipRect->top, deviceClipRect->width(),

@@ -27,6 +27,7 @@ class QImage;
 class QPaintDevice;
 class QPainter;
 class QPolygon;
+class QRect;
 class QRegion;
 
 namespace platform {
@@ -616,7 +617,9 @@ public:
     QFont currentQFont() const;
     // Whether raster operations take effect on this device.
     bool supportsRasterOps() const noexcept { return rasterOps_; }
-    QPainter& painter() noexcept { return *painter_; }
+    // The painter itself, for drawing this context cannot do; what the
+    // caller changes there is set again by the next figure.
+    QPainter& painter() noexcept;
 
 protected:
     Rect32 deviceBounds() const override;
@@ -630,8 +633,13 @@ private:
     void init();
     // Prepares the painter for a figure; false when nothing is to be drawn.
     bool prepare(bool withBrush);
-    // Sets the painter's clip to the context's clip region.
+    // Sets the painter's clip to the context's clip region (only when it
+    // changed since it was last set).
     void applyClip();
+    // Sets the painter's composition mode when it differs.
+    void setComposition(int mode);
+    // The bounds of the clip last set on the painter; null: none.
+    const QRect* appliedClipBox() const noexcept;
     // Draws one polyline of device points with the painter prepared;
     // stamps: short wide segments may be stamped into the image.
     void strokePrepared(const QPolygon& poly, bool stamps);

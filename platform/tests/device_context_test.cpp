@@ -754,3 +754,120 @@ TEST(DeviceContextDevices, MetafileDeviceDrawsWithoutRasterOps)
     p.end();
     EXPECT_EQ(target.pixel(10, 5), qRgb(0, 0, 255));
 }
+
+// The painter keeps what the last figure set; each figure must still take
+// the context's pen, brush, mode and clip as they are now, whatever changed
+// in between (a selection, a saved state brought back, a run of text or an
+// image on the way, or the painter used directly).
+TEST(DeviceContextState, EachFigureTakesTheStateInForceNow)
+{
+    const QRgb redPx = qRgb(255, 0, 0), bluePx = qRgb(0, 0, 255), whitePx = qRgb(255, 255, 255);
+    struct Case {
+        const char* name;
+        // Draws a first figure, changes something, then draws a horizontal
+        // line along y = 10 from x = 0 to 40 (or a figure covering it).
+        void (*run)(PainterDC&);
+        QRgb left, right; // the pixels at (5, 10) and (35, 10)
+    };
+    const Case cases[] = {
+        {"pen colour of the same width",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(255, 0, 0)));
+             dc.moveTo(0, 2), dc.lineTo(40, 2);
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(0, 0, 255)));
+             dc.moveTo(0, 10), dc.lineTo(40, 10);
+         },
+         bluePx, bluePx},
+        {"brush between two boxes",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_NULL, 0, 0));
+             dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
+             dc.rectangle(0, 0, 40, 5);
+             dc.selectBrush(Brush::solid(rgb(0, 0, 255)));
+             dc.rectangle(0, 8, 40, 13);
+         },
+         bluePx, bluePx},
+        {"hollow brush after a solid one",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_NULL, 0, 0));
+             dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
+             dc.rectangle(0, 0, 40, 5);
+             dc.selectBrush(Brush::hollow());
+             dc.rectangle(0, 8, 40, 13);
+         },
+         whitePx, whitePx},
+        {"clip chosen after a figure",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(255, 0, 0)));
+             dc.moveTo(0, 2), dc.lineTo(40, 2);
+             const Rect32 left{0, 0, 20, 40};
+             dc.selectClipRect(&left);
+             dc.moveTo(0, 10), dc.lineTo(40, 10);
+         },
+         redPx, whitePx},
+        {"clip gone with a restored state",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(255, 0, 0)));
+             const int saved = dc.saveDC();
+             dc.intersectClipRect(0, 0, 20, 40);
+             dc.moveTo(0, 2), dc.lineTo(40, 2);
+             dc.restoreDC(saved);
+             dc.moveTo(0, 10), dc.lineTo(40, 10);
+         },
+         redPx, redPx},
+        {"clip kept across text and an image",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(255, 0, 0)));
+             dc.intersectClipRect(0, 0, 20, 40);
+             dc.moveTo(0, 2), dc.lineTo(40, 2);
+             dc.textOut(0, 20, "x");
+             QImage dot(1, 1, QImage::Format_RGB32);
+             dot.fill(Qt::white);
+             dc.bitBlt(0, 30, 1, 1, dot, 0, 0, SRCCOPY);
+             dc.fillSolidRect(Rect32{0, 35, 2, 37}, rgb(0, 0, 0));
+             dc.moveTo(0, 10), dc.lineTo(40, 10);
+         },
+         redPx, whitePx},
+        {"painter changed directly",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(255, 0, 0)));
+             dc.moveTo(0, 2), dc.lineTo(40, 2);
+             dc.painter().setPen(QPen(Qt::green));
+             dc.painter().setClipRect(QRect(0, 0, 1, 1));
+             dc.painter().setCompositionMode(QPainter::RasterOp_NotDestination);
+             dc.moveTo(0, 10), dc.lineTo(40, 10);
+         },
+         redPx, redPx},
+        {"mix mode back to copy",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 0, rgb(255, 0, 0)));
+             dc.setROP2(R2_NOT);
+             dc.moveTo(0, 2), dc.lineTo(40, 2);
+             dc.setROP2(R2_COPYPEN);
+             dc.moveTo(0, 10), dc.lineTo(40, 10);
+         },
+         redPx, redPx},
+        {"wide pen after the mapping scaled",
+         [](PainterDC& dc) {
+             dc.selectPen(Pen::create(PS_SOLID, 2, rgb(0, 0, 255)));
+             dc.moveTo(0, 30), dc.lineTo(40, 30);
+             // The same pen is four times as wide once the units are
+             // twice as large: it now reaches y = 10 from y = 12.
+             dc.setMapMode(MM_ANISOTROPIC);
+             dc.setWindowExt(1, 1);
+             dc.setViewportExt(2, 2);
+             dc.moveTo(0, 6), dc.lineTo(20, 6);
+         },
+         bluePx, bluePx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img = whiteImage(40, 40);
+        {
+            PainterDC dc(img);
+            c.run(dc);
+        }
+        EXPECT_EQ(img.pixel(5, 10), c.left);
+        EXPECT_EQ(img.pixel(35, 10), c.right);
+    }
+}

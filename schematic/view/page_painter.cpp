@@ -5,6 +5,8 @@
 #include "schematic/model/drawing_item.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
+#include "schematic/model/wire.h"
+#include "symbols/gdi_utils.h"
 #include "schematic/view/view_geometry.h"
 
 #include <algorithm>
@@ -27,7 +29,35 @@ bool IsShape(const CDravDrwgItem& item)
     return platform::objectCast<CDravDrwgShape>(&item) != nullptr;
 }
 
+// The colour of an item's spot: its line colour.
+platform::ColorRef SpotColour(const CDravDrwgItem& item)
+{
+    const ItemChars* c = item.GetCharacteristics();
+    const ItemChars chars = c ? *c : ItemChars::Defaults();
+    if (platform::objectCast<CDravWire>(&item))
+        return chars[ItemChars::wireColor];
+    return chars[IsShape(item) ? ItemChars::artLineColor : ItemChars::partLineColor];
+}
+
 } // namespace
+
+std::optional<platform::Rect32> TinySpot(const platform::DeviceContext& dc, const CDravDrwgItem& item,
+                                         double zoom, std::int32_t dx, std::int32_t dy)
+{
+    const platform::Rect32 r = item.GetRect(false);
+    if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)
+        return std::nullopt;
+    auto place = [&](std::int32_t x, std::int32_t y) {
+        return dc.lpToDp(Point32{dx + symbols::TruncToInt(x * zoom), dy + symbols::TruncToInt(y * zoom)});
+    };
+    const Point32 a = place(r.left, r.top), b = place(r.right, r.bottom);
+    platform::Rect32 d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    if (d.right - d.left >= kTinyItemPixels || d.bottom - d.top >= kTinyItemPixels)
+        return std::nullopt;
+    d.right = std::max(d.right, d.left + 1);
+    d.bottom = std::max(d.bottom, d.top + 1);
+    return d;
+}
 
 std::vector<CDravLayer*> LayersInPaintOrder(const CDravPage& page)
 {
@@ -79,7 +109,10 @@ std::size_t PaintVisibleItems(platform::DeviceContext& dc, const CDravPage& page
         for (CDravDrwgItem* item : shown) {
             if (screen && IsShape(*item))
                 item->DrawHighlight(dc, window.zoom, window.dx, window.dy);
-            item->Draw(dc, window.zoom, window.dx, window.dy, false);
+            if (const auto spot = screen ? TinySpot(dc, *item, window.zoom, window.dx, window.dy) : std::nullopt)
+                dc.fillSolidRect(dc.dpToLp(*spot), SpotColour(*item));
+            else
+                item->Draw(dc, window.zoom, window.dx, window.dy, false);
         }
         painted += shown.size();
     }

@@ -1,7 +1,8 @@
 // Painting a page's items for a window: the layers of the current
 // configuration in page order with the operating-point layer ("OP:") after
 // them and the waveform layer ("WF:") last, and of each layer only the items
-// whose rectangle reaches the window. Selection highlights go first, under
+// whose rectangle reaches the window; items a few pixels in size are painted
+// as spots. Selection highlights go first, under
 // the items, except for shapes, which get theirs just before they draw.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace schematic {
@@ -25,6 +27,18 @@ std::vector<CDravLayer*> LayersInPaintOrder(const CDravPage& page);
 // widths can reach past an item's rectangle, so the window is grown by a
 // margin first; an item without a rectangle is always painted.
 bool ItemReachesWindow(const CDravDrwgItem& item, const platform::Rect32& window);
+
+// Level of detail on screen: an item whose box covers fewer than this many
+// device pixels both across and down is painted as that box filled with its
+// line colour (wire, drawing or part line colour), instead of in full: at that size
+// its figures and text merge into a spot anyway, and the spots still show
+// where the parts and wires lie. Printing and pictures are always in full.
+inline constexpr std::int32_t kTinyItemPixels = 3;
+
+// The item's box in device pixels (at least one pixel each way) when it is
+// small enough to be painted as a spot; nothing when it is painted in full.
+std::optional<platform::Rect32> TinySpot(const platform::DeviceContext& dc, const CDravDrwgItem& item,
+                                         double zoom, std::int32_t dx, std::int32_t dy);
 
 struct PaintWindow {
     platform::Rect32 drawingRect; // the window in drawing units, y up
