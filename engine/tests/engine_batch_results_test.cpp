@@ -6,6 +6,7 @@
 // Carlo dialog's case scripts keep each case's result in the case's plot.
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
+#include "engine/tests/listing_reader.h"
 #include "engine/tests/session_vectors.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/launcher_state.h"
@@ -43,16 +44,6 @@ std::string caseNetlist(const char* resistor)
 {
     return std::string("rc batch\nV1 in 0 DC 1 PULSE(0 1 0 1n 1n 1 2)\nR1 in out ") + resistor +
            "\nC1 out 0 1u\n.tran 10u 1m\n.end\n";
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            out.push_back(line);
-    return out;
 }
 
 class EngineBatchResults : public ::testing::Test {
@@ -168,7 +159,7 @@ TEST_F(EngineBatchResults, ServesOnePlotPerCaseAndTheKindPlots)
     runCases();
     std::shared_ptr<platform::Dispatch> session = serve("1,3");
     ASSERT_NE(session, nullptr);
-    const std::vector<std::string> names = lines(session->get("PlotNames").toString());
+    const std::vector<std::string> names = listing_test::lines(session->get("PlotNames").toString());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"l1c1", "l1c2", "l1c3", "ref", "constants", "prob", "montemax"}));
     EXPECT_EQ(names.size(), 7u);
@@ -213,7 +204,7 @@ TEST_F(EngineBatchResults, SavedPrintsBecomeTheCasePlotsFirstVector)
         }
         session->put("SelectedPlot", Variant::fromString(plot));
         const std::vector<std::string> vectors =
-            lines(session->invoke(21, platform::CallKind::PropertyGet).toString());
+            listing_test::lines(session->invoke(21, platform::CallKind::PropertyGet).toString());
         ASSERT_FALSE(vectors.empty());
         // Listed in the order they were made: the newest last (first in the plot).
         EXPECT_EQ(vectors.back(), function.result_name) << plot;
@@ -245,7 +236,7 @@ TEST_F(EngineBatchResults, MissingCasesAreLeftOut)
     fs::remove(folder_ / "rc" / "L1C2.raw");
     std::shared_ptr<platform::Dispatch> session = serve("1,4");
     ASSERT_NE(session, nullptr);
-    const std::vector<std::string> names = lines(session->get("PlotNames").toString());
+    const std::vector<std::string> names = listing_test::lines(session->get("PlotNames").toString());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"l1c1", "l1c3", "ref", "constants", "prob", "montemax"}));
     EXPECT_EQ(vector(*session, "prob", "default"), (std::vector<double>{1, 2}));

@@ -5,6 +5,7 @@
 // as the viewer's live-simulation source does, and finds one plot per case
 // and the plots of the Monte Carlo dialog, each case with its own result.
 #include "common/ipc_billboard.h"
+#include "engine/tests/listing_reader.h"
 #include "engine/tests/session_vectors.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/marriks_automation.h"
@@ -31,16 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Variant;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            out.push_back(line);
-    return out;
-}
 
 class MonteCarloRoad : public ::testing::Test {
   protected:
@@ -185,7 +176,7 @@ TEST_F(MonteCarloRoad, TheBatchLeavesOnePlotPerCaseWithItsOwnResult)
     // The viewer's Add Waveform dialog opens the live simulation (and so
     // offers its Monte button) while the mailbox says an engine runs.
     EXPECT_NE(mailbox_.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit, 0);
-    const std::vector<std::string> names = lines(session->get("PlotNames").toString());
+    const std::vector<std::string> names = listing_test::lines(session->get("PlotNames").toString());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"l1c1", "l1c2", "l1c3", "ref", "constants", "prob", "montemax"}));
     EXPECT_EQ(names.size(), 7u);
