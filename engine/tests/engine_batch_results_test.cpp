@@ -7,7 +7,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 #include "engine/tests/listing_reader.h"
-#include "engine/tests/session_vectors.h"
+#include "engine/tests/session_test_support.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/launcher_state.h"
 #include "launcher/marriks_automation.h"
@@ -92,14 +92,7 @@ class EngineBatchResults : public ::testing::Test {
 
     static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return condition();
+        return enginetest::ServeUntil(condition, ms);
     }
 
     // Runs every case as a batch's engine does (at once, ending after it),

@@ -6,7 +6,7 @@
 // and the plots of the Monte Carlo dialog, each case with its own result.
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
-#include "engine/tests/session_vectors.h"
+#include "engine/tests/session_test_support.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/marriks_automation.h"
 #include "platform/automation_bus.h"
@@ -77,14 +77,7 @@ class MonteCarloRoad : public ::testing::Test {
 
     static bool waitFor(const std::function<bool()>& condition, int ms)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return condition();
+        return enginetest::ServeUntil(condition, ms);
     }
 
     // The launcher on the circuit, asked for a Monte Carlo batch as a client

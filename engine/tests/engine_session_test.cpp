@@ -3,6 +3,7 @@
 // object (served by this test process), and is then driven through it.
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
+#include "engine/tests/session_test_support.h"
 #include "filters/mirrel/mirrel_filter.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/launcher_state.h"
@@ -117,14 +118,7 @@ protected:
     // Waits while serving the bus (the engine calls into this process).
     static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return condition();
+        return enginetest::ServeUntil(condition, ms);
     }
 
     // Starts the engine on a deck and waits for its session.

@@ -1,7 +1,5 @@
-// The values of one vector of an engine's session, read as the viewer's
-// live source reads them: select the plot, ask for the vector's data as a
-// plot-image block, and take its y values (none when the vector is not
-// there).
+// What the tests of an engine's session share: waiting while this process
+// serves the bus, and reading a session vector's values.
 #pragma once
 
 #include "filters/plotimage/plot_image.h"
@@ -10,11 +8,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace enginetest {
+
+// Waits up to ms for the condition while serving this process's events (an
+// engine calls into the test's stand-in launcher over the bus).
+inline bool ServeUntil(const std::function<bool()>& condition, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+// The values of one vector of an engine's session, read as the viewer's
+// live source reads them: select the plot, ask for the vector's data as a
+// plot-image block, and take its y values (none when the vector is not
+// there).
 
 inline std::vector<double> SessionVectorValues(platform::Dispatch& session, const std::string& plot,
                                                const std::string& name)
