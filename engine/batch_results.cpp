@@ -40,9 +40,9 @@ void keepKeywords(ScriptPlot* plot)
     plot->keywords.push_back("all");
 }
 
-// The interpreter walks plots (nextplot) from the one after the plot of
-// its "null" vector, the constants plot: a plot linked here comes right
-// after the constants plot (at the head when the list has none).
+// A plot linked here comes right after the constants plot (at the head
+// when the list has none), so that the batch's plots follow the constants
+// plot in the order they are made, as nextplot walks them.
 void linkPlot(ScriptPlot* plot, const std::string& name)
 {
     plot->name = name;
@@ -83,6 +83,16 @@ void addRunScalePlot(const std::string& name, const std::string& title, int runs
     linkPlot(plot, name);
 }
 
+// Frees a chain of plots read from a file and never linked.
+void destroyPlots(ScriptPlot* first)
+{
+    for (ScriptPlot* p = first; p;) {
+        ScriptPlot* next = p->next;
+        script::plot_destroy(p, true);
+        p = next;
+    }
+}
+
 // The run's plot: the last analysis its raw file holds (the others are
 // dropped); null when the file gives none.
 ScriptPlot* readRun(const BatchRun& run, std::string& problem)
@@ -95,18 +105,10 @@ ScriptPlot* readRun(const BatchRun& run, std::string& problem)
     ScriptPlot* last = script::raw_read(run.rawPath);
     if (last == nullptr || last->default_scale == nullptr) {
         problem = run.rawPath + ": no plot could be read";
-        for (ScriptPlot* p = last; p;) {
-            ScriptPlot* next = p->next;
-            script::plot_destroy(p, true);
-            p = next;
-        }
+        destroyPlots(last);
         return nullptr;
     }
-    for (ScriptPlot* p = last->next; p;) {
-        ScriptPlot* next = p->next;
-        script::plot_destroy(p, true);
-        p = next;
-    }
+    destroyPlots(last->next);
     last->next = nullptr;
     return last;
 }
