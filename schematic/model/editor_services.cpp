@@ -1,6 +1,8 @@
 #include "schematic/model/editor_services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace schematic {
 
@@ -10,14 +12,34 @@ std::int32_t EditorPreferences::GridPitch() const
     return g >= 1.0 && g < 1e9 ? static_cast<std::int32_t>(g) : 1;
 }
 
+namespace {
+
+// One coordinate to the grid: up (dir +1) rounds halves of x >= 0 toward
+// zero; for y (dir -1) the mirror image. The result is cut to 32 bits.
+std::int32_t SnapCoordinate(std::int32_t v, long double p, int dir)
+{
+    const long double k = std::trunc(v / p);
+    const long double a = std::trunc(p * k);
+    const long double beyond = dir > 0 ? v - a : a - v;
+    const long double snapped = beyond > p / 2 ? std::trunc(p * (k + dir)) : a;
+    constexpr long double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr long double hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(snapped, lo, hi));
+}
+
+} // namespace
+
+Point32 SnapToGrid(Point32 p, double pitch)
+{
+    if (!(pitch >= 1.0) || !std::isfinite(pitch))
+        return p;
+    const long double lp = pitch;
+    return {SnapCoordinate(p.x, lp, 1), SnapCoordinate(p.y, lp, -1)};
+}
+
 Point32 EditorPreferences::SnapPointToGrid(Point32 p) const
 {
-    const std::int64_t g = GridPitch();
-    std::int64_t q = p.x / g;
-    p.x = static_cast<std::int32_t>((p.x - g * q) > g / 2 ? g * (q + 1) : g * q);
-    q = p.y / g;
-    p.y = static_cast<std::int32_t>((g * q - p.y) > g / 2 ? g * (q - 1) : g * q);
-    return p;
+    return SnapToGrid(p, GridPitch());
 }
 
 void EditorPreferences::SnapRectToGrid(Rect32& r) const

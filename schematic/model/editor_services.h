@@ -65,6 +65,11 @@ struct EditorPreferences {
     // Both corners snapped, when snapping is on.
     void SnapRectToGrid(Rect32& r) const;
 };
+// The nearest grid line for x >= 0 and y <= 0 (an exact half toward zero);
+// x < 0 and y > 0 are cut toward zero. The pitch may be fractional (a
+// view's pitch is the grid's times its zoom); a pitch below one leaves p
+// alone. The preferences' snapping and every view's use it.
+Point32 SnapToGrid(Point32 p, double pitch);
 // The preferences as they start: what an item or page outside a drawing reads.
 const EditorPreferences& DefaultPreferences();
 

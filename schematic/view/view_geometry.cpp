@@ -133,29 +133,6 @@ double GridPitch(double gridDivSize, double zoom)
     return gridDivSize * zoom * 1000.0;
 }
 
-namespace {
-
-// One coordinate to the grid: up (dir +1) rounds halves of x >= 0 toward
-// zero; for y (dir -1) the mirror image.
-std::int32_t SnapCoordinate(std::int32_t v, long double p, int dir)
-{
-    const long double k = std::trunc(v / p);
-    const long double a = std::trunc(p * k);
-    const long double beyond = dir > 0 ? v - a : a - v;
-    const long double snapped = beyond > p / 2 ? std::trunc(p * (k + dir)) : a;
-    return TruncToInt(static_cast<double>(snapped));
-}
-
-} // namespace
-
-Point32 SnapToGrid(Point32 p, double pitch)
-{
-    if (!(pitch >= 1.0) || !std::isfinite(pitch))
-        return p;
-    const long double lp = pitch;
-    return {SnapCoordinate(p.x, lp, 1), SnapCoordinate(p.y, lp, -1)};
-}
-
 Rect32 SnapRect(const Rect32& r, double pitch)
 {
     const Point32 a = SnapToGrid({r.left, r.top}, pitch);

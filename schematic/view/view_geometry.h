@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/records.h"
+#include "schematic/model/editor_services.h"
 
 #include <cstdint>
 #include <optional>
@@ -77,9 +78,7 @@ RectZoom ZoomToRectRule(const Rect32& drawingRect, Size32 visible, double scaleF
 
 // Grid pitch in view units: "GridDivSize" (cm) times the zoom times 1000.
 double GridPitch(double gridDivSize, double zoom);
-// The nearest grid line for x >= 0 and y <= 0 (an exact half toward zero);
-// x < 0 and y > 0 are cut toward zero. A pitch below one leaves p alone.
-Point32 SnapToGrid(Point32 p, double pitch);
+// Both corners snapped to the grid (SnapToGrid, schematic/model/editor_services.h).
 Rect32 SnapRect(const Rect32& r, double pitch);
 // x not beyond the extent's right edge, y not below its bottom.
 Point32 ClampToPage(Point32 p, const Rect32& extent);
