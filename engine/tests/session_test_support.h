@@ -51,10 +51,11 @@ inline std::vector<double> SessionVectorValues(platform::Dispatch& session, cons
             .toObject();
     if (!object)
         return {};
+    // The reader points into the block: the block must outlive it.
+    const std::string block =
+        object->call("GetData", {Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString();
     filters::PlotImageReader reader;
-    EXPECT_TRUE(reader.open(
-        object->call("GetData", {Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString()))
-        << reader.error();
+    EXPECT_TRUE(reader.open(block)) << reader.error();
     std::vector<double> values;
     if (reader.axis(1).inUse)
         reader.axis(1).appendValues(values);

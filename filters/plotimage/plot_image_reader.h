@@ -39,6 +39,9 @@ public:
     // False, with a message in error(), when the block is not sound.
     bool open(std::span<const std::uint8_t> block);
     bool open(std::string_view block);
+    // The reader keeps pointers into the block: a temporary string would be
+    // gone before the values are read.
+    bool open(std::string&& block) = delete;
     const std::string& error() const noexcept { return error_; }
 
     std::string_view source() const noexcept { return source_; }
