@@ -156,6 +156,21 @@ TEST(ScrollView, BarsShowOnlyForADocumentLargerThanTheWindow)
     EXPECT_EQ(view.ScrollPosition(), QPoint(0, 0));
 }
 
+// A position set in code lies between the thumb's steps; showing it on the
+// bars must not move the window onto a step.
+TEST(ScrollView, APositionSetInCodeStaysExact)
+{
+    CVirtualScrollView view;
+    view.resize(300, 200);
+    view.show();
+    view.SetScrollSizes(platform::MM_TEXT, 5000, 7000);
+    const int x = view.GetScrollExtent(0) / 3 + 1, y = view.GetScrollExtent(1) / 7 + 1;
+    view.ScrollToDevicePosition(x, y);
+    EXPECT_EQ(view.ScrollPosition(), QPoint(x, y));
+    view.resize(320, 210);
+    EXPECT_EQ(view.ScrollPosition(), QPoint(x, y));
+}
+
 } // namespace
 } // namespace korvalen
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 namespace korvalen {
@@ -83,10 +84,17 @@ void CVirtualScrollView::ScrollToDevicePosition(int x, int y)
     follow(state_.ScrollToDevicePosition(x, y));
 }
 
+// Moving the thumbs to show the position must not come back through the
+// bars' actions as a thumb drag: the thumb's coarser steps would move the
+// window off the position.
 void CVirtualScrollView::follow(const ScrollMove& move)
 {
-    horizontalScrollBar()->setSliderPosition(state_.thumb(0));
-    verticalScrollBar()->setSliderPosition(state_.thumb(1));
+    {
+        const QSignalBlocker horizontal(horizontalScrollBar());
+        const QSignalBlocker vertical(verticalScrollBar());
+        horizontalScrollBar()->setSliderPosition(state_.thumb(0));
+        verticalScrollBar()->setSliderPosition(state_.thumb(1));
+    }
     if (move.changed)
         viewport()->scroll(move.dx, move.dy);
 }

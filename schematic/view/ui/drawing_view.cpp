@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QApplication>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -20,14 +19,6 @@ const platform::ColorRef kOutsideGrey = platform::rgb(192, 192, 192);
 const platform::ColorRef kWindowColour = platform::rgb(255, 255, 255);
 
 } // namespace
-
-// Moving a bar's thumb to show a position the code chose must not come back
-// as the user's thumb drag: the thumb's coarser steps would move the window
-// off the position asked for.
-CDrawingView::BarsQuiet::BarsQuiet(CDrawingView& view)
-    : horizontal(view.horizontalScrollBar()), vertical(view.verticalScrollBar())
-{
-}
 
 CDrawingView::CDrawingView(const EditorPreferences& prefs, QWidget* parent)
     : korvalen::CVirtualScrollView(parent), m_prefs(prefs), m_dZoom(prefs.scaleFactor > 0 ? prefs.scaleFactor : 1.0)
@@ -100,16 +91,12 @@ void CDrawingView::SetExtent(Size32 total)
     total.cx = std::max(total.cx, 0);
     total.cy = std::max(total.cy, 0);
     m_rectExtent = {0, 0, total.cx, -total.cy};
-    const BarsQuiet quiet(*this);
     SetScrollSizes(platform::MM_HIMETRIC, total.cx, total.cy);
 }
 
 void CDrawingView::ScrollWindowTo(Point32 topLeft)
 {
-    {
-        const BarsQuiet quiet(*this);
-        ScrollToPosition(ClampWindowOrigin(topLeft, Total(), VisibleSize()));
-    }
+    ScrollToPosition(ClampWindowOrigin(topLeft, Total(), VisibleSize()));
     viewport()->update();
     NotifyScrolled(3);
 }

@@ -13,7 +13,6 @@
 #include "schematic/view/view_geometry.h"
 
 #include <QImage>
-#include <QSignalBlocker>
 #include <QTimer>
 
 #include <functional>
@@ -112,12 +111,6 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     void NotifyScrolled(int code);
 
   private:
-    struct BarsQuiet {
-        explicit BarsQuiet(CDrawingView& view);
-        QSignalBlocker horizontal;
-        QSignalBlocker vertical;
-    };
-
     const EditorPreferences& m_prefs;
     double m_dZoom = 1;
     Rect32 m_rectExtent{0, 0, 0, 0};
