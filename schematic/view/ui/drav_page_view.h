@@ -6,6 +6,7 @@
 #pragma once
 
 #include "schematic/model/editor_services.h"
+#include "schematic/view/key_autoscroll.h"
 #include "schematic/view/key_commands.h"
 #include "schematic/view/placing.h"
 #include "schematic/view/ui/drawing_view.h"
@@ -159,6 +160,12 @@ class CDravPageView : public CDrawingView, public CDravView {
     std::function<std::string(CDravLayer& opLayer, Point32 drawingPoint)> findOpTipText;
     // Ctrl came up while a probe's first point was held.
     std::function<void()> onProbeFirstPointEnded;
+    // The gesture of the drag under way, for the autoscroll step; unset, it
+    // follows from the tool alone.
+    std::function<DragGesture()> autoScrollGesture;
+
+    // One autoscroll step: the tracking point follows the scroll.
+    void OnAutoScroll() override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -169,6 +176,7 @@ class CDravPageView : public CDrawingView, public CDravView {
   private:
     void RunKeyAction(const KeyAction& action);
     void RotateOrFlipFromKey(bool flip);
+    DragGesture GestureOfTool() const;
     void ScrollByKey(int key, bool page);
     PlacementSite Site();
     CDravDrwgItem* Placed(PlacementSite& site, CDravDrwgItem* item);

@@ -7,6 +7,7 @@
 #include "schematic/model/page.h"
 
 #include <QAbstractSlider>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -153,6 +154,42 @@ void CDravPageView::SetEditToolFromKey(int tool)
         AllowMarkerBlink();
     else
         StopMarkerBlink();
+}
+
+DragGesture CDravPageView::GestureOfTool() const
+{
+    if (m_nTool == kToolWire)
+        return DragGesture::Wire;
+    if (m_nTool == kToolNormal)
+        return DragGesture::RubberBand;
+    if (m_nTool == kToolText || m_nTool == kToolZoom)
+        return DragGesture::TextOrZoom;
+    if (m_nTool >= kToolLine && m_nTool <= kToolRoundRect)
+        return DragGesture::Art;
+    return DragGesture::Other;
+}
+
+// The window scrolled under a drag: the tracking point keeps its place
+// under the pointer, and the feedback is drawn there on the next paint.
+void CDravPageView::OnAutoScroll()
+{
+    const Point32 before = ScrollOrigin();
+    CDrawingView::OnAutoScroll();
+    const Point32 after = ScrollOrigin();
+    if (before == after)
+        return;
+    AutoScrollTrack t;
+    t.gesture = autoScrollGesture ? autoScrollGesture() : GestureOfTool();
+    t.anchor = m_ptAnchor;
+    t.current = m_ptCurrent;
+    t.step = {after.x - before.x, after.y - before.y};
+    t.visible = VisibleArea();
+    t.shift = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+    const std::optional<TrackedPoint> moved = TrackPointAfterAutoScroll(t);
+    if (!moved)
+        return;
+    m_ptCurrent = moved->snap ? SnapPointForTool(moved->point, moved->art) : moved->point;
+    viewport()->update();
 }
 
 } // namespace schematic
