@@ -339,5 +339,59 @@ TEST(Placing, ContinuationInEmptySpace)
     EXPECT_EQ(f.Page().ItemCount(), 0u);
 }
 
+
+// Answers the list pick with a chosen line and keeps the lines it showed.
+class PickingDialogs : public DialogServices {
+  public:
+    int ListPick(const std::vector<std::string>& lines) override
+    {
+        shown = lines;
+        return choice;
+    }
+    std::vector<std::string> shown;
+    int choice = 1;
+};
+
+TEST(Placing, SubcircuitPinTestPointAsksWhichSubcircuit)
+{
+    Fixture f;
+    PickingDialogs dialogs;
+    f.app.SetDialogServices(&dialogs);
+    PlacementSite site = f.Site({30000, -20000});
+    // Two subcircuits in a column: the first one's pin 1 meets the second's pin 0.
+    ASSERT_NE(PlacePart(site, "X", 0), nullptr);
+    ASSERT_NE(PlacePart(site, "X", 0), nullptr);
+    site.place = {30000, -19000};
+    CDravDrwgItem* tp = PlaceTestPoint(site, 6);
+    f.app.SetDialogServices(nullptr);
+    ASSERT_NE(tp, nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    const std::vector<std::string> both{dialogs.shown[0], dialogs.shown[1]};
+    EXPECT_TRUE((both == std::vector<std::string>{"Subckt: X0, Pin: 1", "Subckt: X1, Pin: 0"}) ||
+                (both == std::vector<std::string>{"Subckt: X1, Pin: 0", "Subckt: X0, Pin: 1"}))
+        << both[0] << " / " << both[1];
+    // The second line was chosen: its part string and pin plus one.
+    const bool firstPart = dialogs.shown[1] == "Subckt: X0, Pin: 1";
+    EXPECT_EQ(f.browser->labels.at(tp->m_partId), firstPart ? "IX0_2" : "IX1_1");
+    const std::string target = firstPart ? "0" : "1";
+    const std::string pin = firstPart ? "1" : "0";
+    EXPECT_EQ(f.browser->attachCalls,
+              (std::vector<std::string>{target + " x -1 -1", target + " x " + std::to_string(tp->m_partId) + " " + pin}));
+}
+
+TEST(Placing, ContinuationNameCancelledLeavesNothing)
+{
+    Fixture f;
+    PlacementSite site = f.Site({30000, -20000});
+    ASSERT_NE(PlacePart(site, "R", 0), nullptr);
+    ASSERT_NE(PlacePart(site, "R", 0), nullptr);
+    const std::size_t before = f.Page().ItemCount();
+    // On a node the continuation asks for its name; the default dialogs cancel.
+    site.place = {31000, -20000};
+    EXPECT_EQ(PlaceContinuation(site, 0), nullptr);
+    EXPECT_EQ(f.Page().ItemCount(), before);
+    EXPECT_EQ(f.drawing->SymbolUseCount(f.continuation), 0);
+}
+
 } // namespace
 } // namespace schematic
