@@ -36,6 +36,11 @@ CDravPageView::CDravPageView(CDravDrawing& drawing, QWidget* parent)
     : CDrawingView(drawing.App().Preferences(), parent), m_drawing(drawing), m_page(drawing.m_topPage)
 {
     m_ptPlace = {kPageOrigin.x + 2540, kPageOrigin.y - 2540};
+    m_blinkTimer.setSingleShot(true);
+    m_tipTimer.setSingleShot(true);
+    QObject::connect(&m_blinkTimer, &QTimer::timeout, this, [this] { OnBlinkTimer(); });
+    QObject::connect(&m_tipTimer, &QTimer::timeout, this, [this] { OnTipTimer(); });
+    QObject::connect(&m_ctrlTimer, &QTimer::timeout, this, [this] { OnCtrlTimer(); });
 }
 
 Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const
@@ -254,6 +259,7 @@ void CDravPageView::OnDraw(QPainter& painter)
 {
     platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
     PaintPage(dc);
+    PaintPlaceMarker(dc);
 }
 
 } // namespace schematic

@@ -6,9 +6,18 @@
 #pragma once
 
 #include "schematic/model/editor_services.h"
+#include "schematic/view/key_autoscroll.h"
+#include "schematic/view/key_commands.h"
+#include "schematic/view/placing.h"
 #include "schematic/view/ui/drawing_view.h"
+#include "schematic/view/view_timers.h"
+
+#include <QRegion>
+#include <QTimer>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 namespace schematic {
 
@@ -100,6 +109,96 @@ class CDravPageView : public CDrawingView, public CDravView {
     int m_nTool = kToolNormal;
     Point32 m_ptPlace;
     std::size_t m_lastPainted = 0;
+
+    // Keyboard, placing and timers
+  public:
+    // The digit typed before a placement key (0-9), and whether the wire
+    // tool draws buses (chosen by typing 2 W).
+    int DigitPrefix() const { return m_nDigitPrefix; }
+    bool BusMode() const { return m_bBusMode; }
+    void SetPlacePoint(Point32 p) { m_ptPlace = p; }
+
+    // Placing at the current point; null when nothing was placed. Parts
+    // move the current point on.
+    CDravDrwgItem* PlacePartById(std::int32_t partId);
+    CDravDrwgItem* PlacePart(const std::string& letter, int variant);
+    CDravDrwgItem* PlaceGround(int variant);
+    CDravDrwgItem* PlaceContinuation(int variant);
+    CDravDrwgItem* PlaceTestPoint(int kind);
+    // The frame's tool choice from the keyboard: 32893 normal, 32792 wire,
+    // 32793 bus.
+    void SetEditToolFromKey(int tool);
+
+    // The placement marker: Start after a paint, Restart on a move without
+    // a button, Stop on a press, focus loss or another tool; Allow turns
+    // blinking on again.
+    void StartMarkerBlink();
+    void RestartMarkerBlink();
+    void StopMarkerBlink();
+    void AllowMarkerBlink() { m_marker.Allow(); }
+    const MarkerBlink& Marker() const { return m_marker; }
+    // The mouse handlers tell these: a move without a button (marker and
+    // value tip) and a button going down (both go).
+    void OnRestingMouseMove(QPoint client);
+    void OnMouseButtonDown();
+    // A two-point probe's first point is held while Ctrl is down.
+    void StartCtrlReleaseWatch();
+
+    // Hooks for the frame and the neighbouring handlers; unset ones fall
+    // back to the page's own operations or do nothing.
+    std::function<bool()> partDatabaseBuildRunning;
+    // The renumbering window is open or a drag runs: keys are refused.
+    std::function<bool()> keysRefused;
+    std::function<void(int tool)> onSetEditTool;
+    // Erase 57632, Rotate 32774, Flip 32970, Parts Browser 32800: true when
+    // the command table ran it.
+    std::function<bool(int command)> onViewCommand;
+    std::function<void(int key, bool scroll)> onMoveSelectionByKey;
+    std::function<void()> onCopySelection;
+    // The tip text of an operating-point label under a drawing point of the
+    // page's "OP:" layer; empty when none.
+    std::function<std::string(CDravLayer& opLayer, Point32 drawingPoint)> findOpTipText;
+    // Ctrl came up while a probe's first point was held.
+    std::function<void()> onProbeFirstPointEnded;
+    // The gesture of the drag under way, for the autoscroll step; unset, it
+    // follows from the tool alone.
+    std::function<DragGesture()> autoScrollGesture;
+
+    // One autoscroll step: the tracking point follows the scroll.
+    void OnAutoScroll() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void RunKeyAction(const KeyAction& action);
+    void RotateOrFlipFromKey(bool flip);
+    DragGesture GestureOfTool() const;
+    void ScrollByKey(int key, bool page);
+    PlacementSite Site();
+    CDravDrwgItem* Placed(PlacementSite& site, CDravDrwgItem* item);
+    // Repaints the squares whose inversion changed since `before`.
+    void RepaintMarkerChange(const std::vector<Point32>& before);
+    void PaintPlaceMarker(platform::DeviceContext& dc);
+    void OnBlinkTimer();
+    void OnTipTimer();
+    void OnCtrlTimer();
+    void HideValueTip();
+
+    int m_nDigitPrefix = 0;
+    bool m_bBusMode = false;
+    MarkerBlink m_marker;
+    RestingTip m_tip;
+    CtrlReleaseWatch m_ctrlWatch;
+    QTimer m_blinkTimer;
+    QTimer m_tipTimer;
+    QTimer m_ctrlTimer;
+    // Window areas asked to repaint only for the marker.
+    QRegion m_markerDirty;
+    // End of keyboard, placing and timers
 };
 
 } // namespace schematic
