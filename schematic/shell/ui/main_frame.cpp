@@ -20,6 +20,7 @@
 #include "schematic/shell/ui/autosave_interval_dialog.h"
 #include "schematic/shell/ui/copy_metafile_dialog.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/ui/drawing_clipboard_qt.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -401,12 +402,13 @@ bool CMainFrame::OptionCommand(int id)
 }
 
 // Copy: the active window's page as a picture, on the clipboard (SVG and
-// PNG as the dialog's formats say) or in an SVG file.
+// PNG as the dialog's formats say) or in an SVG file; a selection goes to
+// the clipboard as items with the pictures chosen.
 void CMainFrame::OnCopyPicture()
 {
     schematic::CChildFrame* frame = ActiveChildFrame();
-    const schematic::CDravPage* page =
-        frame && frame->ActiveView() ? frame->ActiveView()->GetPage() : nullptr;
+    schematic::CDravPageView* view = frame ? frame->ActiveView() : nullptr;
+    schematic::CDravPage* page = view ? view->GetPage() : nullptr;
     if (!page)
         return;
     schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);
@@ -416,6 +418,13 @@ void CMainFrame::OnCopyPicture()
     const schematic::CopyMetafileOptions options = dialog.Options();
     m_copyOldFormat = options.oldFormat;
     m_copyEnhanced = options.enhanced;
+    // Selected items go to the clipboard as items, with the pictures chosen.
+    if (options.destination == 0 && page->CountSelected() > 0) {
+        const schematic::PictureFormats formats = schematic::ClipboardFormatsFor(options);
+        schematic::CQtDrawingClipboard clipboard;
+        schematic::CopySelection(*page, *view, clipboard, {formats.svg, formats.png});
+        return;
+    }
     const PagePicture picture = PictureOfPage(*page, options.destination == 1 && options.margin);
     if (options.destination == 0) {
         QGuiApplication::clipboard()->setMimeData(
