@@ -48,7 +48,10 @@ int PixelsOf(std::int64_t units)
 
 } // namespace
 
-std::string DrawingMimeType() { return symbols::ClipboardMimeType(kDrawingClipboardFormat); }
+std::string DrawingMimeType()
+{
+    return symbols::ClipboardMimeType(kDrawingClipboardFormat);
+}
 
 std::string ClipboardProblemText(ClipboardProblem problem)
 {
@@ -145,7 +148,8 @@ SelectionArchive WriteSelectionArchive(CDravPage& page, CDravView& view)
     return {ClipboardProblem::None, stream.takeData()};
 }
 
-ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view, const std::vector<std::uint8_t>& bytes)
+ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view,
+                                      const std::vector<std::uint8_t>& bytes)
 {
     if (!page.GetDrawing())
         return ClipboardProblem::Damaged;

@@ -100,7 +100,8 @@ SelectionArchive WriteSelectionArchive(CDravPage& page, CDravView& view);
 // Adds the items of a selection archive to the page at the view's paste
 // point (one undo group, the items selected, the paste point moved past
 // them). Damaged bytes leave the page as it was.
-ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view, const std::vector<std::uint8_t>& bytes);
+ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view,
+                                      const std::vector<std::uint8_t>& bytes);
 
 // The commands. Each shows its problem's message (the reserved-layer check
 // its own) and answers it.

@@ -33,7 +33,10 @@ constexpr int kPaste = 57637;
 constexpr int kUndo = 57643;
 constexpr int kRedo = 57644;
 
-QString ItemsType() { return QString::fromStdString(DrawingMimeType()); }
+QString ItemsType()
+{
+    return QString::fromStdString(DrawingMimeType());
+}
 
 // One drawing with its page view, as a drawing window shows it.
 struct Window {
@@ -79,7 +82,8 @@ std::vector<WireShape> Shapes(const Window& w)
 {
     std::vector<WireShape> out;
     for (const CDravWire* wire : w.Wires())
-        out.push_back({{wire->m_x, wire->m_y}, {wire->m_dx, wire->m_dy}, wire->m_lineWidth, wire->m_selected != 0});
+        out.push_back(
+            {{wire->m_x, wire->m_y}, {wire->m_dx, wire->m_dy}, wire->m_lineWidth, wire->m_selected != 0});
     return out;
 }
 

@@ -50,13 +50,13 @@ struct Fixture {
         QApplication::processEvents();
         view->OnInitialUpdate();
         for (int i = 0; i < 3; ++i)
-            wires.push_back(AddItem(std::make_unique<CDravWire>(Page().CurrentLayer(), 10000, -10000 - 3000 * i, 2000, 0)));
+            wires.push_back(AddItem(
+                std::make_unique<CDravWire>(Page().CurrentLayer(), 10000, -10000 - 3000 * i, 2000, 0)));
         label = AddItem(std::make_unique<CDravLabel>(Page().CurrentLayer(), 20000, -10000, 0));
         Page().SelectItems(false, view.get(), 0);
     }
     CDravPage& Page() const { return *drawing->Pages().front(); }
-    template <class T>
-    T* AddItem(std::unique_ptr<T> item)
+    template <class T> T* AddItem(std::unique_ptr<T> item)
     {
         T* raw = item.get();
         Page().AddItemWithUndo(std::move(item), 0);
@@ -101,16 +101,21 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
         bool enabled;
     };
     const Case cases[] = {
-        {none, kCopy, false},        {none, kCut, false},          {none, kClear, false},
-        {none, kUndo, false},        {none, kRedo, false},         {none, kRotate, false},
-        {none, kFlip, false},        {none, kFront, false},        {none, kSelectLayer, true},
-        {oneWire, kCopy, true},      {oneWire, kCut, true},        {oneWire, kClear, true},
-        {oneWire, kUndo, true},      {oneWire, kRedo, false},      {oneWire, kRotate, true},
-        {oneWire, kFlip, true},      {oneWire, kFront, true},      {oneWire, kBack, true},
-        {twoWires, kRotate, true},   {twoWires, kFlip, true},      {twoWires, kFront, true},
-        {textLabel, kRotate, true},  {textLabel, kFlip, false},    {everything, kFront, false},
-        {everything, kBack, false},  {everything, kCopy, true},    {undone, kRedo, true},
-        {undone, kUndo, false},      {oneWire, kMoveToLayer, false}, {oneWire, kFind, false},
+        {none, kCopy, false},           {none, kCut, false},
+        {none, kClear, false},          {none, kUndo, false},
+        {none, kRedo, false},           {none, kRotate, false},
+        {none, kFlip, false},           {none, kFront, false},
+        {none, kSelectLayer, true},     {oneWire, kCopy, true},
+        {oneWire, kCut, true},          {oneWire, kClear, true},
+        {oneWire, kUndo, true},         {oneWire, kRedo, false},
+        {oneWire, kRotate, true},       {oneWire, kFlip, true},
+        {oneWire, kFront, true},        {oneWire, kBack, true},
+        {twoWires, kRotate, true},      {twoWires, kFlip, true},
+        {twoWires, kFront, true},       {textLabel, kRotate, true},
+        {textLabel, kFlip, false},      {everything, kFront, false},
+        {everything, kBack, false},     {everything, kCopy, true},
+        {undone, kRedo, true},          {undone, kUndo, false},
+        {oneWire, kMoveToLayer, false}, {oneWire, kFind, false},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -132,8 +137,8 @@ TEST(ViewCommands, PasteIsEnabledOnlyWithDrawingItemsOnTheClipboard)
 
 TEST(ViewCommands, TheTableClaimsItsCommandsAndNoOthers)
 {
-    for (const int id : {kClear, kCopy, kCut, kPaste, kUndo, kRedo, kSelectLayer, kRotate, kFlip, kFront, kBack,
-                         kMoveToLayer, kShowGrid, kSnapParts, kShowPartLabels, 33012, 32959})
+    for (const int id : {kClear, kCopy, kCut, kPaste, kUndo, kRedo, kSelectLayer, kRotate, kFlip, kFront,
+                         kBack, kMoveToLayer, kShowGrid, kSnapParts, kShowPartLabels, 33012, 32959})
         EXPECT_TRUE(CDravPageView::HandlesViewCommand(id)) << id;
     // Simulation, tools and part placement are answered elsewhere.
     for (const int id : {32889, 32893, 32792, 32804, 33123, 57603, 40000})

@@ -42,7 +42,10 @@ enum ViewCommand : int {
 };
 
 // The display switches the drawing keeps (CDravDrawing::OnCommand).
-bool IsDrawingDisplaySwitch(int id) { return id >= 33088 && id <= 33096; }
+bool IsDrawingDisplaySwitch(int id)
+{
+    return id >= 33088 && id <= 33096;
+}
 
 // Commands whose dialogs are not there yet: shown, greyed.
 constexpr int kAwaitingDialog[] = {
@@ -67,7 +70,10 @@ constexpr int kAwaitingDialog[] = {
     57609, // printing of a drawing
 };
 
-bool AwaitsDialog(int id) { return std::find(std::begin(kAwaitingDialog), std::end(kAwaitingDialog), id) != std::end(kAwaitingDialog); }
+bool AwaitsDialog(int id)
+{
+    return std::find(std::begin(kAwaitingDialog), std::end(kAwaitingDialog), id) != std::end(kAwaitingDialog);
+}
 
 bool IsEditCommand(int id)
 {
@@ -91,7 +97,10 @@ bool IsEditCommand(int id)
     }
 }
 
-bool IsGridSwitch(int id) { return id == kShowGrid || id == kSnapPartsToGrid || id == kSnapArtToGrid; }
+bool IsGridSwitch(int id)
+{
+    return id == kShowGrid || id == kSnapPartsToGrid || id == kSnapArtToGrid;
+}
 
 // A text label turns but does not mirror; embedded objects and operating
 // point labels do neither on their own.

@@ -12,7 +12,10 @@ namespace schematic {
 
 namespace {
 
-QString ItemsMimeType() { return QString::fromLatin1(DrawingMimeType()); }
+QString ItemsMimeType()
+{
+    return QString::fromLatin1(DrawingMimeType());
+}
 
 QClipboard* SystemClipboard()
 {
