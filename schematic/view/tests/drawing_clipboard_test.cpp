@@ -5,6 +5,7 @@
 // of damaged data changes nothing; undo takes a paste back.
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/wire.h"
 #include "schematic/view/drawing_clipboard.h"
@@ -233,6 +234,7 @@ TEST_F(DrawingClipboardTest, EachFailingStepOfACopySaysWhatFailed)
     }
 
     Window w;
+    RefusingClipboard refusing;
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     w.AddWire({10000, -10000}, {2000, 0}, 20);
     // Nothing selected: the clipboard keeps what it had.
@@ -242,10 +244,19 @@ TEST_F(DrawingClipboardTest, EachFailingStepOfACopySaysWhatFailed)
     EXPECT_EQ(messages.shown[0].caption, kClipboardErrorCaption);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
+    // Only a label that travels with its item: nothing to write.
+    messages.clear();
+    auto owned = std::make_unique<CDravRelativeLabel>(w.Page().CurrentLayer(), 0, w.Wires()[0]);
+    CDravRelativeLabel* label = owned.get();
+    w.Page().AddItemWithUndo(std::move(owned), 0);
+    label->m_selected = 1;
+    EXPECT_EQ(CopySelection(w.Page(), *w.view, refusing), ClipboardProblem::NothingWritable);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, ClipboardProblemText(ClipboardProblem::NothingWritable));
+
     // A clipboard that does not take the data.
     messages.clear();
     w.Page().SelectItems(true, w.view.get(), 32783);
-    RefusingClipboard refusing;
     EXPECT_EQ(CopySelection(w.Page(), *w.view, refusing), ClipboardProblem::ClipboardUnavailable);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, ClipboardProblemText(ClipboardProblem::ClipboardUnavailable));
