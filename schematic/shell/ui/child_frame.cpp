@@ -336,7 +336,7 @@ std::string CChildFrame::GetSimulatorPlot()
 bool CChildFrame::HandlesCommand(int id) const
 {
     return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER ||
-           CDravPageView::IsZoomCommand(id);
+           CDravPageView::HandlesViewCommand(id);
 }
 
 CommandState CChildFrame::UpdateCommand(int id)
@@ -350,9 +350,9 @@ CommandState CChildFrame::UpdateCommand(int id)
         return VoltageCurrentState(linkUp, m_drawingAnalysis, m_probeQuantity);
     if (id == ID_PROBE_POWER)
         return PowerState(linkUp, m_drawingAnalysis, m_probeQuantity);
-    if (CDravPageView::IsZoomCommand(id)) {
-        const CDravPageView* view = ActiveView();
-        return {view && view->ZoomCommandEnabled(id), false};
+    if (CDravPageView::HandlesViewCommand(id)) {
+        CDravPageView* view = ActiveView();
+        return view ? view->UpdateViewCommand(id) : CommandState{};
     }
     return {};
 }
@@ -375,9 +375,9 @@ bool CChildFrame::OnCommand(int id)
         m_probeQuantity = id == ID_PROBE_POWER ? kProbePower : kProbeVoltageCurrent;
         return true;
     }
-    if (CDravPageView::IsZoomCommand(id)) {
+    if (CDravPageView::HandlesViewCommand(id)) {
         if (CDravPageView* view = ActiveView())
-            view->OnZoomCommand(id);
+            view->OnViewCommand(id);
         return true;
     }
     return false;

@@ -95,8 +95,8 @@ class CChildFrame : public QMdiSubWindow {
     int ProbeQuantity() const { return m_probeQuantity; }
 
     // The main frame's command routing: the state of a command of this
-    // window (tools, analyses, probe quantities, the active pane's zoom
-    // commands; nothing for others) and
+    // window (tools, analyses, probe quantities, the active pane's command
+    // table; nothing for others) and
     // its execution (false when it is not this window's).
     bool HandlesCommand(int id) const;
     CommandState UpdateCommand(int id);

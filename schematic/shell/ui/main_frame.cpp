@@ -20,6 +20,7 @@
 #include "schematic/shell/ui/autosave_interval_dialog.h"
 #include "schematic/shell/ui/copy_metafile_dialog.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/ui/drawing_clipboard_qt.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -76,6 +77,18 @@ PagePicture PictureOfPage(const schematic::CDravPage& page, bool room)
                 for (schematic::CDravDrwgItem* item : page.IncludedItems())
                     item->Draw(dc, zoom, dx, dy, false);
             }};
+}
+
+// Copy makes a picture of the page (asking how first) when Shift is held
+// or the active pane has nothing selected; otherwise the pane copies its
+// selected items.
+bool CopiesPagePicture(const schematic::CChildFrame* frame)
+{
+    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier))
+        return true;
+    const schematic::CDravPageView* view = frame ? frame->ActiveView() : nullptr;
+    const schematic::CDravPage* page = view ? view->GetPage() : nullptr;
+    return !page || page->CountSelected() == 0;
 }
 
 } // namespace
@@ -145,7 +158,7 @@ void CMainFrame::BuildMenus()
     AddCommand(m_fileMenu, 57665, QStringLiteral("E&xit"));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    AddCommand(edit, 57634, QStringLiteral("&Copy"), QKeySequence::Copy);
+    AddEditCommands(edit);
     AddCommand(edit, 32906, QStringLiteral("Edit S&ymbol"));
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -183,6 +196,33 @@ void CMainFrame::BuildMenus()
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
     connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { RebuildRecentSymbolMenu(); });
     RebuildRecentSymbolMenu();
+}
+
+// The editing commands of the active drawing window's active pane.
+void CMainFrame::AddEditCommands(QMenu* menu)
+{
+    AddCommand(menu, 57643, QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")));
+    AddCommand(menu, 57644, QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Shift+Ctrl+Z")));
+    menu->addSeparator();
+    AddCommand(menu, 57635, QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")));
+    AddCommand(menu, 57634, QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Ctrl+C"))});
+    AddCommand(menu, 57637, QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")));
+    AddCommand(menu, 57632, QStringLiteral("Cl&ear"), QKeySequence(Qt::Key_Delete));
+    menu->addSeparator();
+    QMenu* selectAll = menu->addMenu(QStringLiteral("Select &All"));
+    AddCommand(selectAll, 32782, QStringLiteral("In Current &Layer"), QKeySequence(QStringLiteral("Ctrl+A")));
+    AddCommand(selectAll, 32783, QStringLiteral("In Current &Page"));
+    AddCommand(selectAll, 32784, QStringLiteral("In &All Configurations"));
+    menu->addSeparator();
+    AddCommand(menu, 32774, QStringLiteral("+  Rotate"));
+    AddCommand(menu, 32970, QStringLiteral("-   Flip"));
+    AddCommand(menu, 33145, QStringLiteral("Move to Fr&ont"));
+    AddCommand(menu, 33146, QStringLiteral("Move to Bac&k"));
+    AddCommand(menu, 33027, QStringLiteral("Move to &Layer..."));
+    menu->addSeparator();
+    AddCommand(menu, 57636, QStringLiteral("&Find..."), QKeySequence(QStringLiteral("Ctrl+F")));
+    menu->addSeparator();
 }
 
 // The main tool bar: its buttons run the frame's commands and show their
@@ -303,6 +343,10 @@ bool CMainFrame::OnCommand(int id)
     default:
         if (HelpFolderCommand(id))
             return true;
+        if (id == 57634 && CopiesPagePicture(ActiveChildFrame())) {
+            OnCopyPicture();
+            return true;
+        }
         if (ChildFrameCommand(id) || OptionCommand(id) || DrawingCommand(id) || WindowCommand(id) ||
             ActionCommand(id)) {
             UpdateCommandStates();
@@ -358,12 +402,13 @@ bool CMainFrame::OptionCommand(int id)
 }
 
 // Copy: the active window's page as a picture, on the clipboard (SVG and
-// PNG as the dialog's formats say) or in an SVG file.
+// PNG as the dialog's formats say) or in an SVG file; a selection goes to
+// the clipboard as items with the pictures chosen.
 void CMainFrame::OnCopyPicture()
 {
     schematic::CChildFrame* frame = ActiveChildFrame();
-    const schematic::CDravPage* page =
-        frame && frame->ActiveView() ? frame->ActiveView()->GetPage() : nullptr;
+    schematic::CDravPageView* view = frame ? frame->ActiveView() : nullptr;
+    schematic::CDravPage* page = view ? view->GetPage() : nullptr;
     if (!page)
         return;
     schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);
@@ -373,6 +418,13 @@ void CMainFrame::OnCopyPicture()
     const schematic::CopyMetafileOptions options = dialog.Options();
     m_copyOldFormat = options.oldFormat;
     m_copyEnhanced = options.enhanced;
+    // Selected items go to the clipboard as items, with the pictures chosen.
+    if (options.destination == 0 && page->CountSelected() > 0) {
+        const schematic::PictureFormats formats = schematic::ClipboardFormatsFor(options);
+        schematic::CQtDrawingClipboard clipboard;
+        schematic::CopySelection(*page, *view, clipboard, {formats.svg, formats.png});
+        return;
+    }
     const PagePicture picture = PictureOfPage(*page, options.destination == 1 && options.margin);
     if (options.destination == 0) {
         QGuiApplication::clipboard()->setMimeData(

@@ -113,6 +113,7 @@ private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
     void AddZoomCommands(QMenu* menu);
+    void AddEditCommands(QMenu* menu);
     QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
     QSize NewChildSize() const;
     void PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing);

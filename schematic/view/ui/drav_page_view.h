@@ -6,6 +6,7 @@
 #pragma once
 
 #include "schematic/model/editor_services.h"
+#include "schematic/shell/analysis_choice.h"
 #include "schematic/view/key_autoscroll.h"
 #include "schematic/view/key_commands.h"
 #include "schematic/view/placing.h"
@@ -92,6 +93,24 @@ class CDravPageView : public CDrawingView, public CDravView {
 
     // Paints the page as the window shows it (also for pictures of it).
     void PaintPage(platform::DeviceContext& dc);
+
+    // Commands and clipboard
+    // The view's command table: editing (undo, redo, the clipboard, erase,
+    // select all, rotate, flip, drawing order), the display switches the
+    // drawing keeps, the grid switches and zoom; the commands whose dialogs
+    // are still to come are greyed.
+    static bool HandlesViewCommand(int id);
+    CommandState UpdateViewCommand(int id);
+    bool OnViewCommand(int id);
+    // Paste puts the items at the current point and moves it past them.
+    Point32 GetPastePoint() const override { return m_ptPlace; }
+    void SetPastePoint(Point32 p) override { m_ptPlace = p; }
+
+  private:
+    void ToggleGridSwitch(int id);
+    void RunClipboardCommand(CDravPage& page, int id);
+    void RunEditCommand(CDravPage& page, int id);
+    void TurnSelection(CDravPage& page, bool mirror);
 
   protected:
     void OnDraw(QPainter& painter) override;
