@@ -6,9 +6,14 @@
 #pragma once
 
 #include "schematic/model/editor_services.h"
+#include "schematic/view/mouse_editing.h"
 #include "schematic/view/ui/drawing_view.h"
 
+#include <QTimer>
+
 #include <cstddef>
+#include <functional>
+#include <memory>
 
 namespace schematic {
 
@@ -100,6 +105,52 @@ class CDravPageView : public CDrawingView, public CDravView {
     int m_nTool = kToolNormal;
     Point32 m_ptPlace;
     std::size_t m_lastPainted = 0;
+
+    // Mouse editing
+  public:
+    // The tool command (the Bus id keeps the Wire tool with bus mode on).
+    // An open polyline or polygon is finished first.
+    void ChooseEditTool(int id);
+    // The state of the present mouse gesture.
+    MouseEditor& Mouse();
+    // What the mouse asks of the frame and of the other parts of the view;
+    // unset hooks do nothing.
+    std::function<void(int tool)> onChooseTool;                  // the frame's tool command
+    std::function<void(Point32 viewPoint, bool place)> onProbeClick;
+    std::function<void(std::int32_t partId)> onAlterPart;        // -1: no part under the press
+    std::function<void(QPoint client)> onItemContextMenu;        // right click, Normal tool
+    std::function<void(QPoint client)> onProbeMenu;              // right click, Probe tool
+    std::function<void(Point32 viewPoint)> onProbeHover;         // moves without a button, Probe tool
+    std::function<bool()> onRefuseReservedLayer;                 // true: no wire on this layer
+    std::function<void(const TextLabelStart& start)> onBeginLabelTyping; // Text tool release, label double click
+    std::function<void()> onEndLabelTyping;
+    // An item's double click asks for typing (an editable label); view units.
+    void StartTextLabel(std::int32_t x, std::int32_t y) override;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    class MouseHost;
+    // A window pixel in view units, kept inside the page.
+    Point32 EventPoint(QPoint pixel) const;
+    // Shows the gesture's feedback after a change of its state.
+    void ShowGestureFeedback();
+    void EndGestureFeedback();
+    void DrawGestureOutline(platform::DeviceContext& dc);
+    void PanTo(QPoint pixel);
+    void OnClickTimer();
+    void UpdateToolCursor();
+
+    std::shared_ptr<MouseHost> m_mouseHost; // shared: its type is complete only in the mouse source
+    std::unique_ptr<MouseEditor> m_mouse;
+    QTimer m_clickTimer;
+    QPoint m_lastMousePixel;
+    // End of mouse editing
 };
 
 } // namespace schematic
