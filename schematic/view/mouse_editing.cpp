@@ -429,7 +429,6 @@ void MouseEditor::Move(Point32 p, MouseKeys keys)
 
 void MouseEditor::Release(Point32 p, MouseKeys keys)
 {
-    (void)keys;
     if (!m_tracking)
         return;
     m_tracking = false;
@@ -450,8 +449,12 @@ void MouseEditor::Release(Point32 p, MouseKeys keys)
         m_wireMode = kWireUndecided;
         break;
     case kEditNormal:
-        if (m_dragStarted)
+        if (m_dragStarted) {
+            // Alt at the release turns the rubber-banding switch round.
+            if (CDravPage* page = m_host.EditPage(); page && page->App())
+                page->App()->Keys().alt = keys.alt;
             ApplyMove(nullptr, m_current, true);
+        }
         else if (m_cornerDrag)
             FinishCornerDrag(m_host.SnapForTool(p, false));
         else if (!m_panning && !IsCornerGrab())

@@ -101,6 +101,10 @@ TEST(ShiftConstraint, DragDirectionsTable)
         {kEditPolygon, {0, 100}, {0, 100}},
         {kEditBezier, {100, 45}, {100, 100}},  // ratio 2.22: still 45 degrees
         {kEditPolyline, {100, 41}, {100, 0}},  // ratio 2.44: horizontal
+        {kEditLine, {45, 100}, {100, 100}},    // ratio 0.45: still 45 degrees
+        {kEditLine, {40, 100}, {0, 100}},      // ratio 0.40: vertical
+        {kEditRectangle, {45, 100}, {100, 100}},
+        {kEditRectangle, {40, 100}, {40, 100}},
         {kEditRectangle, {100, 30}, {100, 100}}, // boxes become squares
         {kEditEllipse, {60, 100}, {100, 100}},
         {kEditRoundRect, {30, 100}, {30, 100}},  // steep boxes stay as they are
@@ -301,6 +305,31 @@ TEST(MouseEditing, MoveThenUndoAndRedoRestoreThePageBytes)
     EXPECT_EQ(PageBytes(*f.drawing, f.Page()), before);
     ASSERT_TRUE(f.Page().Redo(&f.view));
     EXPECT_EQ(PageBytes(*f.drawing, f.Page()), after);
+}
+
+TEST(MouseEditing, AltAtTheReleaseLeavesAttachedWiresBehind)
+{
+    for (const bool alt : {false, true}) {
+        LogicFixture f;
+        f.snap = true;
+        CDravWire* moved = f.AddWire({50800, -50800}, {53340, -50800});
+        CDravWire* attached = f.AddWire({53340, -50800}, {53340, -55880});
+        moved->SetSelect(true);
+        f.editor.SetTool(kEditNormal);
+        const MouseKeys keys{false, false, alt};
+        f.Drag({{52070, -50800}, {52070, -50000}, {52070, -48260}}, keys);
+        EXPECT_EQ(moved->GetPinPoint(0, false), (Point32{50800, -48260})) << "alt " << alt;
+        const bool attachedStayed = f.Page().ContainsItem(attached) &&
+                                    attached->GetPinPoint(0, false) == Point32{53340, -50800} &&
+                                    attached->GetPinPoint(1, false) == Point32{53340, -55880};
+        const std::size_t wires = ItemsOf<CDravWire>(f.Page()).size();
+        if (alt) {
+            EXPECT_TRUE(attachedStayed);
+            EXPECT_EQ(wires, 2u);
+        } else {
+            EXPECT_FALSE(attachedStayed && wires == 2u) << "the attached wire should follow";
+        }
+    }
 }
 
 TEST(MouseEditing, PressHeldStillSelectsAndGrabsOrPans)

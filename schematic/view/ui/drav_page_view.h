@@ -117,7 +117,6 @@ class CDravPageView : public CDrawingView, public CDravView {
     // unset hooks do nothing.
     std::function<void(int tool)> onChooseTool;                  // the frame's tool command
     std::function<void(Point32 viewPoint, bool place)> onProbeClick;
-    std::function<void(std::int32_t partId)> onAlterPart;        // -1: no part under the press
     std::function<void(QPoint client)> onItemContextMenu;        // right click, Normal tool
     std::function<void(QPoint client)> onProbeMenu;              // right click, Probe tool
     std::function<void(Point32 viewPoint)> onProbeHover;         // moves without a button, Probe tool
@@ -144,11 +143,13 @@ class CDravPageView : public CDrawingView, public CDravView {
     void DrawGestureOutline(platform::DeviceContext& dc);
     void PanTo(QPoint pixel);
     void OnClickTimer();
+    void OnPanTimer();
     void UpdateToolCursor();
 
     std::shared_ptr<MouseHost> m_mouseHost; // shared: its type is complete only in the mouse source
     std::unique_ptr<MouseEditor> m_mouse;
     QTimer m_clickTimer;
+    QTimer m_panTimer;
     QPoint m_lastMousePixel;
     // End of mouse editing
 };

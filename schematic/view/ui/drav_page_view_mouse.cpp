@@ -5,6 +5,7 @@
 
 #include "common/dialogs/virtual_scroll.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/part_browser_driver.h"
 #include "schematic/model/page.h"
 
 #include <QMouseEvent>
@@ -19,6 +20,8 @@ namespace {
 // How long a press on empty space or an unselected item is held still
 // before it selects the item or starts panning.
 constexpr int kClickHoldMs = 300;
+// The step of panning while the cursor is outside the window.
+constexpr int kPanStepMs = 100;
 
 MouseKeys KeysOf(const QMouseEvent& event)
 {
@@ -61,11 +64,7 @@ class CDravPageView::MouseHost : public MouseEditHost {
         if (m_view.onProbeClick)
             m_view.onProbeClick(p, place);
     }
-    void AlterPart(std::int32_t partId) override
-    {
-        if (m_view.onAlterPart)
-            m_view.onAlterPart(partId);
-    }
+    void AlterPart(std::int32_t partId) override { m_view.m_drawing.Browser().DoAlter(partId); }
     bool RefuseReservedLayer() override { return m_view.onRefuseReservedLayer && m_view.onRefuseReservedLayer(); }
     void BeginLabelTyping(const TextLabelStart& start) override
     {
@@ -91,6 +90,8 @@ MouseEditor& CDravPageView::Mouse()
         m_clickTimer.setSingleShot(true);
         m_clickTimer.setInterval(kClickHoldMs);
         QObject::connect(&m_clickTimer, &QTimer::timeout, this, [this] { OnClickTimer(); });
+        m_panTimer.setInterval(kPanStepMs);
+        QObject::connect(&m_panTimer, &QTimer::timeout, this, [this] { OnPanTimer(); });
     }
     return *m_mouse;
 }
@@ -211,6 +212,7 @@ void CDravPageView::mouseReleaseEvent(QMouseEvent* event)
     if (!GetPage() || !m_mouse)
         return;
     m_clickTimer.stop();
+    m_panTimer.stop();
     StopAutoScroll();
     if (!m_mouse->Tracking())
         return;
@@ -261,11 +263,43 @@ void CDravPageView::OnClickTimer()
 
 void CDravPageView::PanTo(QPoint pixel)
 {
+    if (!viewport()->rect().contains(pixel)) {
+        // Outside the window the page keeps moving toward the cursor.
+        if (!m_panTimer.isActive())
+            m_panTimer.start();
+        return;
+    }
+    m_panTimer.stop();
     // The drawing point under the press stays under the cursor.
     Point32 offset{pixel.x(), pixel.y()};
     korvalen::ScreenDPtoLP(platform::MM_HIMETRIC, &offset, 1);
     const Point32 anchor = m_mouse->Anchor();
     ScrollWindowTo({anchor.x - offset.x, anchor.y - offset.y});
+}
+
+void CDravPageView::OnPanTimer()
+{
+    if (!m_mouse || !m_mouse->Panning()) {
+        m_panTimer.stop();
+        return;
+    }
+    // One step is 1000 view units; the window moves away from the side the
+    // cursor left by, so the page follows the cursor as if dragged.
+    Point32 step{1000, -1000};
+    korvalen::ScreenLPtoDP(platform::MM_HIMETRIC, &step, 1);
+    const QRect r = viewport()->rect();
+    QPoint pos = ScrollPosition();
+    if (m_lastMousePixel.x() < r.left())
+        pos.rx() += step.x;
+    else if (m_lastMousePixel.x() > r.right())
+        pos.rx() -= step.x;
+    if (m_lastMousePixel.y() > r.bottom())
+        pos.ry() -= step.y;
+    else if (m_lastMousePixel.y() < r.top())
+        pos.ry() += step.y;
+    Point32 topLeft{pos.x(), pos.y()};
+    korvalen::ScreenDPtoLP(platform::MM_HIMETRIC, &topLeft, 1);
+    ScrollWindowTo(topLeft);
 }
 
 void CDravPageView::DrawGestureOutline(platform::DeviceContext& dc)
