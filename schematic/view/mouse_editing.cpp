@@ -5,6 +5,7 @@
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/labels.h"
+#include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/model/wire.h"
@@ -537,6 +538,49 @@ void MouseEditor::DoubleClick(Point32 p)
     item->OnDoubleClick(m_host.EditView(), m_anchor.x, m_anchor.y);
     if (page->ContainsItem(item))
         m_host.EditView().InvalidateItemInAllPanes(*item);
+}
+
+// ---- the arrow keys ----
+
+bool MouseEditor::MoveSelectionByKey(int dx, int dy, Size32 pixel)
+{
+    CDravPage* page = m_host.EditPage();
+    if (!page || m_tracking || page->CountSelected() == 0) {
+        platform::messages().beep(platform::mb::IconError);
+        return false;
+    }
+    // The reference is the first selected circuit item; art only moves by
+    // the art rule.
+    const std::vector<CDravDrwgItem*> items = page->IncludedItems();
+    CDravDrwgItem* reference = nullptr;
+    for (const platform::RuntimeClass* cls :
+         {&CDravPart::kClass, &CDravCktPath::kClass, &CDravUniPin::kClass, &CDravBreakout::kClass}) {
+        for (CDravDrwgItem* i : items)
+            if (i->m_selected && i->runtimeClass().isDerivedFrom(*cls)) {
+                reference = i;
+                break;
+            }
+        if (reference)
+            break;
+    }
+    const bool art = reference == nullptr;
+    for (CDravDrwgItem* i : items)
+        if (!reference && i->m_selected)
+            reference = i;
+    if (!reference)
+        return false;
+    const EditorPreferences& prefs = page->Preferences();
+    const bool snap = art ? prefs.artSnapToGrid != 0 : prefs.snapToGrid;
+    const Size32 step = snap ? Size32{prefs.GridPitch(), prefs.GridPitch()} : pixel;
+    const Point32 from{reference->m_x, reference->m_y};
+    const Point32 to = ToDrawing(m_host.SnapForTool(ToView({from.x + dx * step.cx, from.y + dy * step.cy}), art));
+    const Point32 d{to.x - from.x, to.y - from.y};
+    if (d == Point32{0, 0})
+        return true;
+    const Rect32 limit = ViewToDrawingRect(m_host.SnapRectForTool(m_host.EditExtent(), art), m_host.EditZoom());
+    page->MoveSelectedItems(nullptr, m_host.EditZoom(), d.x, d.y, limit.left, limit.top, limit.right, limit.bottom,
+                            false, &m_host.EditView());
+    return true;
 }
 
 // ---- labels ----

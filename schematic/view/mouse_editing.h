@@ -188,6 +188,12 @@ public:
     CDravDrwgItem* HitTestHandle(Point32 d, int& handle) const;
     // Shift-click: toggles the selection of the item under the point.
     bool ToggleSelectAt(Point32 p);
+    // The arrow keys: the selection moves one step (dx, dy each -1, 0 or 1,
+    // y up) with undo. The step is one grid pitch where the snapping rule of
+    // the selection applies (parts and wires: "SnapToGrid"; art only:
+    // "ArtSnapToGrid"), else one screen pixel (pixel: its size in drawing
+    // units). Nothing selected, or a gesture running: a beep and false.
+    bool MoveSelectionByKey(int dx, int dy, Size32 pixel);
     // Typing a label from the Text tool's release at p (view units): over
     // an editable label that label, elsewhere a new one; nothing over a
     // label that allows no typing, or when a new label would start on the

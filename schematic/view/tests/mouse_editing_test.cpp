@@ -332,6 +332,42 @@ TEST(MouseEditing, AltAtTheReleaseLeavesAttachedWiresBehind)
     }
 }
 
+TEST(MouseEditing, ArrowKeysMoveByPitchOrPixel)
+{
+    {
+        // A wire with "SnapToGrid": one grid pitch.
+        LogicFixture f;
+        f.snap = true;
+        f.app.Preferences().snapToGrid = true;
+        f.app.Preferences().gridDivSize = 0.254;
+        CDravWire* wire = f.AddWire({50800, -50800}, {53340, -50800});
+        wire->SetSelect(true);
+        ASSERT_TRUE(f.editor.MoveSelectionByKey(1, 0, {26, 26}));
+        EXPECT_EQ(wire->m_x, 50800 + 254);
+        ASSERT_TRUE(f.editor.MoveSelectionByKey(0, -1, {26, 26}));
+        EXPECT_EQ(wire->m_y, -50800 - 254);
+        ASSERT_TRUE(f.Page().Undo(&f.view));
+        EXPECT_EQ(wire->m_y, -50800);
+    }
+    {
+        // Art only with "ArtSnapToGrid" clear: one screen pixel.
+        LogicFixture f;
+        f.app.Preferences().snapToGrid = true;
+        f.app.Preferences().artSnapToGrid = 0;
+        CDravRect* box = f.AddBox({40000, -40000}, {41000, -41000});
+        box->SetSelect(true);
+        ASSERT_TRUE(f.editor.MoveSelectionByKey(0, 1, {26, 27}));
+        EXPECT_EQ(box->m_y, -40000 + 27);
+        ASSERT_TRUE(f.editor.MoveSelectionByKey(-1, 0, {26, 27}));
+        EXPECT_EQ(box->m_x, 40000 - 26);
+        // Nothing selected: a beep and no move.
+        box->SetSelect(false);
+        EXPECT_FALSE(f.editor.MoveSelectionByKey(-1, 0, {26, 27}));
+        EXPECT_EQ(box->m_x, 40000 - 26);
+        EXPECT_EQ(f.messages.beeps, (std::vector<std::uint32_t>{platform::mb::IconError}));
+    }
+}
+
 TEST(MouseEditing, PressHeldStillSelectsAndGrabsOrPans)
 {
     LogicFixture f;

@@ -113,6 +113,10 @@ class CDravPageView : public CDrawingView, public CDravView {
     void ChooseEditTool(int id);
     // The state of the present mouse gesture.
     MouseEditor& Mouse();
+    // The arrow keys (Qt::Key_Left, _Right, _Up, _Down): with scroll the
+    // window scrolls a line, else the selection moves a step (a beep when
+    // nothing is selected or a drag runs). False for another key.
+    bool MoveSelectionByKey(int key, bool scroll);
     // What the mouse asks of the frame and of the other parts of the view;
     // unset hooks do nothing.
     std::function<void(int tool)> onChooseTool;                  // the frame's tool command

@@ -105,6 +105,31 @@ void CDravPageView::ChooseEditTool(int id)
     UpdateToolCursor();
 }
 
+bool CDravPageView::MoveSelectionByKey(int key, bool scroll)
+{
+    int dx = 0, dy = 0;
+    switch (key) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = 1; break;
+    case Qt::Key_Down: dy = -1; break;
+    default: return false;
+    }
+    if (scroll) {
+        QScrollBar* bar = dx != 0 ? horizontalScrollBar() : verticalScrollBar();
+        const bool back = dx < 0 || dy > 0;
+        bar->triggerAction(back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        viewport()->update();
+        return true;
+    }
+    // One screen pixel in drawing units (0.01 mm).
+    const platform::DeviceCaps caps = platform::screenDeviceCaps();
+    const Size32 pixel{caps.horzRes > 0 ? caps.horzSize * 100 / caps.horzRes : 1,
+                       caps.vertRes > 0 ? caps.vertSize * 100 / caps.vertRes : 1};
+    Mouse().MoveSelectionByKey(dx, dy, pixel);
+    return true;
+}
+
 void CDravPageView::StartTextLabel(std::int32_t x, std::int32_t y)
 {
     // The double click's press point is the gesture's anchor.
