@@ -443,7 +443,7 @@ void MouseEditor::Release(Point32 p, MouseKeys keys)
                 m_host.BeginLabelTyping(start);
         break;
     case kEditWire:
-        if (m_anchor != m_current && m_host.RefuseReservedLayer())
+        if (m_host.RefuseReservedLayer())
             m_host.EditView().InvalidateAll();
         else
             FinishWire(m_shiftDown || m_busMode);

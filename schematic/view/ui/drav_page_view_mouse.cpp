@@ -244,6 +244,13 @@ void CDravPageView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint pixel = event->position().toPoint();
     const Point32 p = EventPoint(pixel);
     const MouseKeys keys = KeysOf(*event);
+    if (m_nTool == kEditZoom && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        // The rectangle tracked (or the click) decides the new zoom; its
+        // centre becomes the current point.
+        m_ptAnchor = m_mouse->Anchor();
+        m_ptCurrent = m_mouse->Current();
+        m_ptPlace = ZoomToRect(keys.ctrl);
+    }
     if (event->button() == Qt::RightButton) {
         const int tool = m_nTool;
         const bool click = m_mouse->RightRelease(p, keys);
@@ -256,13 +263,6 @@ void CDravPageView::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_nTool == kEditZoom) {
-        // The rectangle tracked (or the click) decides the new zoom; its
-        // centre becomes the current point.
-        m_ptAnchor = m_mouse->Anchor();
-        m_ptCurrent = m_mouse->Current();
-        m_ptPlace = ZoomToRect(keys.ctrl);
-    }
     m_mouse->Release(p, keys);
     EndGestureFeedback();
 }
@@ -282,7 +282,10 @@ void CDravPageView::OnClickTimer()
     const Point32 o = PixelToView({0, 0});
     const Point32 two = PixelToView({2, 0});
     m_mouse->ClickTimerElapsed(EventPoint(m_lastMousePixel), two.x - o.x);
-    m_ptAnchor = m_ptCurrent = m_mouse->Anchor();
+    // The selection may have changed under the drag's picture of the page.
+    EndTracking();
+    if (m_mouse->Tracking())
+        ShowGestureFeedback();
     UpdateToolCursor();
 }
 
