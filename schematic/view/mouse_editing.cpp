@@ -2,6 +2,7 @@
 
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/labels.h"
@@ -127,6 +128,39 @@ Point32 ConstrainPoint(int tool, Point32 anchor, Point32 p)
     if (r > kFlat)
         return throughDy;
     return p;
+}
+
+SizingCursor SizingCursorFor(bool label, int handle)
+{
+    if (label) {
+        if (handle == 1 || handle == 2)
+            return SizingCursor::DiagonalDown;
+        if (handle == 3 || handle == 4)
+            return SizingCursor::DiagonalUp;
+        return SizingCursor::Arrow;
+    }
+    switch (handle) {
+    case 0:
+    case 2: return SizingCursor::DiagonalDown;
+    case 1:
+    case 3: return SizingCursor::DiagonalUp;
+    case 4:
+    case 6: return SizingCursor::Vertical;
+    case 5:
+    case 7: return SizingCursor::Horizontal;
+    default: return SizingCursor::Arrow;
+    }
+}
+
+SizingCursor SizingCursorAt(const CDravPage& page, Point32 d)
+{
+    CDravDrwgItem* item = page.GetSingleSelection();
+    if (!item)
+        return SizingCursor::Arrow;
+    const bool label = platform::objectCast<CDravLabel>(item) != nullptr;
+    if (!label && !platform::objectCast<CDravOLEItem>(item))
+        return SizingCursor::Arrow;
+    return SizingCursorFor(label, item->HitTestResizeHandle(d.x, d.y));
 }
 
 // ---- the editor ----

@@ -79,6 +79,14 @@ std::vector<WireSegment> WireSegments(int mode, Point32 a, Point32 e, bool bus);
 // at 45 degrees, boxes become squares. Other tools keep the point.
 Point32 ConstrainPoint(int tool, Point32 anchor, Point32 point);
 
+// The Normal tool's cursor over the handle of the single selected item: a
+// label's handles 1 and 2 size diagonally down to the right, 3 and 4 up to
+// the right; an embedded object's eight handles (0-7) size by their corner
+// or edge. Anything else keeps the arrow.
+enum class SizingCursor { Arrow, DiagonalDown, DiagonalUp, Vertical, Horizontal };
+SizingCursor SizingCursorFor(bool label, int handle);
+SizingCursor SizingCursorAt(const CDravPage& page, Point32 drawingPoint);
+
 // What the window shows while a gesture runs.
 struct GestureFeedback {
     enum class Kind {

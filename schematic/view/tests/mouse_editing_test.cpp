@@ -119,6 +119,27 @@ TEST(ShiftConstraint, DragDirectionsTable)
     }
 }
 
+TEST(SizingCursor, HandlesOfLabelsAndEmbeddedObjects)
+{
+    struct Case {
+        bool label;
+        int handle;
+        SizingCursor expected;
+    };
+    const std::vector<Case> cases = {
+        {true, 1, SizingCursor::DiagonalDown}, {true, 2, SizingCursor::DiagonalDown},
+        {true, 3, SizingCursor::DiagonalUp},   {true, 4, SizingCursor::DiagonalUp},
+        {true, 0, SizingCursor::Arrow},        {true, -1, SizingCursor::Arrow},
+        {false, 0, SizingCursor::DiagonalDown}, {false, 2, SizingCursor::DiagonalDown},
+        {false, 1, SizingCursor::DiagonalUp},  {false, 3, SizingCursor::DiagonalUp},
+        {false, 4, SizingCursor::Vertical},    {false, 6, SizingCursor::Vertical},
+        {false, 5, SizingCursor::Horizontal},  {false, 7, SizingCursor::Horizontal},
+        {false, 8, SizingCursor::Arrow},       {false, -1, SizingCursor::Arrow},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SizingCursorFor(c.label, c.handle), c.expected) << "label " << c.label << " handle " << c.handle;
+}
+
 // ---- the gesture logic over a page, exact view units at zoom 1 ----
 
 std::vector<std::uint8_t> PageBytes(CDravDrawing& drawing, const CDravPage& page)

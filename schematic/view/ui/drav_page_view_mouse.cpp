@@ -29,6 +29,18 @@ MouseKeys KeysOf(const QMouseEvent& event)
     return {(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0, (m & Qt::AltModifier) != 0};
 }
 
+Qt::CursorShape NormalToolCursor(SizingCursor sizing)
+{
+    switch (sizing) {
+    case SizingCursor::DiagonalDown: return Qt::SizeFDiagCursor;
+    case SizingCursor::DiagonalUp: return Qt::SizeBDiagCursor;
+    case SizingCursor::Vertical: return Qt::SizeVerCursor;
+    case SizingCursor::Horizontal: return Qt::SizeHorCursor;
+    case SizingCursor::Arrow: break;
+    }
+    return Qt::ArrowCursor;
+}
+
 } // namespace
 
 // What the gesture logic asks of this window.
@@ -100,8 +112,9 @@ void CDravPageView::ChooseEditTool(int id)
 {
     Mouse().SetTool(id);
     m_nTool = m_mouse->Tool();
-    // The probe follows the pointer without a button held.
-    viewport()->setMouseTracking(m_nTool == kEditProbe);
+    // The probe and the Normal tool's sizing cursors follow the pointer
+    // without a button held.
+    viewport()->setMouseTracking(m_nTool == kEditProbe || m_nTool == kEditNormal);
     UpdateToolCursor();
 }
 
@@ -143,6 +156,9 @@ void CDravPageView::UpdateToolCursor()
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (m_mouse && m_mouse->Panning())
         shape = Qt::ClosedHandCursor;
+    else if (m_nTool == kEditNormal && GetPage() && !(m_mouse && m_mouse->Tracking()))
+        shape = NormalToolCursor(
+            SizingCursorAt(*GetPage(), schematic::ViewToDrawing(EventPoint(m_lastMousePixel), Zoom())));
     else if (m_nTool == kEditText)
         shape = Qt::IBeamCursor;
     else if (m_nTool == kEditWire || m_nTool == kEditZoom || IsArtEditTool(m_nTool))
@@ -221,6 +237,8 @@ void CDravPageView::mouseMoveEvent(QMouseEvent* event)
     if (!m_mouse->Tracking()) {
         if (m_nTool == kEditProbe && onProbeHover)
             onProbeHover(EventPoint(m_lastMousePixel));
+        if (m_nTool == kEditNormal)
+            UpdateToolCursor();
         return;
     }
     if (m_mouse->Panning()) {
