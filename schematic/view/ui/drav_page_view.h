@@ -10,6 +10,7 @@
 #include "schematic/view/key_autoscroll.h"
 #include "schematic/view/key_commands.h"
 #include "schematic/view/placing.h"
+#include "schematic/view/mouse_editing.h"
 #include "schematic/view/ui/drawing_view.h"
 #include "schematic/view/view_timers.h"
 
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <memory>
 
 namespace schematic {
 
@@ -218,6 +220,56 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Window areas asked to repaint only for the marker.
     QRegion m_markerDirty;
     // End of keyboard, placing and timers
+    // Mouse editing
+  public:
+    // The tool command (the Bus id keeps the Wire tool with bus mode on).
+    // An open polyline or polygon is finished first.
+    void ChooseEditTool(int id);
+    // The state of the present mouse gesture.
+    MouseEditor& Mouse();
+    // The arrow keys (Qt::Key_Left, _Right, _Up, _Down): with scroll the
+    // window scrolls a line, else the selection moves a step (a beep when
+    // nothing is selected or a drag runs). False for another key.
+    bool MoveSelectionByKey(int key, bool scroll);
+    // What the mouse asks of the frame and of the other parts of the view;
+    // unset hooks do nothing.
+    std::function<void(int tool)> onChooseTool;                  // the frame's tool command
+    std::function<void(Point32 viewPoint, bool place)> onProbeClick;
+    std::function<void(QPoint client)> onItemContextMenu;        // right click, Normal tool
+    std::function<void(QPoint client)> onProbeMenu;              // right click, Probe tool
+    std::function<void(Point32 viewPoint)> onProbeHover;         // moves without a button, Probe tool
+    std::function<bool()> onRefuseReservedLayer;                 // true: no wire on this layer
+    std::function<void(const TextLabelStart& start)> onBeginLabelTyping; // Text tool release, label double click
+    std::function<void()> onEndLabelTyping;
+    // An item's double click asks for typing (an editable label); view units.
+    void StartTextLabel(std::int32_t x, std::int32_t y) override;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    class MouseHost;
+    // A window pixel in view units, kept inside the page.
+    Point32 EventPoint(QPoint pixel) const;
+    // Shows the gesture's feedback after a change of its state.
+    void ShowGestureFeedback();
+    void EndGestureFeedback();
+    void DrawGestureOutline(platform::DeviceContext& dc);
+    void PaintGestureOutline();
+    void PanTo(QPoint pixel);
+    void OnClickTimer();
+    void OnPanTimer();
+    void UpdateToolCursor();
+
+    std::shared_ptr<MouseHost> m_mouseHost; // shared: its type is complete only in the mouse source
+    std::unique_ptr<MouseEditor> m_mouse;
+    QTimer m_clickTimer;
+    QTimer m_panTimer;
+    QPoint m_lastMousePixel;
+    // End of mouse editing
 };
 
 } // namespace schematic

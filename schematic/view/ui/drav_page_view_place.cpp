@@ -135,6 +135,7 @@ void CDravPageView::paintEvent(QPaintEvent* event)
         RepaintMarkerChange(before);
     }
     CDrawingView::paintEvent(event);
+    PaintGestureOutline();
     if (!markerOnly)
         StartMarkerBlink();
 }
