@@ -18,38 +18,7 @@ namespace {
 
 using test::FakeSession;
 using test::FakeViewer;
-
-class FakePartners : public CrossProbePartners {
-  public:
-    bool OpenSession(CSimSessionDriver& session) override
-    {
-        if (!sessionReachable)
-            return false;
-        ++openSessions;
-        session.AttachDispatch(session_);
-        return true;
-    }
-    void CloseSession(CSimSessionDriver& session) override
-    {
-        --openSessions;
-        session.ReleaseDispatch();
-    }
-    bool OpenLauncherViewer(CTrovaProbeDriver&) override { return false; }
-    bool OpenViewerProbe(CTrovaProbeDriver& viewer) override
-    {
-        if (!viewerRunning)
-            return false;
-        viewer.AttachDispatch(viewer_);
-        return true;
-    }
-    void CloseLauncher() override {}
-
-    std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>();
-    std::shared_ptr<FakeViewer> viewer_ = std::make_shared<FakeViewer>();
-    bool sessionReachable = true;
-    bool viewerRunning = true;
-    int openSessions = 0;
-};
+using test::FakePartners;
 
 struct ProbeFixture {
     ProbeFixture()

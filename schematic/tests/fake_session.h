@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/automation.h"
+#include "schematic/document/cross_probe.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +101,39 @@ class FakeViewer : public platform::Dispatch {
     }
     std::vector<Call> calls;
     bool fail = false;
+};
+
+// Partners that hand out the fake session and viewer while reachable.
+class FakePartners : public CrossProbePartners {
+  public:
+    bool OpenSession(CSimSessionDriver& session) override
+    {
+        if (!sessionReachable)
+            return false;
+        ++openSessions;
+        session.AttachDispatch(session_);
+        return true;
+    }
+    void CloseSession(CSimSessionDriver& session) override
+    {
+        --openSessions;
+        session.ReleaseDispatch();
+    }
+    bool OpenLauncherViewer(CTrovaProbeDriver&) override { return false; }
+    bool OpenViewerProbe(CTrovaProbeDriver& viewer) override
+    {
+        if (!viewerRunning)
+            return false;
+        viewer.AttachDispatch(viewer_);
+        return true;
+    }
+    void CloseLauncher() override {}
+
+    std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>();
+    std::shared_ptr<FakeViewer> viewer_ = std::make_shared<FakeViewer>();
+    bool sessionReachable = true;
+    bool viewerRunning = true;
+    int openSessions = 0;
 };
 
 } // namespace schematic::test
