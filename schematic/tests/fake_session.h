@@ -103,6 +103,44 @@ class FakeViewer : public platform::Dispatch {
     bool fail = false;
 };
 
+// The browser object: calls recorded by dispatch id with their first
+// argument; answers by id.
+class FakeBrowser : public platform::Dispatch {
+  public:
+    struct Call {
+        platform::DispId id;
+        platform::Variant first;
+    };
+    const platform::DispatchTable& dispatchTable() const override
+    {
+        static const platform::DispatchTable table;
+        return table;
+    }
+    using Dispatch::invoke;
+    platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
+    {
+        calls.push_back({id, args.empty() ? platform::Variant() : args[0]});
+        const auto it = answers.find(id);
+        return it != answers.end() ? it->second : platform::Variant();
+    }
+    std::vector<platform::DispId> Ids() const
+    {
+        std::vector<platform::DispId> ids;
+        for (const Call& c : calls)
+            ids.push_back(c.id);
+        return ids;
+    }
+    const Call* Find(platform::DispId id) const
+    {
+        for (const Call& c : calls)
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+    std::vector<Call> calls;
+    std::map<platform::DispId, platform::Variant> answers;
+};
+
 // Partners that hand out the fake session and viewer while reachable.
 class FakePartners : public CrossProbePartners {
   public:

@@ -2,7 +2,12 @@
 
 #include "common/eng_number.h"
 #include "platform/message_service.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/layer.h"
 #include "schematic/model/name_rules.h"
+#include "schematic/model/op_labels.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
 
 #include <algorithm>
 #include <cctype>
@@ -199,6 +204,137 @@ OpValues ReadOpValues(CrossProbePartners& partners, const std::vector<OpQuery>& 
     else if (result.start == OpSessionScope::Start::NoOperatingPoint)
         platform::messages().show(kOpNoVoltages, "Dravmont Error", platform::mb::IconError);
     return result;
+}
+
+// ---- the page's labels ----
+
+namespace {
+
+OpDisplay DisplayOf(CDravDrawing& drawing)
+{
+    ItemChars& chars = drawing.Characteristics();
+    OpDisplay display{chars.on(ItemChars::showVoltageOps), chars.on(ItemChars::showCurrentOps),
+                      chars.on(ItemChars::showPowerOps)};
+    if (!display.voltages && !display.currents && !display.powers) {
+        chars[ItemChars::showVoltageOps] = 1;
+        display.voltages = true;
+    }
+    return display;
+}
+
+CDravLayer* OpLayerOf(CDravDrawing& drawing, CDravPage& page)
+{
+    for (CDravLayer* layer : page.IncludedLayers())
+        if (Lower(drawing.GetLayerName(layer->m_number).substr(0, 3)) == "op:")
+            return layer;
+    const std::int32_t number = drawing.AddLayer("OP:" + std::to_string(drawing.CurrentConfigNumber()));
+    return number < 1 ? nullptr : page.FindLayer(number);
+}
+
+bool IsOpLabel(const CDravDrwgItem* item)
+{
+    return dynamic_cast<const COPLabel*>(item) || dynamic_cast<const CRelOPLabel*>(item);
+}
+
+// The label of a query on the layer: the existing attached one, a free one
+// replaced by an attached one in its place, or a new one.
+CRelOPLabel* LabelFor(CDravPage& page, CDravLayer& layer, CDravPart& part, const OpQuery& query, int& cont)
+{
+    CDravDrwgItem* found = layer.FindOpLabelByText(query.label);
+    if (auto* attached = dynamic_cast<CRelOPLabel*>(found))
+        return attached;
+    std::unique_ptr<CRelOPLabel> made;
+    if (auto* free = dynamic_cast<COPLabel*>(found)) {
+        made = std::make_unique<CRelOPLabel>(*free, &part);
+        page.RemoveItemWithUndo(free, cont);
+        cont = 1;
+    } else {
+        made = std::make_unique<CRelOPLabel>(&layer, static_cast<std::int32_t>(query.kind), &part);
+        made->m_op.quantity = query.label;
+        const Point32 at = part.GetLocation();
+        Point32 place;
+        if (query.pin >= 0) {
+            place = part.GetPinPoint(query.pin, false);
+        } else {
+            const Rect32 r = part.CalcBoundingRect();
+            place = {r.left, (r.top + r.bottom) / 2};
+        }
+        made->m_x = place.x - at.x;
+        made->m_y = place.y - at.y;
+    }
+    CRelOPLabel* raw = made.get();
+    if (!page.AddItemWithUndo(std::move(made), cont, &layer))
+        return nullptr;
+    cont = 1;
+    return raw;
+}
+
+} // namespace
+
+OpRefresh RefreshOpLabels(CDravDrawing& drawing, CDravPage& page, CrossProbePartners& partners, int digits)
+{
+    OpRefresh refresh;
+    std::vector<CDravPart*> items;
+    std::vector<OpPart> parts;
+    for (CDravDrwgItem* item : page.IncludedItems()) {
+        auto* part = dynamic_cast<CDravPart*>(item);
+        if (!part)
+            continue;
+        OpPart described;
+        for (int pin = 0; pin < part->GetPinCount(); ++pin) {
+            const std::int32_t node = part->GetPinNode(pin, false);
+            described.pinNodes.push_back(node > 0 ? drawing.GetNodeName(node) : std::string());
+        }
+        described.refDes = drawing.GetPartString(part->m_partId);
+        try {
+            described.letter = static_cast<char>(drawing.Browser().GetPartKey(part->m_partId));
+        } catch (const platform::DispatchError&) {
+        }
+        items.push_back(part);
+        parts.push_back(std::move(described));
+    }
+    const OpDisplay display = DisplayOf(drawing);
+    const std::vector<OpQuery> queries = PlanOpQueries(parts, display);
+    const OpValues values = ReadOpValues(partners, queries, digits);
+    if (values.start != OpSessionScope::Start::Ready)
+        return refresh;
+    refresh.started = true;
+    CDravLayer* layer = OpLayerOf(drawing, page);
+    if (!layer) {
+        platform::messages().show(kOpUnavailable, "Dravmont", platform::mb::Ok);
+        return refresh;
+    }
+    layer->m_kind = CDravLayer::OperatingPoint;
+    page.StartGroup();
+    int cont = 0;
+    std::set<const CDravDrwgItem*> refreshed;
+    bool voltageShown = false;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        if (values.values[i].empty())
+            continue;
+        CRelOPLabel* label = LabelFor(page, *layer, *items[queries[i].part], queries[i], cont);
+        if (!label)
+            continue;
+        label->SetText(values.values[i], label->m_op.anchored);
+        label->m_text.m_text = values.values[i];
+        label->SetSelect(true);
+        refreshed.insert(label);
+        voltageShown |= queries[i].kind == OpKind::Voltage;
+        ++refresh.updated;
+    }
+    if (display.voltages && !voltageShown)
+        platform::messages().show(kOpNoVoltages, "Dravmont Error", platform::mb::IconError);
+    std::vector<CDravDrwgItem*> stale;
+    for (CDravDrwgItem* item : page.IncludedItems())
+        if (item->m_layer == layer && IsOpLabel(item) && !refreshed.contains(item))
+            stale.push_back(item);
+    for (CDravDrwgItem* item : stale) {
+        page.RemoveItemWithUndo(item, cont);
+        cont = 1;
+        ++refresh.removed;
+    }
+    drawing.SetModifiedFlag();
+    return refresh;
 }
 
 } // namespace schematic

@@ -110,4 +110,22 @@ struct OpValues {
 // it returns.
 OpValues ReadOpValues(CrossProbePartners& partners, const std::vector<OpQuery>& queries, int digits);
 
+class CDravDrawing;
+class CDravPage;
+
+// What a refresh of a page's operating-point labels did.
+struct OpRefresh {
+    bool started = false;    // the session gave an operating point
+    int updated = 0;         // labels made or given a new value
+    int removed = 0;         // stale labels taken away
+};
+
+// Refreshes the page's operating-point labels (one undo group): asks the
+// session for the values of its parts' nodes and devices by the drawing's
+// display switches, updates or makes the labels on the configuration's
+// "OP:" layer (made when missing), removes the labels this run did not
+// refresh and leaves the refreshed ones selected. The drawing is unchanged
+// when the session gives no operating point.
+OpRefresh RefreshOpLabels(CDravDrawing& drawing, CDravPage& page, CrossProbePartners& partners, int digits);
+
 } // namespace schematic

@@ -1,5 +1,7 @@
 // The Simulate road and its neighbours: which browser members are called in
 // which case, and what the user is told.
+#include "schematic/tests/fake_session.h"
+
 #include "platform/automation.h"
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
@@ -16,43 +18,7 @@
 namespace schematic {
 namespace {
 
-// The browser object: calls recorded by dispatch id with their first
-// argument; answers by id.
-class FakeBrowser : public platform::Dispatch {
-  public:
-    struct Call {
-        platform::DispId id;
-        platform::Variant first;
-    };
-    const platform::DispatchTable& dispatchTable() const override
-    {
-        static const platform::DispatchTable table;
-        return table;
-    }
-    using Dispatch::invoke;
-    platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
-    {
-        calls.push_back({id, args.empty() ? platform::Variant() : args[0]});
-        const auto it = answers.find(id);
-        return it != answers.end() ? it->second : platform::Variant();
-    }
-    std::vector<platform::DispId> Ids() const
-    {
-        std::vector<platform::DispId> ids;
-        for (const Call& c : calls)
-            ids.push_back(c.id);
-        return ids;
-    }
-    const Call* Find(platform::DispId id) const
-    {
-        for (const Call& c : calls)
-            if (c.id == id)
-                return &c;
-        return nullptr;
-    }
-    std::vector<Call> calls;
-    std::map<platform::DispId, platform::Variant> answers;
-};
+using test::FakeBrowser;
 
 constexpr platform::DispId kSimulate = 44, kGetProjectName = 58, kSetParameters = 90, kIsDrwgInProject = 108,
                            kSimulateProject = 109;
