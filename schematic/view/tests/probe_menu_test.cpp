@@ -153,7 +153,7 @@ TEST(ItemMenu, RelativeLabelStandsForItsOwner)
     EXPECT_FALSE(facts.scriptLabel);
 }
 
-TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceBeeps)
+TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
 {
     ViewFixture f;
     DrawingBuilder builder(*f.drawing);
@@ -165,8 +165,11 @@ TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceBeeps)
     EXPECT_EQ(f.partners.session_->commands[1], "display out");
 
     f.messages.clear();
+    f.partners.session_->commands.clear();
     EXPECT_FALSE(f.view->OnProbeClick(DrawingToView({200000, -250000}, f.view->Zoom()), false, false));
-    EXPECT_EQ(f.messages.beeps.size(), 1u);
+    EXPECT_TRUE(f.messages.beeps.empty());
+    EXPECT_TRUE(f.partners.session_->commands.empty());
+
 }
 
 TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)

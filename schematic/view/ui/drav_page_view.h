@@ -172,6 +172,8 @@ class CDravPageView : public CDrawingView, public CDravView {
     CDravLabel* FirstSelectedScriptLabel() const;
     void SendLabelScript(const CDravLabel* label);
     void StartViewer();
+    // Starts the viewer when it does not run and waits for it (5 s at most).
+    void EnsureViewerRuns();
 
     ProbeState m_probe;
     SimulationState m_simulation;

@@ -4,6 +4,7 @@
 // items under a click and turns the results into menus, beeps and labels.
 #include "schematic/view/ui/drav_page_view.h"
 
+#include "common/ipc_billboard.h"
 #include "common/ipc_mailbox.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
@@ -23,7 +24,10 @@
 #include "schematic/view/op_values.h"
 #include "schematic/view/view_geometry.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QMenu>
 
 #include <algorithm>
@@ -81,6 +85,19 @@ bool IsScriptLabel(const CDravDrwgItem* item)
 }
 
 bool CtrlHeld() { return QGuiApplication::keyboardModifiers() & Qt::ControlModifier; }
+
+// The drawing is linked to a resident simulator: the mailbox is mapped, the
+// launcher present, the simulator running and not busy, and the drawing
+// holds the launcher's object.
+bool LinkedToSimulator(const CDravDrawing& drawing)
+{
+    const IpcMailbox* mailbox = drawing.App().Mailbox();
+    if (!mailbox || !mailbox->billboard)
+        return false;
+    const IpcBillboard& b = *mailbox->billboard;
+    return b.byte(IpcBillboard::kLauncherPresent) && b.byte(IpcBillboard::kSimulatorRunning)
+           && !b.byte(IpcBillboard::kSimulatorBusy) && drawing.LauncherDispatch() != nullptr;
+}
 
 } // namespace
 
@@ -208,16 +225,33 @@ void CDravPageView::StartViewer()
     platform::startDetached(root + "/pv/Trova5", {});
 }
 
+void CDravPageView::EnsureViewerRuns()
+{
+    CTrovaProbeDriver probeObject;
+    if (Partners().OpenViewerProbe(probeObject))
+        return;
+    StartViewer();
+    // The viewer is waited for at most 5 seconds; the probe goes on either way.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        if (Partners().OpenViewerProbe(probeObject)) {
+            if (QWidget* top = window())
+                top->raise();
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
 void CDravPageView::SendLabelScript(const CDravLabel* label)
 {
     if (!label || !IsScriptLabel(label))
         return;
     const std::string text = label->GetShownText();
-    if (SplitLabelScript(text).target == ScriptTarget::Viewer) {
-        CTrovaProbeDriver probeObject;
-        if (!Partners().OpenViewerProbe(probeObject))
-            StartViewer();
-    }
+    if (SplitLabelScript(text).target == ScriptTarget::Viewer)
+        EnsureViewerRuns();
     bool warn = m_drawing.App().Preferences().paramWarn != 0;
     CrossProbe(Partners(), m_probe).SendScript(text, warn, &m_drawing.Browser());
     m_drawing.App().Preferences().paramWarn = warn ? 1 : 0;
@@ -231,45 +265,44 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
     if (!page)
         return false;
     const Point32 p = schematic::ViewToDrawing(point, Zoom());
+    PinHit hit;
+    const bool onPin = page->FindPinAtPoint(p.x, p.y, hit) && hit.item;
+    CDravDrwgItem* item = onPin ? nullptr : page->HitTestItem(p.x, p.y);
+    if (!onPin && (!item || dynamic_cast<CDravLabel*>(item)))
+        return false; // nothing to probe here: the click is an ordinary one
+    if (!place && m_probe.analysis != probe::kOp)
+        EnsureViewerRuns();
     CrossProbe probe(Partners(), m_probe);
-    const auto partKey = [this](const CDravDrwgItem* item) -> char {
+    const auto partKey = [this](const CDravDrwgItem* of) -> char {
         try {
-            return static_cast<char>(m_drawing.Browser().GetPartKey(item->m_partId));
+            return static_cast<char>(m_drawing.Browser().GetPartKey(of->m_partId));
         } catch (const platform::DispatchError&) {
             return 0;
         }
     };
-    const auto nodeProbe = [&](const CDravDrwgItem* item, int pin, bool wire, char letter) {
-        const std::int32_t node = item->GetPinNode(pin < 0 ? 0 : pin, false);
-        if (node < 0 || (node == 0 && !ctrl)) {
-            ProbeResult nothing;
-            return nothing;
-        }
+    const auto nodeProbe = [&](const CDravDrwgItem* of, int pin, bool wire, char letter) {
+        const std::int32_t node = of->GetPinNode(pin < 0 ? 0 : pin, false);
+        if (node < 0 || (node == 0 && !ctrl))
+            return ProbeResult{};
         return probe.ProbeNode(m_drawing.GetNodeName(node), wire, letter, ctrl, place);
     };
     ProbeResult result;
-    result.probed = false;
-    PinHit hit;
-    if (page->FindPinAtPoint(p.x, p.y, hit) && hit.item) {
+    if (onPin) {
         result = nodeProbe(hit.item, hit.pin, true, partKey(hit.item));
-    } else if (CDravDrwgItem* item = page->HitTestItem(p.x, p.y); item && !dynamic_cast<CDravLabel*>(item)) {
-        if (dynamic_cast<CDravPart*>(item)) {
-            const char letter = partKey(item);
-            std::string device;
-            try {
-                device = CutAtBlank(m_drawing.Browser().GetPropertyValue(item->m_partId, 0));
-            } catch (const platform::DispatchError&) {
-            }
-            if (letter == 'Y' || letter == 'y')
-                result = nodeProbe(item, -1, false, letter);
-            else
-                result = probe.ProbePart(device, letter, ctrl, place, {});
-        } else if (dynamic_cast<CDravContinue*>(item) || dynamic_cast<CDravTestPoint*>(item)
-                   || dynamic_cast<CDravWire*>(item)) {
-            result = nodeProbe(item, 0, dynamic_cast<CDravWire*>(item) != nullptr, 0);
-        } else {
-            result.probed = true;
+    } else if (dynamic_cast<CDravPart*>(item)) {
+        const char letter = partKey(item);
+        std::string device;
+        try {
+            device = CutAtBlank(m_drawing.Browser().GetPropertyValue(item->m_partId, 0));
+        } catch (const platform::DispatchError&) {
         }
+        if (letter == 'Y' || letter == 'y')
+            result = nodeProbe(item, -1, false, letter);
+        else
+            result = probe.ProbePart(device, letter, ctrl, place, {});
+    } else if (dynamic_cast<CDravContinue*>(item) || dynamic_cast<CDravTestPoint*>(item)
+               || dynamic_cast<CDravWire*>(item)) {
+        result = nodeProbe(item, 0, dynamic_cast<CDravWire*>(item) != nullptr, 0);
     }
     if (result.showOp)
         m_opReadout = result.op;
@@ -406,9 +439,7 @@ CommandState CDravPageView::UpdateSimulationCommand(int id)
     case kCmdRunViewerButton:
         return {mailboxMapped, false};
     case kCmdRefreshOpValues:
-        return {mailboxMapped && m_drawing.LauncherDispatch() != nullptr
-                    && SimulationCommands(m_drawing, m_simulation).OpValuesCurrent(),
-                false};
+        return {LinkedToSimulator(m_drawing) && SimulationCommands(m_drawing, m_simulation).OpValuesCurrent(), false};
     case kCmdSendScript:
         return {IsScriptLabel(ContextItem()), false};
     case kCmdSendSelectedScript:
