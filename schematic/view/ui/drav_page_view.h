@@ -13,18 +13,22 @@
 #include "schematic/view/mouse_editing.h"
 #include "schematic/view/ui/drawing_view.h"
 #include "schematic/view/view_timers.h"
+#include "schematic/document/cross_probe.h"
+#include "schematic/view/simulation_commands.h"
 
 #include <QRegion>
 #include <QTimer>
 
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace schematic {
 
 class CDravDrawing;
+class CDravLabel;
 
 // Tool ids the snapping rule distinguishes.
 enum ViewTool : int {
@@ -270,6 +274,81 @@ class CDravPageView : public CDrawingView, public CDravView {
     QTimer m_panTimer;
     QPoint m_lastMousePixel;
     // End of mouse editing
+    // Simulation, probing and operating-point values
+  public:
+    // One entry of a context menu: a command, a separator (id 0, empty
+    // text) or a submenu's placeholder (submenu set).
+    struct MenuEntry {
+        std::string text;
+        int id = 0;
+        bool enabled = true;
+        bool checked = false;
+        bool submenu = false;
+        friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+    };
+    // What the item context menu needs to know of the item under the click.
+    struct ItemMenuFacts {
+        bool item = false;
+        bool part = false;
+        bool subdrawing = false;
+        bool testPoint = false;    // a test point or a pin test point
+        bool breakoutOrBus = false;
+        bool nodeItem = false;     // a wire, or a one-pin item, with a node (not a ground or pin test point)
+        bool embedded = false;
+        bool scriptLabel = false;
+        bool parentKnown = false;  // this drawing was opened as a subdrawing of a known parent
+    };
+    // The probe menu: analyses enabled by the session's plot names (each
+    // ended by a line feed; sessionUp false greys them all), the check mark
+    // by the drawing's analysis and probe quantity.
+    static std::vector<MenuEntry> ProbeMenuTable(bool sessionUp, const std::string& plotNames, int analysis,
+                                                 int quantity);
+    static std::vector<MenuEntry> ItemMenuTable(const ItemMenuFacts& facts);
+    ItemMenuFacts FactsOfItem(CDravDrwgItem* item) const;
+
+    static bool HandlesSimulationCommand(int id);
+    CommandState UpdateSimulationCommand(int id);
+    bool OnSimulationCommand(int id);
+    // A probe click at a point (view units); place embeds the waveform
+    // (Shift at the press), ctrl makes a two-node probe.
+    bool OnProbeClick(Point32 point, bool place, bool ctrl);
+    // The probe menu's commands 33123-33129.
+    void OnProbeKind(int id);
+    void ShowProbeMenu(QPoint client);
+    void ShowItemContextMenu(QPoint client);
+    // Reads the operating point and puts its values on the page's OP labels.
+    void RefreshOpValues();
+
+    ProbeState& ProbeSettings() { return m_probe; }
+    SimulationState& SimulationSettings() { return m_simulation; }
+    // What the last operating-point probe read (for the operating-point
+    // window); the plot script a placing probe made.
+    const OpReadout& LastOpReadout() const { return m_opReadout; }
+    const std::string& LastPlacedScript() const { return m_placedScript; }
+    // A context-menu command that this file does not handle goes here.
+    std::function<void(int id)> onContextCommand;
+    // The simulator session as the probe menu and the OP refresh reach it
+    // (the drawing's partners unless a test sets others).
+    void SetProbePartners(CrossProbePartners* partners) { m_partners = partners; }
+
+  private:
+    CrossProbePartners& Partners();
+    CDravDrwgItem* ContextItem() const;
+    CDravLabel* FirstSelectedScriptLabel() const;
+    void SendLabelScript(const CDravLabel* label);
+    void StartViewer();
+    // Starts the viewer when it does not run and waits for it (5 s at most).
+    void EnsureViewerRuns();
+
+    ProbeState m_probe;
+    SimulationState m_simulation;
+    OpReadout m_opReadout;
+    std::string m_placedScript;
+    Point32 m_ptContext{};
+    bool m_bSkipClick = false;
+    CrossProbePartners* m_partners = nullptr;
+    std::unique_ptr<DrawingProbePartners> m_drawingPartners;
+    // (end of simulation, probing and operating-point values)
 };
 
 } // namespace schematic

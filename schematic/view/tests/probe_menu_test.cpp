@@ -1,0 +1,239 @@
+// The probe tool's side of the page view: the probe menu and the item
+// context menu by what lies under the click, a probe click on a wire, and a
+// refresh of the operating-point labels of a page.
+#include "schematic/tests/fake_session.h"
+
+#include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
+#include "schematic/document/drawing_builder.h"
+#include "schematic/model/labels.h"
+#include "schematic/model/layer.h"
+#include "schematic/model/op_labels.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
+#include "schematic/model/wire.h"
+#include "schematic/view/op_values.h"
+#include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/view_geometry.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace schematic {
+namespace {
+
+using Entry = CDravPageView::MenuEntry;
+using test::FakeBrowser;
+using test::FakePartners;
+using test::FakeSession;
+
+std::set<int> EnabledIds(const std::vector<Entry>& entries)
+{
+    std::set<int> ids;
+    for (const Entry& e : entries)
+        if (e.id != 0 && e.enabled)
+            ids.insert(e.id);
+    return ids;
+}
+
+std::set<int> CheckedIds(const std::vector<Entry>& entries)
+{
+    std::set<int> ids;
+    for (const Entry& e : entries)
+        if (e.checked)
+            ids.insert(e.id);
+    return ids;
+}
+
+TEST(ProbeMenu, AnalysesEnabledByTheSessionsPlots)
+{
+    const auto onlyTran = CDravPageView::ProbeMenuTable(true, "tran1\n", 0, 0);
+    EXPECT_EQ(EnabledIds(onlyTran), (std::set<int>{33123, 33127, 33128}));
+    const auto all = CDravPageView::ProbeMenuTable(true, "tran1\nac1\ndc1\nop1\n", 0, 0);
+    EXPECT_EQ(EnabledIds(all), (std::set<int>{33123, 33124, 33125, 33126, 33127, 33128, 33129}));
+    const auto noSession = CDravPageView::ProbeMenuTable(false, "tran1\nac1\n", 0, 0);
+    EXPECT_EQ(EnabledIds(noSession), (std::set<int>{33123}));
+    EXPECT_EQ(onlyTran.size(), 9u);
+    EXPECT_EQ(onlyTran[0].text, "Normal Cursor\tESC");
+    EXPECT_EQ(onlyTran[1].id, 0) << "a separator";
+}
+
+TEST(ProbeMenu, CheckMarkByAnalysisAndQuantity)
+{
+    struct Case {
+        int analysis;
+        int quantity;
+        std::set<int> checked;
+    };
+    const Case cases[] = {
+        {0, 0, {33127}}, {0, 2, {33128}}, {1, 0, {33124}}, {2, 0, {33125}},
+        {2, 2, {33126}}, {3, 0, {33129}}, {3, 2, {33129}}, {1, 2, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckedIds(CDravPageView::ProbeMenuTable(true, "", c.analysis, c.quantity)), c.checked)
+            << c.analysis << "/" << c.quantity;
+}
+
+TEST(ItemMenu, CommandsEnabledByTheItem)
+{
+    // Commands outside the item rules are always on.
+    const std::set<int> always = {33118, 32957, 32958, 32959, 32952, 32953, 32954, 32955, 32956, 33026};
+    const auto with = [&](std::set<int> ids) {
+        ids.insert(always.begin(), always.end());
+        return ids;
+    };
+    using Facts = CDravPageView::ItemMenuFacts;
+    struct Case {
+        const char* what;
+        Facts facts;
+        std::set<int> enabled;
+    };
+    Facts part{};
+    part.item = part.part = true;
+    Facts sub = part;
+    sub.subdrawing = true;
+    Facts label{};
+    label.item = label.scriptLabel = true;
+    Facts wire{};
+    wire.item = wire.nodeItem = true;
+    Facts embedded{};
+    embedded.item = embedded.embedded = true;
+    Facts child{};
+    child.parentKnown = true;
+    const Case cases[] = {
+        {"empty space", Facts{}, with({})},
+        {"part", part, with({32991, 32999, 33149, 32992, 33000})},
+        {"subdrawing", sub, with({32991, 32999, 33149, 32992, 33000, 33120})},
+        {"script label", label, with({33000, 33108})},
+        {"wire on a node", wire, with({32992, 33000})},
+        {"embedded plot", embedded, with({})},
+        {"empty space in a subdrawing", child, with({33181})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnabledIds(CDravPageView::ItemMenuTable(c.facts)), c.enabled) << c.what;
+}
+
+struct ViewFixture {
+    ViewFixture()
+    {
+        drawing->OnNewDocument();
+        view = std::make_unique<CDravPageView>(*drawing);
+        view->resize(400, 300);
+        view->show();
+        QApplication::processEvents();
+        view->OnInitialUpdate();
+        view->SetProbePartners(&partners);
+        partners.session_->defaultReply = [](const std::string& command) {
+            return FakeSession::Reply{command.starts_with("display") ? "101 long" : "", ""};
+        };
+    }
+    CDravPage& Page() const { return *drawing->Pages().front(); }
+
+    platform::ScopedRecordingMessages messages;
+    CDravApp app;
+    std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
+    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
+    std::unique_ptr<CDravPageView> view;
+    FakePartners partners;
+};
+
+TEST(ItemMenu, RelativeLabelStandsForItsOwner)
+{
+    ViewFixture f;
+    DrawingBuilder builder(*f.drawing);
+    CDravPart* part = builder.Place(1, {"in", "out"});
+    ASSERT_NE(part, nullptr);
+    CDravRelativeLabel label(f.Page().CurrentLayer(), kLabelPart, part);
+    const CDravPageView::ItemMenuFacts facts = f.view->FactsOfItem(&label);
+    EXPECT_TRUE(facts.part);
+    EXPECT_FALSE(facts.scriptLabel);
+}
+
+TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
+{
+    ViewFixture f;
+    DrawingBuilder builder(*f.drawing);
+    CDravPart* part = builder.Place(1, {"in", "out"});
+    ASSERT_NE(part, nullptr);
+    const Point32 pin = DrawingBuilder::Pin(*part, 1);
+    EXPECT_TRUE(f.view->OnProbeClick(DrawingToView(pin, f.view->Zoom()), false, false));
+    ASSERT_GE(f.partners.session_->commands.size(), 2u);
+    EXPECT_EQ(f.partners.session_->commands[1], "display out");
+
+    f.messages.clear();
+    f.partners.session_->commands.clear();
+    EXPECT_FALSE(f.view->OnProbeClick(DrawingToView({200000, -250000}, f.view->Zoom()), false, false));
+    EXPECT_TRUE(f.messages.beeps.empty());
+    EXPECT_TRUE(f.partners.session_->commands.empty());
+
+}
+
+TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)
+{
+    ViewFixture f;
+    DrawingBuilder builder(*f.drawing);
+    CDravPart* r1 = builder.Place(1, {"in", "out"});
+    ASSERT_NE(r1, nullptr);
+    f.drawing->SetPartString(1, "1");
+    f.browser->answers[62] = platform::Variant::fromInt('R');
+    f.drawing->Characteristics()[ItemChars::showVoltageOps] = 0;
+    f.drawing->Characteristics()[ItemChars::showCurrentOps] = 1;
+    f.drawing->Characteristics()[ItemChars::showPowerOps] = 0;
+    FakeSession& s = *f.partners.session_;
+    s.replies["setplot"] = {"Current tran1\tTransient (tran)\n", ""};
+    s.replies["print i(r1)"] = {"i(r1) = 0.002", ""};
+
+    const OpRefresh first = RefreshOpLabels(*f.drawing, f.Page(), f.partners, 3);
+    EXPECT_TRUE(first.started);
+    EXPECT_EQ(first.updated, 1);
+    CDravLayer* opLayer = nullptr;
+    for (CDravLayer* layer : f.Page().IncludedLayers())
+        if (f.drawing->GetLayerName(layer->m_number).starts_with("OP:"))
+            opLayer = layer;
+    ASSERT_NE(opLayer, nullptr);
+    auto* label = dynamic_cast<CRelOPLabel*>(opLayer->FindOpLabelByText("i(r1)"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->m_text.m_text, "2.00mA");
+    EXPECT_EQ(label->m_owner, r1);
+    EXPECT_TRUE(s.commands.back() == "trovaon");
+
+    // Again with a new value: the same label, a new value; a label the run
+    // does not refresh goes.
+    s.replies["print i(r1)"] = {"i(r1) = 0.003", ""};
+    auto stale = std::make_unique<COPLabel>(opLayer, kOpVoltage);
+    stale->m_op.quantity = "v(gone)";
+    f.Page().AddItemWithUndo(std::move(stale), 0, opLayer);
+    const OpRefresh second = RefreshOpLabels(*f.drawing, f.Page(), f.partners, 3);
+    EXPECT_EQ(second.updated, 1);
+    EXPECT_EQ(second.removed, 1);
+    EXPECT_EQ(opLayer->FindOpLabelByText("i(r1)"), label);
+    EXPECT_EQ(label->m_text.m_text, "3.00mA");
+    EXPECT_EQ(opLayer->FindOpLabelByText("v(gone)"), nullptr);
+}
+
+TEST(OpRefresh, NoOperatingPointChangesNothing)
+{
+    ViewFixture f;
+    DrawingBuilder builder(*f.drawing);
+    ASSERT_NE(builder.Place(1, {"in", "out"}), nullptr);
+    f.partners.session_->replies["op"] = {"", "Error: no convergence"};
+    const std::size_t layers = f.drawing->LayerNames().size();
+    const OpRefresh r = RefreshOpLabels(*f.drawing, f.Page(), f.partners, 3);
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(f.drawing->LayerNames().size(), layers);
+    EXPECT_EQ(f.partners.session_->commands.back(), "trovaon");
+}
+
+} // namespace
+} // namespace schematic
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
