@@ -1,4 +1,5 @@
 #include "schematic/view/drawing_clipboard.h"
+#include "schematic/view/placing.h"
 
 #include "platform/byte_stream.h"
 #include "platform/device_context.h"
@@ -75,30 +76,10 @@ std::string ClipboardProblemText(ClipboardProblem problem)
     return {};
 }
 
-std::string ReservedLayerPurpose(const std::string& layerName)
-{
-    const std::string prefix = layerName.substr(0, 3);
-    if (prefix == "OP:")
-        return "operating point labels";
-    if (prefix == "WF:")
-        return "waveform plots";
-    return {};
-}
-
 bool RefuseReservedLayer(const CDravPage& page)
 {
-    const CDravLayer* layer = page.CurrentLayer();
-    const CDravDrawing* drawing = page.GetDrawing();
-    if (!layer || !drawing)
-        return false;
-    const std::string purpose = ReservedLayerPurpose(drawing->GetLayerName(layer->m_number));
-    if (purpose.empty())
-        return false;
-    platform::messages().beep(platform::mb::IconWarning);
-    platform::messages().show("The current layer may only be used for " + purpose +
-                                  ".\nYou must change to a different layer before placing anything.",
-                              "Dravmont", platform::mb::IconWarning);
-    return true;
+    CDravDrawing* drawing = page.GetDrawing();
+    return drawing != nullptr && CheckReservedLayer(*drawing, page);
 }
 
 SelectionPicture PictureOfSelection(CDravPage& page)

@@ -41,16 +41,12 @@ enum class ClipboardProblem {
     Damaged,              // the clipboard's items could not be read
 };
 // The message a problem shows; empty for None and ReservedLayer (whose
-// message RefuseReservedLayer shows).
+// message the reserved-layer check shows).
 std::string ClipboardProblemText(ClipboardProblem problem);
 inline constexpr const char* kClipboardErrorCaption = "Dravmont Error";
 
-// The purpose of a reserved layer name ("OP:..." operating point labels,
-// "WF:..." waveform plots); empty for any other name.
-std::string ReservedLayerPurpose(const std::string& layerName);
-// The check before anything is placed or pasted on the current layer of
-// the page: on a reserved layer it beeps, says what the layer is for and
-// answers true (refused).
+// The check before anything is pasted on the current layer of the page:
+// placing's reserved-layer check (placing.h), for a page of a drawing.
 bool RefuseReservedLayer(const CDravPage& page);
 
 // A picture of the selection: its size in pixels (96 per inch, one

@@ -351,7 +351,9 @@ TEST(ChildFrame, CrossProbingCommandsFollowTheSimulation)
 
     ASSERT_TRUE(f.OnCommand(ID_TOOL_BUS));
     EXPECT_TRUE(f.UpdateCommand(ID_TOOL_WIRE).checked);
-    EXPECT_EQ(w.View().Tool(), ID_TOOL_BUS);
+    // The Bus tool is the Wire tool drawing buses.
+    EXPECT_EQ(w.View().Tool(), ID_TOOL_WIRE);
+    EXPECT_TRUE(w.View().BusMode());
     EXPECT_FALSE(f.OnCommand(32905)) << "not a command of the window";
 
     // The simulator stops: greyed again, and the selection moves on.

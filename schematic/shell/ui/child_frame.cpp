@@ -54,7 +54,9 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
 {
     auto* view = new CDravPageView(m_drawing, parent);
     view->OnInitialUpdate();
-    view->SetTool(m_tool);
+    view->ChooseEditTool(m_tool);
+    view->onChooseTool = [this](int tool) { SetEditTool(tool); };
+    view->onSetEditTool = [this](int tool) { SetEditTool(tool); };
     view->onScrolled = [this, view](int code) { FollowScroll(view, code); };
     view->onZoomed = [this, view](double zoom) {
         if (view == ActiveView())
@@ -129,7 +131,7 @@ void CChildFrame::SetEditTool(int tool)
 {
     m_tool = tool;
     for (QWidget* pane : m_splitter->Panes())
-        static_cast<CDravPageView*>(pane)->SetTool(tool);
+        static_cast<CDravPageView*>(pane)->ChooseEditTool(tool);
 }
 
 void CChildFrame::SetRulerScale(double spacing, unsigned ticksPerLabel, bool repaint)
@@ -336,7 +338,7 @@ std::string CChildFrame::GetSimulatorPlot()
 bool CChildFrame::HandlesCommand(int id) const
 {
     return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER ||
-           CDravPageView::HandlesViewCommand(id);
+           CDravPageView::HandlesViewCommand(id) || CDravPageView::HandlesSimulationCommand(id);
 }
 
 CommandState CChildFrame::UpdateCommand(int id)
@@ -353,6 +355,10 @@ CommandState CChildFrame::UpdateCommand(int id)
     if (CDravPageView::HandlesViewCommand(id)) {
         CDravPageView* view = ActiveView();
         return view ? view->UpdateViewCommand(id) : CommandState{};
+    }
+    if (CDravPageView::HandlesSimulationCommand(id)) {
+        CDravPageView* view = ActiveView();
+        return view ? view->UpdateSimulationCommand(id) : CommandState{};
     }
     return {};
 }
@@ -378,6 +384,11 @@ bool CChildFrame::OnCommand(int id)
     if (CDravPageView::HandlesViewCommand(id)) {
         if (CDravPageView* view = ActiveView())
             view->OnViewCommand(id);
+        return true;
+    }
+    if (CDravPageView::HandlesSimulationCommand(id)) {
+        if (CDravPageView* view = ActiveView())
+            view->OnSimulationCommand(id);
         return true;
     }
     return false;

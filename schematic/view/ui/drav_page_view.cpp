@@ -7,6 +7,7 @@
 #include "schematic/view/border_zones.h"
 #include "schematic/view/page_painter.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +31,9 @@ bool IsArtTool(int tool)
     return tool >= kToolLine && tool <= kToolRoundRect;
 }
 
+// The Copy command of the Edit menu, which the keyboard's Ctrl+Insert runs.
+constexpr int kCopyCommand = 57634;
+
 } // namespace
 
 CDravPageView::CDravPageView(CDravDrawing& drawing, QWidget* parent)
@@ -41,6 +45,23 @@ CDravPageView::CDravPageView(CDravDrawing& drawing, QWidget* parent)
     QObject::connect(&m_blinkTimer, &QTimer::timeout, this, [this] { OnBlinkTimer(); });
     QObject::connect(&m_tipTimer, &QTimer::timeout, this, [this] { OnTipTimer(); });
     QObject::connect(&m_ctrlTimer, &QTimer::timeout, this, [this] { OnCtrlTimer(); });
+    JoinOwnHandlers();
+}
+
+// The keyboard, the mouse, the command table and the probe are parts of
+// this one view: what one asks of another is bound here.
+void CDravPageView::JoinOwnHandlers()
+{
+    onViewCommand = [this](int id) { return HandlesViewCommand(id) && OnViewCommand(id); };
+    onMoveSelectionByKey = [this](int key, bool scroll) { MoveSelectionByKey(key, scroll); };
+    onCopySelection = [this] { OnViewCommand(kCopyCommand); };
+    keysRefused = [this] { return m_mouse && m_mouse->Tracking(); };
+    onItemContextMenu = [this](QPoint client) { ShowItemContextMenu(client); };
+    onProbeMenu = [this](QPoint client) { ShowProbeMenu(client); };
+    onProbeClick = [this](Point32 viewPoint, bool place) {
+        OnProbeClick(viewPoint, place, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+    };
+    onRefuseReservedLayer = [this] { return GetPage() != nullptr && CheckReservedLayer(m_drawing, *GetPage()); };
 }
 
 Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const

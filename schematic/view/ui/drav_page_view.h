@@ -122,6 +122,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     void OnDraw(QPainter& painter) override;
 
   private:
+    void JoinOwnHandlers();
     // The page's items on included layers, drawing units; empty when none.
     Rect32 IncludedItemsExtent() const;
     void DrawBorderZones(platform::DeviceContext& dc);
@@ -140,7 +141,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // The digit typed before a placement key (0-9), and whether the wire
     // tool draws buses (chosen by typing 2 W).
     int DigitPrefix() const { return m_nDigitPrefix; }
-    bool BusMode() const { return m_bBusMode; }
+    bool BusMode() const { return m_mouse && m_mouse->BusMode(); }
     void SetPlacePoint(Point32 p) { m_ptPlace = p; }
 
     // Placing at the current point; null when nothing was placed. Parts
@@ -214,7 +215,6 @@ class CDravPageView : public CDrawingView, public CDravView {
     void HideValueTip();
 
     int m_nDigitPrefix = 0;
-    bool m_bBusMode = false;
     MarkerBlink m_marker;
     RestingTip m_tip;
     CtrlReleaseWatch m_ctrlWatch;

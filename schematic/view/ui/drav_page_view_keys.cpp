@@ -144,12 +144,10 @@ void CDravPageView::ScrollByKey(int key, bool page)
 
 void CDravPageView::SetEditToolFromKey(int tool)
 {
-    m_bBusMode = tool == kKeyToolBus;
-    if (onSetEditTool) {
+    if (onSetEditTool)
         onSetEditTool(tool);
-        return;
-    }
-    SetTool(tool == kKeyToolBus ? kToolWire : tool);
+    else
+        ChooseEditTool(tool);
     if (tool == kKeyToolNormal)
         AllowMarkerBlink();
     else

@@ -213,6 +213,7 @@ void CDravPageView::mousePressEvent(QMouseEvent* event)
     if (mouse.Tool() != m_nTool)
         ChooseEditTool(m_nTool);
     m_lastMousePixel = event->position().toPoint();
+    OnMouseButtonDown();
     const Point32 p = EventPoint(m_lastMousePixel);
     if (event->button() == Qt::LeftButton) {
         mouse.Press(p, KeysOf(*event));
@@ -235,6 +236,8 @@ void CDravPageView::mouseMoveEvent(QMouseEvent* event)
         return;
     m_lastMousePixel = event->position().toPoint();
     if (!m_mouse->Tracking()) {
+        if (event->buttons() == Qt::NoButton)
+            OnRestingMouseMove(m_lastMousePixel);
         if (m_nTool == kEditProbe && onProbeHover)
             onProbeHover(EventPoint(m_lastMousePixel));
         if (m_nTool == kEditNormal)
