@@ -5,6 +5,7 @@
 #pragma once
 
 #include "schematic/document/automation_clients.h"
+#include "schematic/view/command_state.h"
 
 #include <array>
 #include <string>
@@ -57,13 +58,6 @@ class DrawingSessionLink : public SimulatorSessionLink {
     CDravDrawing& m_drawing;
     CSimSessionDriver m_session;
     bool m_connected = false;
-};
-
-// What a command shows: enabled, and with a check mark.
-struct CommandState {
-    bool enabled = false;
-    bool checked = false;
-    friend bool operator==(const CommandState&, const CommandState&) = default;
 };
 
 class AnalysisChoice {

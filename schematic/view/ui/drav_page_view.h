@@ -6,7 +6,7 @@
 #pragma once
 
 #include "schematic/model/editor_services.h"
-#include "schematic/shell/analysis_choice.h"
+#include "schematic/view/command_state.h"
 #include "schematic/view/key_autoscroll.h"
 #include "schematic/view/key_commands.h"
 #include "schematic/view/placing.h"
