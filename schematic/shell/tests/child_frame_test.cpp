@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -221,6 +222,26 @@ TEST(ChildFrame, TheDrawingReachesEveryPane)
         EXPECT_EQ(v->GetPage(), w.drawing->FindPage(w.drawing->m_topPage, true));
     w.frame.reset();
     EXPECT_TRUE(w.drawing->Views().empty()) << "a closed window leaves no view behind";
+}
+
+// An edit in a pane may change what the commands can do (Undo, Copy): the
+// window reports each button let go, so that the menus can follow.
+TEST(ChildFrame, AnEditInAPaneIsReported)
+{
+    RcWindow w;
+    ASSERT_TRUE(w.opened);
+    int reports = 0;
+    w.frame->onUserInput = [&reports] { ++reports; };
+    QWidget* surface = w.frame->ActiveView()->viewport();
+    const QPointF at(5, 5), to(40, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(surface, &press);
+    EXPECT_EQ(reports, 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, surface->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(surface, &release);
+    EXPECT_EQ(reports, 1);
 }
 
 TEST(ChildFrame, ViewRecordRestoresZoomAndScroll)

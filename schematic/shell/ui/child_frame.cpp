@@ -13,6 +13,7 @@
 #include "common/ipc_mailbox.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -63,6 +64,8 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
             FollowZoom(zoom);
     };
     view->setFocusPolicy(Qt::StrongFocus);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
     CDravView* model = view;
     m_drawing.AddView(model);
     connect(view, &QObject::destroyed, this, [this, model] { m_drawing.RemoveView(model); });
@@ -125,6 +128,14 @@ void CChildFrame::SetLayerBar(QWidget* layerBar, QComboBox* activeLayerList)
     if (old && old != layerBar)
         old->deleteLater();
     UseLayerList(activeLayerList);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && onUserInput)
+        onUserInput();
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void CChildFrame::SetEditTool(int tool)

@@ -14,6 +14,8 @@
 
 #include <QMdiSubWindow>
 
+#include <functional>
+
 #include <string>
 
 class QComboBox;
@@ -106,8 +108,13 @@ class CChildFrame : public QMdiSubWindow {
     // drawing's own.
     void SetSessionLink(SimulatorSessionLink* link) { m_link = link; }
 
+    // Called after the user's mouse button or key was let go in a pane:
+    // an edit may have changed what the commands can do (Undo, Copy ...).
+    std::function<void()> onUserInput;
+
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FitToWindow();

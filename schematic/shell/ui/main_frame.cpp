@@ -638,6 +638,8 @@ QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
     layers->SetCommandHandler([this](std::uint32_t id) { OnCommand(static_cast<int>(id)); });
     layers->SetStateProvider([this](std::uint32_t id) { return CommandStateOf(static_cast<int>(id)); });
     frame->SetLayerBar(layers, layers->ListBoxOf(schematic::kActiveLayerListId));
+    // After the event has done its work: Undo, Cut, Copy ... follow the edit.
+    frame->onUserInput = [this] { QTimer::singleShot(0, this, [this] { UpdateCommandStates(); }); };
     return frame;
 }
 
