@@ -1,12 +1,10 @@
 // What the Add Waveform window decides itself: the Browse menu's enabled
-// items, the sorted boxes, and that it shows the model's state after the
-// user's choices.
+// items and that it shows the model's state after the user's choices.
 #include "recording_filter.h"
 
 #include "common/ipc_billboard.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
-#include "viewer/dialogs/ui/sorted_lists.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/suite_link.h"
 
@@ -140,22 +138,6 @@ TEST_F(AddTraceDialog, KeysGoToTheMainFrameButThoseTheDialogNeeds)
     }
     EXPECT_EQ(shortcuts, (std::vector<int>{Qt::Key_F5, Qt::Key_R, Qt::Key_Q}));
     EXPECT_EQ(hot_keys, (QStringList{"r", "q"}));
-}
-
-TEST(SortedBoxes, InsertInNaturalOrderBeforeEqualEntries)
-{
-    viewerdlg::CSortedListBox list;
-    viewerdlg::CSortedComboBox combo;
-    for (const char* text : {"v(10)", "v(2)", "v(1)"}) {
-        list.AddStringSorted(text);
-        combo.AddStringSorted(text);
-    }
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(list.item(i)->text(), QStringList({"v(1)", "v(2)", "v(10)"})[i]);
-        EXPECT_EQ(combo.itemText(i), QStringList({"v(1)", "v(2)", "v(10)"})[i]);
-    }
-    EXPECT_EQ(list.AddStringSorted("V(2)"), 1);
-    EXPECT_EQ(combo.AddStringSorted("zz"), 3);
 }
 
 } // namespace

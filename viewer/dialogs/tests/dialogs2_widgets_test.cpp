@@ -4,7 +4,7 @@
 #include "viewer/dialogs/ui/export_waveforms_dlg.h"
 #include "viewer/dialogs/ui/label_text_dlg.h"
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
-#include "viewer/dialogs/ui/sorted_lists.h"
+#include "common/dialogs/ui/sorted_lists.h"
 #include "viewer/dialogs/ui/trace_colors_dlg.h"
 
 #include "platform/message_service.h"

@@ -38,6 +38,14 @@ TEST(NaturalOrder, ComparesByCaseBlindTextAndDigitValues)
         // Digit runs longer than any machine integer still compare by value.
         {"n123456789012345678901", "n123456789012345678902", -1},
         {"n00000000000000000000000009", "n10", -1},
+        // Runs just past 32 and 64 bits, which would wrap in a machine word.
+        {"n4294967296", "n4294967295", 1},
+        {"n4294967296", "n1", 1},
+        {"n18446744073709551616", "n18446744073709551615", 1},
+        {"n18446744073709551616", "n2", 1},
+        {"U", "U1", -1},
+        {"R1A", "r1b", -1},
+        {"R1A", "r1a", 0},
         {"\xE9", "z", 1},
     };
     for (const OrderCase& c : cases) {

@@ -3,7 +3,7 @@
 #include "platform/dispatch_client.h"
 #include "platform/qt_text.h"
 #include "viewer/dialogs/add_trace_model.h"
-#include "viewer/dialogs/ui/sorted_lists.h"
+#include "common/dialogs/ui/sorted_lists.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -23,11 +23,16 @@ namespace platform {
 class CImportFilterDriver;
 }
 
+namespace korvalen {
+class CSortedComboBox;
+class CSortedListBox;
+} // namespace korvalen
+
 namespace viewerdlg {
 
 class CAddTraceModel;
-class CSortedComboBox;
-class CSortedListBox;
+using korvalen::CSortedComboBox;
+using korvalen::CSortedListBox;
 
 // The data source of the dialogs over the Add Waveform dialog's model and
 // its current import filter (driver: null while no filter is loaded).

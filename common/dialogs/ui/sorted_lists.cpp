@@ -1,17 +1,17 @@
-#include "viewer/dialogs/ui/sorted_lists.h"
+#include "common/dialogs/ui/sorted_lists.h"
 
+#include "common/natural_order.h"
 #include "platform/qt_text.h"
-#include "viewer/dialogs/natural_order.h"
 
 #include <string>
 #include <vector>
 
-namespace viewerdlg {
+namespace korvalen {
 
 namespace {
 
-template <typename Text>
-int insert_index(int count, Text text_of, const QString& text)
+template <typename TextOf>
+int insert_index(int count, TextOf text_of, const QString& text)
 {
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(count));
@@ -36,4 +36,4 @@ int CSortedComboBox::AddStringSorted(const QString& text)
     return at;
 }
 
-} // namespace viewerdlg
+} // namespace korvalen
