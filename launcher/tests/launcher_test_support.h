@@ -149,6 +149,14 @@ protected:
     }
 
     std::vector<std::string> engineRuns() { return readLines(project() / "fake_engine.log"); }
+    // The engine starts once the last of `expected` has written its line:
+    // a batch's state moves on when an engine is started, before the engine
+    // has run far enough to log.
+    std::vector<std::string> engineRunsOnceLogged(std::size_t expected)
+    {
+        passUntil([&] { return engineRuns().size() >= expected; }, 20000);
+        return engineRuns();
+    }
 
     platform::ScopedRecordingMessages messages;
     int windowDestroyed = 0;

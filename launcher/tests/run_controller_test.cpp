@@ -44,7 +44,7 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
     // Each case's engine ends after its run; then an engine is started on
     // the last case, to serve the results of all four (it runs nothing).
-    EXPECT_EQ(engineRuns(), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
+    EXPECT_EQ(engineRunsOnceLogged(5), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
                                                       "-automode|amp/L2C1.cir", "-automode|amp/L2C2.cir",
                                                       "-montecarlo=2,2|amp/L2C2.cir"}));
     std::string listing = readFile(project() / "amp" / "amp.O1");
@@ -67,7 +67,7 @@ TEST_F(RunControllerTest, MonteCarloCasesAreToldThePrivateMailbox)
     simulateNow();
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
     const std::string option = "-automode|-uniquebill=" + name_ + "|";
-    EXPECT_EQ(engineRuns(), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
+    EXPECT_EQ(engineRunsOnceLogged(3), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
                                                       "-uniquebill=" + name_ + "|-montecarlo=1,2|amp/L1C2.cir"}));
 }
 
@@ -98,7 +98,7 @@ TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
         ::setenv("FAKE_ENGINE_STATUS", c.status, 1);
         simulateNow();
         ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000)) << c.status;
-        EXPECT_EQ(engineRuns().size(), c.engineStarts) << c.status;
+        EXPECT_EQ(engineRunsOnceLogged(c.engineStarts).size(), c.engineStarts) << c.status;
         EXPECT_EQ(fs::exists(project() / "amp" / "monte.out"), c.collected) << c.status;
     }
 }
@@ -178,7 +178,7 @@ TEST_F(RunControllerTest, TheNextCaseWaitsForTheRunningEngineWhateverItsByteSays
     EXPECT_EQ(engineRuns().size(), 1u) << "the next case started beside the running engine";
     ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
     // The two cases, and the engine that serves their results.
-    EXPECT_EQ(engineRuns().size(), 3u);
+    EXPECT_EQ(engineRunsOnceLogged(3).size(), 3u);
 }
 
 // An engine that runs in the mailbox but that this launcher did not start
