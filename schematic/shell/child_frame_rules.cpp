@@ -42,6 +42,13 @@ const char* PlotNameOfAnalysis(int analysis)
     }
 }
 
+bool UndoKeyBeeps(bool redo, bool viewBusy, bool canUndo, bool canRedo)
+{
+    if (viewBusy)
+        return true;
+    return redo ? !canRedo : !canUndo;
+}
+
 bool SimulationLinkUp(const IpcBillboard* mailbox, bool attachedToLauncher)
 {
     return mailbox && mailbox->byte(IpcBillboard::kLauncherPresent) != 0

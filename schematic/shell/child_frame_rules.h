@@ -56,6 +56,11 @@ const char* PlotNameOfAnalysis(int analysis);
 // it is down.
 bool SimulationLinkUp(const IpcBillboard* mailbox, bool attachedToLauncher);
 
+// Ctrl+Z (undo) or Ctrl+Shift+Z (redo) in a drawing window whose command
+// cannot run: the editor beeps to say that nothing can be undone (redone).
+// Nothing can while the view is busy with a mouse gesture.
+bool UndoKeyBeeps(bool redo, bool viewBusy, bool canUndo, bool canRedo);
+
 // A tool command: Probe and Alter only while the link is up; a check mark
 // on the current tool, and on Wire also while Bus is current.
 CommandState ToolCommandState(int tool, int currentTool, bool linkUp);

@@ -60,6 +60,20 @@ TEST(SimulationLink, NeedsEveryMailboxByteAndTheLauncher)
     EXPECT_FALSE(SimulationLinkUp(nullptr, true));
 }
 
+TEST(UndoKey, BeepsWhenNothingCanBeUndoneOrRedone)
+{
+    struct Case {
+        bool redo, busy, canUndo, canRedo, beeps;
+    } cases[] = {
+        {false, false, true, false, false}, {false, false, false, true, true},
+        {true, false, false, true, false},  {true, false, true, false, true},
+        {false, true, true, true, true},    {true, true, true, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UndoKeyBeeps(c.redo, c.busy, c.canUndo, c.canRedo), c.beeps)
+            << c.redo << c.busy << c.canUndo << c.canRedo;
+}
+
 TEST(ViewArea, LeavesRoomForBarsAndShownRulers)
 {
     const Rect32 client{0, 0, 500, 400};

@@ -11,9 +11,11 @@
 #include "schematic/view/ui/drav_page_view.h"
 
 #include "common/ipc_mailbox.h"
+#include "platform/message_service.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -135,6 +137,16 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && onUserInput)
         onUserInput();
+    // While Undo (Redo) can run its shortcut takes Ctrl+Z before the pane
+    // sees it; a pane that gets the key has nothing to undo (redo).
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        CDravPageView* view = ActiveView();
+        if (key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier) && view && view->GetPage() &&
+            UndoKeyBeeps(key->modifiers() & Qt::ShiftModifier, view->GestureRunning(), view->GetPage()->HasUndo(),
+                         view->GetPage()->HasRedo()))
+            platform::messages().beep(platform::mb::IconInformation);
+    }
     return QMdiSubWindow::eventFilter(watched, event);
 }
 

@@ -55,7 +55,7 @@ void CDravPageView::JoinOwnHandlers()
     onViewCommand = [this](int id) { return HandlesViewCommand(id) && OnViewCommand(id); };
     onMoveSelectionByKey = [this](int key, bool scroll) { MoveSelectionByKey(key, scroll); };
     onCopySelection = [this] { OnViewCommand(kCopyCommand); };
-    keysRefused = [this] { return m_mouse && m_mouse->Tracking(); };
+    keysRefused = [this] { return GestureRunning(); };
     onItemContextMenu = [this](QPoint client) { ShowItemContextMenu(client); };
     onProbeMenu = [this](QPoint client) { ShowProbeMenu(client); };
     onProbeClick = [this](Point32 viewPoint, bool place) {

@@ -235,6 +235,8 @@ class CDravPageView : public CDrawingView, public CDravView {
     // window scrolls a line, else the selection moves a step (a beep when
     // nothing is selected or a drag runs). False for another key.
     bool MoveSelectionByKey(int key, bool scroll);
+    // A mouse gesture is under way (a drag, an open polyline ...).
+    bool GestureRunning() const { return m_mouse && m_mouse->Tracking(); }
     // What the mouse asks of the frame and of the other parts of the view;
     // unset hooks do nothing.
     std::function<void(int tool)> onChooseTool;                  // the frame's tool command
