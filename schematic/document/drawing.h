@@ -401,6 +401,9 @@ public:
     std::int32_t m_useOverridePath = 0;
     std::int32_t m_restartStreaming = 0;
     std::int32_t m_topPage = 1;
+    // The caution that the drawing was opened from its autosaved copy has
+    // been shown (it is shown once, by the first view painted).
+    std::int32_t m_autosaveCautionShown = 0;
     std::int32_t m_autosaveMode = 1;
     std::string m_overridePath;
     std::string m_spareText;

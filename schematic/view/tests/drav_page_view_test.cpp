@@ -59,6 +59,27 @@ struct ViewFixture {
     std::unique_ptr<CDravPageView> view;
 };
 
+// A drawing opened from its autosaved copy says so once, after its first
+// paint, whichever of its views paints first.
+TEST(DravPageView, AnAutosavedCopySaysSoOnceAfterThePaint)
+{
+    ViewFixture f;
+    f.messages.clear();
+    f.drawing->m_overridePath = "/home/u/work/amp_AS_.DWG";
+    f.view->repaint();
+    EXPECT_TRUE(f.messages.shown.empty()) << "no message box inside a paint";
+    QApplication::processEvents();
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].caption, "Caution!");
+    EXPECT_NE(f.messages.shown[0].text.find("\"/home/u/work/amp.dwg\" instead."), std::string::npos);
+    CDravPageView second(*f.drawing);
+    second.resize(200, 200);
+    second.show();
+    second.repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(f.messages.shown.size(), 1u);
+}
+
 TEST(DravPageView, InitialExtentAndPosition)
 {
     ViewFixture f;

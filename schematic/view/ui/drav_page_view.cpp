@@ -1,10 +1,12 @@
 #include "schematic/view/ui/drav_page_view.h"
 
+#include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/drawing_item.h"
 #include "schematic/model/page.h"
 #include "schematic/view/border_zones.h"
+#include "schematic/view/first_paint_notes.h"
 #include "schematic/view/page_painter.h"
 
 #include <QGuiApplication>
@@ -281,6 +283,26 @@ void CDravPageView::OnDraw(QPainter& painter)
     platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
     PaintPage(dc);
     PaintPlaceMarker(dc);
+    if (!m_firstPaintDone) {
+        m_firstPaintDone = true;
+        // A message box inside a paint would paint again beneath it.
+        QTimer::singleShot(0, this, [this] { ShowFirstPaintNotes(); });
+    }
+}
+
+// What the user should know once a drawing is on screen: a name or path
+// longer than the other programs take (once per view), and that the drawing
+// opened is an autosaved copy (once per drawing).
+void CDravPageView::ShowFirstPaintNotes()
+{
+    const std::string warning = DrawingNameWarning(m_drawing.GetDrawingName(), m_drawing.GetPathName());
+    if (!warning.empty())
+        platform::messages().show(warning, "Warning", platform::mb::IconWarning);
+    if (m_drawing.m_autosaveCautionShown)
+        return;
+    m_drawing.m_autosaveCautionShown = 1;
+    if (const std::optional<AutosaveCaution> caution = AutosaveCautionFor(m_drawing.m_overridePath))
+        platform::messages().show(caution->text, "Caution!", platform::mb::Ok);
 }
 
 } // namespace schematic

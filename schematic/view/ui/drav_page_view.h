@@ -123,6 +123,7 @@ class CDravPageView : public CDrawingView, public CDravView {
 
   private:
     void JoinOwnHandlers();
+    void ShowFirstPaintNotes();
     // The page's items on included layers, drawing units; empty when none.
     Rect32 IncludedItemsExtent() const;
     void DrawBorderZones(platform::DeviceContext& dc);
@@ -135,6 +136,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     int m_nTool = kToolNormal;
     Point32 m_ptPlace;
     std::size_t m_lastPainted = 0;
+    bool m_firstPaintDone = false;
 
     // Keyboard, placing and timers
   public:
