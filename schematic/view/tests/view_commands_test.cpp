@@ -38,6 +38,8 @@ constexpr int kMoveToLayer = 33027;
 constexpr int kFind = 57636;
 constexpr int kShowGrid = 32851;
 constexpr int kSnapParts = 32967;
+constexpr int kSnapArt = 33147;
+constexpr int kWarnParamChange = 33110;
 constexpr int kShowPartLabels = 33090;
 
 struct Fixture {
@@ -138,7 +140,8 @@ TEST(ViewCommands, PasteIsEnabledOnlyWithDrawingItemsOnTheClipboard)
 TEST(ViewCommands, TheTableClaimsItsCommandsAndNoOthers)
 {
     for (const int id : {kClear, kCopy, kCut, kPaste, kUndo, kRedo, kSelectLayer, kRotate, kFlip, kFront,
-                         kBack, kMoveToLayer, kShowGrid, kSnapParts, kShowPartLabels, 33012, 32959})
+                         kBack, kMoveToLayer, kShowGrid, kSnapParts, kSnapArt, kWarnParamChange, kShowPartLabels,
+                         33012, 32959})
         EXPECT_TRUE(CDravPageView::HandlesViewCommand(id)) << id;
     // Simulation, tools and part placement are answered elsewhere.
     for (const int id : {32889, 32893, 32792, 32804, 33123, 57603, 40000})
@@ -148,7 +151,7 @@ TEST(ViewCommands, TheTableClaimsItsCommandsAndNoOthers)
 TEST(ViewCommands, SwitchesToggleAndShowTheirCheckMark)
 {
     Fixture f;
-    for (const int id : {kShowGrid, kSnapParts, kShowPartLabels}) {
+    for (const int id : {kShowGrid, kSnapParts, kSnapArt, kWarnParamChange, kShowPartLabels}) {
         const bool before = f.view->UpdateViewCommand(id).checked;
         EXPECT_TRUE(f.view->UpdateViewCommand(id).enabled) << id;
         EXPECT_TRUE(f.view->OnViewCommand(id));

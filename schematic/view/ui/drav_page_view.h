@@ -113,7 +113,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     void SetPastePoint(Point32 p) override { m_ptPlace = p; }
 
   private:
-    void ToggleGridSwitch(int id);
+    void ToggleSettingSwitch(int id);
     void RunClipboardCommand(CDravPage& page, int id);
     void RunEditCommand(CDravPage& page, int id);
     void TurnSelection(CDravPage& page, bool mirror);

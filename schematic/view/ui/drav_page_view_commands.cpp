@@ -39,6 +39,7 @@ enum ViewCommand : int {
     kShowGrid = 32851,
     kSnapPartsToGrid = 32967,
     kSnapArtToGrid = 33147,
+    kWarnParamChange = 33110,
 };
 
 // The display switches the drawing keeps (CDravDrawing::OnCommand).
@@ -97,9 +98,11 @@ bool IsEditCommand(int id)
     }
 }
 
-bool IsGridSwitch(int id)
+// The editor's settings the view switches: grid shown, snapping of parts and
+// of art, the warning before a parameter change.
+bool IsSettingSwitch(int id)
 {
-    return id == kShowGrid || id == kSnapPartsToGrid || id == kSnapArtToGrid;
+    return id == kShowGrid || id == kSnapPartsToGrid || id == kSnapArtToGrid || id == kWarnParamChange;
 }
 
 // A text label turns but does not mirror; embedded objects and operating
@@ -124,7 +127,7 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 
 bool CDravPageView::HandlesViewCommand(int id)
 {
-    return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsGridSwitch(id) || IsZoomCommand(id) ||
+    return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            AwaitsDialog(id);
 }
 
@@ -140,6 +143,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return {true, prefs.snapToGrid};
     case kSnapArtToGrid:
         return {true, prefs.artSnapToGrid != 0};
+    case kWarnParamChange:
+        return {true, prefs.paramWarn != 0};
     default:
         break;
     }
@@ -178,8 +183,8 @@ bool CDravPageView::OnViewCommand(int id)
         return OnZoomCommand(id);
     if (IsDrawingDisplaySwitch(id))
         return m_drawing.OnCommand(id);
-    if (IsGridSwitch(id)) {
-        ToggleGridSwitch(id);
+    if (IsSettingSwitch(id)) {
+        ToggleSettingSwitch(id);
         return true;
     }
     CDravPage* page = GetPage();
@@ -197,15 +202,17 @@ bool CDravPageView::OnViewCommand(int id)
     return true;
 }
 
-void CDravPageView::ToggleGridSwitch(int id)
+void CDravPageView::ToggleSettingSwitch(int id)
 {
     EditorPreferences& prefs = m_drawing.App().Preferences();
     if (id == kShowGrid)
         prefs.showGrid = prefs.showGrid ? 0 : 1;
     else if (id == kSnapPartsToGrid)
         prefs.snapToGrid = !prefs.snapToGrid;
-    else
+    else if (id == kSnapArtToGrid)
         prefs.artSnapToGrid = prefs.artSnapToGrid ? 0 : 1;
+    else
+        prefs.paramWarn = prefs.paramWarn ? 0 : 1;
     for (CDravView* view : m_drawing.Views())
         view->InvalidateAll();
 }
