@@ -249,9 +249,8 @@ CDravDrwgItem* PlacePartById(PlacementSite& site, std::int32_t partId)
         if (!part)
             return nullptr;
         site.drawing.Browser().SetLabel(partId, "");
+        // The user's clipboard is theirs: placing by id leaves it alone.
         RefreshLabels(site, *part);
-        if (site.copySelection)
-            site.copySelection();
         return part;
     } catch (const std::bad_alloc&) {
         ReportNoMemory(kNoMemoryPart);

@@ -9,7 +9,6 @@
 #include "platform/records.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +54,6 @@ struct PlacementSite {
     CDravView& view;  // the pane: its page, zoom and repainting
     Rect32 extent;    // view units
     Point32 place;    // the current point, view units; parts move it on
-    // Copies the selection to the clipboard (after a part placed by id, so
-    // that Paste places more of it); unset does nothing.
-    std::function<void()> copySelection;
 };
 
 // Each answers the placed item, null when nothing was placed (the reason

@@ -112,7 +112,7 @@ struct Fixture {
     CDravPage& Page() const { return *view.page; }
     PlacementSite Site(Point32 place)
     {
-        return PlacementSite{*drawing, view, extent, place, [this] { ++copies; }};
+        return PlacementSite{*drawing, view, extent, place};
     }
 
     std::string root = "/tmp/korvalen-placing-test-root";
@@ -125,7 +125,6 @@ struct Fixture {
     CDravSymbol* ground = nullptr;
     CDravSymbol* ground3 = nullptr;
     CDravSymbol* continuation = nullptr;
-    int copies = 0;
 };
 
 TEST(Placing, ExtentHoldsLeftAndTopOnly)
@@ -232,7 +231,6 @@ TEST(Placing, PartsLineUpAndTellTheBrowserTheirLabels)
     EXPECT_EQ(f.browser->labels.at(r1->m_partId), "");
     EXPECT_TRUE(r2->m_selected);
     EXPECT_FALSE(r1->m_selected);
-    EXPECT_EQ(f.copies, 0) << "parts by letter are not copied";
     // At zoom 2 the step is twice as long in view units.
     f.view.zoom = 2;
     site.place = {60000, -40000};
@@ -240,13 +238,12 @@ TEST(Placing, PartsLineUpAndTellTheBrowserTheirLabels)
     EXPECT_EQ(site.place.x, 62000);
 }
 
-TEST(Placing, PartByIdIsCopiedForPaste)
+TEST(Placing, PartByIdTakesAnEmptyLabel)
 {
     Fixture f;
     f.browser->kinds = {"R"};
     PlacementSite site = f.Site({30000, -20000});
     ASSERT_NE(PlacePartById(site, 0), nullptr);
-    EXPECT_EQ(f.copies, 1);
     EXPECT_EQ(f.browser->labels.at(0), "");
 }
 

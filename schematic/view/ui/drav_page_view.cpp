@@ -33,9 +33,6 @@ bool IsArtTool(int tool)
     return tool >= kToolLine && tool <= kToolRoundRect;
 }
 
-// The Copy command of the Edit menu, which the keyboard's Ctrl+Insert runs.
-constexpr int kCopyCommand = 57634;
-
 } // namespace
 
 CDravPageView::CDravPageView(CDravDrawing& drawing, QWidget* parent)
@@ -56,7 +53,6 @@ void CDravPageView::JoinOwnHandlers()
 {
     onViewCommand = [this](int id) { return HandlesViewCommand(id) && OnViewCommand(id); };
     onMoveSelectionByKey = [this](int key, bool scroll) { MoveSelectionByKey(key, scroll); };
-    onCopySelection = [this] { OnViewCommand(kCopyCommand); };
     keysRefused = [this] { return GestureRunning(); };
     onItemContextMenu = [this](QPoint client) { ShowItemContextMenu(client); };
     onProbeMenu = [this](QPoint client) { ShowProbeMenu(client); };

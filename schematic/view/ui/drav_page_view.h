@@ -182,7 +182,6 @@ class CDravPageView : public CDrawingView, public CDravView {
     // the command table ran it.
     std::function<bool(int command)> onViewCommand;
     std::function<void(int key, bool scroll)> onMoveSelectionByKey;
-    std::function<void()> onCopySelection;
     // The tip text of an operating-point label under a drawing point of the
     // page's "OP:" layer; empty when none.
     std::function<std::string(CDravLayer& opLayer, Point32 drawingPoint)> findOpTipText;

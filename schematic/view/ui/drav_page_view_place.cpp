@@ -19,7 +19,7 @@ namespace schematic {
 
 PlacementSite CDravPageView::Site()
 {
-    return PlacementSite{m_drawing, *this, Extent(), m_ptPlace, onCopySelection};
+    return PlacementSite{m_drawing, *this, Extent(), m_ptPlace};
 }
 
 CDravDrwgItem* CDravPageView::Placed(PlacementSite& site, CDravDrwgItem* item)
