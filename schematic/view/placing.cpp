@@ -286,16 +286,35 @@ CDravDrwgItem* PlacePart(PlacementSite& site, const std::string& letter, int var
     }
 }
 
+namespace {
+
+// The page and built-in symbol a ground or continuation is placed with;
+// both null when it cannot be (the reason was reported).
+struct BuiltinStart {
+    CDravPage* page = nullptr;
+    CDravSymbol* symbol = nullptr;
+};
+
+BuiltinStart StartBuiltin(PlacementSite& site, std::string_view name, int variant)
+{
+    CDravPage* page = PageForPlacing(site, true);
+    if (!page)
+        return {};
+    site.drawing.UpdatePageViews(0);
+    CDravSymbol* symbol = BuiltinSymbol(site.drawing, name, variant);
+    return symbol ? BuiltinStart{page, symbol} : BuiltinStart{};
+}
+
+} // namespace
+
 CDravDrwgItem* PlaceGround(PlacementSite& site, int variant)
 {
     try {
-        CDravPage* page = PageForPlacing(site, true);
-        if (!page)
+        const BuiltinStart start = StartBuiltin(site, kGroundSymbolName, variant);
+        if (!start.symbol)
             return nullptr;
-        site.drawing.UpdatePageViews(0);
-        CDravSymbol* symbol = BuiltinSymbol(site.drawing, kGroundSymbolName, variant);
-        if (!symbol)
-            return nullptr;
+        CDravPage* page = start.page;
+        CDravSymbol* symbol = start.symbol;
         auto ground = std::make_unique<CDravGround>();
         CDravGround* raw = ground.get();
         raw->ConstructOnLayer(page->CurrentLayer(), symbol);
@@ -312,13 +331,11 @@ CDravDrwgItem* PlaceGround(PlacementSite& site, int variant)
 CDravDrwgItem* PlaceContinuation(PlacementSite& site, int variant)
 {
     try {
-        CDravPage* page = PageForPlacing(site, true);
-        if (!page)
+        const BuiltinStart start = StartBuiltin(site, kContinuationSymbolName, variant);
+        if (!start.symbol)
             return nullptr;
-        site.drawing.UpdatePageViews(0);
-        CDravSymbol* symbol = BuiltinSymbol(site.drawing, kContinuationSymbolName, variant);
-        if (!symbol)
-            return nullptr;
+        CDravPage* page = start.page;
+        CDravSymbol* symbol = start.symbol;
         auto cont = std::make_unique<CDravContinue>();
         CDravContinue* raw = cont.get();
         raw->CDravDrwgItem::ConstructOnLayer(page->CurrentLayer(), symbol, -1);
