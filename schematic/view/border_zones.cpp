@@ -88,6 +88,15 @@ void BorderRecord::ToWords(std::int32_t (&w)[4]) const
     w[3] = showCoordinates ? 1 : 0;
 }
 
+BorderRecord BorderAfterDialog(const BorderRecord& before, const BorderRecord& chosen)
+{
+    if (chosen.showBorder)
+        return chosen;
+    BorderRecord kept = before;
+    kept.showBorder = false;
+    return kept;
+}
+
 std::string ZoneColumnLabel(int column)
 {
     return std::to_string(column);

@@ -24,7 +24,13 @@ struct BorderRecord {
 
     static BorderRecord FromWords(const std::int32_t (&words)[4]);
     void ToWords(std::int32_t (&words)[4]) const;
+    bool operator==(const BorderRecord&) const = default;
 };
+
+// The record a "Border and Title Block" OK leaves: the dialog's values, but
+// a border switched off keeps the width, distance and zone switch it had,
+// so that switching it on again brings them back.
+BorderRecord BorderAfterDialog(const BorderRecord& before, const BorderRecord& chosen);
 
 // Zone labels: columns are numbered from 0; rows are lettered "A" to "Z",
 // and from the 27th row on two lines, the first naming the run of 26 ("A"

@@ -213,5 +213,18 @@ TEST(BorderZones, TitleBlockChoice)
     EXPECT_TRUE(std::equal(words, words + 4, back));
 }
 
+TEST(BorderZones, RecordAfterTheDialog)
+{
+    const BorderRecord before{35, 1270, true, true};
+    // Border kept on: the dialog's values as they are.
+    const BorderRecord on{70, 2540, true, false};
+    EXPECT_EQ(BorderAfterDialog(before, on), on);
+    // Border switched off: only the shown flag changes, whatever the fields said.
+    const BorderRecord off{70, 2540, false, false};
+    EXPECT_EQ(BorderAfterDialog(before, off), (BorderRecord{35, 1270, false, true}));
+    // Switched on again later: the kept values come back with the new ones.
+    EXPECT_EQ(BorderAfterDialog(BorderAfterDialog(before, off), BorderRecord{35, 1270, true, true}), before);
+}
+
 } // namespace
 } // namespace schematic

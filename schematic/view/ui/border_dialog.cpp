@@ -188,7 +188,13 @@ void CBorderDlg::OnUnits(int units)
     if (m_units != -1)
         m_distance = ConvertDistance(m_distance, Units(), to);
     m_units = units;
+    // The switches and the line width stay as the user left them: only the
+    // distance is written again in the new unit.
+    m_showBorder = m_borderBox->isChecked();
+    m_showCoordinates = m_coordinatesBox->isChecked();
+    const QString lineWidth = m_lineWidthEdit->text();
     WriteControls();
+    m_lineWidthEdit->setText(lineWidth);
 }
 
 void CBorderDlg::accept()

@@ -114,6 +114,9 @@ class CDravPageView : public CDrawingView, public CDravView {
 
   private:
     void ToggleSettingSwitch(int id);
+    // "Border and Title Block...": the dialog on the drawing's border record
+    // and the "Units" preference.
+    void EditBorderAndTitleBlock();
     void RunClipboardCommand(CDravPage& page, int id);
     void RunEditCommand(CDravPage& page, int id);
     void TurnSelection(CDravPage& page, bool mirror);

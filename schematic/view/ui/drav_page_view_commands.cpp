@@ -13,6 +13,7 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
 #include "schematic/view/drawing_clipboard.h"
+#include "schematic/view/ui/border_dialog.h"
 #include "schematic/view/ui/drawing_clipboard_qt.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ enum ViewCommand : int {
     kSnapPartsToGrid = 32967,
     kSnapArtToGrid = 33147,
     kWarnParamChange = 33110,
+    kBorderAndTitleBlock = 33031,
 };
 
 // The display switches the drawing keeps (CDravDrawing::OnCommand).
@@ -62,7 +64,6 @@ constexpr int kAwaitingDialog[] = {
     32975, // global colours dialog
     32987, // zoom scale dialog
     33027, // layer chooser
-    33031, // border and title block dialog
     33079, // subdrawing browser
     33151, // line width dialog
     33162, // significant digits dialog
@@ -128,13 +129,15 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           AwaitsDialog(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
 {
     if (IsDrawingDisplaySwitch(id))
         return {true, m_drawing.CommandChecked(id) == 1};
+    if (id == kBorderAndTitleBlock)
+        return {true, false};
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -187,6 +190,10 @@ bool CDravPageView::OnViewCommand(int id)
         ToggleSettingSwitch(id);
         return true;
     }
+    if (id == kBorderAndTitleBlock) {
+        EditBorderAndTitleBlock();
+        return true;
+    }
     CDravPage* page = GetPage();
     if (!page)
         return true;
@@ -215,6 +222,30 @@ void CDravPageView::ToggleSettingSwitch(int id)
         prefs.paramWarn = prefs.paramWarn ? 0 : 1;
     for (CDravView* view : m_drawing.Views())
         view->InvalidateAll();
+}
+
+void CDravPageView::EditBorderAndTitleBlock()
+{
+    EditorPreferences& prefs = m_drawing.App().Preferences();
+    const BorderRecord before = BorderRecord::FromWords(m_drawing.m_border);
+    CBorderDlg dialog(&m_drawing, this, this);
+    dialog.SetUnits(prefs.units);
+    dialog.LoadBorderRecord(before);
+    if (dialog.DoModal() != CBorderDlg::IDOK)
+        return;
+    const std::int32_t units = dialog.GetUnits() == 0 ? 0 : 1;
+    const BorderRecord after = BorderAfterDialog(
+        before, {dialog.GetLineWidth(), dialog.GetDistance(), dialog.GetShowBorder(), dialog.GetShowCoordinates()});
+    if (after != before) {
+        after.ToWords(m_drawing.m_border);
+        m_drawing.SetModifiedFlag();
+        for (CDravView* view : m_drawing.Views())
+            view->InvalidateAll();
+    }
+    if (units != prefs.units) {
+        prefs.units = units;
+        m_drawing.App().Shell().UnitsPreferenceChanged();
+    }
 }
 
 void CDravPageView::RunClipboardCommand(CDravPage& page, int id)

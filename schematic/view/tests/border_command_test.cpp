@@ -1,0 +1,126 @@
+// "Border and Title Block..." run from a page view: OK stores the border
+// record and the unit, Cancel and an unchanged OK leave the drawing as it
+// was, a border switched off keeps its other settings.
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
+#include "schematic/document/editor_shell.h"
+#include "schematic/view/ui/border_dialog.h"
+#include "schematic/view/ui/drav_page_view.h"
+
+#include "platform/message_service.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace schematic {
+namespace {
+
+constexpr int kBorderCommand = 33031;
+
+struct UnitsCountingShell : EditorShell {
+    explicit UnitsCountingShell(CDravApp& app) : EditorShell(app) {}
+    int unitsChanges = 0;
+    void UnitsPreferenceChanged() override { ++unitsChanges; }
+};
+
+class BorderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetShell(&shell);
+        drawing->OnNewDocument();
+        drawing->SetModifiedFlag(false);
+        view = std::make_unique<CDravPageView>(*drawing);
+        view->resize(300, 200);
+        view->show();
+        QApplication::processEvents();
+        view->OnInitialUpdate();
+    }
+    void TearDown() override { app.SetShell(nullptr); }
+
+    // Runs the command; the dialog, once open, gets the changes and then is
+    // accepted or rejected.
+    void RunCommand(const std::function<void(CBorderDlg&)>& change, bool accept)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CBorderDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            change(*dialog);
+            accept ? dialog->accept() : dialog->reject();
+            if (dialog->isVisible())
+                dialog->reject(); // a refused OK must not hang the test
+        });
+        ASSERT_TRUE(view->OnViewCommand(kBorderCommand));
+    }
+    BorderRecord Stored() const { return BorderRecord::FromWords(drawing->m_border); }
+
+    platform::ScopedRecordingMessages messages;
+    CDravApp app;
+    UnitsCountingShell shell{app};
+    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
+    std::unique_ptr<CDravPageView> view;
+};
+
+TEST_F(BorderCommandTest, OkStoresTheBorderAndTheUnit)
+{
+    EXPECT_TRUE(CDravPageView::HandlesViewCommand(kBorderCommand));
+    EXPECT_TRUE(view->UpdateViewCommand(kBorderCommand).enabled);
+    // The switches are set before the unit changes: they stay set.
+    RunCommand(
+        [](CBorderDlg& d) {
+            static_cast<QCheckBox*>(d.Control(CBorderDlg::kShowBorder))->setChecked(true);
+            static_cast<QCheckBox*>(d.Control(CBorderDlg::kShowCoordinates))->setChecked(true);
+            static_cast<QRadioButton*>(d.Control(CBorderDlg::kCentimetres))->click();
+            static_cast<QLineEdit*>(d.Control(CBorderDlg::kDistance))->setText("2");
+            static_cast<QLineEdit*>(d.Control(CBorderDlg::kLineWidth))->setText("2");
+        },
+        true);
+    EXPECT_EQ(Stored(), (BorderRecord{LineWidthUnits(2), 2000, true, true}));
+    EXPECT_TRUE(drawing->IsModified());
+    EXPECT_EQ(app.Preferences().units, 1);
+    EXPECT_EQ(shell.unitsChanges, 1);
+}
+
+TEST_F(BorderCommandTest, CancelAndUnchangedOkLeaveTheDrawing)
+{
+    const BorderRecord before = Stored();
+    RunCommand([](CBorderDlg& d) { static_cast<QCheckBox*>(d.Control(CBorderDlg::kShowBorder))->setChecked(true); },
+               false);
+    EXPECT_EQ(Stored(), before);
+    RunCommand([](CBorderDlg&) {}, true);
+    EXPECT_EQ(Stored(), before);
+    EXPECT_FALSE(drawing->IsModified());
+    EXPECT_EQ(shell.unitsChanges, 0);
+}
+
+TEST_F(BorderCommandTest, SwitchingTheBorderOffKeepsItsSettings)
+{
+    drawing->m_border[0] = 70;
+    drawing->m_border[1] = 2540;
+    drawing->m_border[2] = 1;
+    drawing->m_border[3] = 1;
+    RunCommand(
+        [](CBorderDlg& d) {
+            static_cast<QCheckBox*>(d.Control(CBorderDlg::kShowBorder))->setChecked(false);
+        },
+        true);
+    EXPECT_EQ(Stored(), (BorderRecord{70, 2540, false, true}));
+    EXPECT_TRUE(drawing->IsModified());
+}
+
+} // namespace
+} // namespace schematic
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
