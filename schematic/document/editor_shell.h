@@ -166,6 +166,11 @@ public:
     // The preference "Units" changed: the windows' rulers follow it.
     virtual void UnitsPreferenceChanged() {}
 
+    // ---- the part database builder ----
+    // True while the builder the editor started runs: placing parts by key
+    // waits for it.
+    virtual bool PartDatabaseBuildRunning() { return false; }
+
 protected:
     CDravApp& m_app;
     int m_activations = 0;

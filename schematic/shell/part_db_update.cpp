@@ -89,7 +89,7 @@ void CPartDatabaseUpdate::Report(bool success)
         return;
     }
     if (!m_openLog(LogPath()))
-        platform::messages().show("Errors were Detected, please look in \"dv\\Catalux.log\"\r\n", "",
+        platform::messages().show("Errors were Detected, please look in \"dv/Catalux.log\"\r\n", "",
                                   platform::mb::Ok);
 }
 

@@ -337,4 +337,10 @@ OpRefresh RefreshOpLabels(CDravDrawing& drawing, CDravPage& page, CrossProbePart
     return refresh;
 }
 
+std::string OpLabelTipText(const CDravLayer& opLayer, platform::Point32 drawingPoint)
+{
+    auto* label = dynamic_cast<CDravLabel*>(opLayer.HitTestOpLabel(drawingPoint.x, drawingPoint.y));
+    return label ? label->GetText() : std::string();
+}
+
 } // namespace schematic

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "schematic/document/cross_probe.h"
+#include "platform/records.h"
 
 #include <cstdint>
 #include <set>
@@ -111,6 +112,7 @@ struct OpValues {
 OpValues ReadOpValues(CrossProbePartners& partners, const std::vector<OpQuery>& queries, int digits);
 
 class CDravDrawing;
+class CDravLayer;
 class CDravPage;
 
 // What a refresh of a page's operating-point labels did.
@@ -127,5 +129,10 @@ struct OpRefresh {
 // refresh and leaves the refreshed ones selected. The drawing is unchanged
 // when the session gives no operating point.
 OpRefresh RefreshOpLabels(CDravDrawing& drawing, CDravPage& page, CrossProbePartners& partners, int digits);
+
+// The hover tip over an operating-point label of the page's "OP:" layer:
+// the quantity the label shows the value of ("v(out)", "i(r1)"); empty
+// when no operating-point label lies under the drawing point.
+std::string OpLabelTipText(const CDravLayer& opLayer, platform::Point32 drawingPoint);
 
 } // namespace schematic

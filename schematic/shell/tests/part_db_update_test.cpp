@@ -62,7 +62,7 @@ TEST_F(PartDatabaseUpdate, OutcomeByExitCode)
         // eight bits an exit status has: an ordinary failure.
         {"exit 259", true, "", true},
         {"kill -9 $$", true, "", true},
-        {"exit 2", false, "Errors were Detected, please look in \"dv\\Catalux.log\"\r\n", true},
+        {"exit 2", false, "Errors were Detected, please look in \"dv/Catalux.log\"\r\n", true},
     };
     for (const Case& c : cases) {
         messages.clear();

@@ -201,6 +201,11 @@ bool CQtEditorShell::SaveDrawingViewState(const schematic::CDravDrawing& drawing
     return schematic::SaveDrawingViewState(drawing.GetPathName(), records, top);
 }
 
+bool CQtEditorShell::PartDatabaseBuildRunning()
+{
+    return !m_editor.PartCommandsEnabled();
+}
+
 void CQtEditorShell::UnitsPreferenceChanged()
 {
     if (m_editor.MainFrame())

@@ -34,6 +34,7 @@ public:
     bool CheckAutoSaveNameLength(const std::string& path) override;
     bool SaveDrawingViewState(const schematic::CDravDrawing& drawing) override;
     void UnitsPreferenceChanged() override;
+    bool PartDatabaseBuildRunning() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;
 

@@ -200,6 +200,10 @@ TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)
     EXPECT_EQ(label->m_text.m_text, "2.00mA");
     EXPECT_EQ(label->m_owner, r1);
     EXPECT_TRUE(s.commands.back() == "trovaon");
+    // Resting the mouse on the label tips what it is the value of.
+    const Rect32 box = label->CalcBoundingRect();
+    EXPECT_EQ(OpLabelTipText(*opLayer, {(box.left + box.right) / 2, (box.top + box.bottom) / 2}), "i(r1)");
+    EXPECT_EQ(OpLabelTipText(*opLayer, {box.right + 5000, box.top + 5000}), "");
 
     // Again with a new value: the same label, a new value; a label the run
     // does not refresh goes.

@@ -1,8 +1,11 @@
 #include "schematic/view/ui/drav_page_view.h"
 
+#include "schematic/view/op_values.h"
+
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/editor_shell.h"
 #include "schematic/model/drawing_item.h"
 #include "schematic/model/page.h"
 #include "schematic/view/border_zones.h"
@@ -60,6 +63,9 @@ void CDravPageView::JoinOwnHandlers()
         OnProbeClick(viewPoint, place, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
     };
     onRefuseReservedLayer = [this] { return GetPage() != nullptr && CheckReservedLayer(m_drawing, *GetPage()); };
+    findOpTipText = [](CDravLayer& opLayer, Point32 p) { return OpLabelTipText(opLayer, p); };
+    onProbeFirstPointEnded = [this] { EndDifferentialProbe(); };
+    partDatabaseBuildRunning = [this] { return m_drawing.App().Shell().PartDatabaseBuildRunning(); };
 }
 
 Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const

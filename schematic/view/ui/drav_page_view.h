@@ -174,6 +174,10 @@ class CDravPageView : public CDrawingView, public CDravView {
     void OnMouseButtonDown();
     // A two-point probe's first point is held while Ctrl is down.
     void StartCtrlReleaseWatch();
+    void StopCtrlReleaseWatch();
+    // The two-point probe ends (Ctrl came up, or its second point was
+    // probed): the first point is forgotten and the cursor follows.
+    void EndDifferentialProbe();
 
     // Hooks for the frame and the neighbouring handlers; unset ones fall
     // back to the page's own operations or do nothing.

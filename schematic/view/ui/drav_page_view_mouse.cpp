@@ -163,6 +163,8 @@ void CDravPageView::UpdateToolCursor()
         shape = Qt::IBeamCursor;
     else if (m_nTool == kEditWire || m_nTool == kEditZoom || IsArtEditTool(m_nTool))
         shape = Qt::CrossCursor;
+    else if (m_nTool == kEditProbe && !m_probe.pendingFirstNode.empty())
+        shape = Qt::UpArrowCursor; // the first point of a two-point probe is held
     else if (m_nTool == kEditProbe || m_nTool == kEditAlter)
         shape = Qt::PointingHandCursor;
     viewport()->setCursor(shape);

@@ -202,6 +202,12 @@ void CDravPageView::StartCtrlReleaseWatch()
         m_ctrlTimer.start(ViewTimerPeriod(kCtrlTimerId));
 }
 
+void CDravPageView::StopCtrlReleaseWatch()
+{
+    m_ctrlWatch = CtrlReleaseWatch();
+    m_ctrlTimer.stop();
+}
+
 void CDravPageView::OnCtrlTimer()
 {
     const bool ctrlDown = (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;

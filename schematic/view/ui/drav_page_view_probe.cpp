@@ -304,6 +304,11 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
                || dynamic_cast<CDravWire*>(item)) {
         result = nodeProbe(item, 0, dynamic_cast<CDravWire*>(item) != nullptr, 0);
     }
+    if (result.differentialStarted)
+        StartCtrlReleaseWatch();
+    if (result.differentialEnded)
+        EndDifferentialProbe();
+    UpdateToolCursor();
     if (result.showOp)
         m_opReadout = result.op;
     if (!result.placeScript.empty())
@@ -311,6 +316,13 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
     if (!result.probed)
         platform::messages().beep(platform::mb::IconQuestion);
     return result.probed;
+}
+
+void CDravPageView::EndDifferentialProbe()
+{
+    m_probe.pendingFirstNode.clear();
+    StopCtrlReleaseWatch();
+    UpdateToolCursor();
 }
 
 void CDravPageView::OnProbeKind(int id)
