@@ -43,6 +43,36 @@ inline Difference CompareGrey(const QImage& a, const QImage& b)
     return {sum / n, static_cast<double>(far) / n};
 }
 
+// As CompareGrey, but a pixel counts as far only when no pixel of the other
+// picture within `radius` pixels comes near it, both ways: two renderings of
+// one drawing whose scroll origins differ by a fraction of a pixel round
+// some lines and dots a pixel apart; a missing or moved item still shows.
+inline Difference CompareGreyWithin(const QImage& a, const QImage& b, int radius)
+{
+    Difference d = CompareGrey(a, b);
+    if (d.far_share >= 1 || radius <= 0)
+        return d;
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gb = b.convertToFormat(QImage::Format_Grayscale8);
+    const auto unmatched = [radius](const QImage& from, const QImage& in, int x, int y) {
+        const int v = from.constScanLine(y)[x];
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < in.width() && yy < in.height() &&
+                    std::abs(int(in.constScanLine(yy)[xx]) - v) <= 85)
+                    return false;
+            }
+        return true;
+    };
+    long far = 0;
+    for (int y = 0; y < ga.height(); ++y)
+        for (int x = 0; x < ga.width(); ++x)
+            far += unmatched(ga, gb, x, y) || unmatched(gb, ga, x, y) ? 1 : 0;
+    d.far_share = static_cast<double>(far) / (static_cast<double>(ga.width()) * ga.height());
+    return d;
+}
+
 // The mean grey difference of the reference laid at `at` in the picture,
 // every `step`-th pixel in both directions.
 inline double MeanAt(const QImage& picture, const QImage& reference, QPoint at, int step)

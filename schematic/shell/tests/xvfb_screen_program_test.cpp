@@ -1,5 +1,5 @@
 // The real editor on a real X display: Drav5 starts under Xvfb (xvfb-run)
-// with the RC example, and a screenshot taken with screen_grab shows the
+// with the RC example and with the transistor example, and a screenshot taken with screen_grab shows the
 // drawing as the same build draws it offscreen. The reference is made by
 // this test: the editor's application object, in this process under the
 // offscreen platform, opens the same drawing in a window of the same size,
@@ -49,12 +49,14 @@ protected:
             << "no session bus: run the test under dbus-run-session, as ctest does";
         for (const char* program : {KORVALEN_ROOT_DIR "/dv/Drav5", KORVALEN_BIN_DIR "/screen_grab"})
             ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it first";
-        const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
-        ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files";
         folder = fs::temp_directory_path() / ("drav5_xvfb_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "config" / "Korvalen");
-        fs::copy_file(example, folder / "rc.DWG");
+        for (const char* name : {"rc", "amp"}) {
+            const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / name / (std::string(name) + ".DWG");
+            ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files";
+            fs::copy_file(example, folder / example.filename());
+        }
         ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
         display = std::make_unique<xvfb::Display>(folder);
     }
@@ -84,10 +86,10 @@ protected:
     // the window's ".view" file, whose zoom is true size: the display counts
     // other pixels per inch than this process, so the file goes, and both
     // editors fit the drawing to the same window.
-    QImage OffscreenPane()
+    QImage OffscreenPane(const std::string& drawing)
     {
         CDrav5App app(std::string(KORVALEN_ROOT_DIR) + "/dv/");
-        if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / "rc.DWG").string()})).has_value())
+        if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / drawing).string()})).has_value())
             return {};
         CMainFrame* frame = app.MainFrame();
         WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
@@ -98,29 +100,33 @@ protected:
         QWidget* pane = child->ActiveView()->viewport();
         const QImage image = pane->grab().toImage();
         app.Shell().CloseAllDrawings();
-        fs::remove(schematic::ViewStateFileName((folder / "rc.DWG").string()));
+        fs::remove(schematic::ViewStateFileName((folder / drawing).string()));
         return image;
     }
 
-    void StartProgram()
+    void StartProgram(const std::string& drawing)
     {
-        ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", "rc.DWG"})) << "xvfb-run did not start";
+        ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawing})) << "xvfb-run did not start";
         ASSERT_TRUE(WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kWindowTimeoutMs))
             << "Drav5 did not come up on the display: " << display->Output();
     }
+
+    // The editor on the display shows the drawing as this process draws it
+    // offscreen.
+    void ExpectShownAsOffscreen(const std::string& drawing);
 
     fs::path folder;
     std::unique_ptr<xvfb::Display> display;
 };
 
-TEST_F(XvfbScreen, TheEditorShowsTheRcExampleAsTheBuildDrawsIt)
+void XvfbScreen::ExpectShownAsOffscreen(const std::string& drawing)
 {
     ASSERT_NO_FATAL_FAILURE(UseProfile());
-    const QImage reference = OffscreenPane();
+    const QImage reference = OffscreenPane(drawing);
     ASSERT_FALSE(reference.isNull()) << "the editor did not open the example offscreen";
     ASSERT_GT(reference.width(), 100);
     ASSERT_GT(reference.height(), 100);
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(drawing));
 
     imagecmp::Difference best;
     QImage screen;
@@ -130,17 +136,29 @@ TEST_F(XvfbScreen, TheEditorShowsTheRcExampleAsTheBuildDrawsIt)
             const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
             if (!at)
                 return false;
-            const auto d = imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
+            const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*at, reference.size())), reference, 1);
             if (d.mean < best.mean)
                 best = d;
             return d.mean < 3.0 && d.far_share < 0.005;
         },
         kWindowTimeoutMs);
-    const fs::path kept = fs::temp_directory_path() / "drav5_xvfb_shown.png";
+    const std::string stem = fs::path(drawing).stem().string();
+    const fs::path kept = fs::temp_directory_path() / ("drav5_xvfb_" + stem + "_shown.png");
     screen.save(QString::fromStdString(kept.string()));
-    reference.save(QString::fromStdString((fs::temp_directory_path() / "drav5_xvfb_reference.png").string()));
+    reference.save(
+        QString::fromStdString((fs::temp_directory_path() / ("drav5_xvfb_" + stem + "_reference.png")).string()));
     EXPECT_TRUE(shown) << "the drawing did not show on the screen as offscreen (kept in " << kept
                        << "): best mean difference " << best.mean << ", share of far pixels " << best.far_share;
+}
+
+TEST_F(XvfbScreen, TheEditorShowsTheRcExampleAsTheBuildDrawsIt)
+{
+    ExpectShownAsOffscreen("rc.DWG");
+}
+
+TEST_F(XvfbScreen, TheEditorShowsTheTransistorExampleAsTheBuildDrawsIt)
+{
+    ExpectShownAsOffscreen("amp.DWG");
 }
 
 } // namespace
