@@ -369,6 +369,14 @@ TEST(ChildFrame, CrossProbingCommandsFollowTheSimulation)
     EXPECT_TRUE(f.UpdateCommand(ID_PROBE_POWER).enabled);
     ASSERT_TRUE(f.OnCommand(ID_PROBE_POWER));
     EXPECT_EQ(f.UpdateCommand(ID_PROBE_POWER), (CommandState{true, true}));
+    // The pane probes what the window's buttons show, and a refresh of the
+    // operating-point values in the pane turns the buttons to OP.
+    EXPECT_EQ(w.View().ProbeSettings().analysis, kDc);
+    EXPECT_EQ(w.View().ProbeSettings().quantity, kProbePower);
+    ASSERT_TRUE(w.View().OnSimulationCommand(32962)); // "Refres&h OP Values"
+    EXPECT_EQ(f.DrawingAnalysis(), kOp);
+    EXPECT_EQ(f.GetSelectedAnalysis(), kOp);
+    ASSERT_TRUE(f.OnCommand(ID_ANALYSIS_DC));
 
     ASSERT_TRUE(f.OnCommand(ID_TOOL_BUS));
     EXPECT_TRUE(f.UpdateCommand(ID_TOOL_WIRE).checked);

@@ -61,6 +61,11 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
     view->onChooseTool = [this](int tool) { SetEditTool(tool); };
     view->onSetEditTool = [this](int tool) { SetEditTool(tool); };
     view->onScrolled = [this, view](int code) { FollowScroll(view, code); };
+    view->ProbeSettings().analysis = m_drawingAnalysis;
+    view->ProbeSettings().quantity = m_probeQuantity;
+    view->onProbeSettingsChanged = [this](const ProbeState& probe) {
+        FollowProbeSettings(probe.analysis, probe.quantity);
+    };
     view->onZoomed = [this, view](double zoom) {
         if (view == ActiveView())
             FollowZoom(zoom);
@@ -358,6 +363,20 @@ std::string CChildFrame::GetSimulatorPlot()
     return AnalysisChoice::GetSimulatorPlot(Link());
 }
 
+// One analysis and probe quantity per window: its buttons and every pane's
+// probe show the same.
+void CChildFrame::FollowProbeSettings(int analysis, int quantity)
+{
+    m_drawingAnalysis = analysis;
+    m_probeQuantity = quantity;
+    SelectAnalysis(analysis);
+    for (QWidget* pane : m_splitter->Panes()) {
+        ProbeState& probe = static_cast<CDravPageView*>(pane)->ProbeSettings();
+        probe.analysis = analysis;
+        probe.quantity = quantity;
+    }
+}
+
 bool CChildFrame::HandlesCommand(int id) const
 {
     return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER ||
@@ -394,14 +413,11 @@ bool CChildFrame::OnCommand(int id)
     }
     if (const int analysis = AnalysisOfCommand(id); analysis >= 0) {
         SetSimulatorPlot(PlotNameOfAnalysis(analysis));
-        m_drawingAnalysis = analysis;
-        if (analysis == kAc)
-            m_probeQuantity = kProbeVoltageCurrent;
-        SelectAnalysis(analysis);
+        FollowProbeSettings(analysis, analysis == kAc ? kProbeVoltageCurrent : m_probeQuantity);
         return true;
     }
     if (id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER) {
-        m_probeQuantity = id == ID_PROBE_POWER ? kProbePower : kProbeVoltageCurrent;
+        FollowProbeSettings(m_drawingAnalysis, id == ID_PROBE_POWER ? kProbePower : kProbeVoltageCurrent);
         return true;
     }
     if (CDravPageView::HandlesViewCommand(id)) {

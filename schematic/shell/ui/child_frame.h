@@ -95,6 +95,8 @@ class CChildFrame : public QMdiSubWindow {
     // window sets them.
     int DrawingAnalysis() const { return m_drawingAnalysis; }
     int ProbeQuantity() const { return m_probeQuantity; }
+    // Sets both for the window and every pane's probe.
+    void FollowProbeSettings(int analysis, int quantity);
 
     // The main frame's command routing: the state of a command of this
     // window (tools, analyses, probe quantities, the active pane's command

@@ -194,6 +194,10 @@ class CDravPageView : public CDrawingView, public CDravView {
     std::function<std::string(CDravLayer& opLayer, Point32 drawingPoint)> findOpTipText;
     // Ctrl came up while a probe's first point was held.
     std::function<void()> onProbeFirstPointEnded;
+    // The view changed its cross-probing analysis or probe quantity (the
+    // probe menu, an operating-point refresh): the window's other panes and
+    // its analysis buttons follow.
+    std::function<void(const ProbeState& probe)> onProbeSettingsChanged;
     // The gesture of the drag under way, for the autoscroll step; unset, it
     // follows from the tool alone.
     std::function<DragGesture()> autoScrollGesture;

@@ -346,6 +346,8 @@ void CDravPageView::OnProbeKind(int id)
         }
     }
     m_probe.quantity = row->quantity;
+    if (onProbeSettingsChanged)
+        onProbeSettingsChanged(m_probe);
     if (id != kProbeNormal)
         OnProbeClick(m_ptContext, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier, CtrlHeld());
     m_bSkipClick = false;
@@ -506,6 +508,8 @@ void CDravPageView::RefreshOpValues()
     if (!page)
         return;
     m_probe.analysis = probe::kOp;
+    if (onProbeSettingsChanged)
+        onProbeSettingsChanged(m_probe);
     RefreshOpLabels(m_drawing, *page, Partners(), m_drawing.App().Preferences().vSigDigits);
     InvalidateAll();
 }
