@@ -215,6 +215,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     void RunKeyAction(const KeyAction& action);
     void RotateOrFlipFromKey(bool flip);
     DragGesture GestureOfTool() const;
+    DragGesture GestureOfDrag() const;
     void ScrollByKey(int key, bool page);
     PlacementSite Site();
     CDravDrwgItem* Placed(PlacementSite& site, CDravDrwgItem* item);

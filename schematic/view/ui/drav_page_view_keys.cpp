@@ -177,9 +177,11 @@ void CDravPageView::OnAutoScroll()
     if (before == after)
         return;
     AutoScrollTrack t;
-    t.gesture = autoScrollGesture ? autoScrollGesture() : GestureOfTool();
-    t.anchor = m_ptAnchor;
-    t.current = m_ptCurrent;
+    t.gesture = autoScrollGesture ? autoScrollGesture() : GestureOfDrag();
+    // A gesture of the mouse editor keeps its own points.
+    const bool mouseGesture = m_mouse && m_mouse->Tracking() && !m_mouse->Panning();
+    t.anchor = mouseGesture ? m_mouse->Anchor() : m_ptAnchor;
+    t.current = mouseGesture ? m_mouse->Current() : m_ptCurrent;
     t.step = {after.x - before.x, after.y - before.y};
     t.visible = VisibleArea();
     t.shift = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
@@ -187,7 +189,36 @@ void CDravPageView::OnAutoScroll()
     if (!moved)
         return;
     m_ptCurrent = moved->snap ? SnapPointForTool(moved->point, moved->art) : moved->point;
+    // A gesture of the mouse editor follows the point, as a move of the
+    // pointer would make it.
+    if (mouseGesture) {
+        const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+        m_mouse->Move(m_ptCurrent, {(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0,
+                                    (m & Qt::AltModifier) != 0});
+        ShowGestureFeedback();
+        return;
+    }
     viewport()->update();
+}
+
+// The drag under way: the normal tool's gesture is the mouse editor's (a
+// wire corner, the selection moved or reshaped, or a selecting rectangle).
+DragGesture CDravPageView::GestureOfDrag() const
+{
+    if (m_nTool != kToolNormal || !m_mouse || !m_mouse->Tracking())
+        return GestureOfTool();
+    const GestureFeedback f = m_mouse->Feedback();
+    switch (f.kind) {
+    case GestureFeedback::Kind::Path:
+        return DragGesture::WireCorner;
+    case GestureFeedback::Kind::Move:
+    case GestureFeedback::Kind::Resize: {
+        const CDravPage* page = GetPage();
+        return page && page->SelectionIsDecorationOnly(true) ? DragGesture::MoveArt : DragGesture::MoveItems;
+    }
+    default:
+        return DragGesture::RubberBand;
+    }
 }
 
 } // namespace schematic
