@@ -224,6 +224,18 @@ TEST(ChildFrame, TheDrawingReachesEveryPane)
     EXPECT_TRUE(w.drawing->Views().empty()) << "a closed window leaves no view behind";
 }
 
+TEST(ChildFrame, TitleNamesThePageShown)
+{
+    RcWindow w;
+    ASSERT_TRUE(w.opened);
+    w.frame->RefreshTitle();
+    const std::string title = w.drawing->GetTitle();
+    EXPECT_EQ(w.frame->windowTitle().toStdString(), title + ", Page 1 of 1");
+    ASSERT_TRUE(w.drawing->InsertPage(std::make_unique<CDravPage>(w.drawing.get(), 2)));
+    w.frame->ShowPage(2);
+    EXPECT_EQ(w.frame->windowTitle().toStdString(), title + ", Page 2 of 2");
+}
+
 // An edit in a pane may change what the commands can do (Undo, Copy): the
 // window reports each button let go, so that the menus can follow.
 TEST(ChildFrame, AnEditInAPaneIsReported)

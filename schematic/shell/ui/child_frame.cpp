@@ -2,12 +2,14 @@
 
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/config.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/ruler.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
+#include "schematic/view/border_zones.h"
 #include "schematic/view/ui/drav_page_view.h"
 
 #include "common/ipc_mailbox.h"
@@ -273,7 +275,22 @@ void CChildFrame::ShowPage(std::int32_t page)
         view->SetPageNumber(page);
         FitView(*view);
         FillLayerList();
+        RefreshTitle();
     }
+}
+
+// "<drawing>, Page 2 of 3", with the configuration's name after the
+// drawing's when it has more than one.
+void CChildFrame::RefreshTitle()
+{
+    const CDravPageView* view = ActiveView();
+    const CDravPage* page = view ? view->GetPage() : nullptr;
+    const CDravConfig* config = m_drawing.CurrentConfig();
+    const std::string title =
+        FrameTitle(m_drawing.GetTitle(), config ? config->m_name : std::string(),
+                   static_cast<int>(m_drawing.Configs().size()), page ? page->m_number : 0,
+                   m_drawing.GetPageCount(), page != nullptr);
+    setWindowTitle(QString::fromStdString(title.empty() ? m_drawing.GetTitle() : title));
 }
 
 void CChildFrame::RestoreViewState(const ViewStateRecord& record, const platform::WindowPlacement& placement)

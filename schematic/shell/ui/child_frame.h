@@ -73,6 +73,8 @@ class CChildFrame : public QMdiSubWindow {
     // Shows a page in the active pane, and then the stored zoom, scroll
     // position and placement.
     void ShowPage(std::int32_t page);
+    // The window's title: the drawing, its configuration and the page shown.
+    void RefreshTitle();
     void RestoreViewState(const ViewStateRecord& record, const platform::WindowPlacement& placement);
 
     // Closes the window once, later, however often it is asked.

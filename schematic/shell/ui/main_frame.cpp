@@ -614,6 +614,9 @@ void CMainFrame::RefreshTitle()
     }
     const schematic::CDravDrawing* active = ActiveDrawing();
     setWindowTitle(platform::toQString(MainFrameTitle(project, active ? active->GetTitle() : std::string())));
+    for (const auto& [child, drawing] : m_children)
+        if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
+            frame->RefreshTitle();
 }
 
 // ---- child windows ---------------------------------------------------------------
@@ -677,10 +680,12 @@ QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
     child->installEventFilter(this);
     m_children[child] = &drawing;
     PlaceNewChild(*child, drawing);
-    if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child))
+    if (auto* frame = dynamic_cast<schematic::CChildFrame*>(child)) {
         frame->InitialUpdateFrame(true, m_rulersShown);
-    else
+        frame->RefreshTitle();
+    } else {
         child->show();
+    }
     m_mdi->setActiveSubWindow(child);
     m_app.OnActiveDrawingChanged(&drawing);
     RefreshTitle();
