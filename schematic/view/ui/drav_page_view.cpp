@@ -60,6 +60,9 @@ void CDravPageView::JoinOwnHandlers()
         OnProbeClick(viewPoint, place, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
     };
     onRefuseReservedLayer = [this] { return GetPage() != nullptr && CheckReservedLayer(m_drawing, *GetPage()); };
+    // Typing a label in place
+    onBeginLabelTyping = [this](const TextLabelStart& start) { BeginLabelTyping(start); };
+    onEndLabelTyping = [this] { EndLabelEdit(); };
 }
 
 Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const
