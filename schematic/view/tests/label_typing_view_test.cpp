@@ -168,10 +168,11 @@ TEST(LabelTypingView, DoubleClickEditsAndTheNextPressEnds)
 
     f.DoubleClick(onLabel);
     ASSERT_TRUE(f.view->IsEditingText());
+    f.Key(Qt::Key_End);
     f.Type("9");
     f.view->ChooseEditTool(kEditWire);
     EXPECT_FALSE(f.view->IsEditingText());
-    EXPECT_NE(label->GetShownText(), "R1");
+    EXPECT_EQ(label->GetShownText(), "R19");
 }
 
 // While typing, Select All, Copy, Cut, Paste and Erase act on the text box,

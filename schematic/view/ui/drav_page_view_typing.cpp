@@ -8,6 +8,7 @@
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 #include "platform/recording_dc.h"
+#include "platform/scoped_value.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
@@ -178,12 +179,11 @@ void CDravPageView::BeginLabelTyping(const TextLabelStart& start)
     // this call's own work.
     if (m_typing || m_typingStarts || !GetPage())
         return;
+    StopMarkerBlink();
     std::unique_ptr<LabelTyping> typing;
     {
-        m_typingStarts = true;
-        StopMarkerBlink();
+        const platform::ScopedValue<bool> starting(m_typingStarts, true);
         typing = LabelTyping::Begin(*GetPage(), *this, start);
-        m_typingStarts = false;
     }
     if (!typing)
         return;
