@@ -248,6 +248,10 @@ bool CDravDrawing::DoSave(const std::string& pathIn, bool replace)
             m_deferredSave = std::make_pair(pathIn, replace);
         return true;
     }
+    // A label typed in place holds text that belongs in the file.
+    if (!IsBackupPath(pathIn))
+        for (CDravView* view : std::vector<CDravView*>(m_views))
+            view->EndLabelEdit();
     bool ok = false;
     {
         const platform::ScopedValue<bool> inProgress(m_saveInProgress, true);

@@ -92,6 +92,8 @@ public:
     virtual void RefreshRelativeLabels(CDravPage&) {}
     virtual void StartTextLabel(std::int32_t, std::int32_t) {}
     virtual bool IsEditingText() const { return false; }
+    // Ends typing a label in place, so that the text reaches the drawing.
+    virtual void EndLabelEdit() {}
     // The current page's layer whose name starts with prefix ("OP:" or "WF:");
     // made and included in the current configuration when create is set.
     virtual CDravLayer* GetReservedLayer(const std::string& prefix, bool create);

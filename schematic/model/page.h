@@ -270,6 +270,12 @@ public:
     bool SetNodeLabelWithUndo(CDravRelativeLabel* label, std::int32_t node, int slot);
     bool MoveItemWithUndo(CDravDrwgItem* item, std::int32_t x, std::int32_t y);
     bool RelocateLabelWithUndo(CDravRelativeLabel* label, int flag);
+    // Typing into a label of the page in place. begin: keeps a copy of the
+    // label and starts its edit at (x, y) (false when the label refuses).
+    // end: ends the edit; a changed text becomes one undo step, an emptied
+    // label leaves the page (one undo step brings it back with its text), an
+    // unchanged one is left exactly as it was, without undo.
+    bool BeginEndLabelEdit(CDravView& view, CDravLabel* label, bool begin, std::int32_t x, std::int32_t y);
     void SetSelectionJustifyUndoable(CDravView* view, int justification);
     void SetSelectionFontUndoable(CDravView* view, const platform::LogFont& font);
     bool ReplaceSymbol(CDravSymbol* oldSymbol, CDravSymbol* newSymbol, const std::string& name, bool selectedOnly);
@@ -408,6 +414,9 @@ private:
     std::set<const CDravBus*> m_busesVisited;
     // The pin index's answer, kept between calls for its room.
     mutable std::vector<CDravDrwgItem*> m_pinCandidates;
+    // The label typed into in place and its state before (BeginEndLabelEdit).
+    CDravLabel* m_labelTyped = nullptr;
+    std::unique_ptr<CDravDrwgItem> m_labelBeforeTyping;
 };
 
 } // namespace schematic

@@ -220,6 +220,42 @@ bool CDravPage::SetItemTextWithUndo(CDravLabel* label, const std::string& text, 
     return true;
 }
 
+bool CDravPage::BeginEndLabelEdit(CDravView& view, CDravLabel* label, bool begin, std::int32_t x, std::int32_t y)
+{
+    if (!label)
+        return false;
+    if (begin) {
+        std::unique_ptr<CDravDrwgItem> copy = label->Duplicate();
+        if (!copy) {
+            NoMemory("Not enough memory for undo.");
+            return false;
+        }
+        if (!label->BeginEdit(view, x, y))
+            return false;
+        m_labelTyped = label;
+        m_labelBeforeTyping = std::move(copy);
+        return true;
+    }
+    const bool holdsText = label->EndEdit();
+    std::unique_ptr<CDravDrwgItem> before = label == m_labelTyped ? std::move(m_labelBeforeTyping) : nullptr;
+    m_labelTyped = nullptr;
+    m_labelBeforeTyping.reset();
+    if (!before || !ContainsItem(label))
+        return false;
+    const auto& old = static_cast<const CDravLabel&>(*before);
+    if (holdsText && old.m_text.m_text == label->m_text.m_text) {
+        // Nothing typed: the box the edit window measured is not kept either.
+        label->SwapContents(*before);
+        return true;
+    }
+    m_group = 0;
+    RecordAttributeUndo(label, std::move(before), 1);
+    if (!holdsText)
+        RemoveItemWithUndo(label, 1);
+    MarkModified();
+    return true;
+}
+
 bool CDravPage::SetNodeLabelWithUndo(CDravRelativeLabel* label, std::int32_t node, int slot)
 {
     std::unique_ptr<CDravDrwgItem> copy = label->Duplicate();

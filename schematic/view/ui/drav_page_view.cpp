@@ -66,6 +66,9 @@ void CDravPageView::JoinOwnHandlers()
     findOpTipText = [](CDravLayer& opLayer, Point32 p) { return OpLabelTipText(opLayer, p); };
     onProbeFirstPointEnded = [this] { EndDifferentialProbe(); };
     partDatabaseBuildRunning = [this] { return m_drawing.App().Shell().PartDatabaseBuildRunning(); };
+    // Typing a label in place
+    onBeginLabelTyping = [this](const TextLabelStart& start) { BeginLabelTyping(start); };
+    onEndLabelTyping = [this] { EndLabelEdit(); };
 }
 
 Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const

@@ -22,8 +22,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QPlainTextEdit;
 
 namespace schematic {
 
@@ -364,6 +367,37 @@ class CDravPageView : public CDrawingView, public CDravView {
     CrossProbePartners* m_partners = nullptr;
     std::unique_ptr<DrawingProbePartners> m_drawingPartners;
     // (end of simulation, probing and operating-point values)
+    // Typing a label in place
+  public:
+    // A label's text is being typed in its in-place text box.
+    bool IsEditingText() const override;
+    // Ends typing (the next press, another tool, focus leaving the box,
+    // saving or simulating): the text reaches the page; a new label left
+    // empty goes. Nothing happens when no typing runs.
+    void EndLabelEdit() override;
+    // The in-place text box while typing runs, else null.
+    QPlainTextEdit* LabelTextBox() const;
+    // While typing: the clipboard commands, Select All and Erase act on the
+    // text box (true when it took the command); false when no typing runs.
+    bool OnTypingCommand(int id);
+    std::optional<CommandState> UpdateTypingCommand(int id) const;
+    // "&Font..." 32854 and "Text &Justification..." 32964, 33192.
+    static bool HandlesLabelCommand(int id);
+    CommandState UpdateLabelCommand(int id) const;
+    void OnLabelCommand(int id);
+    // The dialogs of those commands: the font (screen pixels) and the
+    // justification id chosen, nothing on Cancel. Unset: the system's font
+    // dialog and CJustifyDlg.
+    std::function<std::optional<platform::LogFont>(const platform::LogFont& screenFont)> chooseLabelFont;
+    std::function<std::optional<int>(int justification)> chooseJustification;
+
+  private:
+    class LabelTypingBox;
+    void BeginLabelTyping(const TextLabelStart& start);
+    std::shared_ptr<LabelTypingBox> m_typing; // shared: its type is complete only in the typing source
+    bool m_typingStarts = false;              // a label's BeginEdit calls back StartTextLabel
+    unsigned m_typingSession = 0;             // counts the sessions: a late end asks for its own only
+    // End of typing a label in place
 };
 
 } // namespace schematic

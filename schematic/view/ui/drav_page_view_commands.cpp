@@ -53,13 +53,10 @@ bool IsDrawingDisplaySwitch(int id)
 // Commands whose dialogs are not there yet: shown, greyed.
 constexpr int kAwaitingDialog[] = {
     32850, // pages dialog
-    32854, // label font dialog
     32900, // layers dialog
     32901, // configurations dialog
     32902, // item colours sheet
     32963, // page size dialog
-    32964, // text justification dialog
-    33192, // text justification dialog (tool bar)
     32965, // grid size dialog
     32975, // global colours dialog
     32987, // zoom scale dialog
@@ -129,7 +126,7 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -153,6 +150,11 @@ CommandState CDravPageView::UpdateViewCommand(int id)
     }
     if (IsZoomCommand(id))
         return {ZoomCommandEnabled(id), false};
+    // Typing a label in place: its commands, and the text box's.
+    if (HandlesLabelCommand(id))
+        return UpdateLabelCommand(id);
+    if (const std::optional<CommandState> typing = UpdateTypingCommand(id)) // while a label is typed
+        return *typing;
     const CDravPage* page = GetPage();
     if (!page || !IsEditCommand(id))
         return {};
@@ -194,6 +196,13 @@ bool CDravPageView::OnViewCommand(int id)
         EditBorderAndTitleBlock();
         return true;
     }
+    // Typing a label in place: its commands, and the text box's.
+    if (HandlesLabelCommand(id)) {
+        OnLabelCommand(id);
+        return true;
+    }
+    if (OnTypingCommand(id)) // while a label is typed
+        return true;
     CDravPage* page = GetPage();
     if (!page)
         return true;

@@ -467,6 +467,7 @@ bool CDravPageView::OnSimulationCommand(int id)
 {
     if (!HandlesSimulationCommand(id))
         return false;
+    EndLabelEdit(); // the typed text reaches the drawing first
     SimulationCommands commands(m_drawing, m_simulation);
     if (id >= kCmdStandardSetup && id <= kCmdToleranceSetup) {
         commands.SetupDialog(id);

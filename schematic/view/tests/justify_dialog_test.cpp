@@ -1,0 +1,48 @@
+// The Text Justification dialog: the button it opens with, and the id of
+// the button chosen.
+#include "schematic/view/ui/justify_dialog.h"
+
+#include "symbols/shape_text.h"
+
+#include <QApplication>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace schematic {
+namespace {
+
+TEST(TextJustifyDlg, OpensOnTheGivenIdAndAnswersTheChosenOne)
+{
+    struct Case {
+        int given;
+        int shown;
+    };
+    const Case cases[] = {{symbols::kJustifyLeft, symbols::kJustifyLeft},
+                          {symbols::kJustifyCenter, symbols::kJustifyCenter},
+                          {symbols::kJustifyRight, symbols::kJustifyRight},
+                          {0, symbols::kJustifyLeft},
+                          {1142, symbols::kJustifyLeft}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CTextJustifyDlg::KnownJustification(c.given), c.shown) << c.given;
+        CTextJustifyDlg dialog(c.given);
+        EXPECT_EQ(dialog.Justification(), c.shown) << c.given;
+        EXPECT_TRUE(dialog.Button(c.shown)->isChecked());
+    }
+    CTextJustifyDlg dialog(symbols::kJustifyLeft);
+    EXPECT_EQ(dialog.windowTitle(), "Text Justification");
+    EXPECT_EQ(dialog.Button(symbols::kJustifyCenter)->text(), "&Center Justified");
+    dialog.Button(symbols::kJustifyRight)->click();
+    EXPECT_EQ(dialog.Justification(), symbols::kJustifyRight);
+    EXPECT_FALSE(dialog.Button(symbols::kJustifyLeft)->isChecked());
+}
+
+} // namespace
+} // namespace schematic
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
