@@ -302,9 +302,12 @@ bool CDravPage::ClipSegmentAgainstWires(Point32& p1, Point32& p2) const
     }
     if (spans.empty() || u == 0 || v == 0)
         return false;
-    if (std::abs(u - lo) <= 4 && std::abs(v - hi) <= 4)
+    // A span that reaches past an end covers that end too: a segment lying
+    // inside one long wire is covered, not shortened to run back along it.
+    const bool lowCovered = u <= lo + 4, highCovered = v >= hi - 4;
+    if (lowCovered && highCovered)
         return true;
-    if (std::abs(lo - u) <= 4) {
+    if (lowCovered) {
         if (horizontal) {
             p1.x = v;
             p2.x = hi;
@@ -312,7 +315,7 @@ bool CDravPage::ClipSegmentAgainstWires(Point32& p1, Point32& p2) const
             p1.y = v;
             p2.y = hi;
         }
-    } else if (std::abs(hi - v) <= 4) {
+    } else if (highCovered) {
         if (horizontal) {
             p1.x = lo;
             p2.x = u;
