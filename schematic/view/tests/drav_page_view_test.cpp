@@ -379,4 +379,7 @@ TEST(DravPageView, ListenersHearScrollingAndZoom)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv) { return schematic::test::RunWindowTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return schematic::test::RunWindowTests(argc, argv);
+}

@@ -3,9 +3,9 @@
 // their places relative to one another and land at the current point; the
 // formats offered; each failing step of a copy says what failed; a paste
 // of damaged data changes nothing; undo takes a paste back.
-#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/model/labels.h"
 #include "schematic/view/drawing_clipboard.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drawing_clipboard_qt.h"
 
 #include <QApplication>
@@ -303,4 +303,7 @@ TEST_F(DrawingClipboardTest, PastingDamagedItemsChangesNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv) { return schematic::test::RunWindowTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return schematic::test::RunWindowTests(argc, argv);
+}

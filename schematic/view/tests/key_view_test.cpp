@@ -2,10 +2,10 @@
 // current point, the wire and bus tools, refused letters, erase, rotate and
 // flip from the keyboard, undo of a typed placement, and the placement
 // marker's blink on the widget.
-#include "schematic/view/tests/view_window_fixture.h"
 #include "platform/paths.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/part.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -211,4 +211,7 @@ TEST(KeyView, MarkerBlinksAtTheCurrentPoint)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv) { return schematic::test::RunWindowTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return schematic::test::RunWindowTests(argc, argv);
+}

@@ -2,10 +2,10 @@
 // and gestures over a page — first through the gesture logic with exact
 // view units, then as mouse events on a page view (offscreen): wires, box
 // selection, a move with its undo and redo, art shapes and corner drags.
-#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/bus.h"
 #include "schematic/view/mouse_editing.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "symbols/shape_polygon.h"
 #include "symbols/versioned_archive.h"
 
@@ -641,4 +641,7 @@ TEST(PageViewMouse, ZoomToolClickAndRightClickHooks)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv) { return schematic::test::RunWindowTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return schematic::test::RunWindowTests(argc, argv);
+}

@@ -215,4 +215,7 @@ TEST(OpRefresh, NoOperatingPointChangesNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv) { return schematic::test::RunWindowTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return schematic::test::RunWindowTests(argc, argv);
+}

@@ -1,8 +1,8 @@
 // The page view's command table (offscreen): which commands are enabled for
 // a selection and an undo history, the switches' check marks, and what the
 // editing commands do to the page.
-#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/model/labels.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -170,4 +170,7 @@ TEST(ViewCommands, EditingCommandsChangeThePageAndUndoAsOneStep)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv) { return schematic::test::RunWindowTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return schematic::test::RunWindowTests(argc, argv);
+}
