@@ -84,6 +84,11 @@ bool CDravPage::JoinWires(CDravWire* wire, int end)
         wire->m_nodeLabel->m_rect = wire->m_nodeLabel->CalcBoundingRect();
     InvalidateItemInViews(wire);
     CDravRelativeLabel* label = partner->m_nodeLabel;
+    // The wire that stays shows the node's name where the swallowed one did
+    // (its label is made when the page's items are next recalculated; the
+    // copy recorded above restores the hidden flag on undo).
+    if (label && !partner->m_labelHidden)
+        wire->m_labelHidden = 0;
     RemoveItemWithUndo(partner, 1);
     if (label && label->m_layer && label->m_layer->Contains(label))
         RemoveItemWithUndo(label, 1);

@@ -392,6 +392,37 @@ TEST(Rubberband, ADraggedNamedWireKeepsItsNameAndLabel)
     EXPECT_EQ(along, 5080);
 }
 
+// A wire drawn on from the end of a named, labelled wire swallows it (the
+// two become one): the wire that stays shows the node's name in its place,
+// and undo brings back the wire, its label and the hidden name of the other.
+TEST(Joining, TheWireThatStaysShowsTheSwallowedWiresName)
+{
+    DrawingFixture f;
+    f.PlacePart(-1000, 0);
+    CDravWire* named = f.DrawWire(0, 0, 5080, 0);
+    f.PlacePart(8000, 0);
+    ASSERT_NE(named, nullptr);
+    f.drawing->RenameNode(named->GetPinNode(0, false), "vcc");
+    named->m_labelHidden = 0;
+    named->UpdateNodeLabels();
+    ASSERT_NE(named->m_nodeLabel, nullptr);
+    const auto before = f.PageBytes();
+
+    f.Page().StartGroup();
+    CDravWire* drawn = f.DrawWire(5080, 0, 8000, 0);
+    ASSERT_NE(drawn, nullptr);
+    f.Page().RecalcAllItems(1); // as the wire tool does after a wire
+    ASSERT_EQ(Wires(f.Page()).size(), 1u) << "the two wires became one";
+    EXPECT_FALSE(f.Page().ContainsItem(named));
+    EXPECT_EQ(drawn->m_labelHidden, 0);
+    ASSERT_NE(drawn->m_nodeLabel, nullptr);
+    EXPECT_TRUE(f.Page().ContainsItem(drawn->m_nodeLabel));
+    EXPECT_EQ(drawn->m_nodeLabel->GetShownText(), "vcc");
+
+    ASSERT_TRUE(f.Page().Undo(nullptr));
+    EXPECT_EQ(Hex(f.PageBytes()), Hex(before));
+}
+
 TEST(Router, BothAttemptsBlockedFallBackToContinuations)
 {
     DrawingFixture f;
