@@ -22,11 +22,7 @@
 namespace schematic {
 namespace {
 
-constexpr int kCopy = 57634;
-constexpr int kCut = 57635;
-constexpr int kPaste = 57637;
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
+using namespace test::edit_commands;
 
 QString ItemsType()
 {

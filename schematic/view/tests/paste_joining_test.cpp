@@ -12,8 +12,7 @@
 namespace schematic {
 namespace {
 
-constexpr int kCopy = 57634;
-constexpr int kPaste = 57637;
+using namespace test::edit_commands;
 
 // A rail from (10000, -10000) to (20000, -10000) with a wire up from each
 // end, so that it carries a node.

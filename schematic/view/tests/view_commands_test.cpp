@@ -16,12 +16,7 @@
 namespace schematic {
 namespace {
 
-constexpr int kClear = 57632;
-constexpr int kCopy = 57634;
-constexpr int kCut = 57635;
-constexpr int kPaste = 57637;
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
+using namespace test::edit_commands;
 constexpr int kSelectLayer = 32782;
 constexpr int kSelectPage = 32783;
 constexpr int kRotate = 32774;

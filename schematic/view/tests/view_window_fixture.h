@@ -24,6 +24,16 @@
 
 namespace schematic::test {
 
+// The Edit menu's commands as the page view takes them.
+namespace edit_commands {
+inline constexpr int kClear = 57632;
+inline constexpr int kCopy = 57634;
+inline constexpr int kCut = 57635;
+inline constexpr int kPaste = 57637;
+inline constexpr int kUndo = 57643;
+inline constexpr int kRedo = 57644;
+} // namespace edit_commands
+
 // The test program of a window test: a QApplication around the test run.
 int RunWindowTests(int argc, char** argv);
 
