@@ -84,6 +84,11 @@ bool CDravPage::JoinWires(CDravWire* wire, int end)
         wire->m_nodeLabel->m_rect = wire->m_nodeLabel->CalcBoundingRect();
     InvalidateItemInViews(wire);
     CDravRelativeLabel* label = partner->m_nodeLabel;
+    // The wire that stays shows the node's name where the swallowed one did
+    // (its label is made when the page's items are next recalculated; the
+    // copy recorded above restores the hidden flag on undo).
+    if (label && !partner->m_labelHidden)
+        wire->m_labelHidden = 0;
     RemoveItemWithUndo(partner, 1);
     if (label && label->m_layer && label->m_layer->Contains(label))
         RemoveItemWithUndo(label, 1);
@@ -302,9 +307,12 @@ bool CDravPage::ClipSegmentAgainstWires(Point32& p1, Point32& p2) const
     }
     if (spans.empty() || u == 0 || v == 0)
         return false;
-    if (std::abs(u - lo) <= 4 && std::abs(v - hi) <= 4)
+    // A span that reaches past an end covers that end too: a segment lying
+    // inside one long wire is covered, not shortened to run back along it.
+    const bool lowCovered = u <= lo + 4, highCovered = v >= hi - 4;
+    if (lowCovered && highCovered)
         return true;
-    if (std::abs(lo - u) <= 4) {
+    if (lowCovered) {
         if (horizontal) {
             p1.x = v;
             p2.x = hi;
@@ -312,7 +320,7 @@ bool CDravPage::ClipSegmentAgainstWires(Point32& p1, Point32& p2) const
             p1.y = v;
             p2.y = hi;
         }
-    } else if (std::abs(hi - v) <= 4) {
+    } else if (highCovered) {
         if (horizontal) {
             p1.x = lo;
             p2.x = u;

@@ -319,6 +319,110 @@ TEST(Router, ClipSegmentAgainstWires)
     EXPECT_EQ(v.x, 5000);
 }
 
+// A wire that reaches past an end of the segment covers that end: a segment
+// inside a longer wire is covered as a whole, one that starts or ends inside
+// a wire keeps only the part beyond it.
+TEST(Router, ClipSegmentInsideALongerWire)
+{
+    struct Case {
+        const char* what;
+        Point32 wireFrom, wireTo, p, q;
+        bool covered;
+        Point32 clippedP, clippedQ;
+    };
+    const Case cases[] = {
+        {"inside, reaching the wire's end", {1000, 0}, {6000, 0}, {6000, 0}, {5000, 0}, true, {}, {}},
+        {"inside, clear of both ends", {1000, 0}, {6000, 0}, {2000, 0}, {3000, 0}, true, {}, {}},
+        {"inside a vertical wire", {0, -1000}, {0, -6000}, {0, -2000}, {0, -6000}, true, {}, {}},
+        {"starting inside", {1000, 0}, {6000, 0}, {5000, 0}, {8000, 0}, false, {6000, 0}, {8000, 0}},
+        {"ending inside", {3000, 0}, {6000, 0}, {1000, 0}, {4000, 0}, false, {1000, 0}, {3000, 0}},
+        {"on another line", {1000, 100}, {6000, 100}, {2000, 0}, {3000, 0}, false, {2000, 0}, {3000, 0}},
+    };
+    for (const Case& c : cases) {
+        DrawingFixture f;
+        f.DrawWire(c.wireFrom.x, c.wireFrom.y, c.wireTo.x, c.wireTo.y);
+        Point32 p = c.p, q = c.q;
+        EXPECT_EQ(f.Page().ClipSegmentAgainstWires(p, q), c.covered) << c.what;
+        if (!c.covered) {
+            EXPECT_EQ(p, c.clippedP) << c.what;
+            EXPECT_EQ(q, c.clippedQ) << c.what;
+        }
+    }
+}
+
+// The supply rail of a drawing, named and labelled, dragged so that the
+// route back to the pins at its old far end runs along the rail itself:
+// no wire is laid over the rail (which would swallow it and its label), so
+// the rail keeps its node's name and shows it.
+TEST(Rubberband, ADraggedNamedWireKeepsItsNameAndLabel)
+{
+    DrawingFixture f;
+    f.app.Preferences().rubberbanding = 1;
+    f.PlacePart(-1000, -2540);
+    f.DrawWire(0, -2540, 0, 0);
+    CDravWire* rail = f.DrawWire(0, 0, 5080, 0);
+    f.DrawWire(5080, 0, 5080, -508);
+    f.PlacePart(5080, -508);
+    f.DrawWire(5080, 0, 6604, 0);
+    f.DrawWire(6604, 0, 6604, -1524);
+    f.PlacePart(6604, -1524);
+    ASSERT_NE(rail, nullptr);
+    const std::int32_t node = rail->GetPinNode(0, false);
+    ASSERT_GT(node, 0);
+    f.drawing->RenameNode(node, "vcc");
+    rail->m_labelHidden = 0;
+    rail->UpdateNodeLabels();
+    ASSERT_NE(rail->m_nodeLabel, nullptr);
+
+    f.Select({rail});
+    f.Move(1016, 1016);
+    ASSERT_TRUE(f.Page().ContainsItem(rail)) << "the dragged rail is still there";
+    EXPECT_EQ(rail->m_x, 1016);
+    EXPECT_EQ(rail->m_y, 1016);
+    EXPECT_EQ(f.drawing->GetNodeName(rail->GetPinNode(0, false)), "vcc");
+    ASSERT_NE(rail->m_nodeLabel, nullptr);
+    EXPECT_TRUE(f.Page().ContainsItem(rail->m_nodeLabel));
+    EXPECT_EQ(rail->m_nodeLabel->GetShownText(), "vcc");
+    // The rail's line holds the rail once (cut where a route meets it), no
+    // wire over another.
+    std::int32_t along = 0;
+    for (CDravWire* w : Wires(f.Page()))
+        if (w->m_y == 1016 && w->End().y == 1016)
+            along += std::abs(w->m_dx);
+    EXPECT_EQ(along, 5080);
+}
+
+// A wire drawn on from the end of a named, labelled wire swallows it (the
+// two become one): the wire that stays shows the node's name in its place,
+// and undo brings back the wire, its label and the hidden name of the other.
+TEST(Joining, TheWireThatStaysShowsTheSwallowedWiresName)
+{
+    DrawingFixture f;
+    f.PlacePart(-1000, 0);
+    CDravWire* named = f.DrawWire(0, 0, 5080, 0);
+    f.PlacePart(8000, 0);
+    ASSERT_NE(named, nullptr);
+    f.drawing->RenameNode(named->GetPinNode(0, false), "vcc");
+    named->m_labelHidden = 0;
+    named->UpdateNodeLabels();
+    ASSERT_NE(named->m_nodeLabel, nullptr);
+    const auto before = f.PageBytes();
+
+    f.Page().StartGroup();
+    CDravWire* drawn = f.DrawWire(5080, 0, 8000, 0);
+    ASSERT_NE(drawn, nullptr);
+    f.Page().RecalcAllItems(1); // as the wire tool does after a wire
+    ASSERT_EQ(Wires(f.Page()).size(), 1u) << "the two wires became one";
+    EXPECT_FALSE(f.Page().ContainsItem(named));
+    EXPECT_EQ(drawn->m_labelHidden, 0);
+    ASSERT_NE(drawn->m_nodeLabel, nullptr);
+    EXPECT_TRUE(f.Page().ContainsItem(drawn->m_nodeLabel));
+    EXPECT_EQ(drawn->m_nodeLabel->GetShownText(), "vcc");
+
+    ASSERT_TRUE(f.Page().Undo(nullptr));
+    EXPECT_EQ(Hex(f.PageBytes()), Hex(before));
+}
+
 TEST(Router, BothAttemptsBlockedFallBackToContinuations)
 {
     DrawingFixture f;

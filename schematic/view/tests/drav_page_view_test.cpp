@@ -1,13 +1,7 @@
 // The page view as a widget (offscreen): its extent and first position, the
 // zoom commands within their clamps and the extent, snapping by tool,
 // scrolling an item into view, autoscroll, and painting only what shows.
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
-#include "schematic/model/page.h"
-#include "schematic/model/wire.h"
-#include "schematic/view/ui/drav_page_view.h"
-
-#include "platform/message_service.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -25,25 +19,16 @@ namespace {
 // scroll is rounded to whole pixels.
 constexpr int kPixelSlack = 80;
 
-struct ViewFixture {
+struct ViewFixture : test::RecordedViewWindow {
     explicit ViewFixture(bool snap = true)
     {
-        app.Preferences().snapToGrid = snap;
-        app.Preferences().gridDivSize = 0.254;
-        drawing->OnNewDocument();
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(400, 300);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
+        UseGrid(snap);
+        NewDrawing();
+        Show();
     }
-    CDravPage& Page() const { return *drawing->Pages().front(); }
     CDravWire* AddWire(std::int32_t x, std::int32_t y, std::int32_t dx)
     {
-        auto w = std::make_unique<CDravWire>(Page().CurrentLayer(), x, y, dx, 0);
-        CDravWire* raw = w.get();
-        Page().AddItemWithUndo(std::move(w), 0);
-        return raw;
+        return ViewWindow::AddWire({x, y}, {dx, 0});
     }
     bool WindowInsideExtent() const
     {
@@ -52,11 +37,6 @@ struct ViewFixture {
         return v.left >= 0 && v.top <= 0 && (v.right <= e.right || v.left == 0) &&
                (v.bottom >= e.bottom || v.top == 0);
     }
-
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    std::unique_ptr<CDravPageView> view;
 };
 
 // A drawing opened from its autosaved copy says so once, after its first
@@ -401,7 +381,5 @@ TEST(DravPageView, ListenersHearScrollingAndZoom)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

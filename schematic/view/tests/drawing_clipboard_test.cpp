@@ -3,16 +3,10 @@
 // their places relative to one another and land at the current point; the
 // formats offered; each failing step of a copy says what failed; a paste
 // of damaged data changes nothing; undo takes a paste back.
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
-#include "schematic/model/page.h"
-#include "schematic/model/wire.h"
 #include "schematic/view/drawing_clipboard.h"
-#include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drawing_clipboard_qt.h"
-
-#include "platform/message_service.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,11 +22,7 @@
 namespace schematic {
 namespace {
 
-constexpr int kCopy = 57634;
-constexpr int kCut = 57635;
-constexpr int kPaste = 57637;
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
+using namespace test::edit_commands;
 
 QString ItemsType()
 {
@@ -40,36 +30,12 @@ QString ItemsType()
 }
 
 // One drawing with its page view, as a drawing window shows it.
-struct Window {
+struct Window : test::ViewWindow {
     Window()
     {
-        drawing->OnNewDocument();
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(400, 300);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
+        NewDrawing();
+        Show();
     }
-    CDravPage& Page() const { return *drawing->Pages().front(); }
-    CDravWire* AddWire(Point32 at, Point32 run, std::int32_t width)
-    {
-        auto w = std::make_unique<CDravWire>(Page().CurrentLayer(), at.x, at.y, run.x, run.y);
-        w->m_lineWidth = width;
-        CDravWire* raw = w.get();
-        Page().AddItemWithUndo(std::move(w), 0);
-        return raw;
-    }
-    std::vector<CDravWire*> Wires() const
-    {
-        std::vector<CDravWire*> out;
-        for (CDravDrwgItem* i : Page().AllItems(&CDravWire::kClass))
-            out.push_back(static_cast<CDravWire*>(i));
-        return out;
-    }
-
-    CDravApp app;
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    std::unique_ptr<CDravPageView> view;
 };
 
 // A copy of what a page holds, to see whether a paste changed it.
@@ -335,7 +301,5 @@ TEST_F(DrawingClipboardTest, PastingDamagedItemsChangesNothing)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

@@ -2,19 +2,13 @@
 // current point, the wire and bus tools, refused letters, erase, rotate and
 // flip from the keyboard, undo of a typed placement, and the placement
 // marker's blink on the widget.
-#include "platform/automation.h"
-#include "platform/message_service.h"
 #include "platform/paths.h"
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
 #include "schematic/model/one_pin_items.h"
-#include "schematic/model/page.h"
 #include "schematic/model/part.h"
-#include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -66,45 +60,24 @@ std::unique_ptr<CDravSymbol> OnePin()
     return s;
 }
 
-struct KeyFixture {
+struct KeyFixture : test::RecordedViewWindow {
     KeyFixture()
     {
         platform::setInstallRoot("/tmp/korvalen-key-view-test-root");
-        app.Preferences().snapToGrid = true;
-        app.Preferences().gridDivSize = 0.254;
-        drawing->OnNewDocument();
+        UseGrid(true);
+        NewDrawing(browser);
         drawing->AddLibrarySymbol("*keys\\R", TwoPins());
         drawing->AddLibrarySymbol(BuiltinSymbolPath(kGroundSymbolName), OnePin());
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(400, 300);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
+        Show();
     }
     ~KeyFixture() { platform::setInstallRoot(""); }
-    CDravPage& Page() const { return *drawing->Pages().front(); }
-
-    void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QKeyEvent e(QEvent::KeyPress, key, mods);
-        QApplication::sendEvent(view.get(), &e);
-    }
-    void Type(const char* keys)
-    {
-        for (const char* k = keys; *k; ++k)
-            Press(*k >= 'a' && *k <= 'z' ? *k - 'a' + Qt::Key_A : *k);
-    }
     CDravDrwgItem* OnlyItem() const
     {
         const auto items = Page().AllItems();
         return items.size() == 1 ? items.front() : nullptr;
     }
 
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
     std::shared_ptr<PartMaker> browser = std::make_shared<PartMaker>();
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
-    std::unique_ptr<CDravPageView> view;
 };
 
 TEST(KeyView, OPlacesAGroundAtTheCurrentPoint)
@@ -240,7 +213,5 @@ TEST(KeyView, MarkerBlinksAtTheCurrentPoint)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

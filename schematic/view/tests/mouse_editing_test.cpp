@@ -2,22 +2,14 @@
 // and gestures over a page — first through the gesture logic with exact
 // view units, then as mouse events on a page view (offscreen): wires, box
 // selection, a move with its undo and redo, art shapes and corner drags.
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/bus.h"
-#include "schematic/model/page.h"
-#include "schematic/model/wire.h"
 #include "schematic/view/mouse_editing.h"
-#include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "symbols/shape_polygon.h"
 #include "symbols/versioned_archive.h"
 
 #include "platform/byte_stream.h"
-#include "platform/message_service.h"
-
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -156,15 +148,7 @@ std::vector<std::uint8_t> PageBytes(CDravDrawing& drawing, const CDravPage& page
     return ms.data();
 }
 
-template <class T>
-std::vector<T*> ItemsOf(const CDravPage& page)
-{
-    std::vector<T*> out;
-    for (CDravDrwgItem* i : page.AllItems())
-        if (auto* t = platform::objectCast<T>(i))
-            out.push_back(t);
-    return out;
-}
+using test::ItemsOf;
 
 class PageOnlyView : public CDravView {
   public:
@@ -551,39 +535,14 @@ TEST(MouseEditing, TextToolStartsTypingWhereTheReleaseSays)
 
 // ---- the same gestures as mouse events on a page view ----
 
-struct ViewFixture {
+struct ViewFixture : test::RecordedViewWindow {
     explicit ViewFixture(bool snap)
     {
-        app.Preferences().snapToGrid = snap;
+        UseGrid(snap);
         app.Preferences().artSnapToGrid = snap ? 1 : 0;
-        app.Preferences().gridDivSize = 0.254;
-        drawing->OnNewDocument();
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(600, 500);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
+        NewDrawing();
+        Show(600, 500);
     }
-    CDravPage& Page() const { return *drawing->Pages().front(); }
-    QPoint Pixel(Point32 drawingPoint) const { return view->DrawingToPixel(drawingPoint); }
-    void Send(QEvent::Type type, QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers mods = {})
-    {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent e(type, QPointF(pixel), view->viewport()->mapToGlobal(QPointF(pixel)), button, held, mods);
-        QApplication::sendEvent(view->viewport(), &e);
-    }
-    void Drag(std::vector<QPoint> pixels, Qt::KeyboardModifiers mods = {})
-    {
-        Send(QEvent::MouseButtonPress, pixels.front(), Qt::LeftButton, mods);
-        for (std::size_t i = 1; i < pixels.size(); ++i)
-            Send(QEvent::MouseMove, pixels[i], Qt::LeftButton, mods);
-        Send(QEvent::MouseButtonRelease, pixels.back(), Qt::LeftButton, mods);
-    }
-
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    std::unique_ptr<CDravPageView> view;
 };
 
 TEST(PageViewMouse, WireDrawnAcrossThenUpGivesOneVerticalSegment)
@@ -684,7 +643,5 @@ TEST(PageViewMouse, ZoomToolClickAndRightClickHooks)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

@@ -3,12 +3,8 @@
 // at twice it, compared with the kept references with a tolerance.
 // KORVALEN_REGENERATE_PICTURES=1 writes new references instead (look at
 // them before keeping them).
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
-#include "schematic/model/page.h"
-#include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
-#include "platform/message_service.h"
 #include "testsupport/picture_compare.h"
 
 #include <QApplication>
@@ -24,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExamples = fs::path(KORVALEN_BIN_DIR) / ".." / "examples";
 const fs::path kReferences = fs::path(KORVALEN_TEST_DATA);
 
 bool Regenerating()
@@ -43,24 +38,17 @@ struct Shot {
 // at a zoom, centred on the drawing's items.
 QImage Picture(const Shot& shot, std::string& problem)
 {
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
-    app.Preferences().showGrid = 1;
-    app.Preferences().displayAll = 1;
-    app.Preferences().gridDivSize = 0.254;
-    CDravDrawing drawing(app, nullptr);
-    const fs::path path = kExamples / shot.drawing;
-    if (!fs::exists(path) || !drawing.OnOpenDocument(path.string())) {
-        problem = path.string() + " does not open: build example_drawing_files";
+    test::RecordedViewWindow w;
+    w.app.Preferences().showGrid = 1;
+    w.app.Preferences().displayAll = 1;
+    w.app.Preferences().gridDivSize = 0.254;
+    if (!w.OpenExample(shot.drawing, problem))
         return {};
-    }
+    CDravDrawing& drawing = *w.drawing;
     drawing.m_border[2] = 1;
     drawing.m_border[3] = 1;
-    CDravPageView view(drawing);
-    view.resize(480, 360);
-    view.show();
-    QApplication::processEvents();
-    view.OnInitialUpdate();
+    w.Show(480, 360);
+    CDravPageView& view = *w.view;
     if (shot.zoom == 0) {
         view.ZoomToPage(drawing.m_pageWidth, drawing.m_pageHeight);
     } else {
@@ -119,7 +107,5 @@ TEST(PagePictureCompare, OtherDrawingDiffers)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

@@ -2,22 +2,15 @@
 // context menu by what lies under the click, a probe click on a wire, and a
 // refresh of the operating-point labels of a page.
 #include "schematic/tests/fake_session.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
-#include "platform/message_service.h"
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/op_labels.h"
-#include "schematic/model/page.h"
 #include "schematic/model/part.h"
-#include "schematic/model/wire.h"
 #include "schematic/view/op_values.h"
-#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/view/view_geometry.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -117,27 +110,18 @@ TEST(ItemMenu, CommandsEnabledByTheItem)
         EXPECT_EQ(EnabledIds(CDravPageView::ItemMenuTable(c.facts)), c.enabled) << c.what;
 }
 
-struct ViewFixture {
+struct ViewFixture : test::RecordedViewWindow {
     ViewFixture()
     {
-        drawing->OnNewDocument();
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(400, 300);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
+        NewDrawing(browser);
+        Show();
         view->SetProbePartners(&partners);
         partners.session_->defaultReply = [](const std::string& command) {
             return FakeSession::Reply{command.starts_with("display") ? "101 long" : "", ""};
         };
     }
-    CDravPage& Page() const { return *drawing->Pages().front(); }
 
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
     std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
-    std::unique_ptr<CDravPageView> view;
     FakePartners partners;
 };
 
@@ -237,7 +221,5 @@ TEST(OpRefresh, NoOperatingPointChangesNothing)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

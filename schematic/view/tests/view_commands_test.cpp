@@ -1,14 +1,8 @@
 // The page view's command table (offscreen): which commands are enabled for
 // a selection and an undo history, the switches' check marks, and what the
 // editing commands do to the page.
-#include "schematic/document/drav_app.h"
-#include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
-#include "schematic/model/page.h"
-#include "schematic/model/wire.h"
-#include "schematic/view/ui/drav_page_view.h"
-
-#include "platform/message_service.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,12 +16,7 @@
 namespace schematic {
 namespace {
 
-constexpr int kClear = 57632;
-constexpr int kCopy = 57634;
-constexpr int kCut = 57635;
-constexpr int kPaste = 57637;
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
+using namespace test::edit_commands;
 constexpr int kSelectLayer = 32782;
 constexpr int kSelectPage = 32783;
 constexpr int kRotate = 32774;
@@ -42,27 +31,15 @@ constexpr int kSnapArt = 33147;
 constexpr int kWarnParamChange = 33110;
 constexpr int kShowPartLabels = 33090;
 
-struct Fixture {
+struct Fixture : test::RecordedViewWindow {
     Fixture()
     {
-        drawing->OnNewDocument();
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(400, 300);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
+        NewDrawing();
+        Show();
         for (int i = 0; i < 3; ++i)
-            wires.push_back(AddItem(
-                std::make_unique<CDravWire>(Page().CurrentLayer(), 10000, -10000 - 3000 * i, 2000, 0)));
+            wires.push_back(AddWire({10000, -10000 - 3000 * i}, {2000, 0}));
         label = AddItem(std::make_unique<CDravLabel>(Page().CurrentLayer(), 20000, -10000, 0));
         Page().SelectItems(false, view.get(), 0);
-    }
-    CDravPage& Page() const { return *drawing->Pages().front(); }
-    template <class T> T* AddItem(std::unique_ptr<T> item)
-    {
-        T* raw = item.get();
-        Page().AddItemWithUndo(std::move(item), 0);
-        return raw;
     }
     void Select(const std::vector<CDravDrwgItem*>& items)
     {
@@ -71,10 +48,6 @@ struct Fixture {
             i->SetSelect(true);
     }
 
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    std::unique_ptr<CDravPageView> view;
     std::vector<CDravWire*> wires;
     CDravLabel* label = nullptr;
 };
@@ -194,7 +167,5 @@ TEST(ViewCommands, EditingCommandsChangeThePageAndUndoAsOneStep)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }
