@@ -10,6 +10,7 @@
 #include "schematic/model/item_chars.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
+#include "schematic/view/mouse_editing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,14 +154,13 @@ bool ProbeHover::NeedsLook(Point32 p)
 
 int ProbeHover::ToolAfterLook(bool overPlot, int tool)
 {
-    constexpr int kNormal = 32893, kProbe = 32891;
-    if (overPlot && !m_normal && tool == kProbe) {
+    if (overPlot && !m_normal && tool == kEditProbe) {
         m_normal = true;
-        return kNormal;
+        return kEditNormal;
     }
     if (!overPlot && m_normal) {
         m_normal = false;
-        return tool == kNormal ? kProbe : 0;
+        return tool == kEditNormal ? kEditProbe : 0;
     }
     return 0;
 }
