@@ -7,7 +7,10 @@
 #include "symbols/drav_shape.h"
 #include "symbols/gdi_utils.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace schematic {
@@ -332,6 +335,34 @@ void CDravOLEItem::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::i
              dx + symbols::TruncToInt(r.right * scale), dy + symbols::TruncToInt(r.bottom * scale)};
     const platform::Brush white = platform::Brush::solid(0xFFFFFF);
     symbols::SafeFillRect(dc, s, &white);
+    // Embedded waveform plots: the object's preview picture fills its
+    // rectangle; a viewer plot without one is a framed box named "Waveform".
+    const std::vector<std::uint8_t>& preview = m_container->m_preview;
+    const QImage picture = preview.empty() || preview.size() > INT_MAX
+                               ? QImage()
+                               : QImage::fromData(preview.data(), static_cast<int>(preview.size()));
+    if (!picture.isNull()) {
+        dc.stretchBlt(s.left, s.top, s.right - s.left, s.bottom - s.top, picture, 0, 0, picture.width(),
+                      picture.height(), platform::SRCCOPY);
+        return;
+    }
+    if (m_objectKind != kViewerPlot)
+        return;
+    dc.frameRect(s, platform::Brush::solid(0));
+    platform::LogFont font;
+    font.height = -std::max(1, symbols::TruncToInt(250 * scale));
+    font.weight = 400;
+    font.setFace("Arial");
+    const platform::LogFont oldFont = dc.selectFont(font);
+    const std::uint32_t oldAlign = dc.setTextAlign(platform::TA_CENTER | platform::TA_BASELINE);
+    const int oldMode = dc.setBkMode(platform::TRANSPARENT);
+    const platform::ColorRef oldColor = dc.setTextColor(0);
+    dc.textOut((s.left + s.right) / 2, (s.top + s.bottom) / 2, "Waveform");
+    dc.setTextColor(oldColor);
+    dc.setBkMode(oldMode);
+    dc.setTextAlign(oldAlign);
+    dc.selectFont(oldFont);
+    // (end of embedded waveform plots)
 }
 
 void CDravOLEItem::DrawHighlight(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy)

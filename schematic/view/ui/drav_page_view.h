@@ -15,6 +15,7 @@
 #include "schematic/view/view_timers.h"
 #include "schematic/document/cross_probe.h"
 #include "schematic/view/simulation_commands.h"
+#include "schematic/view/waveform_plots.h" // Embedded waveform plots
 
 #include <QRegion>
 #include <QTimer>
@@ -398,6 +399,27 @@ class CDravPageView : public CDrawingView, public CDravView {
     bool m_typingStarts = false;              // a label's BeginEdit calls back StartTextLabel
     unsigned m_typingSession = 0;             // counts the sessions: a late end asks for its own only
     // End of typing a label in place
+
+    // Embedded waveform plots
+  public:
+    // The current page's reserved layer ("OP:" or "WF:"), made when create
+    // is set; null when none.
+    CDravLayer* GetReservedLayer(const std::string& prefix, bool create) override;
+    // Embeds a plot of the script at a point (view units) of the page area;
+    // null when nothing was placed.
+    CDravOLEItem* PlaceWaveformAt(const std::string& script, Point32 viewPoint);
+    // Where plots come from (the running viewer unless a test sets another).
+    void SetWaveformSource(WaveformSource* source) { m_waveformSource = source; }
+    // A move without a button while the tool is Probe, or is Normal over a
+    // plot: the tool follows the "WF:" items under the pointer.
+    void TrackProbeHover(Point32 viewPoint);
+    bool ProbeHoverActive() const { return m_probeHover.Active(); }
+
+  private:
+    ProbeHover m_probeHover;
+    WaveformSource* m_waveformSource = nullptr;
+    std::unique_ptr<ViewerWaveformSource> m_viewerWaveforms;
+    // (end of embedded waveform plots)
 };
 
 } // namespace schematic

@@ -110,6 +110,7 @@ MouseEditor& CDravPageView::Mouse()
 
 void CDravPageView::ChooseEditTool(int id)
 {
+    m_probeHover.Reset(); // Embedded waveform plots: a tool chosen ends the hover's Normal
     Mouse().SetTool(id);
     m_nTool = m_mouse->Tool();
     // The probe and the Normal tool's sizing cursors follow the pointer
@@ -240,6 +241,8 @@ void CDravPageView::mouseMoveEvent(QMouseEvent* event)
     if (!m_mouse->Tracking()) {
         if (event->buttons() == Qt::NoButton)
             OnRestingMouseMove(m_lastMousePixel);
+        if (m_nTool == kEditProbe || m_probeHover.Active()) // Embedded waveform plots
+            TrackProbeHover(EventPoint(m_lastMousePixel));
         if (m_nTool == kEditProbe && onProbeHover)
             onProbeHover(EventPoint(m_lastMousePixel));
         if (m_nTool == kEditNormal)

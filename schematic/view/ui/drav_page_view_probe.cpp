@@ -311,8 +311,10 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
     UpdateToolCursor();
     if (result.showOp)
         m_opReadout = result.op;
-    if (!result.placeScript.empty())
+    if (!result.placeScript.empty()) {
         m_placedScript = result.placeScript;
+        PlaceWaveformAt(result.placeScript, point); // Embedded waveform plots
+    }
     if (!result.probed)
         platform::messages().beep(platform::mb::IconQuestion);
     return result.probed;
@@ -513,6 +515,52 @@ void CDravPageView::RefreshOpValues()
         onProbeSettingsChanged(m_probe);
     RefreshOpLabels(m_drawing, *page, Partners(), m_drawing.App().Preferences().vSigDigits);
     InvalidateAll();
+}
+
+// ---- Embedded waveform plots ----
+
+CDravLayer* CDravPageView::GetReservedLayer(const std::string& prefix, bool create)
+{
+    CDravPage* page = GetPage();
+    return page ? ReservedLayer(m_drawing, *page, prefix, create) : nullptr;
+}
+
+CDravOLEItem* CDravPageView::PlaceWaveformAt(const std::string& script, Point32 viewPoint)
+{
+    CDravPage* page = GetPage();
+    if (!page || script.empty() || !PlaceInsideExtent(viewPoint, Extent()))
+        return nullptr;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    WaveformSource* source = m_waveformSource;
+    if (!source) {
+        // The viewer draws the plot: it is started when it does not run.
+        EnsureViewerRuns();
+        if (!m_viewerWaveforms)
+            m_viewerWaveforms = std::make_unique<ViewerWaveformSource>(Partners());
+        source = m_viewerWaveforms.get();
+    }
+    CDravOLEItem* item =
+        PlaceWaveformPlot(m_drawing, *page, *this, *source, script, schematic::ViewToDrawing(viewPoint, Zoom()));
+    QGuiApplication::restoreOverrideCursor();
+    return item;
+}
+
+void CDravPageView::TrackProbeHover(Point32 viewPoint)
+{
+    if (!m_probeHover.NeedsLook(viewPoint))
+        return;
+    bool overPlot = false;
+    if (CDravLayer* plots = GetReservedLayer(kWaveformLayerPrefix, false)) {
+        const Point32 p = schematic::ViewToDrawing(viewPoint, Zoom());
+        overPlot = plots->HitTestItem(p.x, p.y) != nullptr;
+    }
+    const int tool = m_probeHover.ToolAfterLook(overPlot, m_nTool);
+    if (tool == 0)
+        return;
+    // Not the frame's tool command: the frame's tool stays Probe.
+    Mouse().SetTool(tool);
+    m_nTool = tool;
+    UpdateToolCursor();
 }
 
 } // namespace schematic
