@@ -353,6 +353,18 @@ void CChildFrame::SetSimulatorPlot(const std::string& name)
     AnalysisChoice::SetSimulatorPlot(name, Link(), m_drawingAnalysis);
 }
 
+// A probe click reads the analysis and quantity from its own pane, so a
+// choice made in the window reaches every pane (an operating-point refresh
+// had left a pane probing the operating point after Transient was chosen).
+void CChildFrame::ShareProbeChoice()
+{
+    for (QWidget* pane : m_splitter->Panes()) {
+        ProbeState& probe = static_cast<CDravPageView*>(pane)->ProbeSettings();
+        probe.analysis = m_drawingAnalysis;
+        probe.quantity = m_probeQuantity;
+    }
+}
+
 std::string CChildFrame::GetSimulatorPlot()
 {
     return AnalysisChoice::GetSimulatorPlot(Link());
@@ -398,10 +410,12 @@ bool CChildFrame::OnCommand(int id)
         if (analysis == kAc)
             m_probeQuantity = kProbeVoltageCurrent;
         SelectAnalysis(analysis);
+        ShareProbeChoice();
         return true;
     }
     if (id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER) {
         m_probeQuantity = id == ID_PROBE_POWER ? kProbePower : kProbeVoltageCurrent;
+        ShareProbeChoice();
         return true;
     }
     if (CDravPageView::HandlesViewCommand(id)) {

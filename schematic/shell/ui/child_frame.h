@@ -125,6 +125,8 @@ class CChildFrame : public QMdiSubWindow {
     void FollowZoom(double zoom);
     void FollowScroll(const CDravPageView* view, int code);
     SimulatorSessionLink& Link();
+    // The panes probe by the window's analysis and quantity choice.
+    void ShareProbeChoice();
 
     CDravApp& m_app;
     CDravDrawing& m_drawing;
