@@ -396,6 +396,7 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(outputNode));
     EXPECT_EQ(view->ProbeSettings().message, "");
     EXPECT_TRUE(messages.beeps.empty());
+    EXPECT_EQ(view->LastOpReadout().text, "") << "the click probed the operating point, not the waveform";
     // With the operating point chosen, the same click reads the node's
     // value from the session, as ngspice has it (the session prints six
     // digits).
