@@ -376,6 +376,7 @@ TEST(ChildFrame, CrossProbingCommandsFollowTheSimulation)
     EXPECT_EQ(link.current, "op");
     EXPECT_EQ(f.DrawingAnalysis(), kOp);
     EXPECT_EQ(f.GetSelectedAnalysis(), kOp);
+    EXPECT_EQ(w.View().ProbeSettings().analysis, kOp) << "the pane probes what the window chose";
     EXPECT_FALSE(f.UpdateCommand(ID_PROBE_VOLTAGE_CURRENT).enabled);
     ASSERT_TRUE(f.OnCommand(ID_ANALYSIS_DC));
     EXPECT_TRUE(f.UpdateCommand(ID_PROBE_POWER).enabled);
@@ -389,6 +390,11 @@ TEST(ChildFrame, CrossProbingCommandsFollowTheSimulation)
     EXPECT_EQ(f.DrawingAnalysis(), kOp);
     EXPECT_EQ(f.GetSelectedAnalysis(), kOp);
     ASSERT_TRUE(f.OnCommand(ID_ANALYSIS_DC));
+    // A pane that went over to the operating point on its own follows the
+    // window's next choice.
+    w.View().ProbeSettings().analysis = kOp;
+    ASSERT_TRUE(f.OnCommand(ID_ANALYSIS_TRAN));
+    EXPECT_EQ(w.View().ProbeSettings().analysis, kTran);
 
     ASSERT_TRUE(f.OnCommand(ID_TOOL_BUS));
     EXPECT_TRUE(f.UpdateCommand(ID_TOOL_WIRE).checked);
