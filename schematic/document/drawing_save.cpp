@@ -423,7 +423,11 @@ bool CDravDrawing::WriteDocumentFile(const std::string& path, bool backup)
             previous = std::move(m_rootStorage);
             m_rootStorage = std::move(created);
         }
-        SaveToStorage(nullptr);
+        {
+            // Every file keeps the waveform plots' layers too.
+            const platform::ScopedValue<std::int32_t> everyLayer(m_allLayers, 1);
+            SaveToStorage(nullptr);
+        }
         if (m_rememberPath && !backup)
             SetModifiedFlag(false);
         if (newFile) {

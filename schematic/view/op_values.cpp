@@ -8,6 +8,7 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
+#include "schematic/view/placing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -222,15 +223,6 @@ OpDisplay DisplayOf(CDravDrawing& drawing)
     return display;
 }
 
-CDravLayer* OpLayerOf(CDravDrawing& drawing, CDravPage& page)
-{
-    for (CDravLayer* layer : page.IncludedLayers())
-        if (Lower(drawing.GetLayerName(layer->m_number).substr(0, 3)) == "op:")
-            return layer;
-    const std::int32_t number = drawing.AddLayer("OP:" + std::to_string(drawing.CurrentConfigNumber()));
-    return number < 1 ? nullptr : page.FindLayer(number);
-}
-
 bool IsOpLabel(const CDravDrwgItem* item)
 {
     return dynamic_cast<const COPLabel*>(item) || dynamic_cast<const CRelOPLabel*>(item);
@@ -299,7 +291,7 @@ OpRefresh RefreshOpLabels(CDravDrawing& drawing, CDravPage& page, CrossProbePart
     if (values.start != OpSessionScope::Start::Ready)
         return refresh;
     refresh.started = true;
-    CDravLayer* layer = OpLayerOf(drawing, page);
+    CDravLayer* layer = ReservedLayer(drawing, page, "OP:", true);
     if (!layer) {
         platform::messages().show(kOpUnavailable, "Dravmont", platform::mb::Ok);
         return refresh;

@@ -10,6 +10,8 @@
 #include "schematic/model/part.h"
 #include "schematic/view/view_geometry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <new>
 #include <vector>
 
@@ -205,6 +207,30 @@ bool CheckReservedLayer(CDravDrawing& drawing, const CDravPage& page)
                                   ".\nYou must change to a different layer before placing anything.",
                               "Dravmont", platform::mb::IconWarning);
     return true;
+}
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+CDravLayer* ReservedLayer(CDravDrawing& drawing, CDravPage& page, std::string_view prefix, bool create)
+{
+    for (CDravLayer* layer : page.IncludedLayers()) {
+        const std::string name = drawing.GetLayerName(layer->m_number);
+        if (SameIgnoringCase(std::string_view(name).substr(0, prefix.size()), prefix))
+            return layer;
+    }
+    if (!create)
+        return nullptr;
+    const std::int32_t number = drawing.AddLayer(std::string(prefix) + std::to_string(drawing.CurrentConfigNumber()));
+    return number < 1 ? nullptr : page.FindLayer(number);
 }
 
 std::string BuiltinVariantPath(std::string_view name, int variant)

@@ -19,6 +19,7 @@ using platform::Rect32;
 
 class CDravDrawing;
 class CDravDrwgItem;
+class CDravLayer;
 class CDravPage;
 class CDravView;
 
@@ -32,6 +33,12 @@ std::string ReservedLayerPurpose(std::string_view layerName);
 // Refuses placing on a reserved current layer: beeps, tells the user and
 // answers true.
 bool CheckReservedLayer(CDravDrawing& drawing, const CDravPage& page);
+// The page's layer whose name begins with prefix ("OP:" or "WF:", compared
+// without regard to case), among the layers the current configuration
+// includes. None found and create set: the layer prefix + configuration id
+// is added to the drawing and included in the current configuration. Null
+// when there is none (or the new layer's number is below 1).
+CDravLayer* ReservedLayer(CDravDrawing& drawing, CDravPage& page, std::string_view prefix, bool create);
 
 // The built-in symbol's path for a variant: the plain name for 0, else the
 // name, "." and the digit. Empty when the install root is unknown.

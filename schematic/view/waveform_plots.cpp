@@ -26,13 +26,6 @@ constexpr int kLargestPictureSide = 8192;
 // looked at again (view units).
 constexpr std::int32_t kHoverSlack = 3;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 void ShowFailure(const char* text)
@@ -58,19 +51,6 @@ std::unique_ptr<CDravOLEItem> MakePlotItem(CDravLayer& layer, WaveformPicture pi
 }
 
 } // namespace
-
-CDravLayer* ReservedLayer(CDravDrawing& drawing, CDravPage& page, std::string_view prefix, bool create)
-{
-    for (CDravLayer* layer : page.IncludedLayers()) {
-        const std::string name = drawing.GetLayerName(layer->m_number);
-        if (SameIgnoringCase(std::string_view(name).substr(0, prefix.size()), prefix))
-            return layer;
-    }
-    if (!create)
-        return nullptr;
-    const std::int32_t number = drawing.AddLayer(std::string(prefix) + std::to_string(drawing.CurrentConfigNumber()));
-    return number < 1 ? nullptr : page.FindLayer(number);
-}
 
 Size32 PlotPictureSize(Size32 extent)
 {

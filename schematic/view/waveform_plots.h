@@ -8,6 +8,8 @@
 // which the Probe tool turns Normal while the pointer rests over a plot.
 #pragma once
 
+#include "schematic/view/placing.h"
+
 #include "platform/records.h"
 
 #include <cstdint>
@@ -35,13 +37,6 @@ inline constexpr const char* kGraphProgId = "Trova.Graph";
 inline constexpr const char* kNoPlotLayer = "Unable to place the requested plot in Dravmont";
 inline constexpr const char* kPlotNotCreated =
     "Failed to create object.  Make sure the object is entered in the system registry.";
-
-// The page's layer whose name begins with prefix ("OP:" or "WF:", compared
-// without regard to case), among the layers the current configuration
-// includes. None found and create set: the layer prefix + configuration id
-// is added to the drawing and included in the current configuration. Null
-// when there is none (or the new layer's number is below 1).
-CDravLayer* ReservedLayer(CDravDrawing& drawing, CDravPage& page, std::string_view prefix, bool create);
 
 // What the viewer gives for a plotted script.
 struct WaveformPicture {

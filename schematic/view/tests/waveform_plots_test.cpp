@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,8 +244,8 @@ TEST(WaveformPlots, APlacedPlotSavesAndReadsBackWithItsPictureAndBytes)
     CDravOLEItem* plot = f.Place();
     ASSERT_NE(plot, nullptr);
     CDravApp otherApp;
-    // An autosaved copy leaves the plots out; a save to the drawing's own
-    // file stores every layer.
+    // Stored without asking for every layer the plots stay out; a drawing
+    // file asks for every layer (see the save test below).
     std::unique_ptr<CDravDrawing> autosaved = ReadBack(*f.drawing, otherApp);
     EXPECT_TRUE(PlotsOn(ReservedLayer(*autosaved, *autosaved->Pages().front(), "WF:", false)).empty());
     f.drawing->m_allLayers = 1;
@@ -257,6 +261,22 @@ TEST(WaveformPlots, APlacedPlotSavesAndReadsBackWithItsPictureAndBytes)
     EXPECT_EQ(read.ClientItem()->m_preview, plot->ClientItem()->m_preview);
     EXPECT_EQ(read.ClientItem()->m_objectData, plot->ClientItem()->m_objectData);
     EXPECT_EQ(read.ClientItem()->GetServerExtent(), plot->ClientItem()->GetServerExtent());
+}
+
+TEST(WaveformPlots, ADrawingSavedToItsFileKeepsItsPlots)
+{
+    Fixture f;
+    ASSERT_NE(f.Place(), nullptr);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("plots-" + std::to_string(::getpid()) + ".DWG");
+    ASSERT_TRUE(f.drawing->DoSave(file.string(), true));
+    CDravApp otherApp;
+    CDravDrawing reopened(otherApp, nullptr);
+    ASSERT_TRUE(reopened.OnOpenDocument(file.string()));
+    EXPECT_EQ(PlotsOn(ReservedLayer(reopened, *reopened.Pages().front(), "WF:", false)).size(), 1u);
+    EXPECT_EQ(f.drawing->m_allLayers, 0) << "the flag is the save's alone";
+    reopened.OnCloseDocument();
+    std::filesystem::remove(file);
 }
 
 // Paints an item at zoom 1 on a 200 x 200 picture of 0.1 mm pixels, as the
