@@ -452,6 +452,14 @@ void MouseEditor::Move(Point32 p, MouseKeys keys)
         m_current = p;
         return;
     case kEditText:
+        // A drag that reaches a label types into it at once.
+        if (const TextLabelStart start = DecideTextLabel(p); start.kind == TextLabelStart::Kind::Existing) {
+            ResetGesture();
+            m_host.BeginLabelTyping(start);
+            return;
+        }
+        m_current = p;
+        return;
     case kEditZoom: m_current = p; return;
     case kEditProbe:
     case kEditAlter: return;

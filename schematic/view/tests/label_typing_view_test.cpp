@@ -175,6 +175,32 @@ TEST(LabelTypingView, DoubleClickEditsAndTheNextPressEnds)
     EXPECT_EQ(label->GetShownText(), "R19");
 }
 
+// A Text tool drag that reaches a label types into it at once; the drag
+// leaves nothing else behind.
+TEST(LabelTypingView, ATextDragReachingALabelTypesIntoIt)
+{
+    TypingViewFixture f;
+    CDravLabel* label = f.TypeNewLabel({30000, -30000}, "R1");
+    ASSERT_NE(label, nullptr);
+    const QPoint onLabel = f.view->DrawingToPixel(label->GetTextCentre());
+    f.view->ChooseEditTool(kEditText);
+    f.Mouse(QEvent::MouseButtonPress, onLabel + QPoint(-120, 90));
+    f.Mouse(QEvent::MouseMove, onLabel + QPoint(-60, 45));
+    EXPECT_FALSE(f.view->IsEditingText());
+    f.Mouse(QEvent::MouseMove, onLabel);
+    ASSERT_TRUE(f.view->IsEditingText());
+    EXPECT_TRUE(label->m_editing);
+    EXPECT_EQ(f.view->LabelTextBox()->toPlainText(), "R1");
+    f.Mouse(QEvent::MouseButtonRelease, onLabel);
+    EXPECT_TRUE(f.view->IsEditingText()) << "the release belongs to the ended drag";
+    f.Key(Qt::Key_End);
+    f.Type("2");
+    f.Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(label->GetShownText(), "R12");
+    EXPECT_EQ(f.Labels().size(), 1u);
+}
+
 // While typing, Select All, Copy, Cut, Paste and Erase act on the text box,
 // from its keys and from the view's commands; the items stay where they are.
 TEST(LabelTypingView, ClipboardCommandsActOnTheTextBox)

@@ -254,6 +254,10 @@ void CDravPageView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     m_mouse->Move(EventPoint(m_lastMousePixel), KeysOf(*event));
+    if (!m_mouse->Tracking()) {
+        EndGestureFeedback(); // the move ended the gesture (typing began)
+        return;
+    }
     ShowGestureFeedback();
 }
 
