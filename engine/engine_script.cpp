@@ -36,6 +36,8 @@ constexpr std::array<std::string_view, 9> kSimulatorCommands = {
     "alter", "altermod", "alterparam", "show", "showmod", "save", "option", "options", "delete"};
 // The engine's own: live updates of the viewers off and on.
 constexpr std::array<std::string_view, 2> kEngineCommands = {"trovaoff", "trovaon"};
+// What a waveform reader asks for as x when it means the plot's own scale.
+constexpr std::string_view kScaleName = "*";
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& list, std::string_view word)
@@ -535,7 +537,20 @@ int EngineScript::vectorLength(const std::string& name)
     script::ActiveScriptContext use(context_);
     syncPlots();
     const ScriptVector* v = findVector(name);
+    if (v == nullptr)
+        if (const ScriptPlot* plot = plotNamed(name))
+            v = plot->default_scale;
     return v ? v->length : -1;
+}
+
+// A plot by its whole name ("tran1"), as the plot list gives it; a reader
+// asks for a plot's point count by that name.
+ScriptPlot* EngineScript::plotNamed(const std::string& name)
+{
+    for (ScriptPlot* p = script::plot_list(); p; p = p->next)
+        if (!name.empty() && equalNoCase(p->name, name) && (p != script::plot_constants() || batchLoaded_))
+            return p;
+    return nullptr;
 }
 
 std::shared_ptr<filters::CPlotImageData> EngineScript::vectorData(const std::string& x, const std::string& y,
@@ -547,8 +562,10 @@ std::shared_ptr<filters::CPlotImageData> EngineScript::vectorData(const std::str
     syncPlots();
     ScriptPlot* cur = script::plot_cur();
     ScriptVector* yv = findVector(y);
-    ScriptVector* xv = x.empty() ? (cur ? cur->default_scale : nullptr) : findVector(x);
-    if (yv == nullptr || (!x.empty() && xv == nullptr))
+    // No x, or "*" (a reader's name for the sweep), is the plot's scale.
+    const bool scale = x.empty() || x == kScaleName;
+    ScriptVector* xv = scale ? (cur ? cur->default_scale : nullptr) : findVector(x);
+    if (yv == nullptr || (!scale && xv == nullptr))
         return nullptr;
     filters::PlotImage image;
     image.source = source_;
@@ -570,7 +587,7 @@ std::shared_ptr<filters::CPlotImageData> EngineScript::vectorData(const std::str
         }
     };
     if (xv != nullptr)
-        fill(image.axes[0], xv, x);
+        fill(image.axes[0], xv, scale ? std::string() : x);
     fill(image.axes[1], yv, y);
     return std::make_shared<filters::CPlotImageData>(std::move(image));
 }

@@ -69,9 +69,10 @@ public:
     // by a flag character when it has flags (0x01 complex, 0x04 the scale)
     // and a line feed.
     std::string vectorList();
-    // Point count of a vector of the current plot; -1 when there is none.
+    // Point count of a vector of the current plot, else of the plot of that
+    // name (its scale's); -1 when there is neither.
     int vectorLength(const std::string& name);
-    // The data of y over x (empty x: the plot's scale) from point start on,
+    // The data of y over x (empty x or "*": the plot's scale) from point start on,
     // at most count points, as a plot-image object; null when y or x is not
     // a vector of the current plot or the range is negative.
     std::shared_ptr<filters::CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
@@ -94,6 +95,7 @@ public:
 
 private:
     script::ScriptVector* findVector(const std::string& name);
+    script::ScriptPlot* plotNamed(const std::string& name);
     bool forward(const std::string& word, const script::Words& statement);
 
     // Where the interpreter prints and how it asks for the digits and lets

@@ -301,6 +301,19 @@ TEST_F(EngineSessionTest, LiveFilterReadsWhatTheRawFileOfTheRunHolds)
     }
     std::shared_ptr<platform::Dispatch> none;
     EXPECT_EQ(filter.GetVectorData("tran1", "", "nosuch", "", 0, 10, none), 14);
+
+    // The viewer's reader asks for the plot's point count by the plot's
+    // name and for the plot's own scale as x "*".
+    const script::ScriptVector* scale = plot->default_scale;
+    EXPECT_EQ(filter.GetVectorLength("tran1"), scale->length);
+    EXPECT_EQ(filter.GetVectorLength("tran2"), -1);
+    std::shared_ptr<platform::Dispatch> object;
+    ASSERT_EQ(filter.GetVectorData("tran1", "*", "v(out)", "", 0, 1 << 30, object), 0);
+    const Variant format = Variant::fromString(std::string(filters::kPlotImageMimeType));
+    const std::vector<BlockAxis> axes = readBlock(object->call("GetData", {format}).toString(), nullptr);
+    ASSERT_EQ(axes.size(), 3u);
+    EXPECT_EQ(axes[0].name, scale->name);
+    expectSameValues(std::vector<double>(scale->re(), scale->re() + scale->length), axes[0].values);
 }
 
 TEST_F(EngineSessionTest, CommandsRunInTheInterpreterAndTheSimulator)

@@ -6,6 +6,8 @@
 #include "platform/scoped_value.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_archive.h"
+#include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_trace.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -38,6 +40,8 @@ const platform::DispatchTable kGraphTable = {
      }},
     {"StoredBytes", MemberKind::Method, {}, VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self_of(d).StoredBytes()); }},
+    {"TraceNames", MemberKind::Method, {}, VarType::String,
+     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self_of(d).TraceNames()); }},
     {"SetExtent", MemberKind::Method, {VarType::Int32, VarType::Int32}, VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).SetExtent(a[0].toInt(), a[1].toInt());
@@ -117,6 +121,15 @@ std::vector<std::uint8_t> GraphStoredBytes(graphdoc::CTrovaDoc& document)
     return stream.data();
 }
 
+std::string GraphTraceNames(const graphdoc::CTrovaDoc& document)
+{
+    std::string names;
+    for (const graph::CGraphPlot* plot : document.plots())
+        for (const graph::CGraphTrace* trace : plot->traces())
+            names += trace->GetVectorName(1) + "\n";
+    return names;
+}
+
 const platform::DispatchTable& CTrovaGraphServer::dispatchTable() const { return kGraphTable; }
 
 graphdoc::CTrovaDoc& CTrovaGraphServer::document() const
@@ -151,6 +164,8 @@ std::string CTrovaGraphServer::StoredBytes()
     const std::vector<std::uint8_t> bytes = GraphStoredBytes(document());
     return std::string(bytes.begin(), bytes.end());
 }
+
+std::string CTrovaGraphServer::TraceNames() { return GraphTraceNames(document()); }
 
 void CTrovaGraphServer::SetExtent(int cx, int cy)
 {

@@ -31,6 +31,9 @@ platform::Size32 GraphExtent(const platform::Size32& set_extent, int plot_count)
 std::string GraphSvg(graphdoc::CTrovaDoc& document, int width, int height);
 std::string GraphPng(graphdoc::CTrovaDoc& document, int width, int height);
 std::vector<std::uint8_t> GraphStoredBytes(graphdoc::CTrovaDoc& document);
+// The y names of the traces the document's plots show, plot by plot, each
+// followed by a line feed.
+std::string GraphTraceNames(const graphdoc::CTrovaDoc& document);
 
 class CTrovaGraphServer : public platform::Dispatch {
 public:
@@ -41,6 +44,9 @@ public:
     std::string PictureSvg();
     std::string PicturePng(int width, int height);
     std::string StoredBytes();
+    // Read-only: what the served graph shows, for a client that checks its
+    // cross-probing (GraphTraceNames).
+    std::string TraceNames();
     void SetExtent(int cx, int cy);
     platform::Size32 Extent();
     void SetHostNames(const std::string& host, const std::string& object);

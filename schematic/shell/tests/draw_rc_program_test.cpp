@@ -6,7 +6,8 @@
 // runs the engine through the launcher; the refreshed operating-point
 // labels show what ngspice itself computes for the same netlist; with the
 // viewer running, a probe click on the output node is taken by the session
-// and the viewer, and in the operating point it reads the node's value.
+// and the viewer, whose graph then shows the node's waveform, and in the
+// operating point it reads the node's value.
 #include "schematic/shell/ui/drav_app.h"
 
 #include "common/eng_number.h"
@@ -106,6 +107,26 @@ std::shared_ptr<platform::Dispatch> SimulatorSession()
     } catch (const platform::DispatchError&) {
         return nullptr;
     }
+}
+
+// The y names of the traces the running viewer's graph shows, one a line;
+// empty when the viewer serves no graph.
+std::string ViewerTraceNames()
+{
+    try {
+        return platform::getActiveObject("Trova.Graph")->call("TraceNames").toString();
+    } catch (const platform::DispatchError&) {
+        return {};
+    }
+}
+
+std::multiset<std::string> TraceLines(const std::string& names)
+{
+    std::multiset<std::string> lines;
+    std::istringstream in(Lower(names));
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
 }
 
 // The number a readout or label shows after its first '=' (or the whole
@@ -397,6 +418,16 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     EXPECT_EQ(view->ProbeSettings().message, "");
     EXPECT_TRUE(messages.beeps.empty());
     EXPECT_EQ(view->LastOpReadout().text, "") << "the click probed the operating point, not the waveform";
+    // The viewer's active graph now shows the node's transient waveform.
+    const std::string outTrace = "v(" + out + ")";
+    std::string traces;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            traces = ViewerTraceNames();
+            return TraceLines(traces).count(outTrace) == 1;
+        },
+        10000))
+        << "the viewer shows no trace " << outTrace << "; its traces:\n" << traces;
     // With the operating point chosen, the same click reads the node's
     // value from the session, as ngspice has it (the session prints six
     // digits).

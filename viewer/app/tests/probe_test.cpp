@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace trova {
 namespace {
@@ -244,6 +246,21 @@ TEST_F(ServedGraph, StoredBytesReadBackAsTheSameGraph)
     ASSERT_TRUE(copy.OnOpenDocument(path.string()));
     EXPECT_EQ(copy.plot_count(), 2);
     std::filesystem::remove(path);
+}
+
+TEST_F(ServedGraph, TraceNamesListWhatThePlotsShow)
+{
+    EXPECT_EQ(server.call("TraceNames").toString(), "");
+    document.bridge()->ExecuteShown(kPlotScript);
+    document.bridge()->ExecuteShown("let w = t * 3\r\nplot w");
+    document.bridge()->ExecuteShown("newplot second\r\nlet x = vector(20) * 4\r\nplot x");
+    std::multiset<std::string> names;
+    std::istringstream lines(server.call("TraceNames").toString());
+    for (std::string line; std::getline(lines, line);)
+        names.insert(line);
+    EXPECT_EQ(names, (std::multiset<std::string>{"v", "w", "x"}));
+    has_document = false;
+    EXPECT_THROW(server.TraceNames(), platform::DispatchError);
 }
 
 TEST_F(ServedGraph, HostNamesAreKeptButNeverRun)
