@@ -21,6 +21,7 @@
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/tests/program_session.h"
 #include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/main_frame.h"
@@ -157,20 +158,9 @@ class DrawRcRoad : public ::testing::Test {
         ASSERT_TRUE(fs::exists(partstest::kNgspice)) << "ngspice is not installed";
         folder = fs::temp_directory_path() / ("drav5_draw_rc_" + std::to_string(::getpid()));
         fs::remove_all(folder);
-        fs::create_directories(folder / "runtime");
-        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         // The editor, the launcher it starts and the viewer share the
         // mailbox: the same runtime folder and session scope.
-        ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-        ::setenv(platform::kSessionScopeVariable, ("drav5-rc-" + std::to_string(::getpid())).c_str(), 1);
-        ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
-        static int argc = 1;
-        static char arg0[] = "draw_rc_program_test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        platform::setBusCallTimeout(15000);
-        platform::setServerStartTimeout(20000);
+        test::JoinPrivateSession(folder / "runtime", "drav5-rc-" + std::to_string(::getpid()));
         app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
     }
 
@@ -183,13 +173,7 @@ class DrawRcRoad : public ::testing::Test {
             viewer.kill();
             viewer.waitForFinished(5000);
         }
-        if (platform::isObjectRunning("Marriks.Application")) {
-            try {
-                platform::getActiveObject("Marriks.Application")->call("Quit");
-            } catch (const platform::DispatchError&) {
-            }
-            WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
-        }
+        test::QuitStartedLauncher();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 #include "platform/shared_memory.h"
 #include "schematic/document/drawing.h"
+#include "schematic/shell/tests/program_session.h"
 #include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "testsupport/temporary_hive.h"
@@ -63,21 +64,10 @@ protected:
             ASSERT_TRUE(fs::exists(needed)) << needed << " is missing: build the programs and the examples first";
         folder = fs::temp_directory_path() / ("drav5_road_" + std::to_string(::getpid()));
         fs::remove_all(folder);
-        fs::create_directories(folder / "runtime");
-        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file(drawing, folder / "rc.DWG");
         // The editor in this process and the launcher it starts share the
         // mailbox: the same runtime folder and session scope.
-        ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-        ::setenv(platform::kSessionScopeVariable, ("drav5-road-" + std::to_string(::getpid())).c_str(), 1);
-        ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
-        static int argc = 1;
-        static char arg0[] = "simulate_program_test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        platform::setBusCallTimeout(15000);
-        platform::setServerStartTimeout(20000);
+        test::JoinPrivateSession(folder / "runtime", "drav5-road-" + std::to_string(::getpid()));
+        fs::copy_file(drawing, folder / "rc.DWG");
         app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
     }
 
@@ -86,13 +76,7 @@ protected:
         if (app)
             app->DiscardAllModifications();
         app.reset();
-        if (platform::isObjectRunning("Marriks.Application")) {
-            try {
-                platform::getActiveObject("Marriks.Application")->call("Quit");
-            } catch (const platform::DispatchError&) {
-            }
-            WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
-        }
+        test::QuitStartedLauncher();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

@@ -1,0 +1,51 @@
+// What the editor's program tests share: the editor in this process, the
+// launcher it starts and the viewer meet through a runtime folder and a
+// session scope of the test's own, and a launcher a drawing started is told
+// to go at the end.
+#pragma once
+
+#include "platform/automation_bus.h"
+#include "platform/shared_memory.h"
+#include "schematic/shell/tests/wait_for.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace drav5::test {
+
+// The runtime folder (made, private) and the scope name go into this
+// process's environment, which the programs it starts inherit; the install
+// root is the build's. The application object is made when there is none.
+inline void JoinPrivateSession(const std::filesystem::path& runtime, const std::string& scope)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv(platform::kSessionScopeVariable, scope.c_str(), 1);
+    ::setenv("Marriksdir", KORVALEN_ROOT_DIR, 1);
+    static int argc = 1;
+    static char arg0[] = "editor_program_test";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+    platform::setBusCallTimeout(15000);
+    platform::setServerStartTimeout(20000);
+}
+
+// Tells a launcher still running on the bus to quit and waits for it to go.
+inline void QuitStartedLauncher()
+{
+    if (!platform::isObjectRunning("Marriks.Application"))
+        return;
+    try {
+        platform::getActiveObject("Marriks.Application")->call("Quit");
+    } catch (const platform::DispatchError&) {
+    }
+    WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
+}
+
+} // namespace drav5::test
