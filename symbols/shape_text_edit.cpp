@@ -166,6 +166,14 @@ void CShapeTextEdit::GrowForChar(const QString& ch)
     const std::int32_t room = viewport()->width() - 2 * static_cast<std::int32_t>(document()->documentMargin());
     if (needed <= room)
         return;
+    // Lines wrap between words only: a word wider than the window widens it.
+    std::int32_t widestWord = 0;
+    for (const QString& word : line.split(' '))
+        widestWord = std::max(widestWord, fm.horizontalAdvance(word + ' '));
+    if (widestWord > room) {
+        resize(width() + (widestWord - room) + m_maxCharWidth, height());
+        return;
+    }
     if (line.contains(' ')) {
         // The words wrap onto the next line: one more line when the last one spills.
         const int lines = document()->documentLayout()->documentSize().height() > 0
