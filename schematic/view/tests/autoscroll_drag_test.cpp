@@ -2,6 +2,7 @@
 // at a time and the dragged outline follows the pointer, so that the items
 // land where the pointer is when the button comes up.
 #include "schematic/document/drav_app.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/wire.h"
 #include "schematic/view/ui/drav_page_view.h"
@@ -78,7 +79,5 @@ TEST(AutoScrollDrag, TheMovedOutlineFollowsTheScroll)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

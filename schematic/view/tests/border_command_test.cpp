@@ -2,6 +2,7 @@
 // record and the unit, Cancel and an unchanged OK leave the drawing as it
 // was, a border switched off keeps its other settings.
 #include "schematic/document/drav_app.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/view/ui/border_dialog.h"
@@ -120,7 +121,5 @@ TEST_F(BorderCommandTest, SwitchingTheBorderOffKeepsItsSettings)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

@@ -2,6 +2,7 @@
 // record, the unit buttons, what OK refuses and with which text, the values
 // it gives back, the title block preference, Browse and Place on Drawing.
 #include "schematic/view/ui/border_dialog.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include "platform/compound_file.h"
 #include "platform/message_service.h"
@@ -340,7 +341,5 @@ TEST_F(BorderDialogTest, PlaceOnDrawingWithoutATitleBlockBrowsesAndStopsWhenNone
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

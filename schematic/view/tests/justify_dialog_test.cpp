@@ -1,6 +1,7 @@
 // The Text Justification dialog: the button it opens with, and the id of
 // the button chosen.
 #include "schematic/view/ui/justify_dialog.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include "symbols/shape_text.h"
 
@@ -42,7 +43,5 @@ TEST(TextJustifyDlg, OpensOnTheGivenIdAndAnswersTheChosenOne)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

@@ -3,6 +3,7 @@
 // clipboard, Select All and Erase acting on the text box meanwhile, and the
 // Font and Text Justification commands.
 #include "platform/message_service.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
@@ -356,7 +357,5 @@ TEST(LabelTypingView, ClosingTheViewKeepsTheText)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }

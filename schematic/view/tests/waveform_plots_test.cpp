@@ -4,6 +4,7 @@
 // saves and reads back byte for byte and paints its picture, and the Probe
 // tool turning Normal over a plot and back.
 #include "schematic/view/waveform_plots.h"
+#include "schematic/view/tests/view_window_fixture.h"
 
 #include "platform/byte_stream.h"
 #include "platform/device_context.h"
@@ -423,7 +424,5 @@ TEST(WaveformPlots, TheViewPlacesAtTheClickAndItsProbeHoverFollowsThePlot)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return schematic::test::RunWindowTests(argc, argv);
 }
