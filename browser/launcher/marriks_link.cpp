@@ -449,6 +449,9 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
         Say("Only the project, <" + b.text(B::kCircuitName) + "> can be simulated");
         return 0;
     }
+    // The launcher decides from this byte whether to ask for a save before
+    // the run, so it tells the drawing's state now, not at the next poll.
+    PostDocumentState();
     b.setByte(B::kEditorOnOutput, openEditorOnA ? 1 : 0);
     if (b.byte(B::kSimulatorRunning) && !b.byte(B::kSimulatorBusy)) {
         // The simulator waits: the launcher restarts it when the drawing is
@@ -485,6 +488,15 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
     return 1;
 }
 
+void Marriks::PostDocumentState()
+{
+    if (!billboard || billboard->byte(B::kSchematicDocState) == B::kSchematicAsksRun)
+        return;
+    bool dirty = false;
+    WithDrawing(document, [&](CDravDrawingDriver& d) { dirty = d.GetDirty(); });
+    billboard->setByte(B::kSchematicDocState, dirty ? B::kSchematicModified : B::kSchematicSaved);
+}
+
 int Marriks::PollBillboard()
 {
     MarriksLinkState& L = Link();
@@ -499,11 +511,7 @@ int Marriks::PollBillboard()
         titlePending = 0;
         WithDrawing(document, [](CDravDrawingDriver& d) { d.UpdateTitle(); });
     }
-    if (billboard->byte(B::kSchematicDocState) != B::kSchematicAsksRun) {
-        bool dirty = false;
-        WithDrawing(document, [&](CDravDrawingDriver& d) { dirty = d.GetDirty(); });
-        billboard->setByte(B::kSchematicDocState, dirty ? B::kSchematicModified : B::kSchematicSaved);
-    }
+    PostDocumentState();
     if (document->ui().NetListErrorsDone(*document))
         document->ui().HideNetListErrors(*document);
     AttachLauncher();

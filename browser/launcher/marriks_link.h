@@ -139,6 +139,8 @@ public:
     int RequestSimulation(SpiceDoc* doc, Simulation* record, int configuration, int force);
     // 1 when a schematic request (code 5) was served.
     int PollBillboard();
+    // Byte 36: whether the drawing has unsaved changes (unless it asked for a run).
+    void PostDocumentState();
     void ServeCommands();
     void ReleaseBillboard();
     void RequestTextEditor();

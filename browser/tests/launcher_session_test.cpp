@@ -137,12 +137,24 @@ protected:
         while (std::chrono::steady_clock::now() < end) {
             if (done())
                 return true;
-            if (onTick)
-                onTick();
             if (drawing_)
                 drawing_->doc->call("DoIpc");
             if (afterIpc)
                 afterIpc();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    // Events only, the drawing's timer held back: what the launcher writes
+    // stays in the mailbox unanswered.
+    bool UntilWithoutTimer(const std::function<bool()>& done, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -158,7 +170,6 @@ protected:
     }
 
     std::unique_ptr<Drawing> drawing_;
-    std::function<void()> onTick;
     std::function<void()> afterIpc;
     platform::Process user_;
     IpcBillboard mailbox_;
@@ -195,33 +206,27 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     EXPECT_TRUE(notice->window()->isVisible());
 
     // The launcher asks the modified drawing to save ('x' with bit 1 of
-    // byte 54), the link answers, five passes later the engine starts; the
-    // notice goes once the engine is busy. The link may answer within the same pass in which the request came;
-    // its acknowledgement (word 0, which nothing else sets in this run) is
-    // then the sign that it was asked.
-    bool askedToSave = false, sawEngineBusy = false;
-    onTick = [&] {
-        if (mailbox_.byte(B::kSchematicCommand) == 'x' &&
-            (mailbox_.byte(B::kHandshake) & B::kHandshakeSchematicSave))
-            askedToSave = true;
-        mailbox_.setBusyWord(0);
-    };
+    // byte 54) and holds the run until the drawing answers. The drawing
+    // answers only from its timer, so the request is awaited with the timer
+    // held back; then the timer runs, five passes later the engine starts,
+    // and the notice goes once the engine is busy.
+    EXPECT_TRUE(UntilWithoutTimer([&] {
+        return mailbox_.byte(B::kSchematicCommand) == 'x' &&
+               (mailbox_.byte(B::kHandshake) & B::kHandshakeSchematicSave);
+    })) << Bytes();
+    bool sawEngineBusy = false;
     afterIpc = [&] {
-        if (mailbox_.busyWord() == 1)
-            askedToSave = true;
         if (mailbox_.byte(B::kSimulatorBusy))
             sawEngineBusy = true;
     };
     const fs::path log = root_ / "proj" / "fake_engine.log";
     ASSERT_TRUE(Until([&] { return !ReadLines(log).empty(); })) << Bytes();
-    EXPECT_TRUE(askedToSave);
     EXPECT_EQ(ReadLines(log), std::vector<std::string>{"amp.ckt"});
     ASSERT_TRUE(Until([&] { return sawEngineBusy && !d.doc->launcherStatus.IsShown(); })) << Bytes();
     EXPECT_FALSE(notice->window()->isVisible());
     // The engine ends; the launcher is idle again.
     ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0; }))
         << Bytes();
-    onTick = nullptr;
     afterIpc = nullptr;
     EXPECT_EQ(mailbox_.byte(B::kSimulatorStarted), 1);
     EXPECT_EQ(mailbox_.byte(B::kRequestCode), 0);
