@@ -1,0 +1,1 @@
+#include "schematic/dialogs/ui/dialog_windows.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The schematic editor's dialog windows: thin Qt layers over the rules in
+// schematic/dialogs/.
