@@ -122,6 +122,21 @@ void CDravCntrItem::SetItemRect(const Rect32& r)
     SetExtent(r.right - r.left, r.bottom - r.top);
 }
 
+void CDravCntrItem::SetPreview(std::vector<std::uint8_t> bytes)
+{
+    m_preview = std::move(bytes);
+    m_previewImage.reset();
+}
+
+const QImage& CDravCntrItem::PreviewImage() const
+{
+    if (!m_previewImage)
+        m_previewImage = m_preview.empty() || m_preview.size() > INT_MAX
+                             ? QImage()
+                             : QImage::fromData(m_preview.data(), static_cast<int>(m_preview.size()));
+    return *m_previewImage;
+}
+
 void CDravCntrItem::serialize(platform::Archive& ar)
 {
     // The object's own data: its stored bytes and the preview picture.
@@ -143,6 +158,7 @@ void CDravCntrItem::serialize(platform::Archive& ar)
     };
     blob(m_objectData);
     blob(m_preview);
+    m_previewImage.reset();
     if (ar.isStoring()) {
         ar << m_wordB << m_wordA << m_position << m_iconExtent << m_iconServerExtent << m_contentExtent
            << m_contentServerExtent;
@@ -337,10 +353,7 @@ void CDravOLEItem::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::i
     symbols::SafeFillRect(dc, s, &white);
     // Embedded waveform plots: the object's preview picture fills its
     // rectangle; a viewer plot without one is a framed box named "Waveform".
-    const std::vector<std::uint8_t>& preview = m_container->m_preview;
-    const QImage picture = preview.empty() || preview.size() > INT_MAX
-                               ? QImage()
-                               : QImage::fromData(preview.data(), static_cast<int>(preview.size()));
+    const QImage& picture = m_container->PreviewImage();
     if (!picture.isNull()) {
         dc.stretchBlt(s.left, s.top, s.right - s.left, s.bottom - s.top, picture, 0, 0, picture.width(),
                       picture.height(), platform::SRCCOPY);

@@ -5,6 +5,9 @@
 
 #include "schematic/model/drawing_item.h"
 
+#include <QImage>
+
+#include <optional>
 #include <vector>
 
 namespace schematic {
@@ -57,9 +60,18 @@ public:
     std::int32_t m_wordA = 0;
     std::int32_t m_wordB = 0;
     bool m_showIcon = false;
-    // The object's data as stored (kept byte for byte) and its preview.
+    // The object's data as stored (kept byte for byte).
     std::vector<std::uint8_t> m_objectData;
+
+    // The preview picture's stored bytes (PNG), and the picture decoded from
+    // them once, at the first paint after they change.
+    const std::vector<std::uint8_t>& Preview() const { return m_preview; }
+    void SetPreview(std::vector<std::uint8_t> bytes);
+    const QImage& PreviewImage() const;
+
+private:
     std::vector<std::uint8_t> m_preview;
+    mutable std::optional<QImage> m_previewImage;
 };
 
 class CDravOLEItem : public CDravDrwgItem {

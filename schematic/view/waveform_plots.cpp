@@ -41,7 +41,7 @@ std::unique_ptr<CDravOLEItem> MakePlotItem(CDravLayer& layer, WaveformPicture pi
     container->m_position = at;
     container->SetExtent(picture.extent.cx, -picture.extent.cy);
     container->SetServerExtent(picture.extent.cx, picture.extent.cy);
-    container->m_preview = std::move(picture.png);
+    container->SetPreview(std::move(picture.png));
     container->m_objectData = std::move(picture.storedBytes);
     auto item = std::make_unique<CDravOLEItem>();
     item->ConstructOnLayer(&layer);

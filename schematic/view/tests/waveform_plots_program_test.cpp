@@ -82,7 +82,7 @@ TEST(WaveformPlotsProgram, TheViewersPictureAndBytesGoIntoThePlacedPlot)
     CDravOLEItem* plot = PlaceWaveformPlot(drawing, page, view, source, script, {30000, -40000});
     ASSERT_NE(plot, nullptr) << (messages.shown.empty() ? "" : messages.shown[0].text);
     const CDravCntrItem& held = *plot->ClientItem();
-    const QImage picture = QImage::fromData(held.m_preview.data(), static_cast<int>(held.m_preview.size()), "PNG");
+    const QImage picture = QImage::fromData(held.Preview().data(), static_cast<int>(held.Preview().size()), "PNG");
     ASSERT_FALSE(picture.isNull());
     const Size32 size = PlotPictureSize(held.GetServerExtent());
     EXPECT_EQ(picture.width(), size.cx);

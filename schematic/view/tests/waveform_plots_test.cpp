@@ -134,7 +134,7 @@ TEST(WaveformPlots, APlacedPlotIsOneSelectedItemOnTheWaveformLayerUndoneInOneSte
     EXPECT_EQ(plot->m_objectKind, CDravOLEItem::kViewerPlot);
     EXPECT_EQ(plot->CalcBoundingRect(), (Rect32{30000, -40000, 35000, -43000}));
     const CDravCntrItem& held = *plot->ClientItem();
-    EXPECT_EQ(held.m_preview, f.source.answer->png);
+    EXPECT_EQ(held.Preview(), f.source.answer->png);
     EXPECT_EQ(held.m_objectData, f.source.answer->storedBytes);
 
     // Shown, selected alone, the last placed item.
@@ -259,7 +259,7 @@ TEST(WaveformPlots, APlacedPlotSavesAndReadsBackWithItsPictureAndBytes)
     EXPECT_EQ(read.m_objectKind, CDravOLEItem::kViewerPlot);
     EXPECT_EQ(read.CalcBoundingRect(), plot->CalcBoundingRect());
     ASSERT_NE(read.ClientItem(), nullptr);
-    EXPECT_EQ(read.ClientItem()->m_preview, plot->ClientItem()->m_preview);
+    EXPECT_EQ(read.ClientItem()->Preview(), plot->ClientItem()->Preview());
     EXPECT_EQ(read.ClientItem()->m_objectData, plot->ClientItem()->m_objectData);
     EXPECT_EQ(read.ClientItem()->GetServerExtent(), plot->ClientItem()->GetServerExtent());
 }
@@ -301,7 +301,7 @@ std::unique_ptr<CDravOLEItem> PlotItem(std::vector<std::uint8_t> preview)
     auto container = std::make_unique<CDravCntrItem>();
     container->m_position = {200, -200};
     container->m_contentExtent = {1000, -1000};
-    container->m_preview = std::move(preview);
+    container->SetPreview(std::move(preview));
     item->AttachClientItem(std::move(container));
     item->m_objectKind = CDravOLEItem::kViewerPlot;
     return item;

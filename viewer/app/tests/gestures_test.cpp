@@ -26,6 +26,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QThread>
+#include <QElapsedTimer>
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMenu>
@@ -252,6 +255,28 @@ TEST_F(Gestures, ShiftDraggingTheTagZoomsTheYScaleAroundTheLineAtTheMaximum)
         EXPECT_EQ(limits(plot, 0), (Limits{0, 100})) << "x stays";
         EXPECT_FALSE(doc.mouse_state().trace_drag);
     }
+}
+
+// --- Closing ---------------------------------------------------------------
+
+// A graph closed while the mouse rests on its view: the window goes at the
+// next turn of the event loop, after the graph itself; the view's tip timer,
+// started by the resting mouse, must not reach the closed graph meanwhile.
+TEST_F(Gestures, AGraphClosedUnderTheRestingMouseShowsNoTipAfterwards)
+{
+    graphdoc::CTrovaDoc& doc = graph("let t = vector(101)\r\nlet v = t * t\r\nplot v vs t", true);
+    viewerdlg::CGraphView& v = view(doc);
+    const QPoint centre = v.rect().center();
+    QCursor::setPos(v.mapToGlobal(centre));
+    mouse(v, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    ASSERT_TRUE(app->CloseDocument(doc, false));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < viewerdlg::GraphViewModel::kHoverDelayMs + 300) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // --- Cursors ------------------------------------------------------------------

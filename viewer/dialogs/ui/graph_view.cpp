@@ -437,8 +437,16 @@ void CGraphView::erase_tip()
     }
 }
 
+void CGraphView::hideEvent(QHideEvent* event)
+{
+    hover_timer_.stop();
+    QWidget::hideEvent(event);
+}
+
 void CGraphView::hover_timer_fired()
 {
+    if (!isVisible())
+        return;
     const bool waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
     const bool inside = rect().contains(mapFromGlobal(QCursor::pos())) || testAttribute(Qt::WA_UnderMouse);
     if (!model_.HoverTimerFired(waiting, inside))
