@@ -125,7 +125,7 @@ bool ConfigurationsForm::RefuseName(const std::string& name, const CDravConfig* 
         return true;
     for (const auto& copy : m_copies)
         if (copy.get() != self && copy->m_name == name) {
-            platform::messages().show("A configuration with the name " + name + " already exists.", "Duplicate Name",
+            RefuseWithBeep("A configuration with the name " + name + " already exists.", "Duplicate Name",
                                       platform::mb::IconWarning);
             return true;
         }
@@ -136,7 +136,7 @@ bool ConfigurationsForm::RefuseNoLayers(bool anyLayer)
 {
     if (anyLayer)
         return false;
-    platform::messages().show("All configurations must have at least one layer.", "No Layers",
+    RefuseWithBeep("All configurations must have at least one layer.", "No Layers",
                               platform::mb::IconWarning);
     return true;
 }
@@ -186,7 +186,7 @@ bool ConfigurationsForm::EditCurrent(const std::string& name, const std::vector<
 void ConfigurationsForm::DeleteCurrent()
 {
     if (m_copies.size() < 2) {
-        platform::messages().show("You cannot delete the only configuration!", kEditorErrorCaption,
+        RefuseWithBeep("You cannot delete the only configuration!", kEditorErrorCaption,
                                   platform::mb::IconError);
         return;
     }

@@ -90,7 +90,7 @@ void LayersForm::DeleteSelected()
     const auto live = std::count_if(m_records.begin(), m_records.end(),
                                     [](const LayerEditRecord& r) { return r.state != LayerEditRecord::Deleted; });
     if (live == 1) {
-        platform::messages().show("You cannot delete the only layer!", kEditorErrorCaption, platform::mb::IconError);
+        RefuseWithBeep("You cannot delete the only layer!", kEditorErrorCaption, platform::mb::IconError);
         return;
     }
     const std::string name = SelectedName();
@@ -142,7 +142,7 @@ bool LayersForm::RefuseReservedName(const std::string& name) const
     const std::string text = std::string("Names beginning with '") + (op ? "OP:" : "WF:") + "' are reserved for " +
                              (op ? "operating point layers.\nYou must select a different name."
                                  : "waveform layers.\nYou must select a different name.");
-    platform::messages().show(text, kEditorCaption, platform::mb::IconWarning);
+    RefuseWithBeep(text, kEditorCaption, platform::mb::IconWarning);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool LayersForm::RefuseNameInUse(const std::string& name, bool quoted) const
                 ? "Layer name " + shown +
                       " is still in use by a layer scheduled for deletion when 'OK' is pressed in the Layers dialog"
                 : "Duplicate Layer Name " + shown + " already exists";
-        platform::messages().show(text, kEditorErrorCaption, platform::mb::IconWarning);
+        RefuseWithBeep(text, kEditorErrorCaption, platform::mb::IconWarning);
         return true;
     }
     return false;
@@ -180,7 +180,8 @@ LayerChildResult LayersForm::AddLayer(const std::string& name)
 
 LayerChildResult LayersForm::RenameLayer(const std::string& from, std::string to)
 {
-    if (from.empty())
+    // A reserved layer keeps its name: its items are found by it.
+    if (from.empty() || IsReservedLayerName(from, true))
         return LayerChildResult::Closed;
     if (to.empty())
         to = from;
@@ -199,7 +200,7 @@ LayerChildResult LayersForm::RenameLayer(const std::string& from, std::string to
         }
         return LayerChildResult::Done;
     }
-    platform::messages().show("Layer name \"" + from + "\" does not exist", kEditorErrorCaption,
+    RefuseWithBeep("Layer name \"" + from + "\" does not exist", kEditorErrorCaption,
                               platform::mb::IconWarning);
     return LayerChildResult::StayOpen;
 }

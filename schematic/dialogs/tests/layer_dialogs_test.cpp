@@ -71,6 +71,25 @@ TEST_F(LayerDialogs, OpensOnTheDrawingsLayersWithTheCurrentSelected)
     EXPECT_FALSE(form.RenameEnabled());
 }
 
+TEST_F(LayerDialogs, RenameGreysOnlyForTheReservedPrefixAsWritten)
+{
+    drawing->AddLayer("op:low");
+    drawing->AddLayer("WF:2");
+    LayersForm form(*drawing);
+    struct Case {
+        const char* layer;
+        bool renameEnabled;
+    } cases[] = {{"op:low", true}, {"OP:1", false}, {"WF:2", false}, {"Bias", true}};
+    for (const Case& c : cases) {
+        SelectName(form, c.layer);
+        EXPECT_EQ(form.RenameEnabled(), c.renameEnabled) << c.layer;
+    }
+    EXPECT_EQ(form.RenameLayer("OP:1", "Plain"), LayerChildResult::Closed);
+    EXPECT_EQ(form.RenameLayer("op:low", "Low"), LayerChildResult::Done);
+    EXPECT_TRUE(IsReservedLayerName("op:low", false));
+    EXPECT_FALSE(IsReservedLayerName("Bus OP:x", false));
+}
+
 TEST_F(LayerDialogs, EditsReachTheDrawingOnlyOnOk)
 {
     const std::vector<std::string> before = drawing->LayerNames();
@@ -158,6 +177,8 @@ TEST_F(LayerDialogs, TheOnlyLayerStaysAndANewLayerGoesWithoutAQuestion)
     form.DeleteSelected();
     EXPECT_EQ(messages.shown.back().text, "You cannot delete the only layer!");
     EXPECT_EQ(messages.shown.back().caption, "Dravmont Error");
+    ASSERT_FALSE(messages.beeps.empty()); // a refusal beeps first
+    EXPECT_EQ(messages.beeps.back(), platform::mb::IconError);
     EXPECT_EQ(form.Entries().size(), 1u);
     messages.answers.assign(4, Yes);
     form.Apply();

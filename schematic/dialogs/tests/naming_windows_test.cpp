@@ -3,7 +3,10 @@
 #include "schematic/dialogs/ui/naming_windows.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "schematic/model/name_rules.h"
+#include "testsupport/temporary_hive.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,10 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +153,40 @@ TEST_F(NamingWindows, NodeNamesScrollsOverManyPins)
     EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(CPartNodeNameDlg::kFirstName + 5))->text(), "OUT");
     dialog.reject();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The dialog as the editor runs it for a part: over the drawing's nodes,
+// the caller's arrays changed only by OK.
+TEST(NamingDialogRunners, PartNodeNamesChangeTheCallersArraysOnlyOnOk)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    platform::ScopedRecordingMessages messages;
+    CDravApp app;
+    auto drawing = std::make_unique<CDravDrawing>(app, nullptr);
+    drawing->OnNewDocument();
+    const std::int32_t node = drawing->NewNode();
+    drawing->RenameNode(node, "OUT");
+    ASSERT_EQ(drawing->GetNodeName(node), "OUT");
+
+    const auto runTyping = [&](const char* text, bool ok) {
+        std::vector<std::string> names{"OUT"};
+        std::vector<std::int32_t> hidden{0};
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CPartNodeNameDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            static_cast<QLineEdit*>(dialog->Control(CPartNodeNameDlg::kFirstName))->setText(text);
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        const int answer = RunPartNodeNamesDialog(*drawing, {node}, names, hidden, nullptr);
+        return std::make_pair(answer, names[0]);
+    };
+    EXPECT_EQ(runTyping("NEW", false), std::make_pair(2, std::string("OUT")));
+    EXPECT_EQ(runTyping("NEW", true), std::make_pair(1, std::string("NEW")));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace

@@ -252,4 +252,46 @@ void CPartNodeNameDlg::accept()
     QDialog::accept();
 }
 
+// ---- running them for an item ----
+
+int RunNodeNameDialog(const CDravDrawing& drawing, std::int32_t node, std::string& name, bool& hide, bool showCheck,
+                      bool disableCheck, QWidget* parent)
+{
+    const DrawingNamingNodes nodes(drawing);
+    CNodeNameDlg dialog(nodes, node, showCheck, disableCheck, hide, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return 2;
+    name = dialog.Form().Name();
+    hide = dialog.Form().HideName();
+    return 1;
+}
+
+int RunContinuationNameDialog(const CDravDrawing& drawing, int templateId, std::int32_t& node, std::string& name,
+                              bool grounded, bool prefersCurrent, QWidget* parent)
+{
+    const DrawingNamingNodes nodes(drawing);
+    CContinuationNameDlg dialog(templateId, nodes, node, grounded, prefersCurrent, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return 2;
+    node = dialog.Form().ChosenNode();
+    name = dialog.Form().Name();
+    return 1;
+}
+
+int RunPartNodeNamesDialog(const CDravDrawing& drawing, const std::vector<std::int32_t>& pinNodes,
+                           std::vector<std::string>& names, std::vector<std::int32_t>& hidden, QWidget* parent)
+{
+    // The dialog edits copies: a cancelled dialog leaves the caller's
+    // arrays as they were.
+    std::vector<std::string> editedNames = names;
+    std::vector<std::int32_t> editedHidden = hidden;
+    const DrawingNamingNodes nodes(drawing);
+    CPartNodeNameDlg dialog(nodes, pinNodes, editedNames, editedHidden, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return 2;
+    names = std::move(editedNames);
+    hidden = std::move(editedHidden);
+    return 1;
+}
+
 } // namespace schematic

@@ -86,4 +86,16 @@ private:
     bool m_movingFocus = false; // the dialog moves the focus itself
 };
 
+// The naming dialogs over a drawing's node table, as the editor's dialog
+// services run them for an item; each answers 1 on OK and 2 on Cancel.
+// "Node Name": name and hide in and out; showCheck for a wire.
+int RunNodeNameDialog(const CDravDrawing& drawing, std::int32_t node, std::string& name, bool& hide, bool showCheck,
+                      bool disableCheck, QWidget* parent);
+// "Continuation" (183 or 193): node and name in and out.
+int RunContinuationNameDialog(const CDravDrawing& drawing, int templateId, std::int32_t& node, std::string& name,
+                              bool grounded, bool prefersCurrent, QWidget* parent);
+// "Node Names" of a part: names and hidden edited for the pins' nodes.
+int RunPartNodeNamesDialog(const CDravDrawing& drawing, const std::vector<std::int32_t>& pinNodes,
+                           std::vector<std::string>& names, std::vector<std::int32_t>& hidden, QWidget* parent);
+
 } // namespace schematic
