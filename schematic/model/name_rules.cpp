@@ -75,6 +75,69 @@ bool CanShowNodeName(std::string_view name)
     return !std::all_of(name.begin(), name.end(), IsDigit);
 }
 
+std::string EmptyNameMessage(std::string_view name)
+{
+    return name.empty() ? "Enter a name or press Cancel." : std::string();
+}
+
+std::string ForbiddenCharMessage(std::string_view name, std::string_view forbidden, std::string_view label)
+{
+    const std::size_t at = name.find_first_of(forbidden);
+    if (at == std::string_view::npos)
+        return {};
+    const std::string subject = label.empty() ? std::string("The name") : std::string(label);
+    if (name[at] == ' ')
+        return subject + " may not contain spaces.";
+    return subject + " may not contain a '" + name[at] + "' character.";
+}
+
+std::string LeadingDigitMessage(std::string_view name)
+{
+    if (name.empty() || !IsDigit(name.front()) || std::all_of(name.begin(), name.end(), IsDigit))
+        return {};
+    return "A name beginning with a digit must contain only digits.";
+}
+
+std::string RangeMessage(long long value, long long minimum, long long maximum, std::string_view label)
+{
+    if (value >= minimum && value <= maximum)
+        return {};
+    return std::string(label) + " must be in the range " + std::to_string(minimum) + " to " +
+           std::to_string(maximum) + ".";
+}
+
+bool GroundNameRefused(std::int32_t node, std::string_view name)
+{
+    return node != 0 && name == kGroundNodeName;
+}
+
+std::string_view HierarchicalPart(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot + 1);
+}
+
+std::string_view MemberPart(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+BusNameCheck ApplyBusRule(std::string_view current, std::string_view typed)
+{
+    if (typed == current)
+        return {{}, std::string(typed)};
+    const std::string_view bus = HierarchicalPart(current);
+    if (bus.empty()) {
+        if (typed.find('.') != std::string_view::npos)
+            return {"The name must not contain a '.' character.", std::string(typed)};
+        return {{}, std::string(typed)};
+    }
+    if (typed.empty() || typed.back() == '.')
+        return {"The name must not end with a '.' character.", std::string(typed)};
+    return {{}, std::string(bus) + std::string(MemberPart(typed))};
+}
+
 bool IsCommandSafeName(std::string_view name, CommandNameUse use)
 {
     if (name.empty() || name.size() > kMaxCommandNameLength)

@@ -90,7 +90,8 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
         {textLabel, kFlip, false},      {everything, kFront, false},
         {everything, kBack, false},     {everything, kCopy, true},
         {undone, kRedo, true},          {undone, kUndo, false},
-        {oneWire, kMoveToLayer, false}, {oneWire, kFind, false},
+        {none, kMoveToLayer, false},    {oneWire, kMoveToLayer, true},
+        {oneWire, kFind, false},
     };
     for (const Case& c : cases) {
         Fixture f;

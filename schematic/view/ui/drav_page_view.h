@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class QDialog;
+class QMenu;
 class QPlainTextEdit;
 
 namespace schematic {
@@ -420,6 +422,32 @@ class CDravPageView : public CDrawingView, public CDravView {
     WaveformSource* m_waveformSource = nullptr;
     std::unique_ptr<ViewerWaveformSource> m_viewerWaveforms;
     // (end of embedded waveform plots)
+
+    // layers dialogs
+  public:
+    // "&Layers..." 32900, the configurations' "&Edit..." 32901, "Move to
+    // &Layer..." 33027, "&Node Names..." 32781, the configurations menu
+    // 40300-40399 and the item menu's layers 40600-40699.
+    static bool HandlesLayerCommand(int id);
+    CommandState UpdateLayerCommand(int id) const;
+    void OnLayerCommand(int id);
+    // Runs one of those dialogs modally, true on OK (unset: exec).
+    std::function<bool(QDialog& dialog)> runLayerDialog;
+    // The drawing's layers or configurations changed: the frame refills
+    // its layer list and its configurations menu.
+    std::function<void()> onLayersChanged;
+
+  private:
+    bool RunLayerDialog(QDialog& dialog);
+    void EditLayers();
+    void EditConfigurations();
+    void MoveSelectionToChosenLayer();
+    void MoveContextItemToLayer(std::int32_t layer);
+    void AfterLayersChanged();
+    // Fills the item menu's "Move Item to Layer" submenu (item: under the
+    // click, or null).
+    void FillContextLayerMenu(QMenu& menu, CDravDrwgItem* item);
+    // (end of layers dialogs)
 };
 
 } // namespace schematic

@@ -53,14 +53,11 @@ bool IsDrawingDisplaySwitch(int id)
 // Commands whose dialogs are not there yet: shown, greyed.
 constexpr int kAwaitingDialog[] = {
     32850, // pages dialog
-    32900, // layers dialog
-    32901, // configurations dialog
     32902, // item colours sheet
     32963, // page size dialog
     32965, // grid size dialog
     32975, // global colours dialog
     32987, // zoom scale dialog
-    33027, // layer chooser
     33079, // subdrawing browser
     33151, // line width dialog
     33162, // significant digits dialog
@@ -126,7 +123,7 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -135,6 +132,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return {true, m_drawing.CommandChecked(id) == 1};
     if (id == kBorderAndTitleBlock)
         return {true, false};
+    if (HandlesLayerCommand(id))
+        return UpdateLayerCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -194,6 +193,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (id == kBorderAndTitleBlock) {
         EditBorderAndTitleBlock();
+        return true;
+    }
+    if (HandlesLayerCommand(id)) {
+        OnLayerCommand(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.

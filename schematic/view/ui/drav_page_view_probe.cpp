@@ -410,12 +410,15 @@ void CDravPageView::ShowItemContextMenu(QPoint client)
     m_ptContext = PixelToView(client);
     QMenu menu(this);
     FillMenu(menu, ItemMenuTable(FactsOfItem(ContextItem())));
+    FillContextLayerMenu(menu, ContextItem());
     QAction* chosen = menu.exec(mapToGlobal(client));
     if (!chosen)
         return;
     const int id = chosen->data().toInt();
     if (HandlesSimulationCommand(id))
         OnSimulationCommand(id);
+    else if (HandlesLayerCommand(id))
+        OnLayerCommand(id);
     else if (onContextCommand)
         onContextCommand(id);
 }
