@@ -4,8 +4,11 @@
 #include "common/recent_folders.h"
 #include "platform/automation.h"
 #include "platform/registry.h"
+#include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/exports/exchange_export.h"
+#include "schematic/exports/wire_wrap.h"
 #include "schematic/shell/autosave_recovery.h"
 #include "schematic/shell/main_frame_rules.h"
 #include "schematic/shell/view_state.h"
@@ -322,6 +325,16 @@ void CQtEditorShell::CloseDrawingWindow(schematic::CDravDrawing& drawing)
     EditorShell::CloseDrawingWindow(drawing);
     if (m_editor.MainFrame())
         m_editor.MainFrame()->CloseChildrenLater(drawing);
+}
+
+void CQtEditorShell::ExportWireWrapTable(schematic::CDravDrawing& drawing)
+{
+    schematic::ExportWireWrapTable(drawing, schematic::ExportFileChooser(m_editor.MainFrame()));
+}
+
+void CQtEditorShell::ExportBrowserAndEC(schematic::CDravDrawing& drawing)
+{
+    schematic::ExportBrowserAndEC(drawing, schematic::ExportFileChooser(m_editor.MainFrame()));
 }
 
 } // namespace drav5

@@ -37,6 +37,9 @@ public:
     bool PartDatabaseBuildRunning() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;
+    // The drawing's wire-wrap table and exchange file, with their save dialogs.
+    void ExportWireWrapTable(schematic::CDravDrawing& drawing) override;
+    void ExportBrowserAndEC(schematic::CDravDrawing& drawing) override;
 
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
