@@ -46,8 +46,15 @@ void EdifWriter::WriteSymbolInstance(CDravDrwgItem& item, const std::string& cel
         if (platform::objectCast<CDravContinue>(&item))
             name += "_" + m_drawing.GetNodeName(item.GetPinNode(0, false));
         name += "_" + std::to_string(++m_instanceCounters[name]);
-    } else if (m_drawing.Browser().GetPartKey(item.m_partId) == 'Y') {
-        name = "TEST_" + name;
+    } else {
+        // A part without a label (a subdrawing's instance) is named by its
+        // reference designator, else by its part id: an instance needs a name.
+        if (name.empty())
+            name = EdifCapitals(m_drawing.GetPartString(item.m_partId));
+        if (name.empty())
+            name = "PART_" + std::to_string(item.m_partId);
+        if (m_drawing.Browser().GetPartKey(item.m_partId) == 'Y')
+            name = "TEST_" + name;
     }
     m_instances[&item] = name;
     Line(6, "(instance " + m_names.Definition(name));
