@@ -480,6 +480,43 @@ TEST(EdifExport, NumberedNodesShowTheirNumberBesideEachDot)
     }
 }
 
+TEST(EdifExport, FreeLabelsBecomeCommentGraphicsWithEscapedText)
+{
+    EdifDrawing d;
+    d.PlacePart(0, 0);
+    auto label = std::make_unique<CDravLabel>(&d.Layer(), 100, 200, kLabelFree);
+    label->m_text.UpdateExtent("say \"hi\" 100%");
+    d.Page().AddItemWithUndo(std::move(label), 0);
+    const std::string text = d.CheckedEdif();
+    EXPECT_EQ(CountOf(text, "            (commentGraphics\n              (annotate\n"), 1) << text;
+    EXPECT_NE(text.find("(stringDisplay \"say %34%hi%34% 100%37%\""), std::string::npos);
+}
+
+TEST(EdifExport, BreakoutsOfOneKindShareARipperCellAndJoinTheBusNet)
+{
+    EdifDrawing d;
+    test::ScriptedBusDialog dialog(d.app);
+    CDravPage& page = d.Page();
+    auto made = std::make_unique<CDravBus>(&d.Layer(), -508, -508, 3000, 0);
+    CDravBus* bus = made.get();
+    page.AddItemWithUndo(std::move(made), 0);
+    page.SetBusData(bus, d.drawing->TakeBusData(test::MakeBusDefinition()), 1);
+    for (int k = 0; k < 2; ++k) {
+        dialog.result = {1307, bus->m_labelHidden != 0, {-1, -1}, {1, 0}};
+        page.EditBusMembers(bus, &d.view, bus->m_x + 1000 * k, bus->m_y, nullptr);
+    }
+    ASSERT_EQ(page.IncludedItems(&CDravBreakout::kClass).size(), 2u);
+    const std::string text = d.CheckedEdif();
+    EXPECT_EQ(CountOf(text, "(cellType RIPPER)"), 1) << text;
+    EXPECT_NE(text.find("(instance BREAKOUT_1_1\n"), std::string::npos);
+    EXPECT_NE(text.find("(instance BREAKOUT_1_2\n"), std::string::npos);
+    EXPECT_EQ(text.find("(orientation *)"), std::string::npos);
+    EXPECT_NE(text.find("(net D\n"), std::string::npos);
+    EXPECT_NE(text.find("(portRef BUS (instanceRef BREAKOUT_1_1))"), std::string::npos);
+    EXPECT_NE(text.find("(portRef BUS (instanceRef BREAKOUT_1_2))"), std::string::npos);
+    EXPECT_NE(text.find("(path (pointList (pt -508 -508) (pt 2492 -508)))"), std::string::npos);
+}
+
 TEST(EdifExport, TheFileHasCrLfLineEndsAndAFailedWriteIsReported)
 {
     EdifDrawing d;
