@@ -56,7 +56,7 @@ void EdifWriter::WriteSymbolInstance(CDravDrwgItem& item, const std::string& cel
         if (m_drawing.Browser().GetPartKey(item.m_partId) == 'Y')
             name = "TEST_" + name;
     }
-    m_instances[&item] = name;
+    name = NameInstance(item, name);
     Line(6, "(instance " + m_names.Definition(name));
     Line(7, "(viewRef VIEW_1 (cellRef " + m_names.Legal(cell) + "))");
     Line(7, "(transform");
@@ -78,8 +78,7 @@ void EdifWriter::WriteSymbolInstance(CDravDrwgItem& item, const std::string& cel
 
 void EdifWriter::WriteBreakoutInstance(CDravDrwgItem& item, const std::string& cell)
 {
-    const std::string name = cell + "_" + std::to_string(++m_instanceCounters[cell]);
-    m_instances[&item] = name;
+    const std::string name = NameInstance(item, cell + "_" + std::to_string(++m_instanceCounters[cell]));
     Line(6, "(instance " + m_names.Definition(name));
     Line(7, "(viewRef VIEW_1 (cellRef " + m_names.Legal(cell) + "))");
     Line(7, "(transform");

@@ -223,6 +223,7 @@ void EdifWriter::WriteSchematicCell()
 {
     m_instances.clear();
     m_instanceCounters.clear();
+    m_instanceNames.clear();
     const CDravConfig* config = m_drawing.CurrentConfig();
     const std::string view = EdifViewName(config ? config->m_name : std::string());
     Line(2, "(cell " + m_names.Definition(m_drawingName));
@@ -265,6 +266,14 @@ void EdifWriter::WritePage(CDravPage& page)
 }
 
 std::string EdifWriter::NodeNetName(std::int32_t node) const { return EdifNodeName(m_drawing.GetNodeName(node)); }
+
+const std::string& EdifWriter::NameInstance(const CDravDrwgItem& item, const std::string& name)
+{
+    std::string unique = name;
+    for (int k = 2; !m_instanceNames.insert(unique).second; ++k)
+        unique = name + "_" + std::to_string(k);
+    return m_instances[&item] = unique;
+}
 
 std::string EdifWriter::InstanceNameOf(const CDravDrwgItem* item) const
 {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,9 @@ private:
     // The node's name as nets and off-page connectors are named from it.
     std::string NodeNetName(std::int32_t node) const;
     std::string InstanceNameOf(const CDravDrwgItem* item) const;
+    // Records the item's instance name, made unique in the cell ("_2", "_3"
+    // added to a name already given), and answers it.
+    const std::string& NameInstance(const CDravDrwgItem& item, const std::string& name);
 
     CDravDrawing& m_drawing;
     std::ostream& m_out;
@@ -88,6 +92,7 @@ private:
     std::map<std::string, std::string> m_breakoutCells;
     std::unordered_map<const CDravDrwgItem*, std::string> m_instances;
     std::unordered_map<std::string, int> m_instanceCounters;
+    std::unordered_set<std::string> m_instanceNames;
 };
 
 } // namespace schematic

@@ -391,6 +391,8 @@ TEST(EdifExport, PartsAreNamedFromTheirLabelsAndTestPointsGetAPrefix)
     d.PlacePart(5000, 0, 0, 2);
     d.PlacePart(10000, 0, 0, 3); // no label: named by its designator
     d.PlacePart(15000, 0, 0, 4); // neither: named by its part id
+    d.browser->labels[5] = "R1 again";
+    d.PlacePart(20000, 0, 0, 5); // a name already given gets a suffix
     const std::string text = d.CheckedEdif();
     EXPECT_NE(text.find("        (instance R1\n"), std::string::npos) << text;
     const std::string i7(14, ' '), i8(16, ' ');
@@ -400,6 +402,8 @@ TEST(EdifExport, PartsAreNamedFromTheirLabelsAndTestPointsGetAPrefix)
     EXPECT_NE(text.find("(designator \"TEST_TP3\")"), std::string::npos);
     EXPECT_NE(text.find("        (instance X7\n"), std::string::npos);
     EXPECT_NE(text.find("        (instance PART_4\n"), std::string::npos);
+    EXPECT_NE(text.find("        (instance R1_2\n"), std::string::npos);
+    EXPECT_EQ(CountOf(text, "(instance R1\n"), 1);
 }
 
 TEST(EdifExport, GroundsAreNumberedAcrossPagesAndTieToTheGroundPort)

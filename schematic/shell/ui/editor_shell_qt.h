@@ -37,6 +37,9 @@ public:
     bool PartDatabaseBuildRunning() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;
+    // The EDIF schematic: asks for the file (".EDS" beside the drawing by
+    // default), writes it and reports a failure.
+    void ExportEdifSchematic(schematic::CDravDrawing& drawing) override;
 
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
