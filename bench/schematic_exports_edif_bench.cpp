@@ -1,5 +1,5 @@
 // The EDIF schematic export of pages of 1,000 and 10,000 parts (three wires
-// per part, a ground on every tenth), written to memory: the export's time
+// per part, a ground on every tenth), made in memory as the file holds it: the export's time
 // should grow with the drawing, not faster.
 #include "drawing_grid.h"
 #include "schematic/document/drav_app.h"
@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <sstream>
+#include <string>
 
 using namespace schematic;
 
@@ -54,9 +54,8 @@ void EdifExport(benchmark::State& state)
     const EdifHeader header{"", "", "2026 1 1 0 0 0", "5.1.0"};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::ostringstream out;
-        WriteEdifSchematic(*big.drawing, header, out);
-        bytes = out.str().size();
+        const std::string text = EdifSchematicText(*big.drawing, header);
+        bytes = text.size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["parts"] = static_cast<double>(state.range(0));

@@ -9,6 +9,7 @@
 #include "schematic/model/bus.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
+#include "schematic/model/pin_index.h"
 #include "schematic/model/wire.h"
 #include "symbols/edif_output.h"
 
@@ -37,6 +38,8 @@ std::vector<std::vector<Record>> GroupByNode(const std::vector<Record>& records,
 EdifWriter::PageConnections EdifWriter::CollectConnections(CDravPage& page) const
 {
     PageConnections c;
+    // The export moves nothing: the pins' places are looked up in an index.
+    const PinIndex index(page);
     try {
         for (CDravDrwgItem* item : page.IncludedItems()) {
             const int pins = item->GetPinCount();

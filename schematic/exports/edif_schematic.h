@@ -32,6 +32,9 @@ std::string DefaultEdifPath(const std::string& drawingPath);
 // Writes the whole EDIF text, lines ending in a line feed.
 void WriteEdifSchematic(CDravDrawing& drawing, const EdifHeader& header, std::ostream& out);
 
+// The whole EDIF text as the file holds it, lines ending in CR LF.
+std::string EdifSchematicText(CDravDrawing& drawing, const EdifHeader& header);
+
 // Writes the EDIF file at path with CR LF line ends, whole or not at all;
 // the result carries the message for the user when it failed.
 ExportResult ExportEdifSchematic(CDravDrawing& drawing, const EdifHeader& header, const std::string& path);

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <sstream>
+#include <streambuf>
 
 namespace schematic {
 
@@ -36,19 +36,57 @@ void WriteEdifSchematic(CDravDrawing& drawing, const EdifHeader& header, std::os
     EdifWriter(drawing, out).WriteFile(header);
 }
 
+namespace {
+
+// A stream buffer that appends what is written to a string, each line feed
+// preceded by a carriage return, so that the text is built once in place.
+class CrLfText : public std::streambuf {
+public:
+    explicit CrLfText(std::string& text) : m_text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            Put(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        for (std::streamsize i = 0; i < n; ++i)
+            Put(s[i]);
+        return n;
+    }
+
+private:
+    void Put(char c)
+    {
+        if (c == '\n')
+            m_text += '\r';
+        m_text += c;
+    }
+    std::string& m_text;
+};
+
+} // namespace
+
+std::string EdifSchematicText(CDravDrawing& drawing, const EdifHeader& header)
+{
+    std::size_t items = 0;
+    for (const auto& page : drawing.Pages())
+        items += page->ItemCount();
+    std::string text;
+    // About what an item takes, so that a large drawing's text grows seldom.
+    text.reserve(4096 + 320 * items);
+    CrLfText buffer(text);
+    std::ostream out(&buffer);
+    WriteEdifSchematic(drawing, header, out);
+    return text;
+}
+
 ExportResult ExportEdifSchematic(CDravDrawing& drawing, const EdifHeader& header, const std::string& path)
 {
-    std::ostringstream text;
-    WriteEdifSchematic(drawing, header, text);
-    std::string withCrLf;
-    const std::string lines = text.str();
-    withCrLf.reserve(lines.size() + lines.size() / 16);
-    for (char c : lines) {
-        if (c == '\n')
-            withCrLf += '\r';
-        withCrLf += c;
-    }
-    return WriteExportFile(path, withCrLf);
+    return WriteExportFile(path, EdifSchematicText(drawing, header));
 }
 
 EdifWriter::EdifWriter(CDravDrawing& drawing, std::ostream& out) : m_drawing(drawing), m_out(out) {}
