@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 namespace schematic {
 
@@ -159,25 +160,35 @@ void EdifWriter::WriteTiedSubnets(std::int32_t n, const std::vector<PinRecord>& 
     Line(L + 2, source);
     Line(L + 1, ")");
     Line(L, ")");
-    std::vector<const CDravDrwgItem*> links;
+    // The sub-nets, one per ground or continuation reached, in the order
+    // first met, each with its pins and wires.
+    struct Subnet {
+        std::vector<const PinRecord*> pins, wires;
+    };
+    std::vector<Subnet> subnets;
+    std::unordered_map<const CDravDrwgItem*, std::size_t> subnetOf;
     for (const PinRecord& r : pins)
-        if (r.link && std::find(links.begin(), links.end(), r.link) == links.end())
-            links.push_back(r.link);
-    for (std::size_t m = 0; m < links.size(); ++m) {
+        if (r.link) {
+            const auto [at, added] = subnetOf.emplace(r.link, subnets.size());
+            if (added)
+                subnets.emplace_back();
+            subnets[at->second].pins.push_back(&r);
+        }
+    for (const PinRecord& w : wires)
+        if (auto at = subnetOf.find(w.link); at != subnetOf.end())
+            subnets[at->second].wires.push_back(&w);
+    for (std::size_t m = 0; m < subnets.size(); ++m) {
         Line(L, "(net " + m_names.Definition("NODE_" + x + "_" + std::to_string(m + 1)));
         Line(L + 1, "(joined");
         Line(L + 2, tieRef);
-        for (const PinRecord& r : pins)
-            if (r.link == links[m])
-                WritePortRef(L + 2, r);
+        for (const PinRecord* r : subnets[m].pins)
+            WritePortRef(L + 2, *r);
         Line(L + 1, ")");
         DotSet dots;
-        for (const PinRecord& r : pins)
-            if (r.link == links[m])
-                WriteDot(L + 1, r.item->GetPinPoint(r.pin, false), n, dots);
-        for (const PinRecord& w : wires)
-            if (w.link == links[m])
-                WriteWire(L + 1, w, dots);
+        for (const PinRecord* r : subnets[m].pins)
+            WriteDot(L + 1, r->item->GetPinPoint(r->pin, false), n, dots);
+        for (const PinRecord* w : subnets[m].wires)
+            WriteWire(L + 1, *w, dots);
         Line(L, ")");
     }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <streambuf>
 
@@ -53,8 +54,17 @@ protected:
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
-        for (std::streamsize i = 0; i < n; ++i)
-            Put(s[i]);
+        const char* end = s + n;
+        while (s < end) {
+            const auto* feed = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+            if (!feed) {
+                m_text.append(s, end);
+                break;
+            }
+            m_text.append(s, feed);
+            m_text += "\r\n";
+            s = feed + 1;
+        }
         return n;
     }
 
