@@ -8,14 +8,14 @@ namespace {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameCharacter(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
-// The original with every character EDIF does not allow made '_', and '&'
+// The name with every character EDIF does not allow made '_', and '&'
 // in front unless it begins with a letter.
-std::string LegalForm(const std::string& original)
+std::string LegalForm(const std::string& name)
 {
     std::string legal;
-    if (original.empty() || !IsAsciiLetter(original.front()))
+    if (name.empty() || !IsAsciiLetter(name.front()))
         legal = "&";
-    for (char c : original)
+    for (char c : name)
         legal += IsNameCharacter(c) ? c : '_';
     if (legal == "&")
         legal += '_';
@@ -63,25 +63,25 @@ bool IsEdifIdentifier(std::string_view text)
     return true;
 }
 
-const std::string& EdifNameTable::Legal(const std::string& original)
+const std::string& EdifNameTable::Legal(const std::string& name)
 {
-    auto found = m_legalOf.find(original);
+    auto found = m_legalOf.find(name);
     if (found != m_legalOf.end())
         return found->second;
-    const std::string base = LegalForm(original);
+    const std::string base = LegalForm(name);
     std::string legal = base;
     for (int k = 2; m_taken.count(EdifCapitals(legal)) != 0; ++k)
         legal = base + "_" + std::to_string(k);
     m_taken.insert(EdifCapitals(legal));
-    return m_legalOf.emplace(original, legal).first->second;
+    return m_legalOf.emplace(name, legal).first->second;
 }
 
-std::string EdifNameTable::Definition(const std::string& original)
+std::string EdifNameTable::Definition(const std::string& name)
 {
-    const std::string& legal = Legal(original);
-    if (legal == original)
+    const std::string& legal = Legal(name);
+    if (legal == name)
         return legal;
-    return "(rename " + legal + " " + EdifQuoted(original) + ")";
+    return "(rename " + legal + " " + EdifQuoted(name) + ")";
 }
 
 std::string EdifDrawingName(const std::string& title)

@@ -1,5 +1,5 @@
 // Names and strings of the EDIF schematic export: legal EDIF identifiers
-// (with the original kept in a rename clause where a name had to change),
+// (with the name kept in a rename clause where a name had to change),
 // escaped string literals, and the names the export builds from the drawing.
 #pragma once
 
@@ -21,16 +21,16 @@ std::string EdifQuoted(std::string_view text);
 // and '_', or '&' followed by at least one letter, digit or '_'.
 bool IsEdifIdentifier(std::string_view text);
 
-// Hands out the identifiers of one file. The same original always gets the
-// same identifier; different originals never share one (EDIF compares
+// Hands out the identifiers of one file. The same name always gets the
+// same identifier; different names never share one (EDIF compares
 // names without regard to case, so neither does this table).
 class EdifNameTable {
 public:
-    // The identifier to refer to the original with.
-    const std::string& Legal(const std::string& original);
+    // The identifier to refer to the name with.
+    const std::string& Legal(const std::string& name);
     // The identifier as a definition writes it: the identifier alone, or
-    // "(rename IDENT \"original\")" when the original is not itself legal.
-    std::string Definition(const std::string& original);
+    // "(rename IDENT \"name\")" when the name is not itself legal.
+    std::string Definition(const std::string& name);
 
 private:
     std::unordered_map<std::string, std::string> m_legalOf;

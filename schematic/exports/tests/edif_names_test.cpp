@@ -1,5 +1,5 @@
 // The names and strings of the EDIF export: what is and is not an EDIF
-// identifier, how illegal names are made legal (and keep their original in
+// identifier, how illegal names are made legal (and keep their name in
 // a rename clause), escaped strings, and the names built from the drawing.
 #include "schematic/exports/edif_names.h"
 
@@ -35,7 +35,7 @@ TEST(EdifIdentifier, AcceptsOnlyEdifNames)
 TEST(EdifNameTable, MakesNamesLegalAndKeepsTheOriginal)
 {
     struct Case {
-        const char* original;
+        const char* name;
         const char* definition;
     };
     const Case cases[] = {
@@ -48,8 +48,8 @@ TEST(EdifNameTable, MakesNamesLegalAndKeepsTheOriginal)
     };
     for (const Case& c : cases) {
         EdifNameTable names;
-        EXPECT_EQ(names.Definition(c.original), c.definition) << c.original;
-        EXPECT_TRUE(IsEdifIdentifier(names.Legal(c.original))) << c.original;
+        EXPECT_EQ(names.Definition(c.name), c.definition) << c.name;
+        EXPECT_TRUE(IsEdifIdentifier(names.Legal(c.name))) << c.name;
     }
 }
 
@@ -65,7 +65,7 @@ TEST(EdifNameTable, DifferentNamesNeverShareAnIdentifier)
     EXPECT_EQ(third, "N_1_3");
     // EDIF names do not differ by case alone.
     EXPECT_EQ(lower, "n_1_4");
-    EXPECT_EQ(names.Legal("N-1"), first) << "the same original keeps its identifier";
+    EXPECT_EQ(names.Legal("N-1"), first) << "the same name keeps its identifier";
     EXPECT_EQ(names.Definition("N_1"), "(rename N_1_3 \"N_1\")");
 }
 
