@@ -3,12 +3,15 @@
 #include "common/korvalen_file_dialog.h"
 #include "common/recent_folders.h"
 #include "platform/automation.h"
+#include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/exports/exchange_export.h"
 #include "schematic/exports/wire_wrap.h"
+#include "schematic/exports/edif_schematic.h"
+#include "schematic/shell/editor_app.h"
 #include "schematic/shell/autosave_recovery.h"
 #include "schematic/shell/main_frame_rules.h"
 #include "schematic/shell/view_state.h"
@@ -219,6 +222,21 @@ void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::str
                                       schematic::CDravDrawing& drawing)
 {
     m_editor.SymbolCommands().LoadSymbolIntoEditor(library, symbol, &drawing.Browser());
+}
+
+void CQtEditorShell::ExportEdifSchematic(schematic::CDravDrawing& drawing)
+{
+    const std::string& source = drawing.GetPathName().empty() ? drawing.GetTitle() : drawing.GetPathName();
+    common::CKorvalenFileDlg files(false, "EDS", schematic::DefaultEdifPath(source),
+                                   "EDIF Schematic File (*.EDS)|*.EDS||", m_editor.MainFrame(),
+                                   schematic::kEditorProfile);
+    files.SetTitle("Write EDIF Schematic File");
+    if (files.DoModal() != common::CKorvalenFileDlg::IDOK || files.GetPathName().empty())
+        return;
+    const schematic::EdifHeader header{"", "", schematic::EdifTimeStampNow(), kProductVersion};
+    const schematic::ExportResult result = schematic::ExportEdifSchematic(drawing, header, files.GetPathName());
+    if (!result.ok)
+        platform::messages().show(result.error, "Write EDIF Schematic File", platform::mb::Ok | platform::mb::IconError);
 }
 
 schematic::CDravDrawing* CQtEditorShell::AdoptNewDrawing(const std::string& title)

@@ -40,6 +40,9 @@ public:
     // The drawing's wire-wrap table and exchange file, with their save dialogs.
     void ExportWireWrapTable(schematic::CDravDrawing& drawing) override;
     void ExportBrowserAndEC(schematic::CDravDrawing& drawing) override;
+    // The EDIF schematic: asks for the file (".EDS" beside the drawing by
+    // default), writes it and reports a failure.
+    void ExportEdifSchematic(schematic::CDravDrawing& drawing) override;
 
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
