@@ -55,10 +55,8 @@ constexpr int kAwaitingDialog[] = {
     32850, // pages dialog
     32900, // layers dialog
     32901, // configurations dialog
-    32902, // item colours sheet
     32963, // page size dialog
     32965, // grid size dialog
-    32975, // global colours dialog
     32987, // zoom scale dialog
     33027, // layer chooser
     33079, // subdrawing browser
@@ -126,7 +124,7 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesCharsCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -135,6 +133,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return {true, m_drawing.CommandChecked(id) == 1};
     if (id == kBorderAndTitleBlock)
         return {true, false};
+    if (HandlesCharsCommand(id))
+        return UpdateCharsCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -194,6 +194,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (id == kBorderAndTitleBlock) {
         EditBorderAndTitleBlock();
+        return true;
+    }
+    if (HandlesCharsCommand(id)) {
+        OnCharsCommand(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
