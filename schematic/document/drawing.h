@@ -73,6 +73,11 @@ std::int32_t StoredGridDivSize(double setting);
 // counting up until one is not stored.
 void DeleteStoredWindowPlacements();
 
+// The characteristics word that holds the colour of a label of a kind (and,
+// for operating-point labels, of a value kind); -1 when the record has none.
+int LabelColorWord(std::int32_t labelKind, std::int32_t valueKind);
+int LabelColorWord(const CDravDrwgItem& label);
+
 class CDravDrawing : public platform::Object {
     KORVALEN_DECLARE_DYNAMIC(CDravDrawing)
 public:
@@ -180,6 +185,31 @@ public:
     void OnReNetAll() { RenumberAllNodes(true); }
     void OnAutoDelete();
     bool AutoDeleteChecked() const;
+
+    // ---- artwork commands, tools and help (drawing_art_commands.cpp) ----
+    static bool HandlesArtCommand(int id);
+    // Whether an artwork or tool command can run now (its menu entry).
+    bool ArtCommandEnabled(int id) const;
+    bool OnArtCommand(int id);
+    // Arrow heads, line width and fill of the selected art on the page of
+    // the drawing's first view, or the defaults for new art when that page
+    // has no item of the kind.
+    void OnArrowHeads();
+    void OnLineWidth();
+    void OnFillType();
+    // The colours of the first selected drawing shape or label.
+    void OnArtColors();
+    void OnDotSize();
+    void OnBackAnnotate();
+    // Combines the selected artwork of the active view's page into one art
+    // item; false when nothing changed.
+    bool OnArtToSymbol();
+    void OnMixedSignalProperties();
+    void OnImportModel();
+    // Help on an item (the one under the mouse cursor); false when it has none.
+    bool ShowItemHelp(const CDravDrwgItem* item);
+    // The parameter texts of all pages, one page's text per line block.
+    std::string GetParametersText() const;
 
     // ---- subdrawings ----
     bool OnMakeSubdrawing();

@@ -42,6 +42,8 @@ bool ReadBlock(const char* entry, T& out, std::size_t size)
 
 bool CDravDrawing::OnCommand(int id)
 {
+    if (HandlesArtCommand(id))
+        return OnArtCommand(id);
     for (const Toggle& t : kToggles)
         if (t.command == id) {
             ItemChars& c = *m_defaultChars;

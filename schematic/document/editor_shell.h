@@ -7,6 +7,9 @@
 // lists, and answers every dialog with Cancel.
 #pragma once
 
+#include "platform/records.h"
+#include "schematic/model/item_chars.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -166,6 +169,36 @@ public:
     // The preference "Units" changed: the windows' rulers follow it.
     virtual void UnitsPreferenceChanged() {}
 
+    // ---- artwork dialogs ----
+    // The dialogs of the drawing's artwork commands; here each answers
+    // Cancel (false), the editor opens its windows.
+    // "Arrow Heads": type 0..3, style 1 or 2.
+    virtual bool ChooseArrowHeads(int& type, int& style) { (void)type; (void)style; return false; }
+    // The line-width dialog: pen width (0.01 mm), pen style and units button.
+    struct LineWidthChoice {
+        std::int32_t width = 0;
+        std::int32_t style = 0;
+        std::int32_t units = 1096;
+    };
+    virtual bool ChooseLineWidth(LineWidthChoice& choice) { (void)choice; return false; }
+    // "Fill Type": 0 fill colour, 1 transparent, 2 line colour.
+    virtual bool ChooseFillType(int& fill) { (void)fill; return false; }
+    // "Art Characteristics" or "Label Characteristics" (labelWord: the
+    // record word of the label's colour, -1 when there is none) over the
+    // parent's record; `working` holds the item's record in and the
+    // dialog's out.
+    virtual bool EditItemColors(const std::string& caption, int labelWord, const ItemChars& parent,
+                                ItemChars& working, bool hasOwn)
+    {
+        (void)caption; (void)labelWord; (void)parent; (void)working; (void)hasOwn;
+        return false;
+    }
+    // "Temporary Connection Dot Resize".
+    virtual bool ChooseDotSize(double current, double& chosen) { (void)current; (void)chosen; return false; }
+    // Help on a topic of the editor's help (context id).
+    virtual void ShowHelpTopic(std::int32_t contextId) { m_helpTopics.push_back(contextId); }
+    const std::vector<std::int32_t>& HelpTopicsShown() const { return m_helpTopics; }
+
     // ---- the part database builder ----
     // True while the builder the editor started runs: placing parts by key
     // waits for it.
@@ -181,6 +214,7 @@ protected:
     bool m_opening = false;
     CDravDrawing* m_current = nullptr;
     std::vector<std::string> m_recent;
+    std::vector<std::int32_t> m_helpTopics;
     std::vector<CDravDrawing*> m_drawings;
     std::vector<std::pair<const CDravDrawing*, ParentLink>> m_parents;
     std::vector<std::unique_ptr<CDravDrawing>> m_opened;

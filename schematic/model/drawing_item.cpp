@@ -277,7 +277,15 @@ void CDravDrwgItem::EditOwnCharacteristics(CDravView& view, const char* dialog)
     CDravApp* app = App();
     if (!app || app->Dialogs().Characteristics(dialog, inherited, edited) != 1)
         return;
-    SetCharacteristics(edited == inherited ? nullptr : &edited);
+    const bool keepOwn = !(edited == inherited);
+    if (keepOwn == (m_chars != nullptr) && (!keepOwn || *m_chars == edited))
+        return; // nothing changes
+    // The change is one undo step of its own.
+    if (CDravPage* page = GetPage()) {
+        page->StartGroup();
+        page->RecordAttributeUndo(this, Duplicate(), 1);
+    }
+    SetCharacteristics(keepOwn ? &edited : nullptr);
     view.InvalidateItemInAllPanes(*this);
 }
 

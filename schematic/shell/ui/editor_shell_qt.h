@@ -44,6 +44,14 @@ public:
     // default), writes it and reports a failure.
     void ExportEdifSchematic(schematic::CDravDrawing& drawing) override;
 
+    // artwork dialogs (editor_shell_qt_artwork.cpp)
+    bool ChooseArrowHeads(int& type, int& style) override;
+    bool ChooseFillType(int& fill) override;
+    bool EditItemColors(const std::string& caption, int labelWord, const schematic::ItemChars& parent,
+                        schematic::ItemChars& working, bool hasOwn) override;
+    bool ChooseDotSize(double current, double& chosen) override;
+    // end of artwork dialogs
+
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
     schematic::CDravDrawing* AdoptNewDrawing(const std::string& title);

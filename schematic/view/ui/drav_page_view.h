@@ -17,6 +17,7 @@
 #include "schematic/view/simulation_commands.h"
 #include "schematic/view/waveform_plots.h" // Embedded waveform plots
 
+#include <QDialog>
 #include <QRegion>
 #include <QTimer>
 
@@ -32,6 +33,7 @@ class QMenu;
 class QPlainTextEdit;
 
 namespace schematic {
+class CItemCharsDlg; // characteristics dialogs
 
 class CDravDrawing;
 class CDravLabel;
@@ -117,6 +119,20 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Paste puts the items at the current point and moves it past them.
     Point32 GetPastePoint() const override { return m_ptPlace; }
     void SetPastePoint(Point32 p) override { m_ptPlace = p; }
+
+    // characteristics dialogs
+    // "Drawing &Item Colors..." 32902, the global colours 32975, the
+    // drawing-shape menu's "Text Font..." 33158 (the font command on the
+    // selected labels), and the drawing's artwork commands and tools
+    // (CDravDrawing::HandlesArtCommand), passed to the drawing.
+    static bool HandlesCharsCommand(int id);
+    CommandState UpdateCharsCommand(int id) const;
+    void OnCharsCommand(int id);
+    // How the sheet and the colours dialog run: their DoModal unless a test
+    // drives them (1 OK, 2 Cancel).
+    std::function<int(CItemCharsDlg&)> runItemCharsSheet;
+    std::function<int(QDialog&)> runGlobalColors;
+    // end of characteristics dialogs
 
   private:
     void ToggleSettingSwitch(int id);

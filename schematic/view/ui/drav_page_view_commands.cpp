@@ -53,10 +53,8 @@ bool IsDrawingDisplaySwitch(int id)
 // Commands whose dialogs are not there yet: shown, greyed.
 constexpr int kAwaitingDialog[] = {
     32850, // pages dialog
-    32902, // item colours sheet
     32963, // page size dialog
     32965, // grid size dialog
-    32975, // global colours dialog
     32987, // zoom scale dialog
     33079, // subdrawing browser
     33151, // line width dialog
@@ -123,7 +121,8 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
+           HandlesCharsCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -134,6 +133,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return {true, false};
     if (HandlesLayerCommand(id))
         return UpdateLayerCommand(id);
+    if (HandlesCharsCommand(id))
+        return UpdateCharsCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -197,6 +198,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesLayerCommand(id)) {
         OnLayerCommand(id);
+        return true;
+    }
+    if (HandlesCharsCommand(id)) {
+        OnCharsCommand(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
