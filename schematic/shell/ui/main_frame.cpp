@@ -148,6 +148,7 @@ void CMainFrame::BuildMenus()
     AddCommand(m_fileMenu, 57604, QStringLiteral("Save &As..."));
     AddCommand(m_fileMenu, 57611, QStringLiteral("Save Cop&y As..."));
     m_fileMenu->addSeparator();
+    AddCommand(m_fileMenu, 57609, QStringLiteral("&Print..."), QKeySequence::Print);
     AddCommand(m_fileMenu, 57606, QStringLiteral("Print Set&up..."));
     AddCommand(m_fileMenu, 33069, QStringLiteral("&Update Part Database..."));
     m_fileMenu->addSeparator();

@@ -66,7 +66,6 @@ constexpr int kAwaitingDialog[] = {
     33162, // significant digits dialog
     57636, // find dialog
     33189, // passed-parameters dialog
-    57609, // printing of a drawing
 };
 
 bool AwaitsDialog(int id)
@@ -126,7 +125,7 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesPrintCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -135,6 +134,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return {true, m_drawing.CommandChecked(id) == 1};
     if (id == kBorderAndTitleBlock)
         return {true, false};
+    if (HandlesPrintCommand(id))
+        return UpdatePrintCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -194,6 +195,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (id == kBorderAndTitleBlock) {
         EditBorderAndTitleBlock();
+        return true;
+    }
+    if (HandlesPrintCommand(id)) {
+        OnFilePrintPreview();
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
