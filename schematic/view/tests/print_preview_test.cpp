@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace schematic {
 namespace {
 
@@ -92,7 +94,10 @@ TEST_F(PrintPreviewWindow, FitAndTileSwitchTheSheetsShown)
 TEST_F(PrintPreviewWindow, PreviewShowsThePageOnTheSheet)
 {
     Open(false);
+    std::vector<bool> told;
+    w.view->onPrintPreviewOpen = [&](bool open) { told.push_back(open); };
     WithPreview([&](CDravPrintPreview& p) {
+        EXPECT_EQ(told, std::vector<bool>{true}) << "the preview opens after the view said so";
         const QImage& picture = p.Picture();
         ASSERT_FALSE(picture.isNull());
         // Some dark pixels (the drawing) lie on the white sheet.
@@ -102,6 +107,7 @@ TEST_F(PrintPreviewWindow, PreviewShowsThePageOnTheSheet)
                 dark += qGray(picture.pixel(x, y)) < 64 ? 1 : 0;
         EXPECT_GT(dark, 20);
     });
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PrintPreviewWindow, SetupKeepsMarginsOfFitModeOnly)
@@ -153,6 +159,43 @@ TEST_F(PrintPreviewWindow, PrintCancelledWritesNothingAcceptedWritesTheSheets)
         EXPECT_TRUE(w.messages.shown.empty());
         p.Control(kPreviewDone)->click();
         EXPECT_EQ(p.result(), QDialog::Accepted);
+    });
+}
+
+// The PDF's pages: Qt writes one "/Type /Page" object per page.
+int PdfPageCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray pdf = file.readAll();
+    int count = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+        count += pdf.mid(at + 11, 1) == "s" ? 0 : 1;
+    return count;
+}
+
+TEST_F(PrintPreviewWindow, AllDrawingPagesPrintEachPageSheets)
+{
+    Open(true);
+    ASSERT_TRUE(w.drawing->InsertPage(std::make_unique<CDravPage>(w.drawing.get(), 2)));
+    session.fitToSheet = false;
+    WithPreview([&](CDravPrintPreview& p) {
+        EXPECT_EQ(p.Label(kPreviewPageLabel)->text(), QStringLiteral("Page 1 of 2 Drawing Pages"));
+        ASSERT_TRUE(p.Control(kPreviewAllPages)->isEnabled());
+        p.runPrintDialog = [](QPrinter&, std::int32_t) { return true; };
+        p.Control(kPreviewPrint)->click();
+        EXPECT_EQ(PdfPageCount(printer.outputFileName()), 2); // this page's two sheets
+        p.Control(kPreviewAllPages)->click();
+        p.Control(kPreviewPrint)->click();
+        EXPECT_EQ(PdfPageCount(printer.outputFileName()), 4); // and the other page's
+        // The print dialog's range limits the sheets of every page.
+        p.runPrintDialog = [](QPrinter& pr, std::int32_t) {
+            pr.setFromTo(2, 2);
+            return true;
+        };
+        p.Control(kPreviewPrint)->click();
+        EXPECT_EQ(PdfPageCount(printer.outputFileName()), 2);
     });
 }
 

@@ -454,6 +454,9 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Opens the preview window; unset: the preview of print_preview.h, run
     // modal (tests replace it to look at the window without a loop).
     std::function<void(CDravPrintPreview& preview)> runPreview;
+    // Told true before the preview opens and false after it closed (DSP
+    // streaming pauses meanwhile).
+    std::function<void(bool open)> onPrintPreviewOpen;
     PrintSession& PrintSettings();
     QPrinter& Printer();
 

@@ -46,11 +46,17 @@ void CDravPageView::OnFilePrintPreview()
 {
     if (!GetPage() || !UpdatePrintCommand(kFilePrint).enabled)
         return;
-    CDravPrintPreview preview(*this, Printer(), window());
-    if (runPreview)
-        runPreview(preview);
-    else
-        preview.exec();
+    if (onPrintPreviewOpen)
+        onPrintPreviewOpen(true);
+    {
+        CDravPrintPreview preview(*this, Printer(), window());
+        if (runPreview)
+            runPreview(preview);
+        else
+            preview.exec();
+    }
+    if (onPrintPreviewOpen)
+        onPrintPreviewOpen(false);
 }
 
 void CDravPageView::PaintPrintedSheet(platform::DeviceContext& dc, const CDravPage& page,
