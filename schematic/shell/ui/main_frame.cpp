@@ -148,6 +148,7 @@ void CMainFrame::BuildMenus()
     AddCommand(m_fileMenu, 57604, QStringLiteral("Save &As..."));
     AddCommand(m_fileMenu, 57611, QStringLiteral("Save Cop&y As..."));
     m_fileMenu->addSeparator();
+    AddCommand(m_fileMenu, 57609, QStringLiteral("&Print..."), QKeySequence::Print);
     AddCommand(m_fileMenu, 57606, QStringLiteral("Print Set&up..."));
     AddCommand(m_fileMenu, 33069, QStringLiteral("&Update Part Database..."));
     m_fileMenu->addSeparator();
@@ -248,7 +249,7 @@ void CMainFrame::BuildToolBar()
 korvalen::CommandState CMainFrame::CommandStateOf(int id)
 {
     static constexpr int kDrawingCommands[] = {57602, 57603, 57604, 57611, 32853, 32852, 32888,
-                                               32886, 32887, 32889, 32906, 57634};
+                                               32886, 32887, 32889, 32906, 57634, 57609};
     korvalen::CommandState state;
     if (schematic::CChildFrame* frame = ActiveChildFrame(); frame && frame->HandlesCommand(id)) {
         const schematic::CommandState own = frame->UpdateCommand(id);

@@ -216,11 +216,10 @@ bool CDravPageView::ZoomCommandEnabled(int id) const
     return IsZoomCommand(id);
 }
 
-void CDravPageView::DrawBorderZones(platform::DeviceContext& dc)
+void CDravPageView::DrawBorderZones(platform::DeviceContext& dc, double zoom, Point32 origin)
 {
     const BorderRecord record = BorderRecord::FromWords(m_drawing.m_border);
-    const BorderLayout l =
-        LayoutBorder(record, {m_drawing.m_pageWidth, m_drawing.m_pageHeight, Zoom(), ScrollOrigin()});
+    const BorderLayout l = LayoutBorder(record, {m_drawing.m_pageWidth, m_drawing.m_pageHeight, zoom, origin});
     if (!l.shown)
         return;
     const platform::Pen oldPen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, l.penWidth, 0));
@@ -228,7 +227,7 @@ void CDravPageView::DrawBorderZones(platform::DeviceContext& dc)
     const int oldRop = dc.setROP2(platform::R2_COPYPEN);
     dc.rectangle(l.border.left, l.border.top, l.border.right, l.border.bottom);
     if (l.zones) {
-        const platform::LogFont oldFont = dc.selectFont(ZoneFont(Zoom()));
+        const platform::LogFont oldFont = dc.selectFont(ZoneFont(zoom));
         const platform::ColorRef oldText = dc.setTextColor(0);
         const int oldMode = dc.setBkMode(platform::TRANSPARENT);
         const std::int32_t lineHeight = dc.getTextMetrics().height;
@@ -262,25 +261,29 @@ void CDravPageView::DrawBorderZones(platform::DeviceContext& dc)
 
 void CDravPageView::PaintPage(platform::DeviceContext& dc)
 {
-    CDravPage* page = GetPage();
-    if (!page)
-        return;
+    if (CDravPage* page = GetPage())
+        m_lastPainted = PaintPageArea(dc, *page, Zoom(), ScrollOrigin(), VisibleArea());
+}
+
+std::size_t CDravPageView::PaintPageArea(platform::DeviceContext& dc, const CDravPage& page, double zoom,
+                                         Point32 origin, const Rect32& area)
+{
     dc.setMapMode(platform::MM_HIMETRIC);
     if (!dc.isPrinting()) {
         DrawBackground(dc, m_drawing.m_pageWidth, m_drawing.m_pageHeight);
         DrawPageFrame(dc, m_drawing.m_pageWidth, m_drawing.m_pageHeight);
     }
-    DrawBorderZones(dc);
+    DrawBorderZones(dc, zoom, origin);
     platform::LogFont font = m_drawing.m_labelFont;
-    font.height = TruncToInt(Zoom() * -200);
+    font.height = TruncToInt(zoom * -200);
     font.weight = 400;
     const platform::LogFont oldFont = dc.selectFont(font);
     const int oldMode = dc.setBkMode(platform::TRANSPARENT);
-    const Point32 o = ScrollOrigin();
-    const Rect32 window = ViewToDrawingRect(VisibleArea(), Zoom());
-    m_lastPainted = PaintVisibleItems(dc, *page, {window, Zoom(), -o.x, -o.y});
+    const Rect32 window = ViewToDrawingRect(area, zoom);
+    const std::size_t painted = PaintVisibleItems(dc, page, {window, zoom, -origin.x, -origin.y});
     dc.setBkMode(oldMode);
     dc.selectFont(oldFont);
+    return painted;
 }
 
 void CDravPageView::OnDraw(QPainter& painter)

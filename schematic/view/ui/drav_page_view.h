@@ -16,6 +16,7 @@
 #include "schematic/document/cross_probe.h"
 #include "schematic/view/simulation_commands.h"
 #include "schematic/view/waveform_plots.h" // Embedded waveform plots
+#include "schematic/view/print_layout.h"    // print dialogs
 
 #include <QDialog>
 #include <QRegion>
@@ -31,12 +32,14 @@
 class QDialog;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 
 namespace schematic {
 class CItemCharsDlg; // characteristics dialogs
 
 class CDravDrawing;
 class CDravLabel;
+class CDravPrintPreview;
 
 // Tool ids the snapping rule distinguishes.
 enum ViewTool : int {
@@ -151,7 +154,12 @@ class CDravPageView : public CDrawingView, public CDravView {
     void ShowFirstPaintNotes();
     // The page's items on included layers, drawing units; empty when none.
     Rect32 IncludedItemsExtent() const;
-    void DrawBorderZones(platform::DeviceContext& dc);
+    void DrawBorderZones(platform::DeviceContext& dc, double zoom, Point32 origin);
+    // The page as PaintPage paints it, at a zoom with the window's top-left
+    // corner at origin over area (absolute view units); how many items were
+    // painted.
+    std::size_t PaintPageArea(platform::DeviceContext& dc, const CDravPage& page, double zoom, Point32 origin,
+                              const Rect32& area);
     void ShiftWindow(Point32 shift);
     // The page with its margins, snapped, at the zoom.
     Size32 PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const;
@@ -464,6 +472,42 @@ class CDravPageView : public CDrawingView, public CDravView {
     // click, or null).
     void FillContextLayerMenu(QMenu& menu, CDravDrwgItem* item);
     // (end of layers dialogs)
+
+    // print dialogs
+  public:
+    // "&Print...\tCtrl+P" (57609): the print preview of this view's page,
+    // whose "&Print" runs the job. Enabled when the page has items.
+    static bool HandlesPrintCommand(int id);
+    CommandState UpdatePrintCommand(int id) const;
+    void OnFilePrintPreview();
+    // One sheet of a page for the printer or the preview: the border and
+    // items (no grid or background) at the placement's zoom, its origin at
+    // the drawing area's top-left; the print colour, the minimum printing
+    // line and the connection-dot size in force while it paints. The dc
+    // must already map the drawing area's top-left to its logical origin.
+    void PaintPrintedSheet(platform::DeviceContext& dc, const CDravPage& page, const SheetPlacement& placement,
+                           Size32 area, bool color);
+    // What outlives one preview (fit or tile, margins) and the program's
+    // printer; unset, the view keeps its own.
+    std::function<PrintSession&()> printSession;
+    std::function<QPrinter&()> programPrinter;
+    // The preview's "&Copy to Clipboard" (shift: the Shift key was held,
+    // color: the preview's colour box) and "&Help"; unset, greyed.
+    std::function<void(CDravPageView& view, bool shift, bool color)> copyPageToClipboard;
+    std::function<void(int helpContext)> showHelp;
+    // Opens the preview window; unset: the preview of print_preview.h, run
+    // modal (tests replace it to look at the window without a loop).
+    std::function<void(CDravPrintPreview& preview)> runPreview;
+    // Told true before the preview opens and false after it closed (DSP
+    // streaming pauses meanwhile).
+    std::function<void(bool open)> onPrintPreviewOpen;
+    PrintSession& PrintSettings();
+    QPrinter& Printer();
+
+  private:
+    PrintSession m_ownPrintSession;
+    std::shared_ptr<QPrinter> m_ownPrinter; // shared: complete only in the print source
+    // (end of print dialogs)
 };
 
 } // namespace schematic

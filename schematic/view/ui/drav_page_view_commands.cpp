@@ -61,7 +61,6 @@ constexpr int kAwaitingDialog[] = {
     33162, // significant digits dialog
     57636, // find dialog
     33189, // passed-parameters dialog
-    57609, // printing of a drawing
 };
 
 bool AwaitsDialog(int id)
@@ -122,7 +121,7 @@ bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
-           HandlesCharsCommand(id);
+           HandlesCharsCommand(id) || HandlesPrintCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -135,6 +134,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return UpdateLayerCommand(id);
     if (HandlesCharsCommand(id))
         return UpdateCharsCommand(id);
+    if (HandlesPrintCommand(id))
+        return UpdatePrintCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -202,6 +203,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesCharsCommand(id)) {
         OnCharsCommand(id);
+        return true;
+    }
+    if (HandlesPrintCommand(id)) {
+        OnFilePrintPreview();
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
