@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -218,6 +219,29 @@ TEST(MakeSubdrawingWindow, OkNeedsAPinCancelAnswersCancel)
     CMakeSubdrawingDlg cancelled(f.drawing, *config);
     cancelled.reject();
     EXPECT_EQ(cancelled.Answer(cancelled.result()).result, EditorShell::MakeSubdrawingAnswer::Cancel);
+}
+
+TEST(SubdrawingUsersWindow, NoUsersShowsNoneAndOkAsksNothing)
+{
+    DrawingFixture f;
+    CDravConfig* config = f.drawing.CurrentConfig();
+    ASSERT_NE(config, nullptr);
+    CSubdrawingUsersDlg dlg(f.drawing, *config);
+    dlg.show();
+    auto* list = qobject_cast<QTableWidget*>(dlg.Control(CSubdrawingUsersDlg::kList));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("<none>"));
+    list->selectRow(0);
+    dlg.DeleteSelected();
+    EXPECT_EQ(list->rowCount(), 1) << "the <none> row is not a reference";
+    dlg.accept();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(f.messages.shown.empty()) << "nothing deleted: no question";
+
+    CSubdrawingReferencesDlg warning(f.drawing, *config, "careful");
+    warning.reject();
+    EXPECT_EQ(warning.result(), QDialog::Rejected);
+    EXPECT_NE(warning.findChild<QLabel*>(QStringLiteral("1663")), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "schematic/model/bus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -271,6 +272,13 @@ BusDialogResult RunBusPropertiesDialog(CDravDrawing& drawing, CDravBus& bus, boo
     CBusPropertiesDlg dlg(drawing, bus, mayMakeBreakout, existing, parent);
     dlg.exec();
     return dlg.Result();
+}
+
+BusDialogResult RunBusPropertiesDialog(CDravBus& bus, bool mayMakeBreakout, CDravBreakout* existing,
+                                       QWidget* parent)
+{
+    CDravDrawing* drawing = bus.GetDrawing();
+    return drawing ? RunBusPropertiesDialog(*drawing, bus, mayMakeBreakout, existing, parent) : BusDialogResult{};
 }
 
 } // namespace schematic

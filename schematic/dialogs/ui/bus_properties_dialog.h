@@ -85,8 +85,12 @@ private:
     bool m_filling = false;
 };
 
-// Runs the dialog over a bus; what the drawing model's bus editing asks.
+// Runs the dialog over a bus; what the drawing model's bus editing asks
+// (DialogServices::BusProperties). The second form finds the bus's drawing
+// and answers Cancel for a bus that is on no drawing.
 BusDialogResult RunBusPropertiesDialog(CDravDrawing& drawing, CDravBus& bus, bool mayMakeBreakout,
                                        CDravBreakout* existing, QWidget* parent);
+BusDialogResult RunBusPropertiesDialog(CDravBus& bus, bool mayMakeBreakout, CDravBreakout* existing,
+                                       QWidget* parent);
 
 } // namespace schematic
