@@ -126,7 +126,7 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesRefDesCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -135,6 +135,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return {true, m_drawing.CommandChecked(id) == 1};
     if (id == kBorderAndTitleBlock)
         return {true, false};
+    if (HandlesRefDesCommand(id))
+        return UpdateRefDesCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -188,6 +190,8 @@ bool CDravPageView::OnViewCommand(int id)
         return OnZoomCommand(id);
     if (IsDrawingDisplaySwitch(id))
         return m_drawing.OnCommand(id);
+    if (HandlesRefDesCommand(id))
+        return OnRefDesCommand(id);
     if (IsSettingSwitch(id)) {
         ToggleSettingSwitch(id);
         return true;
