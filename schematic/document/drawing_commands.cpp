@@ -106,6 +106,14 @@ bool CDravDrawing::OnCommand(int id)
     case 33086:
         m_browser.Export();
         return true;
+    case 33152: // RefDes Manual...
+        UpdatePageViews(0);
+        m_app.Shell().ToggleRefDesWindow(*this);
+        UpdatePageViews(0);
+        return true;
+    case 33159: // RefDes Automatic
+        m_app.Shell().RenumberRefDesByLocation(*this);
+        return true;
     case 1671:
         return true;
     default:
@@ -128,6 +136,9 @@ int CDravDrawing::CommandChecked(int id) const
         return m_app.Preferences().rubberbanding ? 0 : 1;
     case 33117:
         return AutoDeleteChecked() ? 1 : 0;
+    case 33152:
+    case 33159:
+        return m_app.Shell().RefDesWindowOpen(*this) ? 1 : 0;
     default:
         return -1;
     }

@@ -19,6 +19,8 @@ namespace schematic {
 
 class CDravApp;
 class CDravDrawing;
+class CDravDrwgItem;
+class CDravPage;
 
 // The answer of the file-name dialog of Save As.
 struct FileNameChoice {
@@ -149,6 +151,17 @@ public:
         (void)drawing;
         return {};
     }
+    // The "Re-Assign RefDes Numbers" window of a drawing: opened, or closed
+    // when it is open; whether it is open; a click's item handed to it
+    // (false when no window is open); renumbering by location.
+    virtual void ToggleRefDesWindow(CDravDrawing& drawing) { (void)drawing; }
+    virtual bool RefDesWindowOpen(const CDravDrawing& drawing) const { (void)drawing; return false; }
+    virtual bool AssignRefDesOnClick(CDravDrawing& drawing, CDravDrwgItem& item, CDravPage& page)
+    {
+        (void)drawing; (void)item; (void)page;
+        return false;
+    }
+    virtual void RenumberRefDesByLocation(CDravDrawing& drawing) { (void)drawing; }
     // The symbol-library file dialog and its stream chooser: the library
     // path and the symbol's stream name; false when cancelled.
     virtual bool ChooseSymbolFromLibrary(std::string& library, std::string& symbol)

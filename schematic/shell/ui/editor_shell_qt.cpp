@@ -7,6 +7,8 @@
 #include "platform/registry.h"
 #include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/dialogs/refdes_numbering.h"
+#include "schematic/dialogs/ui/subdrawing_dialogs.h"
 #include "schematic/document/drawing.h"
 #include "schematic/exports/exchange_export.h"
 #include "schematic/exports/wire_wrap.h"
@@ -18,6 +20,7 @@
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/main_frame.h"
+#include "schematic/view/view_geometry.h"
 
 #include <QApplication>
 
@@ -237,6 +240,68 @@ void CQtEditorShell::ExportEdifSchematic(schematic::CDravDrawing& drawing)
     const schematic::ExportResult result = schematic::ExportEdifSchematic(drawing, header, files.GetPathName());
     if (!result.ok)
         platform::messages().show(result.error, "Write EDIF Schematic File", platform::mb::Ok | platform::mb::IconError);
+}
+
+CQtEditorShell::MakeSubdrawingAnswer CQtEditorShell::RunMakeSubdrawingDialog(schematic::CDravDrawing& drawing)
+{
+    return schematic::RunMakeSubdrawingDialog(drawing, m_editor.MainFrame());
+}
+
+// The renumbering window toggles; when it closes ("Done") it is released and
+// the drawing's views are refreshed.
+void CQtEditorShell::ToggleRefDesWindow(schematic::CDravDrawing& drawing)
+{
+    if (const auto open = m_refDesWindows.find(&drawing); open != m_refDesWindows.end()) {
+        if (open->second)
+            open->second->deleteLater();
+        m_refDesWindows.erase(open);
+        return;
+    }
+    auto* window = new schematic::CRefDesWnd(drawing, m_editor.MainFrame());
+    window->setWindowFlag(Qt::Tool);
+    window->onDone = [this, &drawing] {
+        const auto open = m_refDesWindows.find(&drawing);
+        if (open == m_refDesWindows.end())
+            return;
+        if (open->second)
+            open->second->deleteLater();
+        m_refDesWindows.erase(open);
+        drawing.UpdatePageViews(0);
+    };
+    window->show();
+    m_refDesWindows[&drawing] = window;
+}
+
+bool CQtEditorShell::RefDesWindowOpen(const schematic::CDravDrawing& drawing) const
+{
+    const auto open = m_refDesWindows.find(&drawing);
+    return open != m_refDesWindows.end() && open->second;
+}
+
+bool CQtEditorShell::AssignRefDesOnClick(schematic::CDravDrawing& drawing, schematic::CDravDrwgItem& item,
+                                         schematic::CDravPage& page)
+{
+    const auto open = m_refDesWindows.find(&drawing);
+    if (open == m_refDesWindows.end() || !open->second)
+        return false;
+    open->second->AssignNext(item, page);
+    return true;
+}
+
+void CQtEditorShell::RenumberRefDesByLocation(schematic::CDravDrawing& drawing)
+{
+    schematic::BrowserRefDesParts parts(drawing);
+    schematic::RenumberDrawingByLocation(drawing, parts, schematic::kPageOrigin);
+}
+
+void CQtEditorShell::UnregisterDrawing(schematic::CDravDrawing* drawing)
+{
+    if (const auto open = m_refDesWindows.find(drawing); open != m_refDesWindows.end()) {
+        if (open->second)
+            open->second->deleteLater();
+        m_refDesWindows.erase(open);
+    }
+    EditorShell::UnregisterDrawing(drawing);
 }
 
 schematic::CDravDrawing* CQtEditorShell::AdoptNewDrawing(const std::string& title)

@@ -4,7 +4,12 @@
 // editor's application object and main frame.
 #pragma once
 
+#include "schematic/dialogs/ui/refdes_window.h"
 #include "schematic/document/editor_shell.h"
+
+#include <QPointer>
+
+#include <map>
 
 namespace drav5 {
 
@@ -52,6 +57,15 @@ public:
     bool ChooseDotSize(double current, double& chosen) override;
     // end of artwork dialogs
 
+    // subdrawing and reference-designator windows
+    MakeSubdrawingAnswer RunMakeSubdrawingDialog(schematic::CDravDrawing& drawing) override;
+    void ToggleRefDesWindow(schematic::CDravDrawing& drawing) override;
+    bool RefDesWindowOpen(const schematic::CDravDrawing& drawing) const override;
+    bool AssignRefDesOnClick(schematic::CDravDrawing& drawing, schematic::CDravDrwgItem& item,
+                             schematic::CDravPage& page) override;
+    void RenumberRefDesByLocation(schematic::CDravDrawing& drawing) override;
+    void UnregisterDrawing(schematic::CDravDrawing* drawing) override;
+
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
     schematic::CDravDrawing* AdoptNewDrawing(const std::string& title);
@@ -71,6 +85,9 @@ private:
     void CloseEmptyUntitledDrawings();
 
     CDrav5App& m_editor;
+    // The open renumbering window of each drawing (a child of the main
+    // frame, released when it closes).
+    std::map<const schematic::CDravDrawing*, QPointer<schematic::CRefDesWnd>> m_refDesWindows;
 };
 
 } // namespace drav5

@@ -40,6 +40,7 @@ class CItemCharsDlg; // characteristics dialogs
 class CDravDrawing;
 class CDravLabel;
 class CDravPrintPreview;
+class COperatingPointDlg;
 
 // Tool ids the snapping rule distinguishes.
 enum ViewTool : int {
@@ -508,6 +509,23 @@ class CDravPageView : public CDrawingView, public CDravView {
     PrintSession m_ownPrintSession;
     std::shared_ptr<QPrinter> m_ownPrinter; // shared: complete only in the print source
     // (end of print dialogs)
+
+    // bus dialogs, operating-point window, reference designators
+  public:
+    // The drawing's "Manual..." (33152) and "Automatic" (33159) renumbering.
+    static bool HandlesRefDesCommand(int id);
+    CommandState UpdateRefDesCommand(int id) const;
+    bool OnRefDesCommand(int id);
+    // A left press while the renumbering window is open: the item under it
+    // goes to the window (true: the press is taken).
+    bool HandRefDesClick(Point32 viewPoint);
+    // The "Operating Point" window, made on first use (a child of the view).
+    void ShowOpWindow(const OpReadout& readout);
+    COperatingPointDlg* OpWindow() const { return m_opWindow; }
+
+  private:
+    COperatingPointDlg* m_opWindow = nullptr;
+    // (end of bus dialogs, operating-point window, reference designators)
 };
 
 } // namespace schematic

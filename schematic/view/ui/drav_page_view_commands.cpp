@@ -121,7 +121,7 @@ bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
-           HandlesCharsCommand(id) || HandlesPrintCommand(id);
+           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -136,6 +136,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return UpdateCharsCommand(id);
     if (HandlesPrintCommand(id))
         return UpdatePrintCommand(id);
+    if (HandlesRefDesCommand(id))
+        return UpdateRefDesCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -189,6 +191,8 @@ bool CDravPageView::OnViewCommand(int id)
         return OnZoomCommand(id);
     if (IsDrawingDisplaySwitch(id))
         return m_drawing.OnCommand(id);
+    if (HandlesRefDesCommand(id))
+        return OnRefDesCommand(id);
     if (IsSettingSwitch(id)) {
         ToggleSettingSwitch(id);
         return true;

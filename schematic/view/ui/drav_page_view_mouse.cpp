@@ -218,6 +218,8 @@ void CDravPageView::mousePressEvent(QMouseEvent* event)
     m_lastMousePixel = event->position().toPoint();
     OnMouseButtonDown();
     const Point32 p = EventPoint(m_lastMousePixel);
+    if (event->button() == Qt::LeftButton && HandRefDesClick(p))
+        return;
     if (event->button() == Qt::LeftButton) {
         mouse.Press(p, KeysOf(*event));
         if (mouse.ClickPending())

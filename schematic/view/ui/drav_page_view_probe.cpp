@@ -309,8 +309,10 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
     if (result.differentialEnded)
         EndDifferentialProbe();
     UpdateToolCursor();
-    if (result.showOp)
+    if (result.showOp) {
         m_opReadout = result.op;
+        ShowOpWindow(result.op);
+    }
     if (!result.placeScript.empty()) {
         m_placedScript = result.placeScript;
         PlaceWaveformAt(result.placeScript, point); // Embedded waveform plots
