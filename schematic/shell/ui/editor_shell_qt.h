@@ -37,6 +37,10 @@ public:
     bool PartDatabaseBuildRunning() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;
+    // parts bin dialogs
+    void EditPartsBin(const std::string (&texts)[4], const std::int32_t (&values)[4]) override;
+    void KillPartsBinEdit() override;
+    std::vector<PartsBinGroup> PartsBinGroups() const override;
 
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
