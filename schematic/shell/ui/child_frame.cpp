@@ -397,7 +397,8 @@ void CChildFrame::FollowProbeSettings(int analysis, int quantity)
 bool CChildFrame::HandlesCommand(int id) const
 {
     return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER ||
-           CDravPageView::HandlesViewCommand(id) || CDravPageView::HandlesSimulationCommand(id);
+           CDravPageView::HandlesViewCommand(id) || CDravPageView::HandlesSimulationCommand(id) ||
+           CDravPageView::IsPreferredPartCommand(id);
 }
 
 CommandState CChildFrame::UpdateCommand(int id)
@@ -419,6 +420,8 @@ CommandState CChildFrame::UpdateCommand(int id)
         CDravPageView* view = ActiveView();
         return view ? view->UpdateSimulationCommand(id) : CommandState{};
     }
+    if (CDravPageView::IsPreferredPartCommand(id))
+        return {ActiveView() != nullptr, false};
     return {};
 }
 
@@ -445,6 +448,11 @@ bool CChildFrame::OnCommand(int id)
     if (CDravPageView::HandlesSimulationCommand(id)) {
         if (CDravPageView* view = ActiveView())
             view->OnSimulationCommand(id);
+        return true;
+    }
+    if (CDravPageView::IsPreferredPartCommand(id)) {
+        if (CDravPageView* view = ActiveView())
+            view->OnPreferredPart(id);
         return true;
     }
     return false;

@@ -66,6 +66,11 @@ public:
     void RenumberRefDesByLocation(schematic::CDravDrawing& drawing) override;
     void UnregisterDrawing(schematic::CDravDrawing* drawing) override;
 
+    // parts bin dialogs
+    void EditPartsBin(const std::string (&texts)[4], const std::int32_t (&values)[4]) override;
+    void KillPartsBinEdit() override;
+    std::vector<PartsBinGroup> PartsBinGroups() const override;
+
     // A new drawing owned by the shell, or null when its objects cannot be
     // made (the drawing reported why).
     schematic::CDravDrawing* AdoptNewDrawing(const std::string& title);

@@ -106,6 +106,7 @@ CMainFrame::CMainFrame(CDrav5App& app)
     BuildMenus();
     resize(1024, 720);
     BuildToolBar();
+    BuildPartsBin();
     statusBar()->showMessage(QStringLiteral("Ready"));
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         m_app.OnActiveDrawingChanged(ActiveDrawing());
@@ -184,6 +185,7 @@ void CMainFrame::BuildMenus()
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     AddCommand(window, 57650, QStringLiteral("&Cascade"));
     AddCommand(window, 57651, QStringLiteral("Tile &Horizontal"));
+    AddCommand(window, schematic::PartsBinDock::kCommand, QStringLiteral("Parts Bin Window"))->setCheckable(true);
     AddCommand(window, 57652, QStringLiteral("Tile &Vertical"));
     AddCommand(window, 32951, QStringLiteral("&Go To Schematic"));
 
@@ -261,6 +263,8 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
         state.enabled = ActiveDrawing() != nullptr;
     else if (schematic::IsHelpFolderCommand(static_cast<std::uint32_t>(id)))
         state.handled = true;
+    else if (id == schematic::PartsBinDock::kCommand)
+        state = {m_partsBin.CommandEnabled(), m_partsBin.CommandChecked() ? 1 : 0, true};
     else if (id == 32966 || id == 32973)
         state.check = (id == 32966 ? m_rulersShown : m_toolBar.host->isVisible()) ? 1 : 0;
     else
@@ -367,6 +371,9 @@ bool CMainFrame::OptionCommand(int id)
         return true;
     case 32973:
         OnShowToolBar();
+        return true;
+    case schematic::PartsBinDock::kCommand:
+        m_partsBin.Toggle();
         return true;
     case 33071:
         schematic::RunEditorCustomizeDialog(m_toolBar, this);

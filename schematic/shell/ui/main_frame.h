@@ -7,6 +7,7 @@
 #include "schematic/shell/ui/autosave_recovery_qt.h"
 #include "schematic/shell/ui/editor_tool_bar.h"
 #include "schematic/shell/ui/help_menu_qt.h"
+#include "schematic/dialogs/ui/parts_bin_dock.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -148,6 +149,12 @@ private:
     schematic::AutosaveTimer m_autosave{[this] { return ActiveDrawing(); }};
     bool m_closing = false;
     bool m_rulersShown = true;
+    // parts bin dialogs
+    schematic::PartsBinDock m_partsBin;
+    void BuildPartsBin();
+  public:
+    schematic::CPartsBinBar* PartsBin() const { return m_partsBin.bar; }
+  private:
     schematic::EditorToolBar m_toolBar;
     // The Copy Metafile dialog's format choices, kept between copies.
     bool m_copyOldFormat = true;

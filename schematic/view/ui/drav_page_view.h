@@ -187,6 +187,16 @@ class CDravPageView : public CDrawingView, public CDravView {
     CDravDrwgItem* PlaceGround(int variant);
     CDravDrwgItem* PlaceContinuation(int variant);
     CDravDrwgItem* PlaceTestPoint(int kind);
+    // parts bin dialogs
+    // A part dropped from the parts bin at a global pixel: the current
+    // point becomes the snapped point under which the symbol's centre
+    // (drawing units) lies, the part is placed there and the view takes
+    // the focus.
+    CDravDrwgItem* PlaceDroppedPart(QPoint global, Point32 symbolCentre, std::int32_t partId);
+    // The preferred-parts menu's commands 40000-40199: the part named by
+    // the chosen entry is placed at the current point.
+    static bool IsPreferredPartCommand(int id) { return id >= 40000 && id <= 40199; }
+    CDravDrwgItem* OnPreferredPart(int id);
     // The frame's tool choice from the keyboard: 32893 normal, 32792 wire,
     // 32793 bus.
     void SetEditToolFromKey(int tool);
