@@ -52,18 +52,12 @@ bool IsDrawingDisplaySwitch(int id)
 
 // Commands whose dialogs are not there yet: shown, greyed.
 constexpr int kAwaitingDialog[] = {
-    32850, // pages dialog
     32900, // layers dialog
     32901, // configurations dialog
     32902, // item colours sheet
-    32963, // page size dialog
-    32965, // grid size dialog
     32975, // global colours dialog
-    32987, // zoom scale dialog
     33027, // layer chooser
     33079, // subdrawing browser
-    33151, // line width dialog
-    33162, // significant digits dialog
     57636, // find dialog
     33189, // passed-parameters dialog
     57609, // printing of a drawing
@@ -126,14 +120,14 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id);
+           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesSettingsDialog(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
 {
     if (IsDrawingDisplaySwitch(id))
         return {true, m_drawing.CommandChecked(id) == 1};
-    if (id == kBorderAndTitleBlock)
+    if (id == kBorderAndTitleBlock || HandlesSettingsDialog(id))
         return {true, false};
     const EditorPreferences& prefs = Prefs();
     switch (id) {
@@ -194,6 +188,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (id == kBorderAndTitleBlock) {
         EditBorderAndTitleBlock();
+        return true;
+    }
+    if (HandlesSettingsDialog(id)) {
+        OnSettingsDialog(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
