@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace schematic {
@@ -158,6 +160,19 @@ TEST_F(SettingsDialogs, PagesDialogAddsAPageOnOk)
     EXPECT_EQ(view->PageNumber(), 2); // the new page is shown
     EXPECT_TRUE(drawing->IsModified());
     EXPECT_EQ(rebuilt, 1);
+}
+
+TEST_F(SettingsDialogs, PassedParamsOfAnotherConfigurationAreRefused)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "settings_dialogs_par";
+    std::filesystem::create_directories(folder);
+    drawing->SetPathName((folder / "amp.DWG").string(), false);
+    std::ofstream((folder / "amp.PAR").string()) << (folder / "amp").string() << ".CIR/Config 2/\n";
+    ASSERT_TRUE(view->UpdateViewCommand(33189).enabled);
+    ASSERT_TRUE(view->OnViewCommand(33189)); // refused before the window opens: no hang
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Wrong .PAR File");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -423,7 +423,8 @@ class CDravPageView : public CDrawingView, public CDravView {
     // settings dialogs
   public:
     // Pages 32850, page size 32963, grid size 32965, default scale factor
-    // 32987, wire line width 33151, significant digits 33162.
+    // 32987, wire line width 33151, significant digits 33162, passed
+    // parameters 33189.
     static bool HandlesSettingsDialog(int id);
     void OnSettingsDialog(int id);
     void OnPages();
@@ -432,6 +433,10 @@ class CDravPageView : public CDrawingView, public CDravView {
     void OnDefaultScaleFactor();
     void OnWireLineWidth();
     void OnSignificantDigits();
+    void OnFindPassedParams();
+    // Shows and selects the part of a reference designator (a subcircuit
+    // instance's leading 'X' may be left off); false when none has it.
+    bool SelectPartByRefDes(const std::string& refDes);
     // The width and units new wires take when no wire was selected.
     std::int32_t DefaultWireWidth() const { return m_defaultWireWidth; }
     // The drawing's window closes the windows that show a page about to be

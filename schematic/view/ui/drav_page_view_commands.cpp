@@ -59,7 +59,6 @@ constexpr int kAwaitingDialog[] = {
     33027, // layer chooser
     33079, // subdrawing browser
     57636, // find dialog
-    33189, // passed-parameters dialog
     57609, // printing of a drawing
 };
 

@@ -10,15 +10,18 @@
 #include "schematic/dialogs/ui/line_width_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
 #include "schematic/dialogs/ui/pages_dialog.h"
+#include "schematic/dialogs/ui/passed_parameters_dialog.h"
 #include "schematic/dialogs/ui/zoom_scale_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
+#include "schematic/model/config.h"
 #include "schematic/model/wire.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 
@@ -33,10 +36,12 @@ enum SettingsDialog : int {
     kScaleFactorDialog = 32987,
     kWireWidthDialog = 33151,
     kDigitsDialog = 33162,
+    kPassedParamsDialog = 33189,
 };
 
 constexpr int kSettingsDialogs[] = {kPagesDialog,       kPageSizeDialog,  kGridSizeDialog,
-                                    kScaleFactorDialog, kWireWidthDialog, kDigitsDialog};
+                                    kScaleFactorDialog, kWireWidthDialog, kDigitsDialog,
+                                    kPassedParamsDialog};
 
 std::vector<CDravPageView*> PanesOf(const CDravDrawing& drawing)
 {
@@ -45,6 +50,13 @@ std::vector<CDravPageView*> PanesOf(const CDravDrawing& drawing)
         if (auto* pane = dynamic_cast<CDravPageView*>(view))
             panes.push_back(pane);
     return panes;
+}
+
+bool SameRefDes(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
 }
 
 std::vector<CDravWire*> SelectedWires(const CDravPage& page)
@@ -83,6 +95,9 @@ void CDravPageView::OnSettingsDialog(int id)
         break;
     case kDigitsDialog:
         OnSignificantDigits();
+        break;
+    case kPassedParamsDialog:
+        OnFindPassedParams();
         break;
     default:
         break;
@@ -229,6 +244,37 @@ void CDravPageView::OnSignificantDigits()
     CSigDigitsDlg dialog(prefs.vSigDigits, this);
     if (dialog.DoModal() == CSigDigitsDlg::IDOK)
         prefs.vSigDigits = dialog.Digits();
+}
+
+} // namespace schematic
+
+namespace schematic {
+
+bool CDravPageView::SelectPartByRefDes(const std::string& refDes)
+{
+    const std::string bare = refDes.size() > 1 && (refDes[0] == 'X' || refDes[0] == 'x') ? refDes.substr(1) : refDes;
+    for (const auto& page : m_drawing.Pages())
+        for (CDravDrwgItem* item : page->AllItems()) {
+            if (item->m_partId < 0)
+                continue;
+            const std::string name = m_drawing.GetPartString(item->m_partId);
+            if (!name.empty() && (SameRefDes(name, refDes) || SameRefDes(name, bare))) {
+                m_drawing.FindAndSelect(item->m_partId, m_drawing.CurrentConfig(), true);
+                return true;
+            }
+        }
+    return false;
+}
+
+void CDravPageView::OnFindPassedParams()
+{
+    const std::string& path = m_drawing.GetPathName();
+    const CDravConfig* config = m_drawing.CurrentConfig();
+    const std::string firstLine = PassedParamsFirstLine(path, config ? config->m_name : std::string(),
+                                                        m_drawing.App().Shell().SelectedSetup());
+    CPassedParamsDlg dialog(PassedParamsPath(path), firstLine,
+                            [this](const std::string& part) { SelectPartByRefDes(part); }, this);
+    dialog.DoModal();
 }
 
 } // namespace schematic
