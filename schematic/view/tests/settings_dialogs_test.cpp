@@ -175,6 +175,17 @@ TEST_F(SettingsDialogs, PassedParamsOfAnotherConfigurationAreRefused)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(SettingsDialogs, FindOpensOverTheDrawing)
+{
+    Run(57636,
+        [](QDialog& d) {
+            auto* count = FindControl<QLineEdit>(d, 1719);
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(count->text(), QStringLiteral("0"));
+        },
+        true);
+}
+
 } // namespace
 } // namespace schematic
 

@@ -424,7 +424,7 @@ class CDravPageView : public CDrawingView, public CDravView {
   public:
     // Pages 32850, page size 32963, grid size 32965, default scale factor
     // 32987, wire line width 33151, significant digits 33162, passed
-    // parameters 33189.
+    // parameters 33189, find 57636.
     static bool HandlesSettingsDialog(int id);
     void OnSettingsDialog(int id);
     void OnPages();
@@ -434,6 +434,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     void OnWireLineWidth();
     void OnSignificantDigits();
     void OnFindPassedParams();
+    void OnFind();
     // Shows and selects the part of a reference designator (a subcircuit
     // instance's leading 'X' may be left off); false when none has it.
     bool SelectPartByRefDes(const std::string& refDes);

@@ -58,7 +58,6 @@ constexpr int kAwaitingDialog[] = {
     32975, // global colours dialog
     33027, // layer chooser
     33079, // subdrawing browser
-    57636, // find dialog
     57609, // printing of a drawing
 };
 

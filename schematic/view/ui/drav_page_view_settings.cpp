@@ -4,8 +4,10 @@
 // and stores what OK hands back.
 #include "schematic/view/ui/drav_page_view.h"
 
+#include "schematic/dialogs/find_lists.h"
 #include "schematic/dialogs/page_list.h"
 #include "schematic/dialogs/ui/digits_dialog.h"
+#include "schematic/dialogs/ui/find_dialog.h"
 #include "schematic/dialogs/ui/grid_size_dialog.h"
 #include "schematic/dialogs/ui/line_width_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
@@ -37,11 +39,12 @@ enum SettingsDialog : int {
     kWireWidthDialog = 33151,
     kDigitsDialog = 33162,
     kPassedParamsDialog = 33189,
+    kFindDialog = 57636,
 };
 
 constexpr int kSettingsDialogs[] = {kPagesDialog,       kPageSizeDialog,  kGridSizeDialog,
                                     kScaleFactorDialog, kWireWidthDialog, kDigitsDialog,
-                                    kPassedParamsDialog};
+                                    kPassedParamsDialog, kFindDialog};
 
 std::vector<CDravPageView*> PanesOf(const CDravDrawing& drawing)
 {
@@ -98,6 +101,9 @@ void CDravPageView::OnSettingsDialog(int id)
         break;
     case kPassedParamsDialog:
         OnFindPassedParams();
+        break;
+    case kFindDialog:
+        OnFind();
         break;
     default:
         break;
@@ -259,7 +265,7 @@ bool CDravPageView::SelectPartByRefDes(const std::string& refDes)
                 continue;
             const std::string name = m_drawing.GetPartString(item->m_partId);
             if (!name.empty() && (SameRefDes(name, refDes) || SameRefDes(name, bare))) {
-                m_drawing.FindAndSelect(item->m_partId, m_drawing.CurrentConfig(), true);
+                m_drawing.FindAndSelect(item->m_partId, m_drawing.CurrentConfig(), false);
                 return true;
             }
         }
@@ -274,6 +280,24 @@ void CDravPageView::OnFindPassedParams()
                                                         m_drawing.App().Shell().SelectedSetup());
     CPassedParamsDlg dialog(PassedParamsPath(path), firstLine,
                             [this](const std::string& part) { SelectPartByRefDes(part); }, this);
+    dialog.DoModal();
+}
+
+} // namespace schematic
+
+namespace schematic {
+
+void CDravPageView::OnFind()
+{
+    CFindDlg dialog(
+        m_drawing, [this](std::int32_t partId) { return BrowserRefDes(m_drawing, partId); },
+        [this](CDravPage& page) {
+            if (showPageWindow)
+                showPageWindow(page.m_number);
+            else
+                SetPageNumber(page.m_number);
+        },
+        this);
     dialog.DoModal();
 }
 
