@@ -90,7 +90,7 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
         {textLabel, kFlip, false},      {everything, kFront, false},
         {everything, kBack, false},     {everything, kCopy, true},
         {undone, kRedo, true},          {undone, kUndo, false},
-        {oneWire, kMoveToLayer, false}, {oneWire, kFind, false},
+        {oneWire, kMoveToLayer, false}, {oneWire, kFind, true},
     };
     for (const Case& c : cases) {
         Fixture f;
