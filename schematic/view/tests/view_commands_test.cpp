@@ -91,7 +91,7 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
         {everything, kBack, false},     {everything, kCopy, true},
         {undone, kRedo, true},          {undone, kUndo, false},
         {none, kMoveToLayer, false},    {oneWire, kMoveToLayer, true},
-        {oneWire, kFind, false},
+        {oneWire, kFind, true},
     };
     for (const Case& c : cases) {
         Fixture f;

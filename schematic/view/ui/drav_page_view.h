@@ -536,6 +536,41 @@ class CDravPageView : public CDrawingView, public CDravView {
   private:
     COperatingPointDlg* m_opWindow = nullptr;
     // (end of bus dialogs, operating-point window, reference designators)
+
+    // settings dialogs
+  public:
+    // Pages 32850, page size 32963, grid size 32965, default scale factor
+    // 32987, wire line width 33151, significant digits 33162, passed
+    // parameters 33189, find 57636.
+    static bool HandlesSettingsDialog(int id);
+    void OnSettingsDialog(int id);
+    void OnPages();
+    void OnPageSize();
+    void OnGridSize();
+    void OnDefaultScaleFactor();
+    void OnWireLineWidth();
+    void OnSignificantDigits();
+    void OnFindPassedParams();
+    void OnFind();
+    // Shows and selects the part of a reference designator (a subcircuit
+    // instance's leading 'X' may be left off); false when none has it.
+    bool SelectPartByRefDes(const std::string& refDes);
+    // The width and units new wires take when no wire was selected.
+    std::int32_t DefaultWireWidth() const { return m_defaultWireWidth; }
+    // The drawing's window closes the windows that show a page about to be
+    // deleted, and brings up a window on a page (or opens one); unset, the
+    // drawing's panes move to another page or to that page.
+    std::function<void(CDravPage& page)> closePageWindows;
+    std::function<void(std::int32_t page)> showPageWindow;
+    // The page list changed: the pages menu (40400 and up) is rebuilt.
+    std::function<void()> rebuildPagesMenu;
+
+  private:
+    void MovePanesOffPage(const CDravPage& page);
+    void SetAllPanesToPage(std::int32_t number);
+    std::int32_t m_defaultWireWidth = 0;
+    int m_wireWidthUnits = 1096;
+    // (end of settings dialogs)
 };
 
 } // namespace schematic

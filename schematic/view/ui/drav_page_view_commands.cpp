@@ -52,15 +52,7 @@ bool IsDrawingDisplaySwitch(int id)
 
 // Commands whose dialogs are not there yet: shown, greyed.
 constexpr int kAwaitingDialog[] = {
-    32850, // pages dialog
-    32963, // page size dialog
-    32965, // grid size dialog
-    32987, // zoom scale dialog
     33079, // subdrawing browser
-    33151, // line width dialog
-    33162, // significant digits dialog
-    57636, // find dialog
-    33189, // passed-parameters dialog
 };
 
 bool AwaitsDialog(int id)
@@ -121,14 +113,14 @@ bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
-           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id);
+           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
 {
     if (IsDrawingDisplaySwitch(id))
         return {true, m_drawing.CommandChecked(id) == 1};
-    if (id == kBorderAndTitleBlock)
+    if (id == kBorderAndTitleBlock || HandlesSettingsDialog(id))
         return {true, false};
     if (HandlesLayerCommand(id))
         return UpdateLayerCommand(id);
@@ -211,6 +203,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesPrintCommand(id)) {
         OnFilePrintPreview();
+        return true;
+    }
+    if (HandlesSettingsDialog(id)) {
+        OnSettingsDialog(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
