@@ -576,7 +576,12 @@ TEST_P(EdifExamples, MatchTheKeptFilesAndReadBack)
     ASSERT_TRUE(drawing->OnOpenDocument(path.string())) << path;
     std::ostringstream out;
     WriteEdifSchematic(*drawing, kFixedHeader, out);
-    const std::string text = out.str();
+    // A subdrawing's symbol source names the build's examples folder; the
+    // kept file holds "<examples>" in its place.
+    std::string text = out.str();
+    const std::string examples = fs::weakly_canonical(path).parent_path().parent_path().string();
+    for (std::size_t at = text.find(examples); at != std::string::npos; at = text.find(examples, at))
+        text.replace(at, examples.size(), "<examples>");
     for (const std::string& problem : ReadBack(text))
         ADD_FAILURE() << problem;
     EXPECT_NE(text.find("(instance "), std::string::npos);
