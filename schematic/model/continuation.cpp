@@ -140,7 +140,7 @@ bool CDravContinue::SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t a)
         if (b == -1 && a != 0 && !page.CheckGroundPinConnection(this, 0) && d) {
             int node = a;
             std::string name = d->GetNodeName(a);
-            d->App().Dialogs().ContinuationName(183, node, name, false, false);
+            d->App().Dialogs().ContinuationName(*d, 183, node, name, false, false);
             if (!name.empty() && d->Nodes().Valid(node)) {
                 page.RenameNodeWithUndo(node, name, 1, true);
                 e = node;
@@ -247,7 +247,7 @@ int CDravContinue::NameNode(bool placing)
         std::int32_t node = found < 0 ? d->NewNode() : found;
         std::string name = d->GetNodeName(node);
         const int dlg = m_node != 0 ? 183 : 193;
-        if (d->App().Dialogs().ContinuationName(dlg, node, name, false, !placing) != 1) {
+        if (d->App().Dialogs().ContinuationName(*d, dlg, node, name, false, !placing) != 1) {
             answer = 0;
         } else {
             const std::int32_t c = node, before = m_node;

@@ -24,6 +24,7 @@ class CDravLayer;
 class CDravPage;
 class CDravBus;
 class CDravBreakout;
+class CDravDrawing;
 
 // The editor's "Preferences" values that the model reads.
 struct EditorPreferences {
@@ -116,19 +117,27 @@ struct BusDialogResult {
 class DialogServices {
 public:
     virtual ~DialogServices() = default;
-    // "Node Name": answers 1 on OK with the name and the hide check box.
-    virtual int NodeName(int node, std::string& name, bool& hide) { (void)node; (void)name; (void)hide; return 2; }
-    // "Continuation": dialog 183 (editable) or 193 (select only); on OK the
-    // chosen node and name.
-    virtual int ContinuationName(int dialogId, int& node, std::string& name, bool ground, bool keepName)
+    // "Node Name": answers 1 on OK with the name and the hide check box
+    // (shown for a wire: showCheck).
+    virtual int NodeName(const CDravDrawing& drawing, int node, std::string& name, bool& hide, bool showCheck)
     {
-        (void)dialogId; (void)node; (void)name; (void)ground; (void)keepName;
+        (void)drawing; (void)node; (void)name; (void)hide; (void)showCheck;
         return 2;
     }
-    // "Node Names" of a part: names and hidden flags edited in place.
-    virtual int PartNodeNames(std::vector<std::string>& names, std::vector<std::int32_t>& hidden)
+    // "Continuation": dialog 183 (editable) or 193 (select only); on OK the
+    // chosen node and name.
+    virtual int ContinuationName(const CDravDrawing& drawing, int dialogId, int& node, std::string& name, bool ground,
+                                 bool keepName)
     {
-        (void)names; (void)hidden;
+        (void)drawing; (void)dialogId; (void)node; (void)name; (void)ground; (void)keepName;
+        return 2;
+    }
+    // "Node Names" of a part: the pins' nodes, their names and hidden flags
+    // edited in place.
+    virtual int PartNodeNames(const CDravDrawing& drawing, const std::vector<std::int32_t>& pinNodes,
+                              std::vector<std::string>& names, std::vector<std::int32_t>& hidden)
+    {
+        (void)drawing; (void)pinNodes; (void)names; (void)hidden;
         return 2;
     }
     // The bus properties dialog.

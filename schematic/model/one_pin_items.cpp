@@ -192,7 +192,7 @@ void CDravTestPoint::RenameNode(CDravView&)
         return;
     std::string name = d->GetNodeName(m_node);
     bool hide = false;
-    if (d->App().Dialogs().NodeName(m_node, name, hide) != 1 || name == d->GetNodeName(m_node))
+    if (d->App().Dialogs().NodeName(*d, m_node, name, hide, false) != 1 || name == d->GetNodeName(m_node))
         return;
     page->RenameNodeWithUndo(m_node, name, 0, true);
     page->InvalidateItemsOnNode(m_node);

@@ -228,7 +228,7 @@ void CDravPart::RenameNode(CDravView&)
         names.push_back(d->GetNodeName(n));
     std::vector<std::int32_t> hidden = m_labelHidden;
     const std::vector<std::string> before = names;
-    if (d->App().Dialogs().PartNodeNames(names, hidden) != 1)
+    if (d->App().Dialogs().PartNodeNames(*d, m_nodes, names, hidden) != 1)
         return;
     int renames = 0;
     bool changed = false;

@@ -585,7 +585,7 @@ void CDravWire::RenameNode(CDravView&)
         return;
     std::string name = d->GetNodeName(m_node);
     bool hide = m_labelHidden != 0;
-    if (d->App().Dialogs().NodeName(m_node, name, hide) != 1)
+    if (d->App().Dialogs().NodeName(*d, m_node, name, hide, true) != 1)
         return;
     if (hide == (m_labelHidden != 0) && NodeTable::Lower(name) == NodeTable::Lower(d->GetNodeName(m_node)))
         return;

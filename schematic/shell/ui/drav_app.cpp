@@ -63,6 +63,7 @@ CDrav5App::~CDrav5App()
     m_frame.reset();
     m_context.SetShell(nullptr);
     m_shell.reset();
+    m_context.SetDialogServices(nullptr);
 }
 
 // ---- start-up --------------------------------------------------------------------
@@ -75,6 +76,8 @@ std::optional<int> CDrav5App::InitInstance(const CommandLine& line)
         return ended;
     m_shell = std::make_unique<CQtEditorShell>(m_context, *this);
     m_context.SetShell(m_shell.get());
+    m_dialogs = std::make_unique<schematic::QtDialogServices>([this]() -> QWidget* { return MainFrame(); });
+    m_context.SetDialogServices(m_dialogs.get());
     m_splashState.Enable(line.SplashAllowed());
     LoadStartPreferences();
     LoadRecentSymbols();

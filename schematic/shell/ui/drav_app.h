@@ -5,6 +5,7 @@
 // application's own commands (New, Open, Print Setup, About, Help).
 #pragma once
 
+#include "schematic/dialogs/ui/dialog_services_qt.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/shell/active_browser.h"
 #include "schematic/shell/command_line.h"
@@ -94,6 +95,8 @@ private:
     // Declared first so that it outlives the shell and the frame.
     schematic::CDravApp m_context;
     std::unique_ptr<CQtEditorShell> m_shell;
+    // The drawing model's editing dialogs, over the main window.
+    std::unique_ptr<schematic::QtDialogServices> m_dialogs;
     std::unique_ptr<CMainFrame> m_frame;
     std::shared_ptr<korvalen::CInstanceObject> m_instance;
     bool m_instanceRegistered = false;

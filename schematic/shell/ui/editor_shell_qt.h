@@ -52,6 +52,7 @@ public:
     // artwork dialogs (editor_shell_qt_artwork.cpp)
     bool ChooseArrowHeads(int& type, int& style) override;
     bool ChooseFillType(int& fill) override;
+    bool ChooseLineWidth(LineWidthChoice& choice) override;
     bool EditItemColors(const std::string& caption, int labelWord, const schematic::ItemChars& parent,
                         schematic::ItemChars& working, bool hasOwn) override;
     bool ChooseDotSize(double current, double& chosen) override;

@@ -4,6 +4,7 @@
 #include "schematic/dialogs/ui/arrow_heads_window.h"
 #include "schematic/dialogs/ui/characteristics_windows.h"
 #include "schematic/dialogs/ui/dot_size_window.h"
+#include "schematic/dialogs/ui/line_width_dialog.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 
 #include <QApplication>
@@ -42,6 +43,16 @@ bool CQtEditorShell::EditItemColors(const std::string& caption, int labelWord,
 {
     return schematic::RunItemCharsDialog(DialogParent(), caption, parent, working, hasOwn,
                                          schematic::LabelWordOf(labelWord)) == 1;
+}
+
+bool CQtEditorShell::ChooseLineWidth(LineWidthChoice& choice)
+{
+    const auto answer = schematic::RunLineWidthDialog(DialogParent(), choice.width, choice.units);
+    if (!answer)
+        return false;
+    choice.width = answer->width;
+    choice.units = answer->unitsButton;
+    return true;
 }
 
 bool CQtEditorShell::ChooseDotSize(double current, double& chosen)

@@ -1,1 +1,0 @@
-#include "schematic/dialogs/ui/dialog_windows.h"

@@ -1,3 +1,0 @@
-#pragma once
-// The schematic editor's dialog windows: thin Qt layers over the rules in
-// schematic/dialogs/.
