@@ -18,4 +18,12 @@ QDialogButtonBox* OkCancelHelpButtons(QDialog& dialog, const std::function<void(
     return buttons;
 }
 
+QDialogButtonBox* OkCancelButtons(QDialog& dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 } // namespace korvalen

@@ -1,4 +1,4 @@
-// The OK, Cancel and Help buttons of the suite's dialogs: OK accepts,
+// The OK, Cancel (and Help) buttons of the suite's dialogs: OK accepts,
 // Cancel rejects, and Help calls the dialog's help handler when one is set.
 #pragma once
 
@@ -13,5 +13,7 @@ namespace korvalen {
 // so a handler set after the dialog was made is the one called; it must
 // live as long as the dialog (a member of it).
 QDialogButtonBox* OkCancelHelpButtons(QDialog& dialog, const std::function<void()>& onHelp);
+// The OK and Cancel row, owned by the dialog.
+QDialogButtonBox* OkCancelButtons(QDialog& dialog);
 
 } // namespace korvalen

@@ -1,5 +1,6 @@
 #include "schematic/dialogs/ui/configuration_windows.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 #include "schematic/model/config.h"
 
@@ -18,14 +19,6 @@
 namespace schematic {
 
 namespace {
-
-QDialogButtonBox* OkCancelButtons(QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 QListWidget* LayerListOf(const std::vector<LayerChoice>& choices, QWidget* parent)
 {
@@ -82,7 +75,7 @@ CConfigurationsDlg::CConfigurationsDlg(CDravDrawing& drawing, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("Included Layers"), this));
     layout->addWidget(m_layers);
     layout->addLayout(buttons);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
     FillRows();
     connect(m_rows, &QTreeWidget::itemSelectionChanged, this, [this] { OnRowSelected(); });
     connect(m_new, &QPushButton::clicked, this, [this] { OnNew(); });
@@ -190,7 +183,7 @@ CNewConfigDlg::CNewConfigDlg(CDravDrawing& drawing, ConfigurationsForm& form, QW
     fields->addRow(QStringLiteral("Layers To Be Included:"), m_layers);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 void CNewConfigDlg::accept()
@@ -222,7 +215,7 @@ CEditConfigDlg::CEditConfigDlg(CDravDrawing& drawing, ConfigurationsForm& form, 
     fields->addRow(QStringLiteral("Included Layers:"), m_layers);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 void CEditConfigDlg::accept()
@@ -246,7 +239,7 @@ CMoveToLayerDlg::CMoveToLayerDlg(const CDravDrawing& drawing, QWidget* parent) :
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Move Selected Items to Layer:"), this));
     layout->addWidget(m_layers);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 int CMoveToLayerDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

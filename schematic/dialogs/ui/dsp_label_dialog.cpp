@@ -1,6 +1,7 @@
 #include "schematic/dialogs/ui/dsp_label_dialog.h"
 
 #include "common/dialogs/ui/color_dialogs_ui.h"
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 #include "schematic/dialogs/digits.h"
 #include "schematic/dialogs/ui/page_dialog_controls.h"
@@ -46,14 +47,6 @@ QSpinBox* NumberField(int id, int value)
     return field;
 }
 
-QDialogButtonBox* OkCancel(QDialog& dialog)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
-
 } // namespace
 
 CUnitColorDlg::CUnitColorDlg(const std::string& name, platform::ColorRef color, ColorChooser chooser, QWidget* parent)
@@ -75,7 +68,7 @@ CUnitColorDlg::CUnitColorDlg(const std::string& name, platform::ColorRef color, 
     grid->addWidget(swatch, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(OkCancel(*this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 std::string CUnitColorDlg::Name() const
@@ -123,7 +116,7 @@ CDspLabelPrefsDlg::CDspLabelPrefsDlg(const DspLabelPrefs& prefs, QWidget* parent
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(OkCancel(*this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(edit, &QPushButton::clicked, this, [this] { OnEdit(); });

@@ -1,5 +1,6 @@
 #include "schematic/dialogs/ui/layer_windows.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 
 #include <QComboBox>
@@ -12,18 +13,6 @@
 #include <QVBoxLayout>
 
 namespace schematic {
-
-namespace {
-
-QDialogButtonBox* OkCancelButtons(QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-} // namespace
 
 // ---- "Layers" ----
 
@@ -43,7 +32,7 @@ CLayersDlg::CLayersDlg(CDravDrawing& drawing, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(row);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
     FillCombo();
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) { OnSelectionChanged(index); });
     connect(m_new, &QPushButton::clicked, this, [this] { OnNew(); });
@@ -121,7 +110,7 @@ CNewLayerDlg::CNewLayerDlg(LayersForm& form, QWidget* parent) : QDialog(parent),
     fields->addRow(QStringLiteral("New Layer Name:"), m_name);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 void CNewLayerDlg::accept()
@@ -152,7 +141,7 @@ CRenameLayerDlg::CRenameLayerDlg(LayersForm& form, QWidget* parent) : QDialog(pa
     fields->addRow(QStringLiteral("To:"), m_to);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
     m_to->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "schematic/dialogs/ui/naming_windows.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 #include "schematic/model/name_rules.h"
 
@@ -20,18 +21,6 @@
 
 namespace schematic {
 
-namespace {
-
-QDialogButtonBox* OkCancelButtons(QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-} // namespace
-
 // ---- "Node Name" ----
 
 CNodeNameDlg::CNodeNameDlg(const NamingNodes& nodes, std::int32_t node, bool showCheck, bool disableCheck,
@@ -50,7 +39,7 @@ CNodeNameDlg::CNodeNameDlg(const NamingNodes& nodes, std::int32_t node, bool sho
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(m_hide);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
     connect(m_name, &QLineEdit::textEdited, this, [this] { OnTextChanged(); });
 }
 
@@ -100,7 +89,7 @@ CContinuationNameDlg::CContinuationNameDlg(int templateId, const NamingNodes& no
                    m_box);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(OkCancelButtons(this));
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 void CContinuationNameDlg::accept()
@@ -138,7 +127,7 @@ CPartNodeNameDlg::CPartNodeNameDlg(const NamingNodes& nodes, std::vector<std::in
     m_scroll->setPageStep(PartNodeNameForm::kRows);
     m_scroll->setEnabled(m_form.ScrollEnabled());
     grid->addWidget(m_scroll, 1, 3, PartNodeNameForm::kRows, 1);
-    auto* buttons = OkCancelButtons(this);
+    auto* buttons = korvalen::OkCancelButtons(*this);
     m_cancel = buttons->button(QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
