@@ -17,6 +17,7 @@
 #include "platform/message_service.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
@@ -234,6 +235,26 @@ TEST(ChildFrame, TitleNamesThePageShown)
     ASSERT_TRUE(w.drawing->InsertPage(std::make_unique<CDravPage>(w.drawing.get(), 2)));
     w.frame->ShowPage(2);
     EXPECT_EQ(w.frame->windowTitle().toStdString(), title + ", Page 2 of 2");
+}
+
+// A layers dialog renames a layer: the window's layer list shows the new
+// name once the pane reports the change.
+TEST(ChildFrame, TheLayerListFollowsALayersChange)
+{
+    RcWindow w;
+    ASSERT_TRUE(w.opened);
+    auto* bar = new QWidget;
+    auto* list = new QComboBox(bar);
+    w.frame->SetLayerBar(bar, list);
+    ASSERT_GT(list->count(), 0);
+    const std::int32_t number = list->itemData(list->currentIndex()).toInt();
+    std::vector<std::string> names = w.drawing->LayerNames();
+    ASSERT_LT(static_cast<std::size_t>(number), names.size());
+    names[static_cast<std::size_t>(number)] = "Renamed";
+    w.drawing->SetLayerNames(names);
+    ASSERT_TRUE(w.frame->ActiveView()->onLayersChanged);
+    w.frame->ActiveView()->onLayersChanged();
+    EXPECT_EQ(list->itemText(list->currentIndex()).toStdString(), "Renamed");
 }
 
 // An edit in a pane may change what the commands can do (Undo, Copy): the

@@ -68,6 +68,12 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
     view->onProbeSettingsChanged = [this](const ProbeState& probe) {
         FollowProbeSettings(probe.analysis, probe.quantity);
     };
+    // A layers or configurations dialog changed what the layer list and the
+    // title show.
+    view->onLayersChanged = [this] {
+        FillLayerList();
+        RefreshTitle();
+    };
     view->onZoomed = [this, view](double zoom) {
         if (view == ActiveView())
             FollowZoom(zoom);
