@@ -485,13 +485,10 @@ bool CDravPageView::OnSimulationCommand(int id)
         return true;
     }
     switch (id) {
-    case kCmdSimulate: {
-        std::string parameters;
-        for (const auto& page : m_drawing.Pages())
-            parameters += page->GetParameterText();
-        commands.Simulate(parameters);
+    case kCmdSimulate:
+        // Each page's parameters on lines of their own.
+        commands.Simulate(m_drawing.GetParametersText());
         break;
-    }
     case kCmdSimulationControl: commands.SimulationControl(); break;
     case kCmdNetListEdit: commands.NetListEdit(); break;
     case kCmdTextEdit: commands.TextEdit(); break;
