@@ -2,7 +2,7 @@
 // deleted in text order, colours chosen, numbers out of range refused, and
 // Cancel handing nothing back.
 #include "schematic/dialogs/ui/dsp_label_dialog.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include "platform/message_service.h"
 

@@ -3,7 +3,7 @@
 // offscreen and in its rules.
 #include "schematic/dialogs/find_lists.h"
 #include "schematic/dialogs/ui/find_dialog.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"

@@ -1,7 +1,7 @@
 // The Pages window offscreen: renumbering by clicks through its small
 // window, the buttons refused meanwhile, OK applying the list and Cancel
 // leaving the drawing as it was.
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/pages_dialog.h"
 
 #include "common/dialogs/ui/my_list_ctrl.h"

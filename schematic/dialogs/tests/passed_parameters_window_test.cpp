@@ -1,7 +1,7 @@
 // "Find Passed Params" offscreen: a file of this drawing lists its
 // instances and selects their parts, a foreign file is refused with the
 // message before the window opens, a missing file gives empty lists.
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/passed_parameters_dialog.h"
 
 #include "platform/message_service.h"

@@ -3,7 +3,7 @@
 #include "schematic/dialogs/ui/digits_dialog.h"
 #include "schematic/dialogs/ui/grid_size_dialog.h"
 #include "schematic/dialogs/ui/line_width_dialog.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
 #include "schematic/dialogs/ui/zoom_scale_dialog.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/model/bus.h"
 
 #include <QButtonGroup>
@@ -19,23 +20,12 @@
 
 namespace schematic {
 
-namespace {
-
-template <typename Widget>
-Widget* named(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-} // namespace
-
 // ---- Add to Bus ----
 
 CAddToBusDlg::CAddToBusDlg(QWidget* parent)
-    : QDialog(parent), m_add(named(new QRadioButton(QStringLiteral("Add")), kAdd)),
-      m_addSubBus(named(new QRadioButton(QStringLiteral("Add Sub Bus")), kAddSubBus)),
-      m_countEdit(named(new QLineEdit(QStringLiteral("1")), kCount))
+    : QDialog(parent), m_add(NamedControl(new QRadioButton(QStringLiteral("Add")), kAdd)),
+      m_addSubBus(NamedControl(new QRadioButton(QStringLiteral("Add Sub Bus")), kAddSubBus)),
+      m_countEdit(NamedControl(new QLineEdit(QStringLiteral("1")), kCount))
 {
     setWindowTitle(QStringLiteral("Add to Bus"));
     auto* group = new QButtonGroup(this);
@@ -80,14 +70,14 @@ void CAddToBusDlg::accept()
 CBusPropertiesDlg::CBusPropertiesDlg(CDravDrawing& drawing, CDravBus& bus, bool mayMakeBreakout,
                                      const CDravBreakout* existing, QWidget* parent)
     : QDialog(parent), m_members(drawing, bus, mayMakeBreakout, existing),
-      m_tree(named(new QTreeWidget, kTree)), m_list(named(new QListWidget, kBreakoutList)),
-      m_hideName(named(new QCheckBox(QStringLiteral("Hide Bus Name on Drawing")), kHideName)),
-      m_delete(named(new QPushButton(QStringLiteral("Delete &from Bus")), kDelete)),
-      m_addToBreakout(named(new QPushButton(QStringLiteral(">> &Add >>")), kAddToBreakout)),
-      m_remove(named(new QPushButton(QStringLiteral("&Remove")), kRemove)),
-      m_moveUp(named(new QPushButton(QStringLiteral("Move &Up")), kMoveUp)),
-      m_moveDown(named(new QPushButton(QStringLiteral("Move &Down")), kMoveDown)),
-      m_makeBreakout(named(new QPushButton(existing ? QStringLiteral("Modify Breakout")
+      m_tree(NamedControl(new QTreeWidget, kTree)), m_list(NamedControl(new QListWidget, kBreakoutList)),
+      m_hideName(NamedControl(new QCheckBox(QStringLiteral("Hide Bus Name on Drawing")), kHideName)),
+      m_delete(NamedControl(new QPushButton(QStringLiteral("Delete &from Bus")), kDelete)),
+      m_addToBreakout(NamedControl(new QPushButton(QStringLiteral(">> &Add >>")), kAddToBreakout)),
+      m_remove(NamedControl(new QPushButton(QStringLiteral("&Remove")), kRemove)),
+      m_moveUp(NamedControl(new QPushButton(QStringLiteral("Move &Up")), kMoveUp)),
+      m_moveDown(NamedControl(new QPushButton(QStringLiteral("Move &Down")), kMoveDown)),
+      m_makeBreakout(NamedControl(new QPushButton(existing ? QStringLiteral("Modify Breakout")
                                                     : QStringLiteral("Make &Breakout")),
                            kMakeBreakout))
 {
@@ -95,7 +85,7 @@ CBusPropertiesDlg::CBusPropertiesDlg(CDravDrawing& drawing, CDravBus& bus, bool 
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_hideName->setChecked(m_members.hideBusName);
-    auto* addToBus = named(new QPushButton(QStringLiteral("Add &to Bus...")), kAddToBus);
+    auto* addToBus = NamedControl(new QPushButton(QStringLiteral("Add &to Bus...")), kAddToBus);
     auto* treeColumn = new QVBoxLayout;
     treeColumn->addWidget(new QLabel(QStringLiteral("Bus Nodes:")));
     treeColumn->addWidget(m_tree);

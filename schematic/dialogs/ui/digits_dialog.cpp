@@ -2,7 +2,7 @@
 
 #include "platform/qt_text.h"
 #include "schematic/dialogs/digits.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 #include "schematic/dialogs/digits.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

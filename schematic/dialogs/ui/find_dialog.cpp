@@ -2,7 +2,7 @@
 
 #include "common/dialogs/ui/sorted_lists.h"
 #include "platform/qt_text.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/editor_services.h"
 

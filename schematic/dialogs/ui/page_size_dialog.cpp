@@ -1,7 +1,7 @@
 #include "schematic/dialogs/ui/page_size_dialog.h"
 
 #include "platform/qt_text.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "common/dialogs/ui/my_list_ctrl.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/page.h"
 

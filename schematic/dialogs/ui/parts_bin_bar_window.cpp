@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/parts_bin_editor_dialog.h"
 #include "schematic/document/drawing.h"
 
@@ -39,23 +40,16 @@ QFont ListFont()
     return font;
 }
 
-template <typename W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 } // namespace
 
 CPartsBinBar::CPartsBinBar(QWidget* parent) : QWidget(parent)
 {
     setMinimumWidth(90);
-    m_caption = Named(new QLabel("Preferred Parts Bin", this), kCaption);
-    m_close = Named(new QPushButton(QString::fromUtf8("\u00d7"), this), kClose);
+    m_caption = NamedControl(new QLabel("Preferred Parts Bin", this), kCaption);
+    m_close = NamedControl(new QPushButton(QString::fromUtf8("\u00d7"), this), kClose);
     m_close->setFlat(true);
-    m_listScroll = Named(new QScrollBar(Qt::Vertical, this), kListScroll);
-    m_tabScroll = Named(new QScrollBar(Qt::Vertical, this), kTabScroll);
+    m_listScroll = NamedControl(new QScrollBar(Qt::Vertical, this), kListScroll);
+    m_tabScroll = NamedControl(new QScrollBar(Qt::Vertical, this), kTabScroll);
     m_tabScroll->setRange(-1, 1); // only its arrows count
     connect(m_close, &QPushButton::clicked, this, [this] { HideBar(); });
     connect(m_listScroll, &QScrollBar::actionTriggered, this, [this](int action) {

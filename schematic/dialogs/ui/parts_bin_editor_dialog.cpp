@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,23 +20,12 @@
 
 namespace schematic {
 
-namespace {
-
-template <typename W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-} // namespace
-
 CTabNameDlg::CTabNameDlg(const std::string& prompt, const std::string& name, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Enter New Name");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Named(new QLabel(platform::toQString(prompt), this), kPrompt));
-    m_name = Named(new QLineEdit(platform::toQString(name), this), kName);
+    layout->addWidget(NamedControl(new QLabel(platform::toQString(prompt), this), kPrompt));
+    m_name = NamedControl(new QLineEdit(platform::toQString(name), this), kName);
     layout->addWidget(m_name);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
@@ -55,7 +45,7 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
 
     auto* tabGroup = new QGroupBox("Parts Bin Tabs", this);
     auto* tabRow = new QHBoxLayout(tabGroup);
-    m_tabs = Named(new QComboBox(tabGroup), kTabList);
+    m_tabs = NamedControl(new QComboBox(tabGroup), kTabList);
     tabRow->addWidget(m_tabs, 1);
     const struct {
         int id;
@@ -65,7 +55,7 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
                       {kDeleteTab, "Delete Tab", &CPartsBinEditor::OnDeleteTab},
                       {kAddTab, "Add Tab", &CPartsBinEditor::OnAddTab}};
     for (const auto& b : tabButtons) {
-        auto* button = Named(new QPushButton(b.text, tabGroup), b.id);
+        auto* button = NamedControl(new QPushButton(b.text, tabGroup), b.id);
         connect(button, &QPushButton::clicked, this, b.handler);
         tabRow->addWidget(button);
     }
@@ -73,12 +63,12 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
 
     auto* partGroup = new QGroupBox("Parts In Tab", this);
     auto* partGrid = new QGridLayout(partGroup);
-    m_parts = Named(new QComboBox(partGroup), kPartList);
-    m_description = Named(new QLineEdit(partGroup), kPartDescription);
+    m_parts = NamedControl(new QComboBox(partGroup), kPartList);
+    m_description = NamedControl(new QLineEdit(partGroup), kPartDescription);
     m_description->setReadOnly(true);
     m_description->installEventFilter(this);
-    auto* deletePart = Named(new QPushButton("Delete Part FromTab", partGroup), kDeletePart);
-    m_editDescription = Named(new QPushButton("Edit Part Description", partGroup), kEditDescription);
+    auto* deletePart = NamedControl(new QPushButton("Delete Part FromTab", partGroup), kDeletePart);
+    m_editDescription = NamedControl(new QPushButton("Edit Part Description", partGroup), kEditDescription);
     connect(deletePart, &QPushButton::clicked, this, &CPartsBinEditor::OnDeletePart);
     connect(m_editDescription, &QPushButton::clicked, this, &CPartsBinEditor::OnEditDescription);
     partGrid->addWidget(m_parts, 0, 0);
@@ -96,11 +86,11 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
                   {kBrowserSubType, "Sub Type:"}};
     for (int i = 0; i < 4; ++i) {
         browserGrid->addWidget(new QLabel(fields[i].label, browserGroup), i, 0);
-        m_browserFields[i] = Named(new QLineEdit(browserGroup), fields[i].id);
+        m_browserFields[i] = NamedControl(new QLineEdit(browserGroup), fields[i].id);
         m_browserFields[i]->setReadOnly(true);
         browserGrid->addWidget(m_browserFields[i], i, 1);
     }
-    auto* addToTab = Named(new QPushButton("Add To Tab", browserGroup), kAddToTab);
+    auto* addToTab = NamedControl(new QPushButton("Add To Tab", browserGroup), kAddToTab);
     connect(addToTab, &QPushButton::clicked, this, &CPartsBinEditor::OnAddToTab);
     browserGrid->addWidget(addToTab, 4, 1);
     layout->addWidget(browserGroup);

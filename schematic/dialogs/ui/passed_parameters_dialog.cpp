@@ -2,7 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
-#include "schematic/dialogs/ui/page_dialog_controls.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

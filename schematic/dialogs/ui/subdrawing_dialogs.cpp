@@ -1,6 +1,7 @@
 #include "schematic/dialogs/ui/subdrawing_dialogs.h"
 
 #include "platform/qt_text.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/config.h"
 
@@ -23,16 +24,9 @@ namespace schematic {
 
 namespace {
 
-template <typename Widget>
-Widget* named(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 QTableWidget* UsersTable(const std::vector<SubdrawingUsers::Row>& rows)
 {
-    auto* table = named(new QTableWidget(static_cast<int>(rows.size()), 2), CSubdrawingUsersDlg::kList);
+    auto* table = NamedControl(new QTableWidget(static_cast<int>(rows.size()), 2), CSubdrawingUsersDlg::kList);
     table->setHorizontalHeaderLabels({QStringLiteral("Drawing"), QStringLiteral("Count")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -53,7 +47,7 @@ CSubdrawingUsersDlg::CSubdrawingUsersDlg(CDravDrawing& drawing, CDravConfig& con
     : QDialog(parent), m_users(drawing, config), m_list(UsersTable(m_users.Rows()))
 {
     setWindowTitle(QStringLiteral("Drawings Referencing This Subdrawing"));
-    auto* deleteRef = named(new QPushButton(QStringLiteral("&Delete Ref...")), kDeleteRef);
+    auto* deleteRef = NamedControl(new QPushButton(QStringLiteral("&Delete Ref...")), kDeleteRef);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
@@ -100,7 +94,7 @@ CSubdrawingReferencesDlg::CSubdrawingReferencesDlg(CDravDrawing& drawing, CDravC
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Current References To This Subdrawing:"));
-    auto* warning = named(new QLabel(platform::toQString(text)), 1663);
+    auto* warning = NamedControl(new QLabel(platform::toQString(text)), 1663);
     warning->setAlignment(Qt::AlignCenter);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("Ignore - Change Anyway"), QDialogButtonBox::AcceptRole);
@@ -117,17 +111,17 @@ CSubdrawingReferencesDlg::CSubdrawingReferencesDlg(CDravDrawing& drawing, CDravC
 
 CMakeSubdrawingDlg::CMakeSubdrawingDlg(CDravDrawing& drawing, CDravConfig& config, QWidget* parent)
     : QDialog(parent), m_drawing(drawing), m_config(config), m_rules(drawing, config),
-      m_name(named(new QLineEdit, kName)), m_nodes(named(new QListWidget, kNodes)),
-      m_numbers(named(new QListWidget, kNumbers)), m_names(named(new QListWidget, kNames)),
-      m_remove(named(new QPushButton(QStringLiteral("&Remove")), kRemove)),
-      m_moveUp(named(new QPushButton(QStringLiteral("Move &Up")), kMoveUp)),
-      m_moveDown(named(new QPushButton(QStringLiteral("Move &Down")), kMoveDown)),
-      m_hidden(named(new QPushButton(QStringLiteral("Hidden / &Vis")), kHidden))
+      m_name(NamedControl(new QLineEdit, kName)), m_nodes(NamedControl(new QListWidget, kNodes)),
+      m_numbers(NamedControl(new QListWidget, kNumbers)), m_names(NamedControl(new QListWidget, kNames)),
+      m_remove(NamedControl(new QPushButton(QStringLiteral("&Remove")), kRemove)),
+      m_moveUp(NamedControl(new QPushButton(QStringLiteral("Move &Up")), kMoveUp)),
+      m_moveDown(NamedControl(new QPushButton(QStringLiteral("Move &Down")), kMoveDown)),
+      m_hidden(NamedControl(new QPushButton(QStringLiteral("Hidden / &Vis")), kHidden))
 {
     setWindowTitle(m_rules.Modifying() ? QStringLiteral("Modify Subdrawing Properties")
                                        : QStringLiteral("Make Subdrawing"));
-    auto* path = named(new QLineEdit(platform::toQString(m_rules.DrawingPath())), kPath);
-    auto* configName = named(new QLineEdit(platform::toQString(m_rules.ConfigName())), kConfigName);
+    auto* path = NamedControl(new QLineEdit(platform::toQString(m_rules.DrawingPath())), kPath);
+    auto* configName = NamedControl(new QLineEdit(platform::toQString(m_rules.ConfigName())), kConfigName);
     path->setReadOnly(true);
     configName->setReadOnly(true);
     m_name->setMaxLength(static_cast<int>(MakeSubdrawing::kMaxNameLength));
@@ -138,7 +132,7 @@ CMakeSubdrawingDlg::CMakeSubdrawingDlg(CDravDrawing& drawing, CDravConfig& confi
     auto* symbolRows = new QVBoxLayout(symbol);
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
-        auto* b = named(new QRadioButton(QString::fromLatin1(choiceTexts[i])), kFirstChoice + i);
+        auto* b = NamedControl(new QRadioButton(QString::fromLatin1(choiceTexts[i])), kFirstChoice + i);
         group->addButton(b, i);
         symbolRows->addWidget(b);
         m_choices.push_back(b);
@@ -148,9 +142,9 @@ CMakeSubdrawingDlg::CMakeSubdrawingDlg(CDravDrawing& drawing, CDravConfig& confi
     for (const std::string& n : m_rules.NodeNames())
         m_nodes->addItem(platform::toQString(n));
     m_nodes->setCurrentRow(0);
-    auto* add = named(new QPushButton(QStringLiteral(">> &Add >>")), kAdd);
-    auto* users = named(new QPushButton(QStringLiteral("&Users...")), kUsers);
-    auto* del = named(new QPushButton(QStringLiteral("&Delete...")), kDelete);
+    auto* add = NamedControl(new QPushButton(QStringLiteral(">> &Add >>")), kAdd);
+    auto* users = NamedControl(new QPushButton(QStringLiteral("&Users...")), kUsers);
+    auto* del = NamedControl(new QPushButton(QStringLiteral("&Delete...")), kDelete);
     users->setVisible(m_rules.Modifying());
     del->setVisible(m_rules.Modifying());
 

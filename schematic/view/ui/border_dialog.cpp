@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 #include "platform/registry.h"
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/page.h"
@@ -29,13 +30,6 @@ namespace {
 
 constexpr const char* kTitleBlockEntry = "TitleBlock";
 
-template <typename Widget>
-Widget* named(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 // How a double stands in an edit: as many digits as it needs.
 QString shown(double value)
 {
@@ -46,14 +40,14 @@ QString shown(double value)
 
 CBorderDlg::CBorderDlg(CDravDrawing* drawing, CDravView* view, QWidget* parent)
     : QDialog(parent), m_drawing(drawing), m_view(view),
-      m_inches(named(new QRadioButton(QStringLiteral("Inches")), kInches)),
-      m_centimetres(named(new QRadioButton(QStringLiteral("cm")), kCentimetres)),
-      m_distanceEdit(named(new QLineEdit, kDistance)), m_lineWidthEdit(named(new QLineEdit, kLineWidth)),
-      m_coordinatesBox(named(new QCheckBox(QStringLiteral("Show Coordinates")), kShowCoordinates)),
-      m_borderBox(named(new QCheckBox(QStringLiteral("Show Border")), kShowBorder)),
-      m_titleBlockEdit(named(new QLineEdit, kTitleBlock)),
-      m_browse(named(new QPushButton(QStringLiteral("Browse...")), kBrowse)),
-      m_place(named(new QPushButton(QStringLiteral("Place on Drawing")), kPlaceOnDrawing))
+      m_inches(NamedControl(new QRadioButton(QStringLiteral("Inches")), kInches)),
+      m_centimetres(NamedControl(new QRadioButton(QStringLiteral("cm")), kCentimetres)),
+      m_distanceEdit(NamedControl(new QLineEdit, kDistance)), m_lineWidthEdit(NamedControl(new QLineEdit, kLineWidth)),
+      m_coordinatesBox(NamedControl(new QCheckBox(QStringLiteral("Show Coordinates")), kShowCoordinates)),
+      m_borderBox(NamedControl(new QCheckBox(QStringLiteral("Show Border")), kShowBorder)),
+      m_titleBlockEdit(NamedControl(new QLineEdit, kTitleBlock)),
+      m_browse(NamedControl(new QPushButton(QStringLiteral("Browse...")), kBrowse)),
+      m_place(NamedControl(new QPushButton(QStringLiteral("Place on Drawing")), kPlaceOnDrawing))
 {
     setWindowTitle(QStringLiteral("Border and Title Block"));
     auto* units = new QGroupBox(QStringLiteral("Units"));

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers the page and settings windows share: controls named by their ids,
+// Small helpers the dialog windows share: controls named by their ids,
 // found again by id (tests and the windows themselves).
 
 #include <QString>
