@@ -106,6 +106,21 @@ std::vector<AutomaticRenumbering::Change> AutomaticRenumbering::RenumberPage(con
     return changes;
 }
 
+namespace {
+
+// A test point takes the name of what it measures, as one undo step.
+void RenameTestPoint(CDravDrawing& drawing, const RefDesEntry& testPoint)
+{
+    const std::string before = drawing.GetPartString(testPoint.partId);
+    const std::string after = testPoint.page->UpdateProbeLabel(testPoint.item, before);
+    if (!after.empty() && after != before) {
+        testPoint.page->RecordPartLabelUndo(testPoint.item, before);
+        testPoint.page->InvalidateItemInViews(testPoint.item);
+    }
+}
+
+} // namespace
+
 void RenumberDrawingByLocation(CDravDrawing& drawing, RefDesParts& parts, Point32 origin)
 {
     AutomaticRenumbering renumbering(parts, origin);
@@ -124,6 +139,8 @@ void RenumberDrawingByLocation(CDravDrawing& drawing, RefDesParts& parts, Point3
                 change.entry.page->RecordPartRenumberUndo(change.entry.item, change.oldNumber, change.oldPkgIndex);
                 change.entry.page->InvalidateItemInViews(change.entry.item);
             }
+            for (const RefDesEntry& testPoint : renumbering.TakeTestPoints())
+                RenameTestPoint(drawing, testPoint);
         } catch (const platform::DispatchError&) {
             platform::messages().show("The parts could not be renumbered.", "Dravmont Error", platform::mb::IconError);
             return;

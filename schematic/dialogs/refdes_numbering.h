@@ -9,6 +9,7 @@
 #include "platform/records.h"
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -98,8 +99,10 @@ public:
     // Adds a page's parts to the location list and renumbers every part of
     // the list not renumbered before; answers the changes in order.
     std::vector<Change> RenumberPage(const std::vector<RefDesEntry>& entries);
-    // The test points met so far (they keep their designators).
+    // The test points met so far (they are not numbered: they are named
+    // after what they measure), and the same list taken, leaving it empty.
     const std::vector<RefDesEntry>& TestPoints() const { return m_testPoints; }
+    std::vector<RefDesEntry> TakeTestPoints() { return std::exchange(m_testPoints, {}); }
 
 private:
     void RenumberOne(const RefDesEntry& entry, std::vector<Change>& changes);

@@ -80,8 +80,6 @@ public:
     bool& AutosaveSuppressed() { return m_autosaveSuppressed; }
     // Set while a drawing opens the drawing of one of its subdrawings.
     bool& OpeningHierarchicalDrawing() { return m_openingHierarchical; }
-    // The minimum printing line width (0.01 mm).
-    std::int32_t& MinPrintLineWidth() { return m_minPrintLineWidth; }
 
     // The labels of converted 7.x drawings named so far in this run (Label1,
     // Label2, ...: a later conversion goes on from here).
@@ -106,7 +104,6 @@ private:
     std::int32_t m_autosaveInterval = 30000;
     bool m_autosaveSuppressed = false;
     bool m_openingHierarchical = false;
-    std::int32_t m_minPrintLineWidth = 0;
     int m_convertedLabelCount = 0;
     platform::LogFont m_opLabelFont = DefaultOpLabelFont();
     DspSettings m_dsp;

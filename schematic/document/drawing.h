@@ -182,6 +182,7 @@ public:
     // The check mark of a command (-1 when the drawing has no update rule).
     int CommandChecked(int id) const;
     void OnToggleRubberbanding();
+    void OnMinPrintLineWidth();
     void OnReNetAll() { RenumberAllNodes(true); }
     void OnAutoDelete();
     bool AutoDeleteChecked() const;

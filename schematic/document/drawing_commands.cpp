@@ -94,6 +94,9 @@ bool CDravDrawing::OnCommand(int id)
     case 32852:
         OnRestoreDefaultPreferences();
         return true;
+    case 33121:
+        OnMinPrintLineWidth();
+        return true;
     case 33075:
         OnMakeSubdrawing();
         return true;
@@ -144,6 +147,16 @@ int CDravDrawing::CommandChecked(int id) const
     }
 }
 
+// The printing minimum is a program setting: the items read it from the
+// preferences when they print, and Save Preferences stores it.
+void CDravDrawing::OnMinPrintLineWidth()
+{
+    std::int32_t& minimum = m_app.Preferences().minPrintLine;
+    std::int32_t chosen = minimum;
+    if (m_app.Shell().ChooseMinPrintLineWidth(minimum, chosen))
+        minimum = chosen;
+}
+
 void CDravDrawing::OnToggleRubberbanding() { m_app.Preferences().rubberbanding = m_app.Preferences().rubberbanding ? 0 : 1; }
 
 void CDravDrawing::OnAutoDelete()
@@ -190,7 +203,7 @@ void CDravDrawing::OnSavePreferences()
     writeInt("SnapToGrid", prefs.snapToGrid ? 1 : 0);
     writeInt("Rubberbanding", prefs.rubberbanding);
     platform::writeProfileBinary(kEditorProfile, kPreferences, "Border Information", m_border, sizeof m_border);
-    writeInt("MinPrintLine", m_app.MinPrintLineWidth());
+    writeInt("MinPrintLine", prefs.minPrintLine);
 }
 
 bool CDravDrawing::OnRestoreDefaultPreferences()

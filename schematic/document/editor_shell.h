@@ -208,6 +208,12 @@ public:
     }
     // "Temporary Connection Dot Resize".
     virtual bool ChooseDotSize(double current, double& chosen) { (void)current; (void)chosen; return false; }
+    // "Minimum Printing Line Width" (0.01 mm).
+    virtual bool ChooseMinPrintLineWidth(std::int32_t current, std::int32_t& chosen)
+    {
+        (void)current; (void)chosen;
+        return false;
+    }
     // Help on a topic of the editor's help (context id).
     virtual void ShowHelpTopic(std::int32_t contextId) { m_helpTopics.push_back(contextId); }
     const std::vector<std::int32_t>& HelpTopicsShown() const { return m_helpTopics; }

@@ -76,6 +76,12 @@ const std::string& EdifNameTable::Legal(const std::string& name)
     return m_legalOf.emplace(name, legal).first->second;
 }
 
+void EdifNameTable::Reserve(std::size_t names)
+{
+    m_legalOf.reserve(names);
+    m_taken.reserve(names);
+}
+
 std::string EdifNameTable::Definition(const std::string& name)
 {
     const std::string& legal = Legal(name);

@@ -31,6 +31,9 @@ public:
     // The identifier as a definition writes it: the identifier alone, or
     // "(rename IDENT \"name\")" when the name is not itself legal.
     std::string Definition(const std::string& name);
+    // Room for this many names, so that a large drawing's table is not
+    // rehashed as it fills.
+    void Reserve(std::size_t names);
 
 private:
     std::unordered_map<std::string, std::string> m_legalOf;

@@ -105,6 +105,13 @@ void EdifWriter::Line(int level, const std::string& text) const { symbols::EdifW
 
 void EdifWriter::WriteFile(const EdifHeader& header)
 {
+    std::size_t items = 0;
+    for (const auto& page : m_drawing.Pages())
+        items += page->ItemCount();
+    // Every instance and net has a name; most items are one or the other.
+    m_names.Reserve(items);
+    m_instances.reserve(items);
+    m_instanceNames.reserve(items);
     m_drawingName = EdifDrawingName(m_drawing.GetTitle());
     const std::string name = m_names.Definition(m_drawingName);
     const std::string& ref = m_names.Legal(m_drawingName);

@@ -305,7 +305,10 @@ public:
 
     // ---- pin test points ----
     void AttachPinTestPoint(CDravCPTestPt* tp);
-    void UpdateProbeLabel(CDravDrwgItem* item, const std::string& label);
+    // Renames a measuring part or pin test point after what it measures
+    // (label: its designator now); the designator given, or empty when
+    // it is not renamed.
+    std::string UpdateProbeLabel(CDravDrwgItem* item, const std::string& label);
 
     // ---- rubberbanding and routing ----
     void RubberbandAfterDrag(bool itemsRemain);

@@ -79,17 +79,17 @@ void CDravPage::AttachPinTestPoint(CDravCPTestPt* tp)
     }
 }
 
-void CDravPage::UpdateProbeLabel(CDravDrwgItem* item, const std::string& label)
+std::string CDravPage::UpdateProbeLabel(CDravDrwgItem* item, const std::string& label)
 {
     if (!m_drawing || !item)
-        return;
+        return {};
     std::string text;
     const char first = label.empty() ? '\0' : label[0];
     if (auto* tp = platform::objectCast<CDravCPTestPt>(item)) {
         if (!tp->m_part) {
             platform::messages().show("Test Point " + label + " is not connected.\r\nIt will be skipped.",
                                       "Unconnected Test Point", platform::mb::Ok);
-            return;
+            return {};
         }
         const std::string r = m_drawing->GetPartString(tp->m_part->m_partId);
         if (tp->m_kind == 1 && (first == 'W' || first == 'Y'))
@@ -106,10 +106,11 @@ void CDravPage::UpdateProbeLabel(CDravDrwgItem* item, const std::string& label)
             text = "V" + m_drawing->GetNodeName(item->GetPinNode(0, false));
     }
     if (text.empty())
-        return;
+        return {};
     m_drawing->Browser().SetLabel(item->m_partId, text);
     int position = m_group;
     item->RefreshLabels(m_drawing->ActiveView(), position);
+    return text;
 }
 
 } // namespace schematic

@@ -1,5 +1,6 @@
 // The drawing's artwork commands and tools, driven through OnCommand with a
 // shell whose dialogs answer what each test sets.
+#include "platform/registry.h"
 #include "schematic/model/art.h"
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/op_labels.h"
@@ -57,7 +58,15 @@ struct ScriptedShell : EditorShell {
         return ok;
     }
 
+    bool ChooseMinPrintLineWidth(std::int32_t current, std::int32_t& chosen) override
+    {
+        shownMinPrint = current;
+        chosen = minPrint;
+        return ok;
+    }
+
     bool ok = true;
+    std::int32_t minPrint = 25, shownMinPrint = -1;
     std::pair<int, int> arrow{2, 2}, shownArrow{-1, -1};
     int width = 70, shownWidth = -1;
     int fill = 2, shownFill = -1;
@@ -371,6 +380,24 @@ TEST(DrawingTools, DotSizeRedrawsOnlyOnAChange)
     f.drawing->OnCommand(33184);
     EXPECT_EQ(f.pageView.repaints, 1);
     EXPECT_DOUBLE_EQ(f.app.Preferences().dotSize, 1.5);
+}
+
+TEST(DrawingTools, MinimumPrintLineIsOneSettingSavedWithThePreferences)
+{
+    platform::deleteProfileSection(kEditorProfile, kPreferences);
+    ArtFixture f;
+    f.app.Preferences().minPrintLine = 25;
+    f.shell.minPrint = 60;
+    f.shell.ok = false;
+    f.drawing->OnCommand(33121);
+    EXPECT_EQ(f.app.Preferences().minPrintLine, 25) << "Cancel";
+    f.shell.ok = true;
+    f.drawing->OnCommand(33121);
+    EXPECT_EQ(f.shell.shownMinPrint, 25);
+    EXPECT_EQ(f.app.Preferences().minPrintLine, 60);
+    f.drawing->OnSavePreferences();
+    EXPECT_EQ(platform::getProfileInt(kEditorProfile, kPreferences, "MinPrintLine", 0), 60);
+    platform::deleteProfileSection(kEditorProfile, kPreferences);
 }
 
 TEST(DrawingTools, BrowserToolsCallTheirMembers)

@@ -34,6 +34,14 @@ constexpr std::int64_t kMinWireSegment = 200;
 constexpr double kSteep = 2.414;
 constexpr double kFlat = 0.414;
 
+// A wire drawn by the Wire tool, of the width the program gives new wires.
+std::unique_ptr<CDravWire> NewWire(CDravLayer& layer, const WireSegment& s, std::int32_t width)
+{
+    auto wire = std::make_unique<CDravWire>(&layer, s.from.x, s.from.y, s.to.x - s.from.x, s.to.y - s.from.y);
+    wire->m_lineWidth = width;
+    return wire;
+}
+
 std::int64_t Distance(std::int32_t a, std::int32_t b)
 {
     return std::llabs(static_cast<std::int64_t>(a) - b);
@@ -678,7 +686,7 @@ void MouseEditor::FinishWire(bool bus)
             if (bus)
                 item = std::make_unique<CDravBus>(layer, s.from.x, s.from.y, s.to.x - s.from.x, s.to.y - s.from.y);
             else
-                item = std::make_unique<CDravWire>(layer, s.from.x, s.from.y, s.to.x - s.from.x, s.to.y - s.from.y);
+                item = NewWire(*layer, s, page->Preferences().penWidth);
         } catch (const std::bad_alloc&) {
             platform::messages().show("Not enough memory to modify wire.", "", platform::mb::Ok);
             break;
@@ -839,6 +847,7 @@ void MouseEditor::FinishCornerDrag(Point32 endView)
         view.InvalidateItemInAllPanes(*wire);
         try {
             auto second = std::make_unique<CDravWire>(wire->m_layer, e.x, e.y, q.x - e.x, q.y - e.y);
+            second->m_lineWidth = wire->m_lineWidth;
             CDravWire* raw = second.get();
             raw->SetPinNode(page, 0, node, true);
             if (page->AddItemWithUndo(std::move(second), 1, wire->m_layer) && page->FinishWire(raw, true))

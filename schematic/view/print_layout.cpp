@@ -136,9 +136,4 @@ std::vector<std::int32_t> SheetsToPrint(std::int32_t from, std::int32_t to, std:
     return out;
 }
 
-std::int32_t EffectiveMinPrintLine(std::int32_t programSetting, std::int32_t preference)
-{
-    return programSetting > 0 ? programSetting : preference;
-}
-
 } // namespace schematic

@@ -109,8 +109,4 @@ SheetPlacement PlaceSheet(const PrintSheetInfo& info, std::int32_t sheet, Size32
 // first when asked.
 std::vector<std::int32_t> SheetsToPrint(std::int32_t from, std::int32_t to, std::int32_t sheets, bool lastFirst);
 
-// The minimum printing line width in force: the program's setting when it
-// has one (above 0), else the preferences' value.
-std::int32_t EffectiveMinPrintLine(std::int32_t programSetting, std::int32_t preference);
-
 } // namespace schematic

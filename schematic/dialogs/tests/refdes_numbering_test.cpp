@@ -1,6 +1,10 @@
 #include "schematic/dialogs/refdes_numbering.h"
 
 #include "platform/message_service.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/continuation.h"
+#include "schematic/model/page.h"
+#include "schematic/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,42 @@ TEST(RefDesAutomatic, NumbersByLocationAcrossPages)
     EXPECT_EQ(t.Label(u3), "U2/0") << "a third part of that name starts a new number";
     EXPECT_EQ(second.size(), 4u) << "parts of the first page are not renumbered again";
     EXPECT_EQ(a.TestPoints().size(), 1u) << "a test point is met once, not once per page";
+}
+
+// On a drawing, a pin test point is named after the part it measures, as
+// one undo step, and a loose one is reported and left as it is.
+TEST(RefDesAutomatic, TestPointsTakeTheNamesOfWhatTheyMeasure)
+{
+    test::DrawingFixture f;
+    TableParts t;
+    const std::int32_t r = t.Add({'R', 5}), probe = t.Add({'Y', 2}), loose = t.Add({'Y', 7});
+    CDravPart* resistor = f.PlacePart(2540, -2540, 0, r);
+    const auto addPinTestPoint = [&](std::int32_t id, CDravPart* part) {
+        auto owned = std::make_unique<CDravCPTestPt>();
+        owned->ConstructOnLayer(&f.Layer(), f.cont, id, 3, part, -1);
+        CDravCPTestPt* raw = owned.get();
+        f.Page().AddItemWithUndo(std::move(owned), 0);
+        return raw;
+    };
+    CDravCPTestPt* attached = addPinTestPoint(probe, resistor);
+    CDravCPTestPt* unattached = addPinTestPoint(loose, nullptr);
+    ASSERT_EQ(attached->m_part, resistor);
+    ASSERT_EQ(unattached->m_part, nullptr);
+    f.drawing->SetPartString(r, "R5");
+    f.drawing->SetPartString(probe, "Y2");
+    f.drawing->SetPartString(loose, "I7");
+
+    RenumberDrawingByLocation(*f.drawing, t, {0, 0});
+    ASSERT_TRUE(f.browser->Last(51));
+    EXPECT_EQ(f.browser->Last(51)->text, (std::vector<std::string>{std::to_string(probe), "IR5"}));
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].text, "Test Point I7 is not connected.\r\nIt will be skipped.");
+    EXPECT_EQ(t.Label(r), "R1");
+
+    // Undo gives the test point its designator back before the part's number.
+    ASSERT_TRUE(f.Page().Undo(nullptr));
+    EXPECT_EQ(f.browser->Last(51)->text, (std::vector<std::string>{std::to_string(probe), "Y2"}));
+    EXPECT_EQ(f.drawing->GetPartString(probe), "Y2");
 }
 
 TEST(RefDesManual, ClickedPartsTakeTheNextNumberOfTheirLetter)

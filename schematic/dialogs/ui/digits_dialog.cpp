@@ -1,5 +1,6 @@
 #include "schematic/dialogs/ui/digits_dialog.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 #include "schematic/dialogs/digits.h"
 #include "schematic/dialogs/ui/dialog_controls.h"
@@ -15,19 +16,6 @@
 
 namespace schematic {
 
-namespace {
-
-QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout.addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
-
-} // namespace
-
 CSigDigitsDlg::CSigDigitsDlg(int digits, QWidget* parent)
     : QDialog(parent), m_digits(digits), m_field(NamedControl(new QSpinBox, kDigitsField))
 {
@@ -42,7 +30,7 @@ CSigDigitsDlg::CSigDigitsDlg(int digits, QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("digits")), 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    AddOkCancel(*this, *layout);
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 int CSigDigitsDlg::DoModal()
@@ -77,7 +65,7 @@ CMinPrintWidthDlg::CMinPrintWidthDlg(int width, QWidget* parent)
                     1, 0, 1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    AddOkCancel(*this, *layout);
+    layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
 int CMinPrintWidthDlg::DoModal()

@@ -268,13 +268,13 @@ TEST_F(EditorApp, StoredPreferencesAndAutosaveIntervalAreReadAtStart)
     app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
     EXPECT_EQ(app->Context().AutosaveInterval(), 60000);
-    EXPECT_EQ(app->Context().MinPrintLineWidth(), 25) << "without a stored main window nothing else is read";
+    EXPECT_EQ(app->Context().Preferences().minPrintLine, 25) << "without a stored main window nothing else is read";
 
     app->MainFrame()->SavePlacement();
     app.reset();
     app = std::make_unique<CDrav5App>(std::string(KORVALEN_ROOT_DIR) + "/dv/");
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
-    EXPECT_EQ(app->Context().MinPrintLineWidth(), 40);
+    EXPECT_EQ(app->Context().Preferences().minPrintLine, 40);
 }
 
 TEST_F(EditorApp, SaveAndRestorePreferencesCoverTheFrameSettings)

@@ -14,6 +14,7 @@
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
 #include "platform/shared_memory.h"
+#include "schematic/dialogs/ui/op_window_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/layer.h"
@@ -401,7 +402,8 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(outputNode));
     EXPECT_EQ(view->ProbeSettings().message, "");
     EXPECT_TRUE(messages.beeps.empty());
-    EXPECT_EQ(view->LastOpReadout().text, "") << "the click probed the operating point, not the waveform";
+    EXPECT_TRUE(!view->OpWindow() || !view->OpWindow()->isVisible())
+        << "the click probed the operating point, not the waveform";
     // The viewer's active graph now shows the node's transient waveform.
     const std::string outTrace = "v(" + out + ")";
     std::string traces;
@@ -417,7 +419,10 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     // digits).
     frame->OnCommand(schematic::ID_ANALYSIS_OP);
     QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(outputNode));
-    const std::string readout = view->LastOpReadout().text;
+    ASSERT_TRUE(view->OpWindow() && view->OpWindow()->isVisible()) << "the Operating Point window is not shown";
+    const schematic::OpWindowContents& shown = view->OpWindow()->Values().Contents();
+    ASSERT_EQ(shown.rows.size(), 1u) << shown.title;
+    const std::string readout = shown.rows.front().second;
     double probedValue = 0;
     ASSERT_TRUE(ShownNumber(readout, probedValue)) << "the readout: '" << readout << "'";
     const double outputValue = expected.at("v(" + out + ")");

@@ -109,7 +109,6 @@ void CDrav5App::LoadStartPreferences()
 {
     m_context.Preferences() = schematic::BuiltInPreferences();
     schematic::LoadPreferences(m_context.Preferences());
-    m_context.MinPrintLineWidth() = m_context.Preferences().minPrintLine;
     schematic::LoadAutoSaveInterval(m_context);
 }
 

@@ -1,6 +1,7 @@
 #include "schematic/shell/ui/editor_shell_qt.h"
 
-#include "common/korvalen_file_dialog.h"
+#include "schematic/dialogs/edif_export.h"
+#include "schematic/dialogs/ui/edif_export_dialog.h"
 #include "common/recent_folders.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
@@ -230,16 +231,13 @@ void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::str
 void CQtEditorShell::ExportEdifSchematic(schematic::CDravDrawing& drawing)
 {
     const std::string& source = drawing.GetPathName().empty() ? drawing.GetTitle() : drawing.GetPathName();
-    common::CKorvalenFileDlg files(false, "EDS", schematic::DefaultEdifPath(source),
-                                   "EDIF Schematic File (*.EDS)|*.EDS||", m_editor.MainFrame(),
-                                   schematic::kEditorProfile);
-    files.SetTitle("Write EDIF Schematic File");
-    if (files.DoModal() != common::CKorvalenFileDlg::IDOK || files.GetPathName().empty())
+    const std::optional<schematic::EdifExportAnswer> answer =
+        schematic::RunEdifExportDialog(schematic::DefaultEdifPath(source), kProductVersion, m_editor.MainFrame());
+    if (!answer)
         return;
-    const schematic::EdifHeader header{"", "", schematic::EdifTimeStampNow(), kProductVersion};
-    const schematic::ExportResult result = schematic::ExportEdifSchematic(drawing, header, files.GetPathName());
+    const schematic::ExportResult result = schematic::ExportEdifSchematic(drawing, answer->header, answer->path);
     if (!result.ok)
-        platform::messages().show(result.error, "Write EDIF Schematic File", platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show(result.error, schematic::kEdifSaveCaption, platform::mb::Ok | platform::mb::IconError);
 }
 
 CQtEditorShell::MakeSubdrawingAnswer CQtEditorShell::RunMakeSubdrawingDialog(schematic::CDravDrawing& drawing)

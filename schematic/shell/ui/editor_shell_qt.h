@@ -56,6 +56,7 @@ public:
     bool EditItemColors(const std::string& caption, int labelWord, const schematic::ItemChars& parent,
                         schematic::ItemChars& working, bool hasOwn) override;
     bool ChooseDotSize(double current, double& chosen) override;
+    bool ChooseMinPrintLineWidth(std::int32_t current, std::int32_t& chosen) override;
     // end of artwork dialogs
 
     // subdrawing and reference-designator windows

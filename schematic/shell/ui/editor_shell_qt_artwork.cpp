@@ -3,6 +3,7 @@
 #include "common/dialogs/ui/color_dialogs_ui.h"
 #include "schematic/dialogs/ui/arrow_heads_window.h"
 #include "schematic/dialogs/ui/characteristics_windows.h"
+#include "schematic/dialogs/ui/digits_dialog.h"
 #include "schematic/dialogs/ui/dot_size_window.h"
 #include "schematic/dialogs/ui/line_width_dialog.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -52,6 +53,15 @@ bool CQtEditorShell::ChooseLineWidth(LineWidthChoice& choice)
         return false;
     choice.width = answer->width;
     choice.units = answer->unitsButton;
+    return true;
+}
+
+bool CQtEditorShell::ChooseMinPrintLineWidth(std::int32_t current, std::int32_t& chosen)
+{
+    schematic::CMinPrintWidthDlg dialog(current, DialogParent());
+    if (dialog.DoModal() != schematic::CMinPrintWidthDlg::IDOK)
+        return false;
+    chosen = dialog.Width();
     return true;
 }
 

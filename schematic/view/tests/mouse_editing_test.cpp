@@ -234,6 +234,7 @@ TEST(MouseEditing, WireDragsByMode)
     const Point32 a{50800, -50800};
     for (const WireDragCase& c : cases) {
         LogicFixture f;
+        f.app.Preferences().penWidth = 141; // new wires take the program's wire width
         f.editor.SetTool(c.tool);
         std::vector<Point32> points{a};
         for (const Point32& m : c.moves)
@@ -251,6 +252,8 @@ TEST(MouseEditing, WireDragsByMode)
                 << c.name;
         }
         EXPECT_EQ(c.tool == kEditBus, platform::objectCast<CDravBus>(made.back()) != nullptr) << c.name;
+        for (CDravWire* wire : ItemsOf<CDravWire>(f.Page()))
+            EXPECT_EQ(wire->m_lineWidth, 141) << c.name;
         // The last segment is selected and the current point is its end.
         EXPECT_TRUE(made.back()->m_selected) << c.name;
         EXPECT_EQ(f.place, points.back()) << c.name;
@@ -463,11 +466,12 @@ TEST(MouseEditing, CtrlDragBendsAWireOrMovesASharedCorner)
         // Inside one wire: it bends into two wires on one node.
         LogicFixture f;
         f.snap = true;
-        f.AddWire({50800, -50800}, {55880, -50800});
+        f.AddWire({50800, -50800}, {55880, -50800})->m_lineWidth = 212;
         f.editor.SetTool(kEditNormal);
         f.Drag({{53340, -50800}, {53340, -49530}, {53340, -48260}}, ctrl);
         const std::vector<CDravWire*> wires = ItemsOf<CDravWire>(f.Page());
         ASSERT_EQ(wires.size(), 2u);
+        EXPECT_EQ(wires[1]->m_lineWidth, 212); // the bent-off part keeps the wire's width
         EXPECT_EQ(wires[0]->GetPinPoint(0, false), (Point32{50800, -50800}));
         EXPECT_EQ(wires[0]->GetPinPoint(1, false), (Point32{53340, -48260}));
         EXPECT_EQ(wires[1]->GetPinPoint(0, false), (Point32{53340, -48260}));

@@ -66,10 +66,6 @@ TEST_F(PrintedSheet, WiderMinimumPrintLineDarkensMore)
     w.app.Preferences().minPrintLine = 120;
     const int wide = Count(Sheet(true), Dark);
     EXPECT_GT(wide, thin + thin / 4);
-    // The program's own setting, when it has one, wins over the preference.
-    w.app.MinPrintLineWidth() = 10;
-    EXPECT_LT(std::abs(Count(Sheet(true), Dark) - thin), (wide - thin) / 4);
-    EXPECT_EQ(w.app.Preferences().minPrintLine, 120);
 }
 
 TEST_F(PrintedSheet, ConnectionDotsGrowWithTheirFactor)

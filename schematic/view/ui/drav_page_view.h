@@ -377,9 +377,7 @@ class CDravPageView : public CDrawingView, public CDravView {
 
     ProbeState& ProbeSettings() { return m_probe; }
     SimulationState& SimulationSettings() { return m_simulation; }
-    // What the last operating-point probe read (for the operating-point
-    // window); the plot script a placing probe made.
-    const OpReadout& LastOpReadout() const { return m_opReadout; }
+    // The plot script a placing probe made.
     const std::string& LastPlacedScript() const { return m_placedScript; }
     // A context-menu command that this file does not handle goes here.
     std::function<void(int id)> onContextCommand;
@@ -398,7 +396,6 @@ class CDravPageView : public CDrawingView, public CDravView {
 
     ProbeState m_probe;
     SimulationState m_simulation;
-    OpReadout m_opReadout;
     std::string m_placedScript;
     Point32 m_ptContext{};
     bool m_bSkipClick = false;
@@ -555,8 +552,9 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Shows and selects the part of a reference designator (a subcircuit
     // instance's leading 'X' may be left off); false when none has it.
     bool SelectPartByRefDes(const std::string& refDes);
-    // The width and units new wires take when no wire was selected.
-    std::int32_t DefaultWireWidth() const { return m_defaultWireWidth; }
+    // The width new wires take ("PenWidth" of the program's preferences,
+    // set by the wire line width dialog when no wire was selected).
+    std::int32_t DefaultWireWidth() const;
     // The drawing's window closes the windows that show a page about to be
     // deleted, and brings up a window on a page (or opens one); unset, the
     // drawing's panes move to another page or to that page.
@@ -568,8 +566,6 @@ class CDravPageView : public CDrawingView, public CDravView {
   private:
     void MovePanesOffPage(const CDravPage& page);
     void SetAllPanesToPage(std::int32_t number);
-    std::int32_t m_defaultWireWidth = 0;
-    int m_wireWidthUnits = 1096;
     // (end of settings dialogs)
 };
 

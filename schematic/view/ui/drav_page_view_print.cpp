@@ -63,13 +63,11 @@ void CDravPageView::PaintPrintedSheet(platform::DeviceContext& dc, const CDravPa
                                       const SheetPlacement& placement, Size32 area, bool color)
 {
     EditorPreferences& prefs = m_drawing.App().Preferences();
-    const std::int32_t minLine = EffectiveMinPrintLine(m_drawing.App().MinPrintLineWidth(), prefs.minPrintLine);
     // The items read these from the preferences, the symbols' shapes and
     // pins from the settings lent to the context.
     const platform::ScopedValue<bool> colour(prefs.printInColour, color);
-    const platform::ScopedValue<std::int32_t> thinnest(prefs.minPrintLine, minLine);
     symbols::SymbolSettings settings;
-    settings.minPrintLine = minLine;
+    settings.minPrintLine = prefs.minPrintLine;
     settings.colorPrinting = color;
     settings.connectionDotSize = prefs.dotSize;
     const platform::DrawingSettings* lent = dc.drawingSettings();

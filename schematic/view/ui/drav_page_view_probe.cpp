@@ -309,10 +309,8 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
     if (result.differentialEnded)
         EndDifferentialProbe();
     UpdateToolCursor();
-    if (result.showOp) {
-        m_opReadout = result.op;
+    if (result.showOp)
         ShowOpWindow(result.op);
-    }
     if (!result.placeScript.empty()) {
         m_placedScript = result.placeScript;
         PlaceWaveformAt(result.placeScript, point); // Embedded waveform plots

@@ -222,18 +222,23 @@ void CDravPageView::OnDefaultScaleFactor()
     InvalidateAll();
 }
 
+std::int32_t CDravPageView::DefaultWireWidth() const
+{
+    return m_drawing.App().Preferences().penWidth;
+}
+
 void CDravPageView::OnWireLineWidth()
 {
     CDravPage* page = GetPage();
     const std::vector<CDravWire*> wires = page ? SelectedWires(*page) : std::vector<CDravWire*>{};
-    const std::int32_t width = wires.empty() ? m_defaultWireWidth : wires.front()->m_lineWidth;
-    const std::optional<LineWidthAnswer> answer =
-        RunLineWidthDialog(this, width, m_wireWidthUnits, "Wire Line Width");
+    EditorPreferences& prefs = m_drawing.App().Preferences();
+    const std::int32_t width = wires.empty() ? prefs.penWidth : wires.front()->m_lineWidth;
+    const std::optional<LineWidthAnswer> answer = RunLineWidthDialog(this, width, prefs.penUnits, "Wire Line Width");
     if (!answer)
         return;
-    m_wireWidthUnits = answer->unitsButton;
+    prefs.penUnits = answer->unitsButton;
     if (wires.empty()) {
-        m_defaultWireWidth = answer->width;
+        prefs.penWidth = answer->width;
         return;
     }
     for (CDravWire* wire : wires) {
