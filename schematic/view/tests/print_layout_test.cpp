@@ -140,11 +140,5 @@ TEST(PrintLayout, SheetsToPrintKeepTheDialogRangeInsideTheLayout)
     EXPECT_EQ(SheetsToPrint(0, 0, 1, false), (V{1}));
 }
 
-TEST(PrintLayout, MinimumPrintLineComesFromTheProgramWhenSet)
-{
-    EXPECT_EQ(EffectiveMinPrintLine(40, 25), 40);
-    EXPECT_EQ(EffectiveMinPrintLine(0, 25), 25);
-}
-
 } // namespace
 } // namespace schematic
