@@ -1,5 +1,7 @@
 #include "schematic/shell/editor_menus.h"
 
+#include "schematic/shell/about.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -272,7 +274,7 @@ constexpr MenuRow kRows[] = {
     Menu("&Help"),
     Cmd(57666, "&Help Index\tF1", "F1", "Show the editor's help.\nHelp"),
     Sep(),
-    Cmd(57664, "&About Dravmont...", "", "Show the program's version and components.\nAbout"),
+    Cmd(57664, drav5::kAboutMenuText, "", "Show the program's version and components.\nAbout"),
 };
 
 // Placing by letter: the letter and the variant (-1: the digit typed before).

@@ -23,7 +23,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDialog>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPrinter>
 
@@ -198,6 +201,40 @@ TEST_F(MenuBarFrame, ThePanesPrintWithTheProgramsPrinterAndAskTheHelpFile)
     app->Shell().ShowHelpTopic(0x10000 + 33134);
     frame->OnCommand(57666); // the mouse is over no item: the index
     EXPECT_EQ(anchors, (std::vector<std::string>{"hid-3013", "hid-33134", ""}));
+}
+
+// A page shown nowhere gets a window of its own; asked again, that window
+// comes up; the page about to be deleted closes it and the first stays.
+TEST_F(MenuBarFrame, PageWindowsOpenComeUpAndCloseWithTheirPage)
+{
+    ASSERT_TRUE(Pane().showPageWindow);
+    Pane().showPageWindow(10);
+    ASSERT_EQ(frame->ChildFramesOf(*drawing).size(), 2u);
+    schematic::CChildFrame* second = frame->ActiveChildFrame();
+    ASSERT_NE(second, child);
+    EXPECT_EQ(second->PageNumber(), 10);
+    frame->MdiArea()->setActiveSubWindow(child);
+    ASSERT_EQ(frame->ActiveChildFrame(), child);
+    child->ActiveView()->showPageWindow(10);
+    EXPECT_EQ(frame->ChildFramesOf(*drawing).size(), 2u);
+    EXPECT_EQ(frame->ActiveChildFrame(), second);
+
+    ASSERT_TRUE(Pane().closePageWindows);
+    Pane().closePageWindows(*drawing->FindPage(10, false));
+    EXPECT_TRUE(second->ClosePosted());
+    EXPECT_FALSE(child->ClosePosted());
+    EXPECT_EQ(child->PageNumber(), 1);
+}
+
+// The print preview's copy puts the page's picture on the clipboard.
+TEST_F(MenuBarFrame, ThePreviewsCopyPutsThePageOnTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(Pane().copyPageToClipboard);
+    Pane().copyPageToClipboard(Pane(), false, true);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->formats().isEmpty());
 }
 
 TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)

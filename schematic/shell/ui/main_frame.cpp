@@ -185,16 +185,7 @@ void CMainFrame::BuildMenus()
     m_actions[32966]->setChecked(m_rulersShown);
     for (QMenu* menu : tops)
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-    // Each run-time popup is filled from the active drawing window as it opens.
-    const std::pair<schematic::RunTimeMenu, void (CMainFrame::*)()> refills[] = {
-        {schematic::RunTimeMenu::Configurations, &CMainFrame::RebuildConfigurationsMenu},
-        {schematic::RunTimeMenu::Pages, &CMainFrame::RebuildPagesMenu},
-        {schematic::RunTimeMenu::Setups, &CMainFrame::RebuildSetupsMenu},
-        {schematic::RunTimeMenu::PreferredParts, &CMainFrame::RebuildPreferredPartsMenu},
-        {schematic::RunTimeMenu::InstanceNames, &CMainFrame::RebuildInstanceNamesMenu}};
-    for (const auto& [kind, refill] : refills)
-        if (QMenu* popup = FindRunTimeMenu(kind))
-            connect(popup, &QMenu::aboutToShow, this, refill);
+    ConnectRunTimeRefills();
     connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { RebuildRecentSymbolMenu(); });
     RebuildRecentSymbolMenu();
 }

@@ -229,6 +229,7 @@ private:
     // The hooks of a pane of a drawing window: printing, help, the page
     // windows and the run-time menus.
     void BindPane(schematic::CChildFrame& frame, schematic::CDravPageView& view);
+    void ConnectRunTimeRefills();
     bool RunTimeMenuCommand(int id);
     void EditSimulationSetup(schematic::CDravDrawing& drawing);
     void FillRunTimeMenu(schematic::RunTimeMenu kind, const std::vector<schematic::RunTimeEntry>& entries);

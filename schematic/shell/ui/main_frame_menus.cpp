@@ -67,6 +67,20 @@ QMenu* CMainFrame::FindRunTimeMenu(schematic::RunTimeMenu kind) const
     return it == m_runTimeMenus.end() ? nullptr : it->second;
 }
 
+// Each run-time popup is filled from the active drawing window as it opens.
+void CMainFrame::ConnectRunTimeRefills()
+{
+    const std::pair<schematic::RunTimeMenu, void (CMainFrame::*)()> refills[] = {
+        {schematic::RunTimeMenu::Configurations, &CMainFrame::RebuildConfigurationsMenu},
+        {schematic::RunTimeMenu::Pages, &CMainFrame::RebuildPagesMenu},
+        {schematic::RunTimeMenu::Setups, &CMainFrame::RebuildSetupsMenu},
+        {schematic::RunTimeMenu::PreferredParts, &CMainFrame::RebuildPreferredPartsMenu},
+        {schematic::RunTimeMenu::InstanceNames, &CMainFrame::RebuildInstanceNamesMenu}};
+    for (const auto& [kind, refill] : refills)
+        if (QMenu* popup = FindRunTimeMenu(kind))
+            connect(popup, &QMenu::aboutToShow, this, refill);
+}
+
 void CMainFrame::AddRunTimeEntries(QMenu& menu, const std::vector<schematic::RunTimeEntry>& entries)
 {
     for (const schematic::RunTimeEntry& entry : entries) {
