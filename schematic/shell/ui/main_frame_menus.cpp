@@ -239,6 +239,13 @@ void CMainFrame::BindPane(schematic::CChildFrame& frame, schematic::CDravPageVie
     };
     view.closePageWindows = [this, &frame](schematic::CDravPage& page) { ClosePageWindows(frame.Drawing(), page); };
     view.showPageWindow = [this, &frame](std::int32_t page) { ShowPageWindow(frame.Drawing(), page); };
+    // The X key's Parts Browser is the window's command.
+    std::function<bool(int)> viewCommand = view.onViewCommand;
+    view.onViewCommand = [this, viewCommand](int id) {
+        if (id == schematic::kPartsBrowser)
+            return OnCommand(id);
+        return viewCommand && viewCommand(id);
+    };
     std::function<void()> layersChanged = view.onLayersChanged;
     view.onLayersChanged = [this, layersChanged] {
         if (layersChanged)
