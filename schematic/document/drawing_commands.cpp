@@ -109,6 +109,9 @@ bool CDravDrawing::OnCommand(int id)
     case 33086:
         m_browser.Export();
         return true;
+    case 33026: // Drawing Properties...
+        m_app.Shell().ShowDrawingProperties(*this);
+        return true;
     case 33152: // RefDes Manual...
         UpdatePageViews(0);
         m_app.Shell().ToggleRefDesWindow(*this);

@@ -214,6 +214,9 @@ public:
         (void)current; (void)chosen;
         return false;
     }
+    // The "Drawing Properties" dialog of a drawing, run to its end.
+    virtual void ShowDrawingProperties(CDravDrawing& drawing) { m_propertiesShown.push_back(&drawing); }
+    const std::vector<CDravDrawing*>& PropertiesShown() const { return m_propertiesShown; }
     // Help on a topic of the editor's help (context id).
     virtual void ShowHelpTopic(std::int32_t contextId) { m_helpTopics.push_back(contextId); }
     const std::vector<std::int32_t>& HelpTopicsShown() const { return m_helpTopics; }
@@ -234,6 +237,7 @@ protected:
     CDravDrawing* m_current = nullptr;
     std::vector<std::string> m_recent;
     std::vector<std::int32_t> m_helpTopics;
+    std::vector<CDravDrawing*> m_propertiesShown;
     std::vector<CDravDrawing*> m_drawings;
     std::vector<std::pair<const CDravDrawing*, ParentLink>> m_parents;
     std::vector<std::unique_ptr<CDravDrawing>> m_opened;

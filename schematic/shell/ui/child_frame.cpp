@@ -5,7 +5,9 @@
 #include "schematic/model/config.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
+#include "schematic/model/part.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/editor_menus.h"
 #include "schematic/shell/ruler.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
@@ -23,6 +25,11 @@
 #include <QTimer>
 
 namespace schematic {
+
+namespace {
+constexpr int kPushIntoSubdrawing = 33082;
+constexpr int kReNetAll = 32779;
+} // namespace
 
 CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
     : QMdiSubWindow(parent), m_app(app), m_drawing(drawing), m_tool(ID_TOOL_NORMAL), m_ownLink(drawing)
@@ -86,7 +93,17 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
     connect(view, &QObject::destroyed, this, [this, model] { m_drawing.RemoveView(model); });
     if (!m_active)
         m_active = view;
+    if (m_bindPane)
+        m_bindPane(*view);
     return view;
+}
+
+void CChildFrame::SetPaneBinder(std::function<void(CDravPageView& view)> bind)
+{
+    m_bindPane = std::move(bind);
+    if (m_bindPane)
+        for (QWidget* pane : m_splitter->Panes())
+            m_bindPane(*static_cast<CDravPageView*>(pane));
 }
 
 // The active-layer list follows the active pane's page and makes the
@@ -400,11 +417,11 @@ void CChildFrame::FollowProbeSettings(int analysis, int quantity)
     }
 }
 
-bool CChildFrame::HandlesCommand(int id) const
+bool CChildFrame::HandlesCommand(int id)
 {
     return IsToolCommand(id) || AnalysisOfCommand(id) >= 0 || id == ID_PROBE_VOLTAGE_CURRENT || id == ID_PROBE_POWER ||
            CDravPageView::HandlesViewCommand(id) || CDravPageView::HandlesSimulationCommand(id) ||
-           CDravPageView::IsPreferredPartCommand(id);
+           CDravPageView::IsPreferredPartCommand(id) || HandlesPaneCommand(id);
 }
 
 CommandState CChildFrame::UpdateCommand(int id)
@@ -428,6 +445,8 @@ CommandState CChildFrame::UpdateCommand(int id)
     }
     if (CDravPageView::IsPreferredPartCommand(id))
         return {ActiveView() != nullptr, false};
+    if (HandlesPaneCommand(id))
+        return UpdatePaneCommand(id);
     return {};
 }
 
@@ -461,7 +480,78 @@ bool CChildFrame::OnCommand(int id)
             view->OnPreferredPart(id);
         return true;
     }
+    if (HandlesPaneCommand(id)) {
+        OnPaneCommand(id);
+        return true;
+    }
     return false;
+}
+
+bool CChildFrame::HandlesPaneCommand(int id)
+{
+    return FindLetterPlacement(id) || IsTestPointCommand(id) || id == kPlaceGround || id == kPlaceContinuation ||
+           id == kPartsBrowser || id == kPushIntoSubdrawing || id == kReNetAll;
+}
+
+CommandState CChildFrame::UpdatePaneCommand(int id)
+{
+    CDravPageView* view = ActiveView();
+    const CDravPage* page = view ? view->GetPage() : nullptr;
+    if (!page)
+        return {};
+    if (id == kPartsBrowser)
+        return {m_drawing.Browser().IsAttached(), false};
+    if (id == kPushIntoSubdrawing)
+        return {platform::objectCast<CDravSubdrawing>(page->GetSingleSelection()) != nullptr, false};
+    if (id == kReNetAll)
+        return {view->ZoomCommandEnabled(kFitToPage), false};
+    return {true, false};
+}
+
+// Placing by letter as the keys place (the digit typed before is the
+// variant where the letter takes one); grounds, continuations and test
+// points turn an unknown variant into 0.
+void CChildFrame::OnPaneCommand(int id)
+{
+    CDravPageView* view = ActiveView();
+    CDravPage* page = view ? view->GetPage() : nullptr;
+    if (!page)
+        return;
+    const int prefix = view->DigitPrefix();
+    try {
+        if (const LetterPlacement* letter = FindLetterPlacement(id))
+            view->PlacePart(letter->letter, letter->variant < 0 ? prefix : letter->variant);
+        else if (id == kPlaceGround)
+            view->PlaceGround(prefix >= 0 && prefix <= 3 ? prefix : 0);
+        else if (id == kPlaceContinuation)
+            view->PlaceContinuation(prefix >= 0 && prefix <= 3 ? prefix : 0);
+        else if (id == 32828)
+            view->PlacePart("Y", prefix < 0 || prefix == 2 || prefix == 3 || prefix == 4 || prefix == 6 ? 0 : prefix);
+        else if (id == 32829)
+            view->PlacePart("Y", 2);
+        else if (IsTestPointCommand(id))
+            view->PlaceTestPoint(id == 32830 ? 3 : id == 32831 ? 4 : 6);
+        else if (id == kPartsBrowser)
+            OnPartsBrowser(*view, *page);
+        else if (id == kPushIntoSubdrawing)
+            m_drawing.OnPushIntoSubdrawing(page->GetSingleSelection());
+        else if (id == kReNetAll) {
+            m_drawing.OnCommand(kReNetAll);
+            view->SimulationSettings().reNet = true;
+        }
+    } catch (const platform::DispatchError& e) {
+        // The browser object failed: nothing was placed.
+        platform::messages().show(e.what(), "Dravmont Error", platform::mb::IconError);
+    }
+}
+
+void CChildFrame::OnPartsBrowser(CDravPageView& view, CDravPage& page)
+{
+    if (CheckReservedLayer(m_drawing, page))
+        return;
+    const std::int32_t partId = m_drawing.Browser().DoBrowse(nullptr);
+    if (partId >= 0)
+        view.PlacePartById(partId);
 }
 
 } // namespace schematic

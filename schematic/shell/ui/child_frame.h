@@ -24,6 +24,7 @@ namespace schematic {
 
 class CDravApp;
 class CDravDrawing;
+class CDravPage;
 class CDravPageView;
 class CRulerBar;
 class CSpecialSplitterWnd;
@@ -104,13 +105,18 @@ class CChildFrame : public QMdiSubWindow {
     // window (tools, analyses, probe quantities, the active pane's command
     // table; nothing for others) and
     // its execution (false when it is not this window's).
-    bool HandlesCommand(int id) const;
+    static bool HandlesCommand(int id);
     CommandState UpdateCommand(int id);
     bool OnCommand(int id);
 
     // Replaces the link to the simulator session (tests); null restores the
     // drawing's own.
     void SetSessionLink(SimulatorSessionLink* link) { m_link = link; }
+
+    // Binds every pane, those there now and those a split makes later (the
+    // main frame's hooks: printing, help, the pages and configurations
+    // menus, the page windows).
+    void SetPaneBinder(std::function<void(CDravPageView& view)> bind);
 
     // Called after the user's mouse button or key was let go in a pane:
     // an edit may have changed what the commands can do (Undo, Copy ...).
@@ -121,6 +127,12 @@ class CChildFrame : public QMdiSubWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The "&Parts" menu's placing commands, Push Into Subdrawing and Re Net
+    // All on the active pane.
+    static bool HandlesPaneCommand(int id);
+    CommandState UpdatePaneCommand(int id);
+    void OnPaneCommand(int id);
+    void OnPartsBrowser(CDravPageView& view, CDravPage& page);
     void FitToWindow();
     void FitView(CDravPageView& view);
     QWidget* MakePane(QWidget* parent);
@@ -148,6 +160,7 @@ class CChildFrame : public QMdiSubWindow {
     int m_probeQuantity = kProbeVoltageCurrent;
     DrawingSessionLink m_ownLink;
     SimulatorSessionLink* m_link = nullptr;
+    std::function<void(CDravPageView& view)> m_bindPane;
 };
 
 } // namespace schematic

@@ -1,4 +1,5 @@
 #include "schematic/shell/ui/drav_app.h"
+#include "schematic/shell/editor_menus.h"
 
 #include "common/korvalen_file_dialog.h"
 #include "common/single_instance.h"
@@ -315,14 +316,21 @@ void CDrav5App::OnAppAbout()
     sheet.exec();
 }
 
-void CDrav5App::OnHelpIndex()
+void CDrav5App::ShowHelpTopic(std::int32_t contextId)
 {
     const std::string path = platform::installFolderPath(platform::InstallFolder::Help) + "/Drav5.html";
     if (!std::filesystem::exists(path)) {
         platform::messages().show("The help file " + path + " was not found.", "Dravmont", platform::mb::IconWarning);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(platform::toQString(path))))
+    const std::string anchor = contextId > 0 ? schematic::HelpAnchor(contextId) : std::string();
+    const bool opened = openHelpFile ? openHelpFile(path, anchor) : [&] {
+        QUrl url = QUrl::fromLocalFile(platform::toQString(path));
+        if (!anchor.empty())
+            url.setFragment(QString::fromStdString(anchor));
+        return QDesktopServices::openUrl(url);
+    }();
+    if (!opened)
         platform::messages().show("No program of this desktop opens the help file " + path + ".", "Dravmont",
                                   platform::mb::IconWarning);
 }

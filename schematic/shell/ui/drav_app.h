@@ -14,6 +14,7 @@
 #include "schematic/shell/part_db_update.h"
 #include "schematic/shell/splash.h"
 #include "schematic/shell/symbol_edit_commands.h"
+#include "schematic/view/print_layout.h"
 
 #include <functional>
 #include <memory>
@@ -69,7 +70,12 @@ public:
     schematic::SymbolEditCommands& SymbolCommands() { return *m_symbols; }
     void DoPrintSetup(QWidget* parent);
     void OnAppAbout();
-    void OnHelpIndex();
+    void OnHelpIndex() { ShowHelpTopic(0); }
+    // The editor's help file at the anchor of a help context (0: its top).
+    void ShowHelpTopic(std::int32_t contextId);
+    // Opens the help file at an anchor (empty: the top); false when nothing
+    // opens it. The desktop by default; tests replace it.
+    std::function<bool(const std::string& file, const std::string& anchor)> openHelpFile;
     void BringMainWindowToFront();
     // The frame's active drawing changed (null: none is active).
     void OnActiveDrawingChanged(schematic::CDravDrawing* drawing);
@@ -81,6 +87,9 @@ public:
     // Drops every drawing's changes (tests and a forced end).
     void DiscardAllModifications();
     QPrinter& Printer();
+    // What outlives one print preview (fit or tile, margins): one for the
+    // program.
+    schematic::PrintSession& PrintSettings() { return m_printSession; }
     void HideSplashAndActivate();
 
 private:
@@ -101,6 +110,7 @@ private:
     std::shared_ptr<korvalen::CInstanceObject> m_instance;
     bool m_instanceRegistered = false;
     std::unique_ptr<QPrinter> m_printer;
+    schematic::PrintSession m_printSession;
     SplashState m_splashState;
     std::unique_ptr<CStartupSplashWnd> m_splash;
     schematic::CDravDrawing* m_activeDrawing = nullptr;

@@ -9,6 +9,7 @@
 #include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/dialogs/refdes_numbering.h"
+#include "schematic/dialogs/ui/drawing_properties_window.h"
 #include "schematic/dialogs/ui/subdrawing_dialogs.h"
 #include "schematic/document/drawing.h"
 #include "schematic/exports/exchange_export.h"
@@ -220,6 +221,21 @@ void CQtEditorShell::UnitsPreferenceChanged()
 {
     if (m_editor.MainFrame())
         m_editor.MainFrame()->ApplyRulerUnits();
+}
+
+void CQtEditorShell::ShowHelpTopic(std::int32_t contextId)
+{
+    EditorShell::ShowHelpTopic(contextId);
+    m_editor.ShowHelpTopic(contextId);
+}
+
+void CQtEditorShell::ShowDrawingProperties(schematic::CDravDrawing& drawing)
+{
+    schematic::CDrawingPropertiesDlg dialog(drawing, m_editor.MainFrame());
+    if (runDrawingProperties)
+        runDrawingProperties(dialog);
+    else
+        dialog.DoModal();
 }
 
 void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::string& symbol,

@@ -9,7 +9,11 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <map>
+
+class QDialog;
 
 namespace drav5 {
 
@@ -39,6 +43,11 @@ public:
     bool CheckAutoSaveNameLength(const std::string& path) override;
     bool SaveDrawingViewState(const schematic::CDravDrawing& drawing) override;
     void UnitsPreferenceChanged() override;
+    // The editor's help file at the topic's anchor.
+    void ShowHelpTopic(std::int32_t contextId) override;
+    // "Drawing Properties" over the main window, run modal (or by the hook).
+    void ShowDrawingProperties(schematic::CDravDrawing& drawing) override;
+    std::function<void(QDialog& dialog)> runDrawingProperties;
     bool PartDatabaseBuildRunning() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;

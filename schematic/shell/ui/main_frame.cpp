@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/qt_text.h"
 #include "platform/registry.h"
+#include "platform/scoped_value.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/shell/about.h"
@@ -128,104 +129,65 @@ CMainFrame::~CMainFrame()
 
 // ---- menus ---------------------------------------------------------------------
 
-QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys)
+// A command of the table: its text, shortcuts and status-bar prompt.
+QAction* CMainFrame::AddCommand(QMenu* menu, const schematic::MenuRow& row)
 {
-    QAction* action = menu->addAction(text);
+    QAction* action = menu->addAction(platform::toQString(schematic::MenuItemText(row)));
+    const int id = row.id;
     action->setProperty(kCommandProperty, id);
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
+    if (*row.shortcut != '\0')
+        action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(row.shortcut)));
+    action->setStatusTip(platform::toQString(schematic::StatusPrompt(row.prompt)));
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     m_actions[id] = action;
     return action;
 }
 
+// The menu bar walks the table: top-level menus, popups, separators (two of
+// them mark where the recent files go) and commands.
 void CMainFrame::BuildMenus()
 {
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    AddCommand(m_fileMenu, 57600, QStringLiteral("&New"), QKeySequence::New);
-    AddCommand(m_fileMenu, 57601, QStringLiteral("&Open..."), QKeySequence::Open);
-    AddCommand(m_fileMenu, 57602, QStringLiteral("&Close"));
-    AddCommand(m_fileMenu, 57603, QStringLiteral("&Save"), QKeySequence::Save);
-    AddCommand(m_fileMenu, 57604, QStringLiteral("Save &As..."));
-    AddCommand(m_fileMenu, 57611, QStringLiteral("Save Cop&y As..."));
-    m_fileMenu->addSeparator();
-    AddCommand(m_fileMenu, 57609, QStringLiteral("&Print..."), QKeySequence::Print);
-    AddCommand(m_fileMenu, 57606, QStringLiteral("Print Set&up..."));
-    AddCommand(m_fileMenu, 33069, QStringLiteral("&Update Part Database..."));
-    m_fileMenu->addSeparator();
-    AddCommand(m_fileMenu, 32942, QStringLiteral("&New Symbol"));
-    AddCommand(m_fileMenu, 32943, QStringLiteral("&Open Symbol..."));
-    m_recentSymbolAnchor = m_fileMenu->addSeparator();
-    m_recentAnchor = m_fileMenu->addSeparator();
-    AddCommand(m_fileMenu, 57665, QStringLiteral("E&xit"));
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    AddEditCommands(edit);
-    AddCommand(edit, 32906, QStringLiteral("Edit S&ymbol"));
-
-    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    AddZoomCommands(options);
-    options->addSeparator();
-    AddCommand(options, 32966, QStringLiteral("Show &Rulers"))->setCheckable(true);
+    using Kind = schematic::MenuRowKind;
+    std::vector<QMenu*> open;
+    std::vector<QMenu*> tops;
+    for (const schematic::MenuRow& row : schematic::EditorMenuRows()) {
+        const QString text = platform::toQString(row.text);
+        switch (row.kind) {
+        case Kind::Menu:
+            open = {menuBar()->addMenu(text)};
+            tops.push_back(open.back());
+            break;
+        case Kind::Popup:
+            open.push_back(open.back()->addMenu(text));
+            if (row.runTime != schematic::RunTimeMenu::None)
+                m_runTimeMenus[row.runTime] = open.back();
+            break;
+        case Kind::EndPopup:
+            m_fixedEntries[open.back()] = open.back()->actions().size();
+            open.pop_back();
+            break;
+        case Kind::Separator: {
+            QAction* separator = open.back()->addSeparator();
+            if (row.runTime == schematic::RunTimeMenu::RecentSymbols)
+                m_recentSymbolAnchor = separator;
+            else if (row.runTime == schematic::RunTimeMenu::RecentFiles)
+                m_recentAnchor = separator;
+            break;
+        }
+        case Kind::Command:
+            AddCommand(open.back(), row);
+            break;
+        }
+    }
+    m_fileMenu = tops.front();
+    m_helpMenu = tops.back();
+    m_actions[32966]->setCheckable(true);
     m_actions[32966]->setChecked(m_rulersShown);
-    AddCommand(options, 32973, QStringLiteral("Show &Toolbar"))->setCheckable(true);
-    AddCommand(options, 33071, QStringLiteral("&Customize Toolbar..."));
-    AddCommand(options, 33188, QStringLiteral("&Auto-Save Timer Interval..."));
-    options->addSeparator();
-    AddCommand(options, 32853, QStringLiteral("Sa&ve Preferences"));
-    AddCommand(options, 32852, QStringLiteral("Restore &Default Prefs"));
-
-    QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
-    AddCommand(actions, 32888, QStringLiteral("&Marriks/Simulation Control..."));
-    AddCommand(actions, 32886, QStringLiteral("Net&List Edit..."));
-    AddCommand(actions, 32887, QStringLiteral("Text E&dit"));
-    AddCommand(actions, 32889, QStringLiteral("&Simulate"), QKeySequence(QStringLiteral("Ctrl+G")));
-    AddCommand(actions, 32890, QStringLiteral("&Trova"));
-
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    AddCommand(window, 57650, QStringLiteral("&Cascade"));
-    AddCommand(window, 57651, QStringLiteral("Tile &Horizontal"));
-    AddCommand(window, schematic::PartsBinDock::kCommand, QStringLiteral("Parts Bin Window"))->setCheckable(true);
-    AddCommand(window, 57652, QStringLiteral("Tile &Vertical"));
-    AddCommand(window, 32951, QStringLiteral("&Go To Schematic"));
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    m_helpMenu = help;
-    AddCommand(help, 57666, QStringLiteral("&Help Index"));
-    help->addSeparator();
-    AddCommand(help, 57664, QString::fromLatin1(kAboutMenuText));
-
-    for (QMenu* menu : {m_fileMenu, edit, options, actions})
+    for (QMenu* menu : tops)
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    ConnectRunTimeRefills();
     connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { RebuildRecentSymbolMenu(); });
     RebuildRecentSymbolMenu();
-}
-
-// The editing commands of the active drawing window's active pane.
-void CMainFrame::AddEditCommands(QMenu* menu)
-{
-    AddCommand(menu, 57643, QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")));
-    AddCommand(menu, 57644, QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Shift+Ctrl+Z")));
-    menu->addSeparator();
-    AddCommand(menu, 57635, QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")));
-    AddCommand(menu, 57634, QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")))
-        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Ctrl+C"))});
-    AddCommand(menu, 57637, QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")));
-    AddCommand(menu, 57632, QStringLiteral("Cl&ear"), QKeySequence(Qt::Key_Delete));
-    menu->addSeparator();
-    QMenu* selectAll = menu->addMenu(QStringLiteral("Select &All"));
-    AddCommand(selectAll, 32782, QStringLiteral("In Current &Layer"), QKeySequence(QStringLiteral("Ctrl+A")));
-    AddCommand(selectAll, 32783, QStringLiteral("In Current &Page"));
-    AddCommand(selectAll, 32784, QStringLiteral("In &All Configurations"));
-    menu->addSeparator();
-    AddCommand(menu, 32774, QStringLiteral("+  Rotate"));
-    AddCommand(menu, 32970, QStringLiteral("-   Flip"));
-    AddCommand(menu, 33145, QStringLiteral("Move to Fr&ont"));
-    AddCommand(menu, 33146, QStringLiteral("Move to Bac&k"));
-    AddCommand(menu, 33027, QStringLiteral("Move to &Layer..."));
-    menu->addSeparator();
-    AddCommand(menu, 57636, QStringLiteral("&Find..."), QKeySequence(QStringLiteral("Ctrl+F")));
-    menu->addSeparator();
 }
 
 // The main tool bar: its buttons run the frame's commands and show their
@@ -248,14 +210,35 @@ void CMainFrame::BuildToolBar()
     m_closeQuestion = [this] { return m_toolBar.bar->QuerySaveChanges("Dravmont"); };
 }
 
+namespace {
+
+// The commands the frame and the application run themselves.
+bool FrameServes(int id)
+{
+    static constexpr int kServed[] = {57600, 57601, 57602, 57606, 57664, 57665, 57666, 32966, 32973, 33071, 33188,
+                                      33069, 33070, 32906, 57634, 32942, 32943, 32853, 32852, 57650, 57651, 57652,
+                                      32951, 32889, 32888, 32887, 32886, 32890, 33099, 32880};
+    return std::find(std::begin(kServed), std::end(kServed), id) != std::end(kServed) ||
+           id == schematic::PartsBinDock::kCommand;
+}
+
+} // namespace
+
 korvalen::CommandState CMainFrame::CommandStateOf(int id)
 {
     static constexpr int kDrawingCommands[] = {57602, 57603, 57604, 57611, 32853, 32852, 32888,
                                                32886, 32887, 32889, 32906, 57634, 57609};
     korvalen::CommandState state;
+    if (schematic::CPartDatabaseUpdate::IsPartCommand(id) && !m_app.PartCommandsEnabled())
+        return {false, -1, true};
     if (schematic::CChildFrame* frame = ActiveChildFrame(); frame && frame->HandlesCommand(id)) {
         const schematic::CommandState own = frame->UpdateCommand(id);
         return {own.enabled && !frame->isMinimized(), own.checked ? 1 : 0, true};
+    }
+    const schematic::MenuRow* row = schematic::FindMenuCommand(id);
+    if (row && row->route == schematic::MenuRoute::Drawing) {
+        const schematic::CDravDrawing* drawing = ActiveDrawing();
+        return {drawing != nullptr, drawing ? drawing->CommandChecked(id) : -1, true};
     }
     if (schematic::CPartDatabaseUpdate::IsPartCommand(id))
         state.enabled = m_app.PartCommandsEnabled();
@@ -269,20 +252,10 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
         state.check = (id == 32966 ? m_rulersShown : m_toolBar.host->isVisible()) ? 1 : 0;
     else
         state.handled = m_actions.count(id) > 0;
+    // A menu command that nothing here serves (yet) is greyed.
+    if (row && !FrameServes(id) && !schematic::CPartDatabaseUpdate::IsPartCommand(id))
+        state.enabled = false;
     return state;
-}
-
-// The zoom commands go to the active drawing window's active pane.
-void CMainFrame::AddZoomCommands(QMenu* menu)
-{
-    AddCommand(menu, 32959, QStringLiteral("&Fit to Page"), QKeySequence(Qt::Key_F6));
-    AddCommand(menu, 33012, QStringLiteral("Zoom &In (2x)"), QKeySequence(Qt::Key_F7));
-    AddCommand(menu, 33013, QStringLiteral("Zoom &Out"), QKeySequence(Qt::Key_F8));
-    AddCommand(menu, 33014, QStringLiteral("1/4 Default Size"));
-    AddCommand(menu, 33015, QStringLiteral("1/2 Default Size"));
-    AddCommand(menu, 33016, QStringLiteral("&Default Size"));
-    AddCommand(menu, 33017, QStringLiteral("2x Default Size"));
-    AddCommand(menu, 33018, QStringLiteral("4x Default Size"));
 }
 
 void CMainFrame::UpdateCommandStates()
@@ -290,6 +263,9 @@ void CMainFrame::UpdateCommandStates()
     for (const auto& [id, action] : m_actions) {
         const korvalen::CommandState state = CommandStateOf(id);
         action->setEnabled(state.enabled);
+        // A command shows its check box once it has been checked.
+        if (state.check == 1)
+            action->setCheckable(true);
         if (action->isCheckable())
             action->setChecked(state.check == 1);
     }
@@ -343,7 +319,7 @@ bool CMainFrame::OnCommand(int id)
         close();
         return true;
     case 57666:
-        m_app.OnHelpIndex();
+        OnHelp();
         return true;
     default:
         if (HelpFolderCommand(id))
@@ -352,8 +328,8 @@ bool CMainFrame::OnCommand(int id)
             OnCopyPicture();
             return true;
         }
-        if (ChildFrameCommand(id) || OptionCommand(id) || DrawingCommand(id) || WindowCommand(id) ||
-            ActionCommand(id)) {
+        if (ChildFrameCommand(id) || RunTimeMenuCommand(id) || OptionCommand(id) || DrawingCommand(id) ||
+            WindowCommand(id) || ActionCommand(id)) {
             UpdateCommandStates();
             return true;
         }
@@ -415,22 +391,39 @@ bool CMainFrame::OptionCommand(int id)
 void CMainFrame::OnCopyPicture()
 {
     schematic::CChildFrame* frame = ActiveChildFrame();
-    schematic::CDravPageView* view = frame ? frame->ActiveView() : nullptr;
-    schematic::CDravPage* page = view ? view->GetPage() : nullptr;
+    if (schematic::CDravPageView* view = frame ? frame->ActiveView() : nullptr)
+        CopyPagePicture(*view, true, true, std::nullopt);
+}
+
+// ask: the Copy Metafile dialog chooses, else the stored formats go to the
+// clipboard with a margin; items: a selection goes as items; color: the
+// print colour in force while the picture is drawn (unset: as it is).
+void CMainFrame::CopyPagePicture(schematic::CDravPageView& view, bool ask, bool items, std::optional<bool> color)
+{
+    schematic::CDravPage* page = view.GetPage();
     if (!page)
         return;
-    schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);
-    dialog.onHelp = [this] { m_app.OnHelpIndex(); };
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const schematic::CopyMetafileOptions options = dialog.Options();
-    m_copyOldFormat = options.oldFormat;
-    m_copyEnhanced = options.enhanced;
+    schematic::CopyMetafileOptions options;
+    options.oldFormat = m_copyOldFormat;
+    options.enhanced = m_copyEnhanced;
+    options.destination = 0;
+    options.margin = true;
+    if (ask) {
+        schematic::CCopyMetafileDlg dialog(this, m_copyOldFormat, m_copyEnhanced);
+        dialog.onHelp = [this] { m_app.OnHelpIndex(); };
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        options = dialog.Options();
+        m_copyOldFormat = options.oldFormat;
+        m_copyEnhanced = options.enhanced;
+    }
+    bool& printColour = m_app.Context().Preferences().printInColour;
+    const platform::ScopedValue<bool> colour(printColour, color.value_or(printColour));
     // Selected items go to the clipboard as items, with the pictures chosen.
-    if (options.destination == 0 && page->CountSelected() > 0) {
+    if (items && options.destination == 0 && page->CountSelected() > 0) {
         const schematic::PictureFormats formats = schematic::ClipboardFormatsFor(options);
         schematic::CQtDrawingClipboard clipboard;
-        schematic::CopySelection(*page, *view, clipboard, {formats.svg, formats.png});
+        schematic::CopySelection(*page, view, clipboard, {formats.svg, formats.png});
         return;
     }
     const PagePicture picture = PictureOfPage(*page, options.destination == 1 && options.margin);
@@ -457,8 +450,11 @@ void CMainFrame::OnShowToolBar()
 // Commands of the active drawing.
 bool CMainFrame::DrawingCommand(int id)
 {
-    static constexpr int kDrawingCommands[] = {57602, 57603, 57604, 57611, 32853, 32852};
-    if (std::find(std::begin(kDrawingCommands), std::end(kDrawingCommands), id) == std::end(kDrawingCommands))
+    static constexpr int kFrameDrawingCommands[] = {57602, 32853, 32852};
+    const schematic::MenuRow* row = schematic::FindMenuCommand(id);
+    const bool drawingRoute = row && row->route == schematic::MenuRoute::Drawing;
+    if (!drawingRoute &&
+        std::find(std::begin(kFrameDrawingCommands), std::end(kFrameDrawingCommands), id) == std::end(kFrameDrawingCommands))
         return false;
     schematic::CDravDrawing* drawing = ActiveDrawing();
     if (!drawing)
@@ -497,7 +493,7 @@ bool CMainFrame::WindowCommand(int id)
 // The drawing's simulation commands go to its browser object.
 bool CMainFrame::ActionCommand(int id)
 {
-    if (id == 32890) {
+    if (id == 32890 || id == 33099) {
         OnWaveformViewer();
         return true;
     }
@@ -649,6 +645,7 @@ QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
     layers->SetCommandHandler([this](std::uint32_t id) { OnCommand(static_cast<int>(id)); });
     layers->SetStateProvider([this](std::uint32_t id) { return CommandStateOf(static_cast<int>(id)); });
     frame->SetLayerBar(layers, layers->ListBoxOf(schematic::kActiveLayerListId));
+    frame->SetPaneBinder([this, frame](schematic::CDravPageView& view) { BindPane(*frame, view); });
     // After the event has done its work: Undo, Cut, Copy ... follow the edit.
     frame->onUserInput = [this] { QTimer::singleShot(0, this, [this] { UpdateCommandStates(); }); };
     return frame;

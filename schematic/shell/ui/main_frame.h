@@ -3,6 +3,7 @@
 // program closes, and the housekeeping timers (the 10 ms tick and autosave).
 #pragma once
 
+#include "schematic/shell/editor_menus.h"
 #include "schematic/shell/housekeeping.h"
 #include "schematic/shell/ui/autosave_recovery_qt.h"
 #include "schematic/shell/ui/editor_tool_bar.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 class QAction;
@@ -25,6 +27,8 @@ class QSessionManager;
 namespace schematic {
 class CChildFrame;
 class CDravDrawing;
+class CDravPage;
+class CDravPageView;
 }
 
 namespace drav5 {
@@ -112,9 +116,7 @@ protected:
 
 private:
     void BuildMenus();
-    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& keys = {});
-    void AddZoomCommands(QMenu* menu);
-    void AddEditCommands(QMenu* menu);
+    QAction* AddCommand(QMenu* menu, const schematic::MenuRow& row);
     QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
     QSize NewChildSize() const;
     void PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing);
@@ -129,6 +131,10 @@ private:
     void OnSavePreferences();
     void OnRestoreDefaultPreferences();
     void OnCopyPicture();
+public:
+    // The picture of a view's page (the print preview's copy, and Copy).
+    void CopyPagePicture(schematic::CDravPageView& view, bool ask, bool items, std::optional<bool> color);
+private:
     void OnHelpIndex();
     void OnWaveformViewer();
     void TileChildren(bool horizontal);
@@ -191,6 +197,50 @@ private:
     std::vector<QAction*> m_recentSymbolActions;
     bool m_firstShowDone = false;
     bool m_helpMenuBuilt = false;
+
+    // ---- the run-time menus (main_frame_menus.cpp) ----
+public:
+    // The popups whose entries follow the active drawing window (null when
+    // the menu bar has none of the kind).
+    QMenu* FindRunTimeMenu(schematic::RunTimeMenu kind) const;
+    QMenu* FindPreferredPartsMenu() const { return FindRunTimeMenu(schematic::RunTimeMenu::PreferredParts); }
+    QMenu* FindSetupsMenu() const { return FindRunTimeMenu(schematic::RunTimeMenu::Setups); }
+    QMenu* FindConfigurationsMenu() const { return FindRunTimeMenu(schematic::RunTimeMenu::Configurations); }
+    QMenu* FindPagesMenu() const { return FindRunTimeMenu(schematic::RunTimeMenu::Pages); }
+    QMenu* FindInstanceNamesMenu() const { return FindRunTimeMenu(schematic::RunTimeMenu::InstanceNames); }
+    // Each refills its popup from the active drawing window (emptied below
+    // its fixed entries when there is none).
+    void RebuildConfigurationsMenu();
+    void RebuildPagesMenu();
+    void RebuildSetupsMenu();
+    void RebuildPreferredPartsMenu();
+    void RebuildInstanceNamesMenu();
+    // F1: help on the item under the mouse in the active drawing window,
+    // else the help file's index.
+    void OnHelp();
+
+    // A page about to be deleted: the drawing's windows showing it close
+    // (one stays, on another page, when no other window would be left).
+    void ClosePageWindows(schematic::CDravDrawing& drawing, const schematic::CDravPage& page);
+    // Brings up a window of the drawing on the page, or opens one.
+    void ShowPageWindow(schematic::CDravDrawing& drawing, std::int32_t page);
+
+private:
+    // The hooks of a pane of a drawing window: printing, help, the page
+    // windows and the run-time menus.
+    void BindPane(schematic::CChildFrame& frame, schematic::CDravPageView& view);
+    void ConnectRunTimeRefills();
+    bool RunTimeMenuCommand(int id);
+    void EditSimulationSetup(schematic::CDravDrawing& drawing);
+    void FillRunTimeMenu(schematic::RunTimeMenu kind, const std::vector<schematic::RunTimeEntry>& entries);
+    void AddRunTimeEntries(QMenu& menu, const std::vector<schematic::RunTimeEntry>& entries);
+    QString RunTimeText(schematic::RunTimeMenu kind, int id) const;
+
+    std::map<schematic::RunTimeMenu, QMenu*> m_runTimeMenus;
+    // How many entries of each run-time popup the table gives (kept on refill).
+    std::map<const QMenu*, qsizetype> m_fixedEntries;
+    // The page numbers the pages popup was filled from, in page order.
+    std::vector<std::int32_t> m_menuPages;
 };
 
 } // namespace drav5
