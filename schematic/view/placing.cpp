@@ -57,11 +57,12 @@ Point32 PlaceInDrawingUnits(const PlacementSite& site)
 
 // Puts a made item at the current point and adds it to the page with undo
 // (cont 0 starts a new group); the item becomes the last placed and is
-// selected.
-bool AddAtPlace(PlacementSite& site, CDravPage& page, std::unique_ptr<CDravDrwgItem> item, int cont)
+// selected. Its symbol gains a use unless the maker counted it already.
+bool AddAtPlace(PlacementSite& site, CDravPage& page, std::unique_ptr<CDravDrwgItem> item, int cont,
+                bool countSymbolUse = true)
 {
     CDravDrwgItem* raw = item.get();
-    CDravSymbol* symbol = raw->m_symbol;
+    CDravSymbol* symbol = countSymbolUse ? raw->m_symbol : nullptr;
     const Point32 p = PlaceInDrawingUnits(site);
     raw->m_x = p.x;
     raw->m_y = p.y;
@@ -89,23 +90,29 @@ void RefreshLabels(PlacementSite& site, CDravDrwgItem& item)
     item.RefreshLabels(&site.view, position);
 }
 
-// A browser part with its symbol at the current point; the current point
-// then moves on by the symbol's end point.
-CDravPart* AddPart(PlacementSite& site, CDravPage& page, std::int32_t partId)
+// A made part at the current point, settled; the current point then moves
+// on by the symbol's end point and the browser gets the part's pin nodes.
+CDravPart* AddMadePart(PlacementSite& site, CDravPage& page, std::unique_ptr<CDravPart> part, bool countSymbolUse)
 {
-    CDravSymbol* symbol = site.drawing.GetSymbolByName(site.drawing.Browser().GetPartSymbol(partId));
-    if (!symbol)
-        return nullptr;
-    auto part = std::make_unique<CDravPart>();
     CDravPart* raw = part.get();
-    raw->ConstructOnLayer(page.CurrentLayer(), symbol, partId);
-    if (!AddAtPlace(site, page, std::move(part), 0))
+    if (!AddAtPlace(site, page, std::move(part), 0, countSymbolUse))
         return nullptr;
     Settle(site, page, *raw);
     const Point32 step = DrawingToView(raw->GetAnchorOffset(), site.view.GetZoom());
     site.place = {site.place.x + step.x, site.place.y + step.y};
     raw->AddToNetlist(-1);
     return raw;
+}
+
+// A browser part with its symbol at the current point.
+CDravPart* AddPart(PlacementSite& site, CDravPage& page, std::int32_t partId)
+{
+    CDravSymbol* symbol = site.drawing.GetSymbolByName(site.drawing.Browser().GetPartSymbol(partId));
+    if (!symbol)
+        return nullptr;
+    auto part = std::make_unique<CDravPart>();
+    part->ConstructOnLayer(page.CurrentLayer(), symbol, partId);
+    return AddMadePart(site, page, std::move(part), true);
 }
 
 ProbedNode NodeOfPin(const CDravDrawing& drawing, const CDravDrwgItem& item, int pin)
@@ -304,6 +311,29 @@ CDravDrwgItem* PlacePart(PlacementSite& site, const std::string& letter, int var
             label = VoltageTestPointLabel(NodeOfPin(site.drawing, *part, 0), variant,
                                           NodeOfPin(site.drawing, *part, 1));
         site.drawing.Browser().SetLabel(id, label);
+        RefreshLabels(site, *part);
+        return part;
+    } catch (const std::bad_alloc&) {
+        ReportNoMemory(kNoMemoryPart);
+        return nullptr;
+    }
+}
+
+CDravDrwgItem* PlaceSubdrawing(PlacementSite& site, const std::string& path, const std::string& name)
+{
+    try {
+        CDravPage* page = PageForPlacing(site, true);
+        if (!page)
+            return nullptr;
+        // The drawing counts the symbol's use as it makes the item.
+        std::unique_ptr<CDravSubdrawing> item = site.drawing.CreateSubdrawingItem(page->CurrentLayer(), path, name);
+        if (!item)
+            return nullptr;
+        const std::int32_t partId = item->m_partId;
+        CDravPart* part = AddMadePart(site, *page, std::move(item), false);
+        if (!part)
+            return nullptr;
+        site.drawing.Browser().SetLabel(partId, "");
         RefreshLabels(site, *part);
         return part;
     } catch (const std::bad_alloc&) {

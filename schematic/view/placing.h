@@ -72,5 +72,10 @@ CDravDrwgItem* PlaceContinuation(PlacementSite& site, int variant);
 // Kinds: 3 current, 4 power, 6 current into a subcircuit pin; 7 and 8 are
 // labelled as 3 and 4 without a browser tag.
 CDravDrwgItem* PlaceTestPoint(PlacementSite& site, int kind);
+// An instance of the subdrawing name of the drawing at path, as a part
+// with the subdrawing's symbol and a new browser part (the drawing makes
+// both: CDravDrawing::CreateSubdrawingItem); the browser's label for it is
+// empty. Other selected items stay selected.
+CDravDrwgItem* PlaceSubdrawing(PlacementSite& site, const std::string& path, const std::string& name);
 
 } // namespace schematic

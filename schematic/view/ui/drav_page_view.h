@@ -36,6 +36,7 @@ class QPrinter;
 
 namespace schematic {
 class CItemCharsDlg; // characteristics dialogs
+class CSubdrawingBrowserDlg; // subdrawing browser
 
 class CDravDrawing;
 class CDravLabel;
@@ -567,6 +568,26 @@ class CDravPageView : public CDrawingView, public CDravView {
     void MovePanesOffPage(const CDravPage& page);
     void SetAllPanesToPage(std::int32_t number);
     // (end of settings dialogs)
+
+    // subdrawing browser
+  public:
+    // "&Place Subdrawing..." 33079: a drawing without a file is saved first
+    // (asked again until a save succeeds or the user cancels), then the
+    // "Subdrawings" browser chooses a subdrawing of a drawing, placed at the
+    // current point.
+    static bool HandlesSubdrawingCommand(int id);
+    void OnPlaceSubdrawing();
+    // Runs the browser modally and answers its result
+    // (CSubdrawingBrowserDlg::kPlace when a subdrawing was chosen); unset:
+    // exec.
+    std::function<int(CSubdrawingBrowserDlg& browser)> runSubdrawingBrowser;
+
+  private:
+    // False when the user would not save an untitled drawing.
+    bool SavedBeforePlacingSubdrawing();
+    // The folder the browser starts in: the drawing's own.
+    std::string SubdrawingBrowserFolder() const;
+    // (end of subdrawing browser)
 };
 
 } // namespace schematic

@@ -50,16 +50,6 @@ bool IsDrawingDisplaySwitch(int id)
     return id >= 33088 && id <= 33096;
 }
 
-// Commands whose dialogs are not there yet: shown, greyed.
-constexpr int kAwaitingDialog[] = {
-    33079, // subdrawing browser
-};
-
-bool AwaitsDialog(int id)
-{
-    return std::find(std::begin(kAwaitingDialog), std::end(kAwaitingDialog), id) != std::end(kAwaitingDialog);
-}
-
 bool IsEditCommand(int id)
 {
     switch (id) {
@@ -112,15 +102,16 @@ bool TurnEnabled(const CDravPage& page, bool mirror)
 bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
-           id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
-           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id);
+           id == kBorderAndTitleBlock || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
+           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id) ||
+           HandlesSubdrawingCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
 {
     if (IsDrawingDisplaySwitch(id))
         return {true, m_drawing.CommandChecked(id) == 1};
-    if (id == kBorderAndTitleBlock || HandlesSettingsDialog(id))
+    if (id == kBorderAndTitleBlock || HandlesSettingsDialog(id) || HandlesSubdrawingCommand(id))
         return {true, false};
     if (HandlesLayerCommand(id))
         return UpdateLayerCommand(id);
@@ -207,6 +198,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesSettingsDialog(id)) {
         OnSettingsDialog(id);
+        return true;
+    }
+    if (HandlesSubdrawingCommand(id)) {
+        OnPlaceSubdrawing();
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
