@@ -113,7 +113,8 @@ bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || AwaitsDialog(id) || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
-           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id);
+           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id) ||
+           HandlesDspCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -130,6 +131,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return UpdatePrintCommand(id);
     if (HandlesRefDesCommand(id))
         return UpdateRefDesCommand(id);
+    if (HandlesDspCommand(id))
+        return UpdateDspCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -207,6 +210,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesSettingsDialog(id)) {
         OnSettingsDialog(id);
+        return true;
+    }
+    if (HandlesDspCommand(id)) {
+        OnDspCommand(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
