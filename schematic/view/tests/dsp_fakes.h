@@ -10,7 +10,7 @@
 #include "schematic/model/layer.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
-#include "schematic/view/dsp_stream.h"
+#include "schematic/dialogs/dsp_stream.h"
 
 #include <map>
 #include <memory>

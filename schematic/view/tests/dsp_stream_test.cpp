@@ -3,7 +3,7 @@
 // a step without a value ending the stream, where labels go and come back
 // (the profile in a temporary hive), the readout and unit a label shows,
 // and the preferences the labels read.
-#include "schematic/view/dsp_stream.h"
+#include "schematic/dialogs/dsp_stream.h"
 #include "schematic/view/tests/dsp_fakes.h"
 
 #include "platform/message_service.h"

@@ -17,7 +17,7 @@
 #include "schematic/view/simulation_commands.h"
 #include "schematic/view/waveform_plots.h" // Embedded waveform plots
 #include "schematic/view/print_layout.h"    // print dialogs
-#include "schematic/view/dsp_stream.h"      // DSP streaming
+#include "schematic/dialogs/dsp_stream.h"      // DSP streaming
 
 #include <QDialog>
 #include <QRegion>

@@ -1,4 +1,4 @@
-#include "schematic/view/dsp_stream.h"
+#include "schematic/dialogs/dsp_stream.h"
 
 #include "platform/message_service.h"
 #include "platform/registry.h"
