@@ -210,7 +210,8 @@ std::int32_t DspQuadrant(Point32 label, Point32 target)
 DspReadout SplitDspValue(double value, int digits)
 {
     const std::string text = FormatEngNumberStr(value, digits, false);
-    const std::size_t at = text.find_first_of("fpnumkMg");
+    // "G" is the giga suffix the formatter writes.
+    const std::size_t at = text.find_first_of("fpnumkMgG");
     DspReadout r;
     r.number = std::strtod(text.substr(0, at).c_str(), nullptr);
     if (at != std::string::npos)

@@ -77,7 +77,7 @@ std::optional<DspScript> ParseDspScript(const std::string& text);
 std::int32_t DspQuadrant(Point32 label, Point32 target);
 
 // A value formatted with the digits, cut into the number before the first
-// scale letter of "fpnumkMg" and the suffix from it on.
+// scale letter of "fpnumkMgG" and the suffix from it on.
 struct DspReadout {
     double number = 0.0;
     std::string suffix;

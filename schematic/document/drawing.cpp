@@ -96,6 +96,9 @@ void CDravDrawing::ReleaseClients()
 
 CDravDrawing::~CDravDrawing()
 {
+    // A view that still streams lets go of its labels while they exist.
+    for (CDravView* view : m_views)
+        view->StopDspStreaming();
     // The backup copy that saving wrote goes with the drawing.
     if (m_launcher) {
         m_launcher->ReleaseDispatch();

@@ -625,6 +625,11 @@ void CDravDrawing::DeleteNullWires()
 
 void CDravDrawing::DeleteDspPointerLabels()
 {
+    // A view that streams holds its labels: it lets go of them first, and
+    // streams again after a save.
+    for (CDravView* view : m_views)
+        if (view->StopDspStreaming())
+            m_restartStreaming = 1;
     for (const auto& p : m_pages)
         for (CDravDrwgItem* item : p->IncludedItems(&CDravDspPointerLabel::kClass)) {
             CDravLayer* layer = item->m_layer;
@@ -661,6 +666,8 @@ void CDravDrawing::RestorePartLabelLetters()
 
 void CDravDrawing::DeleteContents()
 {
+    for (CDravView* view : m_views)
+        view->StopDspStreaming();
     ForgetItemPointersOnPages();
     m_pages.clear();
     m_configs.clear();

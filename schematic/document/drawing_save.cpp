@@ -323,6 +323,10 @@ bool CDravDrawing::SaveWithBackup(const std::string& pathIn, bool replace)
         if (pathIn.empty())
             m_saveAsUsed = saveAsUsed;
     }
+    if (m_restartStreaming && ActiveView()) {
+        m_restartStreaming = 0;
+        ActiveView()->StartDspStreaming();
+    }
     m_restartStreaming = 0;
     m_normalSave = 0;
     if (!m_rememberPath) {

@@ -95,6 +95,10 @@ public:
     virtual bool IsEditingText() const { return false; }
     // Ends typing a label in place, so that the text reaches the drawing.
     virtual void EndLabelEdit() {}
+    // DSP streaming: stopped before the drawing takes its pointer labels
+    // away (true when it ran), and started again after a save.
+    virtual bool StopDspStreaming() { return false; }
+    virtual void StartDspStreaming() {}
     // The current page's layer whose name starts with prefix ("OP:" or "WF:");
     // made and included in the current configuration when create is set.
     virtual CDravLayer* GetReservedLayer(const std::string& prefix, bool create);
@@ -168,6 +172,8 @@ struct DspSettings {
     platform::ColorRef fillColor = 0xFFFFFF;
     platform::ColorRef borderColor = 0x808080;
     std::vector<std::pair<std::string, platform::ColorRef>> unitColors;
+    std::int32_t refreshRate = 10; // tenths of a second between streamed values
+    bool loaded = false;           // read from the profile once
 };
 
 // The font operating-point labels start with: Arial, 2.5 mm, regular.

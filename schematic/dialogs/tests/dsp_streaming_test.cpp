@@ -144,6 +144,9 @@ TEST(DspStreaming, QuadrantsAndReadouts)
     const DspReadout plain = SplitDspValue(3.5, 4);
     EXPECT_DOUBLE_EQ(plain.number, 3.5);
     EXPECT_EQ(plain.suffix, "");
+    const DspReadout giga = SplitDspValue(2.5e9, 4);
+    EXPECT_DOUBLE_EQ(giga.number, 2.5);
+    EXPECT_EQ(giga.suffix, "G");
 }
 
 TEST(DspStreaming, NamesStayWithTheirItemsWhenATargetIsMissing)

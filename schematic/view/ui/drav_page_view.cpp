@@ -69,6 +69,7 @@ void CDravPageView::JoinOwnHandlers()
     // Typing a label in place
     onBeginLabelTyping = [this](const TextLabelStart& start) { BeginLabelTyping(start); };
     onEndLabelTyping = [this] { EndLabelEdit(); };
+    JoinDspStreaming();
 }
 
 Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight) const

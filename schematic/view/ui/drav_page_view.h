@@ -17,6 +17,7 @@
 #include "schematic/view/simulation_commands.h"
 #include "schematic/view/waveform_plots.h" // Embedded waveform plots
 #include "schematic/view/print_layout.h"    // print dialogs
+#include "schematic/dialogs/dsp_stream.h"      // DSP streaming
 
 #include <QDialog>
 #include <QRegion>
@@ -37,6 +38,7 @@ class QPrinter;
 namespace schematic {
 class CItemCharsDlg; // characteristics dialogs
 class CSubdrawingBrowserDlg; // subdrawing browser
+class CDspLabelPrefsDlg; // DSP streaming
 
 class CDravDrawing;
 class CDravLabel;
@@ -588,6 +590,46 @@ class CDravPageView : public CDrawingView, public CDravView {
     // The folder the browser starts in: the drawing's own.
     std::string SubdrawingBrowserFolder() const;
     // (end of subdrawing browser)
+
+    // DSP streaming
+  public:
+    // "Stream DSP Testpoint Values" 33186 toggles streaming (checked while
+    // it runs; enabled once a drawing was read or written) and "DSP Test
+    // Point Label Prefs" 33187 edits the labels' preferences.
+    static bool HandlesDspCommand(int id);
+    CommandState UpdateDspCommand(int id) const;
+    void OnDspCommand(int id);
+    bool DspStreaming() const { return m_dspStream.Running(); }
+    // The period of the streaming timer in milliseconds; 0 while it does
+    // not run (also while a print preview is open).
+    int DspTimerPeriod() const { return m_dspTimer.isActive() ? m_dspTimer.interval() : 0; }
+    const DspStream& DspValues() const { return m_dspStream; }
+    // One streaming step, as the timer runs it.
+    void UpdateDspLabels();
+    // Where the values come from (the running viewer unless a test sets
+    // another).
+    void SetDspSource(DspValueSource* source) { m_dspSource = source; }
+    // Runs the preferences dialog: 1 on OK (unset: its DoModal).
+    std::function<int(CDspLabelPrefsDlg&)> runDspLabelPrefs;
+    // The drawing stops streaming before it takes the labels away (saving)
+    // and starts it again afterwards.
+    bool StopDspStreaming() override;
+    void StartDspStreaming() override;
+
+  private:
+    void JoinDspStreaming();
+    void PauseDspStreaming(bool preview);
+    void OnDspLabelPrefs();
+    void StartDspTimer();
+    DspValueSource& DspSource();
+
+    DspValueSource* m_dspSource = nullptr;
+    std::unique_ptr<ViewerDspSource> m_viewerDsp;
+    QTimer m_dspTimer;
+    bool m_dspSuspended = false; // the timer waits for a print preview to close
+    // Last: it takes its labels off the page while the view still stands.
+    DspStream m_dspStream{m_drawing, *this};
+    // (end of DSP streaming)
 };
 
 } // namespace schematic

@@ -104,7 +104,7 @@ bool CDravPageView::HandlesViewCommand(int id)
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
            HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id) ||
-           HandlesSubdrawingCommand(id);
+           HandlesSubdrawingCommand(id) || HandlesDspCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -121,6 +121,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return UpdatePrintCommand(id);
     if (HandlesRefDesCommand(id))
         return UpdateRefDesCommand(id);
+    if (HandlesDspCommand(id))
+        return UpdateDspCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -202,6 +204,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesSubdrawingCommand(id)) {
         OnPlaceSubdrawing();
+        return true;
+    }
+    if (HandlesDspCommand(id)) {
+        OnDspCommand(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.
