@@ -238,7 +238,10 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
     const schematic::MenuRow* row = schematic::FindMenuCommand(id);
     if (row && row->route == schematic::MenuRoute::Drawing) {
         const schematic::CDravDrawing* drawing = ActiveDrawing();
-        return {drawing != nullptr, drawing ? drawing->CommandChecked(id) : -1, true};
+        if (!drawing)
+            return {false, -1, true};
+        const bool enabled = !schematic::CDravDrawing::HandlesArtCommand(id) || drawing->ArtCommandEnabled(id);
+        return {enabled, drawing->CommandChecked(id), true};
     }
     if (schematic::CPartDatabaseUpdate::IsPartCommand(id))
         state.enabled = m_app.PartCommandsEnabled();
