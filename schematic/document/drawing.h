@@ -181,6 +181,10 @@ public:
     bool OnCommand(int id);
     // The check mark of a command (-1 when the drawing has no update rule).
     int CommandChecked(int id) const;
+    // Whether a command the drawing runs can run now: Return to Parent
+    // Drawing needs a parent link, Drawing Tree and Export a project, the
+    // artwork commands their own rules; the others always.
+    bool CommandEnabled(int id);
     void OnToggleRubberbanding();
     void OnMinPrintLineWidth();
     void OnReNetAll() { RenumberAllNodes(true); }

@@ -127,6 +127,21 @@ bool CDravDrawing::OnCommand(int id)
     }
 }
 
+bool CDravDrawing::CommandEnabled(int id)
+{
+    if (HandlesArtCommand(id))
+        return ArtCommandEnabled(id);
+    switch (id) {
+    case 33083:
+        return m_app.Shell().GetParentLink(this).parent != nullptr;
+    case 33084:
+    case 33086:
+        return !m_browser.GetProjectName().starts_with("No Project");
+    default:
+        return true;
+    }
+}
+
 int CDravDrawing::CommandChecked(int id) const
 {
     const ItemChars& c = *m_defaultChars;

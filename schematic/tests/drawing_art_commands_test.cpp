@@ -400,6 +400,23 @@ TEST(DrawingTools, MinimumPrintLineIsOneSettingSavedWithThePreferences)
     platform::deleteProfileSection(kEditorProfile, kPreferences);
 }
 
+TEST(DrawingTools, ParentAndProjectCommandsNeedTheirLinks)
+{
+    ArtFixture f;
+    f.browser->projectName = "No Project";
+    EXPECT_FALSE(f.drawing->CommandEnabled(33083)) << "a drawing opened on its own has no parent";
+    EXPECT_FALSE(f.drawing->CommandEnabled(33084));
+    EXPECT_FALSE(f.drawing->CommandEnabled(33086));
+    EXPECT_TRUE(f.drawing->CommandEnabled(33026));
+    ArtFixture parent;
+    f.shell.SetParentLink(f.drawing.get(), {parent.drawing.get(), 3});
+    f.browser->projectName = "Project :: amp.DWG";
+    EXPECT_TRUE(f.drawing->CommandEnabled(33083));
+    EXPECT_TRUE(f.drawing->CommandEnabled(33084));
+    EXPECT_TRUE(f.drawing->CommandEnabled(33086));
+    f.shell.SetParentLink(f.drawing.get(), {});
+}
+
 TEST(DrawingTools, BrowserToolsCallTheirMembers)
 {
     ArtFixture f;

@@ -65,6 +65,7 @@ platform::Variant FakeBrowser::invoke(platform::DispId id, platform::CallKind, p
         break;
     }
     case 19: answer = Variant::fromString(netlist); break;
+    case 58: answer = Variant::fromString(projectName); break;
     case 39: {
         auto* ar = args[0].toRef<symbols::CVersionedArchive>();
         if (!ar)

@@ -50,6 +50,7 @@ public:
     bool attachAnswer = true;                      // OkToAtachTestpoint
     std::int32_t nextPastedId = 1000;
     std::string netlist;                           // GetDravmont
+    std::string projectName;                       // GetProjectName
     std::string streamText = "browser data";       // the "Browser" stream
     std::string streamRead;                        // what the last load read
     std::map<std::int32_t, std::int32_t> invalid;  // ValidatePart codes

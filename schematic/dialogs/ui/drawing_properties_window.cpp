@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace schematic {
 
 namespace {
@@ -21,6 +23,9 @@ QLineEdit* Field(QWidget* parent, int id, const std::string& text)
     auto* f = new QLineEdit(Text(text), parent);
     f->setObjectName(QString::number(id));
     f->setReadOnly(true);
+    // Wide enough to show the whole text (a long path up to a screen's half).
+    const int wanted = f->fontMetrics().horizontalAdvance(f->text()) + 24;
+    f->setMinimumWidth(std::clamp(wanted, 240, 640));
     return f;
 }
 

@@ -237,11 +237,10 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
     }
     const schematic::MenuRow* row = schematic::FindMenuCommand(id);
     if (row && row->route == schematic::MenuRoute::Drawing) {
-        const schematic::CDravDrawing* drawing = ActiveDrawing();
+        schematic::CDravDrawing* drawing = ActiveDrawing();
         if (!drawing)
             return {false, -1, true};
-        const bool enabled = !schematic::CDravDrawing::HandlesArtCommand(id) || drawing->ArtCommandEnabled(id);
-        return {enabled, drawing->CommandChecked(id), true};
+        return {drawing->CommandEnabled(id), drawing->CommandChecked(id), true};
     }
     if (schematic::CPartDatabaseUpdate::IsPartCommand(id))
         state.enabled = m_app.PartCommandsEnabled();
