@@ -267,6 +267,21 @@ std::string VoltageTestPointLabel(const ProbedNode& first, int variant, const Pr
     return label;
 }
 
+namespace {
+
+// A part just placed takes its label (the browser's default when empty)
+// and shows it; null stays null.
+CDravPart* NamePlacedPart(PlacementSite& site, CDravPart* part, const std::string& label)
+{
+    if (!part)
+        return nullptr;
+    site.drawing.Browser().SetLabel(part->m_partId, label);
+    RefreshLabels(site, *part);
+    return part;
+}
+
+} // namespace
+
 CDravDrwgItem* PlacePartById(PlacementSite& site, std::int32_t partId)
 {
     try {
@@ -278,13 +293,8 @@ CDravDrwgItem* PlacePartById(PlacementSite& site, std::int32_t partId)
         if (!page || !page->CurrentLayer())
             return nullptr;
         site.drawing.UpdatePageViews(0);
-        CDravPart* part = AddPart(site, *page, partId);
-        if (!part)
-            return nullptr;
-        site.drawing.Browser().SetLabel(partId, "");
         // The user's clipboard is theirs: placing by id leaves it alone.
-        RefreshLabels(site, *part);
-        return part;
+        return NamePlacedPart(site, AddPart(site, *page, partId), "");
     } catch (const std::bad_alloc&) {
         ReportNoMemory(kNoMemoryPart);
         return nullptr;
@@ -304,15 +314,11 @@ CDravDrwgItem* PlacePart(PlacementSite& site, const std::string& letter, int var
         }
         site.drawing.UpdatePageViews(0);
         CDravPart* part = AddPart(site, *page, id);
-        if (!part)
-            return nullptr;
-        std::string label;
-        if (letter == "Y")
-            label = VoltageTestPointLabel(NodeOfPin(site.drawing, *part, 0), variant,
-                                          NodeOfPin(site.drawing, *part, 1));
-        site.drawing.Browser().SetLabel(id, label);
-        RefreshLabels(site, *part);
-        return part;
+        if (!part || letter != "Y")
+            return NamePlacedPart(site, part, "");
+        return NamePlacedPart(site, part,
+                              VoltageTestPointLabel(NodeOfPin(site.drawing, *part, 0), variant,
+                                                    NodeOfPin(site.drawing, *part, 1)));
     } catch (const std::bad_alloc&) {
         ReportNoMemory(kNoMemoryPart);
         return nullptr;
@@ -329,13 +335,7 @@ CDravDrwgItem* PlaceSubdrawing(PlacementSite& site, const std::string& path, con
         std::unique_ptr<CDravSubdrawing> item = site.drawing.CreateSubdrawingItem(page->CurrentLayer(), path, name);
         if (!item)
             return nullptr;
-        const std::int32_t partId = item->m_partId;
-        CDravPart* part = AddMadePart(site, *page, std::move(item), false);
-        if (!part)
-            return nullptr;
-        site.drawing.Browser().SetLabel(partId, "");
-        RefreshLabels(site, *part);
-        return part;
+        return NamePlacedPart(site, AddMadePart(site, *page, std::move(item), false), "");
     } catch (const std::bad_alloc&) {
         ReportNoMemory(kNoMemoryPart);
         return nullptr;
