@@ -1,6 +1,7 @@
 // The "Configurations", "New Configuration", "Edit Configuration" and "Move
 // to Layer" windows offscreen: what they show, OK and Cancel, and the
 // refusals that keep a child open.
+#include "schematic/dialogs/tests/modal_child.h"
 #include "schematic/dialogs/ui/configuration_windows.h"
 
 #include "platform/message_service.h"
@@ -51,20 +52,6 @@ protected:
             if (!selectedOnly || list.item(i)->isSelected())
                 out << list.item(i)->text();
         return out;
-    }
-    template <class Child> void WithChild(QPushButton* opener, const std::function<void(Child&)>& act)
-    {
-        bool reached = false;
-        QTimer::singleShot(0, [&] {
-            auto* child = dynamic_cast<Child*>(QApplication::activeModalWidget());
-            ASSERT_NE(child, nullptr);
-            reached = true;
-            act(*child);
-            if (child->isVisible())
-                child->reject();
-        });
-        opener->click();
-        EXPECT_TRUE(reached);
     }
 
     testsupport::TemporaryHive hive;

@@ -1,5 +1,6 @@
 // The "Layers", "New Layer" and "Rename Layer" windows offscreen: what they
 // show, OK and Cancel, and the refusals that keep a child open.
+#include "schematic/dialogs/tests/modal_child.h"
 #include "schematic/dialogs/ui/layer_windows.h"
 
 #include "platform/message_service.h"
@@ -38,22 +39,6 @@ protected:
         for (int i = 0; i < Combo(d)->count(); ++i)
             out << Combo(d)->itemText(i);
         return out;
-    }
-    // Presses a button of the dialog that opens a child, and lets the
-    // child's test act on it while it runs.
-    template <class Child> void WithChild(QPushButton* opener, const std::function<void(Child&)>& act)
-    {
-        bool reached = false;
-        QTimer::singleShot(0, [&] {
-            auto* child = dynamic_cast<Child*>(QApplication::activeModalWidget());
-            ASSERT_NE(child, nullptr);
-            reached = true;
-            act(*child);
-            if (child->isVisible())
-                child->reject();
-        });
-        opener->click();
-        EXPECT_TRUE(reached);
     }
 
     testsupport::TemporaryHive hive;

@@ -100,6 +100,27 @@ void CLayersDlg::accept()
     QDialog::accept();
 }
 
+namespace {
+
+// What a New Layer or Rename Layer OK leads to: the window closes with
+// OK, closes as cancelled, or stays open on the field to correct.
+void EndLayerChild(QDialog& dialog, LayerChildResult result, QWidget& field)
+{
+    switch (result) {
+    case LayerChildResult::Done:
+        dialog.done(QDialog::Accepted);
+        break;
+    case LayerChildResult::Closed:
+        dialog.done(QDialog::Rejected);
+        break;
+    case LayerChildResult::StayOpen:
+        field.setFocus();
+        break;
+    }
+}
+
+} // namespace
+
 // ---- "New Layer" ----
 
 CNewLayerDlg::CNewLayerDlg(LayersForm& form, QWidget* parent) : QDialog(parent), m_form(form)
@@ -115,17 +136,7 @@ CNewLayerDlg::CNewLayerDlg(LayersForm& form, QWidget* parent) : QDialog(parent),
 
 void CNewLayerDlg::accept()
 {
-    switch (m_form.AddLayer(platform::fromQString(m_name->text()))) {
-    case LayerChildResult::Done:
-        QDialog::accept();
-        break;
-    case LayerChildResult::Closed:
-        QDialog::reject();
-        break;
-    case LayerChildResult::StayOpen:
-        m_name->setFocus();
-        break;
-    }
+    EndLayerChild(*this, m_form.AddLayer(platform::fromQString(m_name->text())), *m_name);
 }
 
 // ---- "Rename Layer" ----
@@ -147,17 +158,9 @@ CRenameLayerDlg::CRenameLayerDlg(LayersForm& form, QWidget* parent) : QDialog(pa
 
 void CRenameLayerDlg::accept()
 {
-    switch (m_form.RenameLayer(platform::fromQString(m_from->text()), platform::fromQString(m_to->text()))) {
-    case LayerChildResult::Done:
-        QDialog::accept();
-        break;
-    case LayerChildResult::Closed:
-        QDialog::reject();
-        break;
-    case LayerChildResult::StayOpen:
-        m_to->setFocus();
-        break;
-    }
+    EndLayerChild(*this,
+                  m_form.RenameLayer(platform::fromQString(m_from->text()), platform::fromQString(m_to->text())),
+                  *m_to);
 }
 
 } // namespace schematic

@@ -2,6 +2,7 @@
 // record and the unit, Cancel and an unchanged OK leave the drawing as it
 // was, a border switched off keeps its other settings.
 #include "schematic/document/drav_app.h"
+#include "schematic/view/tests/view_command_fixture.h"
 #include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
@@ -25,48 +26,13 @@ namespace {
 
 constexpr int kBorderCommand = 33031;
 
-struct UnitsCountingShell : EditorShell {
-    explicit UnitsCountingShell(CDravApp& app) : EditorShell(app) {}
-    int unitsChanges = 0;
-    void UnitsPreferenceChanged() override { ++unitsChanges; }
-};
-
-class BorderCommandTest : public ::testing::Test {
+class BorderCommandTest : public test::ViewCommandTest {
 protected:
-    void SetUp() override
-    {
-        app.SetShell(&shell);
-        drawing->OnNewDocument();
-        drawing->SetModifiedFlag(false);
-        view = std::make_unique<CDravPageView>(*drawing);
-        view->resize(300, 200);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
-    }
-    void TearDown() override { app.SetShell(nullptr); }
-
-    // Runs the command; the dialog, once open, gets the changes and then is
-    // accepted or rejected.
     void RunCommand(const std::function<void(CBorderDlg&)>& change, bool accept)
     {
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<CBorderDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            change(*dialog);
-            accept ? dialog->accept() : dialog->reject();
-            if (dialog->isVisible())
-                dialog->reject(); // a refused OK must not hang the test
-        });
-        ASSERT_TRUE(view->OnViewCommand(kBorderCommand));
+        RunDialogCommand<CBorderDlg>(kBorderCommand, change, accept);
     }
     BorderRecord Stored() const { return BorderRecord::FromWords(drawing->m_border); }
-
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
-    UnitsCountingShell shell{app};
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    std::unique_ptr<CDravPageView> view;
 };
 
 TEST_F(BorderCommandTest, OkStoresTheBorderAndTheUnit)

@@ -13,6 +13,7 @@
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 #include "schematic/model/wire.h"
+#include "schematic/view/tests/view_command_fixture.h"
 #include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drav_page_view.h"
 
@@ -35,54 +36,14 @@
 namespace schematic {
 namespace {
 
-struct UnitsCountingShell : EditorShell {
-    explicit UnitsCountingShell(CDravApp& app) : EditorShell(app) {}
-    int unitsChanges = 0;
-    void UnitsPreferenceChanged() override { ++unitsChanges; }
-};
-
-class SettingsDialogs : public ::testing::Test {
+class SettingsDialogs : public test::ViewCommandTest {
 protected:
-    void SetUp() override
-    {
-        app.SetShell(&shell);
-        drawing->OnNewDocument();
-        drawing->SetModifiedFlag(false);
-        view = std::make_unique<CDravPageView>(*drawing);
-        drawing->AddView(view.get());
-        view->resize(300, 200);
-        view->show();
-        QApplication::processEvents();
-        view->OnInitialUpdate();
-    }
-    void TearDown() override
-    {
-        drawing->RemoveView(view.get());
-        app.SetShell(nullptr);
-    }
-
-    // Runs the command; the window, once open, gets the changes and then is
-    // accepted or rejected.
     void Run(int command, const std::function<void(QDialog&)>& change, bool accept)
     {
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            change(*dialog);
-            accept ? dialog->accept() : dialog->reject();
-            if (dialog->isVisible())
-                dialog->reject(); // a refused OK must not hang the test
-        });
         ASSERT_TRUE(view->UpdateViewCommand(command).enabled);
-        ASSERT_TRUE(view->OnViewCommand(command));
+        RunDialogCommand<QDialog>(command, change, accept);
     }
     static void Click(QDialog& d, int id) { FindControl<QRadioButton>(d, id)->click(); }
-
-    platform::ScopedRecordingMessages messages;
-    CDravApp app;
-    UnitsCountingShell shell{app};
-    std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    std::unique_ptr<CDravPageView> view;
 };
 
 TEST_F(SettingsDialogs, PageSizeGoesToTheDrawingTurnedForLandscape)
