@@ -233,6 +233,9 @@ void CMainFrame::BindPane(schematic::CChildFrame& frame, schematic::CDravPageVie
         CopyPagePicture(pane, shift, false, color);
     };
     view.showHelp = [this](int context) { m_app.ShowHelpTopic(context); };
+    view.openSymbolInEditor = [this](symbols::CDravSymbol* symbol) {
+        m_app.SymbolCommands().OpenSymbolInEditor(symbol, nullptr, 0);
+    };
     view.rebuildPagesMenu = [this, &frame] {
         frame.RefreshTitle();
         RebuildPagesMenu();

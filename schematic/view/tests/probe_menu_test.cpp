@@ -137,6 +137,62 @@ TEST(ItemMenu, RelativeLabelStandsForItsOwner)
     EXPECT_FALSE(facts.scriptLabel);
 }
 
+// The menu bar's item commands act on the single selected item: enabled by
+// what it is, and reaching the browser object with the item's part id.
+TEST(ItemCommands, MenuBarFormsActOnTheSingleSelectedItem)
+{
+    constexpr platform::DispId kDoLabel = 11;
+    constexpr platform::DispId kBrowseFootprint = 107;
+    ViewFixture f;
+    DrawingBuilder builder(*f.drawing);
+    CDravPart* part = builder.Place(7, {"in", "out"});
+    ASSERT_NE(part, nullptr);
+    CDravWire* wire = f.AddWire({0, 0}, {2540, 0});
+
+    struct Case {
+        const char* what;
+        CDravDrwgItem* selected;
+        bool propertiesAndFootprint;
+        bool mechanical;
+    };
+    const auto deselect = [&f] {
+        for (CDravDrwgItem* item : f.Page().AllItems())
+            item->SetSelect(false);
+    };
+    const Case cases[] = {
+        {"nothing selected", nullptr, false, false},
+        {"a wire", wire, false, false},
+        {"a part", part, true, true},
+    };
+    for (const Case& c : cases) {
+        deselect();
+        if (c.selected)
+            c.selected->SetSelect(true);
+        EXPECT_EQ(f.view->UpdateViewCommand(32775).enabled, c.propertiesAndFootprint) << c.what;
+        EXPECT_EQ(f.view->UpdateViewCommand(33150).enabled, c.propertiesAndFootprint) << c.what;
+        EXPECT_EQ(f.view->UpdateViewCommand(33002).enabled, c.mechanical) << c.what;
+    }
+    // Context-menu forms are always enabled as commands; their menu greys them.
+    EXPECT_TRUE(f.view->UpdateViewCommand(32991).enabled);
+
+    f.browser->calls.clear();
+    EXPECT_TRUE(f.view->OnViewCommand(32775));
+    const FakeBrowser::Call* label = f.browser->Find(kDoLabel);
+    ASSERT_NE(label, nullptr) << "Part Properties did not open the part's sheet";
+    EXPECT_EQ(label->first.toInt(), 7);
+    EXPECT_TRUE(f.view->OnViewCommand(33150));
+    const FakeBrowser::Call* footprint = f.browser->Find(kBrowseFootprint);
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_EQ(footprint->first.toInt(), 7);
+
+    // With a wire selected nothing reaches the browser.
+    deselect();
+    wire->SetSelect(true);
+    f.browser->calls.clear();
+    EXPECT_TRUE(f.view->OnViewCommand(32775));
+    EXPECT_TRUE(f.browser->calls.empty());
+}
+
 TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
 {
     ViewFixture f;

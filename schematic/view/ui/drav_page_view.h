@@ -35,6 +35,10 @@ class QMenu;
 class QPlainTextEdit;
 class QPrinter;
 
+namespace symbols {
+class CDravSymbol;
+}
+
 namespace schematic {
 class CItemCharsDlg; // characteristics dialogs
 class CSubdrawingBrowserDlg; // subdrawing browser
@@ -630,6 +634,23 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Last: it takes its labels off the page while the view still stands.
     DspStream m_dspStream{m_drawing, *this};
     // (end of DSP streaming)
+
+    // Item commands
+  public:
+    // Part Properties 32775, Mechanical Properties 33002 and Footprint 33150
+    // act on the page's single selected item (enabled by what it is); their
+    // context-menu forms and Node Names, Item Characteristics, Edit Symbol,
+    // Push Into Subdrawing and Return to Parent Drawing act on the item
+    // under the point where the menu opened.
+    static bool HandlesItemCommand(int id);
+    CommandState UpdateItemCommand(int id) const;
+    void OnItemCommand(int id);
+    // Opens a symbol (null: none) in the symbol editor.
+    std::function<void(symbols::CDravSymbol* symbol)> openSymbolInEditor;
+
+  private:
+    void RunItemCommand(CDravPage& page, CDravDrwgItem& item, int id, Point32 at);
+    // (end of item commands)
 };
 
 } // namespace schematic

@@ -104,7 +104,7 @@ bool CDravPageView::HandlesViewCommand(int id)
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
            HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id) ||
-           HandlesSubdrawingCommand(id) || HandlesDspCommand(id);
+           HandlesSubdrawingCommand(id) || HandlesDspCommand(id) || HandlesItemCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -123,6 +123,8 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return UpdateRefDesCommand(id);
     if (HandlesDspCommand(id))
         return UpdateDspCommand(id);
+    if (HandlesItemCommand(id))
+        return UpdateItemCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
     case kShowGrid:
@@ -208,6 +210,10 @@ bool CDravPageView::OnViewCommand(int id)
     }
     if (HandlesDspCommand(id)) {
         OnDspCommand(id);
+        return true;
+    }
+    if (HandlesItemCommand(id)) {
+        OnItemCommand(id);
         return true;
     }
     // Typing a label in place: its commands, and the text box's.

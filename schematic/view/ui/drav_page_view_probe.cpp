@@ -101,6 +101,8 @@ bool LinkedToSimulator(const CDravDrawing& drawing)
 
 } // namespace
 
+constexpr int kDrawingPropertiesCommand = 33026;
+
 // ---- menu tables ----
 
 std::vector<CDravPageView::MenuEntry> CDravPageView::ProbeMenuTable(bool sessionUp, const std::string& plotNames,
@@ -158,7 +160,7 @@ std::vector<CDravPageView::MenuEntry> CDravPageView::ItemMenuTable(const ItemMen
         cmd("2x Default Size", 32955, true),
         cmd("4x Default Size", 32956, true),
         MenuEntry{},
-        cmd("Drawing Properties", 33026, true),
+        cmd("Drawing Properties", kDrawingPropertiesCommand, true),
     };
 }
 
@@ -419,6 +421,10 @@ void CDravPageView::ShowItemContextMenu(QPoint client)
         OnSimulationCommand(id);
     else if (HandlesLayerCommand(id))
         OnLayerCommand(id);
+    else if (HandlesItemCommand(id) || IsZoomCommand(id))
+        OnViewCommand(id);
+    else if (id == kDrawingPropertiesCommand)
+        m_drawing.OnCommand(id);
     else if (onContextCommand)
         onContextCommand(id);
 }
