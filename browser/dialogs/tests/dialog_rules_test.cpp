@@ -231,6 +231,32 @@ TEST_F(NetListErrors, ComingBackDropsRepairedPartsAndStepsBackAtTheEnd)
     EXPECT_TRUE(list.exhausted());
 }
 
+TEST_F(NetListErrors, RepairingTheLastOfThreeSelectsTheOneBefore)
+{
+    const int r4 = Resistor("R4", "???");
+    Feed();
+    part(r4).healthy = 0;
+    NetListErrorsList list(*d->doc);
+    ASSERT_TRUE(list.Fill());
+    list.Select(2);
+    part(r4).SetProperty(1, "4k");
+    list.Recheck();
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R3"}));
+    EXPECT_EQ(list.current(), 1);
+    EXPECT_EQ(d->fake->found.back(), r3);
+}
+
+TEST_F(NetListErrors, RepairingTheFirstEntrySelectsTheNext)
+{
+    NetListErrorsList list(*d->doc);
+    ASSERT_TRUE(list.Fill());
+    part(r1).SetProperty(1, "1k");
+    list.Recheck();
+    EXPECT_EQ(Names(list), std::vector<std::string>{"R3"});
+    EXPECT_EQ(list.current(), 0);
+    EXPECT_EQ(d->fake->found.back(), r3);
+}
+
 TEST_F(NetListErrors, APartThatLeftTheConfigurationIsDropped)
 {
     NetListErrorsList list(*d->doc);
@@ -374,6 +400,23 @@ TEST_F(NetListEditorWalk, SteppingSelectsThePartAndStopsAtTheEnds)
     EXPECT_EQ(d->fake->selections.size(), 2u);
     e.PickPart(2);
     EXPECT_EQ(e.part(), r10);
+}
+
+TEST_F(NetListEditorWalk, MechanicalPropertiesOpenForTheShownPart)
+{
+    struct RecordingUi : BrowserUi {
+        std::vector<std::pair<int, int>> dialogs;
+        int RunDialog(SpiceDoc&, int id, int partId) override
+        {
+            dialogs.emplace_back(id, partId);
+            return 2;
+        }
+    } ui;
+    app.SetUi(&ui);
+    NetListEditor e(*d->doc, memory, r9);
+    e.MechanicalProperties();
+    app.SetUi(nullptr);
+    EXPECT_EQ(ui.dialogs, (std::vector<std::pair<int, int>>{{PartBrowser::kMechanicalDialog, r9}}));
 }
 
 TEST_F(NetListEditorWalk, NetUpdateAsksFirstAndNoChangesNothing)
