@@ -3,6 +3,7 @@
 #include "browser/automation/part_browser.h"
 #include "browser/parts/failure.h"
 #include "browser/parts/part.h"
+#include "browser/parts/part_document.h"
 #include "common/natural_order.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
@@ -156,6 +157,11 @@ bool NetListEditor::NetUpdate()
 void NetListEditor::MechanicalProperties()
 {
     doc_.ui().RunDialog(doc_, PartBrowser::kMechanicalDialog, part_);
+}
+
+void NetListEditor::Help()
+{
+    doc_.ui().ShowContextHelp(GetInstallDir() + "Help\\Lexmo5.chm", kHelpTopic);
 }
 
 } // namespace browser

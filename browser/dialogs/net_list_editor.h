@@ -55,6 +55,9 @@ class NetListEditor {
     // agreed; false when the user said No.
     bool NetUpdate();
     void MechanicalProperties();
+    // The editor's topic of the library's help file.
+    void Help();
+    static constexpr int kHelpTopic = 0x20000 + 157; // the help file's number for the dialog's template
     int PartPropertiesCode() const { return kPartProperties + part_; }
 
   private:

@@ -8,6 +8,7 @@
 #include "browser/dialogs/small_prompts.h"
 #include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/parts/model.h"
+#include "browser/parts/part_document.h"
 
 #include <set>
 
@@ -402,21 +403,27 @@ TEST_F(NetListEditorWalk, SteppingSelectsThePartAndStopsAtTheEnds)
     EXPECT_EQ(e.part(), r10);
 }
 
-TEST_F(NetListEditorWalk, MechanicalPropertiesOpenForTheShownPart)
+TEST_F(NetListEditorWalk, MechanicalPropertiesAndHelpOpenForTheShownPart)
 {
     struct RecordingUi : BrowserUi {
         std::vector<std::pair<int, int>> dialogs;
+        std::vector<std::pair<std::string, int>> help;
         int RunDialog(SpiceDoc&, int id, int partId) override
         {
             dialogs.emplace_back(id, partId);
             return 2;
         }
+        void ShowContextHelp(const std::string& file, int topic) override { help.emplace_back(file, topic); }
     } ui;
     app.SetUi(&ui);
     NetListEditor e(*d->doc, memory, r9);
     e.MechanicalProperties();
+    e.Help();
     app.SetUi(nullptr);
     EXPECT_EQ(ui.dialogs, (std::vector<std::pair<int, int>>{{PartBrowser::kMechanicalDialog, r9}}));
+    ASSERT_EQ(ui.help.size(), 1u);
+    EXPECT_EQ(ui.help[0].first, GetInstallDir() + "Help\\Lexmo5.chm");
+    EXPECT_EQ(ui.help[0].second, NetListEditor::kHelpTopic);
 }
 
 TEST_F(NetListEditorWalk, NetUpdateAsksFirstAndNoChangesNothing)

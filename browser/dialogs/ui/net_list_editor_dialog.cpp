@@ -44,6 +44,7 @@ CNetListEditorDlg::CNetListEditorDlg(PartBrowser& doc, NetListEditorMemory& memo
     auto* next = Button("Next Part", kNextPart);
     auto* prev = Button("Prev Part", kPrevPart);
     auto* ok = Button("OK", 1);
+    auto* help = Button("Help", kHelp);
     ok->setDefault(true);
     buttons->addWidget(properties, 0, 0);
     buttons->addWidget(update, 0, 1);
@@ -51,6 +52,7 @@ CNetListEditorDlg::CNetListEditorDlg(PartBrowser& doc, NetListEditorMemory& memo
     buttons->addWidget(prev, 1, 0);
     buttons->addWidget(next, 1, 1);
     buttons->addWidget(ok, 1, 2);
+    buttons->addWidget(help, 1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addLayout(buttons);
@@ -68,6 +70,7 @@ CNetListEditorDlg::CNetListEditorDlg(PartBrowser& doc, NetListEditorMemory& memo
     connect(prev, &QPushButton::clicked, this, act([](NetListEditor& e) { e.Prev(); }));
     connect(update, &QPushButton::clicked, this, act([](NetListEditor& e) { e.NetUpdate(); }));
     connect(mechanical, &QPushButton::clicked, this, [this] { editor_.MechanicalProperties(); });
+    connect(help, &QPushButton::clicked, this, [this] { editor_.Help(); });
     connect(properties, &QPushButton::clicked, this, [this] { Finish(editor_.PartPropertiesCode()); });
     connect(ok, &QPushButton::clicked, this, [this] { Finish(NetListEditor::kOk); });
     connect(parts_, &QComboBox::activated, this, [this](int entry) {

@@ -22,6 +22,7 @@ class CNetListEditorDlg : public QDialog {
     static constexpr int kMechanical = 1126;
     static constexpr int kNextPart = 1053;
     static constexpr int kPrevPart = 1054;
+    static constexpr int kHelp = 57670;
 
     CNetListEditorDlg(PartBrowser& doc, NetListEditorMemory& memory, int part, QWidget* parent = nullptr);
     const NetListEditor& editor() const { return editor_; }
