@@ -308,7 +308,7 @@ void PartBrowser::netEdit()
             remembered = PrevPartInConfig(partCount() - 1, config);
         if (!InTable(remembered))
             return;
-        const int result = ui().RunDialog(*this, kNetListEditorDialog, remembered);
+        const int result = ui().RunNetListEditor(*this, remembered);
         if (result < 100 || !InTable(result - 100))
             return;
         int part = result - 100;

@@ -1,6 +1,7 @@
 #include "browser/launcher/marriks_link.h"
 
 #include "browser/automation/part_browser.h"
+#include "browser/dialogs/error_dialog.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/spice_doc.h"
 #include "platform/automation_bus.h"
@@ -101,12 +102,6 @@ namespace {
 void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning)
 {
     platform::messages().show(text, "Dravmont", platform::mb::Ok | icon);
-}
-
-// The error dialog of the part browser ("Dravmont Error").
-void ShowErrorDialog(const std::string& text)
-{
-    platform::messages().show(text, "Dravmont Error", platform::mb::Ok | platform::mb::IconError);
 }
 
 // Calls into the drawing object; a drawing that is gone or refuses is

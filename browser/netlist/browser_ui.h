@@ -73,6 +73,9 @@ public:
     // The "Mixed Signal Logic Levels" dialog (270) over a copy of the
     // document's twelve levels; OK (1) leaves the edited values in it.
     virtual int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>&) { return RunDialog(doc, 270, -1); }
+    // The "Net List Editor" (157) on a part: its end code (1 OK, 100 plus a
+    // part for that part's sheet); part is the part it showed last.
+    virtual int RunNetListEditor(SpiceDoc& doc, int& part) { return RunDialog(doc, 157, part); }
     // The Alter dialog (275) for a running simulation: the mailbox, the name
     // of the part whose values change ("Temp" for none) and the launcher.
     virtual int RunAlter(SpiceDoc& doc, IpcBillboard*, const std::string&, const std::shared_ptr<platform::Dispatch>&)

@@ -62,6 +62,7 @@ public:
     std::shared_ptr<platform::Dispatch> launcher;
     int selected = -1; // GetNextSelecedPart answer from -1
     std::vector<int> selections;
+    std::vector<int> found; // FindSelect's parts
 
     // Places a part in a configuration.
     void Place(int config, int id, std::vector<std::string> nodes)
@@ -131,7 +132,8 @@ public:
             /* 10 */ M("GetECNames", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
             /* 11 */ M("SetECConfiguration", {VT::String}, VT::Empty, FD_HANDLER(return {};)),
             /* 12 */ M("ActivateDoument", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("ActivateDoument"); return {};)),
-            /* 13 */ M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty, FD_HANDLER(return {};)),
+            /* 13 */ M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty,
+                       FD_HANDLER(s.found.push_back(a[0].toInt()); return {};)),
             /* 14 */ M("SetECuserList", {VT::String}, VT::Empty, FD_HANDLER(s.userList = a[0].toString(); return {};)),
             /* 15 */ M("GetECuserList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.userList);)),
             /* 16 */ Unused("Method16"),

@@ -1,9 +1,80 @@
 #include "browser/ui/widget_browser_ui.h"
 
+#include "browser/automation/part_browser.h"
+#include "browser/dialogs/ui/logic_levels_dialog.h"
+#include "browser/dialogs/ui/net_list_editor_dialog.h"
+#include "browser/dialogs/ui/net_list_errors_dialog.h"
 #include "browser/launcher/launcher_windows.h"
+#include "browser/netlist/browser_app.h"
+
+#include <QApplication>
 
 namespace browser {
 
-std::unique_ptr<LauncherStatusView> WidgetBrowserUi::MakeLauncherStatusView() { return MakeLauncherStatusWindow(); }
+WidgetBrowserUi::WidgetBrowserUi() = default;
+WidgetBrowserUi::~WidgetBrowserUi() = default;
+
+std::unique_ptr<LauncherStatusView> WidgetBrowserUi::MakeLauncherStatusView()
+{
+    return MakeLauncherStatusWindow();
+}
+
+void WidgetBrowserUi::ForgetClosedDocuments(const SpiceDoc& live)
+{
+    for (auto it = netListErrors_.begin(); it != netListErrors_.end();)
+        it = live.app().IsLiveDocument(it->first) ? std::next(it) : netListErrors_.erase(it);
+}
+
+CNetListErrorsDlg* WidgetBrowserUi::NetListErrorsWindow(const SpiceDoc& doc) const
+{
+    const auto it = netListErrors_.find(&doc);
+    return it == netListErrors_.end() ? nullptr : it->second.get();
+}
+
+// The document's list is made again from its parts, with their part numbers
+// for the window's selections; the names are the same.
+void WidgetBrowserUi::ShowNetListErrors(SpiceDoc& doc, const std::vector<std::string>&)
+{
+    auto* browser = dynamic_cast<PartBrowser*>(&doc);
+    if (!browser)
+        return;
+    ForgetClosedDocuments(doc);
+    auto& window = netListErrors_[&doc];
+    if (!window)
+        window = std::make_unique<CNetListErrorsDlg>(*browser, QApplication::activeWindow());
+    window->Fill();
+}
+
+void WidgetBrowserUi::HideNetListErrors(SpiceDoc& doc)
+{
+    if (CNetListErrorsDlg* window = NetListErrorsWindow(doc))
+        window->hide();
+}
+
+bool WidgetBrowserUi::NetListErrorsDone(SpiceDoc& doc)
+{
+    const CNetListErrorsDlg* window = NetListErrorsWindow(doc);
+    return window && window->exhausted();
+}
+
+int WidgetBrowserUi::EditLogicLevels(SpiceDoc&, std::array<double, 12>& levels)
+{
+    CLogicLevelsDlg dialog(levels, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return 2;
+    levels = dialog.levels();
+    return 1;
+}
+
+int WidgetBrowserUi::RunNetListEditor(SpiceDoc& doc, int& part)
+{
+    auto* browser = dynamic_cast<PartBrowser*>(&doc);
+    if (!browser)
+        return 1;
+    CNetListEditorDlg dialog(*browser, netListEditor_, part, QApplication::activeWindow());
+    const int code = dialog.DoModal();
+    part = dialog.editor().part();
+    return code;
+}
 
 } // namespace browser

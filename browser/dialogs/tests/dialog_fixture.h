@@ -1,0 +1,62 @@
+// A browser document on a fake drawing for the dialog tests, with property
+// sheets that answer from a script and the recording message service.
+#pragma once
+
+#include "browser/netlist/browser_app.h"
+#include "browser/parts/part.h"
+#include "browser/tests/fake_drawing.h"
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace browsertest {
+
+struct ScriptedSheets : browser::PartSheetService {
+    std::deque<int> answers;
+    std::vector<int> parts;
+    // Runs while a sheet is open (the user repairs the part there).
+    std::function<void(browser::Part&)> during;
+    int RunPartSheet(browser::Part& part, const std::string&, bool, bool, bool) override
+    {
+        parts.push_back(part.partId);
+        if (during)
+            during(part);
+        if (answers.empty())
+            return 2;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int RunGeneratorSheet(browser::Part&, int, const std::string&, std::string&) override { return 2; }
+};
+
+class DialogDoc : public ::testing::Test {
+  protected:
+    platform::ScopedRecordingMessages messages;
+    browser::CBrowserApp app;
+    ScriptedSheets sheets;
+    std::unique_ptr<Drawing> d;
+
+    void SetUp() override
+    {
+        app.partSheets = &sheets;
+        d = std::make_unique<Drawing>(app);
+    }
+
+    // A resistor named refDes with a value in configuration 0.
+    int Resistor(const std::string& refDes, const std::string& value)
+    {
+        const int id = AddPart(*d, "R", value, {"1", "0"});
+        part(id).SetRefDes(refDes);
+        return id;
+    }
+    browser::Part& part(int id) { return *d->doc->partAt(id); }
+    // The drawing tells the document which parts its configuration holds.
+    void Feed() { d->fake->UdateNet(0); }
+};
+
+} // namespace browsertest
