@@ -96,10 +96,15 @@ void LabelPageRules::LoadModelChoices()
         }
     std::sort(names.begin(), names.end());
     modelChoices.insert(modelChoices.end(), names.begin(), names.end());
+    modelChoice = ChoiceOfPartModel();
+    initialModelChoice = modelChoice;
+}
+
+int LabelPageRules::ChoiceOfPartModel() const
+{
     const Model* current = part.GetModel();
     const auto at = current ? std::find(modelChoices.begin() + 2, modelChoices.end(), current->name) : modelChoices.end();
-    modelChoice = at == modelChoices.end() ? 0 : static_cast<int>(at - modelChoices.begin());
-    initialModelChoice = modelChoice;
+    return at == modelChoices.end() ? 0 : static_cast<int>(at - modelChoices.begin());
 }
 
 void LabelPageRules::LoadParameterRows()
@@ -359,7 +364,7 @@ void LabelPageRules::CommitChoice(int index, const std::function<bool(std::strin
                 MakePartModel(made, entered);
             }
         } else {
-            modelChoice = initialModelChoice;
+            modelChoice = ChoiceOfPartModel();
         }
     }
     if (oldModel && oldModel->useCount < 0 && oldModel->name != kNone) {

@@ -134,6 +134,8 @@ public:
 private:
     int InstanceRows() const { return part.instanceRowCount; }
     void LoadModelChoices();
+    // The choice entry of the part's model ("-" when it has none).
+    int ChoiceOfPartModel() const;
     void LoadParameterRows();
     void LoadLabelRows();
     bool CheckGeometry(bool leaving);
