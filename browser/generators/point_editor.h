@@ -47,6 +47,8 @@ public:
     bool dragging() const noexcept { return dragging_; }
     bool captured() const noexcept { return captured_; }
     PlotRect Band() const { return PlotRect::Normalized(anchor_, current_); }
+    // The selection being dragged.
+    const PlotRect& selection() const noexcept { return selection_; }
     PlotPoint DragOffset() const { return {current_.x - anchor_.x, current_.y - anchor_.y}; }
     // The curve of a drag: from the lower left corner through every point,
     // the selected ones offset by the drag.
