@@ -34,7 +34,10 @@ double ReadPlainNumber(std::string_view text)
     return value;
 }
 
-bool IsPointLine(std::string_view line) { return !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])); }
+bool IsPointLine(std::string_view line)
+{
+    return !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]));
+}
 
 // The separator a point line decides for the file: a tab after the first
 // character, else a blank there; 0 when neither.
@@ -130,7 +133,10 @@ void FilePage::TakePoints(const FilePoints& points)
     axes.yMin = SpiceText(smallestValue, 1);
 }
 
-bool FilePage::TakeMultiValuedWarning() { return std::exchange(warningOwed_, false); }
+bool FilePage::TakeMultiValuedWarning()
+{
+    return std::exchange(warningOwed_, false);
+}
 
 void FilePage::Cancel()
 {

@@ -24,7 +24,7 @@ struct FilePoints {
 FilePoints ParsePointsFile(const std::string& content);
 
 class FilePage {
-public:
+  public:
     std::string path;
     // The extents shown (read-only) and the division counts; yMin, yMax and
     // tMax start empty.
@@ -52,12 +52,13 @@ public:
     void Cancel();
     void Delete();
 
-private:
+  private:
     void TakePoints(const FilePoints& points);
     bool warningOwed_ = false;
 };
 
-inline constexpr const char* kMultiValuedWarning = "The function in this file is multi-valued. It will not simulate!";
+inline constexpr const char* kMultiValuedWarning =
+    "The function in this file is multi-valued. It will not simulate!";
 
 // The path of a waveform text: trailing white space removed and, when in
 // double quotes, unquoted with \t, \r and \n turned into characters.

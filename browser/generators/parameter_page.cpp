@@ -8,7 +8,9 @@ namespace browser::generators {
 
 const ParameterPageSpec& PulsePageSpec()
 {
-    static const ParameterPageSpec spec{"PULSE", 142, 34,
+    static const ParameterPageSpec spec{"PULSE",
+                                        142,
+                                        34,
                                         {{1058, "Initial Value"},
                                          {1057, "Pulsed Value"},
                                          {1059, "Delay Time"},
@@ -17,46 +19,68 @@ const ParameterPageSpec& PulsePageSpec()
                                          {1061, "Pulse Width"},
                                          {1063, "Period"},
                                          {1066, "Phase Delay"}},
-                                        1065, WaveformPicture::Pulse, 1050, 1036, 1035};
+                                        1065,
+                                        WaveformPicture::Pulse,
+                                        1050,
+                                        1036,
+                                        1035};
     return spec;
 }
 
 const ParameterPageSpec& SinPageSpec()
 {
-    static const ParameterPageSpec spec{"SIN", 106, 36,
+    static const ParameterPageSpec spec{"SIN",
+                                        106,
+                                        36,
                                         {{1066, "Offset"},
                                          {1065, "Peak Amplitude"},
                                          {1067, "Frequency"},
                                          {1068, "DelayTime"},
                                          {1069, "Damping Coef."},
                                          {1199, "Phase Delay"}},
-                                        1070, WaveformPicture::Sin, 2, 1035, 1036};
+                                        1070,
+                                        WaveformPicture::Sin,
+                                        2,
+                                        1035,
+                                        1036};
     return spec;
 }
 
 const ParameterPageSpec& SffmPageSpec()
 {
-    static const ParameterPageSpec spec{"SFFM", 144, 37,
+    static const ParameterPageSpec spec{"SFFM",
+                                        144,
+                                        37,
                                         {{1066, "Offset"},
                                          {1065, "Peak Amplitude"},
                                          {1067, "Carrier Freq."},
                                          {1068, "Modulaion index"},
                                          {1069, "Modulation Freq."},
                                          {1071, "Phase Delay"}},
-                                        1070, WaveformPicture::Sffm, 2, 1036, 1035};
+                                        1070,
+                                        WaveformPicture::Sffm,
+                                        2,
+                                        1036,
+                                        1035};
     return spec;
 }
 
 const ParameterPageSpec& ExpPageSpec()
 {
-    static const ParameterPageSpec spec{"EXP", 145, 33,
+    static const ParameterPageSpec spec{"EXP",
+                                        145,
+                                        33,
                                         {{1066, "Initial value"},
                                          {1065, "Pulsed value"},
                                          {1067, "Rise delay"},
                                          {1068, "Rise time const."},
                                          {1069, "Fall delay"},
                                          {1071, "Fall time const."}},
-                                        1070, WaveformPicture::Exp, 2, 1035, 1036};
+                                        1070,
+                                        WaveformPicture::Exp,
+                                        2,
+                                        1035,
+                                        1036};
     return spec;
 }
 

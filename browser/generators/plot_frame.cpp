@@ -16,7 +16,10 @@ PlotRect PlotRect::Normalized(PlotPoint a, PlotPoint b)
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-int ClampDivisions(int divisions) { return std::clamp(divisions, 1, 10); }
+int ClampDivisions(int divisions)
+{
+    return std::clamp(divisions, 1, 10);
+}
 
 int ClampPixel(double pixel)
 {
@@ -25,9 +28,10 @@ int ClampPixel(double pixel)
     return static_cast<int>(std::floor(std::clamp(pixel, -kPixelLimit, kPixelLimit)));
 }
 
-PlotFrame::PlotFrame(int width, int height, int tDivisions, int yDivisions, double tMax, double yMin, double yMax)
-    : tDivisions_(ClampDivisions(tDivisions)), yDivisions_(ClampDivisions(yDivisions)), tMax_(tMax), yMin_(yMin),
-      yMax_(yMax)
+PlotFrame::PlotFrame(int width, int height, int tDivisions, int yDivisions, double tMax, double yMin,
+                     double yMax)
+    : tDivisions_(ClampDivisions(tDivisions)), yDivisions_(ClampDivisions(yDivisions)), tMax_(tMax),
+      yMin_(yMin), yMax_(yMax)
 {
     rect_.left = kPlotMarginLeft;
     rect_.top = kPlotMarginTop;
@@ -65,7 +69,10 @@ double PlotFrame::YToValue(int y) const
     return yMin_ + (yMax_ - yMin_) * (rect_.bottom - y) / (rect_.bottom - rect_.top);
 }
 
-std::string PlotFrame::TimeLabel(int i) const { return SpiceText(i * tMax_ / tDivisions_); }
+std::string PlotFrame::TimeLabel(int i) const
+{
+    return SpiceText(i * tMax_ / tDivisions_);
+}
 
 std::string PlotFrame::ValueLabel(int i, int digits) const
 {

@@ -13,7 +13,10 @@ namespace {
 constexpr const char* kPointDelimiters = " ,\t\r\n";
 constexpr const char* kOkDelimiters = " \t\r\n";
 
-bool IsSeparatorToken(const std::string& token) { return token == "," || token == "+"; }
+bool IsSeparatorToken(const std::string& token)
+{
+    return token == "," || token == "+";
+}
 
 // Leading blanks, "+" marks and line breaks of the loaded text.
 void TrimContinuation(std::string& text)
@@ -22,16 +25,21 @@ void TrimContinuation(std::string& text)
     text.erase(0, first == std::string::npos ? text.size() : first);
 }
 
-std::string PointLine(const std::string& time, const std::string& value) { return time + '\t' + value + "\r\n"; }
+std::string PointLine(const std::string& time, const std::string& value)
+{
+    return time + '\t' + value + "\r\n";
+}
 
 } // namespace
 
 AxesProblem CheckAxes(const PlotAxes& axes)
 {
     AxesProblem problem;
-    if (axes.yMax.size() > kAxisTextLimit || axes.yMin.size() > kAxisTextLimit || axes.tMax.size() > kAxisTextLimit) {
+    if (axes.yMax.size() > kAxisTextLimit || axes.yMin.size() > kAxisTextLimit ||
+        axes.tMax.size() > kAxisTextLimit) {
         problem.message = "Enter no more than 6 characters.";
-        problem.field = axes.tMax.size() > kAxisTextLimit ? AxesProblem::Field::TMax : AxesProblem::Field::YMin;
+        problem.field =
+            axes.tMax.size() > kAxisTextLimit ? AxesProblem::Field::TMax : AxesProblem::Field::YMin;
         return problem;
     }
     const auto outside = [](int n) { return n < kMinDivisions || n > kMaxDivisions; };

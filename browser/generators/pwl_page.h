@@ -41,7 +41,7 @@ struct AxesProblem {
 AxesProblem CheckAxes(const PlotAxes& axes);
 
 class PwlPage {
-public:
+  public:
     PlotAxes axes;
     std::string points;
     bool repeat = false;

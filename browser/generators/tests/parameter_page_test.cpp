@@ -10,16 +10,20 @@ namespace {
 
 struct LoadToOkCase {
     const ParameterPageSpec& spec;
-    const char* loaded;                // loaded text, null: nothing loaded
-    std::vector<std::string> typed;    // what the fields show at OK; empty: as loaded
-    std::vector<std::string> stored;   // the parameters after OK
-    const char* output;                // the page's output text
+    const char* loaded;              // loaded text, null: nothing loaded
+    std::vector<std::string> typed;  // what the fields show at OK; empty: as loaded
+    std::vector<std::string> stored; // the parameters after OK
+    const char* output;              // the page's output text
 };
 
 TEST(ParameterPages, LoadToOkTexts)
 {
     const LoadToOkCase cases[] = {
-        {ExpPageSpec(), "EXP(0 5 1n 2n 3n 4n)", {}, {"0", "5", "1n", "2n", "3n", "4n"}, " 0 5 1n 2n 3n 4n\r\n"},
+        {ExpPageSpec(),
+         "EXP(0 5 1n 2n 3n 4n)",
+         {},
+         {"0", "5", "1n", "2n", "3n", "4n"},
+         " 0 5 1n 2n 3n 4n\r\n"},
         {ExpPageSpec(), "EXP 0 5", {}, {"0", "5", "", "", "", ""}, " 0 5    \r\n"},
         {PulsePageSpec(),
          nullptr,

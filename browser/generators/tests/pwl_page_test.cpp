@@ -17,7 +17,8 @@ TEST(PwlPage, LoadsPointsAndRepeatAndWritesThemBack)
         const char* output;
     } const cases[] = {
         {"PWL 0 0 1u 1 r", "0\t0\r\n1u\t1\r\n", true, " 0 0 1u 1 r\r\n"},
-        {"PWL 0 0 1u 5\r\n+ 2u 5 3u 0\r\n", "0\t0\r\n1u\t5\r\n2u\t5\r\n3u\t0\r\n", false, " 0 0 1u 5 2u 5 3u 0\r\n"},
+        {"PWL 0 0 1u 5\r\n+ 2u 5 3u 0\r\n", "0\t0\r\n1u\t5\r\n2u\t5\r\n3u\t0\r\n", false,
+         " 0 0 1u 5 2u 5 3u 0\r\n"},
         {"PWL 0 0 1u", "0\t0\r\n1u\t0\r\n", false, " 0 0 1u 0\r\n"},
     };
     for (const Case& c : cases) {
@@ -89,7 +90,8 @@ TEST(PwlPage, AxisChecks)
     } const cases[] = {
         {{"1", "2", "1u", 10, 10}, "y min must be less than y max.", AxesProblem::Field::YMin},
         {{"1", "0", "-1u", 10, 10}, "t max must be grater than 0", AxesProblem::Field::TMax},
-        {{"1", "2", "-1u", 10, 10}, "y min must be less than y max.\r\nt max must be grater than 0",
+        {{"1", "2", "-1u", 10, 10},
+         "y min must be less than y max.\r\nt max must be grater than 0",
          AxesProblem::Field::TMax},
         {{"1", "1", "0", 10, 10}, "", AxesProblem::Field::None},
         {{"1", "0", "1.2345u", 10, 10}, "Enter no more than 6 characters.", AxesProblem::Field::TMax},
@@ -126,8 +128,8 @@ TEST(PwlPage, OkReportsTheLastLineWhoseTimeDoesNotIncrease)
             EXPECT_EQ(page.points, c.points);
         }
     }
-    EXPECT_EQ(BadTimeMessage(3),
-              "The time on line 3 is less than the time on the prior line.\r\nThis would prevent proper simulation.");
+    EXPECT_EQ(BadTimeMessage(3), "The time on line 3 is less than the time on the prior line.\r\nThis would "
+                                 "prevent proper simulation.");
 }
 
 TEST(PwlPage, OkWithoutPointsEndsAsCancel)

@@ -17,7 +17,7 @@ class QSpinBox;
 namespace browser::generators {
 
 class FilePageWidget : public GeneratorPageBase {
-public:
+  public:
     FilePageWidget(FilePage& model, HelpFunction help);
 
     bool ExchangeData(bool save) override;
@@ -27,10 +27,10 @@ public:
     // Reads the file named by the path and shows it.
     bool LoadPointsFile();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void InitializeFields() override;
     void OkClicked() override;
     void CancelClicked() override;

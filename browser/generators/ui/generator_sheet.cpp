@@ -70,8 +70,9 @@ int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& 
     return code;
 }
 
-int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText, std::string& pageText,
-                             SheetPlacement* placement, const GeneratorSheetHooks& hooks)
+int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText,
+                             std::string& pageText, SheetPlacement* placement,
+                             const GeneratorSheetHooks& hooks)
 {
     if (auto* source = dynamic_cast<Source*>(&part)) {
         if (!source->generatorPages)

@@ -28,12 +28,14 @@ struct GeneratorSheetHooks {
 };
 
 int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& generatorText,
-                      std::string& pageText, SheetPlacement* placement, const GeneratorSheetHooks& hooks = {});
+                      std::string& pageText, SheetPlacement* placement,
+                      const GeneratorSheetHooks& hooks = {});
 
 // The same for a part: a source's own page set (kept for as long as the
 // source lives), a fresh one for any other part.
-int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText, std::string& pageText,
-                             SheetPlacement* placement, const GeneratorSheetHooks& hooks = {});
+int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText,
+                             std::string& pageText, SheetPlacement* placement,
+                             const GeneratorSheetHooks& hooks = {});
 
 // The tab titles of the six pages.
 const char* GeneratorPageTitle(int position);

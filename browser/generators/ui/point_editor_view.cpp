@@ -9,11 +9,20 @@ namespace browser::generators {
 
 namespace {
 
-PlotPoint At(const QMouseEvent* event) { return {event->position().toPoint().x(), event->position().toPoint().y()}; }
+PlotPoint At(const QMouseEvent* event)
+{
+    return {event->position().toPoint().x(), event->position().toPoint().y()};
+}
 
-QPoint ToQt(PlotPoint p) { return {p.x, p.y}; }
+QPoint ToQt(PlotPoint p)
+{
+    return {p.x, p.y};
+}
 
-QRect ToQt(const PlotRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+QRect ToQt(const PlotRect& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+}
 
 QPolygon Polyline(const std::vector<PlotPoint>& points)
 {
@@ -46,7 +55,8 @@ void PaintPlotGrid(QPainter& painter, const PlotFrame& frame, int valueDigits)
         painter.setPen(Qt::lightGray);
         painter.drawLine(r.left, y, r.right, y);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(0, y - ascent / 2 - 2, r.left - 4, ascent + 4), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(0, y - ascent / 2 - 2, r.left - 4, ascent + 4),
+                         Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromStdString(frame.ValueLabel(i, valueDigits)));
     }
 }

@@ -136,8 +136,14 @@ void PwlPageWidget::WriteControls()
     yDivisions_->setValue(model_.axes.yDivisions);
     tDivisions_->setValue(model_.axes.tDivisions);
     const QString shown = ShownPoints(model_.points);
-    if (points_->toPlainText() != shown)
+    if (points_->toPlainText() != shown) {
+        // The caret stays where it was, as far as the new text reaches.
+        const int caret = points_->textCursor().position();
         points_->setPlainText(shown);
+        QTextCursor cursor = points_->textCursor();
+        cursor.setPosition(std::min(caret, static_cast<int>(shown.size())));
+        points_->setTextCursor(cursor);
+    }
     repeat_->setChecked(model_.repeat);
     writing_ = false;
     view_->update();
@@ -154,14 +160,22 @@ void PwlPageWidget::OnPointsTextChanged()
         WriteControls();
     const QString text = points_->toPlainText();
     if (points_->textCursor().position() == text.size() && text.endsWith(QLatin1Char('\n'))) {
+        // The box is rewritten once the edit that ended the line is over:
+        // rewriting it from inside the edit would lose the caret.
         const int length = static_cast<int>(text.size());
-        NormalizeAndRepaint();
-        QTextCursor cursor = points_->textCursor();
-        cursor.setPosition(std::min(length, static_cast<int>(points_->toPlainText().size())));
-        points_->setTextCursor(cursor);
-        points_->ensureCursorVisible();
+        QMetaObject::invokeMethod(
+            this, [this, length] { NormalizeTypedLine(length); }, Qt::QueuedConnection);
     }
     view_->update();
+}
+
+void PwlPageWidget::NormalizeTypedLine(int caret)
+{
+    NormalizeAndRepaint();
+    QTextCursor cursor = points_->textCursor();
+    cursor.setPosition(std::min(caret, static_cast<int>(points_->toPlainText().size())));
+    points_->setTextCursor(cursor);
+    points_->ensureCursorVisible();
 }
 
 void PwlPageWidget::NormalizeAndRepaint()
@@ -200,7 +214,8 @@ void PwlPageWidget::OkClicked()
     } else if (result == 0) {
         EndSheet(kPwlTemplate);
     } else {
-        platform::messages().show(BadTimeMessage(result), "Error", platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show(BadTimeMessage(result), "Error",
+                                  platform::mb::Ok | platform::mb::IconError);
         WriteControls();
         SelectBadLine(result);
     }

@@ -17,22 +17,23 @@ namespace browser::generators {
 class PointEditorView;
 
 class PwlPageWidget : public GeneratorPageBase {
-public:
+  public:
     PwlPageWidget(PwlPage& model, HelpFunction help);
 
     bool ExchangeData(bool save) override;
     PointEditorView& view() { return *view_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void InitializeFields() override;
     void OkClicked() override;
     void DeleteClicked() override;
     void WriteControls();
     void OnPointsTextChanged();
     void NormalizeAndRepaint();
+    void NormalizeTypedLine(int caret);
     void ReadAndRepaint();
     void ShowAxesProblem(const AxesProblem& problem);
     void SelectBadLine(int line);
