@@ -37,6 +37,9 @@ TEST_F(SheetTest, ExpSourceOpensFilledAndOkStoresItsText)
     EXPECT_EQ(source.GeneratorKind(), Exp);
     EXPECT_EQ(source.GetProperty(browser::Source::kGeneratorRow), "EXP");
     EXPECT_EQ(doc.dirtyMarks, 1);
+    // The next waveform sheet reopens where this one was left.
+    EXPECT_NE(sheets.placements.generatorSheet.length, 0);
+    EXPECT_EQ(sheets.placements.partSheet.length, 0);
 }
 
 TEST_F(SheetTest, SourceWithoutWaveformOpensOnPulseAndOkFillsZeros)

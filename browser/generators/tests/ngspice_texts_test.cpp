@@ -3,6 +3,7 @@
 // ngspice must finish cleanly without an error line.
 #include "sheet_driver.h"
 
+#include "browser/generators/parameter_page.h"
 #include "browser/generators/ui/point_editor_view.h"
 #include "browser/generators/ui/pwl_page_widget.h"
 

@@ -3,7 +3,7 @@
 // service records what the pages show.
 #pragma once
 
-#include "browser/generators/ui/generator_sheet.h"
+#include "browser/generators/ui/generator_part_sheets.h"
 #include "browser/parts/part_document.h"
 #include "browser/parts/source.h"
 #include "browser/sheet/ui/property_sheet.h"
@@ -24,15 +24,17 @@ namespace generatorstest {
 
 using browser::CPropShhetDlog;
 
-class ScriptedSheets : public browser::PartSheetService {
+// The placement records, made before the service that borrows them.
+struct PlacementRecords {
+    browser::SheetPlacements placements;
+};
+
+// The browser's part sheet service with a script for the waveform sheet.
+class ScriptedSheets : public PlacementRecords, public browser::generators::GeneratorPartSheets {
   public:
-    int RunPartSheet(browser::Part&, const std::string&, bool, bool, bool) override { return 2; }
-    int RunGeneratorSheet(browser::Part& part, int activePage, const std::string& text,
-                          std::string& pageText) override
+    ScriptedSheets() : GeneratorPartSheets(placements, [this](int topic) { helpTopics.push_back(topic); })
     {
-        browser::generators::GeneratorSheetHooks hooks;
-        hooks.help = [this](int topic) { helpTopics.push_back(topic); };
-        hooks.onShown = [this](CPropShhetDlog& sheet) {
+        onGeneratorSheetShown = [this](CPropShhetDlog& sheet) {
             openedOn = sheet.activeIndex();
             if (script)
                 script(sheet);
@@ -40,14 +42,11 @@ class ScriptedSheets : public browser::PartSheetService {
             if (sheet.isVisible())
                 sheet.reject();
         };
-        return browser::generators::RunGeneratorSheetForPart(part, activePage, text, pageText, &placement,
-                                                             hooks);
     }
 
     std::function<void(CPropShhetDlog&)> script;
     std::vector<int> helpTopics;
     int openedOn = -1;
-    browser::SheetPlacement placement;
 };
 
 class SheetTest : public ::testing::Test {
