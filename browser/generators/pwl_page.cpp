@@ -30,18 +30,28 @@ std::string PointLine(const std::string& time, const std::string& value)
     return time + '\t' + value + "\r\n";
 }
 
+// "PWL(0 0 1u 5)" read as "PWL 0 0 1u 5 ": parentheses outside braces
+// become blanks.
+std::string WithoutParentheses(const std::string& text)
+{
+    std::string plain = text;
+    int depth = 0;
+    for (char& c : plain) {
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && depth > 0)
+            --depth;
+        else if ((c == '(' || c == ')') && depth == 0)
+            c = ' ';
+    }
+    return plain;
+}
+
 } // namespace
 
 AxesProblem CheckAxes(const PlotAxes& axes)
 {
     AxesProblem problem;
-    if (axes.yMax.size() > kAxisTextLimit || axes.yMin.size() > kAxisTextLimit ||
-        axes.tMax.size() > kAxisTextLimit) {
-        problem.message = "Enter no more than 6 characters.";
-        problem.field =
-            axes.tMax.size() > kAxisTextLimit ? AxesProblem::Field::TMax : AxesProblem::Field::YMin;
-        return problem;
-    }
     const auto outside = [](int n) { return n < kMinDivisions || n > kMaxDivisions; };
     if (outside(axes.tDivisions) || outside(axes.yDivisions)) {
         problem.message = "Enter a number of divisions from 1 to 10.";
@@ -61,11 +71,12 @@ AxesProblem CheckAxes(const PlotAxes& axes)
 
 void PwlPage::LoadWaveformText(const std::string& text)
 {
-    const std::size_t blank = text.find(' ');
+    const std::string plain = WithoutParentheses(text);
+    const std::size_t blank = plain.find(' ');
     if (blank == std::string::npos || blank == 0)
         return;
     points.clear();
-    std::string input = text.substr(blank);
+    std::string input = plain.substr(blank);
     for (;;) {
         TrimContinuation(input);
         if (input.empty())

@@ -13,8 +13,6 @@ namespace browser::generators {
 
 inline constexpr int kPwlTemplate = 143;
 inline constexpr int kPwlHelpTopic = 35;
-// The axis texts hold at most this many characters.
-inline constexpr std::size_t kAxisTextLimit = 6;
 inline constexpr int kMinDivisions = 1;
 inline constexpr int kMaxDivisions = 10;
 
@@ -35,9 +33,10 @@ struct AxesProblem {
     Field field = Field::None;
 };
 
-// Checks the axes as every reading of the page's controls does: texts of at
-// most 6 characters, divisions 1 to 10, y min not above y max, t max not
-// below 0.
+// Checks the axes as every reading of the page's controls does: divisions
+// 1 to 10, y min not above y max, t max not below 0. The texts may be of
+// any length: the axes the page scales itself (such as "1.20Meg") are
+// readable as they stand.
 AxesProblem CheckAxes(const PlotAxes& axes);
 
 class PwlPage {

@@ -155,6 +155,9 @@ void Source::SetGeneratorText(const std::string& text)
     for (const auto& k : kKinds)
         if (platform::equalsNoCase(keyword, k.name))
             kind = k.kind;
+    // "PWL input_file=<path>" takes its points from a file.
+    if (kind == genkind::Pwl && IsPrefixNoCase("input_file=", std::string_view(text).substr(keywordEnd + 1)))
+        kind = genkind::File;
     generatorText_ = kind == genkind::None ? std::string() : SanitizeGeneratorText(text);
     SetKind(kind);
 }

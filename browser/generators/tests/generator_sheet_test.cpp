@@ -200,12 +200,8 @@ TEST_F(SheetTest, FilePathWithBlankIsQuotedAndReadBack)
 
 TEST_F(SheetTest, MissingPointsFileIsReportedWhenThePageOpens)
 {
-    Edit([](CPropShhetDlog& sheet) {
-        sheet.SetActivePage(5);
-        Type(sheet, 5, 1609, "/nonexistent/points.txt");
-        Press(sheet, 5, 1);
-    });
-    EXPECT_TRUE(messages.shown.empty());
+    source.SetGeneratorText("PWL input_file=/nonexistent/points.txt");
+    EXPECT_EQ(source.GeneratorKind(), File);
     Edit([](CPropShhetDlog& sheet) { Press(sheet, 5, 2); });
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to open file /nonexistent/points.txt.");

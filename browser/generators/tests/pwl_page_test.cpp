@@ -20,6 +20,7 @@ TEST(PwlPage, LoadsPointsAndRepeatAndWritesThemBack)
         {"PWL 0 0 1u 5\r\n+ 2u 5 3u 0\r\n", "0\t0\r\n1u\t5\r\n2u\t5\r\n3u\t0\r\n", false,
          " 0 0 1u 5 2u 5 3u 0\r\n"},
         {"PWL 0 0 1u", "0\t0\r\n1u\t0\r\n", false, " 0 0 1u 0\r\n"},
+        {"PWL(0 0 1u {f(2)})", "0\t0\r\n1u\t{f(2)}\r\n", false, " 0 0 1u {f(2)}\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loaded);
@@ -94,7 +95,7 @@ TEST(PwlPage, AxisChecks)
          "y min must be less than y max.\r\nt max must be grater than 0",
          AxesProblem::Field::TMax},
         {{"1", "1", "0", 10, 10}, "", AxesProblem::Field::None},
-        {{"1", "0", "1.2345u", 10, 10}, "Enter no more than 6 characters.", AxesProblem::Field::TMax},
+        {{"1.20Meg", "0", "1.2345u", 10, 10}, "", AxesProblem::Field::None},
         {{"1", "0", "1u", 0, 10}, "Enter a number of divisions from 1 to 10.", AxesProblem::Field::TMax},
         {{"1", "0", "1u", 10, 11}, "Enter a number of divisions from 1 to 10.", AxesProblem::Field::YMin},
     };

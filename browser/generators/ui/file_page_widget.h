@@ -26,6 +26,8 @@ class FilePageWidget : public GeneratorPageBase {
     std::function<std::string()> choosePath;
     // Reads the file named by the path and shows it.
     bool LoadPointsFile();
+    // The close box cancels the page as its Cancel button does.
+    void OnCancel() override { model_.Cancel(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
