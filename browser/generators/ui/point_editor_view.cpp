@@ -103,6 +103,8 @@ void PointEditorView::mousePressEvent(QMouseEvent* event)
 
 void PointEditorView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!editor_.rubberBanding() && !editor_.dragging())
+        return;
     editor_.MouseMove(At(event));
     update();
 }
