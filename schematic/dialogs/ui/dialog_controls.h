@@ -1,6 +1,5 @@
 #pragma once
-// The dialog windows' controls named by their ids live in the shared dialog
-// library; the schematic editor's windows use them under their own namespace.
+// The editor's dialogs name their controls by id with the shared helpers.
 
 #include "common/dialogs/ui/dialog_controls.h"
 
