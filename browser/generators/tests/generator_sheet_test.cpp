@@ -5,6 +5,7 @@
 #include "sheet_driver.h"
 
 #include "browser/generators/pwl_page.h"
+#include "browser/generators/ui/file_page_widget.h"
 
 #include <QApplication>
 #include <QSpinBox>
@@ -194,6 +195,28 @@ TEST_F(SheetTest, FilePathWithBlankIsQuotedAndReadBack)
         EXPECT_EQ(Shown(sheet, 5, 1604), "2.00u");
         Press(sheet, 5, 2);
         EXPECT_EQ(Shown(sheet, 5, 1609), "");
+    });
+    EXPECT_EQ(source.GeneratorKind(), File);
+}
+
+TEST_F(SheetTest, BrowsedMultiValuedFileIsPlottedWithOneWarning)
+{
+    const char* tmp = std::getenv("TEST_TMPDIR");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/multi.txt";
+    std::ofstream(path) << "0 0\n1e-6 1\n1e-6 -2\n";
+    Edit([this, &path](CPropShhetDlog& sheet) {
+        sheet.SetActivePage(5);
+        auto* page = static_cast<browser::generators::FilePageWidget*>(sheet.page(5));
+        page->choosePath = [&path] { return path; };
+        Press(sheet, 5, 1608);
+        EXPECT_EQ(Shown(sheet, 5, 1609).toStdString(), path);
+        EXPECT_EQ(Shown(sheet, 5, 1604), "1.00u");
+        EXPECT_EQ(Shown(sheet, 5, 1603), "-2.000");
+        page->grab();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, browser::generators::kMultiValuedWarning);
+        EXPECT_EQ(messages.shown[0].caption, "Warning");
+        Press(sheet, 5, 1);
     });
     EXPECT_EQ(source.GeneratorKind(), File);
 }

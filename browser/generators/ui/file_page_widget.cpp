@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -161,7 +162,13 @@ bool FilePageWidget::LoadPointsFile()
 
 bool FilePageWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == path_ && event->type() == QEvent::FocusOut) {
+    // Focus leaving with the window (its closing, another window, a menu)
+    // is no move to another control of the page.
+    const auto movedWithinPage = [event] {
+        const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (watched == path_ && event->type() == QEvent::FocusOut && movedWithinPage()) {
         ExchangeData(true);
         const QWidget* next = QApplication::focusWidget();
         const bool leavesForButton = next && (next == browse_ || next == korvalen::FindControl(*this, 2) ||
