@@ -2,6 +2,8 @@
 // class registry's loader calls, registration of the server class under
 // both names the editor may ask for, and the unload query.
 #include "browser/automation/part_browser.h"
+#include "browser/generators/ui/generator_part_sheets.h"
+#include "browser/parts/part_index.h"
 #include "browser/sheet/ui/part_sheet_service.h"
 #include "browser/ui/widget_browser_ui.h"
 
@@ -27,8 +29,13 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     // program that loaded it has them.
     static browser::WidgetBrowserUi widgetUi;
     browser::LibraryApp().SetUi(&widgetUi);
-    // Its parts' property sheets too, placed where the last one was left.
-    static browser::WidgetPartSheets partSheets(browser::LibraryApp().sheetPlacements);
+    // Its parts' property sheets too, placed where the last one was left;
+    // a source's waveform pages open their topics of the library's help.
+    static browser::generators::GeneratorPartSheets partSheets(
+        browser::LibraryApp().sheetPlacements, [](int topic) {
+            browser::LibraryApp().ui().ShowContextHelp(browser::InstallDirectory() + "Help\\Lexmo5.chm",
+                                                       topic);
+        });
     browser::LibraryApp().partSheets = &partSheets;
     try {
         return new browser::PartBrowser(browser::LibraryApp());

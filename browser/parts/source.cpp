@@ -143,9 +143,9 @@ void Source::SetKind(std::int32_t kind)
 
 void Source::SetGeneratorText(const std::string& text)
 {
-    std::string keyword = text.substr(0, text.find(' '));
-    if (text.find(' ') == std::string::npos)
-        keyword.clear();
+    // The keyword ends at a blank or at the "(" of "EXP(0 5 ...)".
+    const std::size_t keywordEnd = text.find_first_of(" (");
+    const std::string keyword = keywordEnd == std::string::npos ? std::string() : text.substr(0, keywordEnd);
     std::int32_t kind = genkind::None;
     static const struct {
         const char* name;
@@ -155,6 +155,9 @@ void Source::SetGeneratorText(const std::string& text)
     for (const auto& k : kKinds)
         if (platform::equalsNoCase(keyword, k.name))
             kind = k.kind;
+    // "PWL input_file=<path>" takes its points from a file.
+    if (kind == genkind::Pwl && IsPrefixNoCase("input_file=", std::string_view(text).substr(keywordEnd + 1)))
+        kind = genkind::File;
     generatorText_ = kind == genkind::None ? std::string() : SanitizeGeneratorText(text);
     SetKind(kind);
 }

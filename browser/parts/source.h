@@ -6,6 +6,8 @@
 
 #include "browser/parts/part.h"
 
+#include <memory>
+
 namespace browser {
 
 // Generator kinds; the kind name is also the text of instance row 7.
@@ -51,6 +53,11 @@ public:
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];
     static constexpr int kGeneratorRow = 7;
+
+    // The pages of the "Transient Generators" sheet, kept between openings
+    // so that each page shows what it last held; made by the sheet on first
+    // use and released with the source.
+    std::shared_ptr<void> generatorPages;
 
 private:
     void SetKind(std::int32_t kind);

@@ -1,0 +1,125 @@
+// The File page's rules: reading a points file, its extents, the
+// multi-valued warning, the path of the waveform text, Cancel and Delete.
+#include "browser/generators/file_page.h"
+
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace browser::generators;
+
+namespace {
+
+class FilePageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::setMessageService(&messages); }
+    void TearDown() override { platform::setMessageService(nullptr); }
+
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const char* tmp = std::getenv("TEST_TMPDIR");
+        const std::string path = std::string(tmp ? tmp : "/tmp") + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    platform::RecordingMessageService messages;
+};
+
+TEST(PointsFile, ParsesPointLinesOnly)
+{
+    struct Case {
+        const char* content;
+        std::vector<double> times;
+        std::vector<double> values;
+    } const cases[] = {
+        {"time value\n0 0\n1e-6 5\n2e-6 0\n", {0, 1e-6, 2e-6}, {0, 5, 0}},
+        // The first point line's tab stays the separator of the file.
+        {"0\t1\n1e-6 5\n", {0}, {1}},
+        // Scale letters are not read; comments, signs and indents are skipped.
+        {"* comment\n 1 2\n-1 2\n.5 3\n1   5m\r\n", {1}, {5}},
+        {"0\t1\n2\t  -3\t9\n", {0, 2}, {1, -3}},
+        // A line without the separator is skipped; "nan" and overflow count as 0.
+        {"5\n1 nan\n2 1e999\n", {1, 2}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const FilePoints points = ParsePointsFile(c.content);
+        EXPECT_EQ(points.times, c.times);
+        EXPECT_EQ(points.values, c.values);
+    }
+}
+
+TEST_F(FilePageTest, LoadShowsExtents)
+{
+    FilePage page;
+    page.path = Write("points.txt", "time value\n0 0\n1e-6 5\n2e-6 0\n");
+    ASSERT_TRUE(page.LoadPointsFile());
+    EXPECT_EQ(page.times.size(), 3u);
+    EXPECT_EQ(page.axes.tMax, "2.00u");
+    EXPECT_EQ(page.axes.yMax, "5.000");
+    EXPECT_EQ(page.axes.yMin, "0");
+    EXPECT_FALSE(page.multiValued);
+    EXPECT_FALSE(page.TakeMultiValuedWarning());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FilePageTest, MultiValuedFileOwesOneWarningPerLoad)
+{
+    FilePage page;
+    page.path = Write("multi.txt", "0 0\n1e-6 1\n1e-6 2\n");
+    ASSERT_TRUE(page.LoadPointsFile());
+    EXPECT_TRUE(page.multiValued);
+    EXPECT_TRUE(page.TakeMultiValuedWarning());
+    EXPECT_FALSE(page.TakeMultiValuedWarning());
+    ASSERT_TRUE(page.LoadPointsFile());
+    EXPECT_TRUE(page.TakeMultiValuedWarning());
+}
+
+TEST_F(FilePageTest, FileWithoutPointsShowsZeroExtents)
+{
+    FilePage page;
+    page.path = Write("empty.txt", "no points here\n");
+    ASSERT_TRUE(page.LoadPointsFile());
+    EXPECT_EQ(page.axes.yMin, "0");
+    EXPECT_EQ(page.axes.yMax, "0");
+}
+
+TEST_F(FilePageTest, MissingFileIsReportedAndLeavesNoPoints)
+{
+    FilePage page;
+    page.path = Write("points.txt", "0 0\n1 1\n");
+    ASSERT_TRUE(page.LoadPointsFile());
+    page.path = "/nonexistent/points.txt";
+    EXPECT_FALSE(page.LoadPointsFile());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Unable to open file /nonexistent/points.txt.");
+    EXPECT_EQ(messages.shown[0].caption, "File Error");
+    EXPECT_TRUE(page.times.empty());
+}
+
+TEST_F(FilePageTest, PathOfWaveformTextAndCancelAndDelete)
+{
+    FilePage page;
+    page.LoadWaveformText("PWL input_file=\"/a b/c.txt\"\r\n");
+    EXPECT_EQ(page.path, "/a b/c.txt");
+    page.LoadWaveformText("PWL");
+    EXPECT_EQ(page.path, "/a b/c.txt");
+    page.LoadWaveformText("PWL input_file=\"x\\ty\"");
+    EXPECT_EQ(page.path, "x\ty");
+
+    page.path = Write("points.txt", "0 0\n1 1\n");
+    ASSERT_TRUE(page.LoadPointsFile());
+    page.Cancel();
+    EXPECT_EQ(page.path, "");
+    EXPECT_TRUE(page.times.empty());
+    EXPECT_EQ(page.axes.tMax, "1.00");
+    page.Delete();
+    EXPECT_EQ(page.axes.tMax, "0");
+    EXPECT_EQ(page.axes.tDivisions, 10);
+}
+
+} // namespace
