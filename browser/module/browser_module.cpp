@@ -2,6 +2,7 @@
 // class registry's loader calls, registration of the server class under
 // both names the editor may ask for, and the unload query.
 #include "browser/automation/part_browser.h"
+#include "browser/netlist/spice_doc.h"
 #include "browser/generators/ui/generator_part_sheets.h"
 #include "browser/parts/part_index.h"
 #include "browser/sheet/ui/part_sheet_service.h"
@@ -36,6 +37,10 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
             browser::LibraryApp().ui().ShowContextHelp(browser::InstallDirectory() + "Help\\Lexmo5.chm",
                                                        topic);
         });
+    partSheets.propertyHelp = [](browser::Part& part) {
+        if (auto* doc = dynamic_cast<browser::SpiceDoc*>(part.document))
+            doc->ShowPartHelp(part);
+    };
     browser::LibraryApp().partSheets = &partSheets;
     try {
         return new browser::PartBrowser(browser::LibraryApp());

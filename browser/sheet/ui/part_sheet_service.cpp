@@ -1,5 +1,7 @@
 #include "browser/sheet/ui/part_sheet_service.h"
 
+#include "browser/dialogs/ui/edit_subckt_dialog.h"
+#include "browser/dialogs/ui/prompt_dialogs.h"
 #include "browser/sheet/ui/label_page.h"
 
 #include <QTimer>
@@ -54,9 +56,24 @@ void ForgetPages(Part& part)
 
 WidgetPartSheets::WidgetPartSheets(SheetPlacements& placements) : placements_(placements)
 {
-    makers_[SheetPageKind::Label] = [](Part& part) { return std::make_unique<D_Label>(part); };
-    makers_[SheetPageKind::SourceLabel] = [](Part& part) { return std::make_unique<d_label_src>(part); };
+    makers_[SheetPageKind::Label] = [this](Part& part) { return WithLabelDialogs(part, std::make_unique<D_Label>(part)); };
+    makers_[SheetPageKind::SourceLabel] = [this](Part& part) {
+        return WithLabelDialogs(part, std::make_unique<d_label_src>(part));
+    };
 }
+
+std::unique_ptr<CPropertyPageBase> WidgetPartSheets::WithLabelDialogs(Part& part,
+                                                                     std::unique_ptr<D_Label> page) const
+{
+    D_Label& label = *page;
+    label.askModelName = [&part, &label](std::string& name) {
+        return RunModelNameDialog(name, part.Models(), &label) == 1;
+    };
+    label.propertyHelp = propertyHelp;
+    return page;
+}
+
+int WidgetPartSheets::RunEditSubckt(Part& part, EditSubcktFields& fields) { return RunEditSubcktDialog(part, fields); }
 
 void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker) { makers_[kind] = std::move(maker); }
 

@@ -14,6 +14,8 @@
 
 namespace browser {
 
+class D_Label;
+
 class WidgetPartSheets : public PartSheetService {
 public:
     using PageMaker = std::function<std::unique_ptr<CPropertyPageBase>(Part&)>;
@@ -28,12 +30,22 @@ public:
                      bool failurePage) override;
     // Built elsewhere; until then Cancel.
     int RunGeneratorSheet(Part&, int, const std::string&, std::string&) override { return sheetend::Cancel; }
+    // The "Edit Subcircuit" dialog.
+    int RunEditSubckt(Part& part, EditSubcktFields& fields) override;
+
+    // What the Label page's "Property Help" shows for the part; none: the
+    // button does nothing.
+    std::function<void(Part&)> propertyHelp;
 
     // Called with each part sheet once its modal run has started (tests
     // drive the sheet from here); none by default.
     std::function<void(CPropShhetDlog&)> onSheetShown;
 
 private:
+    // A Label page that asks for a new model's name with the Model Name
+    // dialog and shows the property help given here.
+    std::unique_ptr<CPropertyPageBase> WithLabelDialogs(Part& part, std::unique_ptr<D_Label> page) const;
+
     SheetPlacements& placements_;
     std::map<SheetPageKind, PageMaker> makers_;
 };
