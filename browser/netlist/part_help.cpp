@@ -27,7 +27,7 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail)
 
 // The "*SRC=" header line of a library entry ("*SRC=name;..."), empty when
 // the library has no such entry.
-std::string FindLibraryEntryHeader(const std::string& entryName, const std::string& libraryPath)
+static std::string LocalEntryHeader(const std::string& entryName, const std::string& libraryPath)
 {
     std::string text;
     if (!ReadStored(libraryPath, text))
@@ -44,7 +44,7 @@ std::string FindLibraryEntryHeader(const std::string& entryName, const std::stri
 
 // The "*help" line of an entry before the next "*****" separator: the help
 // file (".hlp" becomes ".chm") and the topic (blanks become "_").
-bool GetLibraryEntryHelp(const std::string& libraryPath, std::string& helpFile, std::string& topic,
+static bool LocalEntryHelp(const std::string& libraryPath, std::string& helpFile, std::string& topic,
                          const std::string& entryName)
 {
     std::string text;
@@ -87,7 +87,7 @@ void SpiceDoc::ShowPartHelp(Part& part)
         std::string library = entry.modelLibrary.rfind("..\\", 0) == 0 ? dir + entry.modelLibrary.substr(3)
                                                                         : part.libraryPath;
         std::string file, entryTopic;
-        if (GetLibraryEntryHelp(library, file, entryTopic, entry.name)) {
+        if (LocalEntryHelp(library, file, entryTopic, entry.name)) {
             helpFile = dir + "\\" + file;
             if (EndsWithNoCase(helpFile, ".rtf")) {
                 ui().ShowUserPropertyHelp(helpFile, entry.name);
@@ -153,10 +153,10 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
     std::string library = folder + "\\" + libraryFile;
     if (library.rfind("..\\", 0) == 0)
         library = dir + library.substr(3);
-    if (FindLibraryEntryHeader(entryName, library).empty())
+    if (LocalEntryHeader(entryName, library).empty())
         return false;
     std::string helpFile, topic;
-    if (GetLibraryEntryHelp(library, helpFile, topic, entryName)) {
+    if (LocalEntryHelp(library, helpFile, topic, entryName)) {
         const std::string path = dir + helpFile;
         if (EndsWithNoCase(path, ".rtf"))
             ui().ShowUserPropertyHelp(path, name);
