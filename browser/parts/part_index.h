@@ -119,10 +119,11 @@ public:
     PartDatabase& operator=(const PartDatabase&) = delete;
 
     // Opens a file by its native path; `shownPath` names it in messages.
-    // False with problem() set ("Error opening file:" or "Invalid file:").
-    bool Open(const std::string& nativePath, const std::string& shownPath);
+    // False with problem() set ("Error opening file:" or "Invalid file:"),
+    // which is shown with ShowFileError when `report` is set.
+    bool Open(const std::string& nativePath, const std::string& shownPath, bool report = true);
     // The same over a stream (tests, or a file already open).
-    bool Attach(std::unique_ptr<std::istream> file, const std::string& shownPath);
+    bool Attach(std::unique_ptr<std::istream> file, const std::string& shownPath, bool report = true);
     bool IsOpen() const noexcept { return file_ != nullptr; }
     const CatalogProblem& problem() const noexcept { return problem_; }
     std::uint32_t tableOffset() const noexcept { return tableOffset_; }
@@ -142,6 +143,7 @@ public:
 
 private:
     bool Fail(const char* message);
+    int RefuseTable();
 
     std::unique_ptr<std::istream> file_;
     std::string shownPath_;
