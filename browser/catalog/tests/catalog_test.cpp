@@ -318,3 +318,43 @@ TEST(BundledCatalogue, FindsTheShippedParts)
         transistors = transistors || (g.name == "Transistors" && g.subGroups.size() == 2 && g.recordCount == 4);
     EXPECT_TRUE(transistors);
 }
+
+TEST(CatalogueRobustness, DamagedFilesStayBounded)
+{
+    std::vector<CatalogPart> parts;
+    for (int i = 0; i < 40; ++i)
+        parts.push_back(MakePart("P" + std::to_string(i), "M" + std::to_string(i), "C" + std::to_string(i % 5),
+                                 "S" + std::to_string(i % 3)));
+    const std::string database = Database(parts);
+    const std::string index = IndexWithLineAt(300, "TARGET");
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 300; ++round) {
+        std::string d = database, x = index;
+        for (int k = 0; k < 8; ++k) {
+            d[next() % d.size()] = static_cast<char>(next() >> 8);
+            x[next() % x.size()] = static_cast<char>(next() >> 8);
+        }
+        d.resize(d.size() - next() % 64);
+        PartDatabase db;
+        if (db.Attach(Stream(d), "d", false)) {
+            const int loaded = db.LoadCategoryTable();
+            ASSERT_TRUE(loaded == 0 || loaded == -1);
+            for (const auto& g : db.categories()) {
+                std::string bytes;
+                if (db.ReadRange(g.firstRecord, g.byteLength, bytes)) {
+                    EXPECT_LE(g.firstRecord + bytes.size(), db.tableOffset());
+                }
+            }
+            std::string alias;
+            PatternSearch search;
+            EXPECT_LE(db.FindPartAlias("P7 ", alias, search), 1);
+            EXPECT_LE(alias.size(), 31u);
+        }
+        PartIndexEntry e;
+        if (FindIn(x, "TARGET ", e)) {
+            EXPECT_EQ(e.name, "TARGET");
+            EXPECT_LE(e.modelLibrary.size(), 2 * kIndexPathLimit);
+        }
+    }
+}
