@@ -204,22 +204,6 @@ int FindPattern(const char* buffer, int length, std::string_view pattern)
     return static_cast<int>(search.Find(std::string_view(buffer, static_cast<std::size_t>(length)), pattern));
 }
 
-std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start) noexcept
-{
-    if (what.empty())
-        return start <= text.size() ? start : std::string_view::npos;
-    if (what.size() > text.size())
-        return std::string_view::npos;
-    const char first = platform::asciiLower(what.front());
-    for (std::size_t i = start; i + what.size() <= text.size(); ++i) {
-        if (platform::asciiLower(text[i]) != first)
-            continue;
-        if (platform::equalsNoCase(text.substr(i, what.size()), what))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 std::string FindToleranceLine(std::string_view libraryText, const std::string& name, bool wholeKeyword)
 {
     std::size_t pos = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/parts/pattern_search.h"
+#include "common/text_utils.h"
 
 namespace browser {
 
@@ -54,9 +55,8 @@ std::string RemoveSpiceComments(std::string_view text);
 // RemoveSpiceComments after putting a blank behind every continuation "+".
 std::string CleanSpiceText(std::string_view text);
 
-// Position of the first case-insensitive occurrence of what at or after
-// start; std::string_view::npos when none.
-std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start = 0) noexcept;
+// The first case-insensitive occurrence of what at or after start.
+using ::FindNoCaseFrom;
 
 // The ".tol" line of library text whose second word is name (in any case),
 // cut at 255 characters; empty when there is none. A line is taken from
