@@ -1,6 +1,7 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "browser/launcher/launcher_windows.h"
+#include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/partbrowser/ui/part_browser_dialog.h"
@@ -17,6 +18,9 @@ namespace browser {
 namespace {
 
 constexpr int kUpdateCacheDialog = 233;
+constexpr int kPartBrowserDialog = 107;
+// Dialog help topics are numbered from the dialog's id.
+constexpr int kDialogHelpBase = 0x20000;
 
 PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
 {
@@ -35,6 +39,19 @@ PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
         return platform::startDetached(program, arguments);
     };
     s.shiftHeld = [] { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; };
+    s.openInTextEditor = [](const std::string& library, const std::string& searchText) {
+        std::shared_ptr<platform::Dispatch> editor = platform::createObject(kTextEditorProgId);
+        if (!editor)
+            return false;
+        try {
+            editor->call("openLib", {platform::Variant::fromString(platform::expandInstallRelative(library)),
+                                     platform::Variant::fromString(searchText)});
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    };
+    s.help = [&doc] { doc.ui().ShowContextHelp(InstallDirectory() + "Help\\Lexmo5.chm", kDialogHelpBase + kPartBrowserDialog); };
     return s;
 }
 
@@ -62,6 +79,9 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());
     CUpdateCacheDlg dialog(model, updateCacheMemory);
+    dialog.onHelp = [&doc] {
+        doc.ui().ShowContextHelp(InstallDirectory() + "Help\\Lexmo5.chm", kDialogHelpBase + kUpdateCacheDialog);
+    };
     return RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;
 }
 

@@ -247,6 +247,38 @@ TEST(SymbolPreview, DrawsTheLibrarySymbolFitted)
     EXPECT_TRUE(preview.empty());
 }
 
+TEST(PartBrowserModel, EveryBundledPartHasItsEntryAndSymbol)
+{
+    platform::ScopedRecordingMessages messages;
+    const std::string previous = platform::installRoot();
+    platform::setInstallRoot(std::string(KORVALEN_ROOT_DIR) + "/");
+    {
+        PartBrowserMemory memory;
+        PartBrowserModel model(InstalledCatalog(), InstallDirectory(), memory);
+        ASSERT_TRUE(model.Open());
+        ASSERT_TRUE(model.ShowRemembered());
+        int parts = 0;
+        for (int t = 0; t < static_cast<int>(model.TypeNames().size()); ++t) {
+            model.SelectType(t);
+            for (int s = 0; s < std::max<int>(1, static_cast<int>(model.SubTypeNames(t).size())); ++s) {
+                model.SelectSubType(s);
+                for (int p = 0; p < static_cast<int>(model.partTexts().size()); ++p, ++parts) {
+                    model.SelectPart(p);
+                    SCOPED_TRACE(model.partNumber());
+                    EXPECT_TRUE(model.partFound());
+                    const PartBrowserModel::PreviewSymbol symbol = model.PreviewSymbolOf();
+                    SymbolPreview preview;
+                    EXPECT_TRUE(preview.Load(symbol.library, symbol.name, ""));
+                    EXPECT_GT(preview.FitScale(200, 160, 96), 0);
+                }
+            }
+        }
+        EXPECT_GE(parts, 10);
+    }
+    platform::setInstallRoot(previous);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST(RichText, KeepsTextAndDropsMarkup)
 {
     const struct {

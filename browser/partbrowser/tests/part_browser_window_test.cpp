@@ -47,6 +47,7 @@ struct Window {
     EditorMenu menu{{"Browse...", "R1K"}};
     std::vector<std::string> appPreferred = std::vector<std::string>(8);
     std::vector<std::string> started;
+    std::vector<std::string> edited;
     bool shift = false;
     std::unique_ptr<CPartBrowserDlg> dialog;
     explicit Window(const std::string& name) : root(name), model(root.catalog(), root.folder, memory)
@@ -59,6 +60,10 @@ struct Window {
             return true;
         };
         services.shiftHeld = [this] { return shift; };
+        services.openInTextEditor = [this](const std::string& library, const std::string& searchText) {
+            edited.push_back(library + "|" + searchText);
+            return true;
+        };
         dialog = std::make_unique<CPartBrowserDlg>(model, menu, appPreferred, services);
         dialog->resize(700, 450);
         dialog->show();
@@ -146,11 +151,14 @@ TEST(PartBrowserWindow, EditModelHandsThePartToTheModelToolAndDoneClosesTheBrows
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("The model tool Shelvrin is not installed"), std::string::npos);
     EXPECT_TRUE(w.started.empty());
+    // The library then opens in the text editor at the part's header.
+    EXPECT_EQ(w.edited, (std::vector<std::string>{"..\\lib\\bipolar.lib|*SRC=Q2N2222;Q2N2222"}));
     // Installed, it is started with the shared memory's name.
     std::filesystem::create_directories(w.root.folder + "pr");
     std::ofstream(w.root.folder + "pr/Shelvrin") << "#!/bin/sh\n";
     w.dialog->OnEditModel();
     ASSERT_EQ(w.started.size(), 1u);
+    EXPECT_EQ(w.edited.size(), 1u);
     EXPECT_EQ(w.started[0], w.root.folder + "pr/Shelvrin /fpbw_model" + std::to_string(::getpid()));
     board.SetState(ModelEditorBillboard::kDone);
     w.dialog->OnTimer();
@@ -166,6 +174,8 @@ TEST(PartBrowserWindow, ClosingWhileTheModelToolRunsResetsTheSharedFlag)
     w.shift = true;
     w.dialog->OnEditModel();
     EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(w.started.empty());
+    EXPECT_EQ(w.edited.size(), 1u);
     EXPECT_TRUE(w.dialog->timerRunning());
     w.dialog->reject();
     EXPECT_FALSE(w.dialog->timerRunning());

@@ -144,9 +144,10 @@ void CPartBrowserDlg::BuildControls()
          }},
         {Button(this, "Help", 57670),
          [this] {
-             if (services_.propertyHelp)
-                 services_.propertyHelp(model_.partNumber());
+             if (services_.help)
+                 services_.help();
          }},
+        {Button(this, "Part Bin\n  Editor", 1591), [this] { OnPartBinEditor(); }},
     };
     int k = 0;
     for (const auto& [button, run] : commands) {
@@ -155,6 +156,7 @@ void CPartBrowserDlg::BuildControls()
         buttons->addWidget(button, k / 2, k % 2);
         ++k;
     }
+    korvalen::FindControl<QPushButton>(*this, 1591)->setEnabled(static_cast<bool>(services_.partBinEditor));
     right->addLayout(buttons);
     top->addLayout(right, 2);
 
@@ -325,8 +327,10 @@ void CPartBrowserDlg::OnEditModel()
         return;
     billboard_.RequestModelEdit(entry.name, entry.modelLibrary);
     timer_->start();
-    if (services_.shiftHeld && services_.shiftHeld())
+    if (services_.shiftHeld && services_.shiftHeld()) {
+        OpenInTextEditor();
         return;
+    }
     const std::string program = platform::nativePathFor(InstallDirectory() + "pr\\" + kModelToolName);
     const std::vector<std::string> arguments{std::string("/f") + services_.billboardName};
     std::error_code error;
@@ -334,8 +338,30 @@ void CPartBrowserDlg::OnEditModel()
     if (present && services_.startProgram && services_.startProgram(program, arguments))
         return;
     platform::messages().show(std::string("The model tool ") + kModelToolName
-                                  + (present ? " could not be started:\r\n" : " is not installed:\r\n") + program,
+                                  + (present ? " could not be started:\r\n" : " is not installed:\r\n") + program
+                                  + "\r\nThe model library opens in the text editor.",
                               "Edit Model", platform::mb::Ok | platform::mb::IconWarning);
+    OpenInTextEditor();
+}
+
+void CPartBrowserDlg::OpenInTextEditor()
+{
+    const PartIndexEntry& entry = model_.entry();
+    const std::string header = FindLibraryEntryHeader(entry.name, entry.modelLibrary, true);
+    const std::string searchText = header.empty() ? entry.name : header;
+    if (!services_.openInTextEditor || !services_.openInTextEditor(entry.modelLibrary, searchText))
+        platform::messages().show("The text editor could not be started to show\r\n" + entry.modelLibrary,
+                                  "Edit Model", platform::mb::Ok | platform::mb::IconError);
+}
+
+void CPartBrowserDlg::OnPartBinEditor()
+{
+    if (!services_.partBinEditor)
+        return;
+    const auto text = [](const QListWidget* list) {
+        return list->currentItem() ? platform::fromQString(list->currentItem()->text()) : std::string();
+    };
+    services_.partBinEditor({text(types_), text(subTypes_), text(parts_)}, model_.SymbolReference(), frameGeometry());
 }
 
 bool CPartBrowserDlg::timerRunning() const { return timer_->isActive(); }

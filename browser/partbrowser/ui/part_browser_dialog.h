@@ -36,6 +36,15 @@ struct PartBrowserServices {
     std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> startProgram;
     // Whether Shift is held (Edit Model then opens no model tool).
     std::function<bool()> shiftHeld;
+    // Opens a model library in the text editor at a search text; false when
+    // the text editor cannot be started.
+    std::function<bool(const std::string& library, const std::string& searchText)> openInTextEditor;
+    // The dialog's help (Help, 57670).
+    std::function<void()> help;
+    // The parts-bin editor for the chosen type, sub type and part texts, the
+    // symbol and the dialog's rectangle; the button is greyed when unset.
+    std::function<void(const std::vector<std::string>& texts, const std::string& symbol, const QRect& frame)>
+        partBinEditor;
     // The shared memory name (tests use their own).
     std::string billboardName = kModelEditorBillboardName;
 };
@@ -60,6 +69,7 @@ public:
     bool TypedKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     // One tick of the model-tool timer.
     void OnTimer();
+    void OnPartBinEditor();
 
     const SymbolPreview& preview() const noexcept { return preview_; }
     // The preview control drawn into a picture of its size.
@@ -80,6 +90,7 @@ private:
     void StopTimer(bool resetShared);
     void ShowFoundPart(std::uint32_t offset);
     void EnsureFind();
+    void OpenInTextEditor();
 
     PartBrowserModel& model_;
     EditorMenu& menu_;
