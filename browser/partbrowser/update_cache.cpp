@@ -1,9 +1,11 @@
 #include "browser/partbrowser/update_cache.h"
 
 #include "browser/netlist/spice_doc.h"
+#include "browser/parts/code_model.h"
 #include "browser/parts/model.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
+#include "browser/parts/spice_text.h"
 #include "browser/parts/subckt.h"
 #include "common/natural_order.h"
 #include "platform/message_service.h"
@@ -53,7 +55,7 @@ struct ScratchPart {
     CSubCkt subckts;
     std::unique_ptr<Part> part;
 
-    ScratchPart(const Part& like, const PartIndexEntry& entry)
+    ScratchPart(Part& like, const PartIndexEntry& entry)
     {
         part = CreatePartForLetter(like.letter, like.classVariant);
         if (!part)
@@ -66,7 +68,7 @@ struct ScratchPart {
         part->libraryPath = entry.modelLibrary;
         if (xSubckt* x = SubcircuitOf(part.get())) {
             x->subcktList = &subckts;
-            x->modelName = SubcircuitOf(const_cast<Part*>(&like))->modelName;
+            x->modelName = SubcircuitOf(&like)->modelName;
         }
     }
 };
@@ -103,31 +105,69 @@ void UpdateCacheModel::Classify()
     }
 }
 
-unsigned UpdateCacheModel::CompareDefinition(Part& part, const PartIndexEntry& entry, CacheKind kind)
+namespace {
+
+CacheKind KindOf(Part& part)
 {
-    ScratchPart scratch(part, entry);
+    if (dynamic_cast<AcodeModel*>(&part))
+        return CacheKind::CodeModel;
+    return SubcircuitOf(&part) ? CacheKind::Subcircuit : CacheKind::Model;
+}
+
+// A code model takes the library's ports and parameter lists.
+void TakeCodeModel(AcodeModel& part, const std::string& library)
+{
+    PartIndexEntry found;
+    found.modelLibrary = library;
+    ScratchPart scratch(part, found);
+    auto* fresh = dynamic_cast<AcodeModel*>(scratch.part.get());
+    if (!fresh)
+        return;
+    fresh->LoadModelFromLibrary(0, 0);
+    part.ports.clear();
+    for (const auto& port : fresh->ports)
+        part.ports.push_back(std::make_unique<Port>(*port));
+    part.parameterFields = fresh->parameterFields;
+}
+
+} // namespace
+
+bool UpdateCacheModel::CompareDefinition(Part& part, CacheEntry& entry, const PartIndexEntry& found)
+{
+    ScratchPart scratch(part, found);
     if (!scratch.part)
-        return 0;
-    if (kind == CacheKind::Subcircuit) {
-        xSubckt& x = *SubcircuitOf(&part);
-        scratch.part->LoadModelFromLibrary(0, 1);
-        const std::string& library = SubcircuitOf(scratch.part.get())->lastLibraryText;
-        const std::string* stored = StoredSubcktText(x);
-        return !library.empty() && (!stored || Trimmed(*stored) != Trimmed(library)) ? cacheflag::kModel : 0;
+        return true;
+    if (entry.kind == CacheKind::CodeModel) {
+        scratch.part->LoadModelFromLibrary(0, 0);
+        const auto* library = dynamic_cast<AcodeModel*>(scratch.part.get());
+        if (!library || (library->ports.empty() && library->parameterFields.empty()))
+            return false;
+        const auto& own = dynamic_cast<AcodeModel&>(part);
+        entry.libraryPorts = library->ports.size();
+        if (!own.SamePorts(library->ports) || !StringArraysEqualNoCase(own.parameterFields, library->parameterFields))
+            entry.flags |= cacheflag::kModel;
+        return true;
     }
     scratch.part->LoadModelFromLibrary(0, 1);
+    if (entry.kind == CacheKind::Subcircuit) {
+        const std::string& library = SubcircuitOf(scratch.part.get())->lastLibraryText;
+        const std::string* stored = StoredSubcktText(*SubcircuitOf(&part));
+        if (!library.empty() && (!stored || Trimmed(*stored) != Trimmed(library)))
+            entry.flags |= cacheflag::kModel;
+        return true;
+    }
     const Model* fromLibrary = scratch.document.models.at(scratch.part->modelIndex);
-    const Model* stored = doc_.models.at(part.modelIndex);
-    return fromLibrary && !ModelsEqual(stored, fromLibrary) ? cacheflag::kModel : 0;
+    if (fromLibrary && !ModelsEqual(doc_.models.at(part.modelIndex), fromLibrary))
+        entry.flags |= cacheflag::kModel;
+    return true;
 }
 
 void UpdateCacheModel::Compare(Part& part)
 {
-    const CacheKind kind = SubcircuitOf(&part) ? CacheKind::Subcircuit : CacheKind::Model;
     const std::string& modelName = part.name;
     CacheEntry entry;
     entry.partId = part.partId;
-    entry.kind = kind;
+    entry.kind = KindOf(part);
     entry.text = part.refDes + "\t" + modelName;
     PartIndexEntry found;
     if (modelName.empty() || !LookupPartIndex(CatalogPaths{platform::nativePathFor(installDir_ + kPartIndexName),
@@ -138,7 +178,12 @@ void UpdateCacheModel::Compare(Part& part)
     }
     entry.library = found.modelLibrary;
     entry.newSymbol = GetPartSymbolPath(found, installDir_);
-    entry.flags = cacheflag::kFound | CompareDefinition(part, found, kind);
+    entry.flags = cacheflag::kFound;
+    if (!CompareDefinition(part, entry, found)) {
+        platform::messages().show(kCodeModelNotExtracted, "", platform::mb::Ok | platform::mb::IconError);
+        InsertNatural(notInDatabase_, std::move(entry));
+        return;
+    }
     if (doc_.drawing.IsAttached() && !entry.newSymbol.empty()) {
         const int symbols = doc_.drawing.CompareSymbols(part.partId, entry.newSymbol);
         entry.flags |= symbols == kComparedGraphically ? cacheflag::kSymbol
@@ -158,24 +203,33 @@ void UpdateCacheModel::ApplyOne(const CacheEntry& entry, bool alwaysSymbols, std
     Part* part = doc_.partAt(entry.partId);
     if (!part)
         return;
-    if (entry.flags & cacheflag::kModel) {
-        xSubckt* x = SubcircuitOf(part);
-        if (x && x->privateIndex >= 0 && x->currentIndex == x->privateIndex)
-            message += part->refDes + "\tThe user modified subcircuit is currently selected\n";
-        part->libraryPath = entry.library;
-        // The part model takes the library's definition over: the model
-        // record's values, or the subcircuit's text and pinout.
-        part->LoadModelFromLibrary(0, entry.kind == CacheKind::Model ? 1 : 0);
-    }
+    if (entry.flags & cacheflag::kModel)
+        TakeDefinition(*part, entry, message);
     const bool pinout = (entry.flags & cacheflag::kPinout) != 0;
-    if ((pinout || ((entry.flags & cacheflag::kSymbol) && alwaysSymbols)) && doc_.drawing.IsAttached()) {
-        if (doc_.drawing.ReplaceSymbol(part->partId, entry.newSymbol)) {
-            doc_.drawing.InvalidatePart(part->partId);
-            part->symbolPath = entry.newSymbol;
-            if (pinout)
-                message += part->refDes + "\tSymbol pinout has changed\n";
-        }
+    const bool wanted = pinout || ((entry.flags & cacheflag::kSymbol) && alwaysSymbols);
+    if (!wanted || !doc_.drawing.IsAttached() || !doc_.drawing.ReplaceSymbol(part->partId, entry.newSymbol))
+        return;
+    doc_.drawing.InvalidatePart(part->partId);
+    part->symbolPath = entry.newSymbol;
+    if (pinout)
+        message += part->refDes + "\tSymbol pinout has changed\n";
+}
+
+void UpdateCacheModel::TakeDefinition(Part& part, const CacheEntry& entry, std::string& message)
+{
+    part.libraryPath = entry.library;
+    if (auto* a = dynamic_cast<AcodeModel*>(&part)) {
+        if (a->ports.size() != entry.libraryPorts)
+            message += part.refDes + "\tNumber of ports have changed\n";
+        TakeCodeModel(*a, entry.library);
+        return;
     }
+    xSubckt* x = SubcircuitOf(&part);
+    if (x && x->privateIndex >= 0 && x->currentIndex == x->privateIndex)
+        message += part.refDes + "\tThe user modified subcircuit is currently selected\n";
+    // The part model takes the library's definition over: the model record's
+    // values, or the subcircuit's text and pinout.
+    part.LoadModelFromLibrary(0, entry.kind == CacheKind::Model ? 1 : 0);
 }
 
 std::string UpdateCacheModel::Apply(const std::vector<int>& selected, bool alwaysSymbols)

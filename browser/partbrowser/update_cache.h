@@ -17,6 +17,9 @@ class SpiceDoc;
 class Part;
 
 inline constexpr const char* kUpdateCacheReport = "The following parameters were deleted or modified\n";
+inline constexpr const char* kCodeModelNotExtracted =
+    "The model couldn't be extracted from the library\r\nCheck the library for syntax\r\n"
+    "Make sure entries are delimited by 5 or more asterisks";
 
 // The flag bits of one compared part.
 namespace cacheflag {
@@ -38,6 +41,8 @@ struct CacheEntry {
     // The library's symbol for the part (GetPartSymbolPath of its entry).
     std::string newSymbol;
     std::string library;
+    // A code model's number of ports in the library.
+    std::size_t libraryPorts = 0;
     // The item data: the part id in the low 29 bits, the kind on top.
     std::uint32_t ItemData() const noexcept;
 };
@@ -60,8 +65,11 @@ public:
 
 private:
     void Compare(Part& part);
-    unsigned CompareDefinition(Part& part, const PartIndexEntry& entry, CacheKind kind);
+    // The model bit when the library's definition differs; false when a
+    // code model's definition cannot be extracted.
+    bool CompareDefinition(Part& part, CacheEntry& entry, const PartIndexEntry& found);
     void ApplyOne(const CacheEntry& entry, bool alwaysSymbols, std::string& message);
+    void TakeDefinition(Part& part, const CacheEntry& entry, std::string& message);
 
     SpiceDoc& doc_;
     std::string installDir_;

@@ -80,11 +80,17 @@ CUpdateCacheDlg::CUpdateCacheDlg(UpdateCacheModel& model, UpdateCacheMemory& mem
 void CUpdateCacheDlg::accept()
 {
     memory_.alwaysNewSymbols = always_->isChecked();
-    // The list keeps the model's natural order, so rows are model indexes.
+    // Each row names its entry by its item data.
     std::vector<int> selected;
-    for (int row = 0; row < changed_->count(); ++row)
-        if (changed_->item(row)->isSelected())
-            selected.push_back(row);
+    const std::vector<CacheEntry>& changed = model_.changed();
+    for (int row = 0; row < changed_->count(); ++row) {
+        if (!changed_->item(row)->isSelected())
+            continue;
+        const auto data = changed_->item(row)->data(Qt::UserRole).toUInt();
+        for (std::size_t k = 0; k < changed.size(); ++k)
+            if (changed[k].ItemData() == data)
+                selected.push_back(static_cast<int>(k));
+    }
     model_.Apply(selected, memory_.alwaysNewSymbols);
     QDialog::accept();
 }
