@@ -106,7 +106,12 @@ void CPartBrowserDlg::BuildControls()
     preferred_ = NamedControl(new QListWidget(this), 1014);
     lists->addWidget(preferred_, 5, 0, 1, 2);
     top->addLayout(lists, 3);
+    top->addLayout(BuildPreviewAndButtons(), 2);
+    ConnectLists();
+}
 
+QVBoxLayout* CPartBrowserDlg::BuildPreviewAndButtons()
+{
     auto* right = new QVBoxLayout;
     auto* frame = NamedControl(new QGroupBox(this), 1015);
     auto* frameLayout = new QVBoxLayout(frame);
@@ -158,8 +163,11 @@ void CPartBrowserDlg::BuildControls()
     }
     korvalen::FindControl<QPushButton>(*this, 1591)->setEnabled(static_cast<bool>(services_.partBinEditor));
     right->addLayout(buttons);
-    top->addLayout(right, 2);
+    return right;
+}
 
+void CPartBrowserDlg::ConnectLists()
+{
     connect(types_, &QListWidget::currentRowChanged, this, [this](int row) {
         model_.SelectType(row);
         ShowSelection();

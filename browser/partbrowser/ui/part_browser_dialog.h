@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QTimer;
+class QVBoxLayout;
 
 namespace browser {
 
@@ -83,6 +84,8 @@ protected:
 
 private:
     void BuildControls();
+    QVBoxLayout* BuildPreviewAndButtons();
+    void ConnectLists();
     void ShowSelection();
     void FillSubTypes();
     void FillPartList();
