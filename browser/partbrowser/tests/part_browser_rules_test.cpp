@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace browser;
@@ -201,6 +202,13 @@ TEST(ModelEditorBillboard, HandshakeAndRefusedSmallBlock)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 4), "lib\\bipolar.lib");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 516).size(), ModelEditorBillboard::kPartSize - 1);
     EXPECT_FALSE(browserSide.TakeDone());
+    // The block is the user's own.
+    struct stat info {};
+    const std::string file = platform::SharedMemory::userFolder() + "/"
+        + platform::SharedMemory::systemName(name).substr(1);
+    ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, ::getuid());
     // The model tool reports done; the browser takes it once.
     ModelEditorBillboard toolSide;
     EXPECT_EQ(toolSide.Open(name, 0), 1);
