@@ -182,7 +182,7 @@ bool FindPartInIndexFile(std::istream& index, std::string_view name, PartIndexEn
 {
     std::string libraryFolder, symbolFolder;
     const std::string pattern = " " + std::string(name);
-    if (name.empty() || pattern.size() > PatternSearch::kMaxPatternLength
+    if (name.find_first_not_of(' ') == std::string_view::npos || pattern.size() > PatternSearch::kMaxPatternLength
         || !ReadIndexPrefixes(index, libraryFolder, symbolFolder))
         return false;
     index.clear();
@@ -238,6 +238,7 @@ bool PartDatabase::Attach(std::unique_ptr<std::istream> file, const std::string&
     categories_.clear();
     file_ = std::move(file);
     const std::string head = ReadAt(*file_, 0, kDatabaseHeadSize);
+    file_->clear();
     file_->seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(file_->tellg(), 0));
     if (head.size() < kDatabaseHeadSize || std::string_view(head).substr(4) != kPartDatabaseMagic

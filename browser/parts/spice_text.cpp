@@ -295,25 +295,20 @@ std::string QuoteEscapeText(const std::string& text)
 
 std::string PopFirstWord(std::string& text)
 {
-    text = platform::trimmed(text);
-    std::size_t blank = text.find(' ');
-    if (blank == std::string::npos) {
-        std::string word = std::move(text);
+    text = platform::trimmedLeft(text);
+    const std::size_t blank = text.find(' ');
+    std::string word = platform::trimmedRight(std::string_view(text).substr(0, blank));
+    if (blank == std::string::npos)
         text.clear();
-        return word;
-    }
-    std::string word = text.substr(0, blank);
-    std::size_t rest = text.find_first_not_of(' ', blank);
-    text = rest == std::string::npos ? std::string() : text.substr(rest);
+    else
+        text.erase(0, blank);
     return word;
 }
 
 void CutAtFirstDelimiter(std::string& text)
 {
-    if (text.size() < 2)
-        return;
-    std::size_t at = text.find_first_of(" \t([{", 1);
-    if (at != std::string::npos)
+    const std::size_t at = text.find_first_of(" \t([{");
+    if (at != std::string::npos && at != 0)
         text.resize(at);
 }
 

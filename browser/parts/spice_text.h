@@ -83,10 +83,13 @@ int NextOddPrime(int n);
 // quotes with CR and LF written as \r and \n.
 std::string QuoteEscapeText(const std::string& text);
 
-// Trims text, removes its first blank-delimited word and returns it.
+// Trims the start of text, removes the text before its first blank and
+// returns it without trailing white space; text keeps the rest from that
+// blank on (empty when there is none).
 std::string PopFirstWord(std::string& text);
 
-// Cuts text at the first blank, tab, "(", "[" or "{" after its first character.
+// Cuts text at its first blank, tab, "(", "[" or "{" unless that is its
+// first character (then the text stays as it is).
 void CutAtFirstDelimiter(std::string& text);
 
 // Replaces every CR and LF of a value by a blank, so that a value written into

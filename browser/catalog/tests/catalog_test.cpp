@@ -71,6 +71,7 @@ TEST(PartIndex, NamesStandBetweenBlanks)
     EXPECT_EQ(e.subtype, '2');
     EXPECT_EQ(e.modelLibrary, "D:\\b.lib");
     EXPECT_FALSE(FindIn(text, "C:\\lib ", e));      // the folder lines are no entries
+    EXPECT_FALSE(FindIn("..\r\n..\r\nQ0  X a b\r\n", " ", e));  // no name is no lookup
 }
 
 TEST(PartIndex, FindsNamesAcrossWindowBoundaries)

@@ -248,7 +248,10 @@ TEST(TextHelpers, SmallFunctions)
 
     std::string t = "  first second  third ";
     EXPECT_EQ(PopFirstWord(t), "first");
-    EXPECT_EQ(t, "second  third");
+    EXPECT_EQ(t, " second  third ");
+    std::string tabbed = "\ta\tb \tc";
+    EXPECT_EQ(PopFirstWord(tabbed), "a\tb");
+    EXPECT_EQ(tabbed, " \tc");
     std::string one = "only";
     EXPECT_EQ(PopFirstWord(one), "only");
     EXPECT_EQ(one, "");
@@ -258,7 +261,7 @@ TEST(TextHelpers, SmallFunctions)
     const struct {
         const char* in;
         const char* out;
-    } cuts[] = {{"VT threshold", "VT"}, {"a(b)", "a"}, {"(x y", "(x"}, {"k[1]", "k"}, {"p{q}", "p"}, {"x", "x"}};
+    } cuts[] = {{"VT threshold", "VT"}, {"a(b)", "a"}, {"(x y", "(x y"}, {"(x) y", "(x) y"}, {"Q2N2222 (a)", "Q2N2222"}, {"k[1]", "k"}, {"p{q}", "p"}, {"x", "x"}};
     for (const auto& c : cuts) {
         std::string s = c.in;
         CutAtFirstDelimiter(s);
