@@ -62,4 +62,25 @@ int CompareNaturalNoCase(std::string_view a, std::string_view b)
     }
 }
 
+int CompareNatural(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            if (const int by_value = compare_values(digit_run(a, i), digit_run(b, j)); by_value != 0)
+                return by_value;
+            continue;
+        }
+        const auto x = static_cast<signed char>(a[i]);
+        const auto y = static_cast<signed char>(b[j]);
+        if (x != y)
+            return x > y ? 1 : -1;
+        ++i;
+        ++j;
+    }
+    if (a.size() != b.size())
+        return a.size() > b.size() ? 1 : -1;
+    return 0;
+}
+
 } // namespace korvalen

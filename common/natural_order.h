@@ -12,6 +12,11 @@ namespace korvalen {
 // Negative, 0 or positive as a orders before, with or after b.
 int CompareNaturalNoCase(std::string_view a, std::string_view b);
 
+// -1, 0 or 1: the same order with letter case counting and bytes compared as
+// signed values; digit runs compare by value, and when everything else is
+// equal the longer text orders after (so x010 after x10, R1 before R1a).
+int CompareNatural(std::string_view a, std::string_view b);
+
 // The index at which text goes into a list kept in natural order: before
 // the first entry that orders with or after it (so before equal entries),
 // else at the end.

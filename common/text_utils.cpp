@@ -193,14 +193,22 @@ int FindNoCase(const std::string& text, const char* sub, int start)
 {
     if (!sub || !*sub)
         return -1;
-    std::string_view needle(sub);
-    std::size_t from = start < 0 ? 0 : static_cast<std::size_t>(start);
-    if (needle.size() > text.size())
-        return -1;
-    for (std::size_t i = from; i + needle.size() <= text.size(); ++i)
-        if (platform::equalsNoCase(std::string_view(text).substr(i, needle.size()), needle))
-            return static_cast<int>(i);
-    return -1;
+    const std::size_t at = FindNoCaseFrom(text, sub, start < 0 ? 0 : static_cast<std::size_t>(start));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start) noexcept
+{
+    if (what.empty())
+        return start <= text.size() ? start : std::string_view::npos;
+    if (what.size() > text.size())
+        return std::string_view::npos;
+    const char first = asciiLower(what.front());
+    for (std::size_t i = start; i + what.size() <= text.size(); ++i) {
+        if (asciiLower(text[i]) == first && platform::equalsNoCase(text.substr(i, what.size()), what))
+            return i;
+    }
+    return std::string_view::npos;
 }
 
 int FindCharNoCase(const std::string& text, char c, int start)

@@ -54,6 +54,9 @@ void LowerCaseOutsideQuotes(std::string& text);
 // Positions are 0-based; -1 means not found. A negative start counts as 0.
 int FindOneOfFrom(const std::string& text, const char* set, int start);
 int FindNoCase(const std::string& text, const char* sub, int start);
+// The same over views: the first ASCII-case-blind occurrence of what at or
+// after start, npos when none (an empty what is found at start).
+std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start = 0) noexcept;
 int FindCharNoCase(const std::string& text, char c, int start);
 // The last occurrence; with a limit other than -1 only occurrences that start
 // before the limit count.

@@ -25,58 +25,6 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail)
 
 } // namespace
 
-// The "*SRC=" header line of a library entry ("*SRC=name;..."), empty when
-// the library has no such entry.
-std::string FindLibraryEntryHeader(const std::string& entryName, const std::string& libraryPath)
-{
-    std::string text;
-    if (!ReadStored(libraryPath, text))
-        return {};
-    for (std::size_t at = text.find("*SRC="); at != std::string::npos; at = text.find("*SRC=", at + 1)) {
-        const std::size_t end = text.find_first_of("\r\n", at);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        const std::size_t semi = line.find(';');
-        if (StrEqualNoCase(line.substr(5, semi == std::string::npos ? std::string::npos : semi - 5), entryName))
-            return line;
-    }
-    return {};
-}
-
-// The "*help" line of an entry before the next "*****" separator: the help
-// file (".hlp" becomes ".chm") and the topic (blanks become "_").
-bool GetLibraryEntryHelp(const std::string& libraryPath, std::string& helpFile, std::string& topic,
-                         const std::string& entryName)
-{
-    std::string text;
-    if (!ReadStored(libraryPath, text))
-        return false;
-    const std::string header = "*SRC=" + entryName;
-    std::size_t at = std::string::npos;
-    for (std::size_t p = text.find("*SRC="); p != std::string::npos; p = text.find("*SRC=", p + 1))
-        if (StrEqualNoCase(text.substr(p, header.size()), header)) {
-            at = p;
-            break;
-        }
-    if (at == std::string::npos)
-        return false;
-    const std::size_t stop = text.find("*****", at);
-    const std::size_t help = text.find("*help", at);
-    if (help == std::string::npos || (stop != std::string::npos && help > stop))
-        return false;
-    const std::size_t end = text.find_first_of("\r\n", help);
-    std::string line = text.substr(help + 5, end == std::string::npos ? std::string::npos : end - help - 5);
-    line.erase(0, std::min(line.find_first_not_of(" \t"), line.size()));
-    const std::size_t blank = line.find(' ');
-    helpFile = line.substr(0, blank);
-    topic = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    if (EndsWithNoCase(helpFile, ".hlp"))
-        helpFile = helpFile.substr(0, helpFile.size() - 4) + ".chm";
-    for (char& c : topic)
-        if (c == ' ')
-            c = '_';
-    return !helpFile.empty();
-}
-
 void SpiceDoc::ShowPartHelp(Part& part)
 {
     const std::string dir = InstallDirectory();
@@ -87,7 +35,7 @@ void SpiceDoc::ShowPartHelp(Part& part)
         std::string library = entry.modelLibrary.rfind("..\\", 0) == 0 ? dir + entry.modelLibrary.substr(3)
                                                                         : part.libraryPath;
         std::string file, entryTopic;
-        if (GetLibraryEntryHelp(library, file, entryTopic, entry.name)) {
+        if (GetLibraryEntryHelp(file, entryTopic, library, "*SRC=" + entry.name)) {
             helpFile = dir + "\\" + file;
             if (EndsWithNoCase(helpFile, ".rtf")) {
                 ui().ShowUserPropertyHelp(helpFile, entry.name);
@@ -153,10 +101,10 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
     std::string library = folder + "\\" + libraryFile;
     if (library.rfind("..\\", 0) == 0)
         library = dir + library.substr(3);
-    if (FindLibraryEntryHeader(entryName, library).empty())
+    if (FindLibraryEntryHeader(entryName, library, false).empty())
         return false;
     std::string helpFile, topic;
-    if (GetLibraryEntryHelp(library, helpFile, topic, entryName)) {
+    if (GetLibraryEntryHelp(helpFile, topic, library, "*SRC=" + entryName)) {
         const std::string path = dir + helpFile;
         if (EndsWithNoCase(path, ".rtf"))
             ui().ShowUserPropertyHelp(path, name);

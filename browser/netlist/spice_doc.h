@@ -17,6 +17,7 @@
 #include "browser/parts/part.h"
 #include "browser/parts/part_list.h"
 #include "browser/parts/subckt.h"
+#include "common/natural_order.h"
 
 #include <array>
 #include <cstdint>
@@ -349,6 +350,6 @@ std::string BuildParamStatement(SpiceDoc& doc, int config);
 
 // Case-blind equality, natural comparison.
 bool StrEqualNoCase(const std::string& a, const std::string& b);
-int CompareNatural(const std::string& a, const std::string& b);
+using korvalen::CompareNatural;
 
 } // namespace browser

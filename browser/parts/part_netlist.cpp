@@ -320,7 +320,7 @@ std::string CutModelStatement(std::string& text, const std::string& name)
         std::string statement;
         const std::size_t length = GetSpiceStatement(std::string_view(text).substr(pos), statement, false);
         text.erase(pos, length);
-        return statement;
+        return platform::trimmedRight(statement, "\r\n");
     }
     return {};
 }
@@ -388,6 +388,7 @@ void Part::ParseNetlistEntry(std::string& netlist, std::string& modelText)
         return;
     std::string statement;
     GetSpiceStatement(std::string_view(netlist).substr(found + 1), statement, true);
+    statement = platform::trimmedRight(statement, "\r\n");
     if (platform::asciiUpper(letter) == 'A') {
         ParseCodeModelEntry(statement, netlist, modelText);
         return;

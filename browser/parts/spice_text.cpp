@@ -3,6 +3,9 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace browser {
@@ -11,164 +14,194 @@ namespace {
 
 bool IsBlankOrTab(char c) noexcept { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) noexcept { return c == '\r' || c == '\n'; }
-bool IsTokenSeparator(char c) noexcept
+
+} // namespace
+
+namespace {
+
+bool IsScanSeparator(char c) noexcept
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')' || c == ','
-        || c == '=';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=' || c == '(' || c == ')' || c == ',';
+}
+
+// What ScanToken passes over behind a token.
+bool SkippedAfterToken(char c, char before, bool quoteOpen, int swallowSeparators) noexcept
+{
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+        return true;
+    if (quoteOpen && c == '"')
+        return true;
+    if (swallowSeparators && (c == '=' || c == ')' || c == ','))
+        return true;
+    return c == '+' && IsLineBreak(before);
 }
 
 } // namespace
 
-int ReadNetlistToken(const char*& cursor, std::string& token, int skipMore)
+int ScanToken(const char*& cursor, std::string& token, int swallowSeparators)
 {
     token.clear();
     const char* p = cursor;
     if (p == nullptr)
         return 1;
-    while (*p == ' ')
+    while (*p != '\0' && IsScanSeparator(*p))
         ++p;
-    while (*p != '\0' && IsTokenSeparator(*p))
+    const bool quoted = *p == '"';
+    if (quoted)
         ++p;
-    if (*p == '{' && std::strchr(p + 1, '}') != nullptr) {
-        const char* close = std::strchr(p + 1, '}');
-        const char* end = close + 1;
-        while (*end != '\0' && !IsBlankOrTab(*end) && !IsLineBreak(*end) && *end != ','
-               && *end != ')')
-            ++end;
-        token.assign(p, end);
-        p = end;
-    } else if (*p == '"') {
+    const char* start = p;
+    while (*p != '\0' && !(quoted ? (*p == '"' || IsLineBreak(*p)) : IsScanSeparator(*p)))
         ++p;
-        const char* start = p;
-        while (*p != '\0' && *p != '"' && !IsLineBreak(*p))
-            ++p;
-        token.assign(start, p);
+    token.assign(start, p);
+    bool quoteOpen = quoted;
+    char before = 0;
+    while (*p != '\0' && SkippedAfterToken(*p, before, quoteOpen, swallowSeparators)) {
         if (*p == '"')
-            ++p;
-    } else {
-        const char* start = p;
-        while (*p != '\0' && !IsTokenSeparator(*p))
-            ++p;
-        token.assign(start, p);
-    }
-    for (;;) {
-        char c = *p;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            bool lineBreak = IsLineBreak(c);
-            ++p;
-            if (lineBreak && skipMore && *p == '+')
-                ++p;
-            continue;
-        }
-        if (skipMore && (c == '=' || c == ')' || c == ',')) {
-            ++p;
-            continue;
-        }
-        break;
+            quoteOpen = false;
+        before = *p++;
     }
     cursor = p;
     return 1;
 }
 
+int ReadNetlistToken(const char*& cursor, std::string& token, int skipMore)
+{
+    token.clear();
+    if (cursor == nullptr)
+        return 1;
+    while (*cursor == ' ')
+        ++cursor;
+    const char* close = *cursor == '{' ? std::strchr(cursor, '}') : nullptr;
+    if (close == nullptr)
+        return ScanToken(cursor, token, skipMore);
+    const char* open = cursor;
+    std::string rest;
+    cursor = close;
+    ScanToken(cursor, rest, skipMore);
+    token.assign(open, close);
+    token += rest;
+    return 1;
+}
+
+int ParseHelpLine(std::string_view text, std::size_t length, std::string& helpFile, std::string& topic)
+{
+    PatternSearch search;
+    if (search.Find(text, length, "*help") < 0)
+        return 0;
+    const std::string line(text);
+    const char* cursor = line.c_str();
+    std::string keyword;
+    ReadNetlistToken(cursor, keyword, 1);
+    ReadNetlistToken(cursor, helpFile, 1);
+    ReadNetlistToken(cursor, topic, 1);
+    return !helpFile.empty() && !topic.empty() ? 1 : 0;
+}
+
 std::size_t GetSpiceStatement(std::string_view text, std::string& statement, bool skipComments)
 {
     statement.clear();
-    std::size_t pos = 0;
-    auto lineEnd = [&](std::size_t from) {
-        std::size_t e = text.find('\n', from);
-        return e == std::string_view::npos ? text.size() : e + 1;
-    };
-    auto lineBody = [&](std::size_t from, std::size_t end) {
-        std::string_view line = text.substr(from, end - from);
-        while (!line.empty() && IsLineBreak(line.back()))
-            line.remove_suffix(1);
-        return line;
-    };
-    // The first line (passing over comment lines when asked).
-    while (pos < text.size()) {
-        std::size_t end = lineEnd(pos);
-        std::string_view line = lineBody(pos, end);
-        if (skipComments && !line.empty() && line.front() == '*') {
-            pos = end;
+    // Index of the last line end; -2 so that index 0 never starts a line.
+    std::ptrdiff_t lineEnd = -2;
+    bool comment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (IsLineBreak(c)) {
+            lineEnd = static_cast<std::ptrdiff_t>(i);
+            comment = false;
             continue;
         }
-        statement.assign(line);
-        pos = end;
-        break;
+        if (static_cast<std::ptrdiff_t>(i) == lineEnd + 1) {
+            if (c == '*' && skipComments) {
+                comment = true;
+                continue;
+            }
+            if (c == '+')
+                continue;
+            statement += "\r\n";
+            return i;
+        }
+        if (!comment)
+            statement += c;
     }
-    // Continuation lines.
-    while (pos < text.size()) {
-        std::size_t end = lineEnd(pos);
-        std::string_view line = lineBody(pos, end);
-        if (skipComments && !line.empty() && line.front() == '*') {
-            pos = end;
+    return text.size();
+}
+
+int CommentLineIsKept(std::string_view line) noexcept
+{
+    return IsPrefixNoCase("*family", line) || IsPrefixNoCase("*pinout", line) ? 1 : 0;
+}
+
+namespace {
+
+// Whether RemoveSpiceComments drops text[i] (updating the comment state).
+bool DropsCharacter(std::string_view text, std::size_t i, bool lineStart, bool& comment)
+{
+    const char c = text[i];
+    if (c == ';') {
+        comment = true;
+        return true;
+    }
+    if (comment)
+        return true;
+    if (c == '*' && lineStart && !CommentLineIsKept(text.substr(i))) {
+        comment = true;
+        return true;
+    }
+    return c == '+' && lineStart;
+}
+
+} // namespace
+
+std::string RemoveSpiceComments(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::ptrdiff_t lineEnd = -2;
+    bool comment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            // A comment runs on over the "+" lines that follow it.
+            if (!(comment && i + 1 < text.size() && text[i + 1] == '+')) {
+                lineEnd = static_cast<std::ptrdiff_t>(i);
+                comment = false;
+            }
             continue;
         }
-        if (line.empty() || line.front() != '+')
-            break;
-        statement += ' ';
-        statement.append(line.substr(1));
-        pos = end;
+        const bool lineStart = static_cast<std::ptrdiff_t>(i) == lineEnd + 1;
+        if (DropsCharacter(text, i, lineStart, comment))
+            continue;
+        if (lineStart)
+            out += "\r\n";
+        out += c;
     }
-    return pos;
+    return out;
 }
 
 std::string CleanSpiceText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        std::string_view line = text.substr(pos, next - pos);
-        while (!line.empty() && IsLineBreak(line.back()))
-            line.remove_suffix(1);
-        pos = next;
-        if (!line.empty() && line.front() == '*' && !IsPrefixNoCase("*family", line)
-            && !IsPrefixNoCase("*pinout", line))
-            continue;
-        std::size_t semi = line.find(';');
-        if (semi != std::string_view::npos)
-            line = line.substr(0, semi);
-        if (!line.empty() && line.front() == '+') {
-            if (!out.empty() && out.back() == '\n') {
-                out.pop_back();
-                if (!out.empty() && out.back() == '\r')
-                    out.pop_back();
-            }
-            out += ' ';
-            out.append(line.substr(1));
-        } else {
-            out.append(line);
-        }
-        out += "\r\n";
+    std::string spaced;
+    spaced.reserve(text.size() + text.size() / 32);
+    std::size_t from = 0;
+    for (std::size_t at = text.find("\n+", 1); at != std::string_view::npos; at = text.find("\n+", at + 2)) {
+        spaced.append(text.substr(from, at + 2 - from));
+        spaced += ' ';
+        from = at + 2;
     }
-    return out;
+    spaced.append(text.substr(from));
+    return RemoveSpiceComments(spaced);
 }
 
 int FindPattern(const char* buffer, int length, std::string_view pattern)
 {
     if (buffer == nullptr || length <= 0)
         return -1;
-    std::size_t at = FindNoCaseFrom(std::string_view(buffer, static_cast<std::size_t>(length)), pattern);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at) + 1;
-}
-
-std::size_t FindNoCaseFrom(std::string_view text, std::string_view what, std::size_t start) noexcept
-{
-    if (what.empty())
-        return start <= text.size() ? start : std::string_view::npos;
-    if (what.size() > text.size())
-        return std::string_view::npos;
-    const char first = platform::asciiLower(what.front());
-    for (std::size_t i = start; i + what.size() <= text.size(); ++i) {
-        if (platform::asciiLower(text[i]) != first)
-            continue;
-        if (platform::equalsNoCase(text.substr(i, what.size()), what))
-            return i;
-    }
-    return std::string_view::npos;
+    PatternSearch search;
+    return static_cast<int>(search.Find(std::string_view(buffer, static_cast<std::size_t>(length)), pattern));
 }
 
 std::string FindToleranceLine(std::string_view libraryText, const std::string& name, bool wholeKeyword)
@@ -204,6 +237,45 @@ int IsPrefixNoCase(std::string_view prefix, std::string_view text) noexcept
         : 0;
 }
 
+double RoundToSignificant(double x, int n)
+{
+    if (x == 0)
+        return 0;
+    // Rounded by magnitude; the sign is put back at the end.
+    const double magnitude = std::fabs(x);
+    const int d = std::clamp(n - 1, 0, 6);
+    char format[16];
+    std::snprintf(format, sizeof format, "%%+.%de", d);
+    char printed[64];
+    std::snprintf(printed, sizeof printed, format, magnitude);
+    const std::string_view text(printed);
+    const std::size_t e = text.find('e');
+    const double mantissa = std::atof(std::string(text.substr(0, d == 0 ? 2 : static_cast<std::size_t>(d) + 3)).c_str());
+    const int exponent = std::atoi(printed + e + 1);
+    const double lg = std::log10(magnitude);
+    // The nudge keeps a mantissa such as 1.23 from flooring to 122.
+    const double eps = lg <= 0 ? magnitude * 1e-10 : magnitude * std::pow(10.0, -lg - 10);
+    const double k = std::floor(mantissa * std::pow(10.0, d) + eps);
+    const int scale = exponent - d;
+    const double r = scale < 0 ? k / std::pow(10.0, -scale) : k * std::pow(10.0, scale);
+    return x < 0 ? -r : r;
+}
+
+int NextOddPrime(int n)
+{
+    if (n < 1)
+        n = 1;
+    if (n % 2 == 0)
+        ++n;
+    for (;; n += 2) {
+        bool prime = true;
+        for (int d = 2; prime && static_cast<long long>(d) * d <= n; ++d)
+            prime = n % d != 0;
+        if (prime)
+            return n;
+    }
+}
+
 std::string QuoteEscapeText(const std::string& text)
 {
     if (text.find_first_of(" \r\n") == std::string::npos)
@@ -223,25 +295,20 @@ std::string QuoteEscapeText(const std::string& text)
 
 std::string PopFirstWord(std::string& text)
 {
-    text = platform::trimmed(text);
-    std::size_t blank = text.find(' ');
-    if (blank == std::string::npos) {
-        std::string word = std::move(text);
+    text = platform::trimmedLeft(text);
+    const std::size_t blank = text.find(' ');
+    std::string word = platform::trimmedRight(std::string_view(text).substr(0, blank));
+    if (blank == std::string::npos)
         text.clear();
-        return word;
-    }
-    std::string word = text.substr(0, blank);
-    std::size_t rest = text.find_first_not_of(' ', blank);
-    text = rest == std::string::npos ? std::string() : text.substr(rest);
+    else
+        text.erase(0, blank);
     return word;
 }
 
 void CutAtFirstDelimiter(std::string& text)
 {
-    if (text.size() < 2)
-        return;
-    std::size_t at = text.find_first_of(" \t([{", 1);
-    if (at != std::string::npos)
+    const std::size_t at = text.find_first_of(" \t([{");
+    if (at != std::string::npos && at != 0)
         text.resize(at);
 }
 
@@ -337,6 +404,18 @@ int StringArraysEqualNoCase(const std::vector<std::string>& a, const std::vector
         if (!platform::equalsNoCase(a[i], b[i]))
             return 0;
     return 1;
+}
+
+int DWordArraysEqual(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    return a == b ? 1 : 0;
+}
+
+void CopyStringArray(std::vector<std::string>& target, const std::vector<std::string>& source)
+{
+    if (target.size() < source.size())
+        target.resize(source.size());
+    std::copy(source.begin(), source.end(), target.begin());
 }
 
 } // namespace browser

@@ -237,9 +237,9 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     std::ofstream(root.folder + "dbase.@@@", std::ios::binary)
         << "head\rOPAMP;OPAMP;x\rBUF2;BUF2;x\rQN;QN;x\r";
     std::ofstream(root.folder + "lib/helped.lib", std::ios::binary)
-        << "*SRC=OPAMP;OPAMP;Amplifiers\r\n*help notes.RTF\r\n.SUBCKT OPAMP 1 2 3\r\n.ENDS\r\n*****\r\n"
+        << "*SRC=OPAMP;OPAMP;Amplifiers\r\n*help notes.RTF OPAMP\r\n.SUBCKT OPAMP 1 2 3\r\n.ENDS\r\n*****\r\n"
         << "*SRC=BUF2;BUF2;Buffers\r\n.SUBCKT BUF2 1 2\r\n.ENDS\r\n*****\r\n"
-        << "*SRC=QN;QN;Transistors\r\n*help models.hlp npn transistors\r\n.MODEL QN NPN\r\n*****\r\n";
+        << "*SRC=QN;QN;Transistors\r\n*help models.hlp \"npn transistors\"\r\n.MODEL QN NPN\r\n*****\r\n";
     HelpRecorder ui;
     CBrowserApp app;
     app.SetUi(&ui);

@@ -60,7 +60,7 @@ bool WidgetBrowserUi::NetListErrorsDone(SpiceDoc& doc)
 int WidgetBrowserUi::EditLogicLevels(SpiceDoc&, std::array<double, 12>& levels)
 {
     CLogicLevelsDlg dialog(levels, QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return 2;
     levels = dialog.levels();
     return 1;

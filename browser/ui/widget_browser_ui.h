@@ -1,20 +1,28 @@
 // The browser's user interface in a program with windows, as far as it is
 // made of widgets yet: the notice window of a run the launcher prepares,
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
-// Levels" dialog and the "Net List Editor".
+// Levels" dialog and the "Net List Editor" (widget_browser_ui.cpp); the Part
+// Browser, Update Cache and User Property Help dialogs
+// (widget_browser_ui_parts.cpp).
 // The browser library installs it (CBrowserApp::SetUi) when it makes its first
 // object; the rest of BrowserUi keeps its defaults.
 #pragma once
 
 #include "browser/dialogs/net_list_editor.h"
 #include "browser/netlist/browser_ui.h"
+#include "browser/partbrowser/part_browser_model.h"
+#include "browser/partbrowser/update_cache.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+
+class QDialog;
 
 namespace browser {
 
 class CNetListErrorsDlg;
+class CPartBrowserDlg;
 
 class WidgetBrowserUi : public BrowserUi {
   public:
@@ -30,9 +38,22 @@ class WidgetBrowserUi : public BrowserUi {
     // The document's "Net List Errors" window, null before its first use.
     CNetListErrorsDlg* NetListErrorsWindow(const SpiceDoc& doc) const;
 
+    // ---- the Part Browser and its dialogs ----
+    int RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowserChoice& choice) override;
+    int RunDialog(SpiceDoc& doc, int dialogId, int partId) override;
+    void ShowUserPropertyHelp(const std::string& path, const std::string& subject) override;
+
+    // How a modal dialog runs: exec() unless a test sets its own.
+    std::function<int(QDialog&)> runModal;
+    // The selection and choice the Part Browser and Update Cache keep
+    // between openings.
+    PartBrowserMemory partBrowserMemory;
+    UpdateCacheMemory updateCacheMemory;
+
   private:
     // Windows of documents that were closed go.
     void ForgetClosedDocuments(const SpiceDoc& live);
+    int RunModal(QDialog& dialog);
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;
     NetListEditorMemory netListEditor_;

@@ -109,6 +109,9 @@ bool CDravDrawing::OnCommand(int id)
     case 33086:
         m_browser.Export();
         return true;
+    case 33085: // Update Cache...
+        m_browser.UpdateCache();
+        return true;
     case 33026: // Drawing Properties...
         m_app.Shell().ShowDrawingProperties(*this);
         return true;

@@ -130,7 +130,7 @@ constexpr MenuRow kRows[] = {
     Cmd(33150, "&Footprint...", "", "Change the footprint for the selected part.\nFootprint"),
     Cmd(33109, "Send Selected Script", "", "Send the selected script to the named application.\nSend Script"),
     Sep(),
-    Cmd(33085, "&Update Cache...", "", "Synchronize Drawing with Libraries"),
+    Doc(33085, "&Update Cache...", "Synchronize Drawing with Libraries"),
 
     Menu("&Options"),
     Popup("&Configurations", R::Configurations),

@@ -420,8 +420,10 @@ TEST(DrawingTools, ParentAndProjectCommandsNeedTheirLinks)
 TEST(DrawingTools, BrowserToolsCallTheirMembers)
 {
     ArtFixture f;
-    for (int id : {33141, 33106, 33107})
+    for (int id : {33141, 33106, 33107, 33085})
         ASSERT_TRUE(f.drawing->OnCommand(id));
+    EXPECT_TRUE(f.drawing->CommandEnabled(33085));
+    EXPECT_EQ(f.browser->Count(81), 1);
     EXPECT_EQ(f.browser->Count(106), 1);
     EXPECT_EQ(f.browser->Count(88), 1);
     EXPECT_EQ(f.browser->Count(89), 1);

@@ -30,7 +30,7 @@ const std::set<int> kNotInMenuBar = {
 
 // The drawing's own commands without an update rule of their own.
 const std::set<int> kDrawingCommands = {57603, 57604, 57611, 32779, 33026, 33075, 33082,
-                                        33083, 33084, 33086, 33107, 33121};
+                                        33083, 33084, 33085, 33086, 33107, 33121};
 
 bool WindowToolBarOnly(int id)
 {

@@ -1,0 +1,93 @@
+// The part side of the widget interface: the Part Browser, Update Cache and
+// User Property Help dialogs.
+#include "browser/ui/widget_browser_ui.h"
+
+#include "browser/launcher/marriks_link.h"
+#include "browser/netlist/browser_app.h"
+#include "browser/netlist/spice_doc.h"
+#include "browser/partbrowser/ui/part_browser_dialog.h"
+#include "browser/partbrowser/ui/update_cache_dialog.h"
+#include "browser/partbrowser/ui/user_prop_help_dialog.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+#include <QGuiApplication>
+
+namespace browser {
+
+namespace {
+
+constexpr int kUpdateCacheDialog = 233;
+constexpr int kPartBrowserDialog = 107;
+// Dialog help topics are numbered from the dialog's id.
+constexpr int kDialogHelpBase = 0x20000;
+
+PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
+{
+    PartBrowserServices s;
+    s.updateCache = [&doc, &ui] { ui.RunDialog(doc, kUpdateCacheDialog, -1); };
+    s.propertyHelp = [&doc](const std::string& partNumber) { doc.DisplayPartHelp(partNumber); };
+    s.editSymbol = [&doc](const std::string& symbol) {
+        if (doc.drawing.IsAttached())
+            doc.drawing.OpenSymbolEditor(symbol);
+    };
+    s.endPartsBinEdit = [&doc] {
+        if (doc.drawing.IsAttached())
+            doc.drawing.KillPartsBinEdit();
+    };
+    s.startProgram = [](const std::string& program, const std::vector<std::string>& arguments) {
+        return platform::startDetached(program, arguments);
+    };
+    s.shiftHeld = [] { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; };
+    s.openInTextEditor = [](const std::string& library, const std::string& searchText) {
+        std::shared_ptr<platform::Dispatch> editor = platform::createObject(kTextEditorProgId);
+        if (!editor)
+            return false;
+        try {
+            editor->call("openLib", {platform::Variant::fromString(platform::expandInstallRelative(library)),
+                                     platform::Variant::fromString(searchText)});
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    };
+    s.help = [&doc] { doc.ui().ShowContextHelp(InstallDirectory() + "Help\\Lexmo5.chm", kDialogHelpBase + kPartBrowserDialog); };
+    return s;
+}
+
+} // namespace
+
+int WidgetBrowserUi::RunModal(QDialog& dialog) { return runModal ? runModal(dialog) : dialog.exec(); }
+
+int WidgetBrowserUi::RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowserChoice& choice)
+{
+    PartBrowserModel model(InstalledCatalog(), InstallDirectory(), partBrowserMemory);
+    if (!model.Open())
+        return -1;
+    CPartBrowserDlg dialog(model, menu, doc.app().preferred, ServicesFor(doc, *this));
+    const int result = RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;
+    if (result == platform::id::Ok)
+        choice = model.Choice();
+    return result;
+}
+
+int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
+{
+    if (dialogId != kUpdateCacheDialog)
+        return BrowserUi::RunDialog(doc, dialogId, partId);
+    UpdateCacheModel model(doc, InstallDirectory());
+    CUpdateCacheDlg dialog(model, updateCacheMemory);
+    dialog.onHelp = [&doc] {
+        doc.ui().ShowContextHelp(InstallDirectory() + "Help\\Lexmo5.chm", kDialogHelpBase + kUpdateCacheDialog);
+    };
+    return RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;
+}
+
+void WidgetBrowserUi::ShowUserPropertyHelp(const std::string& path, const std::string& subject)
+{
+    CUserPropHelpDlg dialog(platform::nativePathFor(path), subject);
+    RunModal(dialog);
+}
+
+} // namespace browser
