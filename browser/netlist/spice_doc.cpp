@@ -27,13 +27,6 @@ std::string BuildParamStatement(SpiceDoc& doc, int config)
     return text + "\r\n";
 }
 
-bool StrEqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const char* ValidationText(int code)
 {
     switch (code) {

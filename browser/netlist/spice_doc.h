@@ -16,6 +16,7 @@
 #include "browser/parts/configuration.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_list.h"
+#include "browser/parts/spice_text.h"
 #include "browser/parts/subckt.h"
 #include "common/natural_order.h"
 
@@ -348,8 +349,7 @@ std::int32_t VersionForFormat(std::int32_t format);
 // The ".param" statement of a configuration (the override when set).
 std::string BuildParamStatement(SpiceDoc& doc, int config);
 
-// Case-blind equality, natural comparison.
-bool StrEqualNoCase(const std::string& a, const std::string& b);
+// Natural comparison (case-blind equality is StrEqualNoCase of spice_text.h).
 using korvalen::CompareNatural;
 
 } // namespace browser

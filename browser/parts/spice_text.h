@@ -12,6 +12,7 @@
 
 #include "browser/parts/pattern_search.h"
 #include "common/text_utils.h"
+#include "platform/text.h"
 
 namespace browser {
 
@@ -67,6 +68,11 @@ std::string FindToleranceLine(std::string_view libraryText, const std::string& n
 
 // 1 when both texts are present and equal ignoring case.
 int StrEqualNoCase(const char* a, const char* b) noexcept;
+// The same for strings (which are always present).
+inline bool StrEqualNoCase(const std::string& a, const std::string& b) noexcept
+{
+    return platform::equalsNoCase(a, b);
+}
 // 1 when text begins with prefix ignoring case.
 int IsPrefixNoCase(std::string_view prefix, std::string_view text) noexcept;
 
