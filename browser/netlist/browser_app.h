@@ -8,6 +8,7 @@
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/sim_records.h"
+#include "browser/sheet/sheet_placement.h"
 #include "platform/process.h"
 
 #include <functional>
@@ -106,6 +107,8 @@ public:
     // Runs the property sheets of the documents' parts (not owned); none:
     // they answer Cancel.
     PartSheetService* partSheets = nullptr;
+    // Where each kind of property sheet was left while the program runs.
+    SheetPlacements sheetPlacements;
 
 private:
     bool started_ = false;

@@ -143,6 +143,9 @@ public:
     // Cancel.
     virtual PartSheetService* partSheets() const { return nullptr; }
 
+    // The page index the drawing's next part property sheet opens on.
+    int rememberedSheetPage = 0;
+
 private:
     ProbeRunState probeRunState_;
     std::vector<std::string> toleranceDefinitions_;

@@ -1,0 +1,98 @@
+#include "browser/sheet/ui/part_sheet_service.h"
+
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+namespace browser {
+
+const char* SheetPageTitle(SheetPageKind kind)
+{
+    switch (kind) {
+    case SheetPageKind::Label:
+    case SheetPageKind::SourceLabel:
+        return "Label";
+    case SheetPageKind::PartModel:
+        return "Part / Model";
+    case SheetPageKind::Tolerance:
+        return "Tolerance/Sweep/Optimize";
+    case SheetPageKind::Failure:
+        return "Failure Modes";
+    }
+    return "";
+}
+
+namespace {
+
+// The part's field that remembers its page of a kind.
+PartPreviewPage*& PartFieldFor(Part& part, SheetPageKind kind)
+{
+    switch (kind) {
+    case SheetPageKind::PartModel:
+        return part.partModelPage;
+    case SheetPageKind::Tolerance:
+        return part.tolerancePage;
+    case SheetPageKind::Failure:
+        return part.failurePage;
+    case SheetPageKind::Label:
+    case SheetPageKind::SourceLabel:
+        break;
+    }
+    return part.labelPage;
+}
+
+void ForgetPages(Part& part)
+{
+    part.activePage = nullptr;
+    part.labelPage = part.partModelPage = part.tolerancePage = part.failurePage = nullptr;
+}
+
+} // namespace
+
+WidgetPartSheets::WidgetPartSheets(SheetPlacements& placements) : placements_(placements) {}
+
+void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker) { makers_[kind] = std::move(maker); }
+
+int WidgetPartSheets::RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
+                                   bool failurePage)
+{
+    struct MadePage {
+        SheetPageKind kind;
+        std::unique_ptr<CPropertyPageBase> page;
+    };
+    std::vector<MadePage> made;
+    for (SheetPageKind kind : SheetPagesFor(part, partModelPage, tolerancePage, failurePage)) {
+        auto maker = makers_.find(kind);
+        if (maker == makers_.end() || !maker->second)
+            continue;
+        if (auto page = maker->second(part)) {
+            PartFieldFor(part, kind) = page.get();
+            made.push_back({kind, std::move(page)});
+        }
+    }
+    if (made.empty()) {
+        ForgetPages(part);
+        return sheetend::Cancel;
+    }
+    int code = sheetend::Cancel;
+    int closedOn = 0;
+    {
+        CPropShhetDlog sheet(title, nullptr, SheetStartPage(part, static_cast<int>(made.size())),
+                             &placements_.partSheet);
+        for (MadePage& entry : made)
+            sheet.AddPage(*entry.page, SheetPageTitle(entry.kind));
+        if (onSheetShown)
+            QTimer::singleShot(0, &sheet, [this, &sheet] { onSheetShown(sheet); });
+        code = sheet.DoModalForPart(&part);
+        closedOn = sheet.rules().startPage;
+    }
+    // A sheet closed on its Part / Model page leaves the remembered page.
+    RememberSheetPage(part, closedOn, made.size() > 1 && made[1].kind == SheetPageKind::PartModel);
+    for (MadePage& entry : made)
+        entry.page->Release();
+    ForgetPages(part);
+    return code;
+}
+
+} // namespace browser

@@ -1,0 +1,43 @@
+// The PartSheetService of programs with windows: a part's property sheet
+// built from the pages its kind of part has, each made by the maker
+// installed for its kind. The Label pages are built in; the other pages
+// (Part / Model, Tolerance/Sweep/Optimize, Failure Modes) join through
+// SetPageMaker; a kind without a maker is left out of the sheet.
+#pragma once
+
+#include "browser/sheet/ui/property_sheet.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace browser {
+
+class WidgetPartSheets : public PartSheetService {
+public:
+    using PageMaker = std::function<std::unique_ptr<CPropertyPageBase>(Part&)>;
+
+    // placements: the application object's records (not owned).
+    explicit WidgetPartSheets(SheetPlacements& placements);
+
+    // Installs the maker of a kind of page (replacing the one before).
+    void SetPageMaker(SheetPageKind kind, PageMaker maker);
+
+    int RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
+                     bool failurePage) override;
+    // Built elsewhere; until then Cancel.
+    int RunGeneratorSheet(Part&, int, const std::string&, std::string&) override { return sheetend::Cancel; }
+
+    // Called with each part sheet once its modal run has started (tests
+    // drive the sheet from here); none by default.
+    std::function<void(CPropShhetDlog&)> onSheetShown;
+
+private:
+    SheetPlacements& placements_;
+    std::map<SheetPageKind, PageMaker> makers_;
+};
+
+// The title of a kind of page on its tab.
+const char* SheetPageTitle(SheetPageKind kind);
+
+} // namespace browser
