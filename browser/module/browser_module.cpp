@@ -2,6 +2,7 @@
 // class registry's loader calls, registration of the server class under
 // both names the editor may ask for, and the unload query.
 #include "browser/automation/part_browser.h"
+#include "browser/pages/ui/property_pages.h"
 #include "browser/sheet/ui/part_sheet_service.h"
 #include "browser/ui/widget_browser_ui.h"
 
@@ -30,6 +31,9 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     // Its parts' property sheets too, placed where the last one was left.
     static browser::WidgetPartSheets partSheets(browser::LibraryApp().sheetPlacements);
     browser::LibraryApp().partSheets = &partSheets;
+    // The tolerance and failure pages join the Label page; the Part / Model
+    // page waits for a part catalogue.
+    browser::pages::InstallPropertyPages(partSheets, nullptr);
     try {
         return new browser::PartBrowser(browser::LibraryApp());
     } catch (const std::bad_alloc&) {

@@ -73,7 +73,7 @@ void FillPinItem(Failed_params& item, const std::string& word, const Failure& fa
 
 } // namespace
 
-FailedRules::FailedRules(Part& part) : part_(part) { part_.failurePage = this; }
+FailedRules::FailedRules(Part& part) : part_(part) {}
 
 FailedRules::~FailedRules()
 {

@@ -39,7 +39,8 @@ extern const std::array<const char*, 5> kPinWords;
 
 class FailedRules : public PartPreviewPage {
 public:
-    // Registers itself as the part's failure page until destroyed.
+    // The part consults the rules while they are its failure page and its
+    // current page (a page widget that owns them forwards instead).
     explicit FailedRules(Part& part);
     ~FailedRules() override;
     FailedRules(const FailedRules&) = delete;

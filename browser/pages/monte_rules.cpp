@@ -42,7 +42,7 @@ std::string ToleranceKeyword(const Part& part, int key)
 
 } // namespace
 
-MonteRules::MonteRules(Part& part) : part_(part) { part_.tolerancePage = this; }
+MonteRules::MonteRules(Part& part) : part_(part) {}
 
 MonteRules::~MonteRules()
 {

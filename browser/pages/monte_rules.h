@@ -53,7 +53,8 @@ public:
     // none: into the part.
     using ValueKeeper = std::function<void(int key, const std::string& text)>;
 
-    // Registers itself as the part's tolerance page until destroyed.
+    // The part consults the rules while they are its tolerance page and its
+    // current page (a page widget that owns them forwards instead).
     explicit MonteRules(Part& part);
     ~MonteRules() override;
     MonteRules(const MonteRules&) = delete;

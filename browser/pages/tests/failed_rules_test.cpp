@@ -30,7 +30,7 @@ struct OpenPage {
     explicit OpenPage(Part& p) : part(p), rules(p)
     {
         rules.Load();
-        part.activePage = &rules;
+        part.failurePage = part.activePage = &rules;
     }
     int RowOf(int key) const
     {

@@ -1,21 +1,11 @@
 #pragma once
-// Small helpers the dialog windows share: controls named by their ids,
-// found again by id (tests and the windows themselves).
+// The editor's dialogs name their controls by id with the shared helpers.
 
-#include <QString>
-#include <QWidget>
+#include "common/dialogs/ui/dialog_controls.h"
 
 namespace schematic {
 
-template <typename Widget> Widget* NamedControl(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-template <typename Widget = QWidget> Widget* FindControl(const QWidget& dialog, int id)
-{
-    return dialog.findChild<Widget*>(QString::number(id));
-}
+using korvalen::FindControl;
+using korvalen::NamedControl;
 
 } // namespace schematic

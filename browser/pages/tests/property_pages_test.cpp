@@ -1,0 +1,205 @@
+// The three pages as widgets in a real part sheet, offscreen: a resistor's
+// sheet opened by the part itself, driven through the pages' controls.
+#include "browser/pages/ui/failure_page.h"
+#include "browser/pages/ui/part_model_page.h"
+#include "browser/pages/ui/page_controls.h"
+#include "browser/pages/ui/property_pages.h"
+#include "browser/pages/ui/tolerance_page.h"
+#include "browser/parts/resistor.h"
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace browser::pages {
+namespace {
+
+constexpr int kValueRow = 1;
+constexpr int kPositivePin = 4;
+
+struct SheetFixture : ::testing::Test {
+    SheetFixture()
+    {
+        doc.sheets = &sheets;
+        part.SetRefDesText("1", 1);
+        part.refNumber = 1;
+        part.SetNodes({"1", "2"}, 0);
+        part.SetProperty(kValueRow, "1k");
+        InstallPropertyPages(sheets, nullptr);
+    }
+    // Opens the part's sheet and runs drive inside it; returns its end code.
+    int Run(const std::function<void(CPropShhetDlog&)>& drive)
+    {
+        sheets.onSheetShown = drive;
+        return part.DoLabel("");
+    }
+    // Shows the sheet's page of a kind (the Label page may come first).
+    template <class Page> Page* Show(CPropShhetDlog& sheet)
+    {
+        for (int i = 0; i < sheet.pageCount(); ++i)
+            if (auto* page = dynamic_cast<Page*>(sheet.page(i))) {
+                EXPECT_TRUE(sheet.SetActivePage(i));
+                return page;
+            }
+        ADD_FAILURE() << "no such page";
+        sheet.EndSheet(sheetend::Cancel);
+        return nullptr;
+    }
+    static void Type(QTableWidget& grid, int row, int column, const char* text)
+    {
+        grid.item(row, column)->setText(QString::fromUtf8(text));
+    }
+    static void Click(QWidget& page, int id)
+    {
+        auto* button = korvalen::FindControl<QPushButton>(page, id);
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+
+    platform::ScopedRecordingMessages messages;
+    SheetPlacements placements;
+    WidgetPartSheets sheets{placements};
+    BasicPartDocument doc;
+    Part& part = doc.Add(std::make_unique<Resistor>());
+};
+
+TEST_F(SheetFixture, TolerancePagePreviewsTheTolLineAndOkStoresIt)
+{
+    std::string preview;
+    const int code = Run([&](CPropShhetDlog& sheet) {
+        auto* shown = Show<d_monte>(sheet);
+        if (!shown)
+            return;
+        auto& page = *shown;
+        EXPECT_TRUE(page.initialized);
+        EXPECT_EQ(part.activePage, &page);
+        Type(page.grid(), kValueRow, montecol::Lot, "5%");
+        Type(page.grid(), kValueRow, montecol::Case, "1%");
+        preview = page.previewText();
+        Type(page.grid(), kValueRow, montecol::Lot, "3-");
+        Click(page, pageid::Ok);
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_NE(preview.find("R1 1 2 1k Tol=R1Value"), std::string::npos) << preview;
+    EXPECT_NE(preview.find(".TOL R1Value LOT=5% DEV=1%"), std::string::npos) << preview;
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Invalid Spice Value");
+    EXPECT_EQ(part.GetTolerance(kValueRow, 0), "5%") << "the refused text left the cell as it was";
+    EXPECT_EQ(part.GetTolerance(kValueRow, 1), "1%");
+    EXPECT_EQ(part.tolerancePage, nullptr) << "the sheet forgets its pages";
+}
+
+TEST_F(SheetFixture, CancelLeavesThePartAsItWas)
+{
+    const int code = Run([&](CPropShhetDlog& sheet) {
+        auto* shown = Show<d_monte>(sheet);
+        if (!shown)
+            return;
+        auto& page = *shown;
+        Type(page.grid(), kValueRow, montecol::Lot, "5%");
+        Click(page, pageid::Cancel);
+    });
+    EXPECT_EQ(code, sheetend::Cancel);
+    EXPECT_EQ(part.GetTolerance(kValueRow, 0), "-");
+}
+
+TEST_F(SheetFixture, FailureModesAddedAndRemovedReachThePart)
+{
+    std::string preview;
+    const int code = Run([&](CPropShhetDlog& sheet) {
+        auto* shown = Show<d_failed>(sheet);
+        if (!shown)
+            return;
+        auto& page = *shown;
+        EXPECT_EQ(part.activePage, &page);
+        EXPECT_EQ(page.grid().horizontalHeaderItem(1)->text(), "Open");
+        Click(page, 1035); // Add
+        Type(page.grid(), kPositivePin, 2, "Short");
+        Type(page.grid(), kPositivePin + 1, 2, "Short");
+        preview = page.previewText();
+        page.rules().SetCurrentColumn(1);
+        Click(page, 1072); // Del: the resistor's own open mode
+        EXPECT_EQ(page.grid().horizontalHeaderItem(2)->text().trimmed(), "2");
+        Click(page, pageid::Ok);
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_NE(preview.find("Rshort_1   1   2   .1"), std::string::npos) << preview;
+    ASSERT_EQ(part.failures.size(), 1u);
+    ASSERT_EQ(part.failures[0]->items.size(), 2u);
+    EXPECT_EQ(part.failures[0]->items[0]->kind, fkind::Short);
+    EXPECT_EQ(part.failures[0]->items[0]->key, kPositivePin);
+}
+
+// A catalogue of one resistor group: a plain part and a subcircuit.
+struct TwoPartCatalog : PartCatalog {
+    TwoPartCatalog()
+    {
+        text = std::string(4, '\0') + "MACVN1\r";
+        const auto first = static_cast<std::uint32_t>(text.size());
+        text += "RN55;RRN55;R;1;metal film\x01\r";
+        text += "RNET8;XRNET8;X;1;network\x03\r";
+        group = {"Resistors", first, {{"Metal film", 0}}, static_cast<std::uint32_t>(text.size() - first)};
+    }
+    bool LoadRecords(std::string& out) override
+    {
+        out = text;
+        return true;
+    }
+    std::vector<CatalogGroup> LoadCategories() override { return {group}; }
+    bool OpenIndex() override { return true; }
+    bool Lookup(const std::string& model, PartIndexEntry& entry) override
+    {
+        entry = {model[0] == 'X' ? 'X' : 'R', '0', model, "..\\PR\\RES.LIB", "..\\DV\\SYMBOL.LIB"};
+        return true;
+    }
+    std::string SymbolPath(const PartIndexEntry& entry) override { return entry.symbolLibrary + "\\x"; }
+    std::string text;
+    CatalogGroup group;
+};
+
+TEST_F(SheetFixture, PartModelPageReplacesByASubcircuit)
+{
+    TwoPartCatalog catalog;
+    std::string replacedBy;
+    sheets.SetPageMaker(SheetPageKind::PartModel, [&](Part& p) {
+        auto page = std::make_unique<D_PartModel>(p, catalog);
+        page->replaceByNewPart = [&](Part&, const PartModelRules::ReplaceChoice& choice) {
+            replacedBy = choice.partName + " " + choice.symbolReference;
+            return true;
+        };
+        return page;
+    });
+    bool warned = false;
+    const int code = Run([&](CPropShhetDlog& sheet) {
+        auto* shown = Show<D_PartModel>(sheet);
+        if (!shown)
+            return;
+        auto& page = *shown;
+        EXPECT_EQ(korvalen::FindControl<QLineEdit>(page, 1618)->text(), "none");
+        auto* subTypes = korvalen::FindControl<QListWidget>(page, 1012);
+        EXPECT_EQ(subTypes->currentRow(), -1);
+        subTypes->setCurrentRow(0);
+        korvalen::FindControl<QListWidget>(page, 1013)->setCurrentRow(1);
+        warned = korvalen::FindControl<QLabel>(page, 1616)->isVisibleTo(&page);
+        Click(page, 1049);
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(replacedBy, "RNET8 x");
+}
+
+} // namespace
+} // namespace browser::pages
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
