@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,6 +63,12 @@ struct SheetFixture : ::testing::Test {
         button->click();
     }
 
+    static void PressReturn(QWidget& widget)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+    }
+
     platform::ScopedRecordingMessages messages;
     SheetPlacements placements;
     WidgetPartSheets sheets{placements};
@@ -83,6 +90,10 @@ TEST_F(SheetFixture, TolerancePagePreviewsTheTolLineAndOkStoresIt)
         Type(page.grid(), kValueRow, montecol::Case, "1%");
         preview = page.previewText();
         Type(page.grid(), kValueRow, montecol::Lot, "3-");
+        page.grid().setCurrentCell(kValueRow, montecol::Lot);
+        PressReturn(page.grid());
+        EXPECT_TRUE(sheet.isVisible()) << "Return does not end the sheet";
+        EXPECT_EQ(page.grid().currentColumn(), montecol::Case) << "Return moves on to the next cell";
         Click(page, pageid::Ok);
     });
     EXPECT_EQ(code, sheetend::Ok);
@@ -184,6 +195,11 @@ TEST_F(SheetFixture, PartModelPageReplacesByASubcircuit)
         EXPECT_EQ(korvalen::FindControl<QLineEdit>(page, 1618)->text(), "none");
         auto* subTypes = korvalen::FindControl<QListWidget>(page, 1012);
         EXPECT_EQ(subTypes->currentRow(), -1);
+        auto* find = korvalen::FindControl<QLineEdit>(page, 1612);
+        find->setText("network");
+        PressReturn(*find);
+        EXPECT_TRUE(sheet.isVisible()) << "Return runs the search, not Replace";
+        EXPECT_EQ(korvalen::FindControl<QListWidget>(page, 1013)->currentRow(), 1) << "found by Return";
         subTypes->setCurrentRow(0);
         korvalen::FindControl<QListWidget>(page, 1013)->setCurrentRow(1);
         warned = korvalen::FindControl<QLabel>(page, 1616)->isVisibleTo(&page);

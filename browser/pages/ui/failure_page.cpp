@@ -46,6 +46,8 @@ d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rule
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     buttons->addWidget(PageButton(*this, pageid::Ok, "OK", [this] { OnOk(); }));
     layout->addLayout(buttons);
+    // Return in the grid moves on to the next cell instead of ending the sheet.
+    TakeReturnKey(*grid_, [this] { MoveToNextEditableCell(*grid_); });
     connect(grid_, &QTableWidget::cellChanged, this, [this](int r, int c) { OnItemChanged(r, c); });
     connect(grid_, &QTableWidget::cellClicked, this, [this](int, int c) {
         rules_.SetCurrentColumn(c);

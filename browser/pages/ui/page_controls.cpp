@@ -1,5 +1,7 @@
 #include "browser/pages/ui/page_controls.h"
 
+#include <QKeyEvent>
+
 namespace browser::pages {
 
 QPushButton* PageButton(QWidget& page, int id, const char* caption, std::function<void()> onClick)
@@ -31,6 +33,52 @@ std::string CellText(const QTableWidget& grid, int row, int column)
 {
     const QTableWidgetItem* item = grid.item(row, column);
     return item ? item->text().toStdString() : std::string();
+}
+
+namespace {
+
+class ReturnKeyFilter : public QObject {
+public:
+    ReturnKeyFilter(QObject* owner, std::function<void()> onReturn) : QObject(owner), onReturn_(std::move(onReturn)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                onReturn_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onReturn_;
+};
+
+} // namespace
+
+void TakeReturnKey(QWidget& widget, std::function<void()> onReturn)
+{
+    widget.installEventFilter(new ReturnKeyFilter(&widget, std::move(onReturn)));
+}
+
+void MoveToNextEditableCell(QTableWidget& grid)
+{
+    const int rows = grid.rowCount(), columns = grid.columnCount();
+    const int cells = rows * columns;
+    const int from = grid.currentRow() < 0 ? -1 : grid.currentRow() * columns + grid.currentColumn();
+    for (int step = 1; step <= cells; ++step) {
+        const int at = (from + step + cells) % cells;
+        QTableWidgetItem* item = grid.item(at / columns, at % columns);
+        if (item && (item->flags() & Qt::ItemIsEditable)) {
+            grid.setCurrentCell(at / columns, at % columns);
+            grid.editItem(item);
+            return;
+        }
+    }
 }
 
 } // namespace browser::pages

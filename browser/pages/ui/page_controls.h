@@ -31,4 +31,11 @@ QPlainTextEdit* PreviewBox(QWidget& page);
 QTableWidgetItem* GridCell(const std::string& text, bool editable);
 std::string CellText(const QTableWidget& grid, int row, int column);
 
+// Return pressed in the widget runs onReturn instead of reaching the
+// sheet's default button. The filter belongs to the widget.
+void TakeReturnKey(QWidget& widget, std::function<void()> onReturn);
+// Makes the next editable cell after the current one (row by row) current
+// and opens its editor, as Tab does in the page's grid.
+void MoveToNextEditableCell(QTableWidget& grid);
+
 } // namespace browser::pages

@@ -72,7 +72,7 @@ D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     buttons->addWidget(replace);
     layout->addLayout(buttons, 5, 0, 1, 3);
     // Return in the find edit runs "First"; Tab moves on as usual.
-    connect(find_, &QLineEdit::returnPressed, this, [this] { Search(PartModelRules::SearchKind::First); });
+    TakeReturnKey(*find_, [this] { Search(PartModelRules::SearchKind::First); });
     connect(subTypes_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (filling_)
             return;

@@ -59,6 +59,8 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     buttons->addWidget(PageButton(*this, pageid::Ok, "OK", [this] { OnOk(); }));
     layout->addLayout(buttons);
+    // Return in the grid moves on to the next cell instead of ending the sheet.
+    TakeReturnKey(*grid_, [this] { MoveToNextEditableCell(*grid_); });
     connect(grid_, &QTableWidget::cellChanged, this, [this](int r, int c) { OnItemChanged(r, c); });
     connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { OnCellClicked(r, c); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
