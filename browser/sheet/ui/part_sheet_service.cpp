@@ -1,5 +1,7 @@
 #include "browser/sheet/ui/part_sheet_service.h"
 
+#include "browser/sheet/ui/label_page.h"
+
 #include <QTimer>
 
 #include <utility>
@@ -50,7 +52,11 @@ void ForgetPages(Part& part)
 
 } // namespace
 
-WidgetPartSheets::WidgetPartSheets(SheetPlacements& placements) : placements_(placements) {}
+WidgetPartSheets::WidgetPartSheets(SheetPlacements& placements) : placements_(placements)
+{
+    makers_[SheetPageKind::Label] = [](Part& part) { return std::make_unique<D_Label>(part); };
+    makers_[SheetPageKind::SourceLabel] = [](Part& part) { return std::make_unique<d_label_src>(part); };
+}
 
 void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker) { makers_[kind] = std::move(maker); }
 

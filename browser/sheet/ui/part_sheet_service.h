@@ -1,6 +1,7 @@
 // The PartSheetService of programs with windows: a part's property sheet
 // built from the pages its kind of part has, each made by the maker
-// installed for its kind. The Label pages are built in; the other pages
+// installed for its kind. The Label pages (D_Label, and d_label_src for a
+// behavioural source) are installed by the constructor; the other pages
 // (Part / Model, Tolerance/Sweep/Optimize, Failure Modes) join through
 // SetPageMaker; a kind without a maker is left out of the sheet.
 #pragma once

@@ -1,0 +1,151 @@
+// The rules of a part's Label page: the parameter list (every property of
+// the part, instance rows then model rows; row index = property key), the
+// label list (the properties the drawing shows next to the part, in order),
+// the model choice, the label style and comment; committing what the
+// in-place editors hold, applying the page to the part with its geometry
+// checks, and the label text the drawing draws. The widget page (D_Label)
+// shows these; the part reads the typed values through EditListText while
+// the sheet is open.
+#pragma once
+
+#include "browser/sheet/edit_list_rules.h"
+#include "browser/sheet/property_page_rules.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+// Label styles.
+namespace labelstyle {
+constexpr int Tall = 0;
+constexpr int Wide = 1;
+constexpr int Split = 2;
+} // namespace labelstyle
+
+// The texts of the label page's messages and choices.
+namespace labeltext {
+inline constexpr const char* kInvalidSpiceValue = "Invalid Spice Value";
+inline constexpr const char* kInvalidRefDes = "Invalid Reference Designation";
+inline constexpr const char* kIntegerRange = "Please enter an integer between 0 and 1000000.";
+inline constexpr const char* kValueIgnoresGeometry = "The 'L' and 'W' parameters will be ignored if 'Value' is given.";
+inline constexpr const char* kNeedRsh = "If you set 'L' and/or 'W' you must also set 'RSH'.";
+inline constexpr const char* kNeedCj = "If you set 'L' and/or 'W' you must also set 'CJ' and 'CJSW'.";
+inline constexpr const char* kFootprintQuestion =
+    "Does the \"%s\" type allow multiple parts per component?\nIf yes, be sure to also specify the part number.";
+inline constexpr const char* kNoModel = "-";
+inline constexpr const char* kNewModel = "New model...";
+} // namespace labeltext
+
+// The label text separator of a label style.
+const char* LabelSeparator(int style);
+// Characters a reference designator may not hold.
+bool IsValidRefDes(const std::string& text);
+// The comment of an expression with a linked comment: broken into three
+// lines at its "?" and ":" when "?" comes first, else the expression.
+std::string LinkedComment(const std::string& expression);
+
+class LabelPageRules {
+public:
+    // page: the flags of the page that shows these rules.
+    LabelPageRules(Part& part, PropertyPageRules& page);
+
+    // What closing an in-place editor leaves on the screen.
+    enum class EditorAfter { Hide, Reopen, KeepOpen };
+
+    // ---- loading ----
+    // Fills both lists, the model choice, the style and the comment from the
+    // part, and makes the first value cell current (row 1 of a test point,
+    // else row 2).
+    void Load();
+    // Every value cell from the part again, then applied.
+    void ReloadFromPart();
+    // The label name of an instance key (an output row's name up to its
+    // first blank).
+    std::string LabelRowName(int key) const;
+    // Inserts a label row for key at index, with the parameter list's value.
+    void InsertLabelRow(int index, int key);
+
+    // ---- the in-place editors ----
+    // Checks the text editor's text for the current row (leading blanks are
+    // removed from a number); false after a message when it is refused.
+    bool ExchangeEditorText(std::string& text) const;
+    // The text editor lost the focus (or Return): writes the text into the
+    // current cell and the label rows of its key.
+    EditorAfter CommitTextEditor(std::string& text);
+    // The yes/no editor lost the focus: index 0 "yes", 1 "no".
+    EditorAfter CommitYesNo(int index);
+    // CommitCellEdit of the page: the text editor's pending change, if any.
+    void CommitCellEdit(std::string& text);
+    // The model choice: entry `index` of modelChoices chosen. askName runs
+    // the model-name question for "New model..." (false: Cancel).
+    void CommitChoice(int index, const std::function<bool(std::string&)>& askName);
+    // Writes a text into the current cell and the label rows of its key.
+    void WriteCurrentCell(const std::string& text);
+    // SetCellValue: the value cell of row key.
+    void SetCellValue(const std::string& text, int key);
+    // The parameter list's text of a property while the sheet is open.
+    bool EditListText(int key, std::string& out) const;
+
+    // ---- applying and ending ----
+    bool ApplyToPart(bool leaving);
+    // Clears the "L" and "W" cells and the part's values once a row of each
+    // is found; then geometry pending ends.
+    void ClearGeometry();
+    // OK: 1, or 1113 when applying failed.
+    int Ok();
+    // Cancel: 2; the part is not touched.
+    int Cancel();
+    // Next Part (1053) / Prev Part (1054), or 1113 when applying failed.
+    int NextOrPrevious(int code);
+
+    // ---- the label list's commands ----
+    void AddLabelRow(int parameterRow, int labelRow);
+    void RemoveLabelRow(int labelRow);
+    // The moved row's new index, or -1 when it cannot move.
+    int MoveLabelRowUp(int labelRow);
+    int MoveLabelRowDown(int labelRow);
+    // The label rows' keys become the template of the part's class; the
+    // profile text ("%d\t" per key), empty when there are no rows.
+    std::string SaveTemplate();
+    // A new reference designator into row 0.
+    std::string AutoRefDes();
+    // The part's netlist text as the page shows it.
+    void RefreshPreview();
+
+    Part& part;
+    PropertyPageRules& page;
+    EditListRules params;
+    EditListRules labels;
+    int labelStyle = -1;
+    std::string comment;
+    std::string preview;
+    std::vector<std::string> modelChoices;
+    int modelChoice = 0;
+    int initialModelChoice = 0;
+    bool multiPartYes = false;
+    bool multiPartNo = false;
+    bool geometryPending = false;
+    // The "Enter" button: the text editor is on row 1 of a part with letter
+    // C, L or R.
+    bool enterEnabled = false;
+
+private:
+    int InstanceRows() const { return part.instanceRowCount; }
+    void LoadModelChoices();
+    void LoadParameterRows();
+    void LoadLabelRows();
+    bool CheckGeometry(bool leaving);
+    void StoreRows();
+    void BuildLabelText();
+    void ModelRowsFromPart();
+    void RefreshModelLabelRows();
+    void MakePartModel(int modelIndex, const std::string& chosen);
+    void AskFootprint(const std::string& typeText);
+    // A subcircuit row named "name = default": the name part, and the
+    // default for an unset value.
+    void SplitSubcircuitName(std::string& name, std::string& value) const;
+};
+
+} // namespace browser

@@ -1,0 +1,240 @@
+// The Label page's rules over real parts: loading, committing typed values,
+// the geometry checks, the label text and the label list's commands.
+#include "browser/parts/part.h"
+#include "browser/parts/part_document.h"
+#include "browser/sheet/label_page_rules.h"
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+namespace browser {
+namespace {
+
+// The page as the part sees it: the typed values come from the rules.
+struct Page : PropertyPageRules {
+    Kind kind() const override { return Kind::Label; }
+    bool EditListText(int key, std::string& out) const override { return rules && rules->EditListText(key, out); }
+    LabelPageRules* rules = nullptr;
+};
+
+struct LabelFixture : ::testing::Test {
+    LabelFixture()
+    {
+        resistor.SetRefDesText("5", 1);
+        resistor.SetNodes({"1", "0"}, 0);
+        page.initialized = true;
+        page.part = &resistor;
+    }
+    // Types text into row's value cell as the text editor does.
+    LabelPageRules::EditorAfter Type(LabelPageRules& rules, int row, std::string text)
+    {
+        rules.params.SetCurrentCell(row, 1);
+        page.editorLeft = false;
+        page.editPending = true;
+        return rules.CommitTextEditor(text);
+    }
+    int Row(const LabelPageRules& rules, const char* name) const
+    {
+        for (int i = 0; i < rules.params.rowCount(); ++i)
+            if (rules.params.row(i)->cells[0] == name)
+                return i;
+        return -1;
+    }
+
+    platform::ScopedRecordingMessages messages;
+    BasicPartDocument doc;
+    Part& resistor = doc.Add(CreatePartForLetter('R', 0));
+    Page page;
+};
+
+TEST_F(LabelFixture, LoadShowsEveryPropertyAndOpensOnTheValueRow)
+{
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    EXPECT_EQ(rules.params.rowCount(), resistor.instanceRowCount + resistor.ModelRowCount());
+    EXPECT_EQ(rules.params.CellText(0, 1), "R5");
+    EXPECT_EQ(rules.params.CellText(1, 1), "???"); // the table's default for an unset value
+    EXPECT_EQ(rules.params.currentRow, 2);
+    EXPECT_EQ(rules.params.row(3)->mode, rowmode::Instance); // a "Type" row is edited like an instance row
+    EXPECT_EQ(rules.modelChoices[0], "-");
+    EXPECT_EQ(rules.modelChoices[1], "New model...");
+    EXPECT_EQ(rules.modelChoice, 0);
+}
+
+TEST_F(LabelFixture, TypedValueReachesThePartAndItsNetlistLine)
+{
+    LabelPageRules rules(resistor, page);
+    page.rules = &rules;
+    resistor.labelPage = &page;
+    rules.Load();
+    EXPECT_EQ(Type(rules, 1, "1k"), LabelPageRules::EditorAfter::Hide);
+    EXPECT_NE(rules.preview.find("1k"), std::string::npos) << rules.preview;
+    EXPECT_EQ(rules.Ok(), sheetend::Ok);
+    EXPECT_EQ(resistor.GetProperty(1), "1k");
+    std::string line;
+    resistor.GetNetlistText(line, resistor.runIndex);
+    EXPECT_NE(line.find("R5 1 0 1k"), std::string::npos) << line;
+    EXPECT_GT(doc.dirtyMarks, 0);
+}
+
+TEST_F(LabelFixture, RefusedTextsReopenTheEditorWithAMessage)
+{
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    const struct {
+        int row;
+        const char* text;
+        const char* message;
+    } cases[] = {{1, "5%", "Invalid Spice Value"}, {1, " -x", "Invalid Spice Value"},
+                 {0, "R-1", "Invalid Reference Designation"}, {0, "R 1", "Invalid Reference Designation"}};
+    for (const auto& c : cases) {
+        messages.clear();
+        if (c.row == 0)
+            rules.params.selectedRow = 0;
+        EXPECT_EQ(Type(rules, c.row, c.text), LabelPageRules::EditorAfter::Reopen) << c.text;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.text;
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_FALSE(page.editPending);
+    }
+    // An expression and a required marker pass unparsed.
+    EXPECT_EQ(Type(rules, 1, "{rval}"), LabelPageRules::EditorAfter::Hide);
+    EXPECT_EQ(Type(rules, 1, "  2.2k"), LabelPageRules::EditorAfter::Hide);
+    EXPECT_EQ(rules.params.CellText(1, 1), "2.2k");
+}
+
+TEST_F(LabelFixture, GeometryWithoutSheetResistanceIsRefusedAndThePartKept)
+{
+    resistor.SetProperty(8, "27");
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    const int l = Row(rules, "L");
+    ASSERT_GE(l, 0);
+    Type(rules, l, "2u");
+    Type(rules, 8, "30");
+    EXPECT_EQ(rules.Ok(), sheetend::ApplyFailed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "If you set 'L' and/or 'W' you must also set 'RSH'.");
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(resistor.GetProperty(l), "unknown");
+    EXPECT_EQ(resistor.GetProperty(8), "27");
+    // The page keeps what was typed.
+    EXPECT_EQ(rules.params.CellText(l, 1), "2u");
+    // Leaving the page shows nothing.
+    messages.clear();
+    EXPECT_FALSE(rules.ApplyToPart(true));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LabelFixture, GeometryBesideAValueIsWarnedAboutAndClearedOnOk)
+{
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    Type(rules, 1, "1k");
+    Type(rules, Row(rules, "L"), "2u");
+    Type(rules, Row(rules, "W"), "1u");
+    EXPECT_EQ(rules.Ok(), sheetend::Ok);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The 'L' and 'W' parameters will be ignored if 'Value' is given.");
+    EXPECT_EQ(messages.shown[0].caption, "Warning");
+    EXPECT_EQ(resistor.GetProperty(1), "1k");
+    EXPECT_EQ(resistor.GetProperty(Row(rules, "L")), "-");
+    EXPECT_EQ(resistor.GetProperty(Row(rules, "W")), "-");
+    EXPECT_FALSE(rules.geometryPending);
+}
+
+TEST_F(LabelFixture, LabelTextFollowsTheStyle)
+{
+    resistor.SetProperty(1, "1k");
+    resistor.SetProperty(3, "2");
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    while (rules.labels.rowCount() > 0)
+        rules.RemoveLabelRow(0);
+    for (int key : {0, 1, 3})
+        rules.InsertLabelRow(rules.labels.rowCount(), key);
+    const struct {
+        int style;
+        const char* label;
+        const char* second;
+    } cases[] = {{labelstyle::Wide, "R5 1k Type = 2 ", ""},
+                 {labelstyle::Tall, "R5\r\n1k\r\nType = 2\r\n", ""},
+                 {labelstyle::Split, "R5\r\n", "1k\r\nType = 2\r\n"},
+                 {7, "R51kType = 2", ""}};
+    for (const auto& c : cases) {
+        rules.labelStyle = c.style;
+        rules.comment = "note";
+        ASSERT_TRUE(rules.ApplyToPart(false));
+        EXPECT_EQ(resistor.label, c.label) << c.style;
+        if (c.style == labelstyle::Split) {
+            EXPECT_EQ(resistor.labelComment, c.second);
+        }
+        EXPECT_EQ(resistor.labelKeys, (std::vector<std::uint32_t>{0, 1, 3}));
+    }
+    // A named row whose value is "-" keeps its name alone.
+    rules.params.SetCellText(3, 1, "-");
+    rules.labelStyle = labelstyle::Wide;
+    rules.ApplyToPart(false);
+    EXPECT_EQ(resistor.label, "R5 1k Type = ");
+}
+
+TEST_F(LabelFixture, ValuesOutsidePlainCharactersAreNotStored)
+{
+    resistor.SetProperty(1, "1k");
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    rules.params.SetCellText(1, 1, "\x01" "5k");
+    rules.ApplyToPart(false);
+    EXPECT_EQ(resistor.GetProperty(1), "1k");
+    rules.params.SetCellText(1, 1, "\xb5" "5k");
+    rules.ApplyToPart(false);
+    EXPECT_EQ(resistor.GetProperty(1), "1k");
+}
+
+TEST_F(LabelFixture, LabelRowsMoveAndTheTemplateIsSaved)
+{
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    while (rules.labels.rowCount() > 0)
+        rules.RemoveLabelRow(0);
+    for (int key : {0, 1, 5})
+        rules.AddLabelRow(key, -1);
+    EXPECT_EQ(rules.SaveTemplate(), "0\t1\t5\t");
+    ASSERT_NE(resistor.GetClassKeys(), nullptr);
+    EXPECT_EQ(*resistor.GetClassKeys(), (std::vector<std::uint32_t>{0, 1, 5}));
+    EXPECT_EQ(rules.MoveLabelRowUp(2), 1);
+    EXPECT_EQ(rules.labels.row(1)->itemData, 5);
+    EXPECT_EQ(rules.MoveLabelRowDown(0), 1);
+    EXPECT_EQ(rules.labels.row(1)->itemData, 0);
+    EXPECT_EQ(rules.MoveLabelRowUp(0), -1);
+    EXPECT_EQ(rules.MoveLabelRowDown(2), -1);
+}
+
+TEST_F(LabelFixture, AutoRefDesKeepsAFreeNumberElseTakesTheNextFree)
+{
+    resistor.refNumber = 7;
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    EXPECT_EQ(rules.AutoRefDes(), "R7");
+    Part& other = doc.Add(CreatePartForLetter('R', 0));
+    other.refNumber = 7;
+    Part& first = doc.Add(CreatePartForLetter('R', 0));
+    first.refNumber = 1;
+    EXPECT_EQ(rules.AutoRefDes(), "R2");
+    EXPECT_EQ(rules.params.CellText(0, 1), "R2");
+}
+
+TEST(LinkedComment, BreaksAtTheConditional)
+{
+    const struct {
+        const char* expression;
+        const char* comment;
+    } cases[] = {{"V(1)>0 ? 5 : 0", "V(1)>0 ?\r\n5 :\r\n0"},
+                 {"V(1)*2", "V(1)*2"},
+                 {"a:b?c", "a:b?c"},
+                 {"?a:b", "?a:b"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkedComment(c.expression), c.comment) << c.expression;
+}
+
+} // namespace
+} // namespace browser

@@ -1,0 +1,279 @@
+// The part sheet as the user meets it: a real part's Label page in the
+// sheet that the part's DoLabel opens through the widget service.
+#include "browser/parts/behavioral_source.h"
+#include "browser/parts/part.h"
+#include "browser/parts/part_document.h"
+#include "browser/sheet/ui/label_page.h"
+#include "browser/sheet/ui/part_sheet_service.h"
+#include "common/dialogs/ui/dialog_controls.h"
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace browser {
+namespace {
+
+using korvalen::FindControl;
+
+void Key(QWidget* target, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Types text as keys into the widget.
+void Type(QWidget* target, const QString& text)
+{
+    for (QChar c : text)
+        Key(target, c.toUpper().unicode(), QString(c));
+}
+
+struct SheetFixture : ::testing::Test {
+    SheetFixture() { doc.sheets = &service; }
+
+    Part& AddPart(char letter)
+    {
+        Part& part = doc.Add(CreatePartForLetter(letter, 0));
+        part.SetRefDesText("5", 1);
+        return part;
+    }
+    // Runs the part's sheet, doing `inside` on its Label page once it shows.
+    int RunSheet(Part& part, const std::function<void(CPropShhetDlog&, D_Label&)>& inside)
+    {
+        bool ran = false;
+        service.onSheetShown = [&](CPropShhetDlog& sheet) {
+            ran = true;
+            auto* label = dynamic_cast<D_Label*>(sheet.page(0));
+            if (!label) {
+                ADD_FAILURE() << "no Label page";
+                sheet.EndSheet(sheetend::Cancel);
+                return;
+            }
+            inside(sheet, *label);
+            if (sheet.isVisible())
+                sheet.EndSheet(99);
+        };
+        const int code = part.DoLabel("");
+        EXPECT_TRUE(ran);
+        return code;
+    }
+    int Row(D_Label& page, const char* name)
+    {
+        const EditListRules& rules = page.rules().params;
+        for (int i = 0; i < rules.rowCount(); ++i)
+            if (rules.row(i)->cells[0] == name)
+                return i;
+        ADD_FAILURE() << "no row " << name;
+        return 0;
+    }
+    // Opens the text editor on a row's value cell and types into it.
+    QLineEdit* TypeIntoRow(D_Label& page, int row, const QString& text)
+    {
+        page.parameterList().SetCurrentCell(row, 1);
+        QLineEdit* editor = page.parameterList().textEditor();
+        editor->selectAll();
+        Type(editor, text);
+        return editor;
+    }
+
+    platform::ScopedRecordingMessages messages;
+    SheetPlacements placements;
+    WidgetPartSheets service{placements};
+    BasicPartDocument doc;
+};
+
+TEST_F(SheetFixture, ReturnAfterTypingAValueAppliesItToThePartAndItsNetlistLine)
+{
+    Part& resistor = AddPart('R');
+    resistor.SetNodes({"1", "0"}, 0);
+    const int code = RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) {
+        EXPECT_EQ(resistor.labelPage, &page);
+        QLineEdit* editor = TypeIntoRow(page, 1, "1k");
+        EXPECT_TRUE(page.editPending);
+        // While typed, the part's netlist text already reads the cell.
+        Key(editor, Qt::Key_Tab);
+        EXPECT_NE(page.rules().preview.find("1k"), std::string::npos) << page.rules().preview;
+        page.parameterList().SetCurrentCell(1, 1);
+        editor->selectAll();
+        Type(editor, "2k");
+        Key(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_EQ(resistor.GetProperty(1), "2k");
+    std::string line;
+    resistor.GetNetlistText(line, resistor.runIndex);
+    EXPECT_NE(line.find("R5 1 0 2k"), std::string::npos) << line;
+    EXPECT_EQ(resistor.labelPage, nullptr);
+    EXPECT_EQ(resistor.activePage, nullptr);
+}
+
+TEST_F(SheetFixture, TabFollowsTheCellsEditingModes)
+{
+    Part& resistor = AddPart('R');
+    RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label& page) {
+        CEditListCtrl& list = page.parameterList();
+        list.SetCurrentCell(Row(page, "Type"), 1);
+        const struct {
+            const char* row;
+            QWidget* editor;
+        } stops[] = {{".Model", list.choiceEditor()},
+                     {"Temp", list.textEditor()},
+                     {"L", list.textEditor()},
+                     {"W", list.textEditor()},
+                     {"i current", list.yesNoEditor()}};
+        for (const auto& stop : stops) {
+            Key(list.OpenEditor(), Qt::Key_Tab);
+            EXPECT_EQ(list.rules().currentRow, Row(page, stop.row)) << stop.row;
+            EXPECT_EQ(list.OpenEditor(), stop.editor) << stop.row;
+            EXPECT_FALSE(stop.editor->isHidden()) << stop.row;
+        }
+        // Shift+Tab goes back past the node rows.
+        Key(list.OpenEditor(), Qt::Key_Backtab, {}, Qt::ShiftModifier);
+        EXPECT_EQ(list.rules().currentRow, Row(page, "W"));
+        // A typed value is committed by the Tab that leaves it.
+        Type(list.textEditor(), "3u");
+        Key(list.textEditor(), Qt::Key_Tab);
+        EXPECT_EQ(list.rules().CellText(Row(page, "W"), 1), "3u");
+        // Return in the yes/no editor commits and reopens it on the same cell.
+        QListWidget* yesNo = list.yesNoEditor();
+        yesNo->setCurrentRow(1);
+        Key(yesNo, Qt::Key_Return);
+        EXPECT_EQ(list.rules().CellText(Row(page, "i current"), 1), "no");
+        EXPECT_EQ(list.OpenEditor(), yesNo);
+        EXPECT_TRUE(sheet.isVisible());
+    });
+}
+
+TEST_F(SheetFixture, GeometryWithoutSheetResistanceEndsWith1113AndKeepsThePart)
+{
+    Part& mosfet = AddPart('M');
+    const int code = RunSheet(mosfet, [&](CPropShhetDlog&, D_Label& page) {
+        QLineEdit* editor = TypeIntoRow(page, Row(page, "RSH"), "-");
+        Key(editor, Qt::Key_Tab);
+        editor = TypeIntoRow(page, Row(page, "L"), "2u");
+        Key(editor, Qt::Key_Tab);
+        FindControl<QPushButton>(page, 1049)->click();
+    });
+    EXPECT_EQ(code, sheetend::ApplyFailed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "If you set 'L' and/or 'W' you must also set 'RSH'.");
+    EXPECT_EQ(mosfet.GetProperty(9), "unknown");
+    EXPECT_EQ(mosfet.GetModel(), nullptr);
+}
+
+TEST_F(SheetFixture, CloseBoxAndCancelAnswerTwoAndLeaveThePart)
+{
+    Part& resistor = AddPart('R');
+    resistor.SetProperty(1, "10k");
+    EXPECT_EQ(RunSheet(resistor,
+                       [&](CPropShhetDlog& sheet, D_Label& page) {
+                           TypeIntoRow(page, 1, "5k");
+                           sheet.reject();
+                       }),
+              sheetend::Cancel);
+    EXPECT_EQ(RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1050)->click(); }),
+              sheetend::Cancel);
+    EXPECT_EQ(resistor.GetProperty(1), "10k");
+}
+
+TEST_F(SheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
+{
+    Part& resistor = AddPart('R');
+    EXPECT_EQ(RunSheet(resistor,
+                       [&](CPropShhetDlog&, D_Label& page) {
+                           TypeIntoRow(page, 1, "4k");
+                           Key(page.parameterList().textEditor(), Qt::Key_Tab);
+                           FindControl<QPushButton>(page, 1053)->click();
+                       }),
+              sheetend::NextPart);
+    EXPECT_EQ(resistor.GetProperty(1), "4k");
+    EXPECT_EQ(RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1054)->click(); }),
+              sheetend::PrevPart);
+}
+
+TEST_F(SheetFixture, TestPointsOpenOnTheirFirstRowOthersOnTheThird)
+{
+    Part& probe = AddPart('Y');
+    RunSheet(probe, [&](CPropShhetDlog& sheet, D_Label& page) {
+        EXPECT_EQ(page.rules().params.currentRow, 1);
+        EXPECT_EQ(sheet.pageCount(), 1);
+    });
+    Part& resistor = AddPart('R');
+    RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { EXPECT_EQ(page.rules().params.currentRow, 2); });
+}
+
+TEST_F(SheetFixture, OtherPagesJoinThroughTheirMakersAndTheRememberedPageFollows)
+{
+    struct Stub : CPropertyPageBase {
+        Stub() : CPropertyPageBase(300) {}
+        Kind kind() const override { return Kind::Tolerance; }
+        void InitializePage() override
+        {
+            CPropertyPageBase::InitializePage();
+            initialized = true;
+        }
+    };
+    service.SetPageMaker(SheetPageKind::PartModel, [](Part&) { return std::make_unique<Stub>(); });
+    service.SetPageMaker(SheetPageKind::Tolerance, [](Part&) { return std::make_unique<Stub>(); });
+    Part& resistor = AddPart('R');
+    RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label&) {
+        EXPECT_EQ(sheet.pageCount(), 3);
+        EXPECT_NE(resistor.tolerancePage, nullptr);
+        sheet.SetActivePage(2);
+        sheet.reject();
+    });
+    EXPECT_EQ(doc.rememberedSheetPage, 2);
+    RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label&) {
+        EXPECT_EQ(sheet.activeIndex(), 2);
+        sheet.SetActivePage(1);
+        sheet.reject();
+    });
+    // Closing on the Part / Model page leaves the remembered page.
+    EXPECT_EQ(doc.rememberedSheetPage, 2);
+    EXPECT_NE(placements.partSheet.length, 0);
+}
+
+TEST_F(SheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
+{
+    auto& source = static_cast<Behavioral&>(AddPart('B'));
+    source.expression = "V(1)";
+    const int code = RunSheet(source, [&](CPropShhetDlog& sheet, D_Label& page) {
+        EXPECT_NE(dynamic_cast<d_label_src*>(&page), nullptr);
+        EXPECT_EQ(sheet.pageCount(), 1);
+        auto* expression = FindControl<QTextEdit>(page, 1028);
+        ASSERT_NE(expression, nullptr);
+        expression->setPlainText("V(1)>0 ? 5 : 0");
+        auto* link = FindControl<QCheckBox>(page, 1382);
+        link->setChecked(false);
+        link->click();
+        EXPECT_EQ(page.rules().comment, "V(1)>0 ?\r\n5 :\r\n0");
+        FindControl<QPushButton>(page, 1049)->click();
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_EQ(source.expression, "V(1)>0 ? 5 : 0");
+    EXPECT_EQ(source.labelComment, "V(1)>0 ?\r\n5 :\r\n0");
+}
+
+} // namespace
+} // namespace browser
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
