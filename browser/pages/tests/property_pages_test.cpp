@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,9 +53,18 @@ struct SheetFixture : ::testing::Test {
         sheet.EndSheet(sheetend::Cancel);
         return nullptr;
     }
-    static void Type(QTableWidget& grid, int row, int column, const char* text)
+    // Opens a cell's editor, enters the text and commits it as leaving the
+    // editor does.
+    static void Type(CPropertyPageBase& page, CEditListCtrl& grid, int row, int column, const char* text)
     {
-        grid.item(row, column)->setText(QString::fromUtf8(text));
+        grid.SetCurrentCell(row, column);
+        if (grid.rules().editorType == editortype::Choice)
+            grid.choiceEditor()->setCurrentText(QString::fromUtf8(text));
+        else
+            grid.textEditor()->setText(QString::fromUtf8(text));
+        page.editPending = true;
+        page.editorLeft = false;
+        page.CommitCellEdit();
     }
     static void Click(QWidget& page, int id)
     {
@@ -86,14 +96,15 @@ TEST_F(SheetFixture, TolerancePagePreviewsTheTolLineAndOkStoresIt)
         auto& page = *shown;
         EXPECT_TRUE(page.initialized);
         EXPECT_EQ(part.activePage, &page);
-        Type(page.grid(), kValueRow, montecol::Lot, "5%");
-        Type(page.grid(), kValueRow, montecol::Case, "1%");
+        Type(page, page.grid(), kValueRow, montecol::Lot, "5%");
+        Type(page, page.grid(), kValueRow, montecol::Case, "1%");
         preview = page.previewText();
-        Type(page.grid(), kValueRow, montecol::Lot, "3-");
-        page.grid().setCurrentCell(kValueRow, montecol::Lot);
-        PressReturn(page.grid());
+        Type(page, page.grid(), kValueRow, montecol::Lot, "3-");
+        EXPECT_EQ(page.grid().rules().CellText(kValueRow, montecol::Lot), "5%") << "the refused text is not kept";
+        page.grid().SetCurrentCell(kValueRow, montecol::Lot);
+        PressReturn(*page.grid().textEditor());
         EXPECT_TRUE(sheet.isVisible()) << "Return does not end the sheet";
-        EXPECT_EQ(page.grid().currentColumn(), montecol::Case) << "Return moves on to the next cell";
+        EXPECT_NE(page.grid().rules().currentRow, kValueRow) << "Return moves on to the next cell";
         Click(page, pageid::Ok);
     });
     EXPECT_EQ(code, sheetend::Ok);
@@ -113,7 +124,7 @@ TEST_F(SheetFixture, CancelLeavesThePartAsItWas)
         if (!shown)
             return;
         auto& page = *shown;
-        Type(page.grid(), kValueRow, montecol::Lot, "5%");
+        Type(page, page.grid(), kValueRow, montecol::Lot, "5%");
         Click(page, pageid::Cancel);
     });
     EXPECT_EQ(code, sheetend::Cancel);
@@ -131,10 +142,10 @@ TEST_F(SheetFixture, FailureModesAddedAndRemovedReachThePart)
         EXPECT_EQ(part.activePage, &page);
         EXPECT_EQ(page.grid().horizontalHeaderItem(1)->text(), "Open");
         Click(page, 1035); // Add
-        Type(page.grid(), kPositivePin, 2, "Short");
-        Type(page.grid(), kPositivePin + 1, 2, "Short");
+        Type(page, page.grid(), kPositivePin, 2, "Short");
+        Type(page, page.grid(), kPositivePin + 1, 2, "Short");
         preview = page.previewText();
-        page.rules().SetCurrentColumn(1);
+        page.grid().SetCurrentCell(kValueRow, 1);
         Click(page, 1072); // Del: the resistor's own open mode
         EXPECT_EQ(page.grid().horizontalHeaderItem(2)->text().trimmed(), "2");
         Click(page, pageid::Ok);

@@ -3,9 +3,12 @@
 #include "browser/pages/ui/page_controls.h"
 #include "platform/message_service.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 namespace browser::pages {
@@ -24,9 +27,8 @@ d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rule
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Failure mode ID", this));
-    grid_ = korvalen::NamedControl(new QTableWidget(this), pageid::ValuesGrid);
-    grid_->setColumnCount(kMaxFailureModes + 1);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
+    grid_->horizontalHeader()->setStretchLastSection(false);
     layout->addWidget(grid_, 1);
     auto* modes = new QHBoxLayout;
     modes->addWidget(PageButton(*this, kAdd, "Add", [this] { OnAdd(); }));
@@ -46,13 +48,33 @@ d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rule
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     buttons->addWidget(PageButton(*this, pageid::Ok, "OK", [this] { OnOk(); }));
     layout->addLayout(buttons);
-    // Return in the grid moves on to the next cell instead of ending the sheet.
-    TakeReturnKey(*grid_, [this] { MoveToNextEditableCell(*grid_); });
-    connect(grid_, &QTableWidget::cellChanged, this, [this](int r, int c) { OnItemChanged(r, c); });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int, int c) {
-        rules_.SetCurrentColumn(c);
-        RefreshPreview();
+
+    // The in-place editors: text for values, the word list for pins.
+    auto* text = korvalen::NamedControl(new QLineEdit(this), 1046);
+    auto* words = korvalen::NamedControl(new QComboBox(this), 1078);
+    for (const char* word : kPinWords)
+        words->addItem(word);
+    grid_->SetTextEditor(text);
+    grid_->SetChoiceEditor(words);
+    grid_->SetYesNoEditor(korvalen::NamedControl(new QListWidget(this), 1052));
+    grid_->SetOwnerPage(this);
+    grid_->commitEditor = [this](int) { CommitCellEdit(); };
+    connect(text, &QLineEdit::textChanged, this, [this] { editPending = true; });
+    connect(words, &QComboBox::activated, this, [this] {
+        editPending = true;
+        editorLeft = false;
+        CommitCellEdit();
     });
+    // Return in the grid moves on to the next cell instead of ending the sheet.
+    TakeReturnKey(*text, [this] {
+        CommitCellEdit();
+        if (editorLeft) {
+            editorLeft = false;
+            grid_->MoveToNextEditableCell();
+        }
+    });
+    TakeReturnKey(*grid_, [this] { grid_->MoveToNextEditableCell(); });
+    connect(grid_, &QTableWidget::cellClicked, this, [this] { RefreshPreview(); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
 }
 
@@ -68,51 +90,63 @@ void d_failed::InitializePage()
 
 void d_failed::FillGrid()
 {
+    const int row = list_.currentRow, column = list_.currentColumn;
+    list_ = EditListRules{};
+    for (int c = 0; c <= kMaxFailureModes; ++c)
+        list_.InsertColumn(rules_.Header(c),
+                           c >= 1 && c <= rules_.ModesShown() ? columnkind::InPlace : columnkind::ReadOnly);
     const auto& rows = rules_.Rows();
-    grid_->setRowCount(static_cast<int>(rows.size()));
-    QStringList names;
-    for (const FailedRow& row : rows)
-        names << QString::fromStdString(row.name);
-    grid_->setVerticalHeaderLabels(names);
-    for (int column = 0; column <= kMaxFailureModes; ++column)
-        ShowColumn(column);
-}
-
-void d_failed::ShowColumn(int column)
-{
-    const bool was = filling_;
-    filling_ = true;
-    const bool mode = column >= 1 && column <= rules_.ModesShown();
-    grid_->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromStdString(rules_.Header(column))));
-    for (int row = 0; row < grid_->rowCount(); ++row)
-        grid_->setItem(row, column, GridCell(column == 0 ? std::string() : rules_.Cell(row, column), mode));
-    filling_ = was;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const FailedRow& source = rows[r];
+        // Pins choose a word; other rows take a value, where their mode lets them.
+        const int type = source.pin ? editortype::Choice : editortype::Text;
+        const int mode = source.pin ? rowmode::Instance : source.mode;
+        list_.SetCell(static_cast<int>(r), 0, source.name, source.key, type, mode);
+        for (int c = 1; c <= kMaxFailureModes; ++c)
+            list_.SetCellText(static_cast<int>(r), c, rules_.Cell(static_cast<int>(r), c));
+    }
+    list_.currentRow = row;
+    list_.currentColumn = column;
+    grid_->Refresh();
 }
 
 std::string d_failed::previewText() const { return preview_->toPlainText().toStdString(); }
 
 void d_failed::RefreshPreview()
 {
+    if (list_.currentColumn >= 1)
+        rules_.SetCurrentColumn(list_.currentColumn);
     const std::string text = part_.activePage == this ? rules_.PreviewText() : std::string();
     preview_->setPlainText(QString::fromStdString(text));
 }
 
-void d_failed::OnItemChanged(int row, int column)
+bool d_failed::CommitEditor(const std::string& text)
 {
-    if (filling_)
-        return;
+    editPending = false;
+    const int row = list_.currentRow, column = list_.currentColumn;
     std::string error;
-    if (!rules_.CommitText(row, column, CellText(*grid_, row, column), &error) && !error.empty())
-        platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
-    ShowColumn(column);
-    rules_.SetCurrentColumn(column);
+    if (!rules_.CommitText(row, column, text, &error)) {
+        if (!error.empty())
+            platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
+        grid_->BeginEditCurrentCell();
+        return false;
+    }
+    list_.SetCellText(row, column, rules_.Cell(row, column));
+    editorLeft = true;
+    grid_->HideInPlaceEditor();
+    grid_->Refresh();
     RefreshPreview();
+    return true;
 }
 
 void d_failed::CommitCellEdit()
 {
-    if (QWidget* editor = grid_->focusWidget(); editor && editor != grid_)
-        grid_->setFocus();
+    if (editorLeft || !editPending)
+        return;
+    if (list_.editorType == editortype::Text)
+        CommitEditor(grid_->textEditor()->text().toStdString());
+    else if (list_.editorType == editortype::Choice)
+        CommitEditor(grid_->choiceEditor()->currentText().toStdString());
 }
 
 void d_failed::OnAdd()
@@ -122,30 +156,33 @@ void d_failed::OnAdd()
         platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
         return;
     }
-    ShowColumn(rules_.ModesShown());
+    FillGrid();
 }
 
 void d_failed::Afterwards(void (FailedRules::*step)())
 {
+    CommitCellEdit();
+    grid_->HideInPlaceEditor();
+    rules_.SetCurrentColumn(list_.currentColumn);
     (rules_.*step)();
-    for (int column = 1; column <= kMaxFailureModes; ++column)
-        ShowColumn(column);
+    list_.currentColumn = rules_.CurrentColumn();
+    FillGrid();
     RefreshPreview();
 }
 
 void d_failed::OnHeaderClicked(int column)
 {
-    const int before = rules_.ModesShown();
+    CommitCellEdit();
+    grid_->HideInPlaceEditor();
     const FailedRules::HeaderAction action = rules_.HeaderClicked(column);
-    if (rules_.ModesShown() != before)
-        ShowColumn(rules_.ModesShown());
     if (action == FailedRules::HeaderAction::EditParameters) {
         FailureParameters parameters = rules_.Parameters(column);
         if (!editParameters || !editParameters(parameters))
             return;
         rules_.ApplyParameters(column, parameters);
     }
-    ShowColumn(column);
+    list_.currentColumn = rules_.CurrentColumn();
+    FillGrid();
     RefreshPreview();
 }
 

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "browser/pages/failed_rules.h"
+#include "browser/sheet/edit_list_rules.h"
+#include "browser/sheet/ui/edit_list_ctrl.h"
 #include "browser/sheet/ui/property_sheet.h"
 
 #include <functional>
 
 class QPlainTextEdit;
-class QTableWidget;
 
 namespace browser::pages {
 
@@ -19,7 +20,7 @@ public:
     explicit d_failed(Part& part);
 
     FailedRules& rules() { return rules_; }
-    QTableWidget& grid() { return *grid_; }
+    CEditListCtrl& grid() { return *grid_; }
     std::string previewText() const;
 
     // The Failure Parameters dialog: false when cancelled. None: cancelled.
@@ -41,9 +42,9 @@ public:
 
 private:
     void FillGrid();
-    void ShowColumn(int column);
     void RefreshPreview();
-    void OnItemChanged(int row, int column);
+    // An editor's text into its cell; false when the text is refused.
+    bool CommitEditor(const std::string& text);
     void OnHeaderClicked(int column);
     void OnAdd();
     void Afterwards(void (FailedRules::*step)());
@@ -53,9 +54,9 @@ private:
 
     Part& part_;
     FailedRules rules_;
-    QTableWidget* grid_;
+    EditListRules list_;
+    CEditListCtrl* grid_;
     QPlainTextEdit* preview_;
-    bool filling_ = false;
 };
 
 } // namespace browser::pages

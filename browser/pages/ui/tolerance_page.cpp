@@ -4,10 +4,11 @@
 #include "platform/message_service.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 namespace browser::pages {
@@ -19,7 +20,12 @@ constexpr int kToleranceButton = 1345;
 constexpr int kCheckIds[3] = {1544, 1407, 1406};
 constexpr const char* kCheckTitles[3] = {"Tolerance", "Sweep", "Optimize"};
 
-bool EditableColumn(int column) { return column >= montecol::Lot && column <= montecol::Optimize; }
+int ColumnKind(int column)
+{
+    if (column == montecol::Off)
+        return columnkind::Toggle;
+    return column == montecol::I ? columnkind::ReadOnly : columnkind::InPlace;
+}
 
 } // namespace
 
@@ -27,13 +33,7 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(korvalen::NamedControl(new QLabel("Parameters  ", this), 1594));
-    grid_ = korvalen::NamedControl(new QTableWidget(this), pageid::ValuesGrid);
-    grid_->setColumnCount(montecol::Count);
-    QStringList titles;
-    for (const char* title : kMonteColumnTitles)
-        titles << title;
-    grid_->setHorizontalHeaderLabels(titles);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
     layout->addWidget(grid_, 1);
     auto* checks = new QHBoxLayout;
     checks->addWidget(new QLabel("Specified:", this));
@@ -59,9 +59,25 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     buttons->addWidget(PageButton(*this, pageid::Ok, "OK", [this] { OnOk(); }));
     layout->addLayout(buttons);
+
+    // The in-place editors, hidden until shown over a cell.
+    auto* text = korvalen::NamedControl(new QLineEdit(this), 1046);
+    grid_->SetTextEditor(text);
+    grid_->SetYesNoEditor(korvalen::NamedControl(new QListWidget(this), 1052));
+    grid_->SetOwnerPage(this);
+    grid_->commitEditor = [this](int type) {
+        if (type == editortype::Text)
+            CommitText();
+    };
+    connect(text, &QLineEdit::textChanged, this, [this] { editPending = true; });
     // Return in the grid moves on to the next cell instead of ending the sheet.
-    TakeReturnKey(*grid_, [this] { MoveToNextEditableCell(*grid_); });
-    connect(grid_, &QTableWidget::cellChanged, this, [this](int r, int c) { OnItemChanged(r, c); });
+    TakeReturnKey(*text, [this] {
+        if (CommitText()) {
+            editorLeft = false;
+            grid_->MoveToNextEditableCell();
+        }
+    });
+    TakeReturnKey(*grid_, [this] { grid_->MoveToNextEditableCell(); });
     connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { OnCellClicked(r, c); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
 }
@@ -71,41 +87,35 @@ void d_monte::InitializePage()
     CPropertyPageBase::InitializePage();
     rules_.Load();
     FillGrid();
-    grid_->setCurrentCell(rules_.CurrentRow(), rules_.CurrentColumn());
     initialized = true;
     // The preview is the part's text as this page writes it.
     part_.activePage = this;
+    grid_->setFocus();
+    grid_->SetCurrentCell(rules_.CurrentRow(), rules_.CurrentColumn());
     RefreshPreview();
 }
 
 void d_monte::FillGrid()
 {
-    filling_ = true;
+    list_ = EditListRules{};
+    for (int c = 0; c < montecol::Count; ++c)
+        list_.InsertColumn(kMonteColumnTitles[static_cast<std::size_t>(c)], ColumnKind(c));
     const auto& rows = rules_.Rows();
-    grid_->setRowCount(static_cast<int>(rows.size()));
-    QStringList names;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        names << QString::fromStdString(rows[r].name);
-        for (int c = 0; c < montecol::Count; ++c)
-            ShowCell(static_cast<int>(r), c);
+        const int row = static_cast<int>(r);
+        list_.SetCell(row, 0, rows[r].name, rows[r].key, ptype::Number, rows[r].gridMode);
+        for (int c = 1; c < montecol::Count; ++c)
+            list_.SetCellText(row, c, rules_.Cell(row, c));
     }
-    grid_->setVerticalHeaderLabels(names);
-    filling_ = false;
-}
-
-void d_monte::ShowCell(int row, int column)
-{
-    const bool editable = EditableColumn(column) && rules_.Rows()[static_cast<std::size_t>(row)].gridMode != pmode::ModelKind;
-    const bool was = filling_;
-    filling_ = true;
-    grid_->setItem(row, column, GridCell(rules_.Cell(row, column), editable));
-    filling_ = was;
+    grid_->Refresh();
 }
 
 std::string d_monte::previewText() const { return preview_->toPlainText().toStdString(); }
 
 void d_monte::RefreshPreview()
 {
+    if (list_.currentRow >= 0 && list_.currentColumn >= montecol::Lot && list_.currentColumn <= montecol::Optimize)
+        rules_.SetCurrent(list_.currentRow, list_.currentColumn);
     const std::string text = part_.activePage == this ? rules_.PreviewText() : std::string();
     preview_->setPlainText(QString::fromStdString(text));
     const SpecifiedChecks specified = rules_.Specified();
@@ -114,46 +124,47 @@ void d_monte::RefreshPreview()
     checks_[2]->setChecked(specified.optimize);
 }
 
-void d_monte::OnItemChanged(int row, int column)
+bool d_monte::CommitText()
 {
-    if (filling_ || !EditableColumn(column))
-        return;
+    if (editorLeft || !editPending)
+        return true;
+    editPending = false;
+    const int row = list_.currentRow, column = list_.currentColumn;
     std::string error;
-    if (!rules_.CommitText(row, column, CellText(*grid_, row, column), &error)) {
+    if (!rules_.CommitText(row, column, grid_->textEditor()->text().toStdString(), &error)) {
         platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
-        ShowCell(row, column);
-        grid_->setCurrentCell(row, column);
-        grid_->editItem(grid_->item(row, column));
-        return;
+        grid_->BeginEditCurrentCell();
+        return false;
     }
-    ShowCell(row, column);
+    list_.SetCellText(row, column, rules_.Cell(row, column));
+    editorLeft = true;
+    grid_->HideInPlaceEditor();
+    grid_->Refresh();
     RefreshPreview();
+    return true;
 }
 
 void d_monte::CommitCellEdit()
 {
-    if (QWidget* editor = grid_->focusWidget(); editor && editor != grid_)
-        grid_->setFocus(); // closes an open editor, which writes its cell
+    if (list_.editorType == editortype::Text)
+        CommitText();
 }
 
 void d_monte::OnCellClicked(int row, int column)
 {
-    rules_.SetCurrent(row, column);
-    if (column == montecol::Off) {
+    // The list flipped a toggle cell; the rules follow it.
+    if (column == montecol::Off && list_.CellText(row, column) != rules_.Cell(row, column))
         rules_.ToggleOff(row);
-        ShowCell(row, column);
-    }
     RefreshPreview();
 }
 
 void d_monte::OnHeaderClicked(int column)
 {
+    CommitCellEdit();
     rules_.HeadingClicked(column);
-    const int row = rules_.CurrentRow();
-    grid_->setCurrentCell(row, rules_.CurrentColumn());
+    editorLeft = false;
+    grid_->SetCurrentCell(rules_.CurrentRow(), rules_.CurrentColumn());
     RefreshPreview();
-    if (QTableWidgetItem* item = grid_->item(row, rules_.CurrentColumn()); item && (item->flags() & Qt::ItemIsEditable))
-        grid_->editItem(item);
 }
 
 void d_monte::OnOk()

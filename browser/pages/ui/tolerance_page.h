@@ -4,13 +4,14 @@
 #pragma once
 
 #include "browser/pages/monte_rules.h"
+#include "browser/sheet/edit_list_rules.h"
+#include "browser/sheet/ui/edit_list_ctrl.h"
 #include "browser/sheet/ui/property_sheet.h"
 
 #include <functional>
 
 class QCheckBox;
 class QPlainTextEdit;
-class QTableWidget;
 
 namespace browser::pages {
 
@@ -20,7 +21,7 @@ public:
     explicit d_monte(Part& part);
 
     MonteRules& rules() { return rules_; }
-    QTableWidget& grid() { return *grid_; }
+    CEditListCtrl& grid() { return *grid_; }
     std::string previewText() const;
 
     // The Tolerance Definitions dialog of the part's drawing; none: the
@@ -39,9 +40,10 @@ public:
 
 private:
     void FillGrid();
-    void ShowCell(int row, int column);
     void RefreshPreview();
-    void OnItemChanged(int row, int column);
+    // The text editor's text into its cell; false (editor reopened) when
+    // the text is refused.
+    bool CommitText();
     void OnCellClicked(int row, int column);
     void OnHeaderClicked(int column);
     void OnOk();
@@ -50,10 +52,10 @@ private:
 
     Part& part_;
     MonteRules rules_;
-    QTableWidget* grid_;
+    EditListRules list_;
+    CEditListCtrl* grid_;
     QPlainTextEdit* preview_;
     QCheckBox* checks_[3];
-    bool filling_ = false;
 };
 
 } // namespace browser::pages
