@@ -108,7 +108,8 @@ void FailedRules::Load()
             continue;
         }
         const std::size_t column = i + 1;
-        headers_[column] = mode->name;
+        if (!mode->name.empty())
+            headers_[column] = mode->name;
         for (const auto& item : mode->items)
             for (FailedRow& row : rows_)
                 if (item && row.key == item->key)

@@ -80,6 +80,9 @@ TEST(FailedRules, LoadsThePartsModes)
     EXPECT_EQ(page.rules.Cell(page.RowOf(kNegativePin), 1), "-");
     EXPECT_EQ(page.rules.Header(2), "     2     ");
     EXPECT_EQ(page.rules.Header(32), "     32    ");
+    page.part.failures[0]->name.clear();
+    page.rules.Load();
+    EXPECT_EQ(page.rules.Header(1), "     1     ") << "a mode without a name keeps its number";
 }
 
 TEST(FailedRules, FirstHeaderClickOfAPartWithoutModesAddsOneWithWeightOne)

@@ -7,11 +7,15 @@
 #include "browser/pages/ui/tolerance_page.h"
 #include "browser/parts/resistor.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
+#include <fstream>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +162,41 @@ TEST_F(SheetFixture, FailureModesAddedAndRemovedReachThePart)
     EXPECT_EQ(part.failures[0]->items[0]->key, kPositivePin);
 }
 
+TEST_F(SheetFixture, FailureHeaderClickEditsTheModesParameters)
+{
+    sheets.SetPageMaker(SheetPageKind::Failure, [&](Part& p) {
+        auto page = std::make_unique<d_failed>(p);
+        page->editParameters = [](FailureParameters& parameters) {
+            if (parameters.name != "Open")
+                return false; // cancelled
+            parameters.name = "blown";
+            parameters.openResistance = "1G";
+            return true;
+        };
+        return page;
+    });
+    std::string preview;
+    Run([&](CPropShhetDlog& sheet) {
+        auto* page = Show<d_failed>(sheet);
+        if (!page)
+            return;
+        QHeaderView& header = *page->grid().horizontalHeader();
+        emit header.sectionClicked(1);
+        EXPECT_EQ(page->grid().horizontalHeaderItem(1)->text(), "blown");
+        preview = page->previewText();
+        emit header.sectionClicked(3);
+        EXPECT_EQ(page->rules().ModesShown(), 2) << "a click beyond the next column adds one mode";
+        emit header.sectionClicked(2);
+        EXPECT_EQ(page->grid().horizontalHeaderItem(2)->text().trimmed(), "2") << "cancelled: unchanged";
+        Click(*page, pageid::Ok);
+    });
+    EXPECT_NE(preview.find("Ropen_1   1_open   1   1G"), std::string::npos) << preview;
+    ASSERT_EQ(part.failures.size(), 2u);
+    EXPECT_EQ(part.failures[0]->name, "blown");
+    EXPECT_EQ(part.failures[0]->items[0]->text1, "1G") << "the pin takes the mode's new resistance";
+    EXPECT_EQ(part.failures[1]->name, "") << "a mode made by Add has no name";
+}
+
 // A catalogue of one resistor group: a plain part and a subcircuit.
 struct TwoPartCatalog : PartCatalog {
     TwoPartCatalog()
@@ -177,12 +216,13 @@ struct TwoPartCatalog : PartCatalog {
     bool OpenIndex() override { return true; }
     bool Lookup(const std::string& model, PartIndexEntry& entry) override
     {
-        entry = {model[0] == 'X' ? 'X' : 'R', '0', model, "..\\PR\\RES.LIB", "..\\DV\\SYMBOL.LIB"};
+        entry = {model[0] == 'X' ? 'X' : 'R', '0', model, library, "..\\DV\\SYMBOL.LIB"};
         return true;
     }
     std::string SymbolPath(const PartIndexEntry& entry) override { return entry.symbolLibrary + "\\x"; }
     std::string text;
     CatalogGroup group;
+    std::string library = "..\\PR\\RES.LIB";
 };
 
 TEST_F(SheetFixture, PartModelPageReplacesByASubcircuit)
@@ -219,6 +259,35 @@ TEST_F(SheetFixture, PartModelPageReplacesByASubcircuit)
     EXPECT_EQ(code, sheetend::Ok);
     EXPECT_TRUE(warned);
     EXPECT_EQ(replacedBy, "RNET8 x");
+}
+
+TEST_F(SheetFixture, PartModelReplaceLoadsTheModelAndReturnsToTheLabelPage)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "pages_res.lib";
+    std::ofstream(file, std::ios::binary) << "*SRC=RN55;RRN55;Resistors\r\n.model RRN55 R TC1=0.002\r\n"
+                                             ".instance Value=10k\r\n*****\r\n";
+    TwoPartCatalog catalog;
+    catalog.library = platform::toStoredPath(file.string());
+    InstallPropertyPages(sheets, &catalog);
+    int shownAfter = -1;
+    bool reloadConsumed = false;
+    Run([&](CPropShhetDlog& sheet) {
+        auto* page = Show<D_PartModel>(sheet);
+        if (!page)
+            return;
+        korvalen::FindControl<QListWidget>(*page, 1012)->setCurrentRow(0);
+        korvalen::FindControl<QListWidget>(*page, 1013)->setCurrentRow(0);
+        Click(*page, 1049);
+        shownAfter = sheet.activeIndex();
+        reloadConsumed = !sheet.rules().labelReload;
+        sheet.EndSheet(sheetend::Cancel);
+    });
+    std::filesystem::remove(file);
+    EXPECT_EQ(shownAfter, 0) << "the sheet goes back to its first page";
+    EXPECT_TRUE(reloadConsumed) << "the Label page reloaded from the part";
+    EXPECT_EQ(part.partNumber, "RN55");
+    EXPECT_EQ(part.GetProperty(kValueRow), "10k");
+    EXPECT_EQ(part.symbolPath, "..\\DV\\SYMBOL.LIB\\x");
 }
 
 } // namespace
