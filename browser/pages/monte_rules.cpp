@@ -205,9 +205,9 @@ void MonteRules::AskValue(std::string& text, const MonteRow& row)
     text = answer.value_or(std::string());
     if (text.empty())
         return;
-    if (keepValue)
-        keepValue(row.key, text);
-    else if (row.modelRow)
+    if (keepValue && keepValue(row.key, text))
+        return;
+    if (row.modelRow)
         part_.ChangeModel(row.key - part_.instanceRowCount, text);
     else
         part_.SetProperty(row.key, text);

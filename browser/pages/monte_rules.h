@@ -49,9 +49,9 @@ public:
     // The Parameter Value dialog for a row that has no value: the row's name
     // in, the value out; nothing when cancelled.
     using ValueAsker = std::function<std::optional<std::string>(const std::string& rowName)>;
-    // Where an asked value is kept (the Label page's list when it is open);
-    // none: into the part.
-    using ValueKeeper = std::function<void(int key, const std::string& text)>;
+    // Keeps an asked value elsewhere (the Label page's list when it is
+    // open); false, or none: the value goes into the part.
+    using ValueKeeper = std::function<bool(int key, const std::string& text)>;
 
     // The part consults the rules while they are its tolerance page and its
     // current page (a page widget that owns them forwards instead).

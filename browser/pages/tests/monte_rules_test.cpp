@@ -163,6 +163,17 @@ TEST(MonteRules, MissingValueIsAskedAndACancelAddsNoClause)
     answer = "4k7";
     EXPECT_EQ(page.rules.PreviewText(), "R1 1 2 4k7 TOL=5%\r\n" + kSave);
     EXPECT_EQ(r.GetProperty(kValueRow), "4k7") << "the answer is kept in the part";
+
+    r.SetProperty(kValueRow, "-");
+    std::vector<std::pair<int, std::string>> kept;
+    page.rules.keepValue = [&](int key, const std::string& text) {
+        kept.emplace_back(key, text);
+        return true;
+    };
+    answer = "2k2";
+    EXPECT_EQ(page.rules.PreviewText(), "R1 1 2 2k2 TOL=5%\r\n" + kSave);
+    EXPECT_EQ(kept, (std::vector<std::pair<int, std::string>>{{kValueRow, "2k2"}}));
+    EXPECT_EQ(r.GetProperty(kValueRow), "-") << "the Label page keeps it, not the part";
 }
 
 TEST(MonteRules, CommitRefusesInvalidNumbers)

@@ -85,6 +85,15 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
 void d_monte::InitializePage()
 {
     CPropertyPageBase::InitializePage();
+    // A value asked for while the preview is written goes where the Label
+    // page keeps its values, when it is open.
+    rules_.keepValue = [this](int key, const std::string& text) {
+        CPropertyPageBase* label = LabelPage();
+        if (!label)
+            return false;
+        label->SetCellValue(text, key);
+        return true;
+    };
     rules_.Load();
     FillGrid();
     initialized = true;
@@ -167,13 +176,20 @@ void d_monte::OnHeaderClicked(int column)
     RefreshPreview();
 }
 
-void d_monte::OnOk()
+CPropertyPageBase* d_monte::LabelPage() const
 {
-    CommitCellEdit();
     if (CPropShhetDlog* owner = sheet())
         for (int i = 0; i < owner->pageCount(); ++i)
             if (CPropertyPageBase* page = owner->page(i); page && page->IsLabelPage() && page->initialized)
-                page->ApplyToPart(false);
+                return page;
+    return nullptr;
+}
+
+void d_monte::OnOk()
+{
+    CommitCellEdit();
+    if (CPropertyPageBase* label = LabelPage())
+        label->ApplyToPart(false);
     rules_.StoreIntoPart();
     EndSheet(sheetend::Ok);
 }

@@ -39,6 +39,8 @@ public:
     std::string ToleranceLines() const override { return rules_.ToleranceLines(); }
 
 private:
+    // The sheet's Label page when it is initialized.
+    CPropertyPageBase* LabelPage() const;
     void FillGrid();
     void RefreshPreview();
     // The text editor's text into its cell; false (editor reopened) when
