@@ -297,12 +297,18 @@ void LabelPageRules::RefreshModelLabelRows()
     }
 }
 
+void LabelPageRules::ShowModelName(const std::string& text)
+{
+    if (part.modelNameRow < 0 || part.modelNameRow >= InstanceRows())
+        return;
+    params.SetCellText(part.modelNameRow, 1, text);
+    labels.SetCellTextForKey(1, text, part.modelNameRow);
+}
+
 void LabelPageRules::MakePartModel(int modelIndex, const std::string& chosen)
 {
     CModel* models = part.Models();
-    const int modelRow = part.modelNameRow;
-    params.SetCellText(modelRow, 1, chosen);
-    labels.SetCellTextForKey(1, chosen, modelRow);
+    ShowModelName(chosen);
     if (Model* old = part.GetModel())
         --old->useCount;
     part.modelIndex = modelIndex;
@@ -323,7 +329,7 @@ void LabelPageRules::CommitChoice(int index, const std::function<bool(std::strin
     if (index < 0 || index >= static_cast<int>(modelChoices.size()) || !models)
         return;
     const std::string chosen = modelChoices[static_cast<std::size_t>(index)];
-    const std::string old = params.CellText(part.modelNameRow, 1);
+    const std::string old = part.modelNameRow < InstanceRows() ? params.CellText(part.modelNameRow, 1) : std::string();
     Model* oldModel = part.GetModel();
     modelChoice = index;
     if (chosen == labeltext::kNoModel) {
@@ -332,8 +338,7 @@ void LabelPageRules::CommitChoice(int index, const std::function<bool(std::strin
             part.modelIndex = -1;
             part.name = kNone;
             part.SetModelName(kNone);
-            params.SetCellText(part.modelNameRow, 1, kNone);
-            labels.SetCellTextForKey(1, kNone, part.modelNameRow);
+            ShowModelName(kNone);
             ModelRowsFromPart();
             RefreshModelLabelRows();
         }

@@ -142,6 +142,8 @@ private:
     void ModelRowsFromPart();
     void RefreshModelLabelRows();
     void MakePartModel(int modelIndex, const std::string& chosen);
+    // The model-name row (and its label rows) show a text.
+    void ShowModelName(const std::string& text);
     void AskFootprint(const std::string& typeText);
     // A subcircuit row named "name = default": the name part, and the
     // default for an unset value.

@@ -240,8 +240,10 @@ bool CEditListCtrl::eventFilter(QObject* watched, QEvent* event)
             owner_->CommitCellEdit();
     } else if (event->type() == QEvent::FocusOut && watched != popup_) {
         auto* focus = static_cast<QFocusEvent*>(event);
-        // Focus moving to a pop-up of the editor itself is no leaving.
-        if (focus->reason() != Qt::PopupFocusReason && commitEditor && !committing_
+        // Focus moving to a pop-up of the editor itself, or to another
+        // window, is no leaving.
+        if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason
+            && commitEditor && !committing_
             && static_cast<QWidget*>(watched)->isVisible()) {
             committing_ = true;
             commitEditor(rules_.editorType);

@@ -287,6 +287,12 @@ void D_Label::ReloadFromPart()
     ShowMembers();
 }
 
+void D_Label::OnActivated()
+{
+    rules_.RefreshPreview();
+    ShowMembers();
+}
+
 void D_Label::OnOkButton()
 {
     if (editorLeft) {

@@ -29,6 +29,7 @@ public:
     bool EditListText(int key, std::string& out) const override;
     bool IsLabelPage() const override { return true; }
     void ReloadFromPart() override;
+    void OnActivated() override;
 
     // The commit handlers of the three in-place editors.
     void CommitTextEditor();

@@ -96,6 +96,7 @@ bool CPropShhetDlog::EnterPage(int index)
     if (!entered->Activate(rules_))
         return false;
     active_ = index;
+    entered->OnActivated();
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
     // Exchanges the controls with the members (save: controls to members);
     // false when a value is refused.
     virtual bool ExchangeData(bool /*save*/) { return true; }
+    // Runs after each activation of the page (the part may have changed on
+    // another page).
+    virtual void OnActivated() {}
     // Ends the sheet with a code.
     void EndSheet(int code);
 
