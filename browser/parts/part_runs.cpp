@@ -277,12 +277,14 @@ std::string Part::GetFaultText(int n)
     const bool pageFills = failurePage && activePage == failurePage;
     if (!faultsOn || n < 1 || n > 32 || (!pageFills && failures.size() < static_cast<std::size_t>(n)))
         return {};
-    const Failure blank;
     const Failure* record = FailureAt(failures, n);
     if (!record && !pageFills)
         return {};
-    if (!record)
-        record = &blank;
+    std::unique_ptr<Failure> blank;
+    if (!record) {
+        blank = std::make_unique<Failure>();
+        record = blank.get();
+    }
     std::unique_ptr<Failure> edited;
     if (pageFills) {
         auto copy = std::make_unique<Failure>(*record);
