@@ -95,6 +95,17 @@ DatabaseRecord ParseDatabaseRecord(std::string_view record)
     return parsed;
 }
 
+bool PreviewSymbolParts(const std::string& symbolPath, std::string& library, std::string& symbol)
+{
+    const std::size_t dot = symbolPath.find('.');
+    const std::size_t slash = symbolPath.rfind('\\');
+    if (dot == npos || slash == npos || dot == 0 || dot >= slash)
+        return false;
+    library = symbolPath.substr(0, slash);
+    symbol = symbolPath.substr(slash + 1);
+    return true;
+}
+
 PartModelRules::OpenResult PartModelRules::Open(const Part& part)
 {
     const std::string modelName = part.modelNameRow < part.instanceRowCount ? part.GetProperty(part.modelNameRow) : "";

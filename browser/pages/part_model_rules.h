@@ -52,6 +52,11 @@ struct DatabaseRecord {
 // flag byte.
 DatabaseRecord ParseDatabaseRecord(std::string_view record);
 
+// The library file and symbol name a symbol path names, for the preview:
+// only when its first "." lies after its first character and before its
+// last backslash (a library file followed by a symbol name).
+bool PreviewSymbolParts(const std::string& symbolPath, std::string& library, std::string& symbol);
+
 struct DesiredPart {
     std::string text;
     int itemData = 0; // 2 subcircuit, 4 code model, 0 other

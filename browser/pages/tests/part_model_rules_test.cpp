@@ -140,6 +140,27 @@ TEST(PartModelRules, RecordFieldsAndFlags)
     }
 }
 
+TEST(PartModelRules, PreviewSymbolParts)
+{
+    const std::tuple<const char*, bool, const char*, const char*> cases[] = {
+        {"C:\\DV\\SYMLIB.SYM\\r", true, "C:\\DV\\SYMLIB.SYM", "r"},
+        {"C:\\DV\\SYMLIB.SYM\\q.1", true, "C:\\DV\\SYMLIB.SYM", "q.1"},
+        {"..\\DV\\SYMLIB.SYM\\r", false, "", ""}, // a path that begins with a dot
+        {"SYMBOL.LIB", false, "", ""},            // no symbol name
+        {".\\r", false, "", ""},                // the dot is the first character
+        {"C:\\DV\\SYMLIB\\q.1", false, "", ""}, // the first dot follows the last backslash
+        {"", false, "", ""},
+    };
+    for (auto [path, ok, library, symbol] : cases) {
+        std::string lib, sym;
+        EXPECT_EQ(PreviewSymbolParts(path, lib, sym), ok) << path;
+        if (ok) {
+            EXPECT_EQ(lib, library) << path;
+            EXPECT_EQ(sym, symbol) << path;
+        }
+    }
+}
+
 TEST(PartModelRules, APartWithoutNumberOpensWithNoneAndNoSubType)
 {
     FixtureCatalog catalog = MakeCatalog();

@@ -219,10 +219,14 @@ struct TwoPartCatalog : PartCatalog {
         entry = {model[0] == 'X' ? 'X' : 'R', '0', model, library, "..\\DV\\SYMBOL.LIB"};
         return true;
     }
-    std::string SymbolPath(const PartIndexEntry& entry) override { return entry.symbolLibrary + "\\x"; }
+    std::string SymbolPath(const PartIndexEntry& entry) override
+    {
+        return (symbolFile.empty() ? entry.symbolLibrary : symbolFile) + "\\x";
+    }
     std::string text;
     CatalogGroup group;
     std::string library = "..\\PR\\RES.LIB";
+    std::string symbolFile; // stored path of a symbol library, when given
 };
 
 TEST_F(SheetFixture, PartModelPageReplacesByASubcircuit)
@@ -259,6 +263,27 @@ TEST_F(SheetFixture, PartModelPageReplacesByASubcircuit)
     EXPECT_EQ(code, sheetend::Ok);
     EXPECT_TRUE(warned);
     EXPECT_EQ(replacedBy, "RNET8 x");
+}
+
+TEST_F(SheetFixture, PartModelShowsTheChosenPartsSymbol)
+{
+    TwoPartCatalog catalog;
+    catalog.symbolFile = platform::toStoredPath(std::string(KORVALEN_ROOT_DIR) + "/dv/symlib.sym");
+    InstallPropertyPages(sheets, &catalog);
+    bool before = true, after = false;
+    Run([&](CPropShhetDlog& sheet) {
+        auto* page = Show<D_PartModel>(sheet);
+        if (!page)
+            return;
+        before = page->SymbolShown();
+        korvalen::FindControl<QListWidget>(*page, 1012)->setCurrentRow(0);
+        korvalen::FindControl<QListWidget>(*page, 1013)->setCurrentRow(0);
+        after = page->SymbolShown();
+        EXPECT_FALSE(page->grab().isNull()) << "the symbol draws into its button";
+        sheet.EndSheet(sheetend::Cancel);
+    });
+    EXPECT_FALSE(before) << "no part chosen, no symbol";
+    EXPECT_TRUE(after) << "the subcircuit symbol x of the built-in library";
 }
 
 TEST_F(SheetFixture, PartModelReplaceLoadsTheModelAndReturnsToTheLabelPage)

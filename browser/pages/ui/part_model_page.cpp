@@ -1,13 +1,18 @@
 #include "browser/pages/ui/part_model_page.h"
 
 #include "browser/pages/ui/page_controls.h"
+#include "browser/parts/part_document.h"
+#include "platform/device_context.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
+#include "symbols/symbol.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace browser::pages {
@@ -29,6 +34,55 @@ constexpr int kReplace = 1049;
 
 } // namespace
 
+// The "Symbol" button: the chosen part's symbol drawn into it, scaled to
+// 0.8 of the room and centred.
+class SymbolPreviewButton : public QPushButton {
+public:
+    explicit SymbolPreviewButton(QWidget* parent) : QPushButton(parent) {}
+
+    void ShowSymbol(const std::string& symbolPath)
+    {
+        if (symbolPath == path_)
+            return;
+        path_ = symbolPath;
+        symbol_.reset();
+        std::string library, name;
+        if (PreviewSymbolParts(symbolPath, library, name)) {
+            auto loaded = std::make_unique<symbols::CDravSymbol>();
+            if (loaded->LoadFromLibrary(platform::nativePathFor(ExpandInstallPath(library)), name, false))
+                symbol_ = std::move(loaded);
+        }
+        update();
+    }
+    bool HasSymbol() const { return symbol_ != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!symbol_)
+            return;
+        const symbols::Rect32& b = symbol_->m_bounds;
+        const double width = std::abs(double(b.right) - b.left), height = std::abs(double(b.top) - b.bottom);
+        if (width <= 0 || height <= 0)
+            return;
+        const double unitsPerPixel = 2540.0 / (logicalDpiX() > 0 ? logicalDpiX() : 96);
+        const double scale
+            = std::min(rect().width() * unitsPerPixel / width, rect().height() * unitsPerPixel / height) * 0.8;
+        QPainter painter(this);
+        platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
+        dc.setMapMode(platform::MM_HIMETRIC);
+        dc.setViewportOrg(rect().center().x(), rect().center().y());
+        const auto cx = static_cast<std::int32_t>((double(b.left) + b.right) / 2 * scale);
+        const auto cy = static_cast<std::int32_t>((double(b.top) + b.bottom) / 2 * scale);
+        symbol_->DrawShapes(dc, scale, -cx, -cy, 0, false);
+    }
+
+private:
+    std::string path_;
+    std::unique_ptr<symbols::CDravSymbol> symbol_;
+};
+
 D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     : CPropertyPageBase(kTemplate), part_(part), rules_(catalog)
 {
@@ -49,7 +103,8 @@ D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     warning_->setWordWrap(true);
     warning_->hide();
     side->addWidget(warning_);
-    symbol_ = korvalen::NamedControl(new QLabel(this), kSymbol);
+    symbol_ = korvalen::NamedControl(new SymbolPreviewButton(this), kSymbol);
+    symbol_->setMinimumSize(120, 90);
     side->addWidget(symbol_);
     layout->addLayout(side, 1, 2);
     auto* search = new QHBoxLayout;
@@ -87,6 +142,8 @@ D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     });
     connect(parts_, &QListWidget::itemDoubleClicked, this, [this] { Replace(); });
 }
+
+bool D_PartModel::SymbolShown() const { return symbol_->HasSymbol(); }
 
 void D_PartModel::InitializePage()
 {
@@ -134,7 +191,8 @@ void D_PartModel::ShowChoice()
     currentNumber_->setText(QString::fromStdString(rules_.CurrentPartNumberText()));
     find_->setText(QString::fromStdString(rules_.FindText()));
     warning_->setVisible(rules_.WarningShown());
-    symbol_->setText(QString::fromStdString(rules_.SymbolPath()));
+    symbol_->ShowSymbol(rules_.SymbolPath());
+    symbol_->setToolTip(QString::fromStdString(rules_.SymbolPath()));
     libraries_->setPlainText(QString::fromStdString(rules_.LibrariesText()));
 }
 

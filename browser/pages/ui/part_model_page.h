@@ -10,10 +10,13 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QListWidget;
 class QPlainTextEdit;
 
 namespace browser::pages {
+
+class SymbolPreviewButton;
 
 class D_PartModel : public CPropertyPageBase {
 public:
@@ -26,6 +29,9 @@ public:
     // The drawing replaces the part by a new part of the chosen subcircuit
     // or code model kind; true when it did (the sheet then ends with 1).
     std::function<bool(Part&, const PartModelRules::ReplaceChoice&)> replaceByNewPart;
+
+    // Whether the "Symbol" button shows a loaded symbol.
+    bool SymbolShown() const;
 
     void InitializePage() override;
     void Replace();
@@ -45,7 +51,7 @@ private:
     QListWidget* parts_;
     QLineEdit* currentNumber_;
     QLabel* warning_;
-    QLabel* symbol_;
+    SymbolPreviewButton* symbol_;
     QLineEdit* find_;
     QPlainTextEdit* libraries_;
     bool filling_ = false;
