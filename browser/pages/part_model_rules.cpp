@@ -121,27 +121,8 @@ PartModelRules::OpenResult PartModelRules::Open(char letter, const std::string& 
     }
     if (!catalog_.OpenIndex())
         return OpenResult::IndexUnavailable;
-    category_ = CategoryForPart(letter, modelType);
-    groups_ = catalog_.LoadCategories();
-    groupIndex_ = -1;
-    for (std::size_t i = 0; i < groups_.size() && i < kMaxCategoryGroups && !category_.name.empty(); ++i)
-        if (groups_[i].name.find(category_.name) != npos) {
-            groupIndex_ = static_cast<int>(i);
-            break;
-        }
-    const bool hasNumber = !partNumber.empty() && partNumber != kNone;
-    currentPartNumber_ = hasNumber ? partNumber : "none";
-    keptModelName_ = hasNumber ? modelName : std::string();
-    searchPosition_ = static_cast<long>(SearchFromCategory());
-    currentRecord_ = -1;
-    if (hasNumber && Group()) {
-        const std::size_t hit = FindNoCaseFrom(database_, partNumber, CategoryStart());
-        if (hit != npos) {
-            currentRecord_ = static_cast<long>(hit);
-            searchPosition_ = static_cast<long>(hit + 1);
-            findText_ = partNumber;
-        }
-    }
+    FindCategory(letter, modelType);
+    PlacePartNumber(partNumber, modelName);
     subTypes_.clear();
     selectedSubType_ = -1;
     desired_.clear();
@@ -154,6 +135,35 @@ PartModelRules::OpenResult PartModelRules::Open(char letter, const std::string& 
     if (currentRecord_ >= 0)
         SelectSubTypeHolding(static_cast<std::size_t>(currentRecord_));
     return OpenResult::Ready;
+}
+
+void PartModelRules::FindCategory(char letter, const std::string& modelType)
+{
+    category_ = CategoryForPart(letter, modelType);
+    groups_ = catalog_.LoadCategories();
+    groupIndex_ = -1;
+    for (std::size_t i = 0; i < groups_.size() && i < kMaxCategoryGroups && !category_.name.empty(); ++i)
+        if (groups_[i].name.find(category_.name) != npos) {
+            groupIndex_ = static_cast<int>(i);
+            return;
+        }
+}
+
+void PartModelRules::PlacePartNumber(const std::string& partNumber, const std::string& modelName)
+{
+    const bool hasNumber = !partNumber.empty() && partNumber != kNone;
+    currentPartNumber_ = hasNumber ? partNumber : "none";
+    keptModelName_ = hasNumber ? modelName : std::string();
+    searchPosition_ = static_cast<long>(SearchFromCategory());
+    currentRecord_ = -1;
+    if (!hasNumber || !Group())
+        return;
+    const std::size_t hit = FindNoCaseFrom(database_, partNumber, CategoryStart());
+    if (hit == npos)
+        return;
+    currentRecord_ = static_cast<long>(hit);
+    searchPosition_ = static_cast<long>(hit + 1);
+    findText_ = partNumber;
 }
 
 const CatalogGroup* PartModelRules::Group() const
@@ -291,6 +301,28 @@ bool PartModelRules::Accepts(std::size_t hit, std::size_t& recordStart)
     return true;
 }
 
+std::size_t PartModelRules::FindAccepted(bool backwards, const std::string& text, std::size_t& recordStart)
+{
+    const std::size_t at = static_cast<std::size_t>(std::max(searchPosition_, 0L));
+    if (backwards) {
+        // From the CR before the record the search position lies in, back
+        // to the category's first record.
+        const std::size_t cr = at == 0 ? npos : database_.rfind('\r', at - 1);
+        std::size_t before = cr == npos ? 0 : cr;
+        for (std::size_t hit; (hit = FindLastNoCaseIn(database_, text, CategoryStart(), before)) != npos; before = hit)
+            if (Accepts(hit, recordStart))
+                return hit;
+        return npos;
+    }
+    // From after the CR that ends the record the search position lies in.
+    const std::size_t cr = database_.find('\r', at);
+    for (std::size_t hit = cr == npos ? npos : FindNoCaseFrom(database_, text, cr + 1); hit != npos;
+         hit = FindNoCaseFrom(database_, text, hit + 1))
+        if (Accepts(hit, recordStart))
+            return hit;
+    return npos;
+}
+
 PartModelRules::SearchResult PartModelRules::Search(SearchKind kind, const std::string& text)
 {
     if (kind == SearchKind::First) {
@@ -304,32 +336,14 @@ PartModelRules::SearchResult PartModelRules::Search(SearchKind kind, const std::
     findText_ = text;
     if (text.empty() || !Group())
         return SearchResult::NoText;
-    const long keptRecord = currentRecord_;
-    const std::size_t at = static_cast<std::size_t>(std::max(searchPosition_, 0L));
     std::size_t recordStart = 0;
-    if (kind == SearchKind::Prior) {
-        const std::size_t cr = at == 0 ? npos : database_.rfind('\r', at - 1);
-        std::size_t before = cr == npos ? 0 : cr;
-        for (std::size_t hit; (hit = FindLastNoCaseIn(database_, text, CategoryStart(), before)) != npos; before = hit)
-            if (Accepts(hit, recordStart)) {
-                searchPosition_ = static_cast<long>(hit);
-                currentRecord_ = static_cast<long>(recordStart);
-                SelectSubTypeHolding(recordStart);
-                return SearchResult::Found;
-            }
-    } else {
-        const std::size_t cr = database_.find('\r', at);
-        for (std::size_t hit = cr == npos ? npos : FindNoCaseFrom(database_, text, cr + 1); hit != npos;
-             hit = FindNoCaseFrom(database_, text, hit + 1))
-            if (Accepts(hit, recordStart)) {
-                searchPosition_ = static_cast<long>(hit);
-                currentRecord_ = static_cast<long>(recordStart);
-                SelectSubTypeHolding(recordStart);
-                return SearchResult::Found;
-            }
-    }
-    currentRecord_ = keptRecord;
-    return SearchResult::NotFound;
+    const std::size_t hit = FindAccepted(kind == SearchKind::Prior, text, recordStart);
+    if (hit == npos)
+        return SearchResult::NotFound; // the current record stays as step 1 left it
+    searchPosition_ = static_cast<long>(hit);
+    currentRecord_ = static_cast<long>(recordStart);
+    SelectSubTypeHolding(recordStart);
+    return SearchResult::Found;
 }
 
 PartModelRules::ReplaceChoice PartModelRules::Replace()

@@ -116,6 +116,11 @@ public:
     bool LoadModelInto(Part& part, const ReplaceChoice& choice);
 
 private:
+    // The first of the category table's groups whose name holds the
+    // category name of the part's letter.
+    void FindCategory(char letter, const std::string& modelType);
+    // The part's own record, found by its part number in the category.
+    void PlacePartNumber(const std::string& partNumber, const std::string& modelName);
     const CatalogGroup* Group() const;
     std::size_t SubGroupStart(int subGroup) const;
     std::size_t SubGroupEnd(int subGroup) const;
@@ -124,6 +129,9 @@ private:
     void ListParts();
     void SelectSubTypeHolding(std::size_t position);
     bool Accepts(std::size_t hit, std::size_t& recordStart);
+    // The first hit of text from the search position (or the last before
+    // it) whose record a search may take; npos when none.
+    std::size_t FindAccepted(bool backwards, const std::string& text, std::size_t& recordStart);
     std::size_t CategoryStart() const;
     std::size_t SearchFromCategory() const;
 
