@@ -96,10 +96,15 @@ void LabelPageRules::LoadModelChoices()
         }
     std::sort(names.begin(), names.end());
     modelChoices.insert(modelChoices.end(), names.begin(), names.end());
+    modelChoice = ChoiceOfPartModel();
+    initialModelChoice = modelChoice;
+}
+
+int LabelPageRules::ChoiceOfPartModel() const
+{
     const Model* current = part.GetModel();
     const auto at = current ? std::find(modelChoices.begin() + 2, modelChoices.end(), current->name) : modelChoices.end();
-    modelChoice = at == modelChoices.end() ? 0 : static_cast<int>(at - modelChoices.begin());
-    initialModelChoice = modelChoice;
+    return at == modelChoices.end() ? 0 : static_cast<int>(at - modelChoices.begin());
 }
 
 void LabelPageRules::LoadParameterRows()
@@ -321,6 +326,32 @@ void LabelPageRules::MakePartModel(int modelIndex, const std::string& chosen)
     RefreshModelLabelRows();
 }
 
+void LabelPageRules::DropModel()
+{
+    if (Model* old = part.GetModel())
+        --old->useCount;
+    part.modelIndex = -1;
+    part.name = kNone;
+    part.SetModelName(kNone);
+    ShowModelName(kNone);
+    ModelRowsFromPart();
+    RefreshModelLabelRows();
+}
+
+void LabelPageRules::CreateModel(const std::string& entered)
+{
+    CModel* models = part.Models();
+    const int made = part.GetModel() ? models->CopyModel(part.modelIndex, entered) : models->FindOrAddModel(entered);
+    Model* m = models->at(made);
+    if (!m)
+        return;
+    m->letter = part.letter;
+    m->variant = part.symbolVariant;
+    if (std::find(modelChoices.begin(), modelChoices.end(), entered) == modelChoices.end())
+        modelChoices.push_back(entered);
+    MakePartModel(made, entered);
+}
+
 void LabelPageRules::CommitChoice(int index, const std::function<bool(std::string&)>& askName)
 {
     page.editorLeft = true;
@@ -331,42 +362,25 @@ void LabelPageRules::CommitChoice(int index, const std::function<bool(std::strin
     const std::string chosen = modelChoices[static_cast<std::size_t>(index)];
     const std::string old = part.modelNameRow < InstanceRows() ? params.CellText(part.modelNameRow, 1) : std::string();
     Model* oldModel = part.GetModel();
-    modelChoice = index;
     if (chosen == labeltext::kNoModel) {
-        if (oldModel) {
-            --oldModel->useCount;
-            part.modelIndex = -1;
-            part.name = kNone;
-            part.SetModelName(kNone);
-            ShowModelName(kNone);
-            ModelRowsFromPart();
-            RefreshModelLabelRows();
-        }
+        if (oldModel)
+            DropModel();
     } else if (chosen != labeltext::kNewModel) {
-        if (chosen != old)
-            if (int found = models->FindModel(chosen, part.letter, -1); found >= 0)
-                MakePartModel(found, chosen);
+        const int found = chosen != old ? models->FindModel(chosen, part.letter, -1) : -1;
+        if (found >= 0)
+            MakePartModel(found, chosen);
     } else {
         std::string entered = old;
-        if (askName && askName(entered) && !entered.empty() && entered != old) {
-            const int made = oldModel ? models->CopyModel(part.modelIndex, entered) : models->FindOrAddModel(entered);
-            if (Model* m = models->at(made)) {
-                m->letter = part.letter;
-                m->variant = part.symbolVariant;
-                if (std::find(modelChoices.begin(), modelChoices.end(), entered) == modelChoices.end())
-                    modelChoices.push_back(entered);
-                modelChoice = static_cast<int>(std::find(modelChoices.begin(), modelChoices.end(), entered) - modelChoices.begin());
-                MakePartModel(made, entered);
-            }
-        } else {
-            modelChoice = initialModelChoice;
-        }
+        if (askName && askName(entered) && !entered.empty() && entered != old)
+            CreateModel(entered);
     }
-    if (oldModel && oldModel->useCount < 0 && oldModel->name != kNone) {
+    // A model no part uses any more leaves the choice.
+    if (oldModel && oldModel->useCount < 0 && oldModel->name != kNone && oldModel != part.GetModel()) {
         const auto gone = std::find(modelChoices.begin() + 2, modelChoices.end(), oldModel->name);
-        if (gone != modelChoices.end() && gone - modelChoices.begin() != modelChoice)
+        if (gone != modelChoices.end())
             modelChoices.erase(gone);
     }
+    modelChoice = ChoiceOfPartModel();
     RefreshPreview();
 }
 

@@ -134,6 +134,8 @@ public:
 private:
     int InstanceRows() const { return part.instanceRowCount; }
     void LoadModelChoices();
+    // The choice entry of the part's model ("-" when it has none).
+    int ChoiceOfPartModel() const;
     void LoadParameterRows();
     void LoadLabelRows();
     bool CheckGeometry(bool leaving);
@@ -142,6 +144,11 @@ private:
     void ModelRowsFromPart();
     void RefreshModelLabelRows();
     void MakePartModel(int modelIndex, const std::string& chosen);
+    // The part uses no model any more.
+    void DropModel();
+    // A model of the entered name (a copy of the part's model when it has
+    // one) becomes the part's model and joins the choice.
+    void CreateModel(const std::string& entered);
     // The model-name row (and its label rows) show a text.
     void ShowModelName(const std::string& text);
     void AskFootprint(const std::string& typeText);

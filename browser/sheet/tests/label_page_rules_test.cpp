@@ -238,3 +238,70 @@ TEST(LinkedComment, BreaksAtTheConditional)
 
 } // namespace
 } // namespace browser
+
+namespace browser {
+namespace {
+
+struct ModelFixture : LabelFixture {
+    // A model of the document with a LEVEL text ("" for none).
+    int AddModel(const std::string& name, char letter, const std::string& level)
+    {
+        const int index = doc.models.FindOrAddModel(name);
+        Model* m = doc.models.at(index);
+        m->letter = letter;
+        m->variant = 0;
+        if (!level.empty()) {
+            m->keys.push_back(1);
+            m->values.push_back(level);
+        }
+        return index;
+    }
+};
+
+TEST_F(ModelFixture, AMosfetIsOfferedTheModelsOfItsOwnLevel)
+{
+    Part& mosfet = doc.Add(CreatePartForLetter('M', 0));
+    AddModel("LEVEL1", 'M', "1");
+    AddModel("PLAIN", 'M', "");
+    AddModel("LEVEL3", 'M', "3");
+    AddModel("RMOD", 'R', "");
+    LabelPageRules rules(mosfet, page);
+    rules.Load();
+    EXPECT_EQ(rules.modelChoices, (std::vector<std::string>{"-", "New model...", "LEVEL1", "PLAIN"}));
+}
+
+TEST_F(ModelFixture, ChoosingAndCreatingModelsFollowsTheChoice)
+{
+    const int rmod = AddModel("RMOD", 'R', "");
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    ASSERT_EQ(rules.modelChoices.size(), 3u);
+    rules.CommitChoice(2, nullptr);
+    EXPECT_EQ(resistor.modelIndex, rmod);
+    EXPECT_EQ(doc.models.at(rmod)->useCount, 1);
+    EXPECT_EQ(rules.params.CellText(resistor.modelNameRow, 1), "RMOD");
+
+    // "New model..." with a name not yet used: a copy of the model under it,
+    // added to the choice and chosen.
+    rules.CommitChoice(1, [](std::string& name) {
+        name = "RNEW";
+        return true;
+    });
+    ASSERT_EQ(rules.modelChoices.back(), "RNEW");
+    EXPECT_EQ(rules.modelChoice, static_cast<int>(rules.modelChoices.size()) - 1);
+    ASSERT_NE(resistor.GetModel(), nullptr);
+    EXPECT_EQ(resistor.GetModel()->name, "RNEW");
+    EXPECT_EQ(doc.models.at(rmod)->useCount, 0);
+
+    // Cancel in the name question keeps the model.
+    rules.CommitChoice(1, [](std::string&) { return false; });
+    EXPECT_EQ(resistor.GetModel()->name, "RNEW");
+    EXPECT_EQ(rules.modelChoices[static_cast<std::size_t>(rules.modelChoice)], "RNEW");
+
+    rules.CommitChoice(0, nullptr);
+    EXPECT_EQ(resistor.GetModel(), nullptr);
+    EXPECT_EQ(rules.params.CellText(resistor.modelNameRow, 1), "-");
+}
+
+} // namespace
+} // namespace browser

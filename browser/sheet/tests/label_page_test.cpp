@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -266,6 +267,31 @@ TEST_F(SheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
     EXPECT_EQ(code, sheetend::Ok);
     EXPECT_EQ(source.expression, "V(1)>0 ? 5 : 0");
     EXPECT_EQ(source.labelComment, "V(1)>0 ?\r\n5 :\r\n0");
+}
+
+TEST(EditListCtrl, ANamesListFollowsTheValuesListItDrives)
+{
+    EditListRules nameRules, valueRules;
+    for (EditListRules* rules : {&nameRules, &valueRules}) {
+        rules->InsertColumn("Parameter", columnkind::InPlace);
+        rules->InsertColumn("Value", columnkind::InPlace);
+        rules->lastColumn = 1;
+        for (int i = 0; i < 60; ++i)
+            rules->SetCell(i, 0, "row" + std::to_string(i), i, '1', rowmode::Instance);
+    }
+    QWidget window;
+    CEditListCtrl names(nameRules, &window), values(valueRules, &window);
+    values.hideNames = true;
+    values.SetLinkedList(&names);
+    names.Refresh();
+    values.Refresh();
+    names.setGeometry(0, 0, 150, 200);
+    values.setGeometry(150, 0, 150, 200);
+    window.show();
+    values.SetCurrentCell(50, 1);
+    EXPECT_GT(values.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(names.verticalScrollBar()->value(), values.verticalScrollBar()->value());
+    EXPECT_TRUE(values.item(3, 0)->text().isEmpty());
 }
 
 } // namespace

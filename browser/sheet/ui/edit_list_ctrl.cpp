@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace browser {
@@ -20,6 +21,15 @@ CEditListCtrl::CEditListCtrl(EditListRules& rules, QWidget* parent) : QTableWidg
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) { OnClick(row, column); });
+}
+
+void CEditListCtrl::SetLinkedList(CEditListCtrl* names)
+{
+    if (!names || names == this)
+        return;
+    names->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, names,
+            [names](int top) { names->verticalScrollBar()->setValue(top); });
 }
 
 void CEditListCtrl::AdoptEditor(QWidget* editor)

@@ -35,8 +35,12 @@ public:
     // The page's commit of an editor (by editor type): the editor's content
     // into its cell. The page sets its editor-left flag when it is done.
     std::function<void(int editorType)> commitEditor;
-    // Set on a passive names list: column 0 is not drawn.
+    // Set on a values list whose names another list shows: column 0 is not
+    // drawn.
     bool hideNames = false;
+    // This list drives a names list: that list follows its scrolling (a
+    // names list has no scroll bar of its own).
+    void SetLinkedList(CEditListCtrl* names);
 
     // Shows the rules' rows, cells and headings again.
     void Refresh();

@@ -60,53 +60,74 @@ void D_Label::BuildControls()
     grid->addWidget(params_, 1, 0, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("Label"), this), 0, 2);
     grid->addWidget(labels_, 1, 2);
+    grid->addLayout(BuildLabelButtons(), 1, 1);
+    grid->addWidget(BuildStyleGroup(), 2, 2);
+    grid->addLayout(BuildTextBoxes(), 3, 1, 1, 2);
+    lower_ = new QWidget(this);
+    new QVBoxLayout(lower_);
+    lower_->layout()->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(lower_, 4, 0, 1, 3);
+    grid->addLayout(BuildPageButtons(), 5, 0, 1, 3);
+    auto* font = NamedControl(new QComboBox(this), 1087);
+    font->addItem(QStringLiteral("NORMAL"));
+    font->hide();
+    BuildEditors();
+}
 
-    auto* labelButtons = new QVBoxLayout;
+QLayout* D_Label::BuildLabelButtons()
+{
+    auto* column = new QVBoxLayout;
     auto* add = Button(this, 1015, ">> Add >>");
     auto* remove = Button(this, 1016, "Remove");
     auto* up = Button(this, 1316, "Move up");
     auto* down = Button(this, 1317, "Move down");
     for (QPushButton* b : {add, remove, up, down})
-        labelButtons->addWidget(b);
-    grid->addLayout(labelButtons, 1, 1);
+        column->addWidget(b);
+    connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
+    connect(up, &QPushButton::clicked, this, [this] { OnMove(true); });
+    connect(down, &QPushButton::clicked, this, [this] { OnMove(false); });
+    return column;
+}
 
+QWidget* D_Label::BuildStyleGroup()
+{
     auto* style = new QGroupBox(QStringLiteral("Label style"), this);
-    auto* styleRow = new QHBoxLayout(style);
-    const char* styleNames[] = {"Tall", "Wide", "Split"};
+    auto* row = new QHBoxLayout(style);
+    const char* names[] = {"Tall", "Wide", "Split"};
     for (int i = 0; i < 3; ++i) {
-        styles_[i] = NamedControl(new QRadioButton(QString::fromLatin1(styleNames[i]), style), 1008 + i);
-        styleRow->addWidget(styles_[i]);
+        styles_[i] = NamedControl(new QRadioButton(QString::fromLatin1(names[i]), style), 1008 + i);
+        row->addWidget(styles_[i]);
         connect(styles_[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on && !showing_)
                 rules_.labelStyle = i;
         });
     }
-    grid->addWidget(style, 2, 2);
+    return style;
+}
 
+QLayout* D_Label::BuildTextBoxes()
+{
     comment_ = NamedControl(new QTextEdit(this), 1024);
     preview_ = NamedControl(new QTextEdit(this), 1061);
     preview_->setReadOnly(true);
     auto* texts = new QHBoxLayout;
-    auto* commentColumn = new QVBoxLayout;
-    commentColumn->addWidget(new QLabel(QStringLiteral("Comment"), this));
-    commentColumn->addWidget(comment_);
-    auto* previewColumn = new QVBoxLayout;
-    previewColumn->addWidget(new QLabel(QStringLiteral("Net List Preview"), this));
-    previewColumn->addWidget(preview_);
-    texts->addLayout(commentColumn);
-    texts->addLayout(previewColumn);
-    grid->addLayout(texts, 3, 1, 1, 2);
+    for (auto [caption, box] : {std::pair{"Comment", comment_}, std::pair{"Net List Preview", preview_}}) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(new QLabel(QString::fromLatin1(caption), this));
+        column->addWidget(box);
+        texts->addLayout(column);
+    }
     connect(comment_, &QTextEdit::textChanged, this, [this] {
         if (!showing_)
             rules_.comment = BoxText(*comment_);
     });
+    return texts;
+}
 
-    lower_ = new QWidget(this);
-    new QVBoxLayout(lower_);
-    lower_->layout()->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(lower_, 4, 0, 1, 3);
-
-    auto* buttons = new QHBoxLayout;
+QLayout* D_Label::BuildPageButtons()
+{
+    auto* row = new QHBoxLayout;
     enter_ = Button(this, 1373, "Enter");
     enter_->setEnabled(false);
     auto* help = Button(this, 1051, "Property Help");
@@ -120,13 +141,23 @@ void D_Label::BuildControls()
     auto* ok = Button(this, 1049, "OK");
     ok->setDefault(true);
     for (QPushButton* b : {enter_, help, saveTemplate_, autoRef, next, previous, apply, helpButton, cancel, ok})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, 5, 0, 1, 3);
+        row->addWidget(b);
+    connect(enter_, &QPushButton::clicked, this, [this] { OnEnter(); });
+    connect(saveTemplate_, &QPushButton::clicked, this, [this] { OnSaveTemplate(); });
+    connect(autoRef, &QPushButton::clicked, this, [this] { OnAutoRefDes(); });
+    connect(next, &QPushButton::clicked, this, [this] { OnNextOrPrevious(sheetend::NextPart); });
+    connect(previous, &QPushButton::clicked, this, [this] { OnNextOrPrevious(sheetend::PrevPart); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (propertyHelp)
+            propertyHelp(rules_.part);
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOkButton(); });
+    return row;
+}
 
-    auto* font = NamedControl(new QComboBox(this), 1087);
-    font->addItem(QStringLiteral("NORMAL"));
-    font->hide();
-
+void D_Label::BuildEditors()
+{
     // The in-place editors, hidden until shown over a cell.
     auto* textEditor = NamedControl(new QLineEdit(this), 1046);
     auto* choice = NamedControl(new QComboBox(this), 1047);
@@ -147,7 +178,6 @@ void D_Label::BuildControls()
         else if (type == editortype::Text)
             CommitTextEditor();
     };
-
     connect(textEditor, &QLineEdit::textEdited, this, [this] { editPending = true; });
     connect(yesNo, &QListWidget::currentRowChanged, this, [this] { editPending = true; });
     connect(choice, &QComboBox::activated, this, [this] {
@@ -156,21 +186,6 @@ void D_Label::BuildControls()
         CommitChoice();
     });
     connect(popup, &QPushButton::clicked, this, [this] { OnPopup(); });
-    connect(enter_, &QPushButton::clicked, this, [this] { OnEnter(); });
-    connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
-    connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
-    connect(up, &QPushButton::clicked, this, [this] { OnMove(true); });
-    connect(down, &QPushButton::clicked, this, [this] { OnMove(false); });
-    connect(saveTemplate_, &QPushButton::clicked, this, [this] { OnSaveTemplate(); });
-    connect(autoRef, &QPushButton::clicked, this, [this] { OnAutoRefDes(); });
-    connect(next, &QPushButton::clicked, this, [this] { OnNextOrPrevious(sheetend::NextPart); });
-    connect(previous, &QPushButton::clicked, this, [this] { OnNextOrPrevious(sheetend::PrevPart); });
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (propertyHelp)
-            propertyHelp(rules_.part);
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
-    connect(ok, &QPushButton::clicked, this, [this] { OnOkButton(); });
 }
 
 void D_Label::FillModelChoice()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLayout;
 class QRadioButton;
 class QTextEdit;
 
@@ -69,6 +70,11 @@ protected:
 
 private:
     void BuildControls();
+    QLayout* BuildLabelButtons();
+    QWidget* BuildStyleGroup();
+    QLayout* BuildTextBoxes();
+    QLayout* BuildPageButtons();
+    void BuildEditors();
     void AfterCommit(LabelPageRules::EditorAfter after);
     void OnPopup();
     void OnAutoRefDes();
