@@ -149,6 +149,13 @@ TEST_F(SheetFixture, FailureModesAddedAndRemovedReachThePart)
         Type(page, page.grid(), kPositivePin, 2, "Short");
         Type(page, page.grid(), kPositivePin + 1, 2, "Short");
         preview = page.previewText();
+        auto* names = korvalen::FindControl<QTableWidget>(page, 1068);
+        ASSERT_NE(names, nullptr);
+        sheet.resize(700, 420);
+        page.grid().scrollToBottom();
+        QApplication::processEvents();
+        EXPECT_EQ(names->rowAt(10), page.grid().rowAt(10)) << "the names stay level with the grid's rows";
+        EXPECT_EQ(names->item(kPositivePin, 0)->text(), "positive node");
         page.grid().SetCurrentCell(kValueRow, 1);
         Click(page, 1072); // Del: the resistor's own open mode
         EXPECT_EQ(page.grid().horizontalHeaderItem(2)->text().trimmed(), "2");

@@ -20,16 +20,25 @@ constexpr int kDelete = 1072;
 constexpr int kMoveLeft = 1071;
 constexpr int kMoveRight = 1070;
 constexpr int kApplyAll = 1374;
+constexpr const char* kNamesHeading = "Failure mode ID";
 
 } // namespace
 
 d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_(part)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Failure mode ID", this));
     grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
     grid_->horizontalHeader()->setStretchLastSection(false);
-    layout->addWidget(grid_, 1);
+    namesList_ = NamesListFor(*this, names_, *grid_, kNamesHeading);
+    // The 32 mode columns scroll sideways; the names list keeps the same
+    // room below its rows so that its rows stay level with the grid's.
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    namesList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(0);
+    lists->addWidget(namesList_);
+    lists->addWidget(grid_, 1);
+    layout->addLayout(lists, 1);
     auto* modes = new QHBoxLayout;
     modes->addWidget(PageButton(*this, kAdd, "Add", [this] { OnAdd(); }));
     modes->addWidget(PageButton(*this, kDelete, "Del", [this] { Afterwards(&FailedRules::Delete); }));
@@ -108,6 +117,8 @@ void d_failed::FillGrid()
     list_.currentRow = row;
     list_.currentColumn = column;
     grid_->Refresh();
+    grid_->setColumnWidth(0, 24);
+    FillNames(names_, list_, kNamesHeading, *namesList_);
 }
 
 std::string d_failed::previewText() const { return preview_->toPlainText().toStdString(); }

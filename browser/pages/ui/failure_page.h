@@ -55,7 +55,9 @@ private:
     Part& part_;
     FailedRules rules_;
     EditListRules list_;
+    EditListRules names_;
     CEditListCtrl* grid_;
+    CEditListCtrl* namesList_;
     QPlainTextEdit* preview_;
 };
 

@@ -1,8 +1,29 @@
 #include "browser/pages/ui/page_controls.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 
 namespace browser::pages {
+
+CEditListCtrl* NamesListFor(QWidget& page, EditListRules& names, CEditListCtrl& values, const char* heading)
+{
+    auto* list = korvalen::NamedControl(new CEditListCtrl(names, &page), pageid::NamesList);
+    list->setFixedWidth(150);
+    list->setFocusPolicy(Qt::NoFocus);
+    values.hideNames = true;
+    values.SetLinkedList(list);
+    FillNames(names, values.rules(), heading, *list);
+    return list;
+}
+
+void FillNames(EditListRules& names, const EditListRules& values, const char* heading, CEditListCtrl& list)
+{
+    names = EditListRules{};
+    names.InsertColumn(heading, columnkind::ReadOnly);
+    for (int r = 0; r < values.rowCount(); ++r)
+        names.SetCell(r, 0, values.CellText(r, 0), std::nullopt, '4', rowmode::ModelType);
+    list.Refresh();
+}
 
 QPushButton* PageButton(QWidget& page, int id, const char* caption, std::function<void()> onClick)
 {

@@ -2,6 +2,8 @@
 // that runs a handler, the read-only preview box, and the grid cells.
 #pragma once
 
+#include "browser/sheet/edit_list_rules.h"
+#include "browser/sheet/ui/edit_list_ctrl.h"
 #include "common/dialogs/ui/dialog_controls.h"
 
 #include <QPlainTextEdit>
@@ -24,6 +26,14 @@ constexpr int NextPart = 1053;
 constexpr int PrevPart = 1054;
 constexpr int Help = 57670;
 } // namespace pageid
+
+// The names list (1068) beside a values list (1069): one column headed
+// `heading` (level with the values list's heading) holding the row names of
+// values, following its scrolling. The values list then hides its own
+// names, leaving its "I" column narrow.
+CEditListCtrl* NamesListFor(QWidget& page, EditListRules& names, CEditListCtrl& values, const char* heading);
+// Refills the names list from the values list's names.
+void FillNames(EditListRules& names, const EditListRules& values, const char* heading, CEditListCtrl& list);
 
 QPushButton* PageButton(QWidget& page, int id, const char* caption, std::function<void()> onClick);
 QPlainTextEdit* PreviewBox(QWidget& page);

@@ -16,6 +16,8 @@ namespace browser::pages {
 namespace {
 
 constexpr int kApplyAll = 1375;
+// The names list's heading stands where the heading static 1594 stood.
+constexpr const char* kNamesHeading = "Parameters  ";
 constexpr int kToleranceButton = 1345;
 constexpr int kCheckIds[3] = {1544, 1407, 1406};
 constexpr const char* kCheckTitles[3] = {"Tolerance", "Sweep", "Optimize"};
@@ -32,9 +34,17 @@ int ColumnKind(int column)
 d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_(part)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(korvalen::NamedControl(new QLabel("Parameters  ", this), 1594));
     grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
-    layout->addWidget(grid_, 1);
+    namesList_ = NamesListFor(*this, names_, *grid_, kNamesHeading);
+    // The value columns share the width, so neither list scrolls sideways
+    // and their rows stay level.
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(0);
+    lists->addWidget(namesList_);
+    lists->addWidget(grid_, 1);
+    layout->addLayout(lists, 1);
     auto* checks = new QHBoxLayout;
     checks->addWidget(new QLabel("Specified:", this));
     for (int i = 0; i < 3; ++i) {
@@ -117,6 +127,9 @@ void d_monte::FillGrid()
             list_.SetCellText(row, c, rules_.Cell(row, c));
     }
     grid_->Refresh();
+    grid_->horizontalHeader()->setSectionResizeMode(montecol::I, QHeaderView::Fixed);
+    grid_->setColumnWidth(montecol::I, 24);
+    FillNames(names_, list_, kNamesHeading, *namesList_);
 }
 
 std::string d_monte::previewText() const { return preview_->toPlainText().toStdString(); }

@@ -55,7 +55,9 @@ private:
     Part& part_;
     MonteRules rules_;
     EditListRules list_;
+    EditListRules names_;
     CEditListCtrl* grid_;
+    CEditListCtrl* namesList_;
     QPlainTextEdit* preview_;
     QCheckBox* checks_[3];
 };
