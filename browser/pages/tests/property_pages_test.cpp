@@ -121,6 +121,29 @@ TEST_F(SheetFixture, TolerancePagePreviewsTheTolLineAndOkStoresIt)
     EXPECT_EQ(part.tolerancePage, nullptr) << "the sheet forgets its pages";
 }
 
+TEST_F(SheetFixture, OkOnTheLabelPageKeepsWhatTheGridPagesEdited)
+{
+    const int code = Run([&](CPropShhetDlog& sheet) {
+        auto* tolerance = Show<d_monte>(sheet);
+        if (!tolerance)
+            return;
+        Type(*tolerance, tolerance->grid(), kValueRow, montecol::Lot, "4%");
+        auto* failures = Show<d_failed>(sheet);
+        if (!failures)
+            return;
+        Click(*failures, 1035); // Add
+        Type(*failures, failures->grid(), kPositivePin, 2, "Stuck");
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        ASSERT_TRUE(sheet.page(0)->IsLabelPage());
+        Click(*sheet.page(0), 1049); // the Label page's OK
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_EQ(part.GetTolerance(kValueRow, 0), "4%");
+    ASSERT_EQ(part.failures.size(), 2u);
+    ASSERT_EQ(part.failures[1]->items.size(), 1u);
+    EXPECT_EQ(part.failures[1]->items[0]->kind, fkind::Stuck);
+}
+
 TEST_F(SheetFixture, CancelLeavesThePartAsItWas)
 {
     const int code = Run([&](CPropShhetDlog& sheet) {

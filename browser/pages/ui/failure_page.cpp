@@ -197,6 +197,13 @@ void d_failed::OnHeaderClicked(int column)
     RefreshPreview();
 }
 
+bool d_failed::ApplyToPart(bool leaving)
+{
+    if (leaving && initialized)
+        rules_.StoreIntoPart();
+    return true;
+}
+
 void d_failed::OnOk()
 {
     CommitCellEdit();

@@ -28,6 +28,9 @@ public:
 
     void InitializePage() override;
     void CommitCellEdit() override;
+    // Leaving the page stores its grid into the part, so that an OK on
+    // another page keeps what was edited here.
+    bool ApplyToPart(bool leaving) override;
     bool EditsFailureModes() const override { return true; }
 
     // PartPreviewPage

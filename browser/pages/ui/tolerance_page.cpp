@@ -198,6 +198,13 @@ CPropertyPageBase* d_monte::LabelPage() const
     return nullptr;
 }
 
+bool d_monte::ApplyToPart(bool leaving)
+{
+    if (leaving && initialized)
+        rules_.StoreIntoPart();
+    return true;
+}
+
 void d_monte::OnOk()
 {
     CommitCellEdit();

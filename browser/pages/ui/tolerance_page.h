@@ -30,6 +30,9 @@ public:
 
     void InitializePage() override;
     void CommitCellEdit() override;
+    // Leaving the page stores its grid into the part, so that an OK on
+    // another page keeps what was edited here.
+    bool ApplyToPart(bool leaving) override;
     bool NeedsPrivateModel() const override { return rules_.PreviewMode() != 0; }
 
     // PartPreviewPage
