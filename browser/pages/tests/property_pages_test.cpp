@@ -144,6 +144,28 @@ TEST_F(SheetFixture, OkOnTheLabelPageKeepsWhatTheGridPagesEdited)
     EXPECT_EQ(part.failures[1]->items[0]->kind, fkind::Stuck);
 }
 
+TEST_F(SheetFixture, ApplyToSimilarPartsAsksThenNextPartStores)
+{
+    Part& other = doc.Add(std::make_unique<Resistor>());
+    messages.answer(platform::id::No);
+    messages.answer(platform::id::Yes);
+    const int code = Run([&](CPropShhetDlog& sheet) {
+        auto* page = Show<d_monte>(sheet);
+        if (!page)
+            return;
+        Type(*page, page->grid(), kValueRow, montecol::Lot, "6%");
+        Click(*page, 1375); // answered No
+        EXPECT_EQ(other.GetTolerance(kValueRow, 0), "-");
+        Click(*page, 1375); // answered Yes
+        Click(*page, pageid::NextPart);
+    });
+    EXPECT_EQ(code, sheetend::NextPart);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Apply these lot and case tolerances to all parts of this type?");
+    EXPECT_EQ(other.GetTolerance(kValueRow, 0), "6%");
+    EXPECT_EQ(part.GetTolerance(kValueRow, 0), "6%");
+}
+
 TEST_F(SheetFixture, CancelLeavesThePartAsItWas)
 {
     const int code = Run([&](CPropShhetDlog& sheet) {
