@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kValueRow = 1;
 constexpr int kPositivePin = 4;
+constexpr int kCurrentOutput = 11; // "i current", a yes/no row
 
 struct SheetFixture : ::testing::Test {
     SheetFixture()
@@ -62,8 +63,11 @@ struct SheetFixture : ::testing::Test {
     static void Type(CPropertyPageBase& page, CEditListCtrl& grid, int row, int column, const char* text)
     {
         grid.SetCurrentCell(row, column);
-        if (grid.rules().editorType == editortype::Choice)
+        const int editor = grid.rules().editorType;
+        if (editor == editortype::Choice)
             grid.choiceEditor()->setCurrentText(QString::fromUtf8(text));
+        else if (editor == editortype::YesNo || editor == editortype::YesNoAlt)
+            grid.yesNoEditor()->setCurrentRow(std::string(text) == "no" ? 1 : 0);
         else
             grid.textEditor()->setText(QString::fromUtf8(text));
         page.editPending = true;
@@ -193,6 +197,8 @@ TEST_F(SheetFixture, FailureModesAddedAndRemovedReachThePart)
         Click(page, 1035); // Add
         Type(page, page.grid(), kPositivePin, 2, "Short");
         Type(page, page.grid(), kPositivePin + 1, 2, "Short");
+        Type(page, page.grid(), kCurrentOutput, 2, "no");
+        EXPECT_EQ(page.grid().rules().CellText(kCurrentOutput, 2), "no") << "the yes/no list's choice";
         preview = page.previewText();
         auto* names = korvalen::FindControl<QTableWidget>(page, 1068);
         ASSERT_NE(names, nullptr);
@@ -209,9 +215,11 @@ TEST_F(SheetFixture, FailureModesAddedAndRemovedReachThePart)
     EXPECT_EQ(code, sheetend::Ok);
     EXPECT_NE(preview.find("Rshort_1   1   2   .1"), std::string::npos) << preview;
     ASSERT_EQ(part.failures.size(), 1u);
-    ASSERT_EQ(part.failures[0]->items.size(), 2u);
+    ASSERT_EQ(part.failures[0]->items.size(), 3u);
     EXPECT_EQ(part.failures[0]->items[0]->kind, fkind::Short);
     EXPECT_EQ(part.failures[0]->items[0]->key, kPositivePin);
+    EXPECT_EQ(part.failures[0]->items[2]->kind, fkind::ParamChange);
+    EXPECT_EQ(part.failures[0]->items[2]->text2, "no");
 }
 
 TEST_F(SheetFixture, FailureHeaderClickEditsTheModesParameters)

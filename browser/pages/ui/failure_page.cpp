@@ -65,7 +65,9 @@ d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rule
         words->addItem(word);
     grid_->SetTextEditor(text);
     grid_->SetChoiceEditor(words);
-    grid_->SetYesNoEditor(korvalen::NamedControl(new QListWidget(this), 1052));
+    auto* yesNo = korvalen::NamedControl(new QListWidget(this), 1052);
+    grid_->SetYesNoEditor(yesNo);
+    connect(yesNo, &QListWidget::currentRowChanged, this, [this] { editPending = true; });
     grid_->SetOwnerPage(this);
     grid_->commitEditor = [this](int) { CommitCellEdit(); };
     connect(text, &QLineEdit::textChanged, this, [this] { editPending = true; });
@@ -108,7 +110,9 @@ void d_failed::FillGrid()
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const FailedRow& source = rows[r];
         // Pins choose a word; other rows take a value, where their mode lets them.
-        const int type = source.pin ? editortype::Choice : editortype::Text;
+        const int type = source.pin ? editortype::Choice
+            : source.type == ptype::YesNo ? editortype::YesNoAlt
+                                          : editortype::Text;
         const int mode = source.pin ? rowmode::Instance : source.mode;
         list_.SetCell(static_cast<int>(r), 0, source.name, source.key, type, mode);
         for (int c = 1; c <= kMaxFailureModes; ++c)
@@ -158,6 +162,8 @@ void d_failed::CommitCellEdit()
         CommitEditor(grid_->textEditor()->text().toStdString());
     else if (list_.editorType == editortype::Choice)
         CommitEditor(grid_->choiceEditor()->currentText().toStdString());
+    else if (list_.editorType == editortype::YesNo || list_.editorType == editortype::YesNoAlt)
+        CommitEditor(grid_->yesNoEditor()->currentRow() == 1 ? "no" : "yes");
 }
 
 void d_failed::OnAdd()
