@@ -4,6 +4,8 @@
 #include "browser/automation/part_browser.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/generators/ui/generator_part_sheets.h"
+#include "browser/pages/part_catalog.h"
+#include "browser/pages/ui/property_pages.h"
 #include "browser/parts/part_index.h"
 #include "browser/sheet/ui/part_sheet_service.h"
 #include "browser/ui/widget_browser_ui.h"
@@ -42,6 +44,10 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
             doc->ShowPartHelp(part);
     };
     browser::LibraryApp().partSheets = &partSheets;
+    // The Part / Model, tolerance and failure pages join the Label page; the
+    // Part / Model page reads the install root's part catalogue.
+    static browser::pages::InstalledPartCatalog catalog;
+    browser::pages::InstallPropertyPages(partSheets, &catalog);
     try {
         return new browser::PartBrowser(browser::LibraryApp());
     } catch (const std::bad_alloc&) {

@@ -272,13 +272,21 @@ std::string Part::GetFaultNodeName(int n, int key, const std::string& node) cons
 
 std::string Part::GetFaultText(int n)
 {
-    if (!faultsOn || n < 1 || n > 32 || failures.size() < static_cast<std::size_t>(n))
+    // The open failure page fills the record of a mode it shows, also of
+    // one the part does not hold yet (a mode added on the page).
+    const bool pageFills = failurePage && activePage == failurePage;
+    if (!faultsOn || n < 1 || n > 32 || (!pageFills && failures.size() < static_cast<std::size_t>(n)))
         return {};
     const Failure* record = FailureAt(failures, n);
-    if (!record)
+    if (!record && !pageFills)
         return {};
+    std::unique_ptr<Failure> blank;
+    if (!record) {
+        blank = std::make_unique<Failure>();
+        record = blank.get();
+    }
     std::unique_ptr<Failure> edited;
-    if (failurePage && activePage == failurePage) {
+    if (pageFills) {
         auto copy = std::make_unique<Failure>(*record);
         for (const auto& item : record->items)
             if (item) {

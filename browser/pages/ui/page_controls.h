@@ -1,0 +1,51 @@
+// What the part sheet's grid pages share: a push button named by its id
+// that runs a handler, the read-only preview box, and the grid cells.
+#pragma once
+
+#include "browser/sheet/edit_list_rules.h"
+#include "browser/sheet/ui/edit_list_ctrl.h"
+#include "common/dialogs/ui/dialog_controls.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <functional>
+#include <string>
+
+namespace browser::pages {
+
+// Control ids the pages share.
+namespace pageid {
+constexpr int NamesList = 1068;
+constexpr int ValuesGrid = 1069;
+constexpr int Preview = 1076;
+constexpr int Ok = 1073;
+constexpr int Cancel = 1050;
+constexpr int NextPart = 1053;
+constexpr int PrevPart = 1054;
+constexpr int Help = 57670;
+} // namespace pageid
+
+// The names list (1068) beside a values list (1069): one column headed
+// `heading` (level with the values list's heading) holding the row names of
+// values, following its scrolling. The values list then hides its own
+// names, leaving its "I" column narrow.
+CEditListCtrl* NamesListFor(QWidget& page, EditListRules& names, CEditListCtrl& values, const char* heading);
+// Refills the names list from the values list's names.
+void FillNames(EditListRules& names, const EditListRules& values, const char* heading, CEditListCtrl& list);
+
+QPushButton* PageButton(QWidget& page, int id, const char* caption, std::function<void()> onClick);
+QPlainTextEdit* PreviewBox(QWidget& page);
+// A grid cell showing text; editable or not.
+QTableWidgetItem* GridCell(const std::string& text, bool editable);
+std::string CellText(const QTableWidget& grid, int row, int column);
+
+// Return pressed in the widget runs onReturn instead of reaching the
+// sheet's default button. The filter belongs to the widget.
+void TakeReturnKey(QWidget& widget, std::function<void()> onReturn);
+// Makes the next editable cell after the current one (row by row) current
+// and opens its editor, as Tab does in the page's grid.
+void MoveToNextEditableCell(QTableWidget& grid);
+
+} // namespace browser::pages

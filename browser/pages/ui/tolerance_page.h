@@ -1,0 +1,68 @@
+// d_monte: the "Tolerance/Sweep/Optimize" page of a part's sheet, a thin
+// window over MonteRules. While it is the part's current page the part asks
+// it for the tolerance, sweep or optimiser text of each row.
+#pragma once
+
+#include "browser/pages/monte_rules.h"
+#include "browser/sheet/edit_list_rules.h"
+#include "browser/sheet/ui/edit_list_ctrl.h"
+#include "browser/sheet/ui/property_sheet.h"
+
+#include <functional>
+
+class QCheckBox;
+class QPlainTextEdit;
+
+namespace browser::pages {
+
+class d_monte : public CPropertyPageBase {
+public:
+    static constexpr int kTemplate = 132;
+    explicit d_monte(Part& part);
+
+    MonteRules& rules() { return rules_; }
+    CEditListCtrl& grid() { return *grid_; }
+    std::string previewText() const;
+
+    // The Tolerance Definitions dialog of the part's drawing; none: the
+    // "Tolerance" button does nothing.
+    std::function<void(Part&)> runToleranceDefinitions;
+
+    void InitializePage() override;
+    void CommitCellEdit() override;
+    // Leaving the page stores its grid into the part, so that an OK on
+    // another page keeps what was edited here.
+    bool ApplyToPart(bool leaving) override;
+    bool NeedsPrivateModel() const override { return rules_.PreviewMode() != 0; }
+
+    // PartPreviewPage
+    Kind kind() const override { return Kind::Tolerance; }
+    void RewriteValue(int key, std::string& value) override { rules_.SetCellValue(value, key); }
+    int RunKind() const override { return rules_.PreviewMode(); }
+    std::string ToleranceLines() const override { return rules_.ToleranceLines(); }
+
+private:
+    // The sheet's Label page when it is initialized.
+    CPropertyPageBase* LabelPage() const;
+    void FillGrid();
+    void RefreshPreview();
+    // The text editor's text into its cell; false (editor reopened) when
+    // the text is refused.
+    bool CommitText();
+    void OnCellClicked(int row, int column);
+    void OnHeaderClicked(int column);
+    void OnOk();
+    void OnNextOrPrev(int code);
+    void OnApplyToAll();
+
+    Part& part_;
+    MonteRules rules_;
+    EditListRules list_;
+    EditListRules names_;
+    CEditListCtrl* grid_;
+    CEditListCtrl* namesList_;
+    QPlainTextEdit* preview_;
+    QCheckBox* checks_[3];
+};
+
+} // namespace browser::pages
