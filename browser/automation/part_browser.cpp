@@ -134,28 +134,40 @@ std::string PartBrowser::GetSymbol()
 int PartBrowser::DoBrowse(EditorMenu* menu)
 {
     EditorMenu scratch;
-    if (menu)
+    if (menu) {
         for (const std::string& item : menu->items) {
             if (item == "-" || item.empty())
                 break;
             scratch.items.push_back(item);
         }
+    } else {
+        // A caller without a menu of its own (the editor's Parts Browser
+        // command) edits the library's preferred list as its menu shows it:
+        // the menu's first entry, then the preferred parts.
+        scratch.items.emplace_back();
+        for (const std::string& part : app_.preferred) {
+            if (part.empty())
+                break;
+            scratch.items.push_back(part);
+        }
+    }
     app_.preferredPartsMenu = menu;
+    const std::vector<std::string> before = menu ? menu->items : scratch.items;
     int result = -1;
     PartBrowserChoice choice;
     const int answer = ui().RunPartBrowser(*this, scratch, choice);
     if (answer == -1)
         return result;
-    bool changed = !menu || scratch.items.size() != menu->items.size();
-    for (std::size_t i = 0; !changed && i < scratch.items.size(); ++i)
-        changed = scratch.items[i] != menu->items[i];
+    bool changed = scratch.items != before;
     std::string text;
     for (std::size_t i = 1; i < scratch.items.size(); ++i)
         text += scratch.items[i] + ",";
     CBrowserApp& app = app_;
-    if (answer == platform::id::Ok) {
+    // Without a menu of the caller's the whole menu is sent back, so its
+    // recent parts stay after a Cancel too.
+    if (answer == platform::id::Ok || !menu) {
         const auto& name = choice.displayName;
-        if (std::find(app.recent.begin(), app.recent.end(), name) == app.recent.end()
+        if (answer == platform::id::Ok && std::find(app.recent.begin(), app.recent.end(), name) == app.recent.end()
             && std::find(app.preferred.begin(), app.preferred.end(), name) == app.preferred.end()) {
             app.recent.insert(app.recent.begin(), name);
             changed = true;

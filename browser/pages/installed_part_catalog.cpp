@@ -17,8 +17,17 @@ bool InstalledPartCatalog::OpenDatabase()
 
 bool InstalledPartCatalog::LoadRecords(std::string& text)
 {
-    // Offsets into the records are file offsets: read from the start.
-    return OpenDatabase() && database_->ReadRange(0, database_->tableOffset(), text);
+    // Offsets into the records are file offsets: the head's place is kept,
+    // ending with the CR that ends the magic, so the first record starts a
+    // line as every other does.
+    std::string records;
+    if (!OpenDatabase()
+        || !database_->ReadRange(kDatabaseHeadSize, database_->tableOffset() - kDatabaseHeadSize, records))
+        return false;
+    text.assign(kDatabaseHeadSize - 1, '\0');
+    text += '\r';
+    text += records;
+    return true;
 }
 
 std::vector<CatalogGroup> InstalledPartCatalog::LoadCategories()

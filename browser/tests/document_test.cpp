@@ -784,6 +784,34 @@ TEST(PartChoice, BrowsingUpdatesTheRecentListAndCreatesThePart)
     app.preferred = savedPreferred;
 }
 
+// The editor's own Parts Browser command hands over no menu: the browser
+// shows its preferred list and sends the whole menu back only on a change.
+TEST(PartChoice, BrowsingWithoutACallersMenuKeepsThePreferredAndRecentParts)
+{
+    BrowseAnswer ui;
+    CBrowserApp app;
+    app.SetUi(&ui);
+    app.Start();
+    const auto savedRecent = app.recent, savedPreferred = app.preferred;
+    app.recent.assign(8, "");
+    app.recent[0] = "LM741";
+    app.preferred.assign(64, "");
+    app.preferred[0] = "2N2222";
+    Drawing d(app);
+    ui.answer = 2;
+    EXPECT_EQ(d.doc->DoBrowse(nullptr), -1);
+    EXPECT_EQ(ui.seenMenu, (std::vector<std::string>{"", "2N2222"}));
+    EXPECT_TRUE(d.fake->pplTexts.empty()) << "a Cancel without changes rewrote the menu";
+    ui.answer = 1;
+    ui.choice.entry = {'R', '0', "RES", "", ""};
+    ui.choice.displayName = "RES";
+    ASSERT_GE(d.doc->DoBrowse(nullptr), 0);
+    ASSERT_EQ(d.fake->pplTexts.size(), 1u);
+    EXPECT_EQ(d.fake->pplTexts[0], "2N2222,-,RES,LM741,");
+    app.recent = savedRecent;
+    app.preferred = savedPreferred;
+}
+
 TEST(RunTime, ReadFromTheListing)
 {
     const std::string folder = testing::TempDir() + "browser_runtime/";

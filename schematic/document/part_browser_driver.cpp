@@ -41,9 +41,12 @@ bool CPartBrowserDriver::CallBool(platform::DispId id, platform::DispatchArgs ar
     return v.isEmpty() ? false : v.toBool();
 }
 
-std::int32_t CPartBrowserDriver::DoBrowse(std::int32_t* parentWindow)
+// The editor hands over no menu of the browser's kind: the browser then
+// works on its own preferred-parts list and sends the new menu back through
+// LoadPPLmenu.
+std::int32_t CPartBrowserDriver::DoBrowse(std::int32_t*)
 {
-    return CallInt(3, {Variant::fromIntRef(parentWindow)});
+    return CallInt(3, {Variant()});
 }
 
 std::string CPartBrowserDriver::GetPartName(std::int32_t partId)

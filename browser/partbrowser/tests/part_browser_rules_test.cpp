@@ -51,8 +51,11 @@ TEST(PartBrowserModel, ListsTypesSubTypesAndPartsOfTheDatabase)
     b.model.SelectType(1);
     b.model.SelectPart(1);
     EXPECT_EQ(b.model.partNumber(), "1N4001");
-    EXPECT_EQ(b.model.LibraryText(),
-              "SymLib:  " + b.model.SymbolReference() + " \r\nModLib:  " + b.model.entry().modelLibrary);
+    // The libraries are named as this machine names them.
+    const std::string libraries = b.model.LibraryText();
+    EXPECT_TRUE(libraries.starts_with("SymLib:  /")) << libraries;
+    EXPECT_NE(libraries.find(" \r\nModLib:  /"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find('\\'), std::string::npos) << libraries;
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -1,0 +1,59 @@
+// The Part / Model page's catalogue over the part database and index the
+// build writes for the bundled model libraries.
+#include "browser/pages/part_catalog.h"
+#include "browser/pages/part_model_rules.h"
+
+#include "platform/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace browser::pages {
+namespace {
+
+CatalogPaths BundledCatalog()
+{
+    const std::filesystem::path root = KORVALEN_ROOT_DIR;
+    return {(root / kPartIndexName).string(), (root / kPartDatabaseName).string()};
+}
+
+TEST(InstalledPartCatalog, ReadsTheBundledCatalogueAtFileOffsets)
+{
+    platform::ScopedRecordingMessages messages;
+    InstalledPartCatalog catalog(BundledCatalog());
+    std::string records;
+    ASSERT_TRUE(catalog.LoadRecords(records));
+    const std::vector<CatalogGroup> groups = catalog.LoadCategories();
+    ASSERT_FALSE(groups.empty());
+    // Every group's first record lies where the table says, in the text the
+    // page searches: its offsets are file offsets.
+    for (const CatalogGroup& g : groups) {
+        ASSERT_LT(g.firstRecord, records.size()) << g.name;
+        EXPECT_TRUE(g.firstRecord == kDatabaseHeadSize || records[g.firstRecord - 1] == '\r') << g.name;
+    }
+    const std::size_t at = records.find("2N3904;");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(records[at - 1], '\r');
+    ASSERT_TRUE(catalog.OpenIndex());
+    PartIndexEntry entry;
+    ASSERT_TRUE(catalog.Lookup("2N3904", entry));
+    EXPECT_EQ(entry.letter, 'Q');
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(InstalledPartCatalog, MissingFilesAreReportedAndReadAsNothing)
+{
+    platform::ScopedRecordingMessages messages;
+    InstalledPartCatalog catalog({"/nonexistent/index.@@@", "/nonexistent/dbase.@@@"});
+    std::string records;
+    EXPECT_FALSE(catalog.LoadRecords(records));
+    EXPECT_TRUE(catalog.LoadCategories().empty());
+    EXPECT_FALSE(catalog.OpenIndex());
+    PartIndexEntry entry;
+    EXPECT_FALSE(catalog.Lookup("2N3904", entry));
+    EXPECT_FALSE(messages.shown.empty());
+}
+
+} // namespace
+} // namespace browser::pages
