@@ -1,5 +1,6 @@
 #include "browser/pages/ui/property_pages.h"
 
+#include "browser/dialogs/ui/prompt_dialogs.h"
 #include "browser/pages/ui/failure_page.h"
 #include "browser/pages/ui/part_model_page.h"
 #include "browser/pages/ui/tolerance_page.h"
@@ -8,7 +9,17 @@ namespace browser::pages {
 
 void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog)
 {
-    sheets.SetPageMaker(SheetPageKind::Tolerance, [](Part& part) { return std::make_unique<d_monte>(part); });
+    sheets.SetPageMaker(SheetPageKind::Tolerance, [](Part& part) {
+        auto page = std::make_unique<d_monte>(part);
+        // A row without a value asks for one with the Parameter Value prompt.
+        page->rules().askValue = [window = page.get()](const std::string& row) -> std::optional<std::string> {
+            std::string value = RunParameterValueDialog(row, window);
+            if (value.empty())
+                return std::nullopt;
+            return value;
+        };
+        return page;
+    });
     sheets.SetPageMaker(SheetPageKind::Failure, [](Part& part) { return std::make_unique<d_failed>(part); });
     if (catalog)
         sheets.SetPageMaker(SheetPageKind::PartModel,
