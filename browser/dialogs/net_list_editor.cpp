@@ -16,16 +16,6 @@ constexpr const char* kNetUpdateQuestion =
     "Do you want to attempt to load changes \nyou made in the Net List by "
     "editing the \n'.cir' file back into this schematic data base?";
 
-template <class F> void WithDrawing(SpiceDoc& doc, F&& call)
-{
-    if (!doc.drawing.IsAttached())
-        return;
-    try {
-        call(doc.drawing);
-    } catch (const platform::DispatchError&) {
-    }
-}
-
 // The configuration's parts from the first, ending where the walk stops.
 template <class F> void ForEachPartInConfig(const SpiceDoc& doc, F&& visit)
 {
@@ -111,7 +101,7 @@ void NetListEditor::ShowPart(int part)
 {
     part_ = part;
     const int config = doc_.currentConfigNumber;
-    WithDrawing(doc_, [&](CDravDrawingDriver& d) {
+    WithDrawing(doc_.drawing, [&](CDravDrawingDriver& d) {
         d.SelectPart(part, false);
         d.FindSelect(part, config);
     });
@@ -148,7 +138,7 @@ bool NetListEditor::NetUpdate()
     doc_.Dravmont4Convert("");
     ForEachPartInConfig(doc_, [&](int i) {
         doc_.SetLabel(i, "");
-        WithDrawing(doc_, [&](CDravDrawingDriver& d) { d.InvalidatePart(i); });
+        WithDrawing(doc_.drawing, [&](CDravDrawingDriver& d) { d.InvalidatePart(i); });
     });
     BuildText();
     return true;

@@ -7,21 +7,6 @@
 
 namespace browser {
 
-namespace {
-
-// Calls into the drawing; a drawing that is gone or refuses is passed over.
-template <class F> void WithDrawing(SpiceDoc& doc, F&& call)
-{
-    if (!doc.drawing.IsAttached())
-        return;
-    try {
-        call(doc.drawing);
-    } catch (const platform::DispatchError&) {
-    }
-}
-
-} // namespace
-
 NetListErrorsList::NetListErrorsList(PartBrowser& doc) : doc_(doc), app_(doc.app()), key_(&doc) {}
 
 bool NetListErrorsList::DocumentAlive() const
@@ -53,7 +38,7 @@ bool NetListErrorsList::Fill()
 void NetListErrorsList::FindInDrawing(int part)
 {
     const int config = doc_.currentConfigNumber;
-    WithDrawing(doc_, [&](CDravDrawingDriver& d) { d.FindSelect(part, config); });
+    WithDrawing(doc_.drawing, [&](CDravDrawingDriver& d) { d.FindSelect(part, config); });
 }
 
 void NetListErrorsList::Select(int entry)
@@ -70,7 +55,7 @@ void NetListErrorsList::OpenCurrent()
         return;
     const int part = entries_[static_cast<std::size_t>(current_)].part;
     doc_.DoLabel(part, "");
-    WithDrawing(doc_, [&](CDravDrawingDriver& d) { d.InvalidatePart(part); });
+    WithDrawing(doc_.drawing, [&](CDravDrawingDriver& d) { d.InvalidatePart(part); });
 }
 
 bool NetListErrorsList::StillUnhappy(int part)
@@ -99,7 +84,7 @@ void NetListErrorsList::Recheck()
     auto drop = [&] { entries_.erase(entries_.begin() + current_); };
     while (current_ >= 0 && current_ < static_cast<int>(entries_.size())) {
         const int part = entries_[static_cast<std::size_t>(current_)].part;
-        WithDrawing(doc_, [&](CDravDrawingDriver& d) { d.UdateNet(config); });
+        WithDrawing(doc_.drawing, [&](CDravDrawingDriver& d) { d.UdateNet(config); });
         if (!doc_.ConfigHasPart(part, config) || !doc_.partAt(part) || doc_.partAt(part)->deletedState != 0) {
             drop();
             current_ = 0;

@@ -135,4 +135,15 @@ private:
     std::shared_ptr<platform::Dispatch> drawing_;
 };
 
+// Calls into the drawing; a drawing that is gone or refuses is passed over.
+template <class F> void WithDrawing(CDravDrawingDriver& drawing, F&& call)
+{
+    if (!drawing.IsAttached())
+        return;
+    try {
+        call(drawing);
+    } catch (const platform::DispatchError&) {
+    }
+}
+
 } // namespace browser

@@ -2,6 +2,7 @@
 // adding, deleting and moving them, storing columns into failure records,
 // the preview of the current mode and what OK leaves in the part.
 #include "browser/pages/failed_rules.h"
+#include "browser/pages/tests/page_fixture.h"
 #include "browser/parts/resistor.h"
 #include "browser/parts/spice_number.h"
 
@@ -12,38 +13,13 @@ using namespace browser::pages;
 
 namespace {
 
-constexpr int kValueRow = 1;
+using test::kValueRow;
+using test::NewResistor;
 constexpr int kPositivePin = 4;
 constexpr int kNegativePin = 5;
 
-Part& NewResistor(BasicPartDocument& doc, int number)
-{
-    Part& r = doc.Add(std::make_unique<Resistor>());
-    r.SetRefDesText(std::to_string(number), 1);
-    r.refNumber = number;
-    r.SetNodes({"1", "2"}, 0);
-    r.SetProperty(kValueRow, "1k");
-    return r;
-}
-
-struct OpenPage {
-    explicit OpenPage(Part& p) : part(p), rules(p)
-    {
-        rules.Load();
-        part.failurePage = part.activePage = &rules;
-    }
-    int RowOf(int key) const
-    {
-        for (std::size_t i = 0; i < rules.Rows().size(); ++i)
-            if (rules.Rows()[i].key == key)
-                return static_cast<int>(i);
-        return -1;
-    }
-    void Set(int key, int column, const char* text)
-    {
-        std::string error;
-        ASSERT_TRUE(rules.CommitText(RowOf(key), column, text, &error)) << text << ": " << error;
-    }
+struct OpenPage : test::OpenRules<FailedRules> {
+    explicit OpenPage(Part& p) : OpenRules(p, &Part::failurePage) {}
     // The headers of the modes shown, in column order.
     std::vector<std::string> Names() const
     {
@@ -52,8 +28,6 @@ struct OpenPage {
             names.push_back(rules.Header(n));
         return names;
     }
-    Part& part;
-    FailedRules rules;
 };
 
 // A page with modes named "a", "b", "c".

@@ -1,6 +1,7 @@
 // The Tolerance/Sweep/Optimize page's rules over a real resistor: what the
 // grid loads, what the preview shows for each column, what OK stores.
 #include "browser/pages/monte_rules.h"
+#include "browser/pages/tests/page_fixture.h"
 #include "browser/parts/capacitor.h"
 #include "browser/parts/resistor.h"
 
@@ -11,37 +12,14 @@ using namespace browser::pages;
 
 namespace {
 
-constexpr int kValueRow = 1; // the resistor's "Value" row
+using test::kValueRow;
+using test::NewResistor;
 // The save line a resistor's preview ends with.
 const std::string kSave = "*#save  @R1[i] @R1[p]\r\n";
 
-Part& NewResistor(BasicPartDocument& doc, int number)
-{
-    Part& r = doc.Add(std::make_unique<Resistor>());
-    r.SetRefDesText(std::to_string(number), 1);
-    r.refNumber = number;
-    r.SetNodes({"1", "2"}, 0);
-    r.SetProperty(kValueRow, "1k");
-    return r;
-}
-
 // The page as it is while the sheet shows it: loaded and current.
-struct OpenPage {
-    explicit OpenPage(Part& p) : part(p), rules(p)
-    {
-        rules.Load();
-        part.tolerancePage = part.activePage = &rules;
-    }
-    int RowOf(int key) const
-    {
-        for (std::size_t i = 0; i < rules.Rows().size(); ++i)
-            if (rules.Rows()[i].key == key)
-                return static_cast<int>(i);
-        return -1;
-    }
-    void Set(int key, int column, const char* text) { ASSERT_TRUE(rules.CommitText(RowOf(key), column, text)); }
-    Part& part;
-    MonteRules rules;
+struct OpenPage : test::OpenRules<MonteRules> {
+    explicit OpenPage(Part& p) : OpenRules(p, &Part::tolerancePage) {}
 };
 
 } // namespace

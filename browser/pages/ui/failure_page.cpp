@@ -137,21 +137,7 @@ void d_failed::RefreshPreview()
 
 bool d_failed::CommitEditor(const std::string& text)
 {
-    editPending = false;
-    const int row = list_.currentRow, column = list_.currentColumn;
-    std::string error;
-    if (!rules_.CommitText(row, column, text, &error)) {
-        if (!error.empty())
-            platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
-        grid_->BeginEditCurrentCell();
-        return false;
-    }
-    list_.SetCellText(row, column, rules_.Cell(row, column));
-    editorLeft = true;
-    grid_->HideInPlaceEditor();
-    grid_->Refresh();
-    RefreshPreview();
-    return true;
+    return CommitGridCell(rules_, list_, *grid_, text, editPending, editorLeft, [this] { RefreshPreview(); });
 }
 
 void d_failed::CommitCellEdit()

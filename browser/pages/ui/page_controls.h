@@ -5,6 +5,7 @@
 #include "browser/sheet/edit_list_rules.h"
 #include "browser/sheet/ui/edit_list_ctrl.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "platform/message_service.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,5 +48,30 @@ void TakeReturnKey(QWidget& widget, std::function<void()> onReturn);
 // Makes the next editable cell after the current one (row by row) current
 // and opens its editor, as Tab does in the page's grid.
 void MoveToNextEditableCell(QTableWidget& grid);
+
+// Writes an in-place editor's text into the current cell through the page's
+// rules. A refusal shows the rules' message and opens the editor again;
+// otherwise the cell shows what the rules keep, the editor closes and the
+// preview follows. The edit is no longer pending either way.
+template <class Rules>
+bool CommitGridCell(Rules& rules, EditListRules& list, CEditListCtrl& grid, const std::string& text,
+                    bool& editPending, bool& editorLeft, const std::function<void()>& refreshPreview)
+{
+    editPending = false;
+    const int row = list.currentRow, column = list.currentColumn;
+    std::string error;
+    if (!rules.CommitText(row, column, text, &error)) {
+        if (!error.empty())
+            platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
+        grid.BeginEditCurrentCell();
+        return false;
+    }
+    list.SetCellText(row, column, rules.Cell(row, column));
+    editorLeft = true;
+    grid.HideInPlaceEditor();
+    grid.Refresh();
+    refreshPreview();
+    return true;
+}
 
 } // namespace browser::pages

@@ -150,20 +150,8 @@ bool d_monte::CommitText()
 {
     if (editorLeft || !editPending)
         return true;
-    editPending = false;
-    const int row = list_.currentRow, column = list_.currentColumn;
-    std::string error;
-    if (!rules_.CommitText(row, column, grid_->textEditor()->text().toStdString(), &error)) {
-        platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
-        grid_->BeginEditCurrentCell();
-        return false;
-    }
-    list_.SetCellText(row, column, rules_.Cell(row, column));
-    editorLeft = true;
-    grid_->HideInPlaceEditor();
-    grid_->Refresh();
-    RefreshPreview();
-    return true;
+    return CommitGridCell(rules_, list_, *grid_, grid_->textEditor()->text().toStdString(), editPending, editorLeft,
+                          [this] { RefreshPreview(); });
 }
 
 void d_monte::CommitCellEdit()
