@@ -357,7 +357,9 @@ void Part::ParseModelText(const std::string& text, const PartPropertyEntry* tabl
 
 void Part::ChangeModel(int k, const std::string& text)
 {
-    if (text.empty() || static_cast<unsigned char>(text[0]) <= 32 || static_cast<unsigned char>(text[0]) >= 128)
+    // A text that begins with a blank or a control character changes
+    // nothing; one that begins with a byte above 127 (a UTF-8 "µ") does.
+    if (text.empty() || static_cast<unsigned char>(text[0]) <= 32)
         return;
     const PartPropertyEntry* row = ModelRow(k);
     CModel* models = Models();

@@ -444,8 +444,10 @@ void LabelPageRules::StoreRows()
         const PartPropertyEntry& row = part.InstanceRow(i);
         if (row.name && equalsNoCase(row.name, kRowPartNumber))
             part.partNumber = value;
+        // A value that begins with a control character is not stored; one
+        // that begins with a byte above 127 (a UTF-8 "µ") is.
         const unsigned char first = static_cast<unsigned char>(value[0]);
-        if (first >= 32 && first <= 127)
+        if (first >= 32)
             part.SetProperty(i, value);
     }
 }

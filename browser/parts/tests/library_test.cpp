@@ -256,6 +256,9 @@ TEST(PrivateModels, ChangeModelCopiesSharedModels)
     r3.ChangeModel(2, "");
     EXPECT_EQ(r3.GetModelParamValue(2), "0.006");
     EXPECT_EQ(r3.GetModelParamValue(1), "R");
+    // A value beginning with a byte above 127 is stored.
+    r3.ChangeModel(2, "\xc2\xb5" "5");
+    EXPECT_EQ(r3.GetModelParamValue(2), "\xc2\xb5" "5");
 
     // A taken name gets an X.
     int taken = doc.models.FindOrAddModel("_R4_mod");

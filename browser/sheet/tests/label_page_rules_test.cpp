@@ -177,7 +177,7 @@ TEST_F(LabelFixture, LabelTextFollowsTheStyle)
     EXPECT_EQ(resistor.label, "R5 1k Type = ");
 }
 
-TEST_F(LabelFixture, ValuesOutsidePlainCharactersAreNotStored)
+TEST_F(LabelFixture, ControlCharactersAreNotStoredAndUtf8ValuesAre)
 {
     resistor.SetProperty(1, "1k");
     LabelPageRules rules(resistor, page);
@@ -185,9 +185,9 @@ TEST_F(LabelFixture, ValuesOutsidePlainCharactersAreNotStored)
     rules.params.SetCellText(1, 1, "\x01" "5k");
     rules.ApplyToPart(false);
     EXPECT_EQ(resistor.GetProperty(1), "1k");
-    rules.params.SetCellText(1, 1, "\xb5" "5k");
+    rules.params.SetCellText(1, 1, "\xc2\xb5" "5");
     rules.ApplyToPart(false);
-    EXPECT_EQ(resistor.GetProperty(1), "1k");
+    EXPECT_EQ(resistor.GetProperty(1), "\xc2\xb5" "5");
 }
 
 TEST_F(LabelFixture, LabelRowsMoveAndTheTemplateIsSaved)
