@@ -231,6 +231,22 @@ int PartBrowser::ReplacePartModel(Part& oldPart, Part& newPart)
     return 1;
 }
 
+bool PartBrowser::ReplaceWithNewPart(Part& oldPart, const PartBrowserChoice& choice)
+{
+    Part* made = partAt(ApplyBrowseSelection(choice));
+    if (!made)
+        return false;
+    ReplacePartModel(oldPart, *made);
+    const int id = made->partId;
+    WithDrawing(drawing, [&](CDravDrawingDriver& d) {
+        d.InvalidatePart(id);
+        d.ReplaceSymbol(id, made->symbolPath);
+        d.UpdateModifiedPart(id);
+    });
+    SetDirty();
+    return true;
+}
+
 void PartBrowser::RetirePart(int id)
 {
     Part* p = partAt(id);

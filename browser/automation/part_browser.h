@@ -55,6 +55,10 @@ public:
     void RestorePart(int id);
     int ApplyBrowseSelection(const PartBrowserChoice& choice);
     int ReplacePartModel(Part& oldPart, Part& newPart);
+    // The Part / Model page's Replace with a subcircuit or code model: a new
+    // part of the chosen kind takes the edited part's place, and the drawing
+    // redraws it with its symbol. False when no part could be made.
+    bool ReplaceWithNewPart(Part& oldPart, const PartBrowserChoice& choice);
 
     // ---- properties and labels ----
     std::string GetPartName(int id);

@@ -47,7 +47,11 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     // The Part / Model, tolerance and failure pages join the Label page; the
     // Part / Model page reads the install root's part catalogue.
     static browser::pages::InstalledPartCatalog catalog;
-    browser::pages::InstallPropertyPages(partSheets, &catalog);
+    browser::pages::InstallPropertyPages(
+        partSheets, &catalog, [](browser::Part& part, const browser::pages::PartModelRules::ReplaceChoice& c) {
+            auto* doc = dynamic_cast<browser::PartBrowser*>(part.document);
+            return doc && doc->ReplaceWithNewPart(part, {c.entry, c.symbolReference, c.library, c.partName});
+        });
     try {
         return new browser::PartBrowser(browser::LibraryApp());
     } catch (const std::bad_alloc&) {

@@ -812,6 +812,30 @@ TEST(PartChoice, BrowsingWithoutACallersMenuKeepsThePreferredAndRecentParts)
     app.preferred = savedPreferred;
 }
 
+// The Part / Model page's Replace with a subcircuit entry: a new part of
+// that kind takes the edited part's id and the drawing redraws it.
+TEST(PartChoice, ReplacingWithANewPartKeepsThePartsPlaceInTheDrawing)
+{
+    CBrowserApp app;
+    Drawing d(app);
+    const int id = AddPart(d, "R", "1k", {"a", "b"});
+    Part* resistor = d.doc->partAt(id);
+    ASSERT_NE(resistor, nullptr);
+    PartBrowserChoice choice;
+    choice.entry = {'X', '0', "OPAMP1", "..\\pr\\opamp.lib", "..\\dv\\symlib.sym"};
+    choice.symbolName = "x";
+    choice.symbolLibrary = "..\\dv\\symlib.sym";
+    choice.displayName = "OPAMP1";
+    ASSERT_TRUE(d.doc->ReplaceWithNewPart(*resistor, choice));
+    Part* replacement = d.doc->partAt(id);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_NE(replacement, resistor);
+    EXPECT_EQ(replacement->letter, 'X');
+    EXPECT_EQ(replacement->partNumber, "OPAMP1");
+    EXPECT_NE(resistor->deletedState, 0) << "the edited part is retired";
+    EXPECT_EQ(d.fake->invalidated, std::vector<int>{id});
+}
+
 TEST(RunTime, ReadFromTheListing)
 {
     const std::string folder = testing::TempDir() + "browser_runtime/";

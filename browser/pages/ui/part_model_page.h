@@ -28,7 +28,8 @@ public:
 
     // The drawing replaces the part by a new part of the chosen subcircuit
     // or code model kind; true when it did (the sheet then ends with 1).
-    std::function<bool(Part&, const PartModelRules::ReplaceChoice&)> replaceByNewPart;
+    using NewPartReplacer = std::function<bool(Part&, const PartModelRules::ReplaceChoice&)>;
+    NewPartReplacer replaceByNewPart;
 
     // Whether the "Symbol" button shows a loaded symbol.
     bool SymbolShown() const;

@@ -7,7 +7,7 @@
 
 namespace browser::pages {
 
-void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog)
+void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog, D_PartModel::NewPartReplacer replaceByNewPart)
 {
     sheets.SetPageMaker(SheetPageKind::Tolerance, [](Part& part) {
         auto page = std::make_unique<d_monte>(part);
@@ -22,8 +22,11 @@ void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog)
     });
     sheets.SetPageMaker(SheetPageKind::Failure, [](Part& part) { return std::make_unique<d_failed>(part); });
     if (catalog)
-        sheets.SetPageMaker(SheetPageKind::PartModel,
-                            [catalog](Part& part) { return std::make_unique<D_PartModel>(part, *catalog); });
+        sheets.SetPageMaker(SheetPageKind::PartModel, [catalog, replaceByNewPart](Part& part) {
+            auto page = std::make_unique<D_PartModel>(part, *catalog);
+            page->replaceByNewPart = replaceByNewPart;
+            return page;
+        });
 }
 
 } // namespace browser::pages

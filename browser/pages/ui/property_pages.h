@@ -2,6 +2,7 @@
 // into the part sheets a WidgetPartSheets runs.
 #pragma once
 
+#include "browser/pages/ui/part_model_page.h"
 #include "browser/sheet/ui/part_sheet_service.h"
 
 namespace browser::pages {
@@ -10,6 +11,9 @@ class PartCatalog;
 
 // catalog: the part catalogue the Part / Model page reads (not owned; it
 // must outlive the sheets); none: sheets have no Part / Model page.
-void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog);
+// replaceByNewPart: what the Part / Model page's Replace does with a
+// subcircuit or code model entry (none: nothing).
+void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog,
+                          D_PartModel::NewPartReplacer replaceByNewPart = {});
 
 } // namespace browser::pages
