@@ -129,6 +129,13 @@ bool CDravDrawingDriver::HasPart(std::int32_t part, std::int32_t config)
 }
 std::string CDravDrawingDriver::GetDrawingZone(std::int32_t part) { return Text(Call(drawid::GetDrawingZone, {Int(part)})); }
 void CDravDrawingDriver::ExportWireWrapTable() { Call(drawid::ExportWireWrapTable); }
+void CDravDrawingDriver::EditPartsBin(const std::string& type, const std::string& subType, const std::string& part,
+                                      const std::string& symbol, std::int32_t left, std::int32_t top,
+                                      std::int32_t right, std::int32_t bottom)
+{
+    Call(drawid::EditPartsBin,
+         {Str(type), Str(subType), Str(part), Str(symbol), Int(left), Int(top), Int(right), Int(bottom)});
+}
 void CDravDrawingDriver::KillPartsBinEdit() { Call(drawid::KillPartsBinEdit); }
 void CDravDrawingDriver::UpdateModifiedPart(std::int32_t part) { Call(drawid::UpdateModifiedPart, {Int(part)}); }
 std::int32_t CDravDrawingDriver::InvokeSaveDataDialog(std::int32_t value)

@@ -125,6 +125,11 @@ public:
     bool HasPart(std::int32_t part, std::int32_t config);
     std::string GetDrawingZone(std::int32_t part);
     void ExportWireWrapTable();
+    // Opens the editor's parts-bin editor for the part type, sub type and
+    // part texts and the symbol path, beside the window rectangle.
+    void EditPartsBin(const std::string& type, const std::string& subType, const std::string& part,
+                      const std::string& symbol, std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom);
     void KillPartsBinEdit();
     void UpdateModifiedPart(std::int32_t part);
     std::int32_t InvokeSaveDataDialog(std::int32_t value);

@@ -50,6 +50,8 @@ public:
     int configQueries = 0; // GetNextConfig calls
     std::vector<int> invalidated;
     std::vector<std::string> pplTexts;
+    // The texts (type, sub type, part, symbol) of the last EditPartsBin call.
+    std::vector<std::string> partsBinTexts;
     std::string instanceName;
     // Opens a sub-drawing for OpenHierarcicalDrawing (path, part id).
     std::function<void(const std::string&, int)> openSubDrawing;
@@ -194,7 +196,14 @@ public:
             /* 45 */ M("HasPart", {VT::Int32, VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(true);)),
             /* 46 */ M("GetDrawingZone", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString("A1");)),
             /* 47 */ Unused("ExportWireWrapTable"),
-            /* 48 */ Unused("EditPartsBin"),
+            /* 48 */ M("EditPartsBin",
+                       {VT::String, VT::String, VT::String, VT::String, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
+                       VT::Empty, FD_HANDLER({
+                           s.partsBinTexts.clear();
+                           for (int i = 0; i < 4; ++i)
+                               s.partsBinTexts.push_back(a[static_cast<std::size_t>(i)].toString());
+                           return {};
+                       })),
             /* 49 */ Unused("KillPartsBinEdit"),
             /* 50 */ M("UpdateModifiedPart", {VT::Int32}, VT::Empty, FD_HANDLER(return {};)),
             /* 51 */ M("InvokeSaveDataDialog", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),

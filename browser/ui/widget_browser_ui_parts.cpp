@@ -29,13 +29,16 @@ PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
     s.updateCache = [&doc, &ui] { ui.RunDialog(doc, kUpdateCacheDialog, -1); };
     s.propertyHelp = [&doc](const std::string& partNumber) { doc.DisplayPartHelp(partNumber); };
     s.editSymbol = [&doc](const std::string& symbol) {
-        if (doc.drawing.IsAttached())
-            doc.drawing.OpenSymbolEditor(symbol);
+        WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) { d.OpenSymbolEditor(symbol); });
     };
-    s.endPartsBinEdit = [&doc] {
-        if (doc.drawing.IsAttached())
-            doc.drawing.KillPartsBinEdit();
+    s.partBinEditor = [&doc](const std::vector<std::string>& texts, const std::string& symbol, const QRect& frame) {
+        if (texts.size() == 3)
+            WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) {
+                d.EditPartsBin(texts[0], texts[1], texts[2], symbol, frame.left(), frame.top(), frame.right(),
+                               frame.bottom());
+            });
     };
+    s.endPartsBinEdit = [&doc] { WithDrawing(doc.drawing, [](CDravDrawingDriver& d) { d.KillPartsBinEdit(); }); };
     s.startProgram = [](const std::string& program, const std::vector<std::string>& arguments) {
         return platform::startDetached(program, arguments);
     };

@@ -192,6 +192,7 @@ TEST(WidgetBrowserUi, DoBrowsePlacesTheChosenPartAndUpdateCacheFillsItsLists)
         seen.push_back(dialog.windowTitle().toStdString());
         if (auto* browser = dynamic_cast<CPartBrowserDlg*>(&dialog)) {
             FindControl<QListWidget>(dialog, 1013)->setCurrentRow(1);
+            FindControl<QPushButton>(dialog, 1591)->click(); // Part Bin Editor
             browser->accept();
             return static_cast<int>(dialog.result());
         }
@@ -216,6 +217,10 @@ TEST(WidgetBrowserUi, DoBrowsePlacesTheChosenPartAndUpdateCacheFillsItsLists)
     ASSERT_GE(first, 0);
     EXPECT_EQ(d.doc->partAt(first)->name, "Q2N3904");
     EXPECT_NE(d.doc->partAt(first)->symbolPath.find("symlib.sym\\q"), std::string::npos);
+    // The Part Bin Editor button handed the drawing the chosen part and its symbol.
+    ASSERT_EQ(d.fake->partsBinTexts.size(), 4u);
+    EXPECT_EQ(d.fake->partsBinTexts[2].substr(0, 7), "2N3904 ");
+    EXPECT_NE(d.fake->partsBinTexts[3].find("symlib.sym\\q"), std::string::npos);
     // A second part, then the library changes under the first.
     ui.partBrowserMemory.part = 0;
     ui.runModal = [runModal = ui.runModal](QDialog& dialog) {
