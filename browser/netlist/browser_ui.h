@@ -85,6 +85,9 @@ public:
     // The window of a document's notice that the launcher prepares a run
     // (null: the notice is not shown).
     virtual std::unique_ptr<LauncherStatusView> MakeLauncherStatusView() { return nullptr; }
+    // The one-line "Enter Data" (expression false) or "Enter Expression"
+    // prompt over text; true (text replaced) on OK.
+    virtual bool EnterText(bool /*expression*/, std::string& /*text*/) { return false; }
     // The wait cursor while long operations run.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}

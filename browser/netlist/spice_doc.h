@@ -89,6 +89,8 @@ public:
     // X lines alike.
     bool subcktParameterEvaluation() const override { return app_.subcktParameterEvaluation; }
     PartSheetService* partSheets() const override { return app_.partSheets; }
+    bool EnterParameterText(std::string& text) override { return ui().EnterText(false, text); }
+    bool EnterExpressionText(std::string& text) override { return ui().EnterText(true, text); }
 
     // ---- parts and configurations ----
     // The live parts of a configuration in id order, for a range-for. The

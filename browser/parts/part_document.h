@@ -132,6 +132,8 @@ public:
     // hand (the "Enter Data" dialog); false on Cancel, and when the document
     // has no one to ask: the text stays.
     virtual bool EnterParameterText(std::string& /*text*/) { return false; }
+    // The same for an expression ("Enter Expression").
+    virtual bool EnterExpressionText(std::string& /*text*/) { return false; }
     // Whether X lines close an empty parameter list with " {  }" (the
     // launcher's parameter-evaluation option; on unless a netlist for the
     // simulator alone is written).
@@ -172,6 +174,7 @@ public:
     std::int32_t drawingFileVersion() const override { return drawingVersion; }
     bool subcktParameterEvaluation() const override { return parameterEvaluation; }
     bool EnterParameterText(std::string& text) override { return enterData && enterData(text); }
+    bool EnterExpressionText(std::string& text) override { return enterExpression && enterExpression(text); }
     PartSheetService* partSheets() const override { return sheets; }
 
     // Adds a part: it joins the document, gets the next part id and the
@@ -193,6 +196,7 @@ public:
     PartSheetService* sheets = nullptr; // not owned
     // What the user enters in the "Enter Data" dialog; none: Cancel.
     std::function<bool(std::string& text)> enterData;
+    std::function<bool(std::string& text)> enterExpression;
     // Keys handed to ReadPinoutAndSwap, in order.
     std::vector<std::string> pinoutKeys;
 };

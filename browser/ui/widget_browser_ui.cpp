@@ -4,6 +4,7 @@
 #include "browser/dialogs/ui/logic_levels_dialog.h"
 #include "browser/dialogs/ui/net_list_editor_dialog.h"
 #include "browser/dialogs/ui/net_list_errors_dialog.h"
+#include "browser/dialogs/ui/prompt_dialogs.h"
 #include "browser/launcher/launcher_windows.h"
 #include "browser/netlist/browser_app.h"
 
@@ -64,6 +65,16 @@ int WidgetBrowserUi::EditLogicLevels(SpiceDoc&, std::array<double, 12>& levels)
         return 2;
     levels = dialog.levels();
     return 1;
+}
+
+bool WidgetBrowserUi::EnterText(bool expression, std::string& text)
+{
+    CEnterTextDlg dialog(expression ? CEnterTextDlg::Kind::Expression : CEnterTextDlg::Kind::Data, text,
+                         QApplication::activeWindow());
+    if (RunModal(dialog) != QDialog::Accepted)
+        return false;
+    text = dialog.text();
+    return true;
 }
 
 int WidgetBrowserUi::RunNetListEditor(SpiceDoc& doc, int& part)

@@ -34,6 +34,7 @@ class WidgetBrowserUi : public BrowserUi {
     bool NetListErrorsDone(SpiceDoc& doc) override;
     int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>& levels) override;
     int RunNetListEditor(SpiceDoc& doc, int& part) override;
+    bool EnterText(bool expression, std::string& text) override;
 
     // The document's "Net List Errors" window, null before its first use.
     CNetListErrorsDlg* NetListErrorsWindow(const SpiceDoc& doc) const;

@@ -105,6 +105,17 @@ TEST_F(PromptWindows, ParameterValueIsPrefilledSelectedAndHandedBackWhenClosed)
     EXPECT_EQ(dialog.value(), "22");
 }
 
+TEST_F(PromptWindows, EnterTextOffersTheWholeTextSelected)
+{
+    CEnterTextDlg data(CEnterTextDlg::Kind::Data, "10k");
+    EXPECT_EQ(data.windowTitle(), "Enter Data");
+    EXPECT_EQ(Control<QLineEdit>(data, 1028).selectedText(), "10k");
+    CEnterTextDlg expression(CEnterTextDlg::Kind::Expression, "a*b");
+    EXPECT_EQ(expression.windowTitle(), "Enter Expression");
+    Control<QLineEdit>(expression, 1028).setText("c");
+    EXPECT_EQ(expression.text(), "c");
+}
+
 TEST_F(PromptWindows, DeleteSelectionsHandsBackTheSelectedRowsOnly)
 {
     const std::vector<std::string> rows = {"R2 R", "C1 C", "R10 R", "Q1 BF"};

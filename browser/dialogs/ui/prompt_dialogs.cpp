@@ -110,6 +110,20 @@ int RunModelNameDialog(std::string& name, const CModel* models, QWidget* parent)
     return 1;
 }
 
+CEnterTextDlg::CEnterTextDlg(Kind kind, const std::string& text, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(kind == Kind::Data ? "Enter Data" : "Enter Expression");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(kind == Kind::Data ? "Data" : "Expression Only:", this));
+    edit_ = NamedControl(new QLineEdit(platform::toQString(text), this), 1028);
+    layout->addWidget(edit_);
+    layout->addWidget(korvalen::OkCancelButtons(*this));
+    edit_->selectAll();
+    edit_->setFocus();
+}
+
+std::string CEnterTextDlg::text() const { return platform::fromQString(edit_->text()); }
+
 std::string RunParameterValueDialog(const std::string& prompt, QWidget* parent)
 {
     CParameterValueDlg dialog(prompt, parent);

@@ -58,6 +58,18 @@ class CDeleteSelectionsDlg : public QDialog {
     std::vector<std::size_t> rows_;
 };
 
+// "Enter Data" (label "Data") or "Enter Expression" (label "Expression
+// Only:"): one text in edit 1028, wholly selected when the dialog opens.
+class CEnterTextDlg : public QDialog {
+public:
+    enum class Kind { Data, Expression };
+    CEnterTextDlg(Kind kind, const std::string& text, QWidget* parent = nullptr);
+    std::string text() const;
+
+private:
+    QLineEdit* edit_ = nullptr;
+};
+
 // 1 with the accepted name in name, 2 when cancelled (name unchanged).
 int RunModelNameDialog(std::string& name, const CModel* models, QWidget* parent = nullptr);
 // The value the user gave for the prompt's parameter.

@@ -263,17 +263,6 @@ TEST(UserPropertyHelp, ShowsTheFileUnderItsHeading)
     EXPECT_TRUE(missing.body()->toPlainText().isEmpty());
 }
 
-TEST(EnterText, OffersTheWholeTextSelected)
-{
-    CEnterTextDlg data(CEnterTextDlg::Kind::Data, "10k");
-    EXPECT_EQ(data.windowTitle(), "Enter Data");
-    EXPECT_EQ(FindControl<QLineEdit>(data, 1028)->selectedText(), "10k");
-    CEnterTextDlg expression(CEnterTextDlg::Kind::Expression, "a*b");
-    EXPECT_EQ(expression.windowTitle(), "Enter Expression");
-    FindControl<QLineEdit>(expression, 1028)->setText("c");
-    EXPECT_EQ(expression.text(), "c");
-}
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

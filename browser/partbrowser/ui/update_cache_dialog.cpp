@@ -95,18 +95,5 @@ void CUpdateCacheDlg::accept()
     QDialog::accept();
 }
 
-CEnterTextDlg::CEnterTextDlg(Kind kind, const std::string& text, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(kind == Kind::Data ? "Enter Data" : "Enter Expression");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(kind == Kind::Data ? "Data" : "Expression Only:", this));
-    edit_ = NamedControl(new QLineEdit(platform::toQString(text), this), 1028);
-    layout->addWidget(edit_);
-    layout->addWidget(korvalen::OkCancelButtons(*this));
-    edit_->selectAll();
-    edit_->setFocus();
-}
-
-std::string CEnterTextDlg::text() const { return platform::fromQString(edit_->text()); }
 
 } // namespace browser

@@ -39,16 +39,4 @@ private:
     QRadioButton* always_ = nullptr;
 };
 
-// "Enter Data" (label "Data") or "Enter Expression" (label "Expression
-// Only:"): one text in edit 1028, wholly selected when the dialog opens.
-class CEnterTextDlg : public QDialog {
-public:
-    enum class Kind { Data, Expression };
-    CEnterTextDlg(Kind kind, const std::string& text, QWidget* parent = nullptr);
-    std::string text() const;
-
-private:
-    QLineEdit* edit_ = nullptr;
-};
-
 } // namespace browser

@@ -269,6 +269,47 @@ TEST_F(SheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
     EXPECT_EQ(source.labelComment, "V(1)>0 ?\r\n5 :\r\n0");
 }
 
+// "Enter" asks the document for the text: Enter Data for a value row,
+// Enter Expression for a behavioural source's expression.
+TEST_F(SheetFixture, EnterAsksForTheValueOrTheExpression)
+{
+    Part& resistor = AddPart('R');
+    resistor.SetNodes({"1", "0"}, 0);
+    std::vector<std::string> asked;
+    doc.enterData = [&](std::string& text) {
+        asked.push_back("data " + text);
+        text = "4k7";
+        return true;
+    };
+    doc.enterExpression = [&](std::string& text) {
+        asked.push_back("expression " + text);
+        text = "V(2)*3";
+        return true;
+    };
+    EXPECT_EQ(RunSheet(resistor,
+                       [&](CPropShhetDlog&, D_Label& page) {
+                           QLineEdit* editor = TypeIntoRow(page, 1, "1k");
+                           QFocusEvent focusIn(QEvent::FocusIn);
+                           QCoreApplication::sendEvent(editor, &focusIn); // as a click into the cell gives it
+                           FindControl<QPushButton>(page, 1373)->click();
+                           FindControl<QPushButton>(page, 1049)->click();
+                       }),
+              sheetend::Ok);
+    EXPECT_EQ(resistor.GetProperty(1), "4k7");
+    auto& source = static_cast<Behavioral&>(AddPart('B'));
+    source.expression = "V(1)";
+    EXPECT_EQ(RunSheet(source,
+                       [&](CPropShhetDlog&, D_Label& page) {
+                           auto* enter = FindControl<QPushButton>(page, 1373);
+                           EXPECT_TRUE(enter->isEnabled());
+                           enter->click();
+                           FindControl<QPushButton>(page, 1049)->click();
+                       }),
+              sheetend::Ok);
+    EXPECT_EQ(source.expression, "V(2)*3");
+    EXPECT_EQ(asked, (std::vector<std::string>{"data 1k", "expression V(1)"}));
+}
+
 TEST(EditListCtrl, ANamesListFollowsTheValuesListItDrives)
 {
     EditListRules nameRules, valueRules;

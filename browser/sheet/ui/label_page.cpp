@@ -483,7 +483,7 @@ void d_label_src::OnEnter()
 {
     ExchangeData(true);
     std::string text = expression_;
-    if (!rules_.part.document || !rules_.part.document->EnterParameterText(text))
+    if (!rules_.part.document || !rules_.part.document->EnterExpressionText(text))
         return;
     expression_ = text;
     ShowMembers();

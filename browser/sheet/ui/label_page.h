@@ -55,7 +55,8 @@ protected:
     virtual void ShowMembers();
     // Runs the "Enter" command on the current cell.
     virtual void OnEnter();
-    void OnTextEditorFocus();
+    // The text editor gained the focus: "Enter" follows the row.
+    virtual void OnTextEditorFocus();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     LabelPageRules rules_;
@@ -99,6 +100,8 @@ protected:
     void OnOkButton() override;
     void ShowMembers() override;
     void OnEnter() override;
+    // "Enter" serves the expression here and keeps its state.
+    void OnTextEditorFocus() override { editorLeft = false; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
