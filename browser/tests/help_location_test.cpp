@@ -29,11 +29,11 @@ using namespace browser;
 
 namespace {
 
-// An install root whose Help folder holds the two pages.
+// An install root (a native path) whose Help folder holds the two pages.
 struct HelpRoot {
     std::string previous = platform::installRoot();
-    std::string folder = ::testing::TempDir() + "browser_help_root";
-    HelpRoot()
+    std::string folder;
+    explicit HelpRoot(const std::string& name = "browser_help_root") : folder(::testing::TempDir() + name)
     {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/Help");
@@ -130,7 +130,7 @@ TEST(ShippedHelp, EveryTopicTheWindowsAskForHasItsAnchor)
 TEST(WidgetBrowserUiHelp, UpdateCacheHelpButtonOpensItsTopic)
 {
     platform::ScopedRecordingMessages messages;
-    HelpRoot root;
+    HelpRoot root("browser_help_r\u00e9sum\u00e9"); // the address keeps a name beyond ASCII
     WidgetBrowserUi ui;
     std::vector<QUrl> opened;
     ui.openHelpUrl = [&opened](const QUrl& url) {

@@ -3,7 +3,6 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "platform/message_service.h"
-#include "platform/qt_text.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -44,7 +43,8 @@ void WidgetBrowserUi::OpenHelpPage(const HelpPage& page)
         TellHelpProblem("The help file " + page.file + " was not found.");
         return;
     }
-    QUrl url = QUrl::fromLocalFile(platform::toQString(page.file));
+    // Native paths are UTF-8.
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.file));
     if (!page.anchor.empty())
         url.setFragment(QString::fromStdString(page.anchor));
     const bool opened = openHelpUrl ? openHelpUrl(url) : QDesktopServices::openUrl(url);
