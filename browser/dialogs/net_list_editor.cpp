@@ -151,7 +151,7 @@ void NetListEditor::MechanicalProperties()
 
 void NetListEditor::Help()
 {
-    doc_.ui().ShowContextHelp(GetInstallDir() + "Help\\Lexmo5.chm", kHelpTopic);
+    doc_.ui().ShowContextHelp(GetInstallDir() + std::string(help::kBrowserHelpFile), kHelpTopic);
 }
 
 } // namespace browser

@@ -5,6 +5,8 @@
 // part, and loading hand edits of the drawing's ".cir" file back.
 #pragma once
 
+#include "browser/parts/help_topics.h"
+
 #include <string>
 #include <vector>
 
@@ -57,7 +59,7 @@ class NetListEditor {
     void MechanicalProperties();
     // The editor's topic of the library's help file.
     void Help();
-    static constexpr int kHelpTopic = 0x20000 + 157; // the help file's number for the dialog's template
+    static constexpr int kHelpTopic = help::kNetListEditorDialog;
     int PartPropertiesCode() const { return kPartProperties + part_; }
 
   private:

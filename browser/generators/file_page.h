@@ -12,7 +12,7 @@
 namespace browser::generators {
 
 inline constexpr int kFileTemplate = 299;
-inline constexpr int kFileHelpTopic = 114;
+inline constexpr int kFileHelpTopic = help::kFilePage;
 
 // The points of a points file's text: lines that begin with a digit, time
 // and value separated by the separator the first such line uses (a tab, else

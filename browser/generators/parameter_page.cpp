@@ -1,6 +1,7 @@
 #include "browser/generators/parameter_page.h"
 
 #include "browser/generators/generator_numbers.h"
+#include "browser/parts/help_topics.h"
 #include "browser/parts/spice_number.h"
 #include "browser/parts/spice_text.h"
 
@@ -10,7 +11,7 @@ const ParameterPageSpec& PulsePageSpec()
 {
     static const ParameterPageSpec spec{"PULSE",
                                         142,
-                                        34,
+                                        help::kPulsePage,
                                         {{1058, "Initial Value"},
                                          {1057, "Pulsed Value"},
                                          {1059, "Delay Time"},
@@ -31,7 +32,7 @@ const ParameterPageSpec& SinPageSpec()
 {
     static const ParameterPageSpec spec{"SIN",
                                         106,
-                                        36,
+                                        help::kSinPage,
                                         {{1066, "Offset"},
                                          {1065, "Peak Amplitude"},
                                          {1067, "Frequency"},
@@ -50,7 +51,7 @@ const ParameterPageSpec& SffmPageSpec()
 {
     static const ParameterPageSpec spec{"SFFM",
                                         144,
-                                        37,
+                                        help::kSffmPage,
                                         {{1066, "Offset"},
                                          {1065, "Peak Amplitude"},
                                          {1067, "Carrier Freq."},
@@ -69,7 +70,7 @@ const ParameterPageSpec& ExpPageSpec()
 {
     static const ParameterPageSpec spec{"EXP",
                                         145,
-                                        33,
+                                        help::kExpPage,
                                         {{1066, "Initial value"},
                                          {1065, "Pulsed value"},
                                          {1067, "Rise delay"},

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cfloat>
+#include "browser/parts/help_topics.h"
+
 #include <string>
 
 namespace browser::generators {
 
 inline constexpr int kPwlTemplate = 143;
-inline constexpr int kPwlHelpTopic = 35;
+inline constexpr int kPwlHelpTopic = help::kPwlPage;
 inline constexpr int kMinDivisions = 1;
 inline constexpr int kMaxDivisions = 10;
 

@@ -6,6 +6,7 @@
 #include "browser/generators/ui/generator_part_sheets.h"
 #include "browser/pages/part_catalog.h"
 #include "browser/pages/ui/property_pages.h"
+#include "browser/parts/help_topics.h"
 #include "browser/parts/part_index.h"
 #include "browser/sheet/ui/part_sheet_service.h"
 #include "browser/ui/widget_browser_ui.h"
@@ -33,12 +34,14 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     static browser::WidgetBrowserUi widgetUi;
     browser::LibraryApp().SetUi(&widgetUi);
     // Its parts' property sheets too, placed where the last one was left;
-    // a source's waveform pages open their topics of the library's help.
-    static browser::generators::GeneratorPartSheets partSheets(
-        browser::LibraryApp().sheetPlacements, [](int topic) {
-            browser::LibraryApp().ui().ShowContextHelp(browser::InstallDirectory() + "Help\\Lexmo5.chm",
-                                                       topic);
-        });
+    // the Label page and a source's waveform pages open their topics of the
+    // library's help.
+    const auto showHelp = [](int topic) {
+        browser::LibraryApp().ui().ShowContextHelp(
+            browser::InstallDirectory() + std::string(browser::help::kBrowserHelpFile), topic);
+    };
+    static browser::generators::GeneratorPartSheets partSheets(browser::LibraryApp().sheetPlacements, showHelp);
+    partSheets.pageHelp = showHelp;
     partSheets.propertyHelp = [](browser::Part& part) {
         if (auto* doc = dynamic_cast<browser::SpiceDoc*>(part.document))
             doc->ShowPartHelp(part);

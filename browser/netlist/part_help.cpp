@@ -3,6 +3,7 @@
 // file), or the SPICE syntax help by element letter; and the run time of
 // the last simulation read from its listing.
 #include "browser/netlist/browser_ui.h"
+#include "browser/parts/help_topics.h"
 #include "browser/parts/part_index.h"
 #include "browser/netlist/spice_doc.h"
 
@@ -49,10 +50,10 @@ void SpiceDoc::ShowPartHelp(Part& part)
         }
     }
     if (!topic.empty()) {
-        ui().ShowHtmlHelp(dir + "Help\\QeSyntax.chm::/htm/" + topic + ".htm");
+        ui().ShowHtmlHelp(dir + std::string(help::kSyntaxHelpFile) + "::/htm/" + topic + ".htm");
         return;
     }
-    ui().ShowContextHelp(dir + "Help\\Lexmo5.chm", part.partTypeCode);
+    ui().ShowContextHelp(dir + std::string(help::kBrowserHelpFile), part.partTypeCode);
 }
 
 bool SpiceDoc::DisplayPartHelp(const std::string& name)
@@ -113,7 +114,7 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
         return true;
     }
     topic = letter == 'A' ? "Code_Model_Listing" : letter == 'X' ? "Subcircuit_Help" : "Model_Statement";
-    ui().ShowHtmlHelp(dir + "Help\\QeSyntax.chm::/htm/" + topic + ".htm");
+    ui().ShowHtmlHelp(dir + std::string(help::kSyntaxHelpFile) + "::/htm/" + topic + ".htm");
     return true;
 }
 

@@ -3,12 +3,14 @@
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
 // Levels" dialog and the "Net List Editor" (widget_browser_ui.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
-// (widget_browser_ui_parts.cpp).
+// (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
+// web browser (widget_browser_ui_help.cpp).
 // The browser library installs it (CBrowserApp::SetUi) when it makes its first
 // object; the rest of BrowserUi keeps its defaults.
 #pragma once
 
 #include "browser/dialogs/net_list_editor.h"
+#include "browser/netlist/help_location.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/partbrowser/part_browser_model.h"
 #include "browser/partbrowser/update_cache.h"
@@ -18,6 +20,7 @@
 #include <memory>
 
 class QDialog;
+class QUrl;
 
 namespace browser {
 
@@ -44,6 +47,16 @@ class WidgetBrowserUi : public BrowserUi {
     int RunDialog(SpiceDoc& doc, int dialogId, int partId) override;
     void ShowUserPropertyHelp(const std::string& path, const std::string& subject) override;
 
+    // ---- help ----
+    // The page of a help file at a topic number, or of a help location
+    // "<file>::/htm/<topic>.htm" at its topic; a missing page, one outside
+    // the install tree's Help folder or a desktop that opens none is told.
+    void ShowContextHelp(const std::string& file, int topic) override;
+    void ShowHtmlHelp(const std::string& location) override;
+    // Opens a help page's address; QDesktopServices unless a test sets its
+    // own. False when nothing opened it.
+    std::function<bool(const QUrl&)> openHelpUrl;
+
     // How a modal dialog runs: exec() unless a test sets its own.
     std::function<int(QDialog&)> runModal;
     // The selection and choice the Part Browser and Update Cache keep
@@ -55,6 +68,7 @@ class WidgetBrowserUi : public BrowserUi {
     // Windows of documents that were closed go.
     void ForgetClosedDocuments(const SpiceDoc& live);
     int RunModal(QDialog& dialog);
+    void OpenHelpPage(const HelpPage& page);
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;
     NetListEditorMemory netListEditor_;

@@ -5,6 +5,7 @@
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
+#include "browser/parts/help_topics.h"
 #include "browser/partbrowser/ui/part_browser_dialog.h"
 #include "browser/partbrowser/ui/update_cache_dialog.h"
 #include "browser/partbrowser/ui/user_prop_help_dialog.h"
@@ -19,9 +20,11 @@ namespace browser {
 namespace {
 
 constexpr int kUpdateCacheDialog = 233;
-constexpr int kPartBrowserDialog = 107;
-// Dialog help topics are numbered from the dialog's id.
-constexpr int kDialogHelpBase = 0x20000;
+
+void ShowBrowserHelp(SpiceDoc& doc, int topic)
+{
+    doc.ui().ShowContextHelp(InstallDirectory() + std::string(help::kBrowserHelpFile), topic);
+}
 
 PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
 {
@@ -55,7 +58,7 @@ PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
         }
         return true;
     };
-    s.help = [&doc] { doc.ui().ShowContextHelp(InstallDirectory() + "Help\\Lexmo5.chm", kDialogHelpBase + kPartBrowserDialog); };
+    s.help = [&doc] { ShowBrowserHelp(doc, help::kPartBrowserDialog); };
     return s;
 }
 
@@ -81,9 +84,7 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());
     CUpdateCacheDlg dialog(model, updateCacheMemory);
-    dialog.onHelp = [&doc] {
-        doc.ui().ShowContextHelp(InstallDirectory() + "Help\\Lexmo5.chm", kDialogHelpBase + kUpdateCacheDialog);
-    };
+    dialog.onHelp = [&doc] { ShowBrowserHelp(doc, help::kUpdateCacheDialog); };
     return RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;
 }
 

@@ -68,10 +68,9 @@ CUpdateCacheDlg::CUpdateCacheDlg(UpdateCacheModel& model, UpdateCacheMemory& mem
     for (const char* text : {"m = changed model", "s = changed symbol", "p = changed symbol pinout"})
         keyLayout->addWidget(new QLabel(text, key));
     grid->addWidget(key, 5, 1);
-    QDialogButtonBox* buttons = korvalen::OkCancelHelpButtons(*this, [this] {
-        if (onHelp)
-            onHelp();
-    });
+    // The row keeps a reference to the handler: hand it the member, which
+    // lives as long as the dialog.
+    QDialogButtonBox* buttons = korvalen::OkCancelHelpButtons(*this, onHelp);
     if (QPushButton* apply = buttons->button(QDialogButtonBox::Ok))
         apply->setText("Apply");
     grid->addWidget(buttons, 6, 0, 1, 2);

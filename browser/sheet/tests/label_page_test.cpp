@@ -1,6 +1,7 @@
 // The part sheet as the user meets it: a real part's Label page in the
 // sheet that the part's DoLabel opens through the widget service.
 #include "browser/parts/behavioral_source.h"
+#include "browser/parts/help_topics.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
 #include "browser/sheet/ui/label_page.h"
@@ -204,6 +205,17 @@ TEST_F(SheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
     EXPECT_EQ(resistor.GetProperty(1), "4k");
     EXPECT_EQ(RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1054)->click(); }),
               sheetend::PrevPart);
+}
+
+TEST_F(SheetFixture, HelpOpensTheTopicOfThePagesTemplate)
+{
+    std::vector<int> topics;
+    service.pageHelp = [&topics](int topic) { topics.push_back(topic); };
+    Part& resistor = AddPart('R');
+    Part& source = AddPart('B');
+    for (Part* part : {&resistor, &source})
+        RunSheet(*part, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 57670)->click(); });
+    EXPECT_EQ(topics, (std::vector<int>{help::kLabelPage, help::kSourceLabelPage}));
 }
 
 TEST_F(SheetFixture, TestPointsOpenOnTheirFirstRowOthersOnTheThird)

@@ -1,6 +1,7 @@
 #include "browser/sheet/ui/label_page.h"
 
 #include "browser/parts/behavioral_source.h"
+#include "browser/parts/help_topics.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/registry.h"
 
@@ -150,6 +151,10 @@ QLayout* D_Label::BuildPageButtons()
     connect(help, &QPushButton::clicked, this, [this] {
         if (propertyHelp)
             propertyHelp(rules_.part);
+    });
+    connect(helpButton, &QPushButton::clicked, this, [this] {
+        if (pageHelp)
+            pageHelp(help::kDialogBase + templateId());
     });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOkButton(); });

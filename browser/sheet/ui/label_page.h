@@ -45,6 +45,9 @@ public:
     std::function<bool(std::string& name)> askModelName;
     // "Property Help"; none: the button does nothing.
     std::function<void(Part&)> propertyHelp;
+    // "Help": opens a help topic, the page's template id above the dialog
+    // base; none: the button does nothing.
+    std::function<void(int topic)> pageHelp;
 
 protected:
     // The buttons that end the sheet.

@@ -70,6 +70,7 @@ std::unique_ptr<CPropertyPageBase> WidgetPartSheets::WithLabelDialogs(Part& part
         return RunModelNameDialog(name, part.Models(), &label) == 1;
     };
     label.propertyHelp = propertyHelp;
+    label.pageHelp = pageHelp;
     return page;
 }
 

@@ -36,6 +36,9 @@ public:
     // What the Label page's "Property Help" shows for the part; none: the
     // button does nothing.
     std::function<void(Part&)> propertyHelp;
+    // What the Label page's "Help" opens: a topic of the browser's help
+    // file; none: the button does nothing.
+    std::function<void(int topic)> pageHelp;
 
     // Called with each part sheet once its modal run has started (tests
     // drive the sheet from here); none by default.

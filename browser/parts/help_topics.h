@@ -1,0 +1,81 @@
+// The help files the browser's windows open and the topic numbers they ask
+// for. The windows name their topics from here, and a test checks that the
+// shipped help page holds an anchor for every number of kHelpTopics, so a
+// new number goes into this list and into the page together.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace browser::help {
+
+// The help files as the windows name them, below the install directory; the
+// pages themselves are HTML files of the same name (help_location.h).
+inline constexpr std::string_view kBrowserHelpFile = "Help\\Lexmo5.chm";
+inline constexpr std::string_view kSyntaxHelpFile = "Help\\QeSyntax.chm";
+
+// The waveform pages of the "Transient Generators" sheet.
+inline constexpr int kExpPage = 33;
+inline constexpr int kPulsePage = 34;
+inline constexpr int kPwlPage = 35;
+inline constexpr int kSinPage = 36;
+inline constexpr int kSffmPage = 37;
+inline constexpr int kFilePage = 114;
+
+// A dialog's topic is its template id above this base.
+inline constexpr int kDialogBase = 0x20000;
+inline constexpr int kLabelPage = kDialogBase + 129;
+inline constexpr int kSourceLabelPage = kDialogBase + 148;
+inline constexpr int kPartBrowserDialog = kDialogBase + 107;
+inline constexpr int kNetListEditorDialog = kDialogBase + 157;
+inline constexpr int kUpdateCacheDialog = kDialogBase + 233;
+
+struct Topic {
+    int number;
+    std::string_view title;
+};
+
+// Every topic a window asks for: the pages and dialogs above, then a part's
+// own help, numbered by its part type code (Part::partTypeCode).
+inline constexpr std::array kHelpTopics{
+    Topic{kExpPage, "EXP waveform page"},
+    Topic{kPulsePage, "PULSE waveform page"},
+    Topic{kPwlPage, "PWL waveform page"},
+    Topic{kSinPage, "SIN waveform page"},
+    Topic{kSffmPage, "SFFM waveform page"},
+    Topic{kFilePage, "File waveform page"},
+    Topic{kLabelPage, "Label page"},
+    Topic{kSourceLabelPage, "Label page of a source"},
+    Topic{kPartBrowserDialog, "Part Browser"},
+    Topic{kNetListEditorDialog, "Net List Editor"},
+    Topic{kUpdateCacheDialog, "Update Cache"},
+    Topic{2, "Resistor"},
+    Topic{3, "Capacitor"},
+    Topic{4, "Current source"},
+    Topic{5, "Inductor"},
+    Topic{6, "Mutual inductance"},
+    Topic{7, "Ideal transmission line"},
+    Topic{8, "Voltage controlled voltage source"},
+    Topic{9, "Current controlled current source"},
+    Topic{10, "Current controlled voltage source"},
+    Topic{11, "Voltage controlled current source"},
+    Topic{12, "Diode"},
+    Topic{13, "Bipolar transistor"},
+    Topic{14, "JFET"},
+    Topic{15, "MESFET"},
+    Topic{16, "MOSFET"},
+    Topic{17, "Subcircuit and sub-assembly"},
+    Topic{42, "Lossy transmission line"},
+    Topic{43, "Lumped RC line"},
+    Topic{44, "Behavioral source"},
+    Topic{45, "Voltage controlled switch"},
+    Topic{46, "Current controlled switch"},
+    Topic{105, "Voltage source"},
+    Topic{107, "Test point"},
+};
+
+// The topics of the SPICE syntax help the document asks for by name.
+inline constexpr std::array<std::string_view, 4> kSyntaxTopics{"Subcircuit_Help", "Code_Model_Listings",
+                                                               "Code_Model_Listing", "Model_Statement"};
+
+} // namespace browser::help
