@@ -37,7 +37,7 @@ void SpiceDoc::ShowPartHelp(Part& part)
                                                                         : part.libraryPath;
         std::string file, entryTopic;
         if (GetLibraryEntryHelp(file, entryTopic, library, "*SRC=" + entry.name)) {
-            helpFile = dir + "\\" + file;
+            helpFile = dir + std::string(help::kHelpFolder) + file;
             if (EndsWithNoCase(helpFile, ".rtf")) {
                 ui().ShowUserPropertyHelp(helpFile, entry.name);
                 return;
@@ -106,7 +106,7 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
         return false;
     std::string helpFile, topic;
     if (GetLibraryEntryHelp(helpFile, topic, library, "*SRC=" + entryName)) {
-        const std::string path = dir + helpFile;
+        const std::string path = dir + std::string(help::kHelpFolder) + helpFile;
         if (EndsWithNoCase(path, ".rtf"))
             ui().ShowUserPropertyHelp(path, name);
         else

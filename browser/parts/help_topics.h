@@ -11,6 +11,9 @@ namespace browser::help {
 
 // The help files as the windows name them, below the install directory; the
 // pages themselves are HTML files of the same name (help_location.h).
+// The help folder below the install directory: a model library's "*help"
+// line names a file in it.
+inline constexpr std::string_view kHelpFolder = "Help\\";
 inline constexpr std::string_view kBrowserHelpFile = "Help\\Lexmo5.chm";
 inline constexpr std::string_view kSyntaxHelpFile = "Help\\QeSyntax.chm";
 

@@ -249,9 +249,10 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     EXPECT_TRUE(d.doc->DisplayPartHelp("BUF2"));
     EXPECT_TRUE(d.doc->DisplayPartHelp("QN"));
     EXPECT_FALSE(d.doc->DisplayPartHelp("MISSING"));
-    EXPECT_EQ(ui.rtf, (std::vector<std::string>{dir + "notes.RTF|OPAMP"}));
+    // A library's "*help" file is looked for in the help folder.
+    EXPECT_EQ(ui.rtf, (std::vector<std::string>{dir + "Help\\notes.RTF|OPAMP"}));
     EXPECT_EQ(ui.html, (std::vector<std::string>{dir + "Help\\QeSyntax.chm::/htm/Subcircuit_Help.htm",
-                                                 dir + "models.chm::/htm/npn_transistors.htm"}));
+                                                 dir + "Help\\models.chm::/htm/npn_transistors.htm"}));
 
     // A part's own help: a code model without help entry opens its topic.
     ui.html.clear();
