@@ -89,6 +89,7 @@ public:
     // X lines alike.
     bool subcktParameterEvaluation() const override { return app_.subcktParameterEvaluation; }
     PartSheetService* partSheets() const override { return app_.partSheets; }
+    std::string drawingFolder() override;
 
     // ---- parts and configurations ----
     // The live parts of a configuration in id order, for a range-for. The
