@@ -25,7 +25,10 @@ bool FilePage::LoadPointsFile()
     multiValued = false;
     warningOwed_ = false;
     path = browser::CleanPointsPath(path);
-    const std::optional<browser::FilePoints> points = browser::ReadPointsFile(path);
+    const std::string native = browser::ResolvePointsPath(path, drawingFolder);
+    std::optional<browser::FilePoints> points;
+    if (!native.empty())
+        points = browser::ReadPointsFile(native);
     if (!points) {
         platform::messages().show("Unable to open file " + path + ".", "File Error", platform::mb::Ok);
         return false;

@@ -18,6 +18,9 @@ inline constexpr int kFileHelpTopic = 114;
 class FilePage {
   public:
     std::string path;
+    // The native folder of the source's drawing, against which a relative
+    // path is read (as the netlist reads it); empty when unknown.
+    std::string drawingFolder;
     // The extents shown (read-only) and the division counts; yMin, yMax and
     // tMax start empty.
     PlotAxes axes{"", "", "", 10, 10};

@@ -1,6 +1,7 @@
 #include "browser/parts/points_file.h"
 
 #include "common/text_utils.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -85,9 +86,25 @@ std::string CleanPointsPath(const std::string& path)
 std::string PointsPathOfWaveform(const std::string& waveformText)
 {
     const std::size_t equals = waveformText.find('=');
-    if (equals == std::string::npos || equals == 0)
+    if (equals != std::string::npos && equals > 0)
+        return CleanPointsPath(waveformText.substr(equals + 1));
+    // "FILE <path>", as a netlist read in names it.
+    const std::string text = platform::trimmedLeft(waveformText);
+    const std::size_t keywordEnd = std::min(text.find_first_of(" \t"), text.size());
+    if (!platform::equalsNoCase(text.substr(0, keywordEnd), "FILE"))
         return {};
-    return CleanPointsPath(waveformText.substr(equals + 1));
+    return CleanPointsPath(platform::trimmedLeft(text.substr(keywordEnd)));
+}
+
+std::string ResolvePointsPath(const std::string& path, const std::string& drawingFolder)
+{
+    std::filesystem::path native(platform::toNativePath(path));
+    if (native.is_relative()) {
+        if (drawingFolder.empty())
+            return {};
+        native = std::filesystem::path(drawingFolder) / native;
+    }
+    return platform::resolveNativePath(native.string());
 }
 
 std::optional<FilePoints> ReadPointsFile(const std::string& nativePath)

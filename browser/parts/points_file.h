@@ -24,9 +24,14 @@ FilePoints ParsePointsFile(const std::string& content);
 // double quotes, unquoted with \t, \r and \n turned into characters.
 std::string CleanPointsPath(const std::string& path);
 
-// The path named by "PWL input_file=<path>": the text after the first "="
-// (past the first character), cleaned; empty when there is no "=".
+// The path named by "PWL input_file=<path>" (the text after the first "="
+// past the first character) or by "FILE <path>", cleaned; empty otherwise.
 std::string PointsPathOfWaveform(const std::string& waveformText);
+
+// The native path of a points file: a relative path is read against the
+// drawing's (native) folder; empty when it is relative and that folder is
+// unknown.
+std::string ResolvePointsPath(const std::string& path, const std::string& drawingFolder);
 
 // The points of the file at a native path; none when it cannot be opened.
 std::optional<FilePoints> ReadPointsFile(const std::string& nativePath);

@@ -3,12 +3,10 @@
 #include "browser/parts/points_file.h"
 #include "browser/parts/spice_text.h"
 #include "platform/message_service.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 
 namespace browser {
 
@@ -108,19 +106,6 @@ std::string InlinePwlText(const FilePoints& points)
     // No line limit: a long list stays one statement of continuation lines.
     WrapSpiceLine(60, text, 0);
     return text;
-}
-
-// The native path of a points file: a relative path is read against the
-// drawing's folder; empty when it is relative and that folder is unknown.
-std::string NativePointsPath(const std::string& path, const std::string& drawingFolder)
-{
-    std::filesystem::path native(platform::toNativePath(path));
-    if (native.is_relative()) {
-        if (drawingFolder.empty())
-            return {};
-        native = std::filesystem::path(drawingFolder) / native;
-    }
-    return platform::resolveNativePath(native.string());
 }
 
 // Why the points of a file source cannot be written ("" when they can).
@@ -237,7 +222,7 @@ std::string Source::FileGeneratorNetlistText(std::string& note)
 {
     const std::string path = PointsPathOfWaveform(generatorText_);
     const std::string folder = document ? document->drawingFolder() : std::string();
-    const std::string native = path.empty() ? std::string() : NativePointsPath(path, folder);
+    const std::string native = path.empty() ? std::string() : ResolvePointsPath(path, folder);
     std::optional<FilePoints> points;
     if (!native.empty())
         points = ReadPointsFile(native);

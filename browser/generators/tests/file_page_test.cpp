@@ -77,6 +77,19 @@ TEST_F(FilePageTest, MissingFileIsReportedAndLeavesNoPoints)
     EXPECT_TRUE(page.times.empty());
 }
 
+TEST_F(FilePageTest, RelativePathIsReadBesideTheDrawing)
+{
+    const std::string full = Write("beside.txt", "0 0\n1 1\n");
+    FilePage page;
+    page.path = "beside.txt";
+    EXPECT_FALSE(page.LoadPointsFile());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Unable to open file beside.txt.");
+    page.drawingFolder = full.substr(0, full.rfind('/'));
+    ASSERT_TRUE(page.LoadPointsFile());
+    EXPECT_EQ(page.times.size(), 2u);
+}
+
 TEST_F(FilePageTest, PathOfWaveformTextAndCancelAndDelete)
 {
     FilePage page;

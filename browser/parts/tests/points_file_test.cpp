@@ -47,6 +47,8 @@ TEST(PointsFile, PathOfWaveformText)
     EXPECT_EQ(PointsPathOfWaveform("PWL input_file=pts.txt  \r\n"), "pts.txt");
     EXPECT_EQ(PointsPathOfWaveform("PWL input_file=\r\n"), "");
     EXPECT_EQ(PointsPathOfWaveform("PWL"), "");
+    EXPECT_EQ(PointsPathOfWaveform("FILE \"a b.txt\"\r\n"), "a b.txt");
+    EXPECT_EQ(PointsPathOfWaveform("FILE"), "");
 }
 
 class FileSource : public ::testing::Test {
