@@ -230,8 +230,9 @@ std::string Source::FileGeneratorNetlistText(std::string& note)
     if (problem.empty())
         return InlinePwlText(*points);
     // "???" makes the netlist builder list the source among the net list
-    // errors; the comment line, after the whole statement, tells why.
-    note = "* " + refDes + ": " + problem + "\r\n";
+    // errors; the comment line, after the whole statement, tells why (a
+    // line break in the path must not end the comment).
+    note = "* " + refDes + ": " + FlattenLineBreaks(problem) + "\r\n";
     return "PWL(???" ")\r\n";
 }
 

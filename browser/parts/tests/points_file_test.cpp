@@ -99,6 +99,9 @@ TEST_F(FileSource, NetlistLineCarriesThePointsOrSaysWhyNot)
          "V1 in 0 PWL(???" ")\r\n* V1: The time of point 3 in " + (folder / "backwards.txt").string()
              + " is not greater than the time before it. It will not simulate!\r\n"},
         {"PWL input_file=", "V1 in 0 PWL(???" ")\r\n* V1: The waveform names no points file.\r\n"},
+        // A line break in the path stays inside the comment.
+        {"PWL input_file=\"/no\\nsuch\"",
+         "V1 in 0 PWL(???" ")\r\n* V1: Unable to open file /no such.\r\n"},
         // A directory is not a points file.
         {"PWL input_file=.", "V1 in 0 PWL(???" ")\r\n* V1: Unable to open file " + (folder / ".").string() + ".\r\n"},
     };
