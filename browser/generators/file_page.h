@@ -5,6 +5,7 @@
 #pragma once
 
 #include "browser/generators/pwl_page.h"
+#include "browser/parts/points_file.h"
 
 #include <string>
 #include <vector>
@@ -14,18 +15,12 @@ namespace browser::generators {
 inline constexpr int kFileTemplate = 299;
 inline constexpr int kFileHelpTopic = help::kFilePage;
 
-// The points of a points file's text: lines that begin with a digit, time
-// and value separated by the separator the first such line uses (a tab, else
-// a blank); numbers without SPICE scale letters ("5m" reads 5).
-struct FilePoints {
-    std::vector<double> times;
-    std::vector<double> values;
-};
-FilePoints ParsePointsFile(const std::string& content);
-
 class FilePage {
   public:
     std::string path;
+    // The native folder of the source's drawing, against which a relative
+    // path is read (as the netlist reads it); empty when unknown.
+    std::string drawingFolder;
     // The extents shown (read-only) and the division counts; yMin, yMax and
     // tMax start empty.
     PlotAxes axes{"", "", "", 10, 10};
@@ -53,15 +48,11 @@ class FilePage {
     void Delete();
 
   private:
-    void TakePoints(const FilePoints& points);
+    void TakePoints(const browser::FilePoints& points);
     bool warningOwed_ = false;
 };
 
 inline constexpr const char* kMultiValuedWarning =
     "The function in this file is multi-valued. It will not simulate!";
-
-// The path of a waveform text: trailing white space removed and, when in
-// double quotes, unquoted with \t, \r and \n turned into characters.
-std::string CleanPath(const std::string& path);
 
 } // namespace browser::generators

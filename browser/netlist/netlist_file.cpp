@@ -200,6 +200,14 @@ bool SpiceDoc::CheckSetup()
     return true;
 }
 
+std::string SpiceDoc::drawingFolder()
+{
+    const std::string drawingPath = drawing.IsAttached() ? drawing.GetProjPathName() : std::string();
+    if (drawingPath.empty())
+        return {};
+    return std::filesystem::path(platform::nativePathFor(drawingPath)).parent_path().string();
+}
+
 void SpiceDoc::WriteFailureNetlist(int partId, const std::string& partText, const std::string& fileName)
 {
     Part* source = nullptr;

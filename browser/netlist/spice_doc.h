@@ -91,6 +91,7 @@ public:
     PartSheetService* partSheets() const override { return app_.partSheets; }
     bool EnterParameterText(std::string& text) override { return ui().EnterText(false, text); }
     bool EnterExpressionText(std::string& text) override { return ui().EnterText(true, text); }
+    std::string drawingFolder() override;
 
     // ---- parts and configurations ----
     // The live parts of a configuration in id order, for a range-for. The

@@ -144,6 +144,9 @@ public:
     // Runs the property sheets of the document's parts; none: they answer
     // Cancel.
     virtual PartSheetService* partSheets() const { return nullptr; }
+    // The native folder of the drawing the parts belong to, against which
+    // the relative paths of their files are read; empty when unknown.
+    virtual std::string drawingFolder() { return {}; }
 
     // The page index the drawing's next part property sheet opens on.
     int rememberedSheetPage = 0;
@@ -176,6 +179,7 @@ public:
     bool EnterParameterText(std::string& text) override { return enterData && enterData(text); }
     bool EnterExpressionText(std::string& text) override { return enterExpression && enterExpression(text); }
     PartSheetService* partSheets() const override { return sheets; }
+    std::string drawingFolder() override { return folder; }
 
     // Adds a part: it joins the document, gets the next part id and the
     // model list.
@@ -194,6 +198,7 @@ public:
     std::int32_t drawingVersion = -1;
     bool parameterEvaluation = true;
     PartSheetService* sheets = nullptr; // not owned
+    std::string folder;
     // What the user enters in the "Enter Data" dialog; none: Cancel.
     std::function<bool(std::string& text)> enterData;
     std::function<bool(std::string& text)> enterExpression;

@@ -1,9 +1,11 @@
 #include "browser/parts/source.h"
 
+#include "browser/parts/points_file.h"
 #include "browser/parts/spice_text.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace browser {
@@ -81,6 +83,47 @@ std::string SanitizeGeneratorText(const std::string& text)
     }
     out += "\r\n";
     return out;
+}
+
+// A number as the shortest text that reads back to it.
+std::string PlainNumberText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// The points as an inline "PWL(t1 v1 t2 v2 ...)", cut into "+" lines.
+std::string InlinePwlText(const FilePoints& points)
+{
+    std::string text = "PWL(";
+    for (std::size_t i = 0; i < points.times.size(); ++i) {
+        if (i)
+            text += ' ';
+        text += PlainNumberText(points.times[i]) + ' ' + PlainNumberText(points.values[i]);
+    }
+    text += ")\r\n";
+    // No line limit: a long list stays one statement of continuation lines.
+    WrapSpiceLine(60, text, 0);
+    return text;
+}
+
+// Why the points of a file source cannot be written ("" when they can).
+std::string PointsProblem(const std::string& path, const std::string& native,
+                          const std::optional<FilePoints>& points)
+{
+    if (path.empty())
+        return "The waveform names no points file.";
+    if (native.empty())
+        return "The points file " + path + " is named relative to a drawing that has no folder yet.";
+    if (!points)
+        return "Unable to open file " + native + ".";
+    if (points->times.empty())
+        return "The file " + native + " holds no points.";
+    if (const std::size_t bad = FirstNonIncreasingPoint(*points))
+        return "The time of point " + std::to_string(bad) + " in " + native
+            + " is not greater than the time before it. It will not simulate!";
+    return {};
 }
 
 } // namespace
@@ -166,9 +209,31 @@ void Source::GetNetlistText(std::string& out, int)
 {
     std::string text;
     Part::GetNetlistText(text, 0);
-    if (!generatorText_.empty())
+    if (generatorKind_ == genkind::File) {
+        std::string note;
+        ReplaceFirst(text, "\r\n", " " + FileGeneratorNetlistText(note));
+        text += note;
+    } else if (!generatorText_.empty())
         ReplaceFirst(text, "\r\n", " " + SanitizeGeneratorText(generatorText_));
     out = std::move(text);
+}
+
+std::string Source::FileGeneratorNetlistText(std::string& note)
+{
+    const std::string path = PointsPathOfWaveform(generatorText_);
+    const std::string folder = document ? document->drawingFolder() : std::string();
+    const std::string native = path.empty() ? std::string() : ResolvePointsPath(path, folder);
+    std::optional<FilePoints> points;
+    if (!native.empty())
+        points = ReadPointsFile(native);
+    const std::string problem = PointsProblem(path, native, points);
+    if (problem.empty())
+        return InlinePwlText(*points);
+    // "???" makes the netlist builder list the source among the net list
+    // errors; the comment line, after the whole statement, tells why (a
+    // line break in the path must not end the comment).
+    note = "* " + refDes + ": " + FlattenLineBreaks(problem) + "\r\n";
+    return "PWL(???" ")\r\n";
 }
 
 void Source::ParseInstanceLine(const std::string& statement, int count, std::string&)

@@ -61,6 +61,10 @@ public:
 
 private:
     void SetKind(std::int32_t kind);
+    // The generator of a FILE source as its netlist writes it: the file's
+    // points inline; or "PWL(???)", with the comment line that says why
+    // they cannot be written in note.
+    std::string FileGeneratorNetlistText(std::string& note);
 
     std::string generatorText_;
     std::int32_t generatorKind_ = genkind::None;

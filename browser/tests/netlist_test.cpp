@@ -3,6 +3,7 @@
 // changed, and runs in ngspice with an analysis line added.
 #include "fake_drawing.h"
 
+#include "browser/parts/source.h"
 #include "browser/parts/subckt.h"
 
 #include "testsupport/parts_support.h"
@@ -208,3 +209,45 @@ TEST_P(NetlistCase, RunsInNgspice)
 
 INSTANTIATE_TEST_SUITE_P(Drawings, NetlistCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// Records the parts the document lists as net list errors.
+struct NetListErrorsUi : BrowserUi {
+    std::vector<std::string> listed;
+    void ShowNetListErrors(SpiceDoc&, const std::vector<std::string>& names) override { listed = names; }
+};
+
+} // namespace
+
+TEST(FileSourceNetlist, ReadsThePointsBesideTheDrawingAndListsAMissingFile)
+{
+    platform::ScopedRecordingMessages messages;
+    const std::string folder = testing::TempDir() + "browser_file_source/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "drive.txt") << "0 0\n1e-3 5\n";
+    CBrowserApp app;
+    NetListErrorsUi ui;
+    app.SetUi(&ui);
+    Drawing d(app);
+    d.fake->path = folder + "pwl.drw";
+    const int v = AddPart(d, "V", "", {"in", "0"});
+    AddPart(d, "R", "1k", {"in", "0"});
+    auto& source = dynamic_cast<Source&>(*d.doc->partAt(v));
+    source.SetGeneratorText("PWL input_file=drive.txt");
+
+    const std::string good = d.doc->GetDravmont(0);
+    EXPECT_NE(good.find("\r\nV1 in 0 PWL(0 0 0.001 5)\r\n"), std::string::npos) << good;
+    EXPECT_EQ(source.healthy, 1);
+    EXPECT_FALSE(d.doc->CheckSetup());
+
+    std::filesystem::remove(folder + "drive.txt");
+    const std::string missing = d.doc->GetDravmont(0);
+    EXPECT_NE(missing.find("* V1: Unable to open file " + folder + "drive.txt.\r\n"), std::string::npos) << missing;
+    EXPECT_EQ(source.healthy, 0);
+    EXPECT_TRUE(d.doc->CheckSetup());
+    EXPECT_EQ(ui.listed, std::vector<std::string>{"V1"});
+    EXPECT_EQ(source.GeneratorText(), "PWL input_file=drive.txt\r\n");
+    app.SetUi(nullptr);
+}

@@ -29,30 +29,6 @@ class FilePageTest : public ::testing::Test {
     platform::RecordingMessageService messages;
 };
 
-TEST(PointsFile, ParsesPointLinesOnly)
-{
-    struct Case {
-        const char* content;
-        std::vector<double> times;
-        std::vector<double> values;
-    } const cases[] = {
-        {"time value\n0 0\n1e-6 5\n2e-6 0\n", {0, 1e-6, 2e-6}, {0, 5, 0}},
-        // The first point line's tab stays the separator of the file.
-        {"0\t1\n1e-6 5\n", {0}, {1}},
-        // Scale letters are not read; comments, signs and indents are skipped.
-        {"* comment\n 1 2\n-1 2\n.5 3\n1   5m\r\n", {1}, {5}},
-        {"0\t1\n2\t  -3\t9\n", {0, 2}, {1, -3}},
-        // A line without the separator is skipped; "nan" and overflow count as 0.
-        {"5\n1 nan\n2 1e999\n", {1, 2}, {0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        const FilePoints points = ParsePointsFile(c.content);
-        EXPECT_EQ(points.times, c.times);
-        EXPECT_EQ(points.values, c.values);
-    }
-}
-
 TEST_F(FilePageTest, LoadShowsExtents)
 {
     FilePage page;
@@ -99,6 +75,19 @@ TEST_F(FilePageTest, MissingFileIsReportedAndLeavesNoPoints)
     EXPECT_EQ(messages.shown[0].text, "Unable to open file /nonexistent/points.txt.");
     EXPECT_EQ(messages.shown[0].caption, "File Error");
     EXPECT_TRUE(page.times.empty());
+}
+
+TEST_F(FilePageTest, RelativePathIsReadBesideTheDrawing)
+{
+    const std::string full = Write("beside.txt", "0 0\n1 1\n");
+    FilePage page;
+    page.path = "beside.txt";
+    EXPECT_FALSE(page.LoadPointsFile());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Unable to open file beside.txt.");
+    page.drawingFolder = full.substr(0, full.rfind('/'));
+    ASSERT_TRUE(page.LoadPointsFile());
+    EXPECT_EQ(page.times.size(), 2u);
 }
 
 TEST_F(FilePageTest, PathOfWaveformTextAndCancelAndDelete)

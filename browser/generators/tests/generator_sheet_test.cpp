@@ -1,7 +1,8 @@
 // The "Transient Generators" sheet of a source, run offscreen through the
 // source's special edit: the page it opens on, the text each page's OK
 // stores, Delete and Cancel, pages that keep their values between openings,
-// the PWL page's reports and the File page's path.
+// the PWL page's reports and the File page's path (read beside the drawing
+// when relative).
 #include "sheet_driver.h"
 
 #include "browser/generators/pwl_page.h"
@@ -219,6 +220,21 @@ TEST_F(SheetTest, BrowsedMultiValuedFileIsPlottedWithOneWarning)
         Press(sheet, 5, 1);
     });
     EXPECT_EQ(source.GeneratorKind(), File);
+}
+
+TEST_F(SheetTest, RelativePointsPathIsReadBesideTheDrawing)
+{
+    const char* tmp = std::getenv("TEST_TMPDIR");
+    doc.folder = tmp ? tmp : "/tmp";
+    std::ofstream(doc.folder + "/beside.txt") << "0 0\n3e-6 1\n";
+    source.SetGeneratorText("PWL input_file=beside.txt");
+    Edit([](CPropShhetDlog& sheet) {
+        EXPECT_EQ(sheet.activeIndex(), 5);
+        EXPECT_EQ(Shown(sheet, 5, 1604), "3.00u");
+        Press(sheet, 5, 1);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(source.GeneratorText(), "PWL input_file=beside.txt\r\n");
 }
 
 TEST_F(SheetTest, MissingPointsFileIsReportedWhenThePageOpens)

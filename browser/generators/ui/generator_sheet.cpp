@@ -78,6 +78,7 @@ int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& gene
         if (!source->generatorPages)
             source->generatorPages = std::make_shared<GeneratorPages>();
         auto& pages = *static_cast<GeneratorPages*>(source->generatorPages.get());
+        pages.file.drawingFolder = source->document ? source->document->drawingFolder() : std::string();
         return RunGeneratorSheet(pages, activePage, generatorText, pageText, placement, hooks);
     }
     GeneratorPages pages;

@@ -108,7 +108,12 @@ const std::vector<LineCase>& LineCases()
         {"V exp", 'V', {}, nullptr, "EXP 0 1 1u 1u 5u 1u", "V1 1 0 EXP 0 1 1u 1u 5u 1u\r\n"},
         {"V sffm", 'V', {{2, "1"}}, nullptr, "SFFM 0 1 1Meg 5 1k 0", "V1 1 0 AC=1 SFFM 0 1 1Meg 5 1k 0\r\n"},
         {"V pwl", 'V', {}, nullptr, "PWL 0 0 1u 5 2u 5 3u 0 r", "V1 1 0 PWL 0 0 1u 5 2u 5 3u 0 r\r\n"},
-        {"V file", 'V', {}, nullptr, "FILE wave.txt", "V1 1 0 FILE wave.txt\r\n"},
+        // A points file is read when the netlist is written: this document
+        // has no folder to read a relative path against.
+        {"V file", 'V', {}, nullptr, "FILE wave.txt",
+         "V1 1 0 PWL(???" ")\r\n* V1: The points file wave.txt is named relative to a drawing that has no folder "
+         "yet.\r\n",
+         false},
         {"I dc pulse", 'I', {{1, "1m"}}, nullptr, "PULSE 0 1m 0 1n 1n 5u 10u",
          "I1 1 0 DC=1m PULSE 0 1m 0 1n 1n 5u 10u\r\n"},
     };
