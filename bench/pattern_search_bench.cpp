@@ -1,7 +1,7 @@
-// The browser library's case-blind pattern search over a 50 MB generated
+// The suite's case-blind pattern search over a 50 MB generated
 // model library, beside a reference in the same run: memmem over a copy of
 // the text lowered beforehand (the lowering is not timed).
-#include "browser/parts/pattern_search.h"
+#include "common/pattern_search.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +50,7 @@ void BM_FindPattern(benchmark::State& state)
 {
     const std::string& text = Library();
     const std::string pattern = kPatterns[state.range(0)];
-    browser::PatternSearch search;
+    korvalen::PatternSearch search;
     for (auto _ : state)
         benchmark::DoNotOptimize(search.Find(text, pattern));
     if (search.Find(text, pattern) < 0)

@@ -1,8 +1,8 @@
 #include "launcher/define_pass.h"
 
+#include "common/pattern_search.h"
 #include "launcher/error_file.h"
 #include "launcher/netlist_case.h"
-#include "launcher/pattern_search.h"
 #include "launcher/prep_files.h"
 
 #include <sched.h>
@@ -316,9 +316,10 @@ std::size_t FindText(const std::string& text, std::size_t place, std::string_vie
     }
     std::size_t limit = std::min(length, text.size() - place);
     std::string_view view(text.data() + place, text.size() - place);
+    korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
     std::size_t start = 0;
     while (start < limit) {
-        long hit = FindPattern(view.substr(start), static_cast<long>(limit - start), rest);
+        long hit = search.Find(view.substr(start), limit - start, rest);
         if (hit < 0)
             return std::string::npos;
         std::size_t at = place + start + static_cast<std::size_t>(hit - 1);

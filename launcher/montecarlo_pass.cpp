@@ -1,7 +1,7 @@
 #include "launcher/montecarlo_pass.h"
 
+#include "common/pattern_search.h"
 #include "launcher/error_file.h"
-#include "launcher/pattern_search.h"
 #include "launcher/prep_run.h"
 #include "platform/crt_rand.h"
 
@@ -241,9 +241,10 @@ double GaussianDraw(const MonteCarloState& batch, double nominal, double toleran
 void ReadToleranceModels(MonteCarloState& batch, const std::string& text)
 {
     batch.models.clear();
+    korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
     std::size_t from = 0;
     while (from < text.size()) {
-        long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "*TOL");
+        long hit = search.Find(std::string_view(text).substr(from), "*TOL");
         if (hit < 0)
             break;
         std::size_t at = from + static_cast<std::size_t>(hit - 1);
@@ -302,9 +303,10 @@ void DrawLotDeviations(MonteCarloState& batch)
 bool ApplyModelTolerances(MonteCarloState& batch, std::string& text)
 {
     bool ok = true;
+    korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
     std::size_t from = 0;
     for (;;) {
-        long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "TOL=");
+        long hit = search.Find(std::string_view(text).substr(from), "TOL=");
         if (hit < 0)
             return ok;
         std::size_t at = from + static_cast<std::size_t>(hit - 1);
@@ -336,9 +338,10 @@ bool ApplyModelTolerances(MonteCarloState& batch, std::string& text)
 bool ApplyValueTolerances(MonteCarloState& batch, std::string& text)
 {
     bool ok = true;
+    korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
     std::size_t from = 0;
     for (;;) {
-        long hit = FindPattern(std::string_view(text).substr(from), static_cast<long>(text.size() - from), "TOL=");
+        long hit = search.Find(std::string_view(text).substr(from), "TOL=");
         if (hit < 0)
             return ok;
         std::size_t at = from + static_cast<std::size_t>(hit - 1);

@@ -14,20 +14,16 @@ bool NetListErrorsList::DocumentAlive() const
     return app_.IsLiveDocument(key_);
 }
 
-bool NetListErrorsList::Fill()
+bool NetListErrorsList::Fill(const std::vector<int>& parts)
 {
     entries_.clear();
     current_ = -1;
     exhausted_ = false;
     if (!DocumentAlive())
         return false;
-    const int config = doc_.currentConfigNumber;
-    for (int i = doc_.GetNextUnhappyPart(-1); i >= 0; i = doc_.GetNextUnhappyPart(i)) {
-        if (!doc_.ConfigHasPart(i, config))
-            continue;
-        const Part* p = doc_.partAt(i);
-        entries_.push_back({p && !p->refDes.empty() ? p->refDes : std::string("unknown"), i});
-    }
+    for (int i : parts)
+        if (const Part* p = doc_.partAt(i))
+            entries_.push_back({p->refDes.empty() ? std::string("unknown") : p->refDes, i});
     if (entries_.empty())
         return false;
     current_ = 0;

@@ -26,9 +26,9 @@ class NetListErrorsList {
     bool DocumentAlive() const;
     PartBrowser* document() const { return DocumentAlive() ? &doc_ : nullptr; }
 
-    // Lists the unhappy parts of the current configuration and selects the
-    // first in the drawing; true when there is one.
-    bool Fill();
+    // Lists the given unhappy parts (as the simulation request's check found
+    // them) and selects the first in the drawing; true when there is one.
+    bool Fill(const std::vector<int>& parts);
     const std::vector<Entry>& entries() const { return entries_; }
     int current() const { return current_; }
     // Set when a re-check found the list empty.

@@ -48,11 +48,14 @@ public:
     // change). Returns 1 for OK (choice filled), another dialog result, or
     // -1 when it cannot start.
     virtual int RunPartBrowser(SpiceDoc&, EditorMenu&, PartBrowserChoice&) { return 2; }
-    // The "Net List Errors" window listing the designators of parts in trouble.
-    virtual void ShowNetListErrors(SpiceDoc&, const std::vector<std::string>&) {}
+    // The "Net List Errors" window listing the parts in trouble: the part ids
+    // the simulation request's check found, in its order.
+    virtual void ShowNetListErrors(SpiceDoc&, const std::vector<int>&) {}
     virtual void HideNetListErrors(SpiceDoc&) {}
     // The window exists and has shown all of its entries.
     virtual bool NetListErrorsDone(SpiceDoc&) { return false; }
+    // The document is closing: whatever window is kept for it goes now.
+    virtual void DocumentClosing(SpiceDoc&) {}
     // Brings the editor's main window to the foreground and restores it.
     virtual void BringEditorForward() {}
     // Brings the open "Simulation Control" sheet forward and shows it.

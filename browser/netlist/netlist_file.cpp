@@ -179,23 +179,18 @@ int SpiceDoc::WriteNetlistFile(Simulation* testSet, int faultPart, int runKind)
     return result;
 }
 
+// The one walk over the unhappy parts: the window lists exactly these.
 bool SpiceDoc::CheckSetup()
 {
-    std::vector<std::string> names;
-    int first = -1;
-    for (int i : PartsInConfig(currentConfigNumber)) {
-        Part* p = partAt(i);
-        if (p && !p->healthy) {
-            names.push_back(p->refDes.empty() ? "unknown" : p->refDes);
-            if (first < 0)
-                first = i;
-        }
-    }
-    if (names.empty())
+    std::vector<int> unhappy;
+    for (int i : PartsInConfig(currentConfigNumber))
+        if (const Part* p = partAt(i); p && !p->healthy)
+            unhappy.push_back(i);
+    if (unhappy.empty())
         return false;
     if (drawing.IsAttached())
-        drawing.FindSelect(first, currentConfigNumber);
-    ui().ShowNetListErrors(*this, names);
+        drawing.FindSelect(unhappy.front(), currentConfigNumber);
+    ui().ShowNetListErrors(*this, unhappy);
     platform::messages().tone(600, 200);
     return true;
 }

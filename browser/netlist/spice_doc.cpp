@@ -56,6 +56,7 @@ SpiceDoc::SpiceDoc(CBrowserApp& app) : app_(app)
 
 SpiceDoc::~SpiceDoc()
 {
+    ui().DocumentClosing(*this);
     launcherLink.DocumentClosing();
     auto& docs = app_.liveDocuments;
     docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());

@@ -28,9 +28,13 @@
 #include <string_view>
 #include <vector>
 
+namespace korvalen {
+class PatternSearch;
+}
+
 namespace browser {
 
-class PatternSearch;
+using korvalen::PatternSearch;
 
 inline constexpr const char* kPartIndexName = "index.@@@";
 inline constexpr const char* kPartDatabaseName = "dbase.@@@";

@@ -1,68 +1,21 @@
-// The library's case-blind literal text search.
+// The library's case-blind literal text search: the suite's search (see
+// common/pattern_search.h) under the library's names, and the one-shot
+// search over a counted buffer.
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include "common/pattern_search.h"
+
 #include <string_view>
 
 namespace browser {
 
-// ---- pattern search -------------------------------------------------------
-
-// A case-blind literal search (letters a-z fold onto A-Z; other bytes compare
-// exactly) driven by the byte search for the pattern's rarest character. The
-// compiled pattern lives in the object, so each caller owns its search and
-// recompiles only when the pattern changes. A data byte CR or LF matches no
-// pattern character, so matches never span a line break.
-class PatternSearch {
-public:
-    // Longest pattern a search accepts; longer ones are refused.
-    static constexpr std::size_t kMaxPatternLength = 62;
-
-    // Prepares the search for pattern (nothing when it is the compiled one).
-    // False, leaving nothing compiled, for an empty or too long pattern.
-    bool Compile(std::string_view pattern);
-    // Forgets the compiled pattern.
-    void Reset() noexcept;
-
-    // 1-based position of the first match that begins within the first
-    // startLimit bytes of data and lies wholly inside data; -1 when there is
-    // none or the pattern is refused.
-    long Find(std::string_view data, std::size_t startLimit, std::string_view pattern);
-    long Find(std::string_view data, std::string_view pattern) { return Find(data, data.size(), pattern); }
-
-    // The compiled anchor: its index in the pattern and whether it is a letter.
-    std::size_t anchorIndex() const noexcept { return anchor_; }
-    bool letterAnchor() const noexcept { return letter_; }
-    // 1-based position of the last match, 0 when none since compiling.
-    long lastMatch() const noexcept { return lastMatch_; }
-
-private:
-    bool MatchesAround(const char* data, std::size_t size, std::size_t at) const noexcept;
-    long Scan(std::string_view data, std::size_t startLimit) const noexcept;
-
-    std::string pattern_;
-    std::string folded_;
-    std::size_t anchor_ = 0;
-    bool letter_ = false;
-    bool compiled_ = false;
-    long lastMatch_ = 0;
-};
-
-// The rank of a byte in the search's frequency order (128 rarest, 255 the
-// blank); a byte from 128 up ranks as the byte 128 lower.
-int PatternRank(char c) noexcept;
+using korvalen::FindTextBackwardNoCase;
+using korvalen::PatternRank;
+using korvalen::PatternSearch;
 
 // 1-based position of the first case-blind match of pattern lying wholly in
 // buffer[0, length); -1 when none, length <= 0, or the pattern is empty or
 // longer than PatternSearch::kMaxPatternLength.
 int FindPattern(const char* buffer, int length, std::string_view pattern);
-
-// Searches the count bytes that end at end (inclusive) for the occurrence of
-// text closest to end (ASCII letters in either case). Returns -(d + L), d
-// being the distance from end back to the match's last byte and L the text
-// length, so the match begins at end + result + 1; 1 when there is none,
-// count <= 0, or text is empty or 256 characters or longer.
-int FindTextBackwardNoCase(const char* end, int count, std::string_view text);
 
 } // namespace browser

@@ -20,30 +20,28 @@ std::unique_ptr<LauncherStatusView> WidgetBrowserUi::MakeLauncherStatusView()
     return MakeLauncherStatusWindow();
 }
 
-void WidgetBrowserUi::ForgetClosedDocuments(const SpiceDoc& live)
-{
-    for (auto it = netListErrors_.begin(); it != netListErrors_.end();)
-        it = live.app().IsLiveDocument(it->first) ? std::next(it) : netListErrors_.erase(it);
-}
-
 CNetListErrorsDlg* WidgetBrowserUi::NetListErrorsWindow(const SpiceDoc& doc) const
 {
     const auto it = netListErrors_.find(&doc);
     return it == netListErrors_.end() ? nullptr : it->second.get();
 }
 
-// The document's list is made again from its parts, with their part numbers
-// for the window's selections; the names are the same.
-void WidgetBrowserUi::ShowNetListErrors(SpiceDoc& doc, const std::vector<std::string>&)
+void WidgetBrowserUi::ShowNetListErrors(SpiceDoc& doc, const std::vector<int>& parts)
 {
     auto* browser = dynamic_cast<PartBrowser*>(&doc);
     if (!browser)
         return;
-    ForgetClosedDocuments(doc);
     auto& window = netListErrors_[&doc];
     if (!window)
         window = std::make_unique<CNetListErrorsDlg>(*browser, QApplication::activeWindow());
-    window->Fill();
+    window->Fill(parts);
+}
+
+// The window goes with its document, so a document made later at the same
+// address never finds it.
+void WidgetBrowserUi::DocumentClosing(SpiceDoc& doc)
+{
+    netListErrors_.erase(&doc);
 }
 
 void WidgetBrowserUi::HideNetListErrors(SpiceDoc& doc)

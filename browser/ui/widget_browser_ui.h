@@ -32,9 +32,10 @@ class WidgetBrowserUi : public BrowserUi {
     WidgetBrowserUi();
     ~WidgetBrowserUi() override;
     std::unique_ptr<LauncherStatusView> MakeLauncherStatusView() override;
-    void ShowNetListErrors(SpiceDoc& doc, const std::vector<std::string>& names) override;
+    void ShowNetListErrors(SpiceDoc& doc, const std::vector<int>& parts) override;
     void HideNetListErrors(SpiceDoc& doc) override;
     bool NetListErrorsDone(SpiceDoc& doc) override;
+    void DocumentClosing(SpiceDoc& doc) override;
     int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>& levels) override;
     int RunNetListEditor(SpiceDoc& doc, int& part) override;
     bool EnterText(bool expression, std::string& text) override;
@@ -65,8 +66,6 @@ class WidgetBrowserUi : public BrowserUi {
     UpdateCacheMemory updateCacheMemory;
 
   private:
-    // Windows of documents that were closed go.
-    void ForgetClosedDocuments(const SpiceDoc& live);
     int RunModal(QDialog& dialog);
     void OpenHelpPage(const HelpPage& page);
 

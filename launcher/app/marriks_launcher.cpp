@@ -11,7 +11,6 @@
 #include "launcher/launcher_front.h"
 #include "launcher/launcher_state.h"
 #include "launcher/launcher_utils.h"
-#include "launcher/pattern_search.h"
 #include "launcher/run_controller.h"
 #include "launcher/service_schedule.h"
 #include "launcher/tool_launch.h"

@@ -1,7 +1,7 @@
 #include "launcher/define_pass.h"
 
+#include "common/pattern_search.h"
 #include "launcher/netlist_case.h"
-#include "launcher/pattern_search.h"
 #include "prep_test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,12 @@
 using namespace launcher;
 using preptest::ScratchProject;
 
-TEST(PatternSearch, Cases)
+// The search as the netlist passes use it.
+TEST(PatternSearch, NetlistRules)
 {
     struct Case {
         const char* text;
-        long length;
+        std::size_t length;
         const char* pattern;
         long result;
     } cases[] = {
@@ -28,8 +29,14 @@ TEST(PatternSearch, Cases)
         {"abcdef", 2, "cde", -1},    // must begin within the length
         {"abcdef", 3, "cdef", 3},    // may run on behind it
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FindPattern(c.text, c.length, c.pattern), c.result) << c.text << " / " << c.pattern;
+    for (const auto& c : cases) {
+        korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
+        EXPECT_EQ(search.Find(c.text, c.length, c.pattern), c.result) << c.text << " / " << c.pattern;
+    }
+    // A macro name of any length is looked for.
+    const std::string name(80, 'M');
+    korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
+    EXPECT_EQ(search.Find("x " + name, 3, name), 3);
 }
 
 TEST(NetlistCase, FoldsOutsideControlBlocks)

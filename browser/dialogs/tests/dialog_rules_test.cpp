@@ -176,6 +176,20 @@ class NetListErrors : public DialogDoc {
         for (int id : {r1, r3})
             part(id).healthy = 0;
     }
+    // The parts the simulation request's check hands the window; the
+    // drawing's selections it made are forgotten.
+    std::vector<int> Check()
+    {
+        struct CheckedParts : BrowserUi {
+            std::vector<int> parts;
+            void ShowNetListErrors(SpiceDoc&, const std::vector<int>& unhappy) override { parts = unhappy; }
+        } ui;
+        app.SetUi(&ui);
+        d->doc->CheckSetup();
+        app.SetUi(nullptr);
+        d->fake->found.clear();
+        return ui.parts;
+    }
     static std::vector<std::string> Names(const NetListErrorsList& list)
     {
         std::vector<std::string> names;
@@ -188,7 +202,7 @@ class NetListErrors : public DialogDoc {
 TEST_F(NetListErrors, FillListsThePartsInTroubleAndSelectsTheFirst)
 {
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R3"}));
     EXPECT_EQ(list.current(), 0);
     EXPECT_EQ(d->fake->found, std::vector<int>{r1});
@@ -197,22 +211,39 @@ TEST_F(NetListErrors, FillListsThePartsInTroubleAndSelectsTheFirst)
 
     for (int id : {r1, r3})
         part(id).healthy = 1;
-    EXPECT_FALSE(list.Fill());
+    EXPECT_FALSE(list.Fill(Check()));
     EXPECT_TRUE(list.entries().empty());
+}
+
+TEST_F(NetListErrors, TheWindowListsExactlyWhatTheCheckFound)
+{
+    // In trouble but outside the current configuration: neither checked nor
+    // listed.
+    const int r4 = Resistor("R4", "???");
+    part(r4).healthy = 0;
+    const std::vector<int> checked = Check();
+    EXPECT_EQ(checked, (std::vector<int>{r1, r3}));
+    NetListErrorsList list(*d->doc);
+    ASSERT_TRUE(list.Fill(checked));
+    std::vector<int> listed;
+    for (const auto& e : list.entries())
+        listed.push_back(e.part);
+    EXPECT_EQ(listed, checked);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R3"}));
 }
 
 TEST_F(NetListErrors, APartWithoutDesignatorIsListedAsUnknown)
 {
     part(r1).refDes.clear();
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     EXPECT_EQ(Names(list), (std::vector<std::string>{"unknown", "R3"}));
 }
 
 TEST_F(NetListErrors, ComingBackDropsRepairedPartsAndStepsBackAtTheEnd)
 {
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     // Still "???": stays.
     list.Recheck();
     EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R3"}));
@@ -238,7 +269,7 @@ TEST_F(NetListErrors, RepairingTheLastOfThreeSelectsTheOneBefore)
     Feed();
     part(r4).healthy = 0;
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     list.Select(2);
     part(r4).SetProperty(1, "4k");
     list.Recheck();
@@ -250,7 +281,7 @@ TEST_F(NetListErrors, RepairingTheLastOfThreeSelectsTheOneBefore)
 TEST_F(NetListErrors, RepairingTheFirstEntrySelectsTheNext)
 {
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     part(r1).SetProperty(1, "1k");
     list.Recheck();
     EXPECT_EQ(Names(list), std::vector<std::string>{"R3"});
@@ -261,7 +292,7 @@ TEST_F(NetListErrors, RepairingTheFirstEntrySelectsTheNext)
 TEST_F(NetListErrors, APartThatLeftTheConfigurationIsDropped)
 {
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     auto& placed = d->fake->configs[0].parts;
     placed.erase(placed.begin()); // R1 is deleted from the drawing
     list.Recheck();
@@ -272,7 +303,7 @@ TEST_F(NetListErrors, APartThatLeftTheConfigurationIsDropped)
 TEST_F(NetListErrors, OpeningAnEntryRunsItsSheetAndRedrawsIt)
 {
     NetListErrorsList list(*d->doc);
-    ASSERT_TRUE(list.Fill());
+    ASSERT_TRUE(list.Fill(Check()));
     list.Select(1);
     list.OpenCurrent();
     EXPECT_EQ(sheets.parts, std::vector<int>{r3});
@@ -282,7 +313,7 @@ TEST_F(NetListErrors, OpeningAnEntryRunsItsSheetAndRedrawsIt)
 TEST_F(NetListErrors, AListOfAClosedDocumentDoesNothing)
 {
     auto list = std::make_unique<NetListErrorsList>(*d->doc);
-    ASSERT_TRUE(list->Fill());
+    ASSERT_TRUE(list->Fill(Check()));
     d.reset();
     EXPECT_FALSE(list->DocumentAlive());
     list->Recheck();

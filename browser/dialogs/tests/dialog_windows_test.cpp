@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -249,24 +250,33 @@ TEST_F(DocumentWindows, ASimulationCheckShowsThePartsInTroubleUntilTheyAreRepair
     // Close hides the window, which stays the document's.
     part(r1).SetProperty(1, "???");
     part(r1).healthy = 0;
-    ui.ShowNetListErrors(*d->doc, {"R1"});
+    ui.ShowNetListErrors(*d->doc, {r1});
     EXPECT_EQ(ui.NetListErrorsWindow(*d->doc), w);
     EXPECT_TRUE(w->isVisible());
     Control<QPushButton>(*w, CNetListErrorsDlg::kClose).click();
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST_F(DocumentWindows, AWindowOutlivingItsDocumentDoesNothing)
+TEST_F(DocumentWindows, AClosedDocumentTakesItsWindowAndANewOneStartsWithout)
 {
-    ui.ShowNetListErrors(*d->doc, {"R1", "R3"});
+    ui.ShowNetListErrors(*d->doc, {r1, r3});
+    const QPointer<CNetListErrorsDlg> old = ui.NetListErrorsWindow(*d->doc);
+    ASSERT_FALSE(old.isNull());
+    d.reset();
+    EXPECT_TRUE(old.isNull());
+
+    // A document made at once (the same address is likely) has no window
+    // until its own check shows one with its own parts.
+    d = std::make_unique<Drawing>(app);
+    EXPECT_EQ(ui.NetListErrorsWindow(*d->doc), nullptr);
+    const int r9 = Resistor("R9", "???");
+    Feed();
+    part(r9).healthy = 0;
+    EXPECT_TRUE(d->doc->CheckSetup());
     CNetListErrorsDlg* w = ui.NetListErrorsWindow(*d->doc);
     ASSERT_NE(w, nullptr);
-    d.reset();
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(w, &activate);
-    w->OpenCurrent();
-    EXPECT_TRUE(Entries(*w).isEmpty());
-    EXPECT_TRUE(sheets.parts.empty());
+    EXPECT_EQ(Entries(*w), QStringList{"R9"});
+    EXPECT_EQ(w->list().document(), d->doc.get());
 }
 
 TEST_F(DocumentWindows, NetListEditorWindowStepsAndEndsWithTheChosenPart)

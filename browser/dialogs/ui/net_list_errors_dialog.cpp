@@ -39,9 +39,9 @@ void CNetListErrorsDlg::ShowEntries()
     view_->setCurrentRow(list_.current());
 }
 
-bool CNetListErrorsDlg::Fill()
+bool CNetListErrorsDlg::Fill(const std::vector<int>& parts)
 {
-    const bool listed = list_.Fill();
+    const bool listed = list_.Fill(parts);
     ShowEntries();
     if (!listed)
         return false;

@@ -19,9 +19,9 @@ class CNetListErrorsDlg : public QDialog {
     static constexpr int kClose = 1;
 
     explicit CNetListErrorsDlg(PartBrowser& doc, QWidget* host = nullptr);
-    // Lists the unhappy parts; when there are any, shows the window and
-    // answers true.
-    bool Fill();
+    // Lists the given unhappy parts; when there are any, shows the window
+    // and answers true.
+    bool Fill(const std::vector<int>& parts);
     // Set when coming back found nothing left to repair.
     bool exhausted() const { return list_.exhausted(); }
     const NetListErrorsList& list() const { return list_; }

@@ -175,6 +175,7 @@ TEST(PatternSearch, FindsCaseBlindWithinBounds)
         {"xx\xe9X", 4, "\xe9x", 3},           // bytes above 127 compare exactly
         {"xx\xe9X", 4, "\xc9X", -1},
         {"qQqq", 4, "QQ", 1},
+        {"ax X", 4, "X", 2},                // a lone capital matches either case
         {"..q2n2222a", 10, "Q2N2222A", 3},
         {"abcdef", 6, "def", 4},
         {"abcdef", 3, "def", -1},          // the match must begin within length

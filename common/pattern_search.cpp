@@ -1,10 +1,10 @@
-#include "browser/parts/pattern_search.h"
+#include "common/pattern_search.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace browser {
+namespace korvalen {
 
 namespace {
 
@@ -53,7 +53,7 @@ bool PatternSearch::Compile(std::string_view pattern)
     if (compiled_ && pattern == pattern_)
         return true;
     Reset();
-    if (pattern.empty() || pattern.size() > kMaxPatternLength)
+    if (pattern.empty() || pattern.size() > rules_.maxLength)
         return false;
     pattern_.assign(pattern);
     folded_.resize(pattern.size());
@@ -66,7 +66,9 @@ bool PatternSearch::Compile(std::string_view pattern)
             anchor_ = i;
         }
     }
-    letter_ = folded_[anchor_] >= 'A' && folded_[anchor_] <= 'Z';
+    const bool exactCapital =
+        rules_.exactSingleCapital && pattern.size() == 1 && pattern[0] >= 'A' && pattern[0] <= 'Z';
+    letter_ = !exactCapital && folded_[anchor_] >= 'A' && folded_[anchor_] <= 'Z';
     compiled_ = true;
     return true;
 }
@@ -140,4 +142,4 @@ int FindTextBackwardNoCase(const char* end, int count, std::string_view text)
     return 1;
 }
 
-} // namespace browser
+} // namespace korvalen
