@@ -214,8 +214,8 @@ namespace {
 
 // Records the parts the document lists as net list errors.
 struct NetListErrorsUi : BrowserUi {
-    std::vector<std::string> listed;
-    void ShowNetListErrors(SpiceDoc&, const std::vector<std::string>& names) override { listed = names; }
+    std::vector<int> listed;
+    void ShowNetListErrors(SpiceDoc&, const std::vector<int>& parts) override { listed = parts; }
 };
 
 } // namespace
@@ -247,7 +247,7 @@ TEST(FileSourceNetlist, ReadsThePointsBesideTheDrawingAndListsAMissingFile)
     EXPECT_NE(missing.find("* V1: Unable to open file " + folder + "drive.txt.\r\n"), std::string::npos) << missing;
     EXPECT_EQ(source.healthy, 0);
     EXPECT_TRUE(d.doc->CheckSetup());
-    EXPECT_EQ(ui.listed, std::vector<std::string>{"V1"});
+    EXPECT_EQ(ui.listed, std::vector<int>{v});
     EXPECT_EQ(source.GeneratorText(), "PWL input_file=drive.txt\r\n");
     app.SetUi(nullptr);
 }
