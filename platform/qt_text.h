@@ -4,11 +4,16 @@
 #include "platform/text.h"
 
 #include <QString>
+#include <QUrl>
 #include <string>
 
 namespace platform {
 
 QString toQString(const std::string& cp1252);
 std::string fromQString(const QString& s);
+
+// The file URL of a native path (UTF-8 bytes, not stored text), with a
+// fragment when one is given: what the desktop opens for a help page.
+QUrl nativeFileUrl(const std::string& nativePath, const std::string& fragment = {});
 
 } // namespace platform

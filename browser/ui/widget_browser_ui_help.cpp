@@ -3,6 +3,7 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "platform/message_service.h"
+#include "platform/qt_text.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -43,10 +44,7 @@ void WidgetBrowserUi::OpenHelpPage(const HelpPage& page)
         TellHelpProblem("The help file " + page.file + " was not found.");
         return;
     }
-    // Native paths are UTF-8.
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.file));
-    if (!page.anchor.empty())
-        url.setFragment(QString::fromStdString(page.anchor));
+    const QUrl url = platform::nativeFileUrl(page.file, page.anchor);
     const bool opened = openHelpUrl ? openHelpUrl(url) : QDesktopServices::openUrl(url);
     if (!opened)
         TellHelpProblem("No program of this desktop opens the help file " + page.file + ".");

@@ -324,12 +324,8 @@ void CDrav5App::ShowHelpTopic(std::int32_t contextId)
         return;
     }
     const std::string anchor = contextId > 0 ? schematic::HelpAnchor(contextId) : std::string();
-    const bool opened = openHelpFile ? openHelpFile(path, anchor) : [&] {
-        QUrl url = QUrl::fromLocalFile(platform::toQString(path));
-        if (!anchor.empty())
-            url.setFragment(QString::fromStdString(anchor));
-        return QDesktopServices::openUrl(url);
-    }();
+    const bool opened =
+        openHelpFile ? openHelpFile(path, anchor) : QDesktopServices::openUrl(platform::nativeFileUrl(path, anchor));
     if (!opened)
         platform::messages().show("No program of this desktop opens the help file " + path + ".", "Dravmont",
                                   platform::mb::IconWarning);

@@ -10,7 +10,7 @@ namespace schematic {
 
 bool OpenWithDesktop(const std::string& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(platform::toQString(path)));
+    return QDesktopServices::openUrl(platform::nativeFileUrl(path));
 }
 
 void FillHelpMenu(QMenu& menu, HelpFolderMenu& help, const korvalen::MenuCommandHandler& handler)

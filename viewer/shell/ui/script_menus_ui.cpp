@@ -27,7 +27,7 @@ bool OpenHelpCommand(const ScriptMenus& menus, unsigned id)
     std::optional<std::string> path = HelpCommandTarget(menus, id);
     if (!path)
         return false;
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(platform::toQString(*path))))
+    if (QDesktopServices::openUrl(platform::nativeFileUrl(*path)))
         return true;
     platform::messages().show("Nothing on this desktop can open '" + *path + "'.", "Plotvane",
                               platform::mb::Ok | platform::mb::IconWarning);
