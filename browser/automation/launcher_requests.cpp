@@ -15,7 +15,6 @@
 #include <chrono>
 #include <thread>
 
-#include <unistd.h>
 
 namespace browser {
 
@@ -32,8 +31,7 @@ void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning
 }
 
 // Starts a program of the install tree named in its stored form below the
-// install root ("\pr\Lexmo5.exe"); the ".exe" is dropped where the program
-// has none. False when it could not be started.
+// install root ("\pr\Lexmo5"). False when it could not be started.
 bool StartInstalledProgram(const std::string& relative, platform::Process& slot)
 {
     std::string root = GetInstallDir();
@@ -41,11 +39,7 @@ bool StartInstalledProgram(const std::string& relative, platform::Process& slot)
         root.pop_back();
     if (root.empty())
         return false;
-    std::string native = platform::nativePathFor(root + relative);
-    if (::access(native.c_str(), X_OK) != 0) {
-        const std::string bare = relative.substr(0, relative.size() - 4);
-        native = platform::nativePathFor(root + bare);
-    }
+    const std::string native = platform::nativePathFor(root + relative);
     platform::StartOptions options;
     options.nullInput = true;
     platform::Process started = platform::Process::start(native, {}, options);
@@ -278,7 +272,7 @@ void PartBrowser::textedit()
         launcherLink.RequestTextEditor();
         return;
     }
-    if (!app_.StartProgram("\\pr\\Lexmo5.exe", app_.textEditor))
+    if (!app_.StartProgram("\\pr\\Lexmo5", app_.textEditor))
         Say("Launch Failed", platform::mb::IconError);
 }
 
@@ -434,7 +428,7 @@ void PartBrowser::DoAlter(int id)
         return;
     AlterOpenScope open(app_.alterOpen);
     if (b->byte(B::kViewerPresent) == 0) {
-        if (!app_.StartProgram("\\pv\\Trova5.exe", app_.viewer)) {
+        if (!app_.StartProgram("\\pv\\Trova5", app_.viewer)) {
             Say("Trova Launch Failed", platform::mb::IconError);
         } else {
             // The viewer marks itself present once it runs; one that ends or

@@ -25,7 +25,7 @@ class PartSheetService;
 // Reads a simulation template by name; false when there is none.
 using TemplateLoader = bool (*)(const std::string& name, CSpiceTemplate& out);
 // Starts a program of the install tree named by its stored path below the
-// install root ("\pr\Lexmo5.exe"), keeping its process in the slot; false
+// install root ("\pr\Lexmo5"), keeping its process in the slot; false
 // when it cannot be started.
 using ProgramStarter = std::function<bool(const std::string& relative, platform::Process& slot)>;
 

@@ -512,7 +512,7 @@ TEST_F(LinkTest, TextEditorViewerAndLauncherRequests)
     d.doc->call("trova");
     EXPECT_EQ(Texts(), std::vector<std::string>{kNoProject});
     d.doc->call("textedit");
-    EXPECT_EQ(started, std::vector<std::string>{"\\pr\\Lexmo5.exe"});
+    EXPECT_EQ(started, std::vector<std::string>{"\\pr\\Lexmo5"});
     EXPECT_EQ(Texts().back(), "Launch Failed");
     EXPECT_EQ(d.doc->call("marriks").toInt(), 2);
     EXPECT_EQ(Texts().back(), kNoProject);
@@ -837,7 +837,7 @@ TEST_F(LinkTest, AlterOpensOnceForARunningSimulation)
     Mailbox().clear(B::kViewerPresent);
     d.doc->call("DoAlter", {platform::Variant::fromInt(-1)});
     EXPECT_EQ(ui.alters.size(), 3u);
-    EXPECT_EQ(started, std::vector<std::string>{"\\pv\\Trova5.exe"});
+    EXPECT_EQ(started, std::vector<std::string>{"\\pv\\Trova5"});
     EXPECT_EQ(Texts(), std::vector<std::string>{"Trova Launch Failed"});
 }
 
