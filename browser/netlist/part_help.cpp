@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 
 #include <cctype>
+#include <fstream>
 
 namespace browser {
 
@@ -58,54 +59,24 @@ void SpiceDoc::ShowPartHelp(Part& part)
 
 bool SpiceDoc::DisplayPartHelp(const std::string& name)
 {
+    // The part number's database record names the model; the index names
+    // the model's library.
+    const CatalogPaths catalog = InstalledCatalog();
+    PartDatabase database;
+    PatternSearch search;
+    std::string model;
+    if (name.empty() || !database.Open(catalog.database, catalog.database, false)
+        || database.FindPartAlias(name, model, search) != 1)
+        return false;
+    std::ifstream index(catalog.index, std::ios::binary);
+    PartIndexEntry entry;
+    if (!index || !FindPartInIndexFile(index, model, entry, search))
+        return false;
+    if (FindLibraryEntryHeader(entry.name, entry.modelLibrary, false).empty())
+        return false;
     const std::string dir = InstallDirectory();
-    std::string dbase;
-    if (name.empty() || !ReadStored(dir + "dbase.@@@", dbase))
-        return false;
-    const std::string pattern = name + ";";
-    std::size_t at = std::string::npos;
-    for (std::size_t p = dbase.find(pattern); p != std::string::npos; p = dbase.find(pattern, p + 1))
-        if (p > 0 && dbase[p - 1] == '\r') {
-            at = p;
-            break;
-        }
-    if (at == std::string::npos)
-        return false;
-    const std::size_t s1 = dbase.find(';', at);
-    const std::size_t s2 = dbase.find(';', s1 + 1);
-    if (s2 == std::string::npos)
-        return false;
-    const std::string key = dbase.substr(s1 + 1, s2 - s1 - 1);
-    std::string index;
-    if (!ReadStored(dir + "index.@@@", index))
-        return false;
-    std::string folder = index.substr(0, index.find_first_of("\r\n"));
-    if (folder.empty())
-        folder = "..";
-    const std::size_t m = index.find(" " + key + " ");
-    if (m == std::string::npos || m < 2)
-        return false;
-    const std::size_t lineEnd = index.find_first_of("\r\n", m);
-    const std::string line = index.substr(m - 2, lineEnd == std::string::npos ? std::string::npos : lineEnd - m + 2);
-    const char letter = line[0];
-    std::size_t p = 2;
-    while (p < line.size() && line[p] == ' ')
-        ++p;
-    const std::size_t e1 = line.find(' ', p);
-    if (e1 == std::string::npos)
-        return false;
-    const std::string entryName = line.substr(p, e1 - p);
-    std::size_t q = line.find_first_not_of(' ', e1);
-    if (q == std::string::npos)
-        return false;
-    const std::string libraryFile = line.substr(q, line.find(' ', q) - q);
-    std::string library = folder + "\\" + libraryFile;
-    if (library.rfind("..\\", 0) == 0)
-        library = dir + library.substr(3);
-    if (FindLibraryEntryHeader(entryName, library, false).empty())
-        return false;
     std::string helpFile, topic;
-    if (GetLibraryEntryHelp(helpFile, topic, library, "*SRC=" + entryName)) {
+    if (GetLibraryEntryHelp(helpFile, topic, entry.modelLibrary, "*SRC=" + entry.name)) {
         const std::string path = dir + std::string(help::kHelpFolder) + helpFile;
         if (EndsWithNoCase(path, ".rtf"))
             ui().ShowUserPropertyHelp(path, name);
@@ -113,7 +84,7 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
             ui().ShowHtmlHelp(path + "::/htm/" + topic + ".htm");
         return true;
     }
-    topic = letter == 'A' ? "Code_Model_Listing" : letter == 'X' ? "Subcircuit_Help" : "Model_Statement";
+    topic = entry.letter == 'A' ? "Code_Model_Listing" : entry.letter == 'X' ? "Subcircuit_Help" : "Model_Statement";
     ui().ShowHtmlHelp(dir + std::string(help::kSyntaxHelpFile) + "::/htm/" + topic + ".htm");
     return true;
 }

@@ -234,8 +234,14 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     std::ofstream(root.folder + "index.@@@", std::ios::binary)
         << "..\r\n?\r\nX0 OPAMP \\lib\\helped.lib amp\r\nX0 BUF2 \\lib\\helped.lib buf\r\nA0 ADC \\lib\\helped.lib adc\r\n"
         << "Q0 QN \\lib\\helped.lib npn\r\n";
-    std::ofstream(root.folder + "dbase.@@@", std::ios::binary)
-        << "head\rOPAMP;OPAMP;x\rBUF2;BUF2;x\rQN;QN;x\r";
+    // A part database: table offset, magic, records, an empty category table.
+    const std::string records = "OPAMP;OPAMP;x\rBUF2;BUF2;x\rQN;QN;x\r";
+    const auto tableOffset = static_cast<std::uint32_t>(11 + records.size());
+    std::string dbase(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        dbase[static_cast<std::size_t>(i)] = static_cast<char>((tableOffset >> (8 * i)) & 0xFF);
+    dbase += "MACVN1\r" + records + std::string(28, '\0');
+    std::ofstream(root.folder + "dbase.@@@", std::ios::binary) << dbase;
     std::ofstream(root.folder + "lib/helped.lib", std::ios::binary)
         << "*SRC=OPAMP;OPAMP;Amplifiers\r\n*help notes.RTF OPAMP\r\n.SUBCKT OPAMP 1 2 3\r\n.ENDS\r\n*****\r\n"
         << "*SRC=BUF2;BUF2;Buffers\r\n.SUBCKT BUF2 1 2\r\n.ENDS\r\n*****\r\n"
