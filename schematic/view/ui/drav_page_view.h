@@ -367,6 +367,9 @@ class CDravPageView : public CDrawingView, public CDravView {
     static std::vector<MenuEntry> ProbeMenuTable(bool sessionUp, const std::string& plotNames, int analysis,
                                                  int quantity);
     static std::vector<MenuEntry> ItemMenuTable(const ItemMenuFacts& facts);
+    // The item an item command acts on: a relative label (not an
+    // operating-point label) stands for its owner.
+    static CDravDrwgItem* ItemCommandSubject(CDravDrwgItem* item);
     ItemMenuFacts FactsOfItem(CDravDrwgItem* item) const;
 
     static bool HandlesSimulationCommand(int id);

@@ -5,7 +5,6 @@
 
 #include "schematic/document/drawing.h"
 #include "schematic/document/part_browser_driver.h"
-#include "schematic/model/labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 
@@ -44,14 +43,6 @@ bool IsContextItemCommand(int id)
     }
 }
 
-// The item a command speaks of when it is given a label: the label's owner.
-CDravDrwgItem* OwnerOf(CDravDrwgItem* item)
-{
-    if (auto* relative = dynamic_cast<CDravRelativeLabel*>(item); relative && relative->m_owner)
-        return relative->m_owner;
-    return item;
-}
-
 } // namespace
 
 bool CDravPageView::HandlesItemCommand(int id)
@@ -82,7 +73,7 @@ void CDravPageView::OnItemCommand(int id)
     const bool context = IsContextItemCommand(id);
     if (!context && !UpdateItemCommand(id).enabled)
         return;
-    CDravDrwgItem* item = OwnerOf(context ? ContextItem() : page->GetSingleSelection());
+    CDravDrwgItem* item = ItemCommandSubject(context ? ContextItem() : page->GetSingleSelection());
     if (id == kContextEditSymbol) { // without an item the symbol editor comes up empty
         if (openSymbolInEditor)
             openSymbolInEditor(item ? item->m_symbol : nullptr);

@@ -164,12 +164,18 @@ std::vector<CDravPageView::MenuEntry> CDravPageView::ItemMenuTable(const ItemMen
     };
 }
 
+CDravDrwgItem* CDravPageView::ItemCommandSubject(CDravDrwgItem* item)
+{
+    if (auto* relative = dynamic_cast<CDravRelativeLabel*>(item); relative && relative->m_owner
+        && !dynamic_cast<COPLabel*>(item) && !dynamic_cast<CRelOPLabel*>(item))
+        return relative->m_owner;
+    return item;
+}
+
 CDravPageView::ItemMenuFacts CDravPageView::FactsOfItem(CDravDrwgItem* item) const
 {
     ItemMenuFacts f;
-    if (auto* relative = dynamic_cast<CDravRelativeLabel*>(item); relative && relative->m_owner
-        && !dynamic_cast<COPLabel*>(item) && !dynamic_cast<CRelOPLabel*>(item))
-        item = relative->m_owner; // a relative label stands for its owner
+    item = ItemCommandSubject(item);
     if (!item)
         return f;
     f.item = true;
