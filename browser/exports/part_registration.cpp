@@ -683,4 +683,53 @@ void SpiceDoc::SetRefNum(int partId, int number, int section)
         drawing.SetDirty();
 }
 
+// ---- what the Label page's apply asks ----------------------------------------------
+
+void SpiceDoc::PartNumberEdited(Part& part, int key, const std::string& value)
+{
+    if (StrEqualNoCase(value, part.partNumber) || part.packageIndex < 0
+        || part.packageIndex >= static_cast<int>(partArrays.size()))
+        return;
+    partArrays[static_cast<std::size_t>(part.packageIndex)]->partNumber = value;
+    ComponentInstance* slot = InstanceOf(part);
+    if (!slot)
+        return;
+    std::vector<Part*> others;
+    for (std::uint32_t id : slot->gateParts)
+        if (Part* q = partAt(static_cast<std::int32_t>(id)); q && q != &part)
+            others.push_back(q);
+    // A part alone in its slot has no one to pass the number on to.
+    for (Part* q : others) {
+        q->partNumber = value;
+        q->SetProperty(key, value);
+        q->SetRefDes("");
+        if (drawing.IsAttached())
+            drawing.InvalidatePart(q->partId);
+    }
+}
+
+void SpiceDoc::DesignatorApplied(Part& part, bool changed)
+{
+    if (changed && part.packageIndex >= 0 && part.packageIndex < static_cast<int>(partArrays.size()))
+        partArrays[static_cast<std::size_t>(part.packageIndex)]->TakeReference(part.refDes);
+    PropagateTestPointLabel(part, part);
+}
+
+void SpiceDoc::JoinComponentOfType(Part& part, const std::string& type)
+{
+    std::string component = type;
+    SetupNewPart(part, &component, -1);
+    if (drawing.IsAttached())
+        drawing.InvalidatePart(part.partId);
+}
+
+void SpiceDoc::RedrawPartWithSymbol(Part& part)
+{
+    if (!drawing.IsAttached())
+        return;
+    drawing.InvalidatePart(part.partId);
+    if (!part.symbolPath.empty())
+        drawing.ReplaceSymbol(part.partId, part.symbolPath);
+}
+
 } // namespace browser

@@ -82,6 +82,10 @@ public:
     int ReadPinoutAndSwap(const std::string& entry, const std::string& key) override;
     void SetupNewPart(Part& part) override;
     void ReleasePartFromPackage(Part& part) override;
+    void PartNumberEdited(Part& part, int key, const std::string& value) override;
+    void DesignatorApplied(Part& part, bool changed) override;
+    void JoinComponentOfType(Part& part, const std::string& type) override;
+    void RedrawPartWithSymbol(Part& part) override;
     void OnOptimizeValueChanged(Part& part, int key, const std::string& text) override;
     void SetDirty() override;
     std::int32_t drawingFileVersion() const override { return -1; }

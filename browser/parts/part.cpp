@@ -519,6 +519,10 @@ void PartDocument::ReleasePartFromPackage(Part& part)
     part.gateIndex = -1;
 }
 void PartDocument::ReferenceChanged(Part&) {}
+void PartDocument::PartNumberEdited(Part&, int, const std::string&) {}
+void PartDocument::DesignatorApplied(Part&, bool) {}
+void PartDocument::JoinComponentOfType(Part&, const std::string&) {}
+void PartDocument::RedrawPartWithSymbol(Part&) {}
 void PartDocument::OnOptimizeValueChanged(Part&, int, const std::string&) {}
 void PartDocument::SetDirty() {}
 

@@ -316,6 +316,12 @@ public:
     // drawing's use scan (PartBrowser::SetUsed): a part that none refers to
     // is deleted after the scan.
     std::int32_t drawingUseCount = 0;
+    // Locks of the "Value", "Part number" and "Type" rows, set where a part
+    // number is chosen for the part: the Label page shows a locked row
+    // read-only. Not stored.
+    std::int32_t valueLocked = 0;
+    std::int32_t partNumberLocked = 0;
+    std::int32_t typeLocked = 0;
     std::string modelTypeText;
     std::string referencePrefix;
 

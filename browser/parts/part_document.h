@@ -108,6 +108,19 @@ public:
     virtual void ReleasePartFromPackage(Part& part);
     // The part's reference designator changed.
     virtual void ReferenceChanged(Part& part);
+    // What the Label page's apply asks beyond its part. A new part number
+    // of a packaged part (row key) becomes its package's and that of the
+    // other parts in its slot, which are renumbered and redrawn.
+    virtual void PartNumberEdited(Part& part, int key, const std::string& value);
+    // The part's designator was applied (changed: it differs from the one
+    // stored before): its package takes the designator's number and prefix,
+    // and other parts that now carry it move on.
+    virtual void DesignatorApplied(Part& part, bool changed);
+    // A part of a multi-part type that is in no package joins a package of
+    // that type.
+    virtual void JoinComponentOfType(Part& part, const std::string& type);
+    // The drawing redraws the part and gives it the part's symbol.
+    virtual void RedrawPartWithSymbol(Part& part);
     // The optimiser ranges follow a part's optimisation value (model rows negated).
     virtual void OnOptimizeValueChanged(Part& part, int key, const std::string& text);
     // Marks the drawing modified.

@@ -21,13 +21,19 @@ void PartArray::serialize(platform::Archive& ar)
 
 void PartArray::TakeReference(const std::string& partRefDes)
 {
-    const std::size_t digits = partRefDes.find_first_of("0123456789");
-    refNumber = 0;
-    if (digits != std::string::npos)
-        for (std::size_t i = digits; i < partRefDes.size() && partRefDes[i] >= '0' && partRefDes[i] <= '9' && refNumber < 100000000; ++i)
-            refNumber = refNumber * 10 + (partRefDes[i] - '0');
     const std::size_t last = partRefDes.find_last_of("0123456789");
-    refDes = last == std::string::npos || last == 0 ? partRefDes : partRefDes.substr(0, last + 1);
+    if (last == std::string::npos) {
+        refNumber = 1;
+        refDes = partRefDes;
+        return;
+    }
+    std::size_t first = last;
+    while (first > 0 && partRefDes[first - 1] >= '0' && partRefDes[first - 1] <= '9')
+        --first;
+    // A run too long for a number keeps its last eight digits.
+    first = std::max(first, last >= 7 ? last - 7 : 0);
+    refNumber = std::stoi(partRefDes.substr(first, last + 1 - first));
+    refDes = partRefDes.substr(0, last + 1);
 }
 
 void CPartList::serialize(platform::Archive& ar)

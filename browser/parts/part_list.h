@@ -21,8 +21,9 @@ class PartArray : public platform::Object {
 public:
     PartArray() = default;
     void serialize(platform::Archive& ar) override;
-    // Follows a part's reference designator (U12B): the number of its first
-    // run of digits, and the text up to and including its last digit.
+    // Follows a part's reference designator (U12B): the number of the run
+    // of digits that ends at its last digit (1 when it has none), and the
+    // text up to and including that digit.
     void TakeReference(const std::string& partRefDes);
 
     platform::ObjectArray<ComponentInstance> instances;

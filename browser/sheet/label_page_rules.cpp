@@ -2,10 +2,12 @@
 
 #include "browser/parts/mosfet.h"
 #include "browser/parts/spice_number.h"
+#include "browser/parts/test_point.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -116,7 +118,9 @@ void LabelPageRules::LoadParameterRows()
     params.rowsPerPage = 13;
     for (int i = 0; i < InstanceRows(); ++i) {
         const PartPropertyEntry& row = part.InstanceRow(i);
-        const int mode = row.mode == pmode::InstanceType ? pmode::Instance : row.mode;
+        const int mode = IsLockedRow(row) ? pmode::ModelKind
+            : row.mode == pmode::InstanceType ? pmode::Instance
+                                              : row.mode;
         params.SetCell(i, 0, row.name ? row.name : "", i, row.type, mode);
         params.SetCellText(i, 1, CellTextOf(part.GetProperty(i), row));
     }
@@ -126,6 +130,15 @@ void LabelPageRules::LoadParameterRows()
         params.SetCell(key, 0, row->name ? row->name : "", key, row->type, row->mode);
         params.SetCellText(key, 1, part.GetModelParamText(k));
     }
+}
+
+bool LabelPageRules::IsLockedRow(const PartPropertyEntry& row) const
+{
+    if (!row.name)
+        return false;
+    const std::string name = row.name;
+    return (name == kRowValue && part.valueLocked) || (name == kRowPartNumber && part.partNumberLocked)
+        || (name == kRowType && part.typeLocked);
 }
 
 void LabelPageRules::LoadLabelRows()
@@ -148,6 +161,8 @@ void LabelPageRules::ReloadFromPart()
     }
     ModelRowsFromPart();
     ApplyToPart(false);
+    if (part.document)
+        part.document->RedrawPartWithSymbol(part);
 }
 
 std::string LabelPageRules::LabelRowName(int key) const
@@ -430,7 +445,7 @@ bool LabelPageRules::CheckGeometry(bool leaving)
     return error == nullptr;
 }
 
-void LabelPageRules::StoreRows()
+void LabelPageRules::StoreRows(bool leaving)
 {
     for (int i = 0; i < params.rowCount(); ++i) {
         std::string value = params.CellText(i, 1);
@@ -442,8 +457,11 @@ void LabelPageRules::StoreRows()
             continue;
         }
         const PartPropertyEntry& row = part.InstanceRow(i);
-        if (row.name && equalsNoCase(row.name, kRowPartNumber))
+        if (row.name && equalsNoCase(row.name, kRowPartNumber)) {
+            if (!leaving && part.document)
+                part.document->PartNumberEdited(part, i, value);
             part.partNumber = value;
+        }
         // A value that begins with a control character is not stored; one
         // that begins with a byte above 127 (a UTF-8 "µ") is.
         const unsigned char first = static_cast<unsigned char>(value[0]);
@@ -497,18 +515,41 @@ bool LabelPageRules::ApplyToPart(bool leaving)
     else
         part.labelComment = comment;
     part.labelMode = labelStyle;
-    StoreRows();
+    StoreRows(leaving);
     if (part.name.size() == 1 && multiPartYes)
         part.name += 'x';
     else if (part.name.size() == 2 && part.name[1] == 'x' && part.instanceIndex < 0 && multiPartNo)
         part.name.resize(1);
     const std::string designator = part.GetProperty(0);
-    if (designator != part.refDes && designator != kUnknown)
+    const bool designatorChanged = designator != part.refDes && designator != kUnknown;
+    if (designatorChanged)
         part.refDes = designator;
+    if (part.document)
+        part.document->DesignatorApplied(part, designatorChanged);
     BuildLabelText();
+    if (!leaving)
+        JoinComponentOfTypedType();
     if (part.document)
         part.document->SetDirty();
     return true;
+}
+
+void LabelPageRules::JoinComponentOfTypedType()
+{
+    if (!part.document || part.packageIndex >= 0 || part.instanceIndex >= 0 || part.name.size() < 2)
+        return;
+    const std::string number = part.partNumber;
+    if (number.empty() || number == kNone)
+        return;
+    for (int i = 0; i < InstanceRows(); ++i) {
+        const PartPropertyEntry& row = part.InstanceRow(i);
+        if (!row.name || std::string(row.name) != kRowType)
+            continue;
+        const std::string type = part.GetProperty(i);
+        if (IsGiven(type) && type != kUnknown && !type.empty())
+            part.document->JoinComponentOfType(part, type);
+        return;
+    }
 }
 
 void LabelPageRules::ClearGeometry()
@@ -596,8 +637,51 @@ std::string LabelPageRules::SaveTemplate()
     return text;
 }
 
+std::string TestPointNodeName(std::string text)
+{
+    if (text == kNone || text == kRequired)
+        return {};
+    if (!text.empty() && text[0] == '@') {
+        const std::size_t underscore = text.find('_');
+        if (underscore == std::string::npos) {
+            const std::size_t bracket = text.find('[');
+            text = text.substr(1, bracket == std::string::npos ? std::string::npos : bracket - 1);
+        } else {
+            text = underscore >= 2 ? text.substr(2, underscore - 2) : std::string();
+        }
+    }
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+        text.insert(0, "V");
+    return text;
+}
+
+std::string TestPointDesignator(int kind, const std::string& first, const std::string& second, int pin)
+{
+    const std::string node = TestPointNodeName(first);
+    if (node.empty())
+        return {};
+    switch (kind) {
+    case 0:
+    case 5: return node;
+    case 2: return node + "_" + TestPointNodeName(second);
+    case 3: return "I" + node;
+    case 4: return "W" + node;
+    case 6: return "I" + node + "_" + std::to_string(pin + 1);
+    default: return {};
+    }
+}
+
 std::string LabelPageRules::AutoRefDes()
 {
+    if (part.letter == 'Y') {
+        const auto* pinProbe = dynamic_cast<const yixTestPoint*>(&part);
+        const std::string name = TestPointDesignator(part.symbolVariant, params.CellText(1, 1), params.CellText(2, 1),
+                                                     pinProbe ? pinProbe->attachedPin : -1);
+        if (!name.empty()) {
+            WriteDesignator(name);
+            return name;
+        }
+    }
     const int old = part.refNumber;
     bool taken = false;
     if (PartDocument* doc = part.document)
@@ -610,10 +694,15 @@ std::string LabelPageRules::AutoRefDes()
     part.refNumber = -1;
     part.refNumber = old > 0 && !taken ? old : (part.document ? part.document->NextRefNumber(part.letter) : 1);
     const std::string designator = std::string(1, part.letter) + std::to_string(part.refNumber);
+    WriteDesignator(designator);
+    return designator;
+}
+
+void LabelPageRules::WriteDesignator(const std::string& designator)
+{
     params.SetCellText(0, 1, designator);
     labels.SetCellTextForKey(1, designator, 0);
     RefreshPreview();
-    return designator;
 }
 
 void LabelPageRules::RefreshPreview()

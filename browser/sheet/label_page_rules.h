@@ -46,6 +46,16 @@ bool IsValidRefDes(const std::string& text);
 // lines at its "?" and ":" when "?" comes first, else the expression.
 std::string LinkedComment(const std::string& expression);
 
+// A test point's node name as its designator shows it: a device vector
+// "@R1[i]" gives "R1", one with a "_" the text from its third character up
+// to that "_" ("@vX1_2" gives "X1"); a leading digit gets a "V"; "-" and
+// an unset "???" give nothing.
+std::string TestPointNodeName(std::string text);
+// The designator Auto Ref Des gives a test point of a kind from its first
+// two rows (pin: a pin probe's pin, from 0); empty when the kind has none
+// or the first row is empty, and the point is numbered instead.
+std::string TestPointDesignator(int kind, const std::string& first, const std::string& second, int pin);
+
 class LabelPageRules {
 public:
     // page: the flags of the page that shows these rules.
@@ -109,7 +119,8 @@ public:
     // The label rows' keys become the template of the part's class; the
     // profile text ("%d\t" per key), empty when there are no rows.
     std::string SaveTemplate();
-    // A new reference designator into row 0.
+    // A new reference designator into row 0: a test point's name from its
+    // node rows by its kind, else the letter and a free number.
     std::string AutoRefDes();
     // The part's netlist text as the page shows it.
     void RefreshPreview();
@@ -139,7 +150,14 @@ private:
     void LoadParameterRows();
     void LoadLabelRows();
     bool CheckGeometry(bool leaving);
-    void StoreRows();
+    // Every row into the part; unless leaving, a new part number reaches
+    // the other parts of the part's package.
+    void StoreRows(bool leaving);
+    // A part of a multi-part type (its model name carries the "x") with a
+    // part number and a type, in no package yet, joins one of that type.
+    void JoinComponentOfTypedType();
+    // A "Value", "Part number" or "Type" row the part keeps locked.
+    bool IsLockedRow(const PartPropertyEntry& row) const;
     void BuildLabelText();
     void ModelRowsFromPart();
     void RefreshModelLabelRows();
@@ -152,6 +170,8 @@ private:
     // The model-name row (and its label rows) show a text.
     void ShowModelName(const std::string& text);
     void AskFootprint(const std::string& typeText);
+    // Row 0 and its label rows show a designator.
+    void WriteDesignator(const std::string& designator);
     // A subcircuit row named "name = default": the name part, and the
     // default for an unset value.
     void SplitSubcircuitName(std::string& name, std::string& value) const;

@@ -470,6 +470,57 @@ TEST(Packages, SectionsOfAComponentShareAPackage)
     EXPECT_EQ(d.doc->GetCompListIndex(r->partId), 0);
 }
 
+TEST(Packages, TheLabelPagesEditsReachThePackage)
+{
+    Drawing d;
+    d.doc->ReadPinoutAndSwap("*pinout DIP 1 2 3;5 6 7:PKG=DIP8\n", "DUAL:");
+    std::vector<Part*> parts;
+    for (int i = 0; i < 3; ++i) {
+        Part* p = d.doc->CreatePart('R', 0); // a resistor network
+        p->deletedState = 0;
+        p->name = "DUAL";
+        p->refNumber = -1;
+        p->refDes.clear();
+        d.doc->SpiceDoc::SetupNewPart(*p, nullptr, -1);
+        parts.push_back(p);
+    }
+    ASSERT_EQ(parts[1]->refDes, "R1B");
+    ASSERT_EQ(parts[2]->refDes, "R2A");
+    // A new part number: the package and the other part of the slot take it;
+    // the part in the other package keeps its own.
+    int key = -1;
+    for (int row = 0; row < parts[0]->instanceRowCount && key < 0; ++row)
+        if (const char* name = parts[0]->InstanceRow(row).name; name && std::string(name) == kRowPartNumber)
+            key = row;
+    ASSERT_GE(key, 0);
+    d.fake->invalidated.clear();
+    d.doc->PartNumberEdited(*parts[0], key, "LM358N");
+    EXPECT_EQ(d.doc->partArrays[static_cast<std::size_t>(parts[0]->packageIndex)]->partNumber, "LM358N");
+    EXPECT_EQ(parts[1]->partNumber, "LM358N");
+    EXPECT_EQ(parts[1]->GetProperty(key), "LM358N");
+    EXPECT_EQ(parts[1]->GetProperty(0), "R1B");
+    EXPECT_NE(parts[2]->partNumber, "LM358N");
+    EXPECT_EQ(d.fake->invalidated, (std::vector<int>{parts[1]->partId}));
+
+    // A designator typed for a part in a package gives the package its
+    // number and prefix.
+    parts[2]->refDes = "R12A";
+    d.doc->DesignatorApplied(*parts[2], true);
+    const PartArray& second = *d.doc->partArrays[static_cast<std::size_t>(parts[2]->packageIndex)];
+    EXPECT_EQ(second.refNumber, 12);
+    EXPECT_EQ(second.refDes, "R12");
+    // A designator another part already carries moves that one on.
+    parts[0]->refDes = "R12A";
+    d.doc->DesignatorApplied(*parts[0], true);
+    EXPECT_EQ(parts[2]->refDes, "R12Ax");
+
+    // Reloading a part redraws it with its symbol.
+    parts[0]->symbolPath = "dv/symlib.sym:DUAL";
+    d.doc->RedrawPartWithSymbol(*parts[0]);
+    ASSERT_EQ(d.fake->replacedSymbols.size(), 1u);
+    EXPECT_EQ(d.fake->replacedSymbols[0], std::make_pair(parts[0]->partId, std::string("dv/symlib.sym:DUAL")));
+}
+
 TEST(PartMethods, PropertiesLabelsAndTolerances)
 {
     platform::ScopedRecordingMessages messages;

@@ -49,6 +49,8 @@ public:
     int updates = 0;
     int configQueries = 0; // GetNextConfig calls
     std::vector<int> invalidated;
+    // ReplaceSymbol calls: part id and symbol.
+    std::vector<std::pair<int, std::string>> replacedSymbols;
     std::vector<std::string> pplTexts;
     // The texts (type, sub type, part, symbol) of the last EditPartsBin call.
     std::vector<std::string> partsBinTexts;
@@ -182,7 +184,9 @@ public:
             /* 34 */ M("SetInstanceNameMenu", {VT::String, VT::Bool}, VT::Empty,
                        FD_HANDLER(s.instanceName = a[0].toString(); return {};)),
             /* 35 */ M("CompareSymbols", {VT::Int32, VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
-            /* 36 */ M("ReplaceSymbol", {VT::Int32, VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 36 */ M("ReplaceSymbol", {VT::Int32, VT::String}, VT::Int32,
+                       FD_HANDLER(s.replacedSymbols.emplace_back(a[0].toInt(), a[1].toString());
+                                  return Variant::fromInt(0);)),
             /* 37 */ M("OpenSymbolEditor", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
             /* 38 */ M("LoadPPLmenu", {VT::String}, VT::Empty,
                        FD_HANDLER(s.pplTexts.push_back(a[0].toString()); return {};)),

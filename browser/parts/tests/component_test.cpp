@@ -71,13 +71,18 @@ TEST(Components, InstancesAndPackages)
     EXPECT_EQ(quad.full, 0);
     EXPECT_EQ(quad.gateParts, (std::vector<std::uint32_t>{9, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
 
-    PartArray package;
-    package.TakeReference("U12B");
-    EXPECT_EQ(package.refDes, "U12");
-    EXPECT_EQ(package.refNumber, 12);
-    package.TakeReference("RX");
-    EXPECT_EQ(package.refDes, "RX");
-    EXPECT_EQ(package.refNumber, 0);
+    struct {
+        const char* designator;
+        const char* prefix;
+        int number;
+    } const references[] = {
+        {"U12B", "U12", 12}, {"RX", "RX", 1}, {"A2U7", "A2U7", 7}, {"U123456789012", "U123456789012", 56789012}};
+    for (const auto& r : references) {
+        PartArray package;
+        package.TakeReference(r.designator);
+        EXPECT_EQ(package.refDes, r.prefix) << r.designator;
+        EXPECT_EQ(package.refNumber, r.number) << r.designator;
+    }
 }
 
 TEST(Components, StoredFormsAtTheVersionGates)

@@ -17,6 +17,24 @@ struct Page : PropertyPageRules {
     LabelPageRules* rules = nullptr;
 };
 
+// A document that records what the page's apply asks beyond its part.
+struct RecordingDocument : BasicPartDocument {
+    void PartNumberEdited(Part& part, int key, const std::string& value) override
+    {
+        calls.push_back("part number " + part.refDes + " " + std::to_string(key) + " " + value);
+    }
+    void DesignatorApplied(Part& part, bool changed) override
+    {
+        calls.push_back("designator " + part.refDes + (changed ? " changed" : ""));
+    }
+    void JoinComponentOfType(Part& part, const std::string& type) override
+    {
+        calls.push_back("join " + part.refDes + " " + type);
+    }
+    void RedrawPartWithSymbol(Part& part) override { calls.push_back("redraw " + part.refDes); }
+    std::vector<std::string> calls;
+};
+
 struct LabelFixture : ::testing::Test {
     LabelFixture()
     {
@@ -42,7 +60,7 @@ struct LabelFixture : ::testing::Test {
     }
 
     platform::ScopedRecordingMessages messages;
-    BasicPartDocument doc;
+    RecordingDocument doc;
     Part& resistor = doc.Add(CreatePartForLetter('R', 0));
     Page page;
 };
@@ -221,6 +239,100 @@ TEST_F(LabelFixture, AutoRefDesKeepsAFreeNumberElseTakesTheNextFree)
     first.refNumber = 1;
     EXPECT_EQ(rules.AutoRefDes(), "R2");
     EXPECT_EQ(rules.params.CellText(0, 1), "R2");
+}
+
+TEST_F(LabelFixture, LockedRowsAreReadOnly)
+{
+    resistor.valueLocked = 1;
+    resistor.typeLocked = 1;
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    EXPECT_FALSE(EditListRules::IsEditableMode(rules.params.row(Row(rules, "Value"))->mode));
+    EXPECT_TRUE(EditListRules::IsEditableMode(rules.params.row(Row(rules, "Part number"))->mode));
+    EXPECT_FALSE(EditListRules::IsEditableMode(rules.params.row(Row(rules, "Type"))->mode));
+}
+
+TEST_F(LabelFixture, ApplyingReachesThePackageTheDesignatorAndTheComponentType)
+{
+    resistor.name = "Rx"; // a type with several parts to a package
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    const int number = Row(rules, "Part number");
+    rules.params.SetCellText(number, 1, "RN4");
+    rules.params.SetCellText(Row(rules, "Type"), 1, "SIP8");
+    rules.params.SetCellText(0, 1, "R12");
+    ASSERT_TRUE(rules.ApplyToPart(true));
+    // Leaving the page stores the number but passes it to no package and
+    // makes no component.
+    EXPECT_EQ(resistor.partNumber, "RN4");
+    EXPECT_EQ(doc.calls, (std::vector<std::string>{"designator R12 changed"}));
+
+    doc.calls.clear();
+    rules.params.SetCellText(number, 1, "RN5");
+    ASSERT_TRUE(rules.ApplyToPart(false));
+    EXPECT_EQ(doc.calls, (std::vector<std::string>{"part number R12 " + std::to_string(number) + " RN5",
+                                                   "designator R12", "join R12 SIP8"}));
+    EXPECT_EQ(resistor.partNumber, "RN5");
+
+    // No component for a part with no part number, or one already in a package.
+    for (const char* partNumber : {"-", "RN6"}) {
+        doc.calls.clear();
+        rules.params.SetCellText(number, 1, partNumber);
+        resistor.packageIndex = std::string(partNumber) == "-" ? -1 : 0;
+        ASSERT_TRUE(rules.ApplyToPart(false));
+        EXPECT_EQ(doc.calls.back(), "designator R12") << partNumber;
+    }
+}
+
+TEST_F(LabelFixture, ReloadingRedrawsThePartWithItsSymbol)
+{
+    LabelPageRules rules(resistor, page);
+    rules.Load();
+    resistor.SetProperty(1, "2k2");
+    rules.ReloadFromPart();
+    EXPECT_EQ(rules.params.CellText(1, 1), "2k2");
+    ASSERT_FALSE(doc.calls.empty());
+    EXPECT_EQ(doc.calls.back(), "redraw R5");
+}
+
+TEST(TestPointDesignator, NamesByKind)
+{
+    const struct {
+        int kind;
+        const char* first;
+        const char* second;
+        int pin;
+        const char* designator;
+    } cases[] = {
+        {0, "out", "-", -1, "out"},
+        {5, "3", "-", -1, "V3"},
+        {2, "out", "2", -1, "out_V2"},
+        {3, "@R1[i]", "-", -1, "IR1"},
+        {4, "@Q1[p]", "-", -1, "WQ1"},
+        {3, "@vX1_2[i]", "-", -1, "IX1"},
+        {6, "X3", "-", 1, "IX3_2"},
+        {1, "out", "-", -1, ""}, // no name of its own: numbered
+        {0, "-", "-", -1, ""},
+        {0, "???", "-", -1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TestPointDesignator(c.kind, c.first, c.second, c.pin), c.designator) << c.kind << " " << c.first;
+}
+
+TEST_F(LabelFixture, AutoRefDesNamesATestPointByItsNodes)
+{
+    Part& probe = doc.Add(CreatePartForLetter('Y', 2));
+    probe.SetRefDesText("1", 1);
+    probe.SetProperty(1, "out");
+    probe.SetProperty(2, "4");
+    page.part = &probe;
+    LabelPageRules rules(probe, page);
+    rules.Load();
+    EXPECT_EQ(rules.AutoRefDes(), "out_V4");
+    EXPECT_EQ(rules.params.CellText(0, 1), "out_V4");
+    // Without a node the point is numbered like any part.
+    rules.params.SetCellText(1, 1, "-");
+    EXPECT_EQ(rules.AutoRefDes(), "Y1");
 }
 
 TEST(LinkedComment, BreaksAtTheConditional)
