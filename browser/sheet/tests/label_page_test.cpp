@@ -260,6 +260,44 @@ TEST_F(SheetFixture, OtherPagesJoinThroughTheirMakersAndTheRememberedPageFollows
     EXPECT_NE(placements.partSheet.length, 0);
 }
 
+TEST_F(SheetFixture, ReturnPressesTheShownPagesOwnDefaultButton)
+{
+    // A later page with its own default button, and a button the dialog
+    // would take as default on showing, as a page of plain buttons has.
+    struct PageWithButtons : CPropertyPageBase {
+        PageWithButtons() : CPropertyPageBase(300)
+        {
+            auto* first = new QPushButton("Browse", this);
+            auto* ok = new QPushButton("Replace", this);
+            first->move(0, 0);
+            ok->move(0, 40);
+            SetDefaultButton(ok);
+            connect(ok, &QPushButton::clicked, this, [this] { EndSheet(77); });
+        }
+        Kind kind() const override { return Kind::PartModel; }
+        void InitializePage() override
+        {
+            CPropertyPageBase::InitializePage();
+            initialized = true;
+        }
+    };
+    service.SetPageMaker(SheetPageKind::PartModel, [](Part&) { return std::make_unique<PageWithButtons>(); });
+    Part& resistor = AddPart('R');
+    const int code = RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label& page) {
+        ASSERT_EQ(sheet.pageCount(), 2);
+        QLineEdit* editor = TypeIntoRow(page, 1, "3k3");
+        Key(editor, Qt::Key_Return, "\r");
+    });
+    EXPECT_EQ(code, sheetend::Ok);
+    EXPECT_EQ(resistor.GetProperty(1), "3k3");
+    // On the other page Return presses that page's button.
+    const int other = RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label&) {
+        sheet.SetActivePage(1);
+        Key(sheet.page(1), Qt::Key_Return, "\r");
+    });
+    EXPECT_EQ(other, 77);
+}
+
 TEST_F(SheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
 {
     auto& source = static_cast<Behavioral&>(AddPart('B'));

@@ -140,7 +140,7 @@ QLayout* D_Label::BuildPageButtons()
     auto* helpButton = Button(this, 57670, "Help");
     auto* cancel = Button(this, 1050, "Cancel");
     auto* ok = Button(this, 1049, "OK");
-    ok->setDefault(true);
+    SetDefaultButton(ok);
     for (QPushButton* b : {enter_, help, saveTemplate_, autoRef, next, previous, apply, helpButton, cancel, ok})
         row->addWidget(b);
     connect(enter_, &QPushButton::clicked, this, [this] { OnEnter(); });

@@ -1,5 +1,6 @@
 #include "browser/sheet/ui/property_sheet.h"
 
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -12,6 +13,22 @@ void CPropertyPageBase::InitializePage()
 {
     if (sheet_)
         TakePartFrom(sheet_->rules());
+}
+
+void CPropertyPageBase::SetDefaultButton(QPushButton* button)
+{
+    defaultButton_ = button;
+    TakeDefaultButton();
+}
+
+void CPropertyPageBase::TakeDefaultButton()
+{
+    if (!defaultButton_)
+        return;
+    // Setting it again is no change to the button, and would not make it
+    // the dialog's: clear it first.
+    defaultButton_->setDefault(false);
+    defaultButton_->setDefault(true);
 }
 
 void CPropertyPageBase::EndSheet(int code)
@@ -96,6 +113,7 @@ bool CPropShhetDlog::EnterPage(int index)
     if (!entered->Activate(rules_))
         return false;
     active_ = index;
+    entered->TakeDefaultButton();
     entered->OnActivated();
     return true;
 }

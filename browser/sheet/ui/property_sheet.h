@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QPushButton;
 class QTabWidget;
 
 namespace browser {
@@ -37,10 +38,16 @@ public:
     virtual void OnActivated() {}
     // Ends the sheet with a code.
     void EndSheet(int code);
+    // The button Return presses while this page shows (its OK). Every page
+    // has its own, so the sheet makes the shown page's the dialog's default
+    // each time a page is entered.
+    void SetDefaultButton(QPushButton* button);
 
 private:
     friend class CPropShhetDlog;
+    void TakeDefaultButton();
     int templateId_;
+    QPushButton* defaultButton_ = nullptr;
     CPropShhetDlog* sheet_ = nullptr;
 };
 
