@@ -12,6 +12,8 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace browser {
 
@@ -19,6 +21,13 @@ namespace {
 
 constexpr int kComparedGraphically = 2;
 constexpr int kComparedPinout = 3;
+// The largest model library read for its header line.
+constexpr std::size_t kMaxLibraryBytes = 64u << 20;
+constexpr std::string_view kHeaderTag = "*SRC=";
+// The field whose bit is kHeaderLast; later fields share it.
+constexpr std::size_t kLastHeaderField = 23;
+static_assert(cacheflag::kHeaderFirst << kLastHeaderField == cacheflag::kHeaderLast);
+constexpr unsigned kChanged = cacheflag::kModel | cacheflag::kSymbol | cacheflag::kPinout | cacheflag::kHeader;
 
 std::string Prefixes(unsigned flags)
 {
@@ -29,6 +38,8 @@ std::string Prefixes(unsigned flags)
         text += "s ";
     if (flags & cacheflag::kPinout)
         text += "s p ";
+    if (flags & cacheflag::kHeader)
+        text += "f ";
     return text;
 }
 
@@ -80,7 +91,71 @@ const std::string* StoredSubcktText(xSubckt& x)
     return record ? &record->text : nullptr;
 }
 
+// Where the whole "*SRC=" line of the entry whose second field names the
+// model begins in a text, and its length; npos when there is none.
+// FindLibraryEntryHeaderIn gives the line up to that field: the first line
+// that begins with that text and goes on with ";" or ends there is the
+// entry's, since an earlier one would have been found first.
+std::pair<std::size_t, std::size_t> EntryHeaderLineIn(std::string_view text, const std::string& name)
+{
+    const std::string head = FindLibraryEntryHeaderIn(text, name, true);
+    for (std::size_t at = head.empty() ? std::string_view::npos : text.find(head); at != std::string_view::npos;
+         at = text.find(head, at + 1)) {
+        const std::size_t after = at + head.size();
+        const bool lineStart = at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n';
+        const bool fieldEnds = after == text.size() || text[after] == ';' || text[after] == '\r' || text[after] == '\n';
+        if (lineStart && fieldEnds)
+            return {at, std::min(text.find_first_of("\r\n", at), text.size()) - at};
+    }
+    return {std::string_view::npos, 0};
+}
+
+std::string EntryHeaderLine(std::string_view text, const std::string& name)
+{
+    const auto [at, length] = EntryHeaderLineIn(text, name);
+    return at == std::string_view::npos ? std::string() : std::string(text.substr(at, length));
+}
+
+// A stored listing without its entry's header line (and that line's break),
+// which the header bits compare on their own.
+std::string WithoutEntryHeader(const std::string& text, const std::string& name)
+{
+    const auto [at, length] = EntryHeaderLineIn(text, name);
+    if (at == std::string_view::npos)
+        return text;
+    std::size_t end = at + length;
+    end += end < text.size() && text[end] == '\r';
+    end += end < text.size() && text[end] == '\n';
+    return text.substr(0, at) + text.substr(end);
+}
+
+std::vector<std::string> HeaderFields(std::string_view line)
+{
+    std::vector<std::string> fields;
+    std::string_view rest = line.substr(std::min(kHeaderTag.size(), line.size()));
+    for (;;) {
+        const std::size_t semi = rest.find(';');
+        fields.push_back(Trimmed(rest.substr(0, semi)));
+        if (semi == std::string_view::npos)
+            return fields;
+        rest.remove_prefix(semi + 1);
+    }
+}
+
 } // namespace
+
+unsigned HeaderFieldBits(std::string_view stored, std::string_view library)
+{
+    if (stored.empty() || library.empty())
+        return 0;
+    const std::vector<std::string> own = HeaderFields(stored), current = HeaderFields(library);
+    const std::string none;
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < std::max(own.size(), current.size()); ++i)
+        if ((i < own.size() ? own[i] : none) != (i < current.size() ? current[i] : none))
+            bits |= cacheflag::kHeaderFirst << std::min(i, kLastHeaderField);
+    return bits;
+}
 
 std::uint32_t CacheEntry::ItemData() const noexcept
 {
@@ -152,7 +227,7 @@ bool UpdateCacheModel::CompareDefinition(Part& part, CacheEntry& entry, const Pa
     if (entry.kind == CacheKind::Subcircuit) {
         const std::string& library = SubcircuitOf(scratch.part.get())->lastLibraryText;
         const std::string* stored = StoredSubcktText(*SubcircuitOf(&part));
-        if (!library.empty() && (!stored || Trimmed(*stored) != Trimmed(library)))
+        if (!library.empty() && (!stored || Trimmed(WithoutEntryHeader(*stored, part.name)) != Trimmed(library)))
             entry.flags |= cacheflag::kModel;
         return true;
     }
@@ -184,13 +259,14 @@ void UpdateCacheModel::Compare(Part& part)
         InsertNatural(notInDatabase_, std::move(entry));
         return;
     }
+    CompareHeader(part, entry);
     if (doc_.drawing.IsAttached() && !entry.newSymbol.empty()) {
         const int symbols = doc_.drawing.CompareSymbols(part.partId, entry.newSymbol);
         entry.flags |= symbols == kComparedGraphically ? cacheflag::kSymbol
             : symbols == kComparedPinout               ? cacheflag::kPinout
                                                        : 0u;
     }
-    if (entry.flags & (cacheflag::kModel | cacheflag::kSymbol | cacheflag::kPinout)) {
+    if (entry.flags & kChanged) {
         entry.text = Prefixes(entry.flags) + "\t" + entry.text;
         InsertNatural(changed_, std::move(entry));
     } else {
@@ -198,13 +274,31 @@ void UpdateCacheModel::Compare(Part& part)
     }
 }
 
+void UpdateCacheModel::CompareHeader(Part& part, CacheEntry& entry)
+{
+    const std::string* stored = entry.kind == CacheKind::Subcircuit ? StoredSubcktText(*SubcircuitOf(&part)) : nullptr;
+    const std::string own = stored ? EntryHeaderLine(*stored, part.name) : std::string();
+    std::string library;
+    if (own.empty() || !ReadStoredFile(ExpandInstallPath(entry.library), library, kMaxLibraryBytes))
+        return;
+    entry.flags |= HeaderFieldBits(own, EntryHeaderLine(library, part.name));
+}
+
 void UpdateCacheModel::ApplyOne(const CacheEntry& entry, bool alwaysSymbols, std::string& message)
 {
     Part* part = doc_.partAt(entry.partId);
     if (!part)
         return;
-    if (entry.flags & cacheflag::kModel)
+    const bool header = (entry.flags & cacheflag::kHeader) != 0;
+    if (header || (entry.flags & cacheflag::kModel))
         TakeDefinition(*part, entry, message);
+    // A changed header: the part leaves the package of its old entry and is
+    // registered again under the entry it now reads ("model:name"), so its
+    // package follows the library's pinout.
+    if (header) {
+        doc_.ReleasePartFromPackage(*part);
+        doc_.SetupNewPart(*part);
+    }
     const bool pinout = (entry.flags & cacheflag::kPinout) != 0;
     const bool wanted = pinout || ((entry.flags & cacheflag::kSymbol) && alwaysSymbols);
     if (!wanted || !doc_.drawing.IsAttached() || !doc_.drawing.ReplaceSymbol(part->partId, entry.newSymbol))

@@ -1,6 +1,6 @@
 // The rules of the Update Cache dialog: every part of a drawing whose
 // model, subcircuit or symbol copy differs from the current libraries is
-// listed as changed (with the prefixes "m ", "s ", "s p "), the others as
+// listed as changed (with the prefixes "m ", "s ", "s p ", "f "), the others as
 // unchanged or as not in the database; Apply takes the selected parts'
 // library definitions and, as chosen, their new symbols.
 #pragma once
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace browser {
@@ -27,7 +28,18 @@ constexpr unsigned kModel = 1;
 constexpr unsigned kSymbol = 2;
 constexpr unsigned kPinout = 4;
 constexpr unsigned kFound = 8;
+// The fields of the library entry's "*SRC=" header: field i sets
+// kHeaderFirst << i; fields from the one of kHeaderLast on share that bit.
+constexpr unsigned kHeaderFirst = 16;
+constexpr unsigned kHeaderLast = 1u << 27;
+constexpr unsigned kHeader = (kHeaderLast << 1) - kHeaderFirst;
 } // namespace cacheflag
+
+// The header bits of two "*SRC=" lines, the drawing's copy and the
+// library's: their fields (split at ";" after "*SRC=", blanks around each
+// ignored) compared in turn, a field one line lacks counting as empty.
+// None when either line is empty (nothing to compare).
+unsigned HeaderFieldBits(std::string_view stored, std::string_view library);
 
 // The kind of a changed entry, in the top four bits of its item data.
 enum class CacheKind : unsigned { CodeModel = 2, Model = 4, Subcircuit = 6 };
@@ -68,6 +80,9 @@ private:
     // The model bit when the library's definition differs; false when a
     // code model's definition cannot be extracted.
     bool CompareDefinition(Part& part, CacheEntry& entry, const PartIndexEntry& found);
+    // The header bits of a subcircuit whose stored listing keeps its
+    // entry's "*SRC=" line; models and code models keep no header.
+    void CompareHeader(Part& part, CacheEntry& entry);
     void ApplyOne(const CacheEntry& entry, bool alwaysSymbols, std::string& message);
     void TakeDefinition(Part& part, const CacheEntry& entry, std::string& message);
 

@@ -29,6 +29,8 @@ inline constexpr int kFilePage = 114;
 inline constexpr int kDialogBase = 0x20000;
 inline constexpr int kLabelPage = kDialogBase + 129;
 inline constexpr int kSourceLabelPage = kDialogBase + 148;
+inline constexpr int kPartModelPage = kDialogBase + 300;
+inline constexpr int kTolerancePage = kDialogBase + 132;
 inline constexpr int kPartBrowserDialog = kDialogBase + 107;
 inline constexpr int kNetListEditorDialog = kDialogBase + 157;
 inline constexpr int kUpdateCacheDialog = kDialogBase + 233;
@@ -49,6 +51,8 @@ inline constexpr std::array kHelpTopics{
     Topic{kFilePage, "File waveform page"},
     Topic{kLabelPage, "Label page"},
     Topic{kSourceLabelPage, "Label page of a source"},
+    Topic{kPartModelPage, "Part / Model page"},
+    Topic{kTolerancePage, "Tolerance/Sweep/Optimize page"},
     Topic{kPartBrowserDialog, "Part Browser"},
     Topic{kNetListEditorDialog, "Net List Editor"},
     Topic{kUpdateCacheDialog, "Update Cache"},

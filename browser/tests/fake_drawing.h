@@ -67,6 +67,8 @@ public:
     int selected = -1; // GetNextSelecedPart answer from -1
     std::vector<int> selections;
     std::vector<int> found; // FindSelect's parts
+    std::vector<int> idleCounts; // OnIdle's counts, in order
+    int idleSteps = 0;           // how many more OnIdle calls answer that work remains
 
     // Places a part in a configuration.
     void Place(int config, int id, std::vector<std::string> nodes)
@@ -192,7 +194,10 @@ public:
                        FD_HANDLER(s.pplTexts.push_back(a[0].toString()); return {};)),
             /* 39 */ M("ForwardMessage", {VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
                        VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
-            /* 40 */ M("OnIdle", {VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(false);)),
+            /* 40 */ M("OnIdle", {VT::Int32}, VT::Bool, FD_HANDLER({
+                           s.idleCounts.push_back(a[0].toInt());
+                           return Variant::fromBool(s.idleSteps-- > 0);
+                       })),
             /* 41 */ Unused("ExportEdifSchematic"),
             /* 42 */ Unused("Method42"),
             /* 43 */ M("ReorderPins", {VT::Int32, VT::String}, VT::Empty, FD_HANDLER(return {};)),

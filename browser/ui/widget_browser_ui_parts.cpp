@@ -59,6 +59,14 @@ PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
         return true;
     };
     s.help = [&doc] { ShowBrowserHelp(doc, help::kPartBrowserDialog); };
+    // Opened from the drawing: its idle processing goes on until the
+    // browser becomes active.
+    if (doc.drawing.IsAttached())
+        s.drawingIdle = [&doc](int count) {
+            bool more = false;
+            WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) { more = d.OnIdle(count); });
+            return more;
+        };
     return s;
 }
 

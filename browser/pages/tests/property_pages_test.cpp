@@ -5,6 +5,7 @@
 #include "browser/pages/ui/page_controls.h"
 #include "browser/pages/ui/property_pages.h"
 #include "browser/pages/ui/tolerance_page.h"
+#include "browser/parts/help_topics.h"
 #include "browser/parts/resistor.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
@@ -373,6 +374,23 @@ TEST_F(SheetFixture, PartModelReplaceLoadsTheModelAndReturnsToTheLabelPage)
     EXPECT_EQ(part.partNumber, "RN55");
     EXPECT_EQ(part.GetProperty(kValueRow), "10k");
     EXPECT_EQ(part.symbolPath, "..\\DV\\SYMBOL.LIB\\x");
+}
+
+TEST_F(SheetFixture, HelpOnThePartModelAndTolerancePagesOpensTheirTopics)
+{
+    std::vector<int> topics;
+    sheets.pageHelp = [&topics](int topic) { topics.push_back(topic); };
+    TwoPartCatalog catalog;
+    InstallPropertyPages(sheets, &catalog);
+    Run([&](CPropShhetDlog& sheet) {
+        if (auto* page = Show<D_PartModel>(sheet))
+            Click(*page, pageid::Help);
+        if (auto* page = Show<d_monte>(sheet))
+            Click(*page, pageid::Help);
+        EXPECT_TRUE(sheet.isVisible()) << "Help leaves the sheet open";
+        sheet.EndSheet(sheetend::Cancel);
+    });
+    EXPECT_EQ(topics, (std::vector<int>{help::kPartModelPage, help::kTolerancePage}));
 }
 
 } // namespace

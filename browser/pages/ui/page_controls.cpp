@@ -1,5 +1,7 @@
 #include "browser/pages/ui/page_controls.h"
 
+#include "browser/parts/help_topics.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -30,6 +32,14 @@ QPushButton* PageButton(QWidget& page, int id, const char* caption, std::functio
     auto* button = korvalen::NamedControl(new QPushButton(QString::fromUtf8(caption), &page), id);
     QObject::connect(button, &QPushButton::clicked, &page, [onClick = std::move(onClick)] { onClick(); });
     return button;
+}
+
+QPushButton* PageHelpButton(CPropertyPageBase& page, const std::function<void(int topic)>& pageHelp)
+{
+    return PageButton(page, pageid::Help, "Help", [&page, &pageHelp] {
+        if (pageHelp)
+            pageHelp(help::kDialogBase + page.templateId());
+    });
 }
 
 QPlainTextEdit* PreviewBox(QWidget& page)

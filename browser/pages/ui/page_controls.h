@@ -4,6 +4,7 @@
 
 #include "browser/sheet/edit_list_rules.h"
 #include "browser/sheet/ui/edit_list_ctrl.h"
+#include "browser/sheet/ui/property_sheet.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 
@@ -37,6 +38,10 @@ CEditListCtrl* NamesListFor(QWidget& page, EditListRules& names, CEditListCtrl& 
 void FillNames(EditListRules& names, const EditListRules& values, const char* heading, CEditListCtrl& list);
 
 QPushButton* PageButton(QWidget& page, int id, const char* caption, std::function<void()> onClick);
+// The page's "Help" (57670): asks pageHelp, when set at the time of the
+// click, for the topic of the page's template (above the dialog base).
+// pageHelp is the page's own member.
+QPushButton* PageHelpButton(CPropertyPageBase& page, const std::function<void(int topic)>& pageHelp);
 QPlainTextEdit* PreviewBox(QWidget& page);
 // A grid cell showing text; editable or not.
 QTableWidgetItem* GridCell(const std::string& text, bool editable);

@@ -121,6 +121,7 @@ D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     layout->addWidget(libraries_, 4, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(PageHelpButton(*this, pageHelp));
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     QPushButton* replace = PageButton(*this, kReplace, "Replace", [this] { Replace(); });
     replace->setDefault(true);

@@ -30,6 +30,9 @@ public:
     // or code model kind; true when it did (the sheet then ends with 1).
     using NewPartReplacer = std::function<bool(Part&, const PartModelRules::ReplaceChoice&)>;
     NewPartReplacer replaceByNewPart;
+    // "Help": opens a help topic, the page's template id above the dialog
+    // base; none: the button does nothing.
+    std::function<void(int topic)> pageHelp;
 
     // Whether the "Symbol" button shows a loaded symbol.
     bool SymbolShown() const;

@@ -9,8 +9,11 @@ namespace browser::pages {
 
 void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog, D_PartModel::NewPartReplacer replaceByNewPart)
 {
-    sheets.SetPageMaker(SheetPageKind::Tolerance, [](Part& part) {
+    // The pages' "Help" opens what the sheets' pageHelp opens when the page
+    // is made.
+    sheets.SetPageMaker(SheetPageKind::Tolerance, [&sheets](Part& part) {
         auto page = std::make_unique<d_monte>(part);
+        page->pageHelp = sheets.pageHelp;
         // A row without a value asks for one with the Parameter Value prompt.
         page->rules().askValue = [window = page.get()](const std::string& row) -> std::optional<std::string> {
             std::string value = RunParameterValueDialog(row, window);
@@ -22,9 +25,10 @@ void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog, D_Part
     });
     sheets.SetPageMaker(SheetPageKind::Failure, [](Part& part) { return std::make_unique<d_failed>(part); });
     if (catalog)
-        sheets.SetPageMaker(SheetPageKind::PartModel, [catalog, replaceByNewPart](Part& part) {
+        sheets.SetPageMaker(SheetPageKind::PartModel, [&sheets, catalog, replaceByNewPart](Part& part) {
             auto page = std::make_unique<D_PartModel>(part, *catalog);
             page->replaceByNewPart = replaceByNewPart;
+            page->pageHelp = sheets.pageHelp;
             return page;
         });
 }

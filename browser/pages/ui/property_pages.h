@@ -12,7 +12,8 @@ class PartCatalog;
 // catalog: the part catalogue the Part / Model page reads (not owned; it
 // must outlive the sheets); none: sheets have no Part / Model page.
 // replaceByNewPart: what the Part / Model page's Replace does with a
-// subcircuit or code model entry (none: nothing).
+// subcircuit or code model entry (none: nothing). The Part / Model and
+// Tolerance/Sweep/Optimize pages' "Help" opens the sheets' pageHelp.
 void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog,
                           D_PartModel::NewPartReplacer replaceByNewPart = {});
 

@@ -66,6 +66,7 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
             runToleranceDefinitions(part_);
     }));
     buttons->addStretch();
+    buttons->addWidget(PageHelpButton(*this, pageHelp));
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     buttons->addWidget(PageButton(*this, pageid::Ok, "OK", [this] { OnOk(); }));
     layout->addLayout(buttons);

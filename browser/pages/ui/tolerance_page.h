@@ -27,6 +27,9 @@ public:
     // The Tolerance Definitions dialog of the part's drawing; none: the
     // "Tolerance" button does nothing.
     std::function<void(Part&)> runToleranceDefinitions;
+    // "Help": opens a help topic, the page's template id above the dialog
+    // base; none: the button does nothing.
+    std::function<void(int topic)> pageHelp;
 
     void InitializePage() override;
     void CommitCellEdit() override;

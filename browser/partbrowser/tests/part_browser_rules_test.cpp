@@ -1,6 +1,7 @@
 // The Part Browser's rules over a small catalogue: lists, the chosen part,
 // preferred parts, Find, the model tool's shared memory, the preview and
 // the help text.
+#include "browser/partbrowser/idle_forwarding.h"
 #include "browser/partbrowser/model_billboard.h"
 #include "browser/partbrowser/part_browser_model.h"
 #include "browser/partbrowser/part_find.h"
@@ -302,6 +303,44 @@ TEST(RichText, KeepsTextAndDropsMarkup)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RichTextToPlain(c.in), c.out) << c.in;
+}
+
+TEST(IdleForwarding, ForwardsCountsInTurnUntilTheDrawingHasNoMoreWork)
+{
+    const struct {
+        int busySteps; // how many steps answer that more remains
+        std::vector<int> counts;
+    } cases[] = {
+        {0, {0}},
+        {2, {0, 1, 2}},
+        {4, {0, 1, 2, 3, 4}},
+        {9, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.busySteps);
+        std::vector<int> counts;
+        int busy = k.busySteps;
+        IdleForwarding idle([&](int count) {
+            counts.push_back(count);
+            return busy-- > 0;
+        });
+        EXPECT_TRUE(idle.active());
+        EXPECT_EQ(idle.Kick(), static_cast<int>(k.counts.size()));
+        EXPECT_EQ(counts, k.counts);
+    }
+}
+
+TEST(IdleForwarding, StoppedOrWithoutADrawingForwardsNothing)
+{
+    int calls = 0;
+    IdleForwarding idle([&](int) { return ++calls > 0; });
+    idle.Stop();
+    EXPECT_FALSE(idle.active());
+    EXPECT_EQ(idle.Kick(), 0);
+    EXPECT_EQ(calls, 0);
+    IdleForwarding none({});
+    EXPECT_FALSE(none.active());
+    EXPECT_EQ(none.Kick(), 0);
 }
 
 int main(int argc, char** argv)

@@ -251,6 +251,62 @@ TEST(WidgetBrowserUi, DoBrowsePlacesTheChosenPartAndUpdateCacheFillsItsLists)
     EXPECT_EQ(seen.front(), "Part Browser");
 }
 
+TEST(WidgetBrowserUi, TheBrowserForwardsTheDrawingsIdleStepsUntilItBecomesActive)
+{
+    platform::ScopedRecordingMessages messages;
+    CatalogRoot root("pbw_idle");
+    WidgetBrowserUi ui;
+    CBrowserApp app;
+    app.SetUi(&ui);
+    browsertest::Drawing d(app);
+    browsertest::FakeDrawing& fake = *d.fake;
+    std::vector<std::vector<int>> passes;
+    bool loopDrove = false, forwardingAfter = true, timerAfter = true;
+    ui.runModal = [&](QDialog& dialog) {
+        auto* browser = dynamic_cast<CPartBrowserDlg*>(&dialog);
+        if (!browser) {
+            ADD_FAILURE() << "not the Part Browser";
+            return 0;
+        }
+        EXPECT_TRUE(browser->idleForwarding());
+        EXPECT_TRUE(browser->idleTimerRunning());
+        for (int busy : {2, 0, 7}) {
+            fake.idleCounts.clear();
+            fake.idleSteps = busy;
+            browser->OnKickIdle();
+            passes.push_back(fake.idleCounts);
+        }
+        // The dialog's event loop asks on its own.
+        fake.idleCounts.clear();
+        for (int i = 0; i < 1000 && fake.idleCounts.empty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loopDrove = !fake.idleCounts.empty();
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(browser, &activate);
+        forwardingAfter = browser->idleForwarding();
+        timerAfter = browser->idleTimerRunning();
+        fake.idleCounts.clear();
+        browser->OnKickIdle();
+        EXPECT_TRUE(fake.idleCounts.empty()) << "nothing forwarded once active";
+        browser->reject();
+        return static_cast<int>(dialog.result());
+    };
+    EditorMenu menu{{"Browse..."}};
+    d.doc->DoBrowse(&menu);
+    EXPECT_EQ(passes, (std::vector<std::vector<int>>{{0, 1, 2}, {0}, {0, 1, 2, 3, 4}}));
+    EXPECT_TRUE(loopDrove);
+    EXPECT_FALSE(forwardingAfter);
+    EXPECT_FALSE(timerAfter);
+}
+
+TEST(PartBrowserWindow, ABrowserNotOpenedFromADrawingForwardsNoIdle)
+{
+    platform::ScopedRecordingMessages messages;
+    Window w("pbw_noidle");
+    EXPECT_FALSE(w.dialog->idleForwarding());
+    EXPECT_FALSE(w.dialog->idleTimerRunning());
+}
+
 TEST(UserPropertyHelp, ShowsTheFileUnderItsHeading)
 {
     const std::string path = ::testing::TempDir() + "uph_help.rtf";

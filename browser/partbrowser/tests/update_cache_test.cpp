@@ -5,6 +5,8 @@
 #include "browser/partbrowser/tests/catalog_fixture.h"
 #include "browser/partbrowser/update_cache.h"
 #include "browser/parts/code_model.h"
+#include "browser/parts/component.h"
+#include "browser/parts/subckt.h"
 #include "browser/tests/fake_drawing.h"
 #include "platform/message_service.h"
 
@@ -143,4 +145,110 @@ TEST(UpdateCache, NewSymbolsAlwaysOrOnlyForANewPinout)
         EXPECT_EQ(c.d.doc->partAt(c.transistor)->symbolPath == model.changed()[1].newSymbol, k.replaced);
         EXPECT_EQ(c.drawing->dirtyMarks, 1);
     }
+}
+
+TEST(UpdateCache, HeaderFieldsThatDifferSetTheirBits)
+{
+    std::vector<std::string> fields;
+    for (int i = 0; i < 30; ++i)
+        fields.push_back("f" + std::to_string(i));
+    const auto header = [&fields](int changed) {
+        std::string line = "*SRC=";
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+            line += (i ? ";" : "") + fields[static_cast<std::size_t>(i)] + (i == changed ? "x" : "");
+        return line;
+    };
+    const std::string amp = "*SRC=AMP1;AMP1;Amps;Generic;op-amp";
+    const struct {
+        std::string stored, library;
+        unsigned bits;
+    } cases[] = {
+        {amp, amp, 0},
+        {amp, "*SRC=AMP1;AMP1;Amps;Generic;new op-amp", 16u << 4},
+        {amp, "*SRC=AMP2 ; AMP1;Amps;  Generic ;op-amp", 16u},
+        {amp, "*SRC=AMP1;AMP1;Amps", (16u << 3) | (16u << 4)},
+        {"", amp, 0},
+        {amp, "", 0},
+        {header(-1), header(22), 1u << 26},
+        {header(-1), header(23), 1u << 27},
+        {header(-1), header(29), 1u << 27},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.library);
+        const unsigned bits = HeaderFieldBits(k.stored, k.library);
+        EXPECT_EQ(bits, k.bits);
+        EXPECT_EQ(bits & ~cacheflag::kHeader, 0u);
+    }
+}
+
+namespace {
+
+std::string AmpLibrary(const std::string& description, const std::string& pinout)
+{
+    return "*****\r\n*SRC=AMP1;AMP1;Amplifiers;Generic;" + description + "\r\n*pinout " + pinout
+        + "\r\n.SUBCKT AMP1 IN OUT\r\nR1 IN OUT 1k\r\n.ENDS\r\n*****\r\n";
+}
+
+// A subcircuit call placed from amps.lib whose stored listing keeps its
+// entry's header as a comment line, as an older drawing holds it.
+xSubckt& PlaceAmplifier(CacheDrawing& c)
+{
+    std::ofstream(c.root.folder + "lib/amps.lib", std::ios::binary) << AmpLibrary("op-amp", "AMP 1 2");
+    std::ofstream(c.root.folder + kPartIndexName, std::ios::binary | std::ios::app)
+        << "X0 AMP1 \\amps.lib \\symlib.sym\r\n";
+    auto& x = *static_cast<xSubckt*>(c.d.doc->CreatePart('X', 0));
+    x.name = x.modelName = "AMP1";
+    x.libraryPath = "..\\lib\\amps.lib";
+    x.refDes = "X1";
+    x.refNumber = 1;
+    x.symbolPath = "old";
+    x.deletedState = 0;
+    x.LoadModelFromLibrary(0, 0);
+    c.d.doc->SpiceDoc::SetupNewPart(x, nullptr, -1);
+    SubCkt* record = c.d.doc->subckts.at(x.currentIndex);
+    if (record) {
+        const std::size_t firstLine = record->text.find('\n') + 1;
+        record->text.insert(firstLine, "*SRC=AMP1;AMP1;Amplifiers;Generic;op-amp\r\n");
+    }
+    return x;
+}
+
+std::size_t Sections(CacheDrawing& c, const Part& part)
+{
+    const ComponentInstance* instance = c.d.doc->InstanceOf(part);
+    return instance ? instance->gateParts.size() : 0;
+}
+
+} // namespace
+
+TEST(UpdateCache, AnEqualStoredHeaderLeavesThePartUnchanged)
+{
+    platform::ScopedRecordingMessages messages;
+    CacheDrawing c("uc_header_same");
+    PlaceAmplifier(c);
+    UpdateCacheModel model(*c.d.doc, InstallDirectory());
+    model.Classify();
+    EXPECT_TRUE(model.changed().empty()) << "the header line is not model text";
+    EXPECT_EQ(c.Texts(model.unchanged()), (std::vector<std::string>{"A1\tLIM1", "Q1\tQ2N2222", "X1\tAMP1"}));
+}
+
+TEST(UpdateCache, AChangedHeaderFieldIsListedAndApplyReattachesThePart)
+{
+    platform::ScopedRecordingMessages messages;
+    CacheDrawing c("uc_header_changed");
+    xSubckt& x = PlaceAmplifier(c);
+    ASSERT_EQ(Sections(c, x), 1u);
+    std::ofstream(c.root.folder + "lib/amps.lib", std::ios::binary)
+        << AmpLibrary("dual op-amp", "AMP 1 2;3 4");
+    UpdateCacheModel model(*c.d.doc, InstallDirectory());
+    model.Classify();
+    ASSERT_EQ(c.Texts(model.changed()), (std::vector<std::string>{"f \tX1\tAMP1"}));
+    EXPECT_EQ(model.changed()[0].flags & cacheflag::kHeader, 16u << 4);
+    EXPECT_EQ(model.changed()[0].ItemData(), (6u << 28) | static_cast<unsigned>(x.partId));
+    EXPECT_EQ(model.Apply({0}, false), "");
+    EXPECT_EQ(Sections(c, x), 2u) << "the part's package follows the library's new pinout";
+    EXPECT_EQ(x.libraryPath, model.changed()[0].library);
+    UpdateCacheModel again(*c.d.doc, InstallDirectory());
+    again.Classify();
+    EXPECT_TRUE(again.changed().empty()) << "the stored listing is the library's now";
 }

@@ -29,6 +29,10 @@ using korvalen::NamedControl;
 namespace {
 
 constexpr int kTimerMs = 100;
+// The idle passes while the drawing's idle processing is forwarded: the
+// editor's own housekeeping tick, so that an editor with nothing to do is
+// not asked without pause.
+constexpr int kIdleTickMs = 10;
 
 // The owner-drawn preview: the chosen part's symbol centred and fitted.
 class PreviewControl : public QWidget {
@@ -69,13 +73,19 @@ void Fill(QListWidget* list, const std::vector<std::string>& texts, int selectio
 
 CPartBrowserDlg::CPartBrowserDlg(PartBrowserModel& model, EditorMenu& menu, std::vector<std::string>& appPreferred,
                                  PartBrowserServices services, QWidget* parent)
-    : QDialog(parent), model_(model), menu_(menu), appPreferred_(appPreferred), services_(std::move(services))
+    : QDialog(parent), model_(model), menu_(menu), appPreferred_(appPreferred), services_(std::move(services)),
+      idle_(services_.drawingIdle)
 {
     setWindowTitle("Part Browser");
     BuildControls();
     timer_ = new QTimer(this);
     timer_->setInterval(kTimerMs);
     connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setInterval(kIdleTickMs);
+    connect(idleTimer_, &QTimer::timeout, this, [this] { OnKickIdle(); });
+    if (idle_.active())
+        idleTimer_->start();
     model_.FillPreferred(menu_);
     Fill(preferred_, model_.preferred(), 0);
     Fill(types_, model_.TypeNames(), model_.selection().type);
@@ -84,7 +94,11 @@ CPartBrowserDlg::CPartBrowserDlg(PartBrowserModel& model, EditorMenu& menu, std:
     billboard_.Open(services_.billboardName, 0);
 }
 
-CPartBrowserDlg::~CPartBrowserDlg() { StopTimer(false); }
+CPartBrowserDlg::~CPartBrowserDlg()
+{
+    StopTimer(false);
+    StopIdleForwarding();
+}
 
 void CPartBrowserDlg::BuildControls()
 {
@@ -308,6 +322,13 @@ bool CPartBrowserDlg::TypedKey(int key, Qt::KeyboardModifiers modifiers, const Q
     return true;
 }
 
+bool CPartBrowserDlg::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        StopIdleForwarding();
+    return QDialog::event(event);
+}
+
 bool CPartBrowserDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -381,6 +402,24 @@ void CPartBrowserDlg::StopTimer(bool resetShared)
     if (resetShared)
         billboard_.SetState(ModelEditorBillboard::kIdle);
     timer_->stop();
+}
+
+bool CPartBrowserDlg::idleTimerRunning() const { return idleTimer_->isActive(); }
+
+void CPartBrowserDlg::OnKickIdle()
+{
+    if (!idle_.active()) {
+        idleTimer_->stop();
+        return;
+    }
+    idle_.Kick();
+}
+
+void CPartBrowserDlg::StopIdleForwarding()
+{
+    idle_.Stop();
+    if (idleTimer_)
+        idleTimer_->stop();
 }
 
 void CPartBrowserDlg::OnTimer()

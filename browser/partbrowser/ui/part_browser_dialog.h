@@ -4,6 +4,7 @@
 // part to the model tool, the symbol editor, help and Update Cache.
 #pragma once
 
+#include "browser/partbrowser/idle_forwarding.h"
 #include "browser/partbrowser/model_billboard.h"
 #include "browser/partbrowser/part_browser_model.h"
 #include "browser/partbrowser/part_find.h"
@@ -46,6 +47,9 @@ struct PartBrowserServices {
     // symbol and the dialog's rectangle; the button is greyed when unset.
     std::function<void(const std::vector<std::string>& texts, const std::string& symbol, const QRect& frame)>
         partBinEditor;
+    // The drawing's idle step (OnIdle), forwarded until the dialog becomes
+    // active; unset when the dialog was not opened from a drawing.
+    IdleForwarding::DrawingIdle drawingIdle;
     // The shared memory name (tests use their own).
     std::string billboardName = kModelEditorBillboardName;
 };
@@ -77,10 +81,17 @@ public:
     QImage PreviewPicture();
     CPartFindDlg* findDialog() const noexcept { return find_.get(); }
     bool timerRunning() const;
+    // One idle pass of the dialog's event loop, forwarded to the drawing
+    // while forwarding is on.
+    void OnKickIdle();
+    bool idleForwarding() const noexcept { return idle_.active(); }
+    bool idleTimerRunning() const;
     ModelEditorBillboard& billboard() noexcept { return billboard_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Becoming active ends the idle forwarding.
+    bool event(QEvent* event) override;
 
 private:
     void BuildControls();
@@ -91,6 +102,7 @@ private:
     void FillPartList();
     void ShowPart();
     void StopTimer(bool resetShared);
+    void StopIdleForwarding();
     void ShowFoundPart(std::uint32_t offset);
     void EnsureFind();
     void OpenInTextEditor();
@@ -104,6 +116,8 @@ private:
     std::unique_ptr<CPartFindDlg> find_;
     ModelEditorBillboard billboard_;
     QTimer* timer_ = nullptr;
+    IdleForwarding idle_;
+    QTimer* idleTimer_ = nullptr;
     QListWidget* types_ = nullptr;
     QListWidget* subTypes_ = nullptr;
     QListWidget* parts_ = nullptr;
