@@ -489,6 +489,11 @@ int SpiceDoc::ReleaseSection(Part& part)
             return found ? 1 : 0;
     PartArray& pa = *partArrays[static_cast<std::size_t>(part.packageIndex)];
     pa.instances.erase(pa.instances.begin() + part.instanceIndex);
+    // The instances after the erased one move down a place: so do the
+    // indexes their parts hold.
+    for (const auto& p : parts)
+        if (p && p->packageIndex == part.packageIndex && p->instanceIndex > part.instanceIndex)
+            --p->instanceIndex;
     if (pa.instances.empty()) {
         pa.partNumber.clear();
         pa.refDes.clear();

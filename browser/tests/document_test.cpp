@@ -521,6 +521,32 @@ TEST(Packages, TheLabelPagesEditsReachThePackage)
     EXPECT_EQ(d.fake->replacedSymbols[0], std::make_pair(parts[0]->partId, std::string("dv/symlib.sym:DUAL")));
 }
 
+TEST(Packages, ReleasingAnEmptiedInstanceKeepsTheOthersFound)
+{
+    Drawing d;
+    auto package = std::make_unique<PartArray>();
+    std::vector<Part*> parts;
+    for (int i = 0; i < 3; ++i) {
+        Part* p = d.doc->CreatePart('R', 0);
+        p->deletedState = 0;
+        p->packageIndex = 0;
+        p->instanceIndex = i;
+        p->gateIndex = 0;
+        package->instances.push_back(std::make_unique<ComponentInstance>(0, 1, p->partId));
+        parts.push_back(p);
+    }
+    d.doc->partArrays.push_back(std::move(package));
+    d.doc->ReleasePartFromPackage(*parts[1]);
+    EXPECT_EQ(parts[1]->packageIndex, -1);
+    EXPECT_EQ(parts[0]->instanceIndex, 0);
+    EXPECT_EQ(parts[2]->instanceIndex, 1);
+    for (Part* kept : {parts[0], parts[2]}) {
+        const ComponentInstance* slot = d.doc->InstanceOf(*kept);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(static_cast<int>(slot->gateParts[0]), kept->partId);
+    }
+}
+
 TEST(PartMethods, PropertiesLabelsAndTolerances)
 {
     platform::ScopedRecordingMessages messages;

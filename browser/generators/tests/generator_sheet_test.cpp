@@ -9,6 +9,7 @@
 #include "browser/generators/ui/file_page_widget.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSpinBox>
 
 #include <cstdlib>
@@ -42,6 +43,23 @@ TEST_F(SheetTest, ExpSourceOpensFilledAndOkStoresItsText)
     // The next waveform sheet reopens where this one was left.
     EXPECT_NE(sheets.placements.generatorSheet.length, 0);
     EXPECT_EQ(sheets.placements.partSheet.length, 0);
+}
+
+TEST_F(SheetTest, ReturnInAValueFieldEndsTheSheetAsOk)
+{
+    source.SetGeneratorText("EXP(0 5 1n 2n 3n 4n)");
+    EXPECT_EQ(Edit([](CPropShhetDlog& sheet) {
+                  Type(sheet, 3, 1071, "8n");
+                  QLineEdit* field = Control<QLineEdit>(sheet, 3, 1071);
+                  ASSERT_NE(field, nullptr);
+                  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+                  QApplication::sendEvent(field, &press);
+                  EXPECT_FALSE(sheet.isVisible());
+                  if (sheet.isVisible())
+                      sheet.EndSheet(0);
+              }),
+              "EXP");
+    EXPECT_EQ(source.GeneratorText(), "EXP 0 5 1n 2n 3n 8n\r\n");
 }
 
 TEST_F(SheetTest, SourceWithoutWaveformOpensOnPulseAndOkFillsZeros)

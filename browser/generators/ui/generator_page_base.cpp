@@ -36,8 +36,10 @@ QHBoxLayout* GeneratorPageBase::ButtonRow(int cancelId, int deleteId, int helpId
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, handler);
         row->addWidget(button);
+        return button;
     };
-    add("OK", 1, [this] { OkClicked(); });
+    // Return in a value field ends the sheet as OK does.
+    SetDefaultButton(add("OK", 1, [this] { OkClicked(); }));
     add("Cancel", cancelId, [this] { CancelClicked(); });
     add("Delete", deleteId, [this] { DeleteClicked(); });
     add("Help", helpId, [this] { HelpClicked(); });

@@ -124,7 +124,7 @@ D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     buttons->addWidget(PageHelpButton(*this, pageHelp));
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     QPushButton* replace = PageButton(*this, kReplace, "Replace", [this] { Replace(); });
-    replace->setDefault(true);
+    SetDefaultButton(replace);
     buttons->addWidget(replace);
     layout->addLayout(buttons, 5, 0, 1, 3);
     // Return in the find edit runs "First"; Tab moves on as usual.
