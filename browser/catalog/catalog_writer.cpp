@@ -79,6 +79,15 @@ void AppendName(std::string& out, std::string_view name, std::size_t size)
     out.append(size - kept, '\0');
 }
 
+// The record's flag byte: every bundled part may be offered on a part's
+// Part / Model page; subcircuits are marked so.
+char RecordFlags(const CatalogPart& part)
+{
+    constexpr char kOffered = 1;
+    constexpr char kSubcircuit = 2;
+    return part.letter == 'X' ? static_cast<char>(kOffered | kSubcircuit) : kOffered;
+}
+
 struct Group {
     std::string name;
     std::vector<std::string> subGroups;
@@ -190,7 +199,9 @@ bool WriteDatabase(const std::vector<CatalogPart>& parts, std::string& bytes, st
             if (records == 0 || place[order[i]].second != place[order[i - 1]].second)
                 subOffsets[place[order[i]].second] = static_cast<std::uint32_t>(out.size()) - first;
             out.append(p.partNumber).append(";").append(p.modelName).append(";").append(p.category).append(";");
-            out.append(p.subCategory).append(";").append(p.description).append("\r");
+            out.append(p.subCategory).append(";").append(p.description);
+            out += RecordFlags(p);
+            out += '\r';
         }
         if (records > 32767 || groups[g].subGroups.size() > kMaxSubGroups) {
             problem = "too many parts or sub-categories in category " + groups[g].name;

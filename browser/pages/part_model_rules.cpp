@@ -280,7 +280,7 @@ void PartModelRules::ChooseDesired(int listIndex)
     if (!catalog_.Lookup(part.modelName, entry))
         return;
     symbolPath_ = catalog_.SymbolPath(entry);
-    librariesText_ = "SymLib:  " + symbolPath_ + " \r\nModLib:  " + entry.modelLibrary;
+    librariesText_ = ShownLibrariesText(symbolPath_, entry.modelLibrary, InstallDirectory());
     const std::size_t from = selectedSubType_ < 0 ? 0 : SubGroupStart(subTypes_[static_cast<std::size_t>(selectedSubType_)].subGroup);
     const std::size_t hit = FindNoCaseFrom(database_, part.modelName, from);
     currentRecord_ = searchPosition_ = hit == npos ? static_cast<long>(from) - 1 : static_cast<long>(hit + 1);

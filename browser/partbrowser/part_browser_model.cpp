@@ -271,15 +271,7 @@ PartBrowserModel::PreviewSymbol PartBrowserModel::PreviewSymbolOf() const
 
 std::string PartBrowserModel::LibraryText() const
 {
-    // Shown as this machine names them: the symbol as a stream inside its
-    // library file, the model library with the install root put in.
-    const std::string reference = SymbolReference();
-    const std::size_t slash = reference.rfind('\\');
-    const std::string symbol = slash == std::string::npos
-                                   ? reference
-                                   : platform::nativePathFor(reference.substr(0, slash)) + "/" + reference.substr(slash + 1);
-    return "SymLib:  " + symbol + " \r\nModLib:  "
-           + platform::nativePathFor(platform::expandInstallRelative(entry_.modelLibrary, installDir_));
+    return ShownLibrariesText(SymbolReference(), entry_.modelLibrary, installDir_);
 }
 
 PartBrowserChoice PartBrowserModel::Choice() const

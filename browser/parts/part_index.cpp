@@ -418,6 +418,19 @@ std::string GetPartSymbolPath(const PartIndexEntry& entry, std::string_view inst
 
 std::string GetPartSymbolPath(const PartIndexEntry& entry) { return GetPartSymbolPath(entry, InstallDirectory()); }
 
+std::string ShownLibrariesText(const std::string& symbolReference, const std::string& modelLibrary,
+                               std::string_view installDir)
+{
+    // The symbol is a stream inside its library file.
+    const std::size_t slash = symbolReference.rfind('\\');
+    const std::string symbol = slash == std::string::npos
+                                   ? symbolReference
+                                   : platform::nativePathFor(symbolReference.substr(0, slash)) + "/"
+                                         + symbolReference.substr(slash + 1);
+    return "SymLib:  " + symbol + " \r\nModLib:  "
+           + platform::nativePathFor(platform::expandInstallRelative(modelLibrary, installDir));
+}
+
 // ---- model library scans ------------------------------------------------------
 
 std::string FindLibraryEntryHeaderIn(std::string_view libraryText, std::string_view name, bool bySecondField)

@@ -184,6 +184,11 @@ bool LookupPartIndex(const std::string& name, PartIndexEntry& entry);
 // directory is given in stored form with its trailing backslash.
 std::string GetPartSymbolPath(const PartIndexEntry& entry, std::string_view installDir);
 std::string GetPartSymbolPath(const PartIndexEntry& entry);
+// The "SymLib:" and "ModLib:" lines the browser's windows show for a symbol
+// reference (library path, backslash, symbol name) and a model library, with
+// the paths named as this machine does and the install root put in.
+std::string ShownLibrariesText(const std::string& symbolReference, const std::string& modelLibrary,
+                               std::string_view installDir);
 
 // ---- model library scans ----------------------------------------------------
 

@@ -160,6 +160,14 @@ void LabelPageRules::ReloadFromPart()
         params.SetCellText(i, 1, text == kUnknown ? kNone : text);
     }
     ModelRowsFromPart();
+    // The label rows show the reloaded values too (built as on loading).
+    const int selected = labels.selectedRow;
+    for (int r = 0; r < labels.rowCount(); ++r) {
+        const int key = labels.row(r)->itemData;
+        labels.DeleteRow(r);
+        InsertLabelRow(r, key);
+    }
+    labels.selectedRow = selected;
     ApplyToPart(false);
     if (part.document)
         part.document->RedrawPartWithSymbol(part);

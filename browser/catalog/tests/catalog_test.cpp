@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 using namespace browser;
@@ -123,8 +125,9 @@ TEST(PartDatabase, CategoryTableAndRecords)
     EXPECT_EQ(groups[0].subGroups[1].name, "PNP");
     std::string records;
     ASSERT_TRUE(db.ReadRange(groups[0].firstRecord, groups[0].byteLength, records));
-    EXPECT_EQ(records, "PN2222;2N2222;Transistors;NPN;desc\r2N3904;2N3904;Transistors;NPN;desc\r"
-                       "BC557;BC557;Transistors;PNP;desc\r");
+    // Each record ends with its flag byte: offered on the Part / Model page.
+    EXPECT_EQ(records, "PN2222;2N2222;Transistors;NPN;desc\x01\r2N3904;2N3904;Transistors;NPN;desc\x01\r"
+                       "BC557;BC557;Transistors;PNP;desc\x01\r");
     EXPECT_EQ(records.substr(groups[0].subGroups[1].offset, 5), "BC557");
     EXPECT_EQ(groups[1].firstRecord + groups[1].byteLength, db.tableOffset());
 }
@@ -314,10 +317,13 @@ TEST(BundledCatalogue, FindsTheShippedParts)
     PartDatabase db;
     ASSERT_TRUE(db.Open(catalog.database, catalog.database));
     ASSERT_EQ(db.LoadCategoryTable(), 0);
-    bool transistors = false;
+    // The category names are those the Part / Model page looks for by a
+    // part's letter and model type.
+    std::vector<std::string> names;
     for (const auto& g : db.categories())
-        transistors = transistors || (g.name == "Transistors" && g.subGroups.size() == 2 && g.recordCount == 4);
-    EXPECT_TRUE(transistors);
+        names.push_back(g.name);
+    for (const char* wanted : {"BJTs NPN", "BJTs PNP", "Diodes", "JFETs N", "MOSFETs N", "MOSFETs P"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 
 TEST(CatalogueRobustness, DamagedFilesStayBounded)

@@ -192,7 +192,12 @@ TEST(PartModelRules, APartNumberSelectsItsSubTypeAndEntry)
     EXPECT_EQ(SelectedPart(rules), "RN55");
     EXPECT_FALSE(rules.WarningShown());
     EXPECT_EQ(rules.SymbolPath(), kGeneric + "\\r");
-    EXPECT_EQ(rules.LibrariesText(), "SymLib:  ..\\DV\\SYMBOL.LIB\\r \r\nModLib:  ..\\PR\\RES.LIB");
+    // The libraries are named as this machine names them, the model library
+    // below the install root.
+    const std::string shown = rules.LibrariesText();
+    EXPECT_EQ(shown.rfind("SymLib:  ../DV/SYMBOL.LIB/r \r\nModLib:  ", 0), 0u) << shown;
+    EXPECT_TRUE(shown.ends_with("/RES.LIB")) << shown;
+    EXPECT_EQ(shown.find("..\\"), std::string::npos) << shown;
 
     EXPECT_EQ(rules.Replace().kind, PartModelRules::ReplaceChoice::Kind::None)
         << "the part's own model is not replaced by itself";

@@ -291,6 +291,13 @@ TEST_F(LabelFixture, ReloadingRedrawsThePartWithItsSymbol)
     resistor.SetProperty(1, "2k2");
     rules.ReloadFromPart();
     EXPECT_EQ(rules.params.CellText(1, 1), "2k2");
+    bool valueLabelShown = false;
+    for (int r = 0; r < rules.labels.rowCount(); ++r)
+        if (rules.labels.row(r)->itemData == 1) {
+            EXPECT_EQ(rules.labels.CellText(r, 1), "2k2");
+            valueLabelShown = true;
+        }
+    EXPECT_TRUE(valueLabelShown);
     ASSERT_FALSE(doc.calls.empty());
     EXPECT_EQ(doc.calls.back(), "redraw R5");
 }
