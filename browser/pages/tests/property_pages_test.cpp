@@ -385,8 +385,13 @@ TEST_F(SheetFixture, HelpOnThePartModelAndTolerancePagesOpensTheirTopics)
     Run([&](CPropShhetDlog& sheet) {
         if (auto* page = Show<D_PartModel>(sheet))
             Click(*page, pageid::Help);
-        if (auto* page = Show<d_monte>(sheet))
+        if (auto* page = Show<d_monte>(sheet)) {
             Click(*page, pageid::Help);
+            // Without a Tolerance Definitions dialog its button is not offered.
+            auto* tolerance = korvalen::FindControl<QPushButton>(*page, 1345);
+            ASSERT_NE(tolerance, nullptr);
+            EXPECT_FALSE(tolerance->isEnabled());
+        }
         EXPECT_TRUE(sheet.isVisible()) << "Help leaves the sheet open";
         sheet.EndSheet(sheetend::Cancel);
     });

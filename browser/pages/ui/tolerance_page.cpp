@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace browser::pages {
@@ -96,6 +97,10 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
 void d_monte::InitializePage()
 {
     CPropertyPageBase::InitializePage();
+    // "Tolerance" is offered only where a program gives the page its
+    // Tolerance Definitions dialog.
+    if (auto* tolerance = korvalen::FindControl<QPushButton>(*this, kToleranceButton))
+        tolerance->setEnabled(static_cast<bool>(runToleranceDefinitions));
     // A value asked for while the preview is written goes where the Label
     // page keeps its values, when it is open.
     rules_.keepValue = [this](int key, const std::string& text) {
