@@ -239,7 +239,12 @@ bool UpdateCacheModel::CompareDefinition(Part& part, CacheEntry& entry, const Pa
 
 void UpdateCacheModel::Compare(Part& part)
 {
-    const std::string& modelName = part.name;
+    // A generic part (its name the element letter, perhaps with the
+    // multi-part "x") is known by its model record's name.
+    std::string modelName = part.name;
+    if (modelName.size() <= 2)
+        if (const Model* model = part.GetModel())
+            modelName = model->name;
     CacheEntry entry;
     entry.partId = part.partId;
     entry.kind = KindOf(part);

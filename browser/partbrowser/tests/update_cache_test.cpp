@@ -58,6 +58,8 @@ struct CacheDrawing {
         transistor = Add('Q', "Q2N2222", "..\\lib\\bipolar.lib", "Q1", 1)->partId;
         limiter = Add('A', "LIM1", "..\\lib\\cm.lib", "A1", 0)->partId;
         Add('Q', "QLOCAL", "", "Q2", 1)->modelIndex = d.doc->models.FindOrAddModel("QLOCAL");
+        // A generic transistor with a model of the drawing's own.
+        Add('Q', "Q", "", "Q3", 1)->modelIndex = d.doc->models.FindOrAddModel("QN");
     }
     ~CacheDrawing() { drawing->browserObject = nullptr; }
     Part* Add(char letter, const char* name, const char* library, const char* refDes, int modelOnly)
@@ -91,7 +93,7 @@ TEST(UpdateCache, MatchingDrawingHasNothingToApply)
     model.Classify();
     EXPECT_TRUE(model.changed().empty());
     EXPECT_EQ(c.Texts(model.unchanged()), (std::vector<std::string>{"A1\tLIM1", "Q1\tQ2N2222"}));
-    EXPECT_EQ(c.Texts(model.notInDatabase()), (std::vector<std::string>{"Q2\tQLOCAL"}));
+    EXPECT_EQ(c.Texts(model.notInDatabase()), (std::vector<std::string>{"Q2\tQLOCAL", "Q3\tQN"}));
     EXPECT_EQ(model.Apply({}, true), "");
     EXPECT_EQ(c.drawing->dirtyMarks, 0);
     EXPECT_TRUE(messages.shown.empty());
