@@ -41,6 +41,11 @@ bool CDravPage::FinishWire(CDravWire* wire, bool keepNode)
         if (h.item != wire)
             ConnectPinAtPoint(h.item, h.pin);
     ConnectItems(wire);
+    // A wire that swallowed a named one shows the name now that it has its
+    // node (in the same undo group): left to the page's next recalculation,
+    // a drawing saved before then showed no name there.
+    if (joined >= 0)
+        wire->UpdateNodeLabels();
     return true;
 }
 
@@ -85,8 +90,8 @@ bool CDravPage::JoinWires(CDravWire* wire, int end)
     InvalidateItemInViews(wire);
     CDravRelativeLabel* label = partner->m_nodeLabel;
     // The wire that stays shows the node's name where the swallowed one did
-    // (its label is made when the page's items are next recalculated; the
-    // copy recorded above restores the hidden flag on undo).
+    // (its label is made once it has its node, FinishWire; the copy recorded
+    // above restores the hidden flag on undo).
     if (label && !partner->m_labelHidden)
         wire->m_labelHidden = 0;
     RemoveItemWithUndo(partner, 1);

@@ -411,6 +411,10 @@ TEST(Joining, TheWireThatStaysShowsTheSwallowedWiresName)
     f.Page().StartGroup();
     CDravWire* drawn = f.DrawWire(5080, 0, 8000, 0);
     ASSERT_NE(drawn, nullptr);
+    // The name shows as soon as the wire is finished, also where no
+    // recalculation follows (a drawing built and saved by a program).
+    ASSERT_NE(drawn->m_nodeLabel, nullptr);
+    EXPECT_EQ(drawn->m_nodeLabel->GetShownText(), "vcc");
     f.Page().RecalcAllItems(1); // as the wire tool does after a wire
     ASSERT_EQ(Wires(f.Page()).size(), 1u) << "the two wires became one";
     EXPECT_FALSE(f.Page().ContainsItem(named));
