@@ -82,6 +82,6 @@ int main(int argc, char** argv)
     billboard.release();
 
     fs::remove_all(work);
-    std::printf("Not on the demo road yet: drawing the circuit in the schematic editor.\n");
+    std::printf("The schematic editor draws, edits and simulates the examples: %s/dv/Drav5 <drawing>\n", root.string().c_str());
     return 0;
 }
