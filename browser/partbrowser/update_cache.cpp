@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kComparedGraphically = 2;
 constexpr int kComparedPinout = 3;
-// The largest model library read for its header line.
-constexpr std::size_t kMaxLibraryBytes = 64u << 20;
 constexpr std::string_view kHeaderTag = "*SRC=";
 // The field whose bit is kHeaderLast; later fields share it.
 constexpr std::size_t kLastHeaderField = 23;
@@ -93,21 +91,10 @@ const std::string* StoredSubcktText(xSubckt& x)
 
 // Where the whole "*SRC=" line of the entry whose second field names the
 // model begins in a text, and its length; npos when there is none.
-// FindLibraryEntryHeaderIn gives the line up to that field: the first line
-// that begins with that text and goes on with ";" or ends there is the
-// entry's, since an earlier one would have been found first.
 std::pair<std::size_t, std::size_t> EntryHeaderLineIn(std::string_view text, const std::string& name)
 {
-    const std::string head = FindLibraryEntryHeaderIn(text, name, true);
-    for (std::size_t at = head.empty() ? std::string_view::npos : text.find(head); at != std::string_view::npos;
-         at = text.find(head, at + 1)) {
-        const std::size_t after = at + head.size();
-        const bool lineStart = at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n';
-        const bool fieldEnds = after == text.size() || text[after] == ';' || text[after] == '\r' || text[after] == '\n';
-        if (lineStart && fieldEnds)
-            return {at, std::min(text.find_first_of("\r\n", at), text.size()) - at};
-    }
-    return {std::string_view::npos, 0};
+    const LibraryEntryHeader header = LocateLibraryEntryHeader(text, name, true);
+    return {header.at, header.lineLength};
 }
 
 std::string EntryHeaderLine(std::string_view text, const std::string& name)
@@ -284,7 +271,7 @@ void UpdateCacheModel::CompareHeader(Part& part, CacheEntry& entry)
     const std::string* stored = entry.kind == CacheKind::Subcircuit ? StoredSubcktText(*SubcircuitOf(&part)) : nullptr;
     const std::string own = stored ? EntryHeaderLine(*stored, part.name) : std::string();
     std::string library;
-    if (own.empty() || !ReadStoredFile(ExpandInstallPath(entry.library), library, kMaxLibraryBytes))
+    if (own.empty() || !ReadLibrary(entry.library, library))
         return;
     entry.flags |= HeaderFieldBits(own, EntryHeaderLine(library, part.name));
 }

@@ -142,12 +142,12 @@ bool StaysInHelpFolder(std::string_view file)
     }
 }
 
+} // namespace
+
 bool ReadLibrary(const std::string& library, std::string& text)
 {
     return ReadStoredFile(ExpandInstallPath(library), text, kMaxLibraryBytes);
 }
-
-} // namespace
 
 void ShowFileError(const std::string& message, const std::string& path)
 {
@@ -433,10 +433,10 @@ std::string ShownLibrariesText(const std::string& symbolReference, const std::st
 
 // ---- model library scans ------------------------------------------------------
 
-std::string FindLibraryEntryHeaderIn(std::string_view libraryText, std::string_view name, bool bySecondField)
+LibraryEntryHeader LocateLibraryEntryHeader(std::string_view libraryText, std::string_view name, bool bySecondField)
 {
     PatternSearch search;
-    std::string header;
+    LibraryEntryHeader found;
     ForEachMatch(search, libraryText, libraryText.size(), "*SRC=", [&](std::size_t at) {
         if (at > 0 && !IsLineBreak(libraryText[at - 1]))
             return false;
@@ -452,10 +452,16 @@ std::string FindLibraryEntryHeaderIn(std::string_view libraryText, std::string_v
         const std::size_t end = std::min(line.find(';', start), line.size());
         if (!platform::equalsNoCase(platform::trimmedView(line.substr(start, end - start)), name))
             return false;
-        header.assign(line.substr(0, end));
+        found = {at, line.size(), end};
         return true;
     });
-    return header;
+    return found;
+}
+
+std::string FindLibraryEntryHeaderIn(std::string_view libraryText, std::string_view name, bool bySecondField)
+{
+    const LibraryEntryHeader header = LocateLibraryEntryHeader(libraryText, name, bySecondField);
+    return header.at == std::string_view::npos ? std::string() : std::string(libraryText.substr(header.at, header.fieldEnd));
 }
 
 std::string FindLibraryEntryHeader(const std::string& name, const std::string& library, bool bySecondField)

@@ -192,10 +192,22 @@ std::string ShownLibrariesText(const std::string& symbolReference, const std::st
 
 // ---- model library scans ----------------------------------------------------
 
-// The "*SRC=" header line of the library entry whose first field (or second
-// field) equals name ignoring case, from the "*" up to the ";" that ends that
-// field; empty when there is none.
+// Where the "*SRC=" header line of the library entry whose first field (or
+// second field) equals name ignoring case stands in a library text: its
+// start, the length of the whole line and the length up to the ";" that ends
+// the matched field. at is npos when there is none.
+struct LibraryEntryHeader {
+    std::size_t at = std::string_view::npos;
+    std::size_t lineLength = 0;
+    std::size_t fieldEnd = 0;
+};
+LibraryEntryHeader LocateLibraryEntryHeader(std::string_view libraryText, std::string_view name, bool bySecondField);
+// That header line from the "*" up to the ";" that ends the matched field;
+// empty when there is none.
 std::string FindLibraryEntryHeaderIn(std::string_view libraryText, std::string_view name, bool bySecondField);
+// A model library's text (a stored path; "..\" is the install root), refused
+// when it cannot be read or is too large to be a library.
+bool ReadLibrary(const std::string& library, std::string& text);
 // The same over a library file (a stored path; "..\" is the install root).
 std::string FindLibraryEntryHeader(const std::string& name, const std::string& library, bool bySecondField);
 

@@ -549,15 +549,12 @@ void LabelPageRules::JoinComponentOfTypedType()
     const std::string number = part.partNumber;
     if (number.empty() || number == kNone)
         return;
-    for (int i = 0; i < InstanceRows(); ++i) {
-        const PartPropertyEntry& row = part.InstanceRow(i);
-        if (!row.name || std::string(row.name) != kRowType)
-            continue;
-        const std::string type = part.GetProperty(i);
-        if (IsGiven(type) && type != kUnknown && !type.empty())
-            part.document->JoinComponentOfType(part, type);
+    const int typeRow = FindRowNamed(part.GetInstanceTable(), InstanceRows(), kRowType);
+    if (typeRow < 0)
         return;
-    }
+    const std::string type = part.GetProperty(typeRow);
+    if (IsGiven(type) && type != kUnknown && !type.empty())
+        part.document->JoinComponentOfType(part, type);
 }
 
 void LabelPageRules::ClearGeometry()
