@@ -5,7 +5,7 @@
 #include "filters/frame/import_filter.h"
 #include "filters/plotimage/plot_image.h"
 #include "viewer/dialogs/vector_reader.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 
 #include "viewer/document/graph_doc.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 namespace {
 

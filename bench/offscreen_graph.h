@@ -4,7 +4,7 @@
 #pragma once
 
 #include "viewer/graph/graph_trace.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <QGuiApplication>
 

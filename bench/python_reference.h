@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 inline void time_python_reference(benchmark::State& state, const std::string& code, std::int64_t items)
 {

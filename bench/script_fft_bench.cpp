@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include "bench/python_reference.h"
-#include "viewer/script/script.h"
-#include "viewer/script/script_fft.h"
-#include "viewer/script/script_state.h"
+#include "script/script.h"
+#include "script/script_fft.h"
+#include "script/script_state.h"
 
 
 namespace {

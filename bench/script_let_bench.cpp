@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/python_reference.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 extern "C" char** environ;
 

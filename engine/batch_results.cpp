@@ -1,6 +1,6 @@
 #include "engine/batch_results.h"
 
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <filesystem>
 #include <system_error>

@@ -5,7 +5,7 @@
 #include "engine/output_listing.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "viewer/graph/units.h"
+#include "script/units/units.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -13,7 +13,7 @@
 #include "engine/batch_results.h"
 #include "filters/plotimage/plot_image.h"
 
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <functional>
 #include <memory>

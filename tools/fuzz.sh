@@ -80,8 +80,8 @@ if wants rawfile; then
 # binary, and the regression inputs kept from earlier runs.
 RAW="$BUILD/fuzz/rawfile"
 mkdir -p "$RAW/corpus" "$RAW/findings"
-cp "$ROOT"/viewer/script/tests/data/*.raw "$ROOT"/viewer/script/tests/data/rawfile_regressions/* "$RAW/corpus/"
-tar xJf "$ROOT/viewer/script/fuzz/corpus.tar.xz" -C "$RAW/corpus"
+cp "$ROOT"/script/tests/data/*.raw "$ROOT"/script/tests/data/rawfile_regressions/* "$RAW/corpus/"
+tar xJf "$ROOT/script/fuzz/corpus.tar.xz" -C "$RAW/corpus"
 cat > "$RAW/rawfile.dict" <<'DICT'
 title="Title: "
 date="Date: "

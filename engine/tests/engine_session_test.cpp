@@ -7,11 +7,11 @@
 #include "filters/mirrel/mirrel_filter.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "launcher/launcher_state.h"
-#include "launcher/marriks_automation.h"
+#include "launcher/ui/marriks_automation.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 // of each other agree whatever their size (round-off around zero).
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <gtest/gtest.h>
 

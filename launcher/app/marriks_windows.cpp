@@ -5,9 +5,9 @@
 
 #include "launcher/launcher_front.h"
 #include "launcher/launcher_state.h"
-#include "launcher/marriks_automation.h"
-#include "launcher/marriks_window.h"
-#include "launcher/run_options_dialog.h"
+#include "launcher/ui/marriks_automation.h"
+#include "launcher/ui/marriks_window.h"
+#include "launcher/ui/run_options_dialog.h"
 #include "launcher/service_schedule.h"
 #include "launcher/launcher_utils.h"
 #include "platform/widget_message_service.h"

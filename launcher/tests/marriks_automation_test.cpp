@@ -3,7 +3,7 @@
 // the requests it posts.
 #include "launcher_test_support.h"
 
-#include "launcher/marriks_automation.h"
+#include "launcher/ui/marriks_automation.h"
 
 
 using namespace launchertest;

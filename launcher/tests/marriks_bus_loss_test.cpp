@@ -5,7 +5,7 @@
 // is a program of its own.
 #include "launcher_test_support.h"
 
-#include "launcher/marriks_automation.h"
+#include "launcher/ui/marriks_automation.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"

@@ -5,7 +5,7 @@
 // schematic side, and a Monte Carlo batch stopped within one case.
 #include "launcher_test_support.h"
 
-#include "launcher/marriks_automation.h"
+#include "launcher/ui/marriks_automation.h"
 #include "platform/tests/private_session_bus.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"

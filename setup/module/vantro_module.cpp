@@ -2,7 +2,7 @@
 // the class registry's loader calls, registration of the server class and
 // the unload query.
 #include "setup/edit_controls.h"
-#include "setup/widget_dialog_runner.h"
+#include "setup/ui/widget_dialog_runner.h"
 
 #include "platform/automation.h"
 #include "platform/registry.h"

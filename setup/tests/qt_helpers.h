@@ -2,7 +2,7 @@
 // answering a modal dialog that a command opens.
 #pragma once
 
-#include "setup/dialog_support.h"
+#include "setup/ui/dialog_support.h"
 
 #include "platform/data_exchange.h"
 

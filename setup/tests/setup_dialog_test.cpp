@@ -1,12 +1,12 @@
 // The main set-up dialog and the configuration dialogs under the offscreen
 // platform; the statement dialogs they open are answered from inside their
 // modal loops.
-#include "setup/setup_dialog.h"
+#include "setup/ui/setup_dialog.h"
 
-#include "setup/config_dialogs.h"
+#include "setup/ui/config_dialogs.h"
 #include "setup/edit_controls.h"
-#include "setup/statement_dialogs.h"
-#include "setup/widget_dialog_runner.h"
+#include "setup/ui/statement_dialogs.h"
+#include "setup/ui/widget_dialog_runner.h"
 
 #include "platform/message_service.h"
 

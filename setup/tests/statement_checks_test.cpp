@@ -1,6 +1,6 @@
 // Field checks and number routines of the set-up statements.
 #include "setup/statement_checks.h"
-#include "setup/statement_exchange.h"
+#include "setup/ui/statement_exchange.h"
 
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"

@@ -1,6 +1,6 @@
 // The statement dialogs under the offscreen platform: fields typed into the
 // controls, OK and Cancel pressed, statements and messages checked.
-#include "setup/statement_dialogs.h"
+#include "setup/ui/statement_dialogs.h"
 
 #include "setup/statement_checks.h"
 

@@ -1,8 +1,8 @@
 // The two wizards: their page flow, checks and results as tables, and one
 // run of each through its sheet under the offscreen platform.
-#include "setup/analysis_wizard.h"
-#include "setup/convergence_wizard.h"
-#include "setup/setup_dialog.h"
+#include "setup/ui/analysis_wizard.h"
+#include "setup/ui/convergence_wizard.h"
+#include "setup/ui/setup_dialog.h"
 
 #include "platform/message_service.h"
 

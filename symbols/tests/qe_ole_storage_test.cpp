@@ -1,5 +1,5 @@
 #include "symbols/qe_ole_storage.h"
-#include "symbols/stream_name_dlg.h"
+#include "symbols/ui/stream_name_dlg.h"
 
 #include "platform/compound_file.h"
 #include "platform/message_service.h"

@@ -1,6 +1,6 @@
 // In-place editing of text shapes: opening over the shape, typing, pasting,
 // Escape, and writing the text and its lines back when the window closes.
-#include "symbols/shape_text_edit.h"
+#include "symbols/ui/shape_text_edit.h"
 
 #include "symbols/edit_symbol.h"
 

@@ -6,7 +6,7 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cmath>

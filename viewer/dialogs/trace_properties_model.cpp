@@ -8,7 +8,7 @@
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 // sets units with undo records.
 #pragma once
 
-#include "viewer/graph/units.h"
+#include "script/units/units.h"
 
 #include <string>
 #include <vector>

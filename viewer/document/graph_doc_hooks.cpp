@@ -8,8 +8,8 @@
 #include "platform/paths.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "viewer/script/script.h"
-#include "viewer/script/script_interpolate.h"
+#include "script/script.h"
+#include "script/script_interpolate.h"
 
 #include <algorithm>
 #include <cmath>

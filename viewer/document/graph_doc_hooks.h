@@ -5,7 +5,7 @@
 // active document; with none it answers as "no document".
 #pragma once
 
-#include "viewer/script/graph_hooks.h"
+#include "script/graph_hooks.h"
 
 namespace graph {
 class CGraphPlot;

@@ -7,7 +7,7 @@
 #include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include "viewer/graph/graph_measure_label.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cfloat>

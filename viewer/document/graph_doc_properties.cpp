@@ -4,7 +4,7 @@
 #include "viewer/document/graph_doc.h"
 
 #include "viewer/graph/graph_vector.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 namespace graphdoc {
 

@@ -6,7 +6,7 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_smith.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "viewer/document/script_bridge.h"
 
 #include "common/text_utils.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "viewer/document/suite_link.h"
 #include "viewer/document/viewer_program.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 #include "common/eng_number.h"
 #include "platform/paths.h"
 

@@ -8,7 +8,7 @@
 #include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "viewer/script/script_interpolate.h"
+#include "script/script_interpolate.h"
 
 #include <filesystem>
 #include <system_error>

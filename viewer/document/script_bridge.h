@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/dispatch_client.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <list>
 #include <memory>

@@ -1,7 +1,7 @@
 // The viewer program's shared state: open documents and their numbering.
 #include "viewer/document/viewer_program.h"
 
-#include "viewer/script/script.h"
+#include "script/script.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/graph_doc_hooks.h"
 

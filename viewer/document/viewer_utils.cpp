@@ -1,7 +1,7 @@
 #include "viewer/document/viewer_utils.h"
 
 #include "platform/paths.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // of the header gets its values in every row.
 #include "viewer/graph/export_waveforms.h"
 
-#include "viewer/script/script_interpolate.h"
+#include "script/script_interpolate.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // round axis limits, and the link, unlink and tile forms of autoscale.
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_smith.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cfloat>

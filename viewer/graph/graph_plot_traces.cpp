@@ -3,7 +3,7 @@
 #include "viewer/graph/graph_plot.h"
 
 #include "common/text_utils.h"
-#include "viewer/script/script_interpolate.h"
+#include "script/script_interpolate.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 // removed list, and the merge of a trace's x scale into the plot's.
 #include "viewer/graph/graph_plot.h"
 
-#include "viewer/script/script_interpolate.h"
+#include "script/script_interpolate.h"
 
 #include <algorithm>
 #include <bit>

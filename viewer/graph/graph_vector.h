@@ -13,7 +13,7 @@
 
 #include "platform/archive.h"
 #include "platform/runtime_class.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <cstdint>
 #include <memory>

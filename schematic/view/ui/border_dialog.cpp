@@ -8,7 +8,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/page.h"
-#include "symbols/stream_name_dlg.h"
+#include "symbols/ui/stream_name_dlg.h"
 #include "symbols/symbol.h"
 
 #include <QButtonGroup>

@@ -14,7 +14,7 @@
 #include "schematic/model/page.h"
 #include "schematic/view/label_typing.h"
 #include "schematic/view/ui/justify_dialog.h"
-#include "symbols/shape_text_edit.h"
+#include "symbols/ui/shape_text_edit.h"
 
 #include <QClipboard>
 #include <QFocusEvent>

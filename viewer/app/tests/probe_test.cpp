@@ -7,7 +7,7 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <QGuiApplication>
 #include <QImage>

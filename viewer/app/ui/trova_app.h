@@ -14,7 +14,7 @@
 #include "viewer/shell/launcher_presence.h"
 #include "viewer/shell/mailbox_poll.h"
 #include "viewer/document/viewer_program.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <memory>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "viewer/dialogs/monte_carlo_model.h"
 #include "viewer/document/graph_doc.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <string>
 #include <vector>

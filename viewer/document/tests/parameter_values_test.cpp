@@ -5,7 +5,7 @@
 
 #include "viewer/document/suite_link.h"
 #include "viewer/document/tests/script_document.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>

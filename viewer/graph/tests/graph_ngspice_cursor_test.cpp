@@ -4,7 +4,7 @@
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 #include "testsupport/ngspice_run.h"
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer/script/script.h"
+#include "script/script.h"
 
 namespace graph_test {
 

@@ -1,0 +1,258 @@
+// trova_script as a program: Ctrl-C stops an endless script with a message
+// and exit status 130, deep nesting ends in its message, a hostile raw file
+// loads without a crash, the exit status says whether a statement failed, a
+// write of a missing vector writes nothing, print of vectors of different
+// lengths, and the cursor commands without a graph.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "script/tests/test_support.h"
+
+namespace {
+
+using script_test::read_file;
+
+namespace fs = std::filesystem;
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("script_runner_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+
+    // Starts trova_script on a script text; its output and errors go to files.
+    void start(const std::string& script)
+    {
+        const fs::path path = dir / "script.txt";
+        std::ofstream(path, std::ios::binary) << script;
+        spawn(path.string());
+    }
+
+    void spawn(const std::string& script_path)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string program = std::string(KORVALEN_BIN_DIR) + "/trova_script";
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(script_path.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits at most the given time for the program to end; its wait status.
+    bool finished_within(std::chrono::seconds limit, int& status)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Runs a script to its end (at most 60 s); its exit status, or -1.
+    int run_to_end(const std::string& script)
+    {
+        start(script);
+        int status = 0;
+        if (!finished_within(std::chrono::seconds(60), status) || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    std::string out() const { return read_file(dir / "out.txt"); }
+    std::string err() const { return read_file(dir / "err.txt"); }
+
+    fs::path dir;
+    pid_t pid = -1;
+};
+
+TEST_F(Runner, CtrlCStopsAnEndlessScript)
+{
+    start("echo started\nwhile 1\nend\necho never\n");
+    // The loop runs once the first line is out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out().find("started") == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(out().find("started"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status)) << "Ctrl-C did not stop the script";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(out().find("Error: the script was interrupted; the rest of it was not run.\n"), std::string::npos)
+        << out();
+    EXPECT_EQ(out().find("never"), std::string::npos);
+    EXPECT_NE(err().find("trova_script: interrupted (Ctrl-C); the script "), std::string::npos) << err();
+}
+
+TEST_F(Runner, DeepNestingEndsWithItsMessage)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "if 1\n";
+    text += "echo deepest\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "end\n";
+    start(text);
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(60), status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(out().find("Error: blocks are nested more than 1000 deep; the script is stopped.\n"), std::string::npos);
+    EXPECT_EQ(out().find("deepest"), std::string::npos);
+}
+
+TEST_F(Runner, RawFileCutBeforeItsValuesLoads)
+{
+    start("load " + std::string(KORVALEN_TEST_DATA) +
+          "/rawfile_regressions/cut_before_values_ascii.raw\nprint all\nlet n = length(time) + 1\nprint n\n");
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(60), status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_NE(out().find("its vectors hold none."), std::string::npos) << out();
+}
+
+TEST_F(Runner, MissingScriptIsNamed)
+{
+    const std::string missing = (dir / "no" / "such.txt").string();
+    spawn(missing);
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(err(), "trova_script: cannot read " + missing + ": the file or its folder does not exist.\n");
+}
+
+TEST_F(Runner, HelpIsPrintedAndAnswered)
+{
+    for (const char* word : {"--help", "-h"}) {
+        spawn(word);
+        int status = 0;
+        ASSERT_TRUE(finished_within(std::chrono::seconds(20), status)) << word;
+        ASSERT_TRUE(WIFEXITED(status)) << word;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << word;
+        EXPECT_EQ(out().rfind("usage: trova_script <script file>\n", 0), 0u) << word << ": " << out();
+        EXPECT_EQ(err(), "") << word;
+    }
+}
+
+// A failed statement does not stop the script, but the exit status and a
+// line on stderr say that one failed; warnings and a script's own messages
+// on the error output are no failure.
+TEST_F(Runner, ExitStatusSaysWhetherAStatementFailed)
+{
+    struct Case {
+        const char* name;
+        std::string statement;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vectors made", "let s = vector(3)", 0, ""},
+        {"a warning", "set filetype = weird\nlet s = vector(2)\nwrite " + (dir / "w.raw").string() + " s", 0,
+         "Warning: strange file type weird"},
+        {"the script's own message", "print \"note\"", 0, "\"note\""},
+        {"a request too large", "let big = vector(1e12)", 1, "Not Enough Memory Available"},
+        {"a file that does not load", "load " + (dir / "missing.raw").string(), 1, "Error: unable to load"},
+        {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector."},
+        {"a command with too few words", "compose", 1, "compose: too few args."},
+        {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement."},
+    };
+    for (const Case& c : cases) {
+        const int status = run_to_end(c.statement + "\necho after\n");
+        EXPECT_EQ(status, c.status) << c.name << ": " << out();
+        EXPECT_NE(out().find(c.message), std::string::npos) << c.name << ": " << out();
+        EXPECT_NE(out().find("after\n"), std::string::npos) << c.name << ": the script stopped";
+        if (c.status == 0)
+            EXPECT_EQ(err(), "") << c.name;
+        else
+            EXPECT_NE(err().find("trova_script: the script "), std::string::npos) << c.name << ": " << err();
+    }
+}
+
+TEST_F(Runner, WriteOfAMissingVectorWritesNoFile)
+{
+    const std::string raw = (dir / "w.raw").string();
+    EXPECT_EQ(run_to_end("let s = vector(3)\nwrite " + raw + " s nosuch\n"), 1);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_NE(out().find("Error: no such vector nosuch\nError: nothing written to " + raw + ".\n"), std::string::npos)
+        << out();
+    // A file of that name is left as it was.
+    std::ofstream(raw, std::ios::binary) << "kept";
+    EXPECT_EQ(run_to_end("write " + raw + " nosuch\n"), 1);
+    EXPECT_EQ(read_file(raw), "kept");
+    EXPECT_EQ(run_to_end("let s = vector(3)\nwrite " + raw + " s\n"), 0) << out();
+    EXPECT_NE(read_file(raw).find("No. Points: 3\n"), std::string::npos);
+}
+
+// print lists the points of a vector up to the length of the current plot's
+// default scale, against its values; a one-point vector is one line.
+TEST_F(Runner, PrintOfVectorsOfDifferentLengths)
+{
+    const std::string header = "\n********* un-interpolated values for s in  *********\nIndex \t X-Value \t\t Y-Value\n";
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"a one-point default scale", "let r = 5\nlet s = vector(3)\nprint s r\n",
+         header + "0 \t 5.000000e+00 \t 0.000000e+00\nr = 5.00000 \n"},
+        {"a three-point default scale", "let t = vector(3)\nlet s = t * 2\nlet r = 5\nprint s r\n",
+         header + "0 \t 0.000000e+00 \t 0.000000e+00\n1 \t 1.000000e+00 \t 2.000000e+00\n"
+                  "2 \t 2.000000e+00 \t 4.000000e+00\nr = 5.00000 \n"},
+        {"a longer default scale", "let t = vector(5)\nlet s = vector(2)\nprint s\n",
+         header + "0 \t 0.000000e+00 \t 0.000000e+00\n1 \t 1.000000e+00 \t 1.000000e+00\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_to_end(c.script), 0) << c.name;
+        EXPECT_EQ(out(), c.printed) << c.name;
+    }
+}
+
+// The runner has no graph document: it stands for one with the usual two
+// cursors on a plot that has a scale, so the cursor commands place the
+// interpreter's cursors and measurements read them.
+TEST_F(Runner, CursorCommandsWorkWithoutAGraph)
+{
+    EXPECT_EQ(run_to_end("setplot new\ncompose time values 0 1 2 3\ncompose y values 0 10 20 40\n"
+                         "setcursor 0 0.5\nsetcursor 1 2.5\nmovecursorright 0 y 15\nprintcursors\n"
+                         "let m = getcursory0(y)\nprint m\n"),
+              0);
+    EXPECT_EQ(out(), "cursor 0 set to 1.500000e+00\ncursor 1 set to 2.500000e+00\n\nm = 15.0000 \n");
+    // Without a plot scale there is no graph plot and so no cursors.
+    EXPECT_EQ(run_to_end("setcursor 0 1\n"), 1);
+    EXPECT_EQ(out(), "Error: No active cursors.\n");
+}
+
+} // namespace
