@@ -49,38 +49,23 @@ function(korvalen_program name)
   endif()
 endfunction()
 
-# korvalen_test(name SOURCES ... LIBS ...): one GoogleTest program, run by CTest
-# from the test folder so that tests/data paths resolve, under Qt's offscreen platform
-# and on a session bus of its own.
-function(korvalen_test name)
-  if(NOT KORVALEN_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
-  korvalen_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    KORVALEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    KORVALEN_ROOT_DIR="${KORVALEN_ROOT}"
-    KORVALEN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # Each test program gets a session bus of its own, so that the objects its
-  # programs publish never meet those of tests running beside it.
+# korvalen_test_process(name COMMAND program args...): the CTest test `name`,
+# run from the build tree under Qt's offscreen platform, on a session bus of
+# its own (dbus-run-session), with a mailbox scope (KORVALEN_SESSION) and a
+# temporary folder of its own, so that tests running side by side, in this
+# build or another on the machine, never meet.
+function(korvalen_test_process name)
+  cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
   find_program(KORVALEN_DBUS_RUN_SESSION dbus-run-session)
   if(KORVALEN_DBUS_RUN_SESSION)
-    add_test(NAME ${name} COMMAND ${KORVALEN_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${KORVALEN_DBUS_RUN_SESSION} -- ${ARG_COMMAND})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
   endif()
-  # Its shared-memory blocks (mailboxes, the launcher lock) get a scope of
-  # their own too. A scope is at most 32 characters; longer test names
-  # would fall back to the shared one, so the scope is made from a hash.
+  # A mailbox scope is at most 32 characters; longer test names would fall
+  # back to the shared one, so the scope is made from a hash.
   string(MD5 scope_hash "${name}")
   string(SUBSTRING "${scope_hash}" 0 20 scope_hash)
-  # And a temporary folder of its own, so that the scratch files of tests
-  # that run at the same time (in this build or another on the machine)
-  # never meet.
   set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
   file(MAKE_DIRECTORY ${scratch})
   set_tests_properties(${name} PROPERTIES
@@ -89,8 +74,96 @@ function(korvalen_test name)
   # Tests of the readers of outside input also run in the sanitizer build.
   if(name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
     set_tests_properties(${name} PROPERTIES LABELS robustness)
+  endif()
+endfunction()
+
+# The compile definitions every test program gets: its folder's test data,
+# the staged install root and the build's program folder.
+function(korvalen_test_program_setup program)
+  set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${program})
+  korvalen_warnings(${program})
+  target_compile_definitions(${program} PRIVATE
+    KORVALEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    KORVALEN_ROOT_DIR="${KORVALEN_ROOT}"
+    KORVALEN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# korvalen_test(name SOURCES ... LIBS ...): a test program of its own with its
+# own main (GoogleTest's unless the sources hold one), run as the CTest test
+# `name`.
+function(korvalen_test name)
+  if(NOT KORVALEN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(KORVALEN_SANITIZE AND NOT name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  korvalen_test_program_setup(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  korvalen_test_process(${name} COMMAND $<TARGET_FILE:${name}>)
+  set_property(GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${name} ${name})
+  if(name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
     set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${name})
   endif()
+endfunction()
+
+# korvalen_folder_tests(prefix LIBS ... [EXTRA_SOURCES ...] [OWN_MAIN base...]):
+# the tests/*_test.cpp of the calling folder share one program,
+# <prefix>_tests, linked with LIBS and the suite's test main
+# (testsupport/test_main.h). Each file is the CTest test <prefix>_<file>, run
+# in a process of its own (--test-file), so it keeps its own bus, mailbox
+# scope and scratch folder. A file named in OWN_MAIN runs its own program
+# again as a second process and keeps a program and main of its own. The
+# sanitizer build compiles only the files of the robustness tests.
+function(korvalen_folder_tests prefix)
+  if(NOT KORVALEN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;OWN_MAIN" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  set(shared_sources)
+  set(shared_bases)
+  foreach(t ${tests})
+    get_filename_component(base ${t} NAME_WE)
+    if(KORVALEN_SANITIZE AND NOT ${prefix}_${base} IN_LIST KORVALEN_ROBUSTNESS_TESTS)
+      continue()
+    endif()
+    if(base IN_LIST ARG_OWN_MAIN)
+      korvalen_test(${prefix}_${base} SOURCES ${t} ${ARG_EXTRA_SOURCES} LIBS ${ARG_LIBS})
+    else()
+      list(APPEND shared_sources ${t})
+      list(APPEND shared_bases ${base})
+    endif()
+  endforeach()
+  if(NOT shared_sources)
+    return()
+  endif()
+  set(program ${prefix}_tests)
+  add_executable(${program} ${shared_sources} ${ARG_EXTRA_SOURCES})
+  korvalen_test_program_setup(${program})
+  target_link_libraries(${program} PRIVATE ${ARG_LIBS} korvalen_test_main GTest::gtest GTest::gmock)
+  set(robust FALSE)
+  foreach(base ${shared_bases})
+    set(name ${prefix}_${base})
+    korvalen_test_process(${name} COMMAND $<TARGET_FILE:${program}> --test-file=${base}.cpp)
+    set_property(GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${name} ${program})
+    if(name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
+      set(robust TRUE)
+    endif()
+  endforeach()
+  if(robust)
+    set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${program})
+  endif()
+endfunction()
+
+# korvalen_test_program(test out): the program that holds the CTest test
+# `test` (its folder's program, or one of its own); empty when the test is not
+# built (tests off, or left out of the sanitizer build).
+function(korvalen_test_program test out)
+  get_property(program GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${test})
+  set(${out} ${program} PARENT_SCOPE)
 endfunction()
 
 # korvalen_fuzz_replay(name SOURCES ... LIBS ... [INPUTS files-or-folders...]
@@ -152,17 +225,6 @@ function(korvalen_bench name)
   korvalen_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE KORVALEN_ROOT_DIR="${KORVALEN_ROOT}")
-endfunction()
-
-# korvalen_folder_tests(LIBS ...): every tests/*_test.cpp of the calling folder
-# becomes one test program named <folder>_<file>, linked with LIBS.
-function(korvalen_folder_tests prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  foreach(t ${tests})
-    get_filename_component(base ${t} NAME_WE)
-    korvalen_test(${prefix}_${base} SOURCES ${t} ${ARG_EXTRA_SOURCES} LIBS ${ARG_LIBS})
-  endforeach()
 endfunction()
 
 # korvalen_register_server(target [FOLDER folder] [ROOT root]): after the

@@ -11,6 +11,7 @@
 #include "browser/ui/widget_browser_ui.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -201,9 +202,4 @@ TEST(WidgetBrowserUiHelp, PagesThatCannotBeOpenedAreTold)
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

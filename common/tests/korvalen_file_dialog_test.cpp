@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,4 @@ TEST_F(FileDialogTest, AMissingFolderGoesOnlyWhenTheUserRemovesIt)
 } // namespace
 } // namespace common
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

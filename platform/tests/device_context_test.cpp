@@ -1,6 +1,7 @@
 // The QPainter device context: mapping, pens, raster operations, fonts,
 // text placement, clipping and images, checked on the pixels of an image.
 #include "platform/device_context.h"
+#include "testsupport/test_main.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -22,24 +23,7 @@ using namespace platform;
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "platform_device_context_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+KORVALEN_TEST_APPLICATION(QGuiApplication);
 
 // 1024 x 768 pixels on 320 x 240 mm: 81.28 pixels per inch on both axes.
 DeviceCaps screenLike() { return DeviceCaps{}; }

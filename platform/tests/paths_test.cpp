@@ -211,7 +211,7 @@ TEST(Paths, ProgramPathIsThisTest)
     std::string p = programPath();
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p.front(), '/');
-    EXPECT_NE(p.find("paths_test"), std::string::npos);
+    EXPECT_NE(p.find("platform_tests"), std::string::npos);
 }
 
 TEST_F(TempTree, InstallRootOfThisProcess)

@@ -1,6 +1,7 @@
 #include "platform/picture_export.h"
 
 #include "platform/device_context.h"
+#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 
@@ -60,9 +61,4 @@ TEST(PictureExport, AnEmptySizeGivesNothingWithoutPainting)
 } // namespace
 } // namespace platform
 
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QGuiApplication);

@@ -15,6 +15,7 @@
 #include "symbols/shape_text.h"
 
 #include "shape_test_support.h"
+#include "testsupport/test_main.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -32,23 +33,7 @@ using shapetest::orientationCodes;
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "symbols_shape_draw_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+KORVALEN_TEST_APPLICATION(QGuiApplication);
 
 // The orientation table, written out independently of the code under test.
 Point32 mapped(int code, std::int32_t x, std::int32_t y)

@@ -5,6 +5,7 @@
 #include "symbols/edit_symbol.h"
 
 #include "shape_test_support.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,23 +17,7 @@ using namespace symbols;
 
 namespace {
 
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "symbols_shape_text_edit_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+KORVALEN_TEST_APPLICATION(QApplication);
 
 class EditView : public shapetest::TestView {
 public:

@@ -12,6 +12,7 @@
 #include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/qt_text.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -329,9 +330,4 @@ TEST_F(DocumentWindows, NetEditOpensTheSheetOfThePartTheEditorNamesAndComesBack)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

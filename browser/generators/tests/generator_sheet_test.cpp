@@ -7,6 +7,7 @@
 
 #include "browser/generators/pwl_page.h"
 #include "browser/generators/ui/file_page_widget.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -266,9 +267,4 @@ TEST_F(SheetTest, MissingPointsFileIsReportedWhenThePageOpens)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

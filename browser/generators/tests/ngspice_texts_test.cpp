@@ -6,6 +6,7 @@
 #include "browser/generators/parameter_page.h"
 #include "browser/generators/ui/point_editor_view.h"
 #include "browser/generators/ui/pwl_page_widget.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,9 +122,4 @@ TEST_F(SheetTest, PointsAddedWithTheMouseRunInNgspice)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

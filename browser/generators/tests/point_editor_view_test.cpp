@@ -5,6 +5,7 @@
 #include "browser/generators/ui/point_editor_view.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,4 @@ TEST_F(PointEditorViewTest, PlotsWithoutExtentNeitherDivideByZeroNorLoop)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -9,6 +9,7 @@
 #include "browser/parts/resistor.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -401,9 +402,4 @@ TEST_F(SheetFixture, HelpOnThePartModelAndTolerancePagesOpensTheirTopics)
 } // namespace
 } // namespace browser::pages
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

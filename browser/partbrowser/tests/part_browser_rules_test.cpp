@@ -9,6 +9,7 @@
 #include "browser/partbrowser/symbol_preview.h"
 #include "browser/partbrowser/tests/catalog_fixture.h"
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -343,9 +344,4 @@ TEST(IdleForwarding, StoppedOrWithoutADrawingForwardsNothing)
     EXPECT_EQ(none.Kick(), 0);
 }
 
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QGuiApplication);

@@ -12,6 +12,7 @@
 #include "common/dialogs/ui/dialog_controls.h"
 #include "common/dialogs/ui/sorted_lists.h"
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -319,9 +320,4 @@ TEST(UserPropertyHelp, ShowsTheFileUnderItsHeading)
     EXPECT_TRUE(missing.body()->toPlainText().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -8,6 +8,7 @@
 #include "browser/sheet/ui/part_sheet_service.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ void Type(QWidget* target, const QString& text)
         Key(target, c.toUpper().unicode(), QString(c));
 }
 
-struct SheetFixture : ::testing::Test {
-    SheetFixture() { doc.sheets = &service; }
+struct LabelSheetFixture : ::testing::Test {
+    LabelSheetFixture() { doc.sheets = &service; }
 
     Part& AddPart(char letter)
     {
@@ -98,7 +99,7 @@ struct SheetFixture : ::testing::Test {
     BasicPartDocument doc;
 };
 
-TEST_F(SheetFixture, ReturnAfterTypingAValueAppliesItToThePartAndItsNetlistLine)
+TEST_F(LabelSheetFixture, ReturnAfterTypingAValueAppliesItToThePartAndItsNetlistLine)
 {
     Part& resistor = AddPart('R');
     resistor.SetNodes({"1", "0"}, 0);
@@ -123,7 +124,7 @@ TEST_F(SheetFixture, ReturnAfterTypingAValueAppliesItToThePartAndItsNetlistLine)
     EXPECT_EQ(resistor.activePage, nullptr);
 }
 
-TEST_F(SheetFixture, TabFollowsTheCellsEditingModes)
+TEST_F(LabelSheetFixture, TabFollowsTheCellsEditingModes)
 {
     Part& resistor = AddPart('R');
     RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label& page) {
@@ -160,7 +161,7 @@ TEST_F(SheetFixture, TabFollowsTheCellsEditingModes)
     });
 }
 
-TEST_F(SheetFixture, GeometryWithoutSheetResistanceEndsWith1113AndKeepsThePart)
+TEST_F(LabelSheetFixture, GeometryWithoutSheetResistanceEndsWith1113AndKeepsThePart)
 {
     Part& mosfet = AddPart('M');
     const int code = RunSheet(mosfet, [&](CPropShhetDlog&, D_Label& page) {
@@ -177,7 +178,7 @@ TEST_F(SheetFixture, GeometryWithoutSheetResistanceEndsWith1113AndKeepsThePart)
     EXPECT_EQ(mosfet.GetModel(), nullptr);
 }
 
-TEST_F(SheetFixture, CloseBoxAndCancelAnswerTwoAndLeaveThePart)
+TEST_F(LabelSheetFixture, CloseBoxAndCancelAnswerTwoAndLeaveThePart)
 {
     Part& resistor = AddPart('R');
     resistor.SetProperty(1, "10k");
@@ -192,7 +193,7 @@ TEST_F(SheetFixture, CloseBoxAndCancelAnswerTwoAndLeaveThePart)
     EXPECT_EQ(resistor.GetProperty(1), "10k");
 }
 
-TEST_F(SheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
+TEST_F(LabelSheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
 {
     Part& resistor = AddPart('R');
     EXPECT_EQ(RunSheet(resistor,
@@ -207,7 +208,7 @@ TEST_F(SheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
               sheetend::PrevPart);
 }
 
-TEST_F(SheetFixture, HelpOpensTheTopicOfThePagesTemplate)
+TEST_F(LabelSheetFixture, HelpOpensTheTopicOfThePagesTemplate)
 {
     std::vector<int> topics;
     service.pageHelp = [&topics](int topic) { topics.push_back(topic); };
@@ -218,7 +219,7 @@ TEST_F(SheetFixture, HelpOpensTheTopicOfThePagesTemplate)
     EXPECT_EQ(topics, (std::vector<int>{help::kLabelPage, help::kSourceLabelPage}));
 }
 
-TEST_F(SheetFixture, TestPointsOpenOnTheirFirstRowOthersOnTheThird)
+TEST_F(LabelSheetFixture, TestPointsOpenOnTheirFirstRowOthersOnTheThird)
 {
     Part& probe = AddPart('Y');
     RunSheet(probe, [&](CPropShhetDlog& sheet, D_Label& page) {
@@ -229,7 +230,7 @@ TEST_F(SheetFixture, TestPointsOpenOnTheirFirstRowOthersOnTheThird)
     RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { EXPECT_EQ(page.rules().params.currentRow, 2); });
 }
 
-TEST_F(SheetFixture, OtherPagesJoinThroughTheirMakersAndTheRememberedPageFollows)
+TEST_F(LabelSheetFixture, OtherPagesJoinThroughTheirMakersAndTheRememberedPageFollows)
 {
     struct Stub : CPropertyPageBase {
         Stub() : CPropertyPageBase(300) {}
@@ -260,7 +261,7 @@ TEST_F(SheetFixture, OtherPagesJoinThroughTheirMakersAndTheRememberedPageFollows
     EXPECT_NE(placements.partSheet.length, 0);
 }
 
-TEST_F(SheetFixture, ReturnPressesTheShownPagesOwnDefaultButton)
+TEST_F(LabelSheetFixture, ReturnPressesTheShownPagesOwnDefaultButton)
 {
     // A later page with its own default button, and a button the dialog
     // would take as default on showing, as a page of plain buttons has.
@@ -298,7 +299,7 @@ TEST_F(SheetFixture, ReturnPressesTheShownPagesOwnDefaultButton)
     EXPECT_EQ(other, 77);
 }
 
-TEST_F(SheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
+TEST_F(LabelSheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
 {
     auto& source = static_cast<Behavioral&>(AddPart('B'));
     source.expression = "V(1)";
@@ -321,7 +322,7 @@ TEST_F(SheetFixture, BehaviouralSourceLinksItsCommentToTheExpression)
 
 // "Enter" asks the document for the text: Enter Data for a value row,
 // Enter Expression for a behavioural source's expression.
-TEST_F(SheetFixture, EnterAsksForTheValueOrTheExpression)
+TEST_F(LabelSheetFixture, EnterAsksForTheValueOrTheExpression)
 {
     Part& resistor = AddPart('R');
     resistor.SetNodes({"1", "0"}, 0);
@@ -388,9 +389,4 @@ TEST(EditListCtrl, ANamesListFollowsTheValuesListItDrives)
 } // namespace
 } // namespace browser
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -4,6 +4,7 @@
 #include "browser/parts/part_document.h"
 #include "browser/sheet/property_page_rules.h"
 #include "browser/sheet/ui/property_sheet.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +197,4 @@ TEST_F(SheetFixture, PlacementIsRestoredFromARecord)
 } // namespace
 } // namespace browser
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -2,6 +2,7 @@
 // offscreen.
 #include "common/dialogs/color_dialogs.h"
 #include "common/dialogs/ui/color_dialogs_ui.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,4 @@ TEST(ColorWindows, FillTypeShowsAndReturnsTheChoice)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

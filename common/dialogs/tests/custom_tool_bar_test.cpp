@@ -6,6 +6,7 @@
 
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -183,9 +184,4 @@ TEST_F(CustomToolBarTest, CustomizeDialogHoldsTheBarInCustomizeModeAndDescribesP
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -1,4 +1,5 @@
 #include "common/dialogs/ui/dialog_buttons.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,9 +42,4 @@ TEST(DialogButtons, OkAcceptsCancelRejectsHelpCallsTheHandlerSetLater)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

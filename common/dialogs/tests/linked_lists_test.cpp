@@ -2,6 +2,7 @@
 // partner offscreen.
 #include "common/dialogs/linked_lists.h"
 #include "common/dialogs/ui/linked_list_box.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +119,4 @@ TEST_F(LinkedListBoxTest, SetCurSelSelectsShowsAndAligns)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -3,6 +3,7 @@
 #include "common/dialogs/list_rules.h"
 #include "common/dialogs/ui/my_list_ctrl.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -164,9 +165,4 @@ TEST_F(ListWindow, ColumnWidthsSurviveTheList)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

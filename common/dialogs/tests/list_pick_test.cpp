@@ -3,6 +3,7 @@
 #include "common/dialogs/list_pick.h"
 #include "common/dialogs/ui/list_pick_dialog.h"
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,4 @@ TEST(ListPickDialog, OkWithoutASelectedRowStaysOpenAndWithNothingToPickCancels)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -3,6 +3,7 @@
 #include "common/dialogs/message_box.h"
 #include "platform/message_box_dialog.h"
 #include "platform/message_box_layout.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -204,9 +205,4 @@ TEST_F(MessageBoxWindow, BigBoxResizesButNotBelowItsTemplate)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -1,6 +1,7 @@
 // The programs' icons as the install root ships them: each one the desktop
 // entries name is there and can be drawn; an unknown name gives none.
 #include "common/dialogs/ui/program_icon.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 
@@ -28,9 +29,4 @@ TEST(ProgramIcon, TheShippedIconsDrawAndAnUnknownNameGivesNone)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

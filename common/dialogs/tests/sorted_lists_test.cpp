@@ -1,6 +1,7 @@
 // The natural-order list and combo boxes: entries stand in natural order
 // whatever order they were added in, and a new entry goes before equal ones.
 #include "common/dialogs/ui/sorted_lists.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,4 @@ TEST(SortedLists, InsertionAnswersTheIndexAndGoesBeforeEqualEntries)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

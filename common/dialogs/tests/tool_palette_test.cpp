@@ -2,6 +2,7 @@
 // stand, and the bar offscreen.
 #include "common/dialogs/tool_palette.h"
 #include "common/dialogs/ui/tool_palette_bar.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,4 @@ TEST(ToolPaletteBar, TellsWhereItsWindowStoodWhenDestroyed)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -2,6 +2,7 @@
 // of the window offscreen.
 #include "common/dialogs/ui/virtual_scroll_view.h"
 #include "common/dialogs/virtual_scroll.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -174,9 +175,4 @@ TEST(ScrollView, APositionSetInCodeStaysExact)
 } // namespace
 } // namespace korvalen
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

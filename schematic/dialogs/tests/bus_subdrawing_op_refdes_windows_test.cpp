@@ -12,6 +12,7 @@
 #include "schematic/model/bus.h"
 #include "schematic/model/config.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -247,9 +248,4 @@ TEST(SubdrawingUsersWindow, NoUsersShowsNoneAndOkAsksNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -9,6 +9,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/page.h"
+#include "testsupport/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -190,9 +191,4 @@ TEST(DotSizeWindow, ListAndChoice)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

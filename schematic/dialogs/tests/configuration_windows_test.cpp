@@ -9,6 +9,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/config.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -174,9 +175,4 @@ TEST_F(ConfigurationWindows, MoveToLayerReturnsTheChosenName)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -6,6 +6,7 @@
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -78,9 +79,4 @@ TEST_F(DialogServicesFixture, ANodeNameIsTheNameTypedInItsWindow)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

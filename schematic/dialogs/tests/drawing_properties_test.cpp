@@ -1,5 +1,6 @@
 #include "schematic/dialogs/drawing_properties.h"
 #include "schematic/dialogs/ui/drawing_properties_window.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,9 +65,4 @@ TEST(DrawingProperties, UnsavedAndSavedDrawings)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,6 +5,7 @@
 #include "schematic/dialogs/ui/dialog_controls.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -80,9 +81,4 @@ TEST(DspLabelWindow, NumbersOutOfRangeAreRefused)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

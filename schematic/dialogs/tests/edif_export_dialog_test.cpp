@@ -6,6 +6,7 @@
 #include "schematic/dialogs/ui/edif_export_dialog.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -120,9 +121,4 @@ TEST(EdifExportRules, CommentLineEndsBecomeCrLf)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -6,6 +6,7 @@
 #include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
 #include "schematic/exports/exchange_export.h"
 #include "schematic/exports/wire_wrap.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -122,9 +123,4 @@ TEST_F(ExportDialogTest, FilesThatCannotBeWrittenAreReported)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

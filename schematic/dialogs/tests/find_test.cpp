@@ -11,6 +11,7 @@
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
 #include "schematic/model/wire.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -139,9 +140,4 @@ TEST_F(FindTest, WindowStepsThroughTheNodesPages)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

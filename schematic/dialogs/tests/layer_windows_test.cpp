@@ -7,6 +7,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,9 +130,4 @@ TEST_F(LayerWindows, RefusedNamesKeepTheChildOpen)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -7,6 +7,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/name_rules.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -192,9 +193,4 @@ TEST(NamingDialogRunners, PartNodeNamesChangeTheCallersArraysOnlyOnOk)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

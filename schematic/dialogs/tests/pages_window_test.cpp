@@ -9,6 +9,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/page.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -138,9 +139,4 @@ TEST_F(PagesWindow, TheOnlyPageCannotBeDeleted)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

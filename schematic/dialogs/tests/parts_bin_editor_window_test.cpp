@@ -5,6 +5,7 @@
 
 #include "platform/byte_stream.h"
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -149,9 +150,4 @@ TEST_F(EditorWindowTest, ClosingFromTheBrowserAsksOnlyAboutChanges)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,6 +5,7 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -96,9 +97,4 @@ TEST(PartsBinWindow, AnEmptyFolderGivesNoTabsAndPressesDoNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,6 +5,7 @@
 #include "schematic/dialogs/ui/passed_parameters_dialog.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,9 +80,4 @@ TEST_F(PassedParamsWindow, AForeignFileIsRefusedAndAMissingOneGivesEmptyLists)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

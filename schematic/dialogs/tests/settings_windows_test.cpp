@@ -8,6 +8,7 @@
 #include "schematic/dialogs/ui/zoom_scale_dialog.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -196,9 +197,4 @@ TEST_F(SettingsWindows, DigitsAndMinimumPrintWidthRefuseNumbersOutOfRange)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -6,6 +6,7 @@
 #include "platform/message_service.h"
 #include "schematic/dialogs/tests/subdrawing_folder_fixture.h"
 #include "schematic/dialogs/ui/dialog_controls.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -117,9 +118,4 @@ TEST(SubdrawingBrowserWindow, DirectoryUpThenCancelChoosesNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -4,6 +4,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -43,9 +44,4 @@ TEST(AutoSaveIntervalDialog, OpensOnTheCurrentIntervalAndStoresTheChoice)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -4,6 +4,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,9 +71,4 @@ TEST(AutosaveTimer, FiresTheActiveDrawingsTimedSave)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QCoreApplication);

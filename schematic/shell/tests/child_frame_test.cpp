@@ -15,6 +15,7 @@
 #include "common/ipc_billboard.h"
 #include "common/ipc_mailbox.h"
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -472,9 +473,4 @@ TEST(DockFrame, FloatingBarStaysOnTheDesktop)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -1,6 +1,7 @@
 #include "schematic/shell/ui/copy_metafile_dialog.h"
 
 #include "platform/device_context.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,9 +70,4 @@ TEST(CopyMetafileDialog, PictureGoesOutAsSvgAndPng)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

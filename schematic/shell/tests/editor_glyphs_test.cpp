@@ -6,6 +6,7 @@
 #include "common/dialogs/ui/glyph_sheet.h"
 #include "common/dialogs/ui/tool_glyphs.h"
 #include "schematic/shell/ui/editor_glyphs.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,9 +100,4 @@ TEST(EditorGlyphs, NoTwoPicturesLookAlike)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,6 +5,7 @@
 
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -120,9 +121,4 @@ TEST_F(EditorToolBarWindow, MadeOnTheFrameWithItsListsAndPictures)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

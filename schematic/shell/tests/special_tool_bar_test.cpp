@@ -5,6 +5,7 @@
 #include "schematic/shell/ui/special_tool_bar.h"
 
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,9 +104,4 @@ TEST_F(SpecialToolBarTest, LayerBarHoldsTheActiveLayerList)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -17,6 +17,7 @@
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/shell/view_state.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -164,9 +165,4 @@ TEST_F(XvfbScreen, TheEditorShowsTheTransistorExampleAsTheBuildDrawsIt)
 } // namespace
 } // namespace drav5
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -77,7 +78,4 @@ TEST(AutoScrollDrag, TheMovedOutlineFollowsTheScroll)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

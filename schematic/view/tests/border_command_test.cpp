@@ -10,6 +10,7 @@
 #include "schematic/view/ui/drav_page_view.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,7 +86,4 @@ TEST_F(BorderCommandTest, SwitchingTheBorderOffKeepsItsSettings)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

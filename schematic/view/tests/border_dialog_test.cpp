@@ -14,6 +14,7 @@
 #include "symbols/qe_ole_storage.h"
 #include "symbols/symbol.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -339,7 +340,4 @@ TEST_F(BorderDialogTest, PlaceOnDrawingWithoutATitleBlockBrowsesAndStopsWhenNone
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -9,6 +9,7 @@
 #include "schematic/model/page.h"
 #include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "testsupport/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,7 +109,4 @@ TEST(CharsCommands, TextFontWaitsForASelectedLabelAndArtCommandsPassToTheDrawing
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -2,6 +2,7 @@
 // zoom commands within their clamps and the extent, snapping by tool,
 // scrolling an item into view, autoscroll, and painting only what shows.
 #include "schematic/view/tests/view_window_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -379,7 +380,4 @@ TEST(DravPageView, ListenersHearScrollingAndZoom)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -7,6 +7,7 @@
 #include "schematic/view/drawing_clipboard.h"
 #include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drawing_clipboard_qt.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -299,7 +300,4 @@ TEST_F(DrawingClipboardTest, PastingDamagedItemsChangesNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -12,10 +12,12 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/view/ui/print_preview.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -218,7 +220,4 @@ TEST_F(DspWindow, TheDrawingStopsTheStreamBeforeTakingTheLabelsAndStartsItAgain)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

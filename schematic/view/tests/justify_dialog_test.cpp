@@ -4,6 +4,7 @@
 #include "schematic/view/tests/view_window_fixture.h"
 
 #include "symbols/shape_text.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -41,7 +42,4 @@ TEST(TextJustifyDlg, OpensOnTheGivenIdAndAnswersTheChosenOne)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

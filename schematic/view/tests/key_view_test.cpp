@@ -6,6 +6,7 @@
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/part.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -211,7 +212,4 @@ TEST(KeyView, MarkerBlinksAtTheCurrentPoint)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -9,6 +9,7 @@
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -355,7 +356,4 @@ TEST(LabelTypingView, ClosingTheViewKeepsTheText)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -6,9 +6,11 @@
 #include "schematic/model/config.h"
 #include "schematic/model/layer.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -132,7 +134,4 @@ TEST(LayerCommands, ConfigurationMenuMakesItsEntryCurrent)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

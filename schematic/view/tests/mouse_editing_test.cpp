@@ -10,6 +10,9 @@
 #include "symbols/versioned_archive.h"
 
 #include "platform/byte_stream.h"
+#include "testsupport/test_main.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -645,7 +648,4 @@ TEST(PageViewMouse, ZoomToolClickAndRightClickHooks)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -6,6 +6,7 @@
 #include "schematic/view/tests/view_window_fixture.h"
 
 #include "testsupport/picture_compare.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -105,7 +106,4 @@ TEST(PagePictureCompare, OtherDrawingDiffers)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -3,9 +3,11 @@
 // wire's end does (within the pin tolerance of 2 mm across the wire); a
 // paste that only comes near, or lies along the other wire, cuts nothing.
 #include "schematic/view/tests/view_window_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,4 @@ TEST(PasteJoining, OnlyAnEndOnTheMiddleCutsTheWire)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

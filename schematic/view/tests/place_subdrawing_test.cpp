@@ -10,9 +10,11 @@
 #include "symbols/shape_pin.h"
 
 #include "platform/compound_file.h"
+#include "testsupport/test_main.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -184,7 +186,4 @@ TEST(PlaceSubdrawing, ABrowserClosedWithoutAChoicePlacesNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

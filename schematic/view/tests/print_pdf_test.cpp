@@ -5,6 +5,7 @@
 
 #include "schematic/view/ui/print_job.h"
 #include "testsupport/picture_compare.h"
+#include "testsupport/test_main.h"
 
 #include <QImage>
 #include <QPageLayout>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -140,7 +142,4 @@ TEST_F(PrintPdf, FitModePrintsOneSheet)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,12 +5,14 @@
 #include "schematic/view/tests/view_window_fixture.h"
 
 #include "schematic/view/ui/print_preview.h"
+#include "testsupport/test_main.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -216,7 +218,4 @@ TEST_F(PrintPreviewWindow, PrinterThatCannotStartIsReported)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

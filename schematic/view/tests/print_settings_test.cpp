@@ -4,8 +4,10 @@
 #include "schematic/view/tests/view_window_fixture.h"
 
 #include "schematic/view/ui/print_job.h"
+#include "testsupport/test_main.h"
 
 #include <QImage>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +81,4 @@ TEST_F(PrintedSheet, ConnectionDotsGrowWithTheirFactor)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -11,6 +11,9 @@
 #include "schematic/model/part.h"
 #include "schematic/view/op_values.h"
 #include "schematic/view/view_geometry.h"
+#include "testsupport/test_main.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -275,7 +278,4 @@ TEST(OpRefresh, NoOperatingPointChangesNothing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,9 +5,11 @@
 
 #include "schematic/dialogs/ui/op_window_dialog.h"
 #include "schematic/model/labels.h"
+#include "testsupport/test_main.h"
 
 #include <QAbstractButton>
 #include <QTableWidget>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,4 @@ TEST(OperatingPointViewWindow, MadeOnceShownInTipModeAndFedEachReadout)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

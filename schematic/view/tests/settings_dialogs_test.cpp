@@ -18,6 +18,7 @@
 #include "schematic/view/ui/drav_page_view.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -150,7 +151,4 @@ TEST_F(SettingsDialogs, FindOpensOverTheDrawing)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -3,6 +3,7 @@
 // editing commands do to the page.
 #include "schematic/model/labels.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -166,7 +167,4 @@ TEST(ViewCommands, EditingCommandsChangeThePageAndUndoAsOneStep)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -8,13 +8,6 @@
 
 namespace schematic::test {
 
-int RunWindowTests(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 std::filesystem::path ExampleDrawingPath(const std::string& relative)
 {
     return std::filesystem::path(KORVALEN_BIN_DIR) / ".." / "examples" / relative;

@@ -34,9 +34,6 @@ inline constexpr int kUndo = 57643;
 inline constexpr int kRedo = 57644;
 } // namespace edit_commands
 
-// The test program of a window test: a QApplication around the test run.
-int RunWindowTests(int argc, char** argv);
-
 // An example drawing that the build writes, by its path below the examples
 // folder ("amp/amp.DWG").
 std::filesystem::path ExampleDrawingPath(const std::string& relative);

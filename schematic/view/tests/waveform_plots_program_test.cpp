@@ -11,6 +11,7 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/page.h"
+#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,9 +102,4 @@ TEST(WaveformPlotsProgram, TheViewersPictureAndBytesGoIntoThePlacedPlot)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QCoreApplication);

@@ -19,6 +19,7 @@
 #include "schematic/view/ui/drav_page_view.h"
 #include "schematic/view/view_geometry.h"
 #include "symbols/versioned_archive.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -422,7 +423,4 @@ TEST(WaveformPlots, TheViewPlacesAtTheClickAndItsProbeHoverFollowsThePlot)
 } // namespace
 } // namespace schematic
 
-int main(int argc, char** argv)
-{
-    return schematic::test::RunWindowTests(argc, argv);
-}
+KORVALEN_TEST_APPLICATION(QApplication);

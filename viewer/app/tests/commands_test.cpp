@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include "viewer/app/tests/running_viewer.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -335,10 +336,4 @@ TEST(DocumentMenuCommands, CursorTextsFollowThePair)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

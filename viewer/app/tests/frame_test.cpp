@@ -34,6 +34,7 @@
 #include <QProcess>
 
 #include "viewer/app/tests/running_viewer.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -453,10 +454,4 @@ TEST_F(Viewer, ASecondStartHandsItsFilesToTheFirstAndEnds)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

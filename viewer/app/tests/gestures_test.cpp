@@ -41,6 +41,7 @@
 #include <QStyleOptionButton>
 
 #include "viewer/app/tests/running_viewer.h"
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -502,10 +503,4 @@ TEST_F(Gestures, TheScalingDialogsLinkBoxMakesTheCurrentTraceMasterAndClearsIt)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

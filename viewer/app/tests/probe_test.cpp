@@ -8,6 +8,7 @@
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "script/script.h"
+#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -277,10 +278,4 @@ TEST_F(ServedGraph, HostNamesAreKeptButNeverRun)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QGuiApplication);

@@ -8,6 +8,7 @@
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "script/script.h"
+#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -191,9 +192,4 @@ TEST(ViewerProgram, IdleLoadOfThePollStaysSmall)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QCoreApplication);

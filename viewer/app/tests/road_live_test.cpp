@@ -23,6 +23,7 @@
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -244,9 +245,4 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -19,6 +19,7 @@
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -97,9 +98,4 @@ TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
+#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -143,9 +144,4 @@ TEST_F(XvfbPicture, TheProgramsWindowShowsTheProbedStepOnTheScreen)
 } // namespace
 } // namespace trova
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QCoreApplication);

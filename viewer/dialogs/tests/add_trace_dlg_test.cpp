@@ -7,6 +7,7 @@
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/suite_link.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -143,10 +144,4 @@ TEST_F(AddTraceDialog, KeysGoToTheMainFrameButThoseTheDialogNeeds)
 } // namespace
 } // namespace addtrace_test
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

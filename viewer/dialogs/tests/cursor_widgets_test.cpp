@@ -8,6 +8,7 @@
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/tests/doc_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -144,9 +145,4 @@ TEST_F(CursorBarWidgetTest, DragShowsTheDraggedPosition)
 } // namespace
 } // namespace viewerdlg
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

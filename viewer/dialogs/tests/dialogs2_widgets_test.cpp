@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,10 +156,4 @@ TEST_F(WidgetTest, MonteCarloRefreshShowsTheSourcesLists)
 } // namespace
 } // namespace dialogs2_widgets_test
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

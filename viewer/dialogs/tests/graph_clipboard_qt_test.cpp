@@ -6,6 +6,7 @@
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/tests/doc_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -90,9 +91,4 @@ TEST_F(ClipboardQtTest, PicturesOfThePageComeWithTheFormats)
 } // namespace
 } // namespace viewerdlg
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

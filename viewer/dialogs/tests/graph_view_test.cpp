@@ -7,6 +7,7 @@
 #include "platform/recording_dc.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/tests/doc_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -353,9 +354,4 @@ TEST(VirtualKeyTest, MapsTheKeysTheDocumentKnows)
 } // namespace
 } // namespace viewerdlg
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,6 +5,7 @@
 
 #include "platform/message_service.h"
 #include "viewer/graph/rich_text.h"
+#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 #include <QTextBlock>
@@ -155,11 +156,4 @@ TEST_F(LabelTextTest, AnEmptyRichTextIsRefused)
 } // namespace
 } // namespace labeltext_test
 
-int main(int argc, char** argv)
-{
-    // Text documents measure fonts: they need the GUI application object.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QGuiApplication);

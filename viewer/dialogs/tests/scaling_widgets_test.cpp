@@ -7,6 +7,7 @@
 #include "viewer/dialogs/ui/scaling_dlg.h"
 
 #include "viewer/dialogs/tests/scaling_fixture.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -172,9 +173,4 @@ TEST_F(ScalingWidgetTest, RenamePlotKeepsAnEditWhenAnotherPlotIsChosen)
 } // namespace
 } // namespace viewerdlg
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

@@ -4,6 +4,7 @@
 #include "viewer/dialogs/ui/value_prompt_dialogs.h"
 
 #include "platform/message_service.h"
+#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -230,9 +231,4 @@ TEST_F(PromptWindows, TheRunnerAnswersWithWhatTheDialogsTook)
 } // namespace
 } // namespace viewerdlg
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QApplication);

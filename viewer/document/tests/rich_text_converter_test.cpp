@@ -7,6 +7,7 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/rich_text.h"
+#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 
@@ -152,9 +153,4 @@ TEST_F(RichLabels, ARichLabelIsEditedInTheRichDialog)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QGuiApplication);

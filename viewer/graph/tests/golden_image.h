@@ -1,11 +1,13 @@
 // Offscreen images for the drawing tests: the application object that Qt's
-// painting needs (one per test program, set up before the tests run), and
+// painting needs (for every test file that includes this), and
 // images compared with the stored ones in tests/data.
 #pragma once
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+
+#include "testsupport/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +17,7 @@
 
 namespace graph_test {
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "graph_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-inline ::testing::Environment* const kGuiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+KORVALEN_TEST_APPLICATION(QGuiApplication);
 
 // The number of pixels in which two images differ (all of them when their
 // sizes differ).

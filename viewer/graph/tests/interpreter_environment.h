@@ -1,6 +1,6 @@
 // The graph objects reach the interpreter (its vectors' units and their
-// rules) through the active interpreter context: every test of a program
-// runs inside one session.
+// rules) through the active interpreter context: every test of a file that
+// includes this runs inside one session.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "script/script.h"
+#include "testsupport/test_main.h"
 
 namespace graph_test {
 
@@ -21,7 +22,6 @@ private:
     std::unique_ptr<script::ScriptSession> session;
 };
 
-inline ::testing::Environment* const kInterpreterEnvironment =
-    ::testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
+KORVALEN_TEST_ENVIRONMENT(InterpreterEnvironment);
 
 } // namespace graph_test

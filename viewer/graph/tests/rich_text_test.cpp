@@ -1,6 +1,7 @@
 // The labels' RTF: what is read into a text document, what is written back,
 // and bad input read without harm.
 #include "viewer/graph/rich_text.h"
+#include "testsupport/test_main.h"
 
 #include <QColor>
 #include <QFont>
@@ -156,11 +157,4 @@ TEST(RichText, BadInputIsReadAsFarAsItGoes)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // Text documents measure fonts: they need the GUI application object.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QGuiApplication);

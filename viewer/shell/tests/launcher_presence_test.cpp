@@ -3,6 +3,7 @@
 #include "viewer/shell/launcher_presence.h"
 
 #include "platform/automation_bus.h"
+#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -45,9 +46,4 @@ TEST(WatchedLauncherPresence, FollowsTheLaunchersBusName)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+KORVALEN_TEST_APPLICATION(QCoreApplication);
