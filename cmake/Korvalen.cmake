@@ -125,9 +125,11 @@ function(korvalen_folder_tests prefix)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   set(shared_sources)
   set(shared_bases)
+  set(left_out_bases)
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     if(KORVALEN_SANITIZE AND NOT ${prefix}_${base} IN_LIST KORVALEN_ROBUSTNESS_TESTS)
+      list(APPEND left_out_bases ${base})
       continue()
     endif()
     if(base IN_LIST ARG_OWN_MAIN)
@@ -156,11 +158,20 @@ function(korvalen_folder_tests prefix)
   if(robust)
     set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${program})
   endif()
+  # What a folder adds to the program for a file left out of the sanitizer
+  # build (a library, a staged file) may be needed by a file kept in it.
+  foreach(base ${left_out_bases})
+    if(NOT base IN_LIST ARG_OWN_MAIN)
+      set_property(GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${prefix}_${base} ${program})
+    endif()
+  endforeach()
 endfunction()
 
 # korvalen_test_program(test out): the program that holds the CTest test
 # `test` (its folder's program, or one of its own); empty when the test is not
-# built (tests off, or left out of the sanitizer build).
+# built (tests off, or a program of its own left out of the sanitizer build).
+# A file of a shared program left out of the sanitizer build still names the
+# program while it is built for the folder's other files.
 function(korvalen_test_program test out)
   get_property(program GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${test})
   set(${out} ${program} PARENT_SCOPE)
