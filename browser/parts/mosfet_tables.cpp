@@ -1,7 +1,10 @@
 // The model tables of the MOSFET levels, one per parameter set. Stored
 // model values are keyed by row index, so the row order, duplicates
-// included, is part of the stored format. Generated once from the level
-// lists; edit with care.
+// included, is part of the stored format. Written by
+//   python3 tools/mosfet_tables/generate.py
+// from the level lists in tools/mosfet_tables/level_lists.txt and the rest
+// of this file in tools/mosfet_tables/mosfet_tables.cpp.in: edit those and
+// rerun it (a test fails while this file differs from what it writes).
 #include "browser/parts/mosfet_tables.h"
 
 #include <algorithm>
