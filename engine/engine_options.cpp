@@ -129,9 +129,12 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             error = "unknown option \"" + word + "\"";
             return std::nullopt;
         } else if (!word.empty()) {
-            if (!name.empty())
-                name += ' ';
-            name += word;
+            if (!name.empty()) {
+                error = "more than one netlist given (\"" + name + "\" and \"" + word +
+                        "\"); a name that holds blanks is given as one word, in quotes";
+                return std::nullopt;
+            }
+            name = word;
         }
     }
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')

@@ -38,10 +38,10 @@ struct EngineOptions {
 };
 
 // Reads the arguments (argv[1..]). Options are matched without regard to
-// case; words that are not options form the netlist name (joined by one
-// blank, for a name with blanks that arrived split; surrounding quotes are
-// removed). An unknown option, a missing or empty netlist name, or a name
-// with a control character gives nullopt and the reason in error.
+// case; the one word that is not an option is the netlist name, whatever it
+// holds (quotes around the whole name are removed). An unknown option, a
+// missing or empty netlist name, a second one, or a name with a control
+// character gives nullopt and the reason in error.
 std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments, std::string& error);
 
 // The size of a batch as "-montecarlo=" gives it: "LOTS,CASES", each from 1

@@ -5,7 +5,6 @@
 #include "engine/ngspice_session.h"
 #include "engine/print_columns.h"
 #include "engine/process_confinement.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <csignal>
@@ -498,9 +497,7 @@ int EngineRun::execute()
     // The netlist's own folder becomes current, so that its relative
     // ".include" and ".lib" names are found beside it.
     std::error_code ignored;
-    netlistPath_ = std::filesystem::absolute(platform::nativePathFor(options_.netlist), ignored).string();
-    if (netlistPath_.empty())
-        netlistPath_ = platform::nativePathFor(options_.netlist);
+    netlistPath_ = options_.nativeNetlistPath();
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
     // The window's process is forked (confined too) before ngspice fills
     // the engine's memory, which the engine would otherwise copy page by

@@ -19,7 +19,7 @@ inline constexpr const char* kEngineOptionNames[] = {"nographics", "automode", "
 // engine is told the name of its launcher's mailbox.
 inline constexpr const char* kEngineMailboxOption = "-uniquebill";
 // Placed before the netlist name unless Simulator Pause is on.
-inline constexpr const char* kEngineRunOnOption = "/xa ";
+inline constexpr const char* kEngineRunOnOption = "/xa";
 
 inline bool EngineRunning(const IpcBillboard& b) { return (b.byte(IpcBillboard::kSimulatorRunning) & 0x01) != 0; }
 inline bool EngineBusy(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorBusy) != 0; }

@@ -134,7 +134,6 @@ struct LauncherState {
     platform::Process engineProcess; // the last engine started
     std::string lastProgram;
     std::vector<std::string> lastArguments;
-    std::string lastCommandLine;
 };
 
 // The program's launcher state (made on first use).

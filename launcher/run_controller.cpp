@@ -249,7 +249,7 @@ bool CRunController::refuseBesideForeignEngine()
 
 void CRunController::startEngine(const std::string& netlist, bool runOn)
 {
-    StartTool(*this, ToolKind::Simulator, (runOn ? std::string(kEngineRunOnOption) : std::string()) + netlist);
+    StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{});
     LauncherState& L = launcher_;
     if (autoState == 0 || L.remoteSpice != 0 || L.engineProcess.started())
         return;
@@ -473,8 +473,7 @@ void CRunController::serveMonteCarloResults()
     // An automatic run ends with its batch; nobody would look at the results.
     if (autoState != 0 || !options.monte || mcLastRun.empty() || mcLots < 1 || mcCases < 1)
         return;
-    StartTool(*this, ToolKind::Simulator,
-              "-montecarlo=" + std::to_string(mcLots) + "," + std::to_string(mcCases) + " " + mcLastRun);
+    StartSimulator(*this, mcLastRun, {"-montecarlo=" + std::to_string(mcLots) + "," + std::to_string(mcCases)});
 }
 
 void CRunController::MonteCarloStep()

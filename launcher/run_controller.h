@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -31,6 +32,14 @@ struct ServiceCounters {
 };
 
 enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param };
+
+// A tool's arguments as StartTool records them for DispatchTool: the
+// options of its command line and its file names in stored form (a pass
+// reads the first file and writes the second).
+struct ToolArguments {
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+};
 
 class CRunController {
 public:
@@ -70,7 +79,7 @@ public:
     // ---- recorded by StartTool for DispatchTool ----
     ToolKind tool = ToolKind::Simulator;
     std::string programName; // short text (length byte first)
-    std::string argumentText;
+    ToolArguments arguments;
     std::string netlistName; // circuit file with ".cir"
     std::string monteOutputName;
     SweptNames sweepNames; // of the ".SWEEP" line the last include pass read, for the parameter pass

@@ -19,7 +19,7 @@ namespace {
 
 struct ToolEntry {
     std::uint32_t id;
-    const char* program; // below the launcher folder, ends with a blank
+    const char* program; // below the launcher folder, stored form
     std::size_t presence;
     std::uint8_t requestCode;
     const char* role; // what the program is, for messages
@@ -27,13 +27,13 @@ struct ToolEntry {
 };
 
 constexpr ToolEntry kTools[] = {
-    {kToolSimulator, "sm\\Tessaly4.exe ", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate,
+    {kToolSimulator, "sm\\Tessaly4.exe", IpcBillboard::kSimulatorRunning, IpcBillboard::kRequestSimulate,
      "simulator engine", "Tessaly4"},
-    {kToolTextEditor, "pr\\Lexmo5.exe ", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor, "text editor",
+    {kToolTextEditor, "pr\\Lexmo5.exe", IpcBillboard::kEditorPresent, IpcBillboard::kRequestTextEditor, "text editor",
      "Lexmo5"},
-    {kToolViewer, "pv\\Trova5.exe ", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer, "waveform viewer",
+    {kToolViewer, "pv\\Trova5.exe", IpcBillboard::kViewerPresent, IpcBillboard::kRequestViewer, "waveform viewer",
      "Trova5"},
-    {kToolSchematic, "dv\\Drav5.exe ", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic,
+    {kToolSchematic, "dv\\Drav5.exe", IpcBillboard::kSchematicPresent, IpcBillboard::kRequestSchematic,
      "schematic editor", "Drav5"},
 };
 
@@ -51,8 +51,6 @@ bool toolPresent(const IpcBillboard& b, const ToolEntry& t)
     return t.id == kToolSimulator ? (v & 0x01) != 0 : v != 0;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 bool fileExists(const std::string& native)
 {
     struct stat st {};
@@ -61,10 +59,10 @@ bool fileExists(const std::string& native)
 
 // The native program file of a stored program text below the launcher
 // folder: the name as stored, or without its ".exe".
-std::string nativeProgram(const std::string& launcherFolder, std::string program)
+std::string nativeProgram(std::string launcherFolder, std::string program)
 {
-    while (!program.empty() && program.back() == ' ')
-        program.pop_back();
+    if (launcherFolder.empty() || launcherFolder.back() != '\\')
+        launcherFolder += '\\';
     std::string withExe = platform::nativePathFor(launcherFolder + program);
     if (fileExists(withExe))
         return withExe;
@@ -117,6 +115,29 @@ void nameTheEngineMailbox(const LauncherState& L, std::vector<std::string>& argv
             word += "=" + L.billboardName;
 }
 
+// The words a started tool is given: its options, then the native path of
+// its file, which is one word whatever it holds; the viewer is given none.
+std::vector<std::string> argumentVector(const LauncherState& L, const ToolEntry& tool, const std::string& fileName,
+                                        const std::vector<std::string>& options)
+{
+    if (tool.id == kToolViewer)
+        return {};
+    std::vector<std::string> argv = options;
+    if (tool.id == kToolSimulator)
+        nameTheEngineMailbox(L, argv);
+    if (!fileName.empty())
+        argv.push_back(platform::toNativePath(fileName));
+    return argv;
+}
+
+void recordTool(CRunController& c, ToolKind tool, ToolArguments arguments)
+{
+    c.tool = tool;
+    c.programName = programNameOf(tool);
+    ToShortText(c.programName);
+    c.arguments = std::move(arguments);
+}
+
 } // namespace
 
 std::string ReplaceFileExtension(const std::string& file, const std::string& extension)
@@ -129,94 +150,16 @@ std::string ReplaceFileExtension(const std::string& file, const std::string& ext
     return (dot == std::string::npos ? file : file.substr(0, dot)) + extension;
 }
 
-std::string QuoteArgumentText(const std::string& text)
-{
-    if (text.size() > 253 || text.find('"') != std::string::npos || text.find_first_of(" \t") == std::string::npos)
-        return text;
-    std::string result;
-    int wordNumber = 0, lastOption = 0, lastFile = 0, fileWords = 0;
-    std::size_t spanBegin = 0, spanEnd = 0;
-    bool spanEmpty = true, closed = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        if (i >= text.size())
-            break;
-        std::size_t b = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        ++wordNumber;
-        if (text[b] == '-' || text[b] == '/') {
-            if (lastOption != 0) {
-                result += ' ';
-                if (lastFile > lastOption)
-                    closed = true;
-            }
-            result.append(text, b, i - b);
-            lastOption = wordNumber;
-        } else if (spanEmpty) {
-            spanEmpty = false;
-            spanBegin = b;
-            spanEnd = i;
-            fileWords = 1;
-            lastFile = wordNumber;
-        } else if (!closed) {
-            spanEnd = i;
-            ++fileWords;
-            lastFile = wordNumber;
-        }
-    }
-    if (!spanEmpty) {
-        std::string span = text.substr(spanBegin, spanEnd - spanBegin);
-        result += ' ';
-        result += fileWords > 1 ? '"' + span + '"' : span;
-    }
-    return result;
-}
-
-std::vector<std::string> SplitArgumentText(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && isBlank(c)) {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(word);
-    return words;
-}
-
-bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& arguments)
+bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileName,
+                const std::vector<std::string>& options)
 {
     IpcBillboard& b = L.billboard;
     const ToolEntry* tool = findTool(toolId);
     if (!tool)
         return false;
-    std::string folder = L.launcherFolder;
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    std::string commandLine = "\"" + folder;
     if (toolId == kToolTextEditor && b.byte(IpcBillboard::kEditorPresent) == 0)
         b.setByte(IpcBillboard::kEditorCommand, IpcBillboard::kCommandOpenProject);
     std::uint8_t code = toolPresent(b, *tool) ? tool->requestCode : 0;
-    std::string quoted = QuoteArgumentText(arguments);
-    commandLine += tool->program;
-    commandLine += "\" ";
-    if (toolId != kToolViewer)
-        commandLine += quoted;
     b.setByte(IpcBillboard::kRequestCode, code);
     if (code != 0)
         return true;
@@ -231,26 +174,15 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& argum
         b.setByte(IpcBillboard::kRemoteSimRequest, 1);
         return true;
     }
-    std::vector<std::string> argv;
-    if (toolId != kToolViewer)
-        argv = SplitArgumentText(quoted);
-    // File names cross to the other program in native form.
-    for (std::string& word : argv)
-        if (!word.empty() && word[0] != '-' && word[0] != '/')
-            word = platform::toNativePath(word);
-    if (toolId == kToolSimulator)
-        nameTheEngineMailbox(L, argv);
     platform::StartOptions so;
-    if (!L.projectFolder.empty())
-        so.workingFolder = platform::nativePathFor(L.projectFolder);
-    std::string program = nativeProgram(folder, tool->program);
+    so.workingFolder = L.prep.folders.project;
+    std::string program = nativeProgram(L.launcherFolder, tool->program);
     L.lastProgram = program;
-    L.lastArguments = argv;
-    L.lastCommandLine = commandLine;
+    L.lastArguments = argumentVector(L, *tool, fileName, options);
     std::string error;
     platform::Process started = toolId == kToolSimulator && L.startEngine
-                                    ? L.startEngine(program, argv, so, &error)
-                                    : platform::Process::start(program, argv, so, &error);
+                                    ? L.startEngine(program, L.lastArguments, so, &error)
+                                    : platform::Process::start(program, L.lastArguments, so, &error);
     if (!started.started()) {
         platform::messages().show(LaunchFailureText(*tool, program, error), "Launch Failed",
                                   platform::mb::IconError | platform::mb::SystemModal);
@@ -262,96 +194,50 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& argum
     return true;
 }
 
-int BuildFilePairArgs(CRunController& c, std::string& out, const std::string& file, const std::string& first,
-                      const std::string& second)
-{
-    std::string a = first.empty() ? file : ReplaceFileExtension(file, first);
-    std::string bpart = ReplaceFileExtension(file, second);
-    std::string text = a + " " + bpart + " ";
-    if (text.size() >= 256) {
-        ShowBatchError(c.prep(), "File names are too long, please shorten");
-        return -1;
-    }
-    out = text;
-    return 0;
-}
-
-std::string NthFileName(int n, const std::string& text)
-{
-    std::string t = text.substr(0, text.find('\r'));
-    auto endOfName = [&](std::size_t from) -> std::size_t {
-        for (std::size_t i = from; i + 4 <= t.size(); ++i) {
-            if (t[i] != '.')
-                continue;
-            std::string ext = t.substr(i, 4);
-            bool known = platform::equalNamesNoCase(ext, ".cir") || platform::equalNamesNoCase(ext, ".tmp") ||
-                         platform::equalNamesNoCase(ext, ".ckt") || platform::equalNamesNoCase(ext, ".out");
-            if (known && (i + 4 == t.size() || isBlank(t[i + 4])))
-                return i + 4;
-        }
-        return std::string::npos;
-    };
-    std::size_t e1 = endOfName(0);
-    if (n == 1)
-        return e1 == std::string::npos ? t : t.substr(0, e1);
-    if (e1 == std::string::npos || e1 >= t.size())
-        return {};
-    std::size_t s2 = e1 + 1;
-    std::size_t e2 = endOfName(s2);
-    return e2 == std::string::npos ? t.substr(s2) : t.substr(s2, e2 - s2);
-}
-
 int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, const std::string& firstExtension,
               const std::string& secondExtension)
 {
-    LauncherState& L = c.launcher();
-    c.tool = tool;
-    c.programName = programNameOf(tool);
-    ToShortText(c.programName);
-    std::string args;
-    if (tool == ToolKind::Simulator) {
-        static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
-        // The engine of a batch case ends after its run, as one of an
-        // automatic run does; an engine always meets the launcher in the
-        // launcher's own mailbox.
-        std::uint32_t passed = L.options & opt::AutoMode ? L.options : L.options & opt::UniqueBill;
-        if (c.batchState == 6 || c.batchState == 7)
-            passed |= opt::AutoMode;
-        for (std::size_t i = 0; i < 3; ++i)
-            if (passed & bits[i])
-                args += std::string("-") + kEngineOptionNames[i] + " ";
-        args += fileName;
-    } else if (tool == ToolKind::TextEditor) {
-        args = fileName;
-    } else {
-        if (BuildFilePairArgs(c, args, fileName, firstExtension, secondExtension) != 0)
-            return -1;
-        if (tool == ToolKind::Schematic) {
-            std::size_t dot = args.find('.');
-            std::size_t blank = dot == std::string::npos ? std::string::npos : args.find(' ', dot);
-            if (blank != std::string::npos)
-                args.resize(blank);
-        }
-    }
-    if (args.size() > kShortTextMax) {
-        ShowBatchError(c.prep(), "File names are too long, please shorten");
-        return -1;
-    }
-    c.argumentText = args;
+    if (tool == ToolKind::Simulator)
+        return StartSimulator(c, fileName);
+    const std::string first = firstExtension.empty() ? fileName : ReplaceFileExtension(fileName, firstExtension);
+    ToolArguments arguments{{}, {first}};
+    if (tool == ToolKind::Include || tool == ToolKind::Param)
+        arguments.files.push_back(ReplaceFileExtension(fileName, secondExtension));
+    recordTool(c, tool, std::move(arguments));
+    return DispatchTool(c);
+}
+
+int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions)
+{
+    const LauncherState& L = c.launcher();
+    static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
+    // The engine of a batch case ends after its run, as one of an
+    // automatic run does; an engine always meets the launcher in the
+    // launcher's own mailbox.
+    std::uint32_t passed = L.options & opt::AutoMode ? L.options : L.options & opt::UniqueBill;
+    if (c.batchState == 6 || c.batchState == 7)
+        passed |= opt::AutoMode;
+    ToolArguments arguments{{}, {netlist}};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (passed & bits[i])
+            arguments.options.push_back(std::string("-") + kEngineOptionNames[i]);
+    arguments.options.insert(arguments.options.end(), runOptions.begin(), runOptions.end());
+    recordTool(c, ToolKind::Simulator, std::move(arguments));
     return DispatchTool(c);
 }
 
 int DispatchTool(CRunController& c)
 {
     IpcBillboard& b = c.billboard();
+    const ToolArguments& arguments = c.arguments;
     if (std::uint32_t id = toolIdOf(c.tool)) {
         b.setBusyWord(0);
-        LaunchTool(c.launcher(), id, c.argumentText);
+        LaunchTool(c.launcher(), id, arguments.files.empty() ? std::string() : arguments.files[0], arguments.options);
         b.setBusyWord(0);
         return 0;
     }
-    std::string input = NthFileName(1, c.argumentText);
-    std::string output = NthFileName(2, c.argumentText);
+    const std::string& input = arguments.files.at(0);
+    const std::string& output = arguments.files.at(1);
     if (c.tool == ToolKind::Include) {
         b.setBusyWord(1);
         IncludeOptions io;

@@ -26,22 +26,22 @@ constexpr std::uint32_t kToolTextEditor = ToolId("QEAB");
 constexpr std::uint32_t kToolViewer = ToolId("QEAC");
 constexpr std::uint32_t kToolSchematic = ToolId("QEAD");
 
-// The argument text as the command line carries it: options first, then the
-// file-name words, in '"' when there is more than one.
-std::string QuoteArgumentText(const std::string& text);
-// The argument vector of a quoted argument text: words at blanks and tabs, a
-// '"' pair holding blanks inside one word.
-std::vector<std::string> SplitArgumentText(const std::string& text);
+// Starts the tool on a file (stored form; the tool is given its native path,
+// after the options, and the viewer is given nothing), or posts its request
+// code. False when a start failed (after "Launch Failed").
+bool LaunchTool(LauncherState& launcher, std::uint32_t toolId, const std::string& fileName,
+                const std::vector<std::string>& options = {});
 
-// Starts the tool or posts its request code. False when a start failed
-// (after "Launch Failed").
-bool LaunchTool(LauncherState& launcher, std::uint32_t toolId, const std::string& arguments);
-
-// Records the program and builds its argument text, then DispatchTool.
-// -1 when the argument text could not be built, else the dispatch result
-// (0 done, 1 a pass failed).
+// Records the program and its arguments, then DispatchTool: a tool is
+// started on the file name with its extension replaced by the first
+// extension (when one is given); a pass reads that file and writes the one
+// with the second extension. 0 done, 1 a pass failed.
 int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, const std::string& firstExtension = {},
               const std::string& secondExtension = {});
+// Starts the simulator engine on a netlist (stored form) as StartTool does:
+// the options of an automatic run first, then runOptions ("/xa",
+// "-montecarlo=LOTS,CASES").
+int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions = {});
 int DispatchTool(CRunController& c);
 
 void OpenTextEditor(CRunController& c);
@@ -51,9 +51,6 @@ void QuitTool(CRunController& c, ToolKind tool);
 void QuitOtherTools(CRunController& c, ToolKind kept);
 
 std::string ReadInstallRoot();
-int BuildFilePairArgs(CRunController& c, std::string& out, const std::string& file, const std::string& first,
-                      const std::string& second);
-std::string NthFileName(int n, const std::string& text);
 // The file name up to (not including) its last '.', then the extension.
 std::string ReplaceFileExtension(const std::string& file, const std::string& extension);
 

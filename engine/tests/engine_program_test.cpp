@@ -57,12 +57,13 @@ protected:
     }
 
     // Runs a netlist as a user does: the installed launcher in automatic
-    // mode prepares it and starts the engine. Its exit code, or -1 when it
-    // did not start or did not end within a minute.
-    int runThroughLauncher(const std::string& deck)
+    // mode prepares it and starts the engine (started in the test's folder
+    // unless another is given). Its exit code, or -1 when it did not start
+    // or did not end within a minute.
+    int runThroughLauncher(const std::string& deck, const fs::path& workingFolder = {})
     {
         platform::StartOptions options;
-        options.workingFolder = folder_.string();
+        options.workingFolder = (workingFolder.empty() ? folder_ : workingFolder).string();
         options.nullInput = true;
         std::string error;
         platform::Process launcher = platform::Process::start(
@@ -772,6 +773,54 @@ TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
         EXPECT_EQ(entry.path().filename().string().rfind("\xC3\x83", 0), std::string::npos) << entry.path();
 }
 
+// Netlists whose paths hold blanks, double quotes, letters outside ASCII or
+// more than 255 characters: the launcher runs each through the engine, and
+// the engine given the whole path as one word runs it too; each run leaves
+// its listing and raw file beside the netlist. A path longer than the
+// launcher takes on its command line is typed from the netlist's folder.
+TEST_F(EngineProgramTest, NetlistPathsOfEveryKindRun)
+{
+    const fs::path deep = folder_ / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
+    const std::size_t longLeaf = 258 - folder_.string().size() - 1;
+    const struct {
+        const char* what;
+        fs::path netlist;
+        bool typedInItsFolder;
+    } cases[] = {
+        {"blanks", folder_ / "my circuits" / "my  amp.cir", false},
+        {"double quotes", folder_ / "the \"best\" one" / "amp \"2\".cir", false},
+        {"letters outside ASCII", folder_ / "Widerst\u00e4nde \u00e9" / "R\u00e9sum\u00e9.cir", false},
+        {"258 characters", folder_ / (std::string(longLeaf - 4, 'n') + ".cir"), false},
+        {"over 300 characters", deep / "amp.cir", true},
+    };
+    ASSERT_EQ(cases[3].netlist.string().size(), 258u);
+    ASSERT_GT(cases[4].netlist.string().size(), 300u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string netlist = c.netlist.string();
+        fs::create_directories(c.netlist.parent_path());
+        std::ofstream(c.netlist, std::ios::binary) << "paths\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n";
+        const fs::path listing = fs::path(c.netlist).replace_extension(".out");
+        const fs::path raw = fs::path(c.netlist).replace_extension(".raw");
+        const auto ranWithItsResults = [&](const char* how) {
+            const auto read = ListingReader::load(listing.string());
+            ASSERT_TRUE(read.has_value()) << how;
+            EXPECT_EQ(read->namedValue("v(out)"), 0.5) << how;
+            EXPECT_TRUE(fs::exists(raw)) << how;
+            fs::remove(listing);
+            fs::remove(raw);
+        };
+        EXPECT_EQ(c.typedInItsFolder ? runThroughLauncher(c.netlist.filename().string(), c.netlist.parent_path())
+                                     : runThroughLauncher(netlist),
+                  0);
+        ranWithItsResults("through the launcher");
+        platform::Process engine = startEngine({"-automode", "-uniquebill", netlist});
+        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_EQ(engine.exitCode(), 0);
+        ranWithItsResults("by the engine alone");
+    }
+}
+
 // An init file is read only when the user names it; its commands are
 // checked by no list, and still cannot start a program.
 TEST_F(EngineProgramTest, AnInitFileIsReadOnlyWhenTheUserNamesItAndStartsNoProgram)
@@ -1316,7 +1365,7 @@ TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
 TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
 {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}}) {
+         std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}, {"x", "y.cir"}}) {
         platform::Process engine = startEngine(args);
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 2);

@@ -1,5 +1,5 @@
-// Tool launching: quoting of argument texts, the file-pair arguments, the
-// request codes posted to running tools and the remote hand-over.
+// Tool launching: the words each program is started with, the request codes
+// posted to running tools and the remote hand-over.
 #include "launcher_test_support.h"
 
 #include "launcher/tool_launch.h"
@@ -9,38 +9,8 @@ using B = IpcBillboard;
 
 namespace {
 
-TEST(ToolLaunchText, QuoteArgumentText)
+TEST(ToolLaunchText, ReplaceFileExtension)
 {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"amp.cir", "amp.cir"},
-        {"-automode /xa my circuit.ckt", "-automode /xa \"my circuit.ckt\""},
-        {"-nographics -automode /xa amp.ckt", "-nographics -automode /xa amp.ckt"},
-        {"my circuit.cir", " \"my circuit.cir\""},
-        {"a b -x c", "-x \"a b -x c\""}, // the span keeps the words between its ends
-        {"-x a b -y c", "-x -y \"a b\""},
-        {"say \"hi there\"", "say \"hi there\""},
-        {"a.cir b.cir ", " \"a.cir b.cir\""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(launcher::QuoteArgumentText(c.in), c.out) << c.in;
-    std::string longText(254, 'a');
-    longText[10] = ' ';
-    EXPECT_EQ(launcher::QuoteArgumentText(longText), longText);
-    EXPECT_EQ(launcher::SplitArgumentText("-automode /xa \"my circuit.ckt\""),
-              (std::vector<std::string>{"-automode", "/xa", "my circuit.ckt"}));
-}
-
-TEST(ToolLaunchText, NthFileName)
-{
-    EXPECT_EQ(launcher::NthFileName(1, "amp.cir amp.tmp "), "amp.cir");
-    EXPECT_EQ(launcher::NthFileName(2, "amp.cir amp.tmp "), "amp.tmp");
-    EXPECT_EQ(launcher::NthFileName(1, "my amp.CIR my amp.ckt"), "my amp.CIR");
-    EXPECT_EQ(launcher::NthFileName(2, "my amp.CIR my amp.ckt"), "my amp.ckt");
-    EXPECT_EQ(launcher::NthFileName(2, "a.cir\rjunk b.ckt"), "");
     EXPECT_EQ(launcher::ReplaceFileExtension("dir.x\\amp.cir", ".dwg"), "dir.x\\amp.dwg");
     EXPECT_EQ(launcher::ReplaceFileExtension("dir.x\\amp", ".cir"), "dir.x\\amp.cir");
     EXPECT_EQ(launcher::ReplaceFileExtension("/a.b/amp", ".cir"), "/a.b/amp.cir");
@@ -49,16 +19,49 @@ TEST(ToolLaunchText, NthFileName)
 
 class ToolLaunchTest : public LauncherFixture {};
 
-TEST_F(ToolLaunchTest, FilePairTooLongIsRefused)
+// Every program is started with its options as they are and then the native
+// path of its file as one word, whatever the name holds and however long it
+// is; the viewer is given nothing. The engine's words are the ones a
+// standby engine is handed, with the project folder to work in.
+TEST_F(ToolLaunchTest, ProgramsAreGivenTheirFileAsOneNativeWord)
 {
-    std::string out = "unchanged";
-    EXPECT_EQ(launcher::BuildFilePairArgs(controller(), out, "a.cir", "", ".tmp"), 0);
-    EXPECT_EQ(out, "a.cir a.tmp ");
-    std::string name(130, 'n');
-    EXPECT_EQ(launcher::BuildFilePairArgs(controller(), out, name + ".cir", "", ".tmp"), -1);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "File names are too long, please shorten");
-    EXPECT_EQ(messages.shown[0].caption, "Marriks Error Message");
+    launcher::LauncherState& L = launcher::Launcher();
+    L.options = launcher::opt::NoGraphics | launcher::opt::AutoMode | launcher::opt::UniqueBill;
+    std::vector<std::string> handed;
+    std::string workingFolder;
+    L.startEngine = [&](const std::string&, const std::vector<std::string>& arguments,
+                        const platform::StartOptions& options, std::string* error) {
+        handed = arguments;
+        workingFolder = options.workingFolder;
+        *error = "not started in this test";
+        return platform::Process{};
+    };
+    const std::string longName = std::string(300, 'n') + ".cir";
+    const struct {
+        std::string file; // stored form
+        std::string word; // what the program is given
+    } names[] = {
+        {"amp.cir", "amp.cir"},
+        {"my  amp.cir", "my  amp.cir"},
+        {"say \"hi\".cir", "say \"hi\".cir"},
+        {"R\xE9sum\xE9.cir", "R\u00e9sum\u00e9.cir"},
+        {"amp\\L1C2.cir", "amp/L1C2.cir"},
+        {longName, longName},
+    };
+    using launcher::ToolKind;
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.file);
+        launcher::StartSimulator(controller(), n.file, {"/xa"});
+        EXPECT_EQ(handed, (std::vector<std::string>{"-nographics", "-automode", "-uniquebill=" + name_, "/xa", n.word}));
+        EXPECT_EQ(L.lastArguments, handed);
+        EXPECT_EQ(workingFolder, project().string());
+        launcher::StartTool(controller(), ToolKind::TextEditor, n.file);
+        EXPECT_EQ(L.lastArguments, std::vector<std::string>{n.word});
+        launcher::StartTool(controller(), ToolKind::Schematic, n.file, ".dwg", ".dwg");
+        EXPECT_EQ(L.lastArguments, std::vector<std::string>{launcher::ReplaceFileExtension(n.word, ".dwg")});
+        launcher::StartTool(controller(), ToolKind::Viewer, n.file);
+        EXPECT_EQ(L.lastArguments, std::vector<std::string>{});
+    }
 }
 
 TEST_F(ToolLaunchTest, RunningToolsGetTheirRequestCode)
