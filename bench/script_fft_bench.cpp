@@ -65,7 +65,7 @@ Waveform make_waveform()
     return w;
 }
 
-void add_vector(const std::string& name, const std::vector<double>& values, int type)
+void add_vector(const std::string& name, const std::vector<double>& values, script::VectorType type)
 {
     script::ScriptVector* v = script::vec_alloc();
     v->name = name;
@@ -83,8 +83,8 @@ script::ScriptPlot* make_transient(const Waveform& w)
     script::ScriptPlot* plot = script::plot_cur();
     plot->name = "tran1";
     plot->type_name = "Transient Analysis";
-    add_vector("time", w.time, script::SV_TIME);
-    add_vector("v", w.value, script::SV_VOLTAGE);
+    add_vector("time", w.time, script::VectorType::Time);
+    add_vector("v", w.value, script::VectorType::Voltage);
     plot->default_scale = script::vec_find_in_plot(plot, "time");
     return plot;
 }

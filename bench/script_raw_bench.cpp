@@ -51,7 +51,7 @@ const fs::path& raw_path()
                 d[static_cast<std::size_t>(i)] = k == 0 ? i * 1e-9 : std::sin(i * 1e-3 * (k + 1));
             script::ScriptVector* v = script::vec_alloc();
             v->name = k == 0 ? "time" : "v(" + std::to_string(k) + ")";
-            v->type = k == 0 ? 1 : 3;
+            v->type = k == 0 ? script::VectorType::Time : script::VectorType::Voltage;
             v->flags = script::VEC_REAL | script::VEC_PERMANENT;
             script::vec_set_real(v, std::move(d));
             script::vec_new(v, nullptr);

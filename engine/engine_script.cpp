@@ -101,7 +101,7 @@ ScriptVector* newVector(ScriptPlot* plot, const std::string& name)
 
 void setData(ScriptVector* v, const SimVector& from)
 {
-    v->type = from.type;
+    v->type = static_cast<script::VectorType>(from.type);
     if (from.complex) {
         script::ComplexData data(from.length());
         for (std::size_t i = 0; i < from.length(); ++i)

@@ -101,22 +101,22 @@ void serveRequestCode(CRunController& c)
         }
         break;
     case B::kRequestSimulate:
-        if (!(b.byte(B::kSimulatorRunning) & 0x01)) {
-            if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == 2)
+        if (!(b.byte(B::kSimulatorRunning) & B::kSimulatorRunningBit)) {
+            if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == B::kEditorAsksRun)
                 b.clear(B::kEditorDocState);
-            if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState) == 2)
+            if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState) == B::kSchematicAsksRun)
                 b.clear(B::kSchematicDocState);
             b.clear(B::kRequestCode);
             c.saveWait = 0;
             c.Simulate();
         } else {
             bool served = false;
-            if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState) == 2) {
+            if (b.byte(B::kSchematicPresent) && b.byte(B::kSchematicDocState) == B::kSchematicAsksRun) {
                 b.clear(B::kSchematicDocState);
                 b.clear(B::kRequestCode);
                 served = true;
             }
-            if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == 2) {
+            if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == B::kEditorAsksRun) {
                 b.clear(B::kEditorDocState);
                 b.clear(B::kRequestCode);
                 served = true;
@@ -173,7 +173,7 @@ namespace {
 // Step 2: a restart waits five passes for the engine to end.
 bool serveRestartWait(CRunController& c)
 {
-    if (!c.restartPending || (c.billboard().byte(B::kSimulatorRunning) & 0x01))
+    if (!c.restartPending || (c.billboard().byte(B::kSimulatorRunning) & B::kSimulatorRunningBit))
         return false;
     ServiceCounters& k = c.serviceCounters;
     int before = k.restartCountdown--;
@@ -191,21 +191,21 @@ void stepAutomaticRun(CRunController& c)
 {
     B& b = c.billboard();
     switch (c.autoState) {
-    case 1:
+    case AutoRun::Start:
         c.launcher().engineProcess = platform::Process{}; // only an engine of this run counts below
         c.Restart();
-        c.autoState = 2;
+        c.autoState = AutoRun::AwaitEngine;
         break;
-    case 2:
+    case AutoRun::AwaitEngine:
         if (b.byte(B::kSimulatorRunning) || b.byte(B::kSimulatorBusy) || c.EngineCameAndWent())
-            c.autoState = 3;
+            c.autoState = AutoRun::AwaitEnd;
         break;
-    case 3:
+    case AutoRun::AwaitEnd:
         if (c.AutomaticRunOver())
-            c.autoState = 4;
+            c.autoState = AutoRun::Over;
         break;
-    case 4:
-        c.autoState = 0;
+    case AutoRun::Over:
+        c.autoState = AutoRun::Off;
         ExitLauncher(c.launcher());
         break;
     default:
@@ -217,15 +217,15 @@ void stepAutomaticRun(CRunController& c)
 bool serveBatches(CRunController& c)
 {
     B& b = c.billboard();
-    if (c.batchState != 5) {
+    if (c.batchState != BatchState::None) {
         b.clear(B::kLetterRequestRun);
         b.clear(B::kLetterRequestFile);
     }
-    if (c.batchState == 6) {
+    if (c.batchState == BatchState::MonteCarlo) {
         c.MonteCarloStep();
         return true;
     }
-    if (c.batchState == 7) {
+    if (c.batchState == BatchState::Optimizer) {
         c.OptimizerStep();
         return true;
     }
@@ -236,13 +236,13 @@ bool serveBatches(CRunController& c)
 void serveToolWait(CRunController& c)
 {
     B& b = c.billboard();
-    if (c.toolWait == 2 && !b.byte(B::kSimulatorRunning))
-        c.toolWait = 0;
-    else if (c.toolWait == 3 && !b.byte(B::kSchematicPresent)) {
-        c.toolWait = 0;
+    if (c.toolWait == ToolWait::Simulator && !b.byte(B::kSimulatorRunning))
+        c.toolWait = ToolWait::None;
+    else if (c.toolWait == ToolWait::Schematic && !b.byte(B::kSchematicPresent)) {
+        c.toolWait = ToolWait::None;
         b.clear(B::kLetterRequestFile);
-    } else if (c.toolWait == 4 && !b.byte(B::kEditorPresent)) {
-        c.toolWait = 0;
+    } else if (c.toolWait == ToolWait::TextEditor && !b.byte(B::kEditorPresent)) {
+        c.toolWait = ToolWait::None;
         b.clear(B::kLetterRequestRun);
     }
 }
@@ -267,7 +267,7 @@ void serveRunOrFileLetter(CRunController& c)
 {
     B& b = c.billboard();
     if (std::uint8_t l = b.byte(B::kLetterRequestRun)) {
-        c.toolWait = 4;
+        c.toolWait = ToolWait::TextEditor;
         b.clear(B::kLetterRequestRun);
         if (l == 'i')
             OpenViewer(c);
@@ -278,7 +278,7 @@ void serveRunOrFileLetter(CRunController& c)
             c.Simulate();
         }
     } else if (std::uint8_t f = b.byte(B::kLetterRequestFile)) {
-        c.toolWait = 3;
+        c.toolWait = ToolWait::Schematic;
         b.clear(B::kLetterRequestFile);
         if (f == 'i')
             OpenViewer(c);
@@ -324,7 +324,7 @@ void ServeBillboardRequests(CRunController* controller)
 
     // The engine's session lives as long as the engine: once the engine has
     // gone, the pointer it handed over is released.
-    if (!(b.byte(B::kSimulatorRunning) & 0x01))
+    if (!(b.byte(B::kSimulatorRunning) & B::kSimulatorRunningBit))
         if (auto& release = c.launcher().hooks.releaseEngineAdvise)
             release();
 

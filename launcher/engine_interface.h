@@ -21,20 +21,30 @@ inline constexpr const char* kEngineMailboxOption = "-uniquebill";
 // Placed before the netlist name unless Simulator Pause is on.
 inline constexpr const char* kEngineRunOnOption = "/xa";
 
-inline bool EngineRunning(const IpcBillboard& b) { return (b.byte(IpcBillboard::kSimulatorRunning) & 0x01) != 0; }
+inline bool EngineRunning(const IpcBillboard& b)
+{
+    return (b.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
+}
 inline bool EngineBusy(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorBusy) != 0; }
 inline bool EngineStarted(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorStarted) != 0; }
 inline std::uint8_t EngineCompletion(const IpcBillboard& b) { return b.byte(IpcBillboard::kCompletionStatus); }
 // The objective value of the last optimizer run, as the engine wrote it.
 inline std::string EngineObjectiveText(const IpcBillboard& b) { return b.text(IpcBillboard::kObjectiveValue); }
 
-// The start status the automation object reports: 2 after a run with
-// errors, 1 once the engine has started, else 0.
+// The start statuses the automation object reports, numbers of its interface.
+namespace startstatus {
+constexpr int NotStarted = 0;
+constexpr int Started = 1;
+constexpr int RunErrors = 2;
+} // namespace startstatus
+
+// The start status: RunErrors after a run with errors, Started once the
+// engine has started, else NotStarted.
 inline int EngineStartStatus(const IpcBillboard& b)
 {
     if (EngineCompletion(b) == IpcBillboard::kStatusErrors)
-        return 2;
-    return EngineStarted(b) ? 1 : 0;
+        return startstatus::RunErrors;
+    return EngineStarted(b) ? startstatus::Started : startstatus::NotStarted;
 }
 
 } // namespace launcher

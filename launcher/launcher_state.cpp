@@ -284,10 +284,10 @@ int SelectProject(LauncherState& L, const std::function<bool()>& chooser)
     return L.circuitFile.empty() ? 1 : 0;
 }
 
-bool SetWorkingFolder(LauncherState& L, int kind)
+bool SetWorkingFolder(LauncherState& L, PrepFolder kind)
 {
-    const std::string& folder = kind == 1 ? L.projectFolder : L.launcherFolder;
-    L.prep.selected = kind == 1 ? PrepFolder::Project : PrepFolder::Launcher;
+    const std::string& folder = kind == PrepFolder::Project ? L.projectFolder : L.launcherFolder;
+    L.prep.selected = kind;
     if (folder.empty())
         return false;
     std::string native = platform::nativePathFor(folder);
@@ -301,8 +301,8 @@ bool SetWorkingFolder(LauncherState& L, int kind)
     char text[600];
     std::snprintf(text, sizeof text, "%s\n error no: %x", folder.substr(0, 500).c_str(), static_cast<unsigned>(errno));
     platform::messages().show(text,
-                              kind == 1 ? "Marriks error setting project directory"
-                                        : "Marriks error setting marriks directory",
+                              kind == PrepFolder::Project ? "Marriks error setting project directory"
+                                                          : "Marriks error setting marriks directory",
                               platform::mb::SystemModal);
     return false;
 }
@@ -427,7 +427,7 @@ std::vector<std::string> ListingErrorLines(const std::string& nativePath)
 void QuitAllTools(LauncherState& L)
 {
     if (L.controller) {
-        L.controller->autoState = 4;
+        L.controller->autoState = AutoRun::Over;
         ServeBillboardRequests(L.controller.get());
     }
     if (!ForeignEngineRunning(L))

@@ -165,8 +165,9 @@ void SetProject(LauncherState& launcher, const std::string& circuitFileName);
 // does not exist (and was not or could not be created); `name` keeps the bare
 // file name.
 std::string ResolveProjectPath(std::string& name, bool create);
-// 1: the project folder, 2: the launcher folder. False after a message.
-bool SetWorkingFolder(LauncherState& launcher, int kind);
+// Makes the project or the launcher folder the working folder of the passes
+// and the process. False after a message.
+bool SetWorkingFolder(LauncherState& launcher, PrepFolder kind);
 // Clears the launcher's mailbox bytes and releases the block.
 void ReleaseLauncherBillboard(LauncherState& launcher);
 // Ends the engine this launcher started, when it still runs (a launcher

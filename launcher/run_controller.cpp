@@ -109,9 +109,9 @@ CRunController::CRunController(LauncherState& launcher)
 void CRunController::LoadRunOptions()
 {
     FillRunOptionsIfNeeded(optionRecord_);
-    SetWorkingFolder(launcher_, 1);
+    SetWorkingFolder(launcher_, PrepFolder::Project);
     options = optionRecord_;
-    closeOthers = options.closeOpenedApps ? 9 : 8;
+    closeOthers = options.closeOpenedApps ? OtherTools::Close : OtherTools::KeepOpen;
     simPause = options.simPause != 0;
 }
 
@@ -139,9 +139,9 @@ bool CRunController::RequestSaveBeforeSimulation()
         }
     }
     std::uint8_t doc = b.byte(B::kEditorDocState);
-    if (b.byte(B::kEditorPresent) && doc != 0 && doc != 4) {
+    if (b.byte(B::kEditorPresent) && doc != B::kEditorNoDocument && doc != B::kEditorWithoutLauncher) {
         if (b.byte(B::kEditorGeneration) >= 2) {
-            b.setByte(B::kHandshake, 1);
+            b.setByte(B::kHandshake, B::kHandshakeEditor);
             b.setByte(B::kEditorCommand, B::kCommandSaveAndClose);
             if (b.byte(B::kEditorSaveDone))
                 return false;
@@ -151,18 +151,18 @@ bool CRunController::RequestSaveBeforeSimulation()
                 return false;
         }
     }
-    if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == 4)
-        b.setByte(B::kEditorDocState, 1);
+    if (b.byte(B::kEditorPresent) && b.byte(B::kEditorDocState) == B::kEditorWithoutLauncher)
+        b.setByte(B::kEditorDocState, B::kEditorDocumentOpen);
     return true;
 }
 
 int CRunController::Simulate()
 {
     B& b = *bill_;
-    if (closeOthers == 9) {
+    if (closeOthers == OtherTools::Close) {
         QuitOtherTools(*this, ToolKind::Simulator);
     } else if (saveWait == 0 && !RequestSaveBeforeSimulation()) {
-        toolWait = 0;
+        toolWait = ToolWait::None;
         ClearLetterRequest(*this, 's');
         return 0;
     }
@@ -178,38 +178,38 @@ int CRunController::Simulate()
         b.clear(B::kEditorSaveDone);
         return 0;
     }
-    if (batchState == 5 && refuseBesideForeignEngine())
+    if (batchState == BatchState::None && refuseBesideForeignEngine())
         return 2;
-    SetWorkingFolder(launcher_, 1);
-    if ((options.monte || options.nomMonte) && batchState == 5) {
+    SetWorkingFolder(launcher_, PrepFolder::Project);
+    if ((options.monte || options.nomMonte) && batchState == BatchState::None) {
         platform::crtSrand(12345);
         platform::crtRand();
-        toolWait = 0;
+        toolWait = ToolWait::None;
         mcLots = std::clamp(options.lots, 0, kMaxMonteCarloCount);
         mcCases = std::clamp(options.cases, 0, kMaxMonteCarloCount);
         mcLot = mcCase = 1;
         mcLastRun.clear();
-        mcPhase = 0;
-        batchState = 6;
+        mcPhase = BatchPhase::NextRun;
+        batchState = BatchState::MonteCarlo;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
-        b.setByte(B::kSimulatorCommand, 1);
+        b.setByte(B::kSimulatorCommand, B::kSimulatorRun);
         if (options.monte)
             removeFile(prep_, FirstResultPath(netlistName));
         prepareMonteCarlo(options.nomMonte != 0);
         return 0;
     }
-    if ((options.opt || options.firstOpt) && batchState == 5) {
+    if ((options.opt || options.firstOpt) && batchState == BatchState::None) {
         ResetErrorFile(prep_);
-        toolWait = 0;
-        batchState = 7;
+        toolWait = ToolWait::None;
+        batchState = BatchState::Optimizer;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
-        b.setByte(B::kSimulatorCommand, 1);
+        b.setByte(B::kSimulatorCommand, B::kSimulatorRun);
         batchAborted = false;
         armAbort();
         if (options.opt)
             removeFile(prep_, OptReportName(netlistName));
         optRuns = 0;
-        optPhase = 0;
+        optPhase = BatchPhase::NextRun;
         prepareOptimizer(options.firstOpt != 0);
         return 0;
     }
@@ -218,17 +218,17 @@ int CRunController::Simulate()
         ResetRun();
         return 2;
     }
-    if (autoState != 0 && !(launcher_.options & opt::RunSpice)) {
+    if (autoState != AutoRun::Off && !(launcher_.options & opt::RunSpice)) {
         AutomaticRunEnd prepared_only;
         prepared_only.note =
             "prepared " + PrepNativePath(prep_, prepared) + " without simulating it; -runspice also runs it";
         EndAutomaticRun(launcher_, prepared_only);
-        autoState = 4;
-        toolWait = 2;
+        autoState = AutoRun::Over;
+        toolWait = ToolWait::Simulator;
         return 0;
     }
     startEngine(prepared, !simPause);
-    toolWait = 2;
+    toolWait = ToolWait::Simulator;
     return 0;
 }
 
@@ -239,9 +239,9 @@ bool CRunController::refuseBesideForeignEngine()
     ShowLauncherError("Another simulation is running in this mailbox, which this Marriks did not start.\n"
                       "It is left to finish; simulate again when it has ended.");
     // An automatic run ends, failed.
-    if (autoState != 0) {
+    if (autoState != AutoRun::Off) {
         EndFailedAutomaticRun(launcher_, exitcode::Refused, "another simulation runs in its mailbox");
-        autoState = 4;
+        autoState = AutoRun::Over;
     }
     ResetRun();
     return true;
@@ -251,7 +251,7 @@ void CRunController::startEngine(const std::string& netlist, bool runOn)
 {
     StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{});
     LauncherState& L = launcher_;
-    if (autoState == 0 || L.remoteSpice != 0 || L.engineProcess.started())
+    if (autoState == AutoRun::Off || L.remoteSpice != 0 || L.engineProcess.started())
         return;
     // The start failed (its message is out): nothing will end the run but this.
     EndFailedAutomaticRun(launcher_, exitcode::EngineFailed, "the simulator engine could not be started");
@@ -327,7 +327,8 @@ bool CRunController::NextPassProceeds()
         return false;
     if (L.engineProcess.started() && L.engineProcess.running())
         return false;
-    return autoState != 0 || saveWait != 0 || restartPending != 0 || closeRequested != 0 || BatchRunning();
+    return autoState != AutoRun::Off || saveWait != 0 || restartPending != 0 || closeRequested != 0 ||
+           BatchRunning();
 }
 
 void CRunController::Restart()
@@ -392,9 +393,9 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
         L.hooks.waitCursor(false);
     // An automatic run has nobody to decide whether a netlist with errors
     // should run all the same: it ends.
-    const bool errorsShown = autoState != 0 && errorBoxes.count > 0;
+    const bool errorsShown = autoState != AutoRun::Off && errorBoxes.count > 0;
     if (failed || errorFileFailed() || errorsShown) {
-        if (autoState != 0) {
+        if (autoState != AutoRun::Off) {
             EndFailedAutomaticRun(launcher_, exitcode::PreparationFailed, "the preprocessor stopped it",
                                   errorBoxes.count);
         }
@@ -445,22 +446,22 @@ bool CRunController::waitForEngine()
     if (EngineRunning(b) && L.engineProcess.started() && !ownEngineRuns)
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
     if (EngineRunning(b) || ownEngineRuns) {
-        toolWait = 2;
+        toolWait = ToolWait::Simulator;
         return true;
     }
-    if (toolWait == 2)
-        toolWait = 0;
-    return toolWait != 0;
+    if (toolWait == ToolWait::Simulator)
+        toolWait = ToolWait::None;
+    return toolWait != ToolWait::None;
 }
 
 void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 {
     B& b = *bill_;
-    batchState = 5;
+    batchState = BatchState::None;
     clearBatchMarks(b);
-    b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
-    mcPhase = 0;
-    toolWait = 0;
+    b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+    mcPhase = BatchPhase::NextRun;
+    toolWait = ToolWait::None;
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (collect)
@@ -471,7 +472,7 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 void CRunController::serveMonteCarloResults()
 {
     // An automatic run ends with its batch; nobody would look at the results.
-    if (autoState != 0 || !options.monte || mcLastRun.empty() || mcLots < 1 || mcCases < 1)
+    if (autoState != AutoRun::Off || !options.monte || mcLastRun.empty() || mcLots < 1 || mcCases < 1)
         return;
     StartSimulator(*this, mcLastRun, {"-montecarlo=" + std::to_string(mcLots) + "," + std::to_string(mcCases)});
 }
@@ -481,7 +482,7 @@ void CRunController::MonteCarloStep()
     B& b = *bill_;
     if (waitForEngine())
         return;
-    if (mcPhase == 0) {
+    if (mcPhase == BatchPhase::NextRun) {
         if (mcLot > mcLots) {
             endMonteCarlo(true, true);
             return;
@@ -492,7 +493,7 @@ void CRunController::MonteCarloStep()
             ResetRun();
             return;
         }
-        mcPhase = 2;
+        mcPhase = BatchPhase::Running;
         std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
         caseOutputName = upToFirstDot(caseNetlist) + ".out";
         std::string circuit = upToFirstDot(preparedNetlist);
@@ -503,7 +504,7 @@ void CRunController::MonteCarloStep()
             run = ReplaceFileExtension(caseNetlist, ".ckt");
         }
         mcLastRun = run;
-        if (batchState == 6)
+        if (batchState == BatchState::MonteCarlo)
             startEngine(run, false);
         if (mcCase >= mcCases) {
             mcCase = 1;
@@ -511,13 +512,13 @@ void CRunController::MonteCarloStep()
         } else {
             ++mcCase;
         }
-        if (batchState == 5) {
-            b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
-            mcPhase = 0;
+        if (batchState == BatchState::None) {
+            b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+            mcPhase = BatchPhase::NextRun;
         }
         return;
     }
-    if (mcPhase == 2) {
+    if (mcPhase == BatchPhase::Running) {
         // A case that failed ends the batch; a good one ('a', which every
         // good run of the engine leaves) lets the next case run.
         if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
@@ -525,7 +526,7 @@ void CRunController::MonteCarloStep()
             return;
         }
         if (options.nomMonte) {
-            mcPhase = 1;
+            mcPhase = BatchPhase::Ended;
             OpenViewer(*this);
             endMonteCarlo(false, false);
             return;
@@ -537,7 +538,7 @@ void CRunController::MonteCarloStep()
         // batch output that the viewer shows.
         appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
         if (mcLot <= mcLots) {
-            mcPhase = 0;
+            mcPhase = BatchPhase::NextRun;
             return;
         }
         removeFile(prep_, monteOutputName);
@@ -545,7 +546,7 @@ void CRunController::MonteCarloStep()
         endMonteCarlo(true, true);
         serveMonteCarloResults();
         OpenViewer(*this);
-        toolWait = 0;
+        toolWait = ToolWait::None;
         return;
     }
     platform::messages().tone(400, 200);
@@ -555,11 +556,11 @@ void CRunController::MonteCarloStep()
 void CRunController::endOptimizer(bool summary, bool clearStatus)
 {
     B& b = *bill_;
-    batchState = 5;
+    batchState = BatchState::None;
     DisarmBatchAbort(prep_);
     clearBatchMarks(b);
-    b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
-    optPhase = 0;
+    b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+    optPhase = BatchPhase::NextRun;
     if (clearStatus)
         b.clear(B::kCompletionStatus);
     if (summary)
@@ -571,7 +572,7 @@ void CRunController::OptimizerStep()
     B& b = *bill_;
     if (waitForEngine())
         return;
-    if (optPhase == 0) {
+    if (optPhase == BatchPhase::NextRun) {
         batchAborted = false;
         if (optRuns > 0 && !options.firstOpt) {
             OptimizerAdvance(prep_, optimizer, b);
@@ -582,34 +583,34 @@ void CRunController::OptimizerStep()
             endOptimizer(true, true);
             return;
         }
-        optPhase = 2;
+        optPhase = BatchPhase::Running;
         if (!options.firstOpt && OptimizerWriteStep(prep_, optimizer, preparedNetlist) != 0)
             return; // the abort point has reset the run
         std::string stepNetlist = OptStepNetlistName(preparedNetlist);
         if (options.paramAfterOpt)
             StartTool(*this, ToolKind::Param, stepNetlist, ".opt", ".opt");
-        if (batchState == 7)
+        if (batchState == BatchState::Optimizer)
             startEngine(stepNetlist, false);
-        toolWait = 2;
-        if (batchState == 5) {
-            b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
-            optPhase = 0;
+        toolWait = ToolWait::Simulator;
+        if (batchState == BatchState::None) {
+            b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+            optPhase = BatchPhase::NextRun;
         }
         return;
     }
-    if (optPhase == 2) {
+    if (optPhase == BatchPhase::Running) {
         if (!simPause && b.byte(B::kCompletionStatus) != 0) {
             endOptimizer(false, true);
             return;
         }
         if (options.firstOpt) {
-            optPhase = 1;
+            optPhase = BatchPhase::Ended;
             OpenViewer(*this);
             endOptimizer(false, false);
             return;
         }
         // The next step starts on a later pass; the search decides the end.
-        optPhase = 0;
+        optPhase = BatchPhase::NextRun;
         return;
     }
     platform::messages().tone(400, 200);
@@ -620,22 +621,22 @@ void CRunController::ResetRun()
 {
     B& b = *bill_;
     // An automatic run that is reset before its end ends failed.
-    if (autoState == 2 || autoState == 3) {
+    if (autoState == AutoRun::AwaitEngine || autoState == AutoRun::AwaitEnd) {
         EndFailedAutomaticRun(launcher_, exitcode::EngineFailed, "the run was reset before it ended");
-        autoState = 4;
+        autoState = AutoRun::Over;
     }
-    toolWait = 0;
-    batchState = 5;
+    toolWait = ToolWait::None;
+    batchState = BatchState::None;
     DisarmBatchAbort(prep_);
     clearBatchMarks(b);
     for (std::size_t off : {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand,
                             B::kSchematicStartRequest, B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
         b.clear(off);
-    b.setByte(B::kSimulatorCommand, simPause ? 0 : 1);
+    b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
     b.clear(B::kCompletionStatus);
-    optPhase = 0;
-    mcPhase = 0;
-    SetWorkingFolder(launcher_, 1);
+    optPhase = BatchPhase::NextRun;
+    mcPhase = BatchPhase::NextRun;
+    SetWorkingFolder(launcher_, PrepFolder::Project);
     mcCases = mcLots = mcLot = mcCase = 0;
     LoadRunOptions();
     b.clear(B::kSchematicSimRequest);

@@ -21,6 +21,26 @@ namespace launcher {
 
 struct LauncherState;
 
+// The batch the service pass runs.
+enum class BatchState : std::uint8_t { None = 5, MonteCarlo = 6, Optimizer = 7 };
+
+// Whether starting one of the suite's programs first asks the others to quit
+// (the "close opened applications" option).
+enum class OtherTools : std::uint8_t { KeepOpen = 8, Close = 9 };
+
+// An automatic run (-automode), one step per service pass: to be started,
+// waiting for its engine to appear, waiting for the run to end, and over
+// (the next pass ends the launcher).
+enum class AutoRun { Off, Start, AwaitEngine, AwaitEnd, Over };
+
+// The program whose end the service pass waits for before it serves
+// letter requests again.
+enum class ToolWait : std::uint8_t { None, Viewer, Simulator, Schematic, TextEditor };
+
+// Where a Monte Carlo case or an optimizer step is: the next one is to
+// start, the batch ended after its one run, or the started one is awaited.
+enum class BatchPhase { NextRun, Ended, Running };
+
 // The countdowns of the service pass and what its close sequence has told
 // the other programs so far.
 struct ServiceCounters {
@@ -66,14 +86,14 @@ public:
     LauncherState& launcher() { return launcher_; }
 
     // ---- state of the service pass ----
-    int autoState = 0;
+    AutoRun autoState = AutoRun::Off;
     int restartPending = 0;
     int saveWait = 0;
     std::uint8_t closeRequested = 0;
     std::uint8_t exitAfterClose = 0;
-    std::uint8_t batchState = 5; // 5 none, 6 Monte Carlo, 7 optimizer
-    std::uint8_t toolWait = 0;
-    std::uint8_t closeOthers = 9;
+    BatchState batchState = BatchState::None;
+    ToolWait toolWait = ToolWait::None;
+    OtherTools closeOthers = OtherTools::Close;
     ServiceCounters serviceCounters;
 
     // ---- recorded by StartTool for DispatchTool ----
@@ -92,8 +112,8 @@ public:
     int mcCases = 0, mcLots = 0, mcLot = 0, mcCase = 0;
     int optRuns = 0;
     int optFinished = 0;
-    int optPhase = 0;
-    int mcPhase = 0;
+    BatchPhase optPhase = BatchPhase::NextRun;
+    BatchPhase mcPhase = BatchPhase::NextRun;
     bool mcCollect = false; // a Monte Carlo batch has run cases to collect
     bool batchAborted = false;
     // The running Monte Carlo batch's case netlists, each written just
@@ -106,7 +126,7 @@ public:
     OptimizerState optimizer;
 
     // A Monte Carlo or optimizer batch has started and not ended.
-    bool BatchRunning() const { return batchState != 5; }
+    bool BatchRunning() const { return batchState != BatchState::None; }
 
     // The engine of an automatic run came and went between two passes.
     bool EngineCameAndWent();

@@ -164,9 +164,9 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileN
     if (code != 0)
         return true;
     CRunController* c = L.controller.get();
-    if (toolId == kToolSimulator && c && (c->batchState == 6 || c->batchState == 7))
+    if (toolId == kToolSimulator && c && c->BatchRunning())
         b.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
-    SetWorkingFolder(L, 1);
+    SetWorkingFolder(L, PrepFolder::Project);
     if (L.remoteSpice) {
         b.clear(IpcBillboard::kSchematicSimRequest);
         b.clear(IpcBillboard::kSimulatorBusy);
@@ -215,7 +215,7 @@ int StartSimulator(CRunController& c, const std::string& netlist, const std::vec
     // automatic run does; an engine always meets the launcher in the
     // launcher's own mailbox.
     std::uint32_t passed = L.options & opt::AutoMode ? L.options : L.options & opt::UniqueBill;
-    if (c.batchState == 6 || c.batchState == 7)
+    if (c.BatchRunning())
         passed |= opt::AutoMode;
     ToolArguments arguments{{}, {netlist}};
     for (std::size_t i = 0; i < 3; ++i)
@@ -286,29 +286,31 @@ void QuitOtherTools(CRunController& c, ToolKind kept)
 
 void OpenTextEditor(CRunController& c)
 {
-    if (c.closeOthers == 9)
+    if (c.closeOthers == OtherTools::Close)
         QuitOtherTools(c, ToolKind::TextEditor);
     c.billboard().setByte(IpcBillboard::kEditorCommand, IpcBillboard::kCommandRaise);
     StartTool(c, ToolKind::TextEditor, c.netlistName);
-    c.toolWait = 4;
+    c.toolWait = ToolWait::TextEditor;
 }
 
 void OpenViewer(CRunController& c)
 {
-    if (c.closeOthers == 9)
+    if (c.closeOthers == OtherTools::Close)
         QuitOtherTools(c, ToolKind::Viewer);
     IpcBillboard& b = c.billboard();
     if (b.byte(IpcBillboard::kViewerPresent)) {
-        const std::string& name = c.batchState == 6 && !c.monteOutputName.empty() ? c.monteOutputName : c.netlistName;
+        const std::string& name = c.batchState == BatchState::MonteCarlo && !c.monteOutputName.empty()
+                                      ? c.monteOutputName
+                                      : c.netlistName;
         b.setOutputPath(c.launcher().projectFolder + ReplaceFileExtension(name, ".out"));
     }
     StartTool(c, ToolKind::Viewer, c.netlistName);
-    c.toolWait = 1;
+    c.toolWait = ToolWait::Viewer;
 }
 
 void OpenSchematic(CRunController& c)
 {
-    if (c.closeOthers == 9)
+    if (c.closeOthers == OtherTools::Close)
         QuitOtherTools(c, ToolKind::Schematic);
     IpcBillboard& b = c.billboard();
     if (b.byte(IpcBillboard::kSchematicPresent))
@@ -316,7 +318,7 @@ void OpenSchematic(CRunController& c)
     else
         b.setByte(IpcBillboard::kSchematicStartRequest, 1);
     StartTool(c, ToolKind::Schematic, c.netlistName, ".dwg", ".dwg");
-    c.toolWait = 3;
+    c.toolWait = ToolWait::Schematic;
 }
 
 std::string ReadInstallRoot() { return platform::installRootStored(); }

@@ -184,11 +184,30 @@ constexpr std::uint16_t VEC_DSP_VALUE = 0x4000;
 constexpr double CURSOR_UNSET = 2.2250738585072014e-308;
 constexpr int MAXDIMS = 8;
 
-enum VectorTypeCode {
-    SV_NOTYPE = 0, SV_TIME = 1, SV_FREQUENCY = 2, SV_VOLTAGE = 3, SV_CURRENT = 4,
-    SV_OUTPUT_N_DENS = 5, SV_OUTPUT_NOISE = 6, SV_INPUT_N_DENS = 7, SV_INPUT_NOISE = 8,
-    SV_POLE = 9, SV_ZERO = 10, SV_SPARAM = 11, SV_POWER = 12, SV_PHASE = 13, SV_STRING = 14,
+// What a vector's values are, by number. A vector keeps a number that has no
+// name here (one the engine gives) as it was given.
+enum class VectorType : std::int32_t {
+    None = 0, Time = 1, Frequency = 2, Voltage = 3, Current = 4,
+    OutputNoiseDensity = 5, OutputNoise = 6, InputNoiseDensity = 7, InputNoise = 8,
+    Pole = 9, Zero = 10, SParam = 11, Power = 12, Phase = 13, String = 14,
+    // A parameter reference made by a function call: no value of its own to print.
+    ParameterReference = 20,
 };
+
+// The grid and the plot style of a vector: numbers of a raw file's "grid="
+// and "plot=" fields, kept as read.
+constexpr std::int32_t GRID_NONE = 0;
+constexpr std::int32_t GRID_LINEAR = 1;
+constexpr std::int32_t GRID_LOGLOG = 2;
+constexpr std::int32_t GRID_XLOG = 3;
+constexpr std::int32_t GRID_YLOG = 4;
+constexpr std::int32_t GRID_POLAR = 5;
+constexpr std::int32_t GRID_SMITH = 6;
+constexpr std::int32_t GRID_PROBABILITY = 7;
+constexpr std::int32_t GRID_HISTOGRAM = 8;
+constexpr std::int32_t PLOT_LINEAR = 0;
+constexpr std::int32_t PLOT_COMB = 1;
+constexpr std::int32_t PLOT_POINT = 2;
 
 struct ScriptPlot;
 struct ShellVariable;
@@ -218,15 +237,15 @@ using ComplexData = std::vector<cplx, DataAllocator<cplx>>;
 
 struct ScriptVector {
     std::string name;
-    std::int32_t type = 0;
+    VectorType type = VectorType::None;
     std::uint16_t flags = 0;
     // Data arrays are shared between copies and copied before a change.
     std::shared_ptr<RealData> real_data;
     std::shared_ptr<ComplexData> complex_data;
     double min_value = 0;
     double max_value = 0;
-    std::int32_t grid_type = 0;
-    std::int32_t plot_type = 0;
+    std::int32_t grid_type = GRID_NONE;
+    std::int32_t plot_type = PLOT_LINEAR;
     std::int32_t length = 0;
     std::shared_ptr<const std::string> color;
     std::int32_t num_dims = 0;
@@ -274,9 +293,12 @@ struct ScriptPlot {
     std::int32_t fft_size = 0;
 };
 
-const char* vector_type_name(int code);
-const char* vector_type_units(int code);
-int vector_type_code(std::string_view name);
+// The name a raw file gives the type: empty for a number without a name
+// (up to 127), null beyond.
+const char* vector_type_name(VectorType type);
+const char* vector_type_units(VectorType type);
+// The type a raw file's name stands for; None for a name it does not know.
+VectorType vector_type_code(std::string_view name);
 const char* plot_type_prefix(std::string_view type_name);
 
 // Units services used by the store.
@@ -381,19 +403,22 @@ std::string param_ref_rewrite(const std::string& text);
 bool function_name_known(const std::string& name);
 void function_names_free();
 
+// Whether data are real or complex numbers; None: no data (a failed routine).
+enum class DataKind { None, Real, Complex };
+
 // Data handed to and from the routines of the function table.
 struct DataArray {
-    int type = 0; // 0 none, 1 real, 2 complex
+    DataKind type = DataKind::None;
     int length = 0;
     std::shared_ptr<RealData> re;
     std::shared_ptr<ComplexData> cx;
-    bool ok() const { return type != 0; }
+    bool ok() const { return type != DataKind::None; }
 };
 
 struct CallArgs {
     const double* re = nullptr;
     const cplx* cx = nullptr;
-    int type = 1;
+    DataKind type = DataKind::Real;
     int length = 0;
     const ScriptVector* v = nullptr;
     const ScriptVector* x = nullptr; // second argument of the *wrt functions
@@ -428,22 +453,22 @@ bool degree_mode();
 std::string number_text(int digits, double value);
 
 // Element routines of the operators: both arrays hold n values.
-using ElemRoutine = DataArray (*)(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_add(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_subtract(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_multiply(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_divide(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_mod(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_power(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_comma(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_eq(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_gt(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_lt(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_ge(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_le(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_ne(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_and(const void* a, const void* b, int ta, int tb, int n);
-DataArray elem_or(const void* a, const void* b, int ta, int tb, int n);
+using ElemRoutine = DataArray (*)(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_add(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_subtract(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_multiply(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_mod(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_power(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_comma(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_eq(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_gt(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_lt(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_ge(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_le(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_ne(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_and(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+DataArray elem_or(const void* a, const void* b, DataKind ta, DataKind tb, int n);
 DataArray elem_negate(const CallArgs& args);
 DataArray elem_not(const CallArgs& args);
 cplx complex_exp(cplx z);
@@ -623,10 +648,13 @@ void com_unlet(const Words& words);
 void com_setplot(const Words& words);
 void com_probe_csdf(const Words& words);
 
+// What an entry of the save list names: one output, or every output ("all").
+enum class SaveKind : std::uint8_t { Output = 7, All = 8 };
+
 // The save list of the save command.
 struct SaveEntry {
     std::int32_t id = 0;
-    std::uint8_t kind = 7;
+    SaveKind kind = SaveKind::Output;
     std::string name;
 };
 std::vector<std::string> save_list_names();
@@ -653,9 +681,13 @@ int dims_parse(const char* text, int* sizes, int* count);
 // ---------------------------------------------------------------------------
 // Simulator-output entry
 
+// The data types of the simulator's outputs (sim_begin_plot), its numbers.
+constexpr int OUTPUT_REAL = 4;
+constexpr int OUTPUT_COMPLEX = 8;
+
 struct OutputItem {
     std::string name;
-    int data_type = 4;
+    int data_type = OUTPUT_REAL;
     int node_flag = 1;
     int index = -1;
     ScriptVector* vector = nullptr;
@@ -676,6 +708,11 @@ int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_na
                    const std::string* ref_name, int ref_type, int count,
                    const std::vector<std::string>& names, int data_type,
                    std::unique_ptr<OutputRun>& run);
+// The kinds of a simulator message (bits of sim_message's type).
+constexpr int MESSAGE_WARNING = 1;
+constexpr int MESSAGE_FATAL = 2;
+constexpr int MESSAGE_PANIC = 4;
+constexpr int MESSAGE_NOTE = 8;
 int sim_message(int type, const std::string& text, const std::vector<std::string>& args);
 void sim_mark_runs();
 void sim_request_csdf();

@@ -11,7 +11,7 @@ namespace {
 // The data's value k: real, or the magnitude of complex data.
 double valueAt(const CallArgs& args, int k)
 {
-    return args.type == 1 ? args.re[k] : std::abs(args.cx[k]);
+    return args.type == DataKind::Real ? args.re[k] : std::abs(args.cx[k]);
 }
 
 DataArray zeros(int n)
@@ -83,7 +83,7 @@ DataArray unwrapped_phase(const CallArgs& args)
         script_fprintf(Stream::Err, "Warning: no cursors are active, phaseExtend() ignored\n");
         return zeros(n);
     }
-    if (args.type != 1) {
+    if (args.type != DataKind::Real) {
         script_fprintf(Stream::Err, "Warning: phaseExtend() valid only for phase data, ignored\n");
         return zeros(n);
     }

@@ -430,7 +430,7 @@ void let_element(ScriptPlot* recv, const std::string& name, int index, ScriptVec
     d[static_cast<std::size_t>(index)] = r->realpart(0);
     ScriptVector* v = vec_alloc();
     v->name = name;
-    v->type = SV_TIME;
+    v->type = VectorType::Time;
     v->flags = VEC_REAL | VEC_PERMANENT;
     vec_set_real(v, std::move(d));
     v->plot = recv;
@@ -886,11 +886,11 @@ void com_display(const Words& words)
             s += buf;
         }
         static const char* const kGrid[] = {"", "", "loglog", "xlog", "ylog", "polar", "smith"};
-        if (v->grid_type >= 2 && v->grid_type <= 6)
+        if (v->grid_type >= GRID_LOGLOG && v->grid_type <= GRID_SMITH)
             s += std::string(", grid = ") + kGrid[v->grid_type];
-        if (v->plot_type == 1)
+        if (v->plot_type == PLOT_COMB)
             s += ", plot = comb";
-        else if (v->plot_type == 2)
+        else if (v->plot_type == PLOT_POINT)
             s += ", plot = point";
         if (v->color)
             s += ", color = " + *v->color;
@@ -1234,7 +1234,7 @@ void com_compose(const Words& given)
     if (!made)
         return;
     result->flags |= VEC_PERMANENT;
-    result->type = 0;
+    result->type = VectorType::None;
     result->source_text = "compose " + name + " values " + words_join(words, 2);
     result->plot = plot_cur();
     unlet_in(plot_cur(), name);
@@ -1281,7 +1281,7 @@ void com_save(const Words& words)
         std::string n = text_unquote(raw);
         if (text_prefix("allcur", n) || text_prefix("allpow", n))
             continue; // device outputs need a circuit
-        std::uint8_t kind = n == "all" ? 8 : 7;
+        SaveKind kind = n == "all" ? SaveKind::All : SaveKind::Output;
         bool dup = false;
         for (const auto& e : session.saves)
             if (e.kind == kind && e.name == n)
@@ -1296,7 +1296,7 @@ std::vector<std::string> save_list_names()
 {
     std::vector<std::string> out;
     for (const auto& e : state().saves)
-        if (e.kind == 7 || e.kind == 8)
+        if (e.kind == SaveKind::Output || e.kind == SaveKind::All)
             out.push_back(e.name);
     return out;
 }

@@ -279,7 +279,7 @@ struct Measured {
 
 double value_of(const CallArgs& a, int i)
 {
-    return a.type == 1 ? a.re[i] : magnitude(a.cx[i]);
+    return a.type == DataKind::Real ? a.re[i] : magnitude(a.cx[i]);
 }
 
 void reverse_into(Measured& m, const ScriptVector& scale, const CallArgs& a)
@@ -306,8 +306,8 @@ Measured measured(const ScriptVector& scale, const CallArgs& a)
     }
     m.x_re = scale.re();
     m.x_cx = scale.cx();
-    m.y_re = a.type == 1 ? a.re : nullptr;
-    m.y_cx = a.type == 1 ? nullptr : a.cx;
+    m.y_re = a.type == DataKind::Real ? a.re : nullptr;
+    m.y_cx = a.type == DataKind::Real ? nullptr : a.cx;
     return m;
 }
 
@@ -359,7 +359,7 @@ DataArray window_measure(const CallArgs& a, F measure)
     }
     if (!plot_has_scale(p) || a.length < 1)
         return single(0);
-    if (a.type == 2 && !p->default_scale->complex_data) {
+    if (a.type == DataKind::Complex && !p->default_scale->complex_data) {
         script_fprintf(Stream::Err, "cx_getMean: Internal Error: invalid vector\n");
         return DataArray{};
     }
@@ -551,7 +551,8 @@ DataArray value_at_cursor(const CallArgs& a, int k)
     if (!plot_has_scale(p))
         return single(0);
     const double x = cursor_position(*p, k, "getcursory");
-    return single(value_at(*p->default_scale, Samples{a.type == 1 ? a.re : nullptr, a.cx, a.length}, x));
+    return single(
+        value_at(*p->default_scale, Samples{a.type == DataKind::Real ? a.re : nullptr, a.cx, a.length}, x));
 }
 
 // ---------------------------------------------------------------------------
@@ -600,7 +601,7 @@ std::optional<Transition> transition(const CallArgs& a)
     cursor_set_at(p, n + 1, c1);
     if (static_cast<int>(p->cursors.size()) != n + 2)
         return std::nullopt;
-    const Samples y{a.type == 1 ? a.re : nullptr, a.cx, a.length};
+    const Samples y{a.type == DataKind::Real ? a.re : nullptr, a.cx, a.length};
     const double y0 = value_at(*p->default_scale, y, p->cursors[static_cast<std::size_t>(n)]);
     const double y1 = value_at(*p->default_scale, y, p->cursors[static_cast<std::size_t>(n) + 1]);
     const double h = 0.1 * (y1 - y0);
@@ -664,7 +665,7 @@ DataArray measure_getcursorx(const CallArgs& a)
         script_fprintf(Stream::Err, "Warning: no cursors are active, getcrusor ignored\n");
         return single(0);
     }
-    const double number = a.length > 0 ? (a.type == 1 ? a.re[0] : a.cx[0].real()) + 0.1 : 0.0;
+    const double number = a.length > 0 ? (a.type == DataKind::Real ? a.re[0] : a.cx[0].real()) + 0.1 : 0.0;
     return single(cursor_position(*p, cursor_number(number), "getcursorx"));
 }
 

@@ -159,7 +159,7 @@ void compare_pair(const Pair& pair, const Tolerances& t)
 {
     const ScriptVector* a = pair.a;
     const ScriptVector* b = pair.b;
-    const double abstol = a->type == SV_VOLTAGE ? t.vntol : t.abstol;
+    const double abstol = a->type == VectorType::Voltage ? t.vntol : t.abstol;
     const int shorter = std::min(a->length, b->length);
     for (int i = 0; i < shorter; ++i)
         compare_point(pair, i, abstol, t.reltol);

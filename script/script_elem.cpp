@@ -28,7 +28,7 @@ DataArray make_real(int n)
 {
     DataArray d;
     d.re = allocate<RealData>(n);
-    d.type = 1;
+    d.type = DataKind::Real;
     d.length = n < 0 ? 0 : n;
     return d;
 }
@@ -37,16 +37,16 @@ DataArray make_complex(int n)
 {
     DataArray d;
     d.cx = allocate<ComplexData>(n);
-    d.type = 2;
+    d.type = DataKind::Complex;
     d.length = n < 0 ? 0 : n;
     return d;
 }
 
 namespace {
 
-inline cplx cval(const void* p, int type, int i)
+inline cplx cval(const void* p, DataKind type, int i)
 {
-    if (type == 1)
+    if (type == DataKind::Real)
         return cplx(static_cast<const double*>(p)[i], 0.0);
     return static_cast<const cplx*>(p)[i];
 }
@@ -63,9 +63,9 @@ DataArray refuse(const char* what)
 }
 
 template <typename RealOp, typename CplxOp>
-DataArray arith(const void* a, const void* b, int ta, int tb, int n, RealOp rop, CplxOp cop)
+DataArray arith(const void* a, const void* b, DataKind ta, DataKind tb, int n, RealOp rop, CplxOp cop)
 {
-    if (ta == 1 && tb == 1) {
+    if (ta == DataKind::Real && tb == DataKind::Real) {
         DataArray d = make_real(n);
         double* out = d.re->data();
         const double* x = rp(a);
@@ -83,27 +83,27 @@ DataArray arith(const void* a, const void* b, int ta, int tb, int n, RealOp rop,
 
 } // namespace
 
-DataArray elem_add(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_add(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return arith(a, b, ta, tb, n, [](double x, double y) { return x + y; },
                  [](cplx x, cplx y) { return cplx(x.real() + y.real(), x.imag() + y.imag()); });
 }
 
-DataArray elem_subtract(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_subtract(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return arith(a, b, ta, tb, n, [](double x, double y) { return x - y; },
                  [](cplx x, cplx y) { return cplx(x.real() - y.real(), x.imag() - y.imag()); });
 }
 
-DataArray elem_multiply(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_multiply(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return arith(a, b, ta, tb, n, [](double x, double y) { return x * y; },
                  [](cplx x, cplx y) { return complex_mul(x, y); });
 }
 
-DataArray elem_divide(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    if (ta == 1 && tb == 1) {
+    if (ta == DataKind::Real && tb == DataKind::Real) {
         const double* y = rp(b);
         for (int i = 0; i < n; ++i)
             if (y[i] == 0)
@@ -134,9 +134,9 @@ static bool int_part(double v, long long& out)
     return true;
 }
 
-DataArray elem_mod(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_mod(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    if (ta == 1 && tb == 1) {
+    if (ta == DataKind::Real && tb == DataKind::Real) {
         DataArray d = make_real(n);
         for (int i = 0; i < n; ++i) {
             long long p, q;
@@ -158,9 +158,9 @@ DataArray elem_mod(const void* a, const void* b, int ta, int tb, int n)
     return d;
 }
 
-DataArray elem_power(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_power(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    if (ta == 1 && tb == 1) {
+    if (ta == DataKind::Real && tb == DataKind::Real) {
         for (int i = 0; i < n; ++i)
             if (rp(a)[i] < 0 && std::floor(rp(b)[i]) != std::ceil(rp(b)[i]))
                 return refuse("power");
@@ -180,7 +180,7 @@ DataArray elem_power(const void* a, const void* b, int ta, int tb, int n)
     return d;
 }
 
-DataArray elem_comma(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_comma(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     DataArray d = make_complex(n);
     cplx* out = d.cx->data();
@@ -194,14 +194,14 @@ DataArray elem_comma(const void* a, const void* b, int ta, int tb, int n)
 namespace {
 
 template <typename Rel>
-DataArray compare(const void* a, const void* b, int ta, int tb, int n, Rel rel, bool is_ne)
+DataArray compare(const void* a, const void* b, DataKind ta, DataKind tb, int n, Rel rel, bool is_ne)
 {
     DataArray d = make_real(n);
     double* out = d.re->data();
-    if (ta == 1 && tb == 1) {
+    if (ta == DataKind::Real && tb == DataKind::Real) {
         for (int i = 0; i < n; ++i)
             out[i] = rel(rp(a)[i], rp(b)[i]) ? 1.0 : 0.0;
-    } else if (ta == 2 && tb == 2) {
+    } else if (ta == DataKind::Complex && tb == DataKind::Complex) {
         for (int i = 0; i < n; ++i) {
             cplx x = cval(a, ta, i), y = cval(b, tb, i);
             out[i] = (rel(x.real(), y.real()) && rel(x.imag(), y.imag())) ? 1.0 : 0.0;
@@ -215,27 +215,27 @@ DataArray compare(const void* a, const void* b, int ta, int tb, int n, Rel rel, 
 
 } // namespace
 
-DataArray elem_eq(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_eq(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return compare(a, b, ta, tb, n, [](double x, double y) { return x == y; }, false);
 }
-DataArray elem_gt(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_gt(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return compare(a, b, ta, tb, n, [](double x, double y) { return x > y; }, false);
 }
-DataArray elem_lt(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_lt(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return compare(a, b, ta, tb, n, [](double x, double y) { return x < y; }, false);
 }
-DataArray elem_ge(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_ge(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return compare(a, b, ta, tb, n, [](double x, double y) { return x >= y; }, false);
 }
-DataArray elem_le(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_le(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return compare(a, b, ta, tb, n, [](double x, double y) { return x <= y; }, false);
 }
-DataArray elem_ne(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_ne(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return compare(a, b, ta, tb, n, [](double x, double y) { return x != y; }, true);
 }
@@ -256,7 +256,7 @@ inline bool truth(cplx v)
 }
 
 template <typename Op>
-DataArray logical(const void* a, const void* b, int ta, int tb, int n, Op op)
+DataArray logical(const void* a, const void* b, DataKind ta, DataKind tb, int n, Op op)
 {
     DataArray d = make_real(n);
     double* out = d.re->data();
@@ -267,12 +267,12 @@ DataArray logical(const void* a, const void* b, int ta, int tb, int n, Op op)
 
 } // namespace
 
-DataArray elem_and(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_and(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return logical(a, b, ta, tb, n, [](bool x, bool y) { return x && y; });
 }
 
-DataArray elem_or(const void* a, const void* b, int ta, int tb, int n)
+DataArray elem_or(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     return logical(a, b, ta, tb, n, [](bool x, bool y) { return x || y; });
 }
@@ -280,7 +280,7 @@ DataArray elem_or(const void* a, const void* b, int ta, int tb, int n)
 DataArray elem_negate(const CallArgs& args)
 {
     int n = args.length;
-    if (args.type == 1) {
+    if (args.type == DataKind::Real) {
         DataArray d = make_real(n);
         for (int i = 0; i < n; ++i)
             (*d.re)[static_cast<std::size_t>(i)] = -args.re[i];
@@ -297,7 +297,7 @@ DataArray elem_not(const CallArgs& args)
     int n = args.length;
     DataArray d = make_real(n);
     for (int i = 0; i < n; ++i) {
-        bool t = args.type == 1 ? nz(args.re[i]) : truth(args.cx[i]);
+        bool t = args.type == DataKind::Real ? nz(args.re[i]) : truth(args.cx[i]);
         (*d.re)[static_cast<std::size_t>(i)] = t ? 0.0 : 1.0;
     }
     return d;

@@ -94,8 +94,8 @@ ScriptVector* vec_binary_op(char op, ElemRoutine routine, ParseNode* ln, ParseNo
     std::shared_ptr<ComplexData> acx, bcx;
     const void* ad = a->real_data ? static_cast<const void*>(a->re()) : static_cast<const void*>(a->cx());
     const void* bd = b->real_data ? static_cast<const void*>(b->re()) : static_cast<const void*>(b->cx());
-    int ta = a->real_data ? 1 : 2;
-    int tb = b->real_data ? 1 : 2;
+    DataKind ta = a->real_data ? DataKind::Real : DataKind::Complex;
+    DataKind tb = b->real_data ? DataKind::Real : DataKind::Complex;
     if (a->length < n) {
         extend(a, n, are, acx);
         ad = are ? static_cast<const void*>(are->data()) : static_cast<const void*>(acx->data());
@@ -109,7 +109,7 @@ ScriptVector* vec_binary_op(char op, ElemRoutine routine, ParseNode* ln, ParseNo
         return nullptr;
     ScriptVector* r = vec_alloc();
     std::uint16_t fl = static_cast<std::uint16_t>((a->flags | b->flags) & ~(VEC_REAL | VEC_COMPLEX | VEC_PERMANENT));
-    if (d.type == 1) {
+    if (d.type == DataKind::Real) {
         r->real_data = d.re;
         fl |= VEC_REAL;
     } else {
@@ -125,12 +125,12 @@ ScriptVector* vec_binary_op(char op, ElemRoutine routine, ParseNode* ln, ParseNo
     r->color = a->color;
     if (op == '+' || op == '-')
         r->type = a->type;
-    else if (a->type && !b->type)
+    else if (a->type != VectorType::None && b->type == VectorType::None)
         r->type = a->type;
-    else if (!a->type && b->type)
+    else if (a->type == VectorType::None && b->type != VectorType::None)
         r->type = b->type;
     else
-        r->type = 0;
+        r->type = VectorType::None;
     r->plot = nullptr;
     vec_new(r, nullptr);
     units_binary_result(r, a, b, op);
@@ -460,7 +460,7 @@ static ScriptVector* wrap_result(const FunctionRecord* row, ScriptVector* v, Dat
     ScriptVector* r = vec_alloc();
     std::uint16_t fl = static_cast<std::uint16_t>(
         v->flags & ~(VEC_REAL | VEC_COMPLEX | VEC_PERMANENT | VEC_MIN_GIVEN | VEC_MAX_GIVEN));
-    if (d.type == 1) {
+    if (d.type == DataKind::Real) {
         fl |= VEC_REAL;
         r->real_data = d.re;
     } else {
@@ -506,7 +506,7 @@ static CallArgs args_of(const FunctionRecord* row, ScriptVector* v)
     CallArgs a;
     a.re = v->re();
     a.cx = v->cx();
-    a.type = v->real_data ? 1 : 2;
+    a.type = v->real_data ? DataKind::Real : DataKind::Complex;
     a.length = v->length;
     a.v = v;
     a.arg_plot = v->plot;
@@ -714,7 +714,7 @@ static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv
         last = r;
     }
     if (first && fname == "phase")
-        first->type = SV_PHASE;
+        first->type = VectorType::Phase;
     return first;
 }
 

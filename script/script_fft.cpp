@@ -109,7 +109,7 @@ void make_companion(ScriptPlot* plot, const std::string& assignment, const std::
     com_newplot(Words{companion, variable});
 }
 
-void dress_scale(ScriptPlot& companion, const char* name, int type, const char* units)
+void dress_scale(ScriptPlot& companion, const char* name, VectorType type, const char* units)
 {
     ScriptVector* scale = companion.default_scale;
     if (!scale)
@@ -127,8 +127,8 @@ void link_companions(ScriptPlot& plot, ScriptPlot& time, ScriptPlot& freq, int r
     time.freq_twin = &freq;
     freq.freq_twin = &freq;
     freq.time_twin = &time;
-    dress_scale(time, "time", SV_TIME, "second");
-    dress_scale(freq, "frequency", SV_FREQUENCY, "hertz");
+    dress_scale(time, "time", VectorType::Time, "second");
+    dress_scale(freq, "frequency", VectorType::Frequency, "hertz");
     time.fft_size = radix;
     freq.fft_size = radix;
 }

@@ -42,14 +42,14 @@ DataArray f_mag(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i)
-        (*d.re)[z(i)] = a.type == 1 ? std::fabs(a.re[i]) : modulus(a.cx[i]);
+        (*d.re)[z(i)] = a.type == DataKind::Real ? std::fabs(a.re[i]) : modulus(a.cx[i]);
     return d;
 }
 
 DataArray f_ph(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
-    if (a.type == 2)
+    if (a.type == DataKind::Complex)
         for (int i = 0; i < a.length; ++i) {
             double v = std::atan2(a.cx[i].imag(), a.cx[i].real());
             (*d.re)[z(i)] = degree_mode() ? v * kRadToDeg : v;
@@ -61,7 +61,7 @@ DataArray f_j(const CallArgs& a)
 {
     DataArray d = make_complex(a.length);
     for (int i = 0; i < a.length; ++i)
-        (*d.cx)[z(i)] = a.type == 1 ? cplx(0, a.re[i]) : cplx(-a.cx[i].imag(), a.cx[i].real());
+        (*d.cx)[z(i)] = a.type == DataKind::Real ? cplx(0, a.re[i]) : cplx(-a.cx[i].imag(), a.cx[i].real());
     return d;
 }
 
@@ -69,7 +69,7 @@ DataArray f_real(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i)
-        (*d.re)[z(i)] = a.type == 1 ? a.re[i] : a.cx[i].real();
+        (*d.re)[z(i)] = a.type == DataKind::Real ? a.re[i] : a.cx[i].real();
     return d;
 }
 
@@ -77,7 +77,7 @@ DataArray f_real(const CallArgs& a)
 DataArray f_imag(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
-    if (a.type == 2)
+    if (a.type == DataKind::Complex)
         for (int i = 0; i < a.length; ++i)
             (*d.re)[z(i)] = a.cx[i].imag();
     return d;
@@ -87,7 +87,7 @@ DataArray f_pos(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i)
-        (*d.re)[z(i)] = (a.type == 1 ? a.re[i] : a.cx[i].real()) > 0 ? 1.0 : 0.0;
+        (*d.re)[z(i)] = (a.type == DataKind::Real ? a.re[i] : a.cx[i].real()) > 0 ? 1.0 : 0.0;
     return d;
 }
 
@@ -96,7 +96,7 @@ DataArray f_db(const CallArgs& a)
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i) {
         double m;
-        if (a.type == 1) {
+        if (a.type == DataKind::Real) {
             if (a.re[i] < 0)
                 return refuse("db");
             m = a.re[i];
@@ -110,7 +110,7 @@ DataArray f_db(const CallArgs& a)
 
 DataArray f_log(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i) {
             if (a.re[i] < 0)
@@ -137,7 +137,7 @@ DataArray f_log(const CallArgs& a)
 
 DataArray f_ln(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i) {
             if (a.re[i] < 0)
@@ -156,7 +156,7 @@ DataArray f_ln(const CallArgs& a)
 
 DataArray f_exp(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i)
             (*d.re)[z(i)] = std::exp(a.re[i]);
@@ -174,7 +174,7 @@ DataArray f_floor(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i)
-        (*d.re)[z(i)] = std::floor(a.type == 1 ? a.re[i] : modulus(a.cx[i]));
+        (*d.re)[z(i)] = std::floor(a.type == DataKind::Real ? a.re[i] : modulus(a.cx[i]));
     return d;
 }
 
@@ -182,7 +182,7 @@ DataArray f_ceil(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i)
-        (*d.re)[z(i)] = std::ceil(a.type == 1 ? a.re[i] : modulus(a.cx[i]));
+        (*d.re)[z(i)] = std::ceil(a.type == DataKind::Real ? a.re[i] : modulus(a.cx[i]));
     return d;
 }
 
@@ -212,7 +212,7 @@ cplx csqrt_rule(double a, double b)
 
 DataArray f_sqrt(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         bool neg = false;
         for (int i = 0; i < a.length; ++i)
             if (a.re[i] < 0)
@@ -241,7 +241,7 @@ double to_rad(double v)
 
 DataArray f_sin(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i)
             (*d.re)[z(i)] = std::sin(to_rad(a.re[i]));
@@ -257,7 +257,7 @@ DataArray f_sin(const CallArgs& a)
 
 DataArray f_cos(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i)
             (*d.re)[z(i)] = std::cos(to_rad(a.re[i]));
@@ -273,7 +273,7 @@ DataArray f_cos(const CallArgs& a)
 
 DataArray f_tan(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i) {
             double x = to_rad(a.re[i]);
@@ -304,7 +304,7 @@ DataArray f_arc(const CallArgs& a)
 {
     DataArray d = make_real(a.length);
     for (int i = 0; i < a.length; ++i) {
-        double v = F(a.type == 1 ? a.re[i] : a.cx[i].real());
+        double v = F(a.type == DataKind::Real ? a.re[i] : a.cx[i].real());
         (*d.re)[z(i)] = degree_mode() ? v * kRadToDeg : v;
     }
     return d;
@@ -318,7 +318,7 @@ DataArray f_norm(const CallArgs& a)
 {
     double largest = 0;
     for (int i = 0; i < a.length; ++i) {
-        double m = a.type == 1 ? std::fabs(a.re[i]) : modulus(a.cx[i]);
+        double m = a.type == DataKind::Real ? std::fabs(a.re[i]) : modulus(a.cx[i]);
         if (m > largest)
             largest = m;
     }
@@ -326,7 +326,7 @@ DataArray f_norm(const CallArgs& a)
         script_fprintf(Stream::Err, "Error: can't normalize a 0 vector\n");
         return DataArray{};
     }
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i)
             (*d.re)[z(i)] = a.re[i] / largest;
@@ -352,7 +352,7 @@ double rnd_one(double v)
 
 DataArray f_rnd(const CallArgs& a)
 {
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i)
             (*d.re)[z(i)] = rnd_one(a.re[i]);
@@ -373,15 +373,15 @@ int count_of(const CallArgs& a, std::size_t value_size)
 {
     if (a.length < 1)
         return 1;
-    const double m = a.type == 1 ? std::fabs(a.re[0]) : modulus(a.cx[0]);
+    const double m = a.type == DataKind::Real ? std::fabs(a.re[0]) : modulus(a.cx[0]);
     const int n = checked_length(m, value_size);
     return n == 0 ? 1 : n;
 }
 
 DataArray f_vector(const CallArgs& a)
 {
-    int n = count_of(a, a.type == 1 ? sizeof(double) : sizeof(cplx));
-    if (a.type == 1) {
+    int n = count_of(a, a.type == DataKind::Real ? sizeof(double) : sizeof(cplx));
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(n);
         for (int i = 0; i < n; ++i)
             (*d.re)[z(i)] = i;
@@ -412,7 +412,7 @@ DataArray f_first(const CallArgs& a)
 {
     DataArray d = make_real(1);
     if (a.length > 0)
-        (*d.re)[0] = a.type == 1 ? a.re[0] : modulus(a.cx[0]);
+        (*d.re)[0] = a.type == DataKind::Real ? a.re[0] : modulus(a.cx[0]);
     return d;
 }
 
@@ -420,7 +420,7 @@ DataArray f_final(const CallArgs& a)
 {
     DataArray d = make_real(1);
     if (a.length > 0)
-        (*d.re)[0] = a.type == 1 ? a.re[a.length - 1] : modulus(a.cx[a.length - 1]);
+        (*d.re)[0] = a.type == DataKind::Real ? a.re[a.length - 1] : modulus(a.cx[a.length - 1]);
     return d;
 }
 
@@ -432,10 +432,10 @@ DataArray f_pulse(const CallArgs& a)
         script_fprintf(Stream::Err, "Error: no scale for pulse\n");
         return DataArray{};
     }
-    double d0 = a.length > 0 ? (a.type == 1 ? std::fabs(a.re[0]) : modulus(a.cx[0])) : 0;
+    double d0 = a.length > 0 ? (a.type == DataKind::Real ? std::fabs(a.re[0]) : modulus(a.cx[0])) : 0;
     double start = sc->realpart(0);
     int n = sc->length;
-    if (a.type == 1) {
+    if (a.type == DataKind::Real) {
         DataArray d = make_real(n);
         for (int i = 0; i < n; ++i)
             (*d.re)[z(i)] = start + d0 > sc->realpart(i) ? 1.0 : 0.0;
@@ -472,7 +472,7 @@ DataArray f_differentiate(const CallArgs& a)
 template <FilterKind kind>
 DataArray f_filter(const CallArgs& a)
 {
-    return a.type == 1 ? f_pulse(a) : filter_over_scale(a, kind);
+    return a.type == DataKind::Real ? f_pulse(a) : filter_over_scale(a, kind);
 }
 
 const FunctionRecord kTable[] = {

@@ -174,7 +174,7 @@ const char* interpolationRefusal(const CallArgs& args, const ScriptVector* oldSc
         return "Error: old scale has complex data\n";
     if (args.length != oldScale->length)
         return "Error: lengths don't match\n";
-    if (args.type != 1)
+    if (args.type != DataKind::Real)
         return "Error: argument has complex data\n";
     if (!monotonic(*oldScale))
         return "Error: old scale not monotonic\n";

@@ -711,9 +711,9 @@ void com_setunits(const Words& words)
         return;
     vec_set_units_text(v, units);
     if (v->is_real() && anyOfNocase(units, {"sec", "second", "seconds"}))
-        v->type = SV_TIME;
+        v->type = VectorType::Time;
     else if (!v->is_real() && anyOfNocase(units, {"hz", "hertz"}))
-        v->type = SV_FREQUENCY;
+        v->type = VectorType::Frequency;
 }
 
 void com_printunits(const Words& words)

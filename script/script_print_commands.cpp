@@ -10,10 +10,6 @@ namespace script {
 
 namespace {
 
-// Vectors of this type are parameter references made by a function call:
-// they have no value of their own to print.
-constexpr std::int32_t kParameterReference = 20;
-
 int columnWidth(int unset)
 {
     int width = unset;
@@ -48,7 +44,7 @@ void com_printname(const Words& words)
         script_fprintf(Stream::Err, "Warning: no such vector %s\n", words[0].c_str());
         return;
     }
-    if (v->type == kParameterReference) {
+    if (v->type == VectorType::ParameterReference) {
         if (v->complex_data)
             script_fprintf(Stream::Err, "Warning: complex vector %s\n", words[0].c_str());
         return;
@@ -88,7 +84,7 @@ void com_printval(const Words& words)
         script_fprintf(Stream::Err, "Warning: no such vector %s\n", words[0].c_str());
         return;
     }
-    if (v->type == kParameterReference)
+    if (v->type == VectorType::ParameterReference)
         return;
     int digits = 0;
     digits = cp_getvar_int("spicedigits", digits) ? std::max(digits - 3, 0) : 2;

@@ -276,7 +276,7 @@ void write_binary_values(std::FILE* f, const ScriptPlot* plot, const RawShape& s
     for (int i = 0; i < shape.length; ++i) {
         row.clear();
         for (ScriptVector* v = plot->vectors; v; v = v->next) {
-            bool have = i < v->length && v->type != SV_STRING && v->has_data();
+            bool have = i < v->length && v->type != VectorType::String && v->has_data();
             if (!have && !padded)
                 continue;
             if (!shape.is_complex) {
@@ -296,14 +296,14 @@ void write_binary_values(std::FILE* f, const ScriptPlot* plot, const RawShape& s
 // One value of a point in the Values: block.
 void write_text_value(std::FILE* f, const ScriptVector* v, int i, bool is_complex, bool padded, int prec)
 {
-    if (i < v->length && v->has_data() && v->type != SV_STRING) {
+    if (i < v->length && v->has_data() && v->type != VectorType::String) {
         if (!is_complex)
             std::fprintf(f, "\t%.*e\n", prec, v->realpart(i));
         else if (v->complex_data)
             std::fprintf(f, "\t%.*e,%.*e\n", prec, v->cx()[i].real(), prec, v->cx()[i].imag());
         else
             std::fprintf(f, "\t%.*e,0.0\n", prec, v->realpart(i));
-    } else if (v->type == SV_STRING) {
+    } else if (v->type == VectorType::String) {
         std::string sv;
         if (cp_getvar_string(v->name, sv))
             std::fprintf(f, "\t%s\n", sv.c_str());
@@ -631,7 +631,7 @@ int read_value_rows(RawReader& rd, const std::vector<ScriptVector*>& vs, int npo
             return i; // the end of the values
         for (ScriptVector* v : vs) {
             const bool within = i < v->length;
-            if (v->type == SV_STRING && within && !binary) {
+            if (v->type == VectorType::String && within && !binary) {
                 std::string w;
                 if (!rd.word(w))
                     return i;
@@ -848,13 +848,13 @@ void read_variable_param(const std::string& w, ScriptVector* v, int npoints)
 }
 
 // Without a Units: group the units follow the vector's type.
-void set_type_units(ScriptVector* v, int code)
+void set_type_units(ScriptVector* v, VectorType type)
 {
     static const char* const kTypeUnits[] = {nullptr, "seconds", "hertz", "volts", "amperes"};
     v->units = std::make_unique<ScriptUnits>();
-    if (code >= 1 && code <= 4)
-        v->units->term().numerator.push_back(kTypeUnits[code]);
-    else if (code == SV_POWER)
+    if (type >= VectorType::Time && type <= VectorType::Current)
+        v->units->term().numerator.push_back(kTypeUnits[static_cast<int>(type)]);
+    else if (type == VectorType::Power)
         v->units->term().numerator.push_back("watts");
 }
 
@@ -869,7 +869,7 @@ ScriptVector* read_variable_line(const std::string& vl, const RawHeader& h)
         return nullptr;
     }
     auto* v = new ScriptVector();
-    int code = vector_type_code(type);
+    VectorType code = vector_type_code(type);
     if (std::isdigit(static_cast<unsigned char>(name[0])) && vector_type_units(code))
         name = std::string(vector_type_units(code)) + "(" + name + ")";
     v->name = name;
@@ -970,7 +970,7 @@ void resolve_scales(ScriptPlot* cur, const std::vector<ScriptVector*>& vs)
 bool binary_block_is_whole(const RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool real)
 {
     for (ScriptVector* v : vs)
-        if (v->length != npoints || v->type == SV_STRING || (v->real_data != nullptr) != real)
+        if (v->length != npoints || v->type == VectorType::String || (v->real_data != nullptr) != real)
             return false;
     return !vs.empty() && (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <=
                               rd.size - rd.pos;

@@ -39,25 +39,25 @@ bool contains_any(const std::string& s, std::initializer_list<const char*> list)
     return false;
 }
 
-int output_type(const std::string& n)
+VectorType output_type(const std::string& n)
 {
     if (n.find("#branch") != std::string::npos)
-        return SV_CURRENT;
+        return VectorType::Current;
     if (text_prefix_nocase("inoise", n))
-        return SV_INPUT_NOISE;
+        return VectorType::InputNoise;
     if (text_prefix_nocase("onoise", n))
-        return SV_OUTPUT_NOISE;
+        return VectorType::OutputNoise;
     if (text_prefix_nocase("i", n) || n.find("[i") != std::string::npos)
-        return SV_CURRENT;
+        return VectorType::Current;
     if (n.find("[p") != std::string::npos)
-        return SV_POWER;
+        return VectorType::Power;
     if (contains_any(n, {"#current", "#internal", "#i1", "#i2"}))
-        return SV_CURRENT;
+        return VectorType::Current;
     if (text_eq_nocase(n, "time"))
-        return SV_TIME;
+        return VectorType::Time;
     if (text_eq_nocase(n, "frequency"))
-        return SV_FREQUENCY;
-    return SV_VOLTAGE;
+        return VectorType::Frequency;
+    return VectorType::Voltage;
 }
 
 // Whether every output of the analysis is kept: no save list, "all" in it,
@@ -78,7 +78,7 @@ void add_output(OutputRun& run, const std::string& name, int type, int index)
     it.name = name;
     it.data_type = type;
     it.index = index;
-    if (type == 8)
+    if (type == OUTPUT_COMPLEX)
         run.is_complex = true;
     run.outputs.push_back(it);
 }
@@ -218,13 +218,16 @@ int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_na
 
 int sim_message(int type, const std::string& text, const std::vector<std::string>& args)
 {
-    if (type == 8 && !state().notes_on)
+    if (type == MESSAGE_NOTE && !state().notes_on)
         return 0;
     std::string out;
     static const struct {
         int bit;
         const char* prefix;
-    } kPrefix[] = {{1, "Warning"}, {2, "Fatal error"}, {4, "Panic"}, {8, "Note"}};
+    } kPrefix[] = {{MESSAGE_WARNING, "Warning"},
+                   {MESSAGE_FATAL, "Fatal error"},
+                   {MESSAGE_PANIC, "Panic"},
+                   {MESSAGE_NOTE, "Note"}};
     for (const auto& p : kPrefix)
         if (type & p.bit)
             out += std::string(p.prefix) + ": ";

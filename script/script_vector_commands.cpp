@@ -15,9 +15,6 @@ namespace script {
 
 namespace {
 
-constexpr std::int32_t kProbabilityGrid = 7;
-constexpr std::int32_t kHistogramGrid = 8;
-
 // The real vector a word names, or null.
 ScriptVector* realVector(const std::string& name)
 {
@@ -189,7 +186,7 @@ void com_palter(const Words& words)
     setRealData(*scale, ordinates);
     vec_append_source_line(*v, "palter " + words[0]);
     graph().vector_changed(v);
-    v->grid_type = scale->grid_type = kProbabilityGrid;
+    v->grid_type = scale->grid_type = GRID_PROBABILITY;
 }
 
 void com_halter(const Words& words)
@@ -218,7 +215,7 @@ void com_halter(const Words& words)
     }
     graph().vector_changed(v);
     graph().set_x_limits(0, h.centres.front(), h.centres.back());
-    v->grid_type = scale->grid_type = kHistogramGrid;
+    v->grid_type = scale->grid_type = GRID_HISTOGRAM;
 }
 
 void copy_words(const Words& words)

@@ -105,28 +105,30 @@ void vec_set_complex(ScriptVector* v, ComplexData data)
     v->flags = static_cast<std::uint16_t>((v->flags & ~VEC_REAL) | VEC_COMPLEX);
 }
 
-const char* vector_type_name(int code)
+const char* vector_type_name(VectorType type)
 {
+    const int code = static_cast<int>(type);
     if (code < 0 || code > 14)
         return code >= 0 && code < 128 ? "" : nullptr;
     return kTypes[code].name;
 }
 
-const char* vector_type_units(int code)
+const char* vector_type_units(VectorType type)
 {
+    const int code = static_cast<int>(type);
     if (code < 0 || code > 14)
         return nullptr;
     return kTypes[code].units;
 }
 
-int vector_type_code(std::string_view name)
+VectorType vector_type_code(std::string_view name)
 {
     if (text_eq_nocase(name, "none"))
-        return 0;
+        return VectorType::None;
     for (int i = 0; i < 15; ++i)
         if (text_eq_nocase(name, kTypes[i].name))
-            return i;
-    return 0;
+            return static_cast<VectorType>(i);
+    return VectorType::None;
 }
 
 const char* plot_type_prefix(std::string_view type_name)

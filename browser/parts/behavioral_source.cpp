@@ -26,7 +26,7 @@ constexpr int kNoModelRow = 6;
 
 Behavioral::Behavioral()
 {
-    InitSource("Behavioral", 'B', 44);
+    InitSource("Behavioral", 'B', parttype::Behavioral);
     SetProperty(1, " ");
 }
 

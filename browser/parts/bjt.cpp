@@ -80,7 +80,7 @@ qBJT::qBJT()
 {
     letter = 'Q';
     InitPart("BJT");
-    partTypeCode = 13;
+    partTypeCode = parttype::Bjt;
     SetModelTolerance(3, kNone, "35%");
     SetModelTolerance(13, kNone, "20%");
     referencePrefix.assign(1, 'Q');

@@ -37,7 +37,7 @@ Capacitor::Capacitor()
 {
     letter = 'C';
     InitPart("Capacitor");
-    partTypeCode = 3;
+    partTypeCode = parttype::Capacitor;
     SetTolerance(1, kNone, "5%");
     referencePrefix.assign(1, 'C');
     InitFailureModes();

@@ -198,12 +198,12 @@ KORVALEN_CONTROLLED_SOURCE_COMMON(gSource2)
 KORVALEN_CONTROLLED_SOURCE_COMMON(fSource)
 KORVALEN_CONTROLLED_SOURCE_COMMON(hSource)
 
-eSource::eSource() { InitSource("Voltage Controlled Voltage Source", 'E', 8); }
-gSource::gSource() { InitSource("Voltage Controlled Current Source", 'G', 11); }
-eSource2::eSource2() { InitSource("Voltage Controlled Voltage Source", 'E', 8); }
-gSource2::gSource2() { InitSource("Voltage Controlled Current Source", 'G', 11); }
-fSource::fSource() { InitSource("Current Controlled Current Source", 'F', 9); }
-hSource::hSource() { InitSource("Current Controlled Voltage Source", 'H', 10); }
+eSource::eSource() { InitSource("Voltage Controlled Voltage Source", 'E', parttype::Vcvs); }
+gSource::gSource() { InitSource("Voltage Controlled Current Source", 'G', parttype::Vccs); }
+eSource2::eSource2() { InitSource("Voltage Controlled Voltage Source", 'E', parttype::Vcvs); }
+gSource2::gSource2() { InitSource("Voltage Controlled Current Source", 'G', parttype::Vccs); }
+fSource::fSource() { InitSource("Current Controlled Current Source", 'F', parttype::Cccs); }
+hSource::hSource() { InitSource("Current Controlled Voltage Source", 'H', parttype::Ccvs); }
 
 void eSource2::GetNetlistText(std::string& out, int run) { WritePoly2(out, run); }
 void gSource2::GetNetlistText(std::string& out, int run) { WritePoly2(out, run); }

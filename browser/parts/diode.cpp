@@ -58,7 +58,7 @@ Diode::Diode()
 {
     letter = 'D';
     InitPart("Diode");
-    partTypeCode = 12;
+    partTypeCode = parttype::Diode;
     SetModelTolerance(8, kNone, "35%");
     referencePrefix.assign(1, 'D');
 }

@@ -4,6 +4,8 @@
 // new number goes into this list and into the page together.
 #pragma once
 
+#include "browser/parts/part_type_codes.h"
+
 #include <array>
 #include <string_view>
 
@@ -56,29 +58,29 @@ inline constexpr std::array kHelpTopics{
     Topic{kPartBrowserDialog, "Part Browser"},
     Topic{kNetListEditorDialog, "Net List Editor"},
     Topic{kUpdateCacheDialog, "Update Cache"},
-    Topic{2, "Resistor"},
-    Topic{3, "Capacitor"},
-    Topic{4, "Current source"},
-    Topic{5, "Inductor"},
-    Topic{6, "Mutual inductance"},
-    Topic{7, "Ideal transmission line"},
-    Topic{8, "Voltage controlled voltage source"},
-    Topic{9, "Current controlled current source"},
-    Topic{10, "Current controlled voltage source"},
-    Topic{11, "Voltage controlled current source"},
-    Topic{12, "Diode"},
-    Topic{13, "Bipolar transistor"},
-    Topic{14, "JFET"},
-    Topic{15, "MESFET"},
-    Topic{16, "MOSFET"},
-    Topic{17, "Subcircuit and sub-assembly"},
-    Topic{42, "Lossy transmission line"},
-    Topic{43, "Lumped RC line"},
-    Topic{44, "Behavioral source"},
-    Topic{45, "Voltage controlled switch"},
-    Topic{46, "Current controlled switch"},
-    Topic{105, "Voltage source"},
-    Topic{107, "Test point"},
+    Topic{parttype::Resistor, "Resistor"},
+    Topic{parttype::Capacitor, "Capacitor"},
+    Topic{parttype::CurrentSource, "Current source"},
+    Topic{parttype::Inductor, "Inductor"},
+    Topic{parttype::MutualInductance, "Mutual inductance"},
+    Topic{parttype::IdealLine, "Ideal transmission line"},
+    Topic{parttype::Vcvs, "Voltage controlled voltage source"},
+    Topic{parttype::Cccs, "Current controlled current source"},
+    Topic{parttype::Ccvs, "Current controlled voltage source"},
+    Topic{parttype::Vccs, "Voltage controlled current source"},
+    Topic{parttype::Diode, "Diode"},
+    Topic{parttype::Bjt, "Bipolar transistor"},
+    Topic{parttype::Jfet, "JFET"},
+    Topic{parttype::Mesfet, "MESFET"},
+    Topic{parttype::Mosfet, "MOSFET"},
+    Topic{parttype::Subcircuit, "Subcircuit and sub-assembly"},
+    Topic{parttype::LossyLine, "Lossy transmission line"},
+    Topic{parttype::RcLine, "Lumped RC line"},
+    Topic{parttype::Behavioral, "Behavioral source"},
+    Topic{parttype::VoltageSwitch, "Voltage controlled switch"},
+    Topic{parttype::CurrentSwitch, "Current controlled switch"},
+    Topic{parttype::VoltageSource, "Voltage source"},
+    Topic{parttype::TestPoint, "Test point"},
 };
 
 // The topics of the SPICE syntax help the document asks for by name.

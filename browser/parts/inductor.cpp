@@ -26,7 +26,7 @@ Inductor::Inductor()
 {
     letter = 'L';
     InitPart("Inductor");
-    partTypeCode = 5;
+    partTypeCode = parttype::Inductor;
     SetTolerance(1, kNone, "5%");
     referencePrefix.assign(1, 'L');
     InitFailureModes();

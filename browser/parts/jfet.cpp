@@ -67,7 +67,7 @@ Jfet::Jfet()
 {
     letter = 'J';
     InitPart("JFET");
-    partTypeCode = 14;
+    partTypeCode = parttype::Jfet;
     SetModelTolerance(4, kNone, "30%");
     SetModelTolerance(13, kNone, "25%");
     referencePrefix.assign(1, 'J');

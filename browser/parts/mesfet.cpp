@@ -45,7 +45,7 @@ zMesFet::zMesFet()
 {
     letter = 'Z';
     InitPart("MESFET");
-    partTypeCode = 15;
+    partTypeCode = parttype::Mesfet;
     SetModelTolerance(5, kNone, "35%");
     SetModelTolerance(15, kNone, "20%");
     referencePrefix.assign(1, 'Z');

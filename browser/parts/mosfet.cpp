@@ -112,7 +112,7 @@ MosFet::MosFet()
     letter = 'M';
     modelLevel = 1;
     InitPart("MOSFET");
-    partTypeCode = 16;
+    partTypeCode = parttype::Mosfet;
     referencePrefix.assign(1, 'M');
 }
 

@@ -20,7 +20,7 @@ Mutual::Mutual()
 {
     letter = 'K';
     InitPart("Mutual Inductance");
-    partTypeCode = 6;
+    partTypeCode = parttype::MutualInductance;
     InitFailureModes();
 }
 

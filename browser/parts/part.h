@@ -11,6 +11,7 @@
 #include "browser/parts/failure.h"
 #include "browser/parts/model.h"
 #include "browser/parts/part_document.h"
+#include "browser/parts/part_type_codes.h"
 #include "browser/parts/part_property_table.h"
 #include "platform/archive.h"
 #include "platform/object_containers.h"
@@ -298,7 +299,7 @@ public:
     std::string libraryPath;
     std::string symbolPath;
     std::int32_t labelMode = 0;
-    std::int32_t partTypeCode = 0;
+    std::int32_t partTypeCode = 0; // a parttype:: code
     // The variant the part's class was chosen by when the document created
     // the part (CreatePartForLetter); a copied part carries it, so that
     // pasting makes the same class.

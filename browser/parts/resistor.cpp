@@ -39,7 +39,7 @@ Resistor::Resistor()
 {
     letter = 'R';
     InitPart("Resistor");
-    partTypeCode = 2;
+    partTypeCode = parttype::Resistor;
     SetTolerance(1, kNone, "2%");
     referencePrefix.assign(1, 'R');
     InitFailureModes();

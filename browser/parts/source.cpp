@@ -352,7 +352,7 @@ VSource::VSource()
 {
     letter = 'V';
     InitPart("Voltage Source");
-    partTypeCode = 105;
+    partTypeCode = parttype::VoltageSource;
     referencePrefix.assign(1, 'V');
 }
 
@@ -364,7 +364,7 @@ iSource::iSource()
 {
     letter = 'I';
     InitPart("Current Source");
-    partTypeCode = 4;
+    partTypeCode = parttype::CurrentSource;
     referencePrefix.assign(1, 'I');
 }
 

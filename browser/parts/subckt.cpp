@@ -225,7 +225,7 @@ xSubckt::xSubckt()
     AddRow(kRowRefDes, ptype::Text, pmode::Instance, "X");
     AddRow(kRowPartNumber, ptype::Text, pmode::Instance, kNone);
     InitPart("Subcircuit");
-    partTypeCode = 17;
+    partTypeCode = parttype::Subcircuit;
     referencePrefix.assign(1, 'X');
     if (rowLabelKeys_.empty())
         rowLabelKeys_ = {0, 1};
@@ -824,7 +824,7 @@ xSubAssy::xSubAssy()
     const std::string recorded = sheetTitle;
     InitPart("SubAssembly");
     sheetTitle = "SubAssembly" + recorded;
-    partTypeCode = 17;
+    partTypeCode = parttype::Subcircuit;
     BeginLabelKeysFromEditorTemplate();
 }
 

@@ -58,11 +58,11 @@ const PartPropertyEntry wIswitch::kModelTable[] = {
 KORVALEN_IMPLEMENT_SERIAL(sVswitch, controlledSource, 0)
 KORVALEN_IMPLEMENT_SERIAL(wIswitch, controlledSource, 0)
 
-sVswitch::sVswitch() { InitSource("Voltage Controlled Switch", 'S', 45); }
+sVswitch::sVswitch() { InitSource("Voltage Controlled Switch", 'S', parttype::VoltageSwitch); }
 
 wIswitch::wIswitch()
 {
-    InitSource("Current Controlled Switch", 'W', 46);
+    InitSource("Current Controlled Switch", 'W', parttype::CurrentSwitch);
     controllingRow = 5;
 }
 

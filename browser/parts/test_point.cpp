@@ -54,7 +54,6 @@ KORVALEN_IMPLEMENT_SERIAL(yixTestPoint, yipTestPoint, 0)
 
 namespace {
 
-constexpr int kTestPointTypeCode = 107;
 const char* const kAnalysisNames[] = {"AC", "DC", "OP", "TRAN"};
 
 bool IsUnsetName(const std::string& name) { return name.empty() || name == kNone || name == kUnknown; }
@@ -97,7 +96,7 @@ void yTestPoint::InitTestPoint(const char* displayName)
         InitPart("");
         sheetTitle = title;
     }
-    partTypeCode = kTestPointTypeCode;
+    partTypeCode = parttype::TestPoint;
 }
 
 yTestPoint::yTestPoint() { InitTestPoint("Test Point"); }

@@ -93,9 +93,9 @@ void tLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar);
 void oLossyLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
 void uRCline::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
 
-tLine::tLine() { InitElement("Ideal Transmission Line", 'T', 7); }
-oLossyLine::oLossyLine() { InitElement("Lossy Tranmission Line", 'O', 42); }
-uRCline::uRCline() { InitElement("Lumped R-C Transmission line", 'U', 43); }
+tLine::tLine() { InitElement("Ideal Transmission Line", 'T', parttype::IdealLine); }
+oLossyLine::oLossyLine() { InitElement("Lossy Tranmission Line", 'O', parttype::LossyLine); }
+uRCline::uRCline() { InitElement("Lumped R-C Transmission line", 'U', parttype::RcLine); }
 
 const PartPropertyEntry* tLine::GetInstanceTable() const { return kInstanceTable; }
 const PartPropertyEntry* tLine::GetModelTable() const { return kEmptyModelTable; }

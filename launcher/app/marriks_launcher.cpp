@@ -373,7 +373,7 @@ int ServeProject(launcher::LauncherFront& front)
     using namespace launcher;
     LauncherState& L = Launcher();
     if (L.options & opt::AutoMode)
-        L.controller->autoState = 1;
+        L.controller->autoState = AutoRun::Start;
     const bool ownAutomaticRun = (L.options & opt::AutoMode) && (L.options & opt::UniqueBill);
     if (!front.publish(ownAutomaticRun))
         return shutdown(front, 1);

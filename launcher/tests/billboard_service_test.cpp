@@ -70,7 +70,7 @@ TEST_F(ServiceTest, SchematicHandshakeThenEngineStartWithRunOn)
     // The engine starts asynchronously: its log line can come before it marks
     // itself running, so wait for its listing as well.
     ASSERT_TRUE(passUntil([&] {
-        return fs::exists(project() / "amp.out") && controller().toolWait == 0 &&
+        return fs::exists(project() / "amp.out") && controller().toolWait == launcher::ToolWait::None &&
                bill().byte(B::kSimulatorRunning) == 0;
     }));
 }
@@ -96,17 +96,17 @@ TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
         launcher::Launcher().options = c.options;
         launcher::Launcher().runOptions.simPause = c.simPause;
         controller().LoadRunOptions();
-        controller().autoState = 1;
-        std::vector<int> states;
+        controller().autoState = launcher::AutoRun::Start;
+        std::vector<launcher::AutoRun> states;
         ASSERT_TRUE(passUntil([&] {
             if (states.empty() || states.back() != controller().autoState)
                 states.push_back(controller().autoState);
             return windowDestroyed > 0;
         }));
         EXPECT_EQ(engineRuns(), std::vector<std::string>{c.argv});
-        EXPECT_EQ(states.front(), 1);
-        EXPECT_EQ(states.back(), 0);
-        EXPECT_NE(std::find(states.begin(), states.end(), 4), states.end());
+        EXPECT_EQ(states.front(), launcher::AutoRun::Start);
+        EXPECT_EQ(states.back(), launcher::AutoRun::Off);
+        EXPECT_NE(std::find(states.begin(), states.end(), launcher::AutoRun::Over), states.end());
         launcher::Launcher().engineProcess.waitForExit(5000);
         controller().closeRequested = 0;
         controller().exitAfterClose = 0;
@@ -117,7 +117,7 @@ TEST_F(ServiceTest, AutomaticRunWithoutRunspicePreparesOnly)
 {
     setProject("amp.cir", kCircuit);
     launcher::Launcher().options = launcher::opt::AutoMode;
-    controller().autoState = 1;
+    controller().autoState = launcher::AutoRun::Start;
     ASSERT_TRUE(passUntil([&] { return windowDestroyed > 0; }));
     EXPECT_TRUE(engineRuns().empty());
     EXPECT_TRUE(fs::exists(project() / "amp.ckt"));
@@ -233,7 +233,7 @@ TEST_F(ServiceTest, PreprocessingErrorResetsTheRun)
     controller().saveWait = 1;
     EXPECT_EQ(controller().Simulate(), 2);
     EXPECT_TRUE(engineRuns().empty());
-    EXPECT_EQ(controller().batchState, 5);
+    EXPECT_EQ(controller().batchState, launcher::BatchState::None);
     EXPECT_FALSE(messages.shown.empty());
 }
 

@@ -87,7 +87,7 @@ TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
     EXPECT_FALSE(controller().simPause);
     object->put("CloseOpenedApps", Variant::fromInt(-1));
     EXPECT_EQ(launcher::Launcher().runOptions.closeOpenedApps, 1);
-    EXPECT_EQ(controller().closeOthers, 9);
+    EXPECT_EQ(controller().closeOthers, launcher::OtherTools::Close);
     object->put("ParamAfterOpt", Variant::fromBool(true));
     launcher::SimControlModel m;
     m.Load(launcher::Launcher().runOptions);

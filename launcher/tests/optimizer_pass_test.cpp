@@ -190,9 +190,9 @@ TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
     controller().LoadRunOptions();
     controller().saveWait = 1;
     controller().Simulate();
-    ASSERT_EQ(controller().batchState, 7);
+    ASSERT_EQ(controller().batchState, launcher::BatchState::Optimizer);
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark | B::kLauncherBatchBit);
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     std::vector<std::string> runs = engineRuns();
     EXPECT_EQ(runs, std::vector<std::string>(4, "-automode|opt.opt")); // each step's engine ends after its run
     EXPECT_EQ(controller().optRuns, 5); // the fifth step finds the search over

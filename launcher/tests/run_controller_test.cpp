@@ -39,9 +39,9 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     setProject("amp.cir", "amp\nR1 1 0 1k\nV1 1 0 1\n.end\n");
     monteOptions(2, 2);
     simulateNow();
-    ASSERT_EQ(controller().batchState, 6);
+    ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
     EXPECT_EQ(bill().byte(B::kSimulatorCommand), 1);
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     // Each case's engine ends after its run; then an engine is started on
     // the last case, to serve the results of all four (it runs nothing).
     EXPECT_EQ(engineRunsOnceLogged(5), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
@@ -65,7 +65,7 @@ TEST_F(RunControllerTest, MonteCarloCasesAreToldThePrivateMailbox)
     launcher::Launcher().options = launcher::opt::UniqueBill;
     monteOptions(1, 2);
     simulateNow();
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     const std::string option = "-automode|-uniquebill=" + name_ + "|";
     EXPECT_EQ(engineRunsOnceLogged(3), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
                                                       "-uniquebill=" + name_ + "|-montecarlo=1,2|amp/L1C2.cir"}));
@@ -76,7 +76,7 @@ TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
     setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
     monteOptions(0, 0);
     simulateNow();
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     EXPECT_TRUE(engineRuns().empty());
 }
 
@@ -97,7 +97,8 @@ TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
         monteOptions(1, 3);
         ::setenv("FAKE_ENGINE_STATUS", c.status, 1);
         simulateNow();
-        ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000)) << c.status;
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000))
+            << c.status;
         EXPECT_EQ(engineRunsOnceLogged(c.engineStarts).size(), c.engineStarts) << c.status;
         EXPECT_EQ(fs::exists(project() / "amp" / "monte.out"), c.collected) << c.status;
     }
@@ -109,7 +110,7 @@ TEST_F(RunControllerTest, MissingEngineDoesNotHangTheBatch)
     fs::remove(root_ / "sm" / "Tessaly4");
     monteOptions(1, 2);
     simulateNow();
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown[0].caption, "Launch Failed");
     EXPECT_EQ(messages.shown[0].text, "The simulator engine Tessaly4 is not installed: there is no program " +
@@ -121,12 +122,12 @@ TEST_F(RunControllerTest, ResetRunClearsTheRunBytes)
     setProject("amp.cir", "amp\nR1 1 0 1k\n.end\n");
     for (std::size_t off : {9, 12, 13, 35, 41, 45, 11, 37, 52, 33})
         bill().setByte(off, 'z');
-    controller().batchState = 7;
+    controller().batchState = launcher::BatchState::Optimizer;
     controller().ResetRun();
     for (std::size_t off : {9, 12, 13, 35, 41, 45, 11, 37, 52, 33})
         EXPECT_EQ(bill().byte(off), 0) << off;
     EXPECT_EQ(bill().byte(B::kSimulatorCommand), 0); // Simulator Pause is on
-    EXPECT_EQ(controller().batchState, 5);
+    EXPECT_EQ(controller().batchState, launcher::BatchState::None);
 }
 
 // Case netlists are written as their cases start, so a batch stopped between
@@ -138,7 +139,7 @@ TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
     ::setenv("FAKE_ENGINE_MS", "300", 1);
     monteOptions(100000, 100000);
     simulateNow();
-    ASSERT_EQ(controller().batchState, 6);
+    ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
     EXPECT_EQ(controller().mcLots, launcher::kMaxMonteCarloCount);
     EXPECT_EQ(controller().mcCases, launcher::kMaxMonteCarloCount);
     auto caseFiles = [&] {
@@ -176,7 +177,7 @@ TEST_F(RunControllerTest, TheNextCaseWaitsForTheRunningEngineWhateverItsByteSays
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(engineRuns().size(), 1u) << "the next case started beside the running engine";
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == 5; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     // The two cases, and the engine that serves their results.
     EXPECT_EQ(engineRunsOnceLogged(3).size(), 3u);
 }
@@ -215,8 +216,8 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
     }
     controller().closeRequested = 0;
     messages.clear();
-    controller().autoState = 1;
-    ASSERT_TRUE(passUntil([&] { return controller().autoState == 0; }));
+    controller().autoState = launcher::AutoRun::Start;
+    ASSERT_TRUE(passUntil([&] { return controller().autoState == launcher::AutoRun::Off; }));
     EXPECT_EQ(launcher::Launcher().exitStatus, 1);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_NE(messages.shown[0].text.find("did not start"), std::string::npos) << messages.shown[0].text;

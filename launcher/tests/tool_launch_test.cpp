@@ -135,7 +135,7 @@ TEST_F(ToolLaunchTest, OpenViewerWritesTheOutputPath)
     launcher::OpenViewer(controller());
     EXPECT_EQ(bill().outputPath(), launcher::Launcher().projectFolder + "amp.out");
     EXPECT_EQ(bill().byte(B::kRequestCode), 4);
-    EXPECT_EQ(controller().toolWait, 1);
+    EXPECT_EQ(controller().toolWait, launcher::ToolWait::Viewer);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "schematic/document/auto_delete.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drawing_command_ids.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
@@ -22,10 +23,14 @@ struct Toggle {
 };
 
 constexpr Toggle kToggles[] = {
-    {33088, ItemChars::showCurrentOps, false}, {33089, ItemChars::showPowerOps, false},
-    {33090, ItemChars::showPartLabels, true},  {33091, ItemChars::showNodeNumbers, true},
-    {33092, ItemChars::showVoltageOps, true},  {33094, ItemChars::showObjects, true},
-    {33095, ItemChars::showArt, true},         {33096, ItemChars::showPinNumbers, true},
+    {drawcmd::ShowCurrentOps, ItemChars::showCurrentOps, false},
+    {drawcmd::ShowPowerOps, ItemChars::showPowerOps, false},
+    {drawcmd::ShowPartLabels, ItemChars::showPartLabels, true},
+    {drawcmd::ShowNodeNumbers, ItemChars::showNodeNumbers, true},
+    {drawcmd::ShowVoltageOps, ItemChars::showVoltageOps, true},
+    {drawcmd::ShowObjects, ItemChars::showObjects, true},
+    {drawcmd::ShowArt, ItemChars::showArt, true},
+    {drawcmd::ShowPinNumbers, ItemChars::showPinNumbers, true},
 };
 
 template <class T>
@@ -48,7 +53,7 @@ bool CDravDrawing::OnCommand(int id)
         if (t.command == id) {
             ItemChars& c = *m_defaultChars;
             c.w[t.word] = c.w[t.word] ? 0 : 1;
-            if (id == 33091)
+            if (id == drawcmd::ShowNodeNumbers)
                 c.w[ItemChars::showNodeLabels] = c.w[ItemChars::showNodeNumbers];
             for (CDravView* v : m_views)
                 v->InvalidateAll();
@@ -57,7 +62,7 @@ bool CDravDrawing::OnCommand(int id)
             return true;
         }
     switch (id) {
-    case 33093: {
+    case drawcmd::ShowCurrentAndPowerOps: {
         ItemChars& c = *m_defaultChars;
         const std::uint32_t both = (!c.w[ItemChars::showCurrentOps] && !c.w[ItemChars::showPowerOps]) ? 1 : 0;
         c.w[ItemChars::showCurrentOps] = both;
@@ -66,64 +71,64 @@ bool CDravDrawing::OnCommand(int id)
             v->InvalidateAll();
         return true;
     }
-    case 32779:
+    case drawcmd::ReNetAll:
         OnReNetAll();
         return true;
-    case 57603:
+    case drawcmd::FileSave:
         OnFileSave();
         return true;
-    case 57604:
+    case drawcmd::FileSaveAs:
         OnFileSaveAs();
         return true;
-    case 57611:
+    case drawcmd::FileSaveCopyAs:
         OnFileSaveCopyAs();
         return true;
-    case 32772:
+    case drawcmd::FileRevert:
         OnFileRevert();
         return true;
-    case 33100:
-    case 33101:
+    case drawcmd::Rubberbanding:
+    case drawcmd::NoRubberbanding:
         OnToggleRubberbanding();
         return true;
-    case 33117:
+    case drawcmd::AutoDelete:
         OnAutoDelete();
         return true;
-    case 32853:
+    case drawcmd::SavePreferences:
         OnSavePreferences();
         return true;
-    case 32852:
+    case drawcmd::RestoreDefaultPreferences:
         OnRestoreDefaultPreferences();
         return true;
-    case 33121:
+    case drawcmd::MinPrintLineWidth:
         OnMinPrintLineWidth();
         return true;
-    case 33075:
+    case drawcmd::MakeSubdrawing:
         OnMakeSubdrawing();
         return true;
-    case 33083:
+    case drawcmd::ReturnToParent:
         OnReturnToParent();
         return true;
-    case 33084:
+    case drawcmd::DrawingTree:
         m_browser.ShowTree(CurrentConfigNumber());
         return true;
-    case 33086:
+    case drawcmd::Export:
         m_browser.Export();
         return true;
-    case 33085: // Update Cache...
+    case drawcmd::UpdateCache:
         m_browser.UpdateCache();
         return true;
-    case 33026: // Drawing Properties...
+    case drawcmd::DrawingProperties:
         m_app.Shell().ShowDrawingProperties(*this);
         return true;
-    case 33152: // RefDes Manual...
+    case drawcmd::RefDesManual:
         UpdatePageViews(0);
         m_app.Shell().ToggleRefDesWindow(*this);
         UpdatePageViews(0);
         return true;
-    case 33159: // RefDes Automatic
+    case drawcmd::RefDesAutomatic:
         m_app.Shell().RenumberRefDesByLocation(*this);
         return true;
-    case 1671:
+    case drawcmd::PartsBinBarClose:
         return true;
     default:
         return false;
@@ -135,10 +140,10 @@ bool CDravDrawing::CommandEnabled(int id)
     if (HandlesArtCommand(id))
         return ArtCommandEnabled(id);
     switch (id) {
-    case 33083:
+    case drawcmd::ReturnToParent:
         return m_app.Shell().GetParentLink(this).parent != nullptr;
-    case 33084:
-    case 33086:
+    case drawcmd::DrawingTree:
+    case drawcmd::Export:
         return !m_browser.GetProjectName().starts_with("No Project");
     default:
         return true;
@@ -152,16 +157,16 @@ int CDravDrawing::CommandChecked(int id) const
         if (t.command == id)
             return c.w[t.word] ? 1 : 0;
     switch (id) {
-    case 33093:
+    case drawcmd::ShowCurrentAndPowerOps:
         return (c.w[ItemChars::showCurrentOps] || c.w[ItemChars::showPowerOps]) ? 1 : 0;
-    case 33100:
+    case drawcmd::Rubberbanding:
         return m_app.Preferences().rubberbanding ? 1 : 0;
-    case 33101:
+    case drawcmd::NoRubberbanding:
         return m_app.Preferences().rubberbanding ? 0 : 1;
-    case 33117:
+    case drawcmd::AutoDelete:
         return AutoDeleteChecked() ? 1 : 0;
-    case 33152:
-    case 33159:
+    case drawcmd::RefDesManual:
+    case drawcmd::RefDesAutomatic:
         return m_app.Shell().RefDesWindowOpen(*this) ? 1 : 0;
     default:
         return -1;

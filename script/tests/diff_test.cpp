@@ -9,13 +9,14 @@
 #include "script/script_diff.h"
 
 using namespace script;
+using enum script::VectorType;
 
 namespace {
 
 // A vector to put in a plot: real when im is empty.
 struct NewVector {
     const char* name;
-    int type;
+    VectorType type;
     std::vector<double> re;
     std::vector<double> im;
 };
@@ -75,58 +76,58 @@ struct DiffCase {
 TEST(Diff, ListsWhatDiffersAndWhatHasNoPartner)
 {
     const DiffCase cases[] = {
-        {"a value beyond abstol and reltol", {{"i1", SV_CURRENT, {1, 2}, {}}}, {{"i1", SV_CURRENT, {1, 2.5}, {}}}, "",
+        {"a value beyond abstol and reltol", {{"i1", Current, {1, 2}, {}}}, {{"i1", Current, {1, 2.5}, {}}}, "",
          "diff one two", "one.i1[1] = 2.000000e+00    two.i1[1] = 2.500000e+00\n"},
-        {"identical data", {{"a", 0, {1, 2}, {}}}, {{"a", 0, {1, 2}, {}}}, "", "diff one two", ""},
-        {"within reltol", {{"a", 0, {1000}, {}}}, {{"a", 0, {1000.5}, {}}}, "", "diff one two", ""},
-        {"a voltage within vntol", {{"v1", SV_VOLTAGE, {1e-5}, {}}}, {{"v1", SV_VOLTAGE, {1.05e-5}, {}}}, "",
+        {"identical data", {{"a", None, {1, 2}, {}}}, {{"a", None, {1, 2}, {}}}, "", "diff one two", ""},
+        {"within reltol", {{"a", None, {1000}, {}}}, {{"a", None, {1000.5}, {}}}, "", "diff one two", ""},
+        {"a voltage within vntol", {{"v1", Voltage, {1e-5}, {}}}, {{"v1", Voltage, {1.05e-5}, {}}}, "",
          "diff one two", ""},
-        {"a current by the same amount", {{"i1", SV_CURRENT, {1e-5}, {}}}, {{"i1", SV_CURRENT, {1.05e-5}, {}}}, "",
+        {"a current by the same amount", {{"i1", Current, {1e-5}, {}}}, {{"i1", Current, {1.05e-5}, {}}}, "",
          "diff one two", "one.i1[0] = 1.000000e-05    two.i1[0] = 1.050000e-05\n"},
-        {"abstol from its variable", {{"a", 0, {1}, {}}}, {{"a", 0, {1.5}, {}}}, "set abstol = 1", "diff one two",
+        {"abstol from its variable", {{"a", None, {1}, {}}}, {{"a", None, {1.5}, {}}}, "set abstol = 1", "diff one two",
          ""},
-        {"reltol from its variable", {{"a", 0, {1}, {}}}, {{"a", 0, {1.5}, {}}}, "set reltol = 0.5", "diff one two",
+        {"reltol from its variable", {{"a", None, {1}, {}}}, {{"a", None, {1.5}, {}}}, "set reltol = 0.5", "diff one two",
          ""},
-        {"vntol from its variable", {{"v1", SV_VOLTAGE, {1}, {}}}, {{"v1", SV_VOLTAGE, {1.5}, {}}},
+        {"vntol from its variable", {{"v1", Voltage, {1}, {}}}, {{"v1", Voltage, {1.5}, {}}},
          "set vntol = 1", "diff one two", ""},
-        {"a node number and its voltage", {{"1", SV_VOLTAGE, {1}, {}}}, {{"V(1)", SV_VOLTAGE, {2}, {}}}, "",
+        {"a node number and its voltage", {{"1", Voltage, {1}, {}}}, {{"V(1)", Voltage, {2}, {}}}, "",
          "diff one two", "one.1[0] = 1.000000e+00    two.V(1)[0] = 2.000000e+00\n"},
-        {"names in another case", {{"v(out)", SV_VOLTAGE, {1}, {}}}, {{"V(OUT)", SV_VOLTAGE, {2}, {}}}, "",
+        {"names in another case", {{"v(out)", Voltage, {1}, {}}}, {{"V(OUT)", Voltage, {2}, {}}}, "",
          "diff one two", "one.v(out)[0] = 1.000000e+00    two.V(OUT)[0] = 2.000000e+00\n"},
-        {"no partner on either side", {{"a", 0, {1}, {}}}, {{"b", 0, {1}, {}}}, "", "diff one two",
+        {"no partner on either side", {{"a", None, {1}, {}}}, {{"b", None, {1}, {}}}, "", "diff one two",
          ">>> real vector a in one not in two, or of wrong type\n"
          ">>> real vector b in two not in one, or of wrong type\n"},
-        {"another type code", {{"a", SV_VOLTAGE, {1}, {}}}, {{"a", SV_CURRENT, {1}, {}}}, "", "diff one two",
+        {"another type code", {{"a", Voltage, {1}, {}}}, {{"a", Current, {1}, {}}}, "", "diff one two",
          ">>> real vector a in one not in two, or of wrong type\n"
          ">>> real vector a in two not in one, or of wrong type\n"},
-        {"complex against real", {{"c", 0, {1}, {0}}}, {{"c", 0, {1}, {}}}, "", "diff one two",
+        {"complex against real", {{"c", None, {1}, {0}}}, {{"c", None, {1}, {}}}, "", "diff one two",
          ">>> complex vector c in one not in two, or of wrong type\n"
          ">>> real vector c in two not in one, or of wrong type\n"},
-        {"each partner taken once", {{"a", 0, {1}, {}}, {"A", 0, {1}, {}}}, {{"a", 0, {3}, {}}}, "",
+        {"each partner taken once", {{"a", None, {1}, {}}, {"A", None, {1}, {}}}, {{"a", None, {3}, {}}}, "",
          "diff one two",
          ">>> real vector A in one not in two, or of wrong type\n"
          "one.a[0] = 1.000000e+00    two.a[0] = 3.000000e+00\n"},
-        {"complex values", {{"c", 0, {1, 5}, {1, 5}}}, {{"c", 0, {1, 5}, {2, 5}}}, "", "diff one two",
+        {"complex values", {{"c", None, {1, 5}, {1, 5}}}, {{"c", None, {1, 5}, {2, 5}}}, "", "diff one two",
          "one.c[0] = 1.000000e+00, 1.000000e+00 two.c[0] = 1.000000e+00, 2.000000e+00\n"},
-        {"the second plot shorter", {{"a", 0, {1, 2, 3}, {}}}, {{"a", 0, {1, 2}, {}}}, "", "diff one two",
+        {"the second plot shorter", {{"a", None, {1, 2, 3}, {}}}, {{"a", None, {1, 2}, {}}}, "", "diff one two",
          ">>> a is 2 long in two and 3 long in one\n"},
-        {"the first plot shorter", {{"a", 0, {1}, {}}}, {{"a", 0, {4, 2}, {}}}, "", "diff one two",
+        {"the first plot shorter", {{"a", None, {1}, {}}}, {{"a", None, {4, 2}, {}}}, "", "diff one two",
          "one.a[0] = 1.000000e+00    two.a[0] = 4.000000e+00\n>>> a is 1 long in one and 2 long in two\n"},
-        {"named vectors only", {{"a", 0, {1}, {}}, {"b", 0, {1}, {}}}, {{"a", 0, {2}, {}}, {"b", 0, {2}, {}}}, "",
+        {"named vectors only", {{"a", None, {1}, {}}, {"b", None, {1}, {}}}, {{"a", None, {2}, {}}, {"b", None, {2}, {}}}, "",
          "diff one two b", "one.b[0] = 1.000000e+00    two.b[0] = 2.000000e+00\n"},
-        {"a name by its equivalent", {{"2", SV_VOLTAGE, {1}, {}}, {"b", 0, {1}, {}}},
-         {{"v(2)", SV_VOLTAGE, {2}, {}}, {"b", 0, {2}, {}}}, "", "diff one two V(2)",
+        {"a name by its equivalent", {{"2", Voltage, {1}, {}}, {"b", None, {1}, {}}},
+         {{"v(2)", Voltage, {2}, {}}, {"b", None, {2}, {}}}, "", "diff one two V(2)",
          "one.2[0] = 1.000000e+00    two.v(2)[0] = 2.000000e+00\n"},
-        {"all named", {{"a", 0, {1}, {}}, {"b", 0, {1}, {}}}, {{"a", 0, {2}, {}}, {"b", 0, {2}, {}}}, "",
+        {"all named", {{"a", None, {1}, {}}, {"b", None, {1}, {}}}, {{"a", None, {2}, {}}, {"b", None, {2}, {}}}, "",
          "diff one two all b",
          "one.a[0] = 1.000000e+00    two.a[0] = 2.000000e+00\none.b[0] = 1.000000e+00    two.b[0] = 2.000000e+00\n"},
-        {"a negative value one digit shorter", {{"a", 0, {-1}, {}}}, {{"a", 0, {1}, {}}}, "", "diff one two",
+        {"a negative value one digit shorter", {{"a", None, {-1}, {}}}, {{"a", None, {1}, {}}}, "", "diff one two",
          "one.a[0] = -1.00000e+00    two.a[0] = 1.000000e+00\n"},
-        {"numdgt 3", {{"a", 0, {-1}, {}}}, {{"a", 0, {1}, {}}}, "set numdgt = 3", "diff one two",
+        {"numdgt 3", {{"a", None, {-1}, {}}}, {{"a", None, {1}, {}}}, "set numdgt = 3", "diff one two",
          "one.a[0] = -1.00e+00       two.a[0] = 1.000e+00\n"},
-        {"a plot against itself", {{"a", 0, {1}, {}}, {"A", 0, {2}, {}}}, {{"a", 0, {5}, {}}}, "", "diff one one",
+        {"a plot against itself", {{"a", None, {1}, {}}, {"A", None, {2}, {}}}, {{"a", None, {5}, {}}}, "", "diff one one",
          ""},
-        {"numdgt 1 is taken as 6", {{"a", 0, {2}, {}}}, {{"a", 0, {1}, {}}}, "set numdgt = 1", "diff one two",
+        {"numdgt 1 is taken as 6", {{"a", None, {2}, {}}}, {{"a", None, {1}, {}}}, "set numdgt = 1", "diff one two",
          "one.a[0] = 2.000000e+00    two.a[0] = 1.000000e+00\n"},
     };
     for (const DiffCase& c : cases) {
@@ -145,8 +146,8 @@ TEST(Diff, ListsWhatDiffersAndWhatHasNoPartner)
 
 TEST_F(DiffTest, WarnsOfPlotsFromDifferentRunsAndStillCompares)
 {
-    ScriptPlot* one = make_plot("one", {{"a", 0, {1}, {}}});
-    ScriptPlot* two = make_plot("two", {{"a", 0, {2}, {}}});
+    ScriptPlot* one = make_plot("one", {{"a", None, {1}, {}}});
+    ScriptPlot* two = make_plot("two", {{"a", None, {2}, {}}});
     one->type_name = "Transient Analysis";
     two->title = "another circuit";
     EXPECT_EQ(run("diff one two"), "Warning: plots one and two seem to be of different types\n"
@@ -156,8 +157,8 @@ TEST_F(DiffTest, WarnsOfPlotsFromDifferentRunsAndStillCompares)
 
 TEST_F(DiffTest, RefusesPlotsItCannotFind)
 {
-    make_plot("one", {{"a", 0, {1}, {}}});
-    make_plot("two", {{"a", 0, {2}, {}}});
+    make_plot("one", {{"a", None, {1}, {}}});
+    make_plot("two", {{"a", None, {2}, {}}});
     EXPECT_EQ(run("diff one nosuch"), "Error: no such plot nosuch\n");
     EXPECT_EQ(run("diff nosuch two a"), "Error: no such plot nosuch\n");
     // Names are compared exactly.
@@ -169,8 +170,8 @@ TEST_F(DiffTest, RefusesPlotsItCannotFind)
 
 TEST_F(DiffTest, WithoutNamesTheOnlyTwoPlotsAreCompared)
 {
-    ScriptPlot* one = make_plot("one", {{"a", 0, {1}, {}}});
-    make_plot("two", {{"a", 0, {2}, {}}});
+    ScriptPlot* one = make_plot("one", {{"a", None, {1}, {}}});
+    make_plot("two", {{"a", None, {2}, {}}});
     // Leave only the two plots in the list for a while.
     ScriptPlot* rest = one->next;
     one->next = nullptr;
@@ -187,8 +188,8 @@ TEST_F(DiffTest, WithoutNamesTheOnlyTwoPlotsAreCompared)
 
 TEST_F(DiffTest, PartnerLinksAreClearedAfterwards)
 {
-    ScriptPlot* one = make_plot("one", {{"a", 0, {1}, {}}});
-    ScriptPlot* two = make_plot("two", {{"a", 0, {2}, {}}});
+    ScriptPlot* one = make_plot("one", {{"a", None, {1}, {}}});
+    ScriptPlot* two = make_plot("two", {{"a", None, {2}, {}}});
     run("diff one two");
     EXPECT_EQ(one->vectors->next_match, nullptr);
     EXPECT_EQ(two->vectors->next_match, nullptr);

@@ -100,7 +100,7 @@ TEST_F(Fft, FftinitMakesLinkedCompanionsOnEvenScales)
     const ScriptVector* t = time->default_scale;
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->name, "time");
-    EXPECT_EQ(t->type, SV_TIME);
+    EXPECT_EQ(t->type, VectorType::Time);
     ASSERT_EQ(t->length, 1024);
     EXPECT_TRUE(t->real_data);
     EXPECT_EQ(t->realpart(0), 0);
@@ -109,7 +109,7 @@ TEST_F(Fft, FftinitMakesLinkedCompanionsOnEvenScales)
     const ScriptVector* f = freq->default_scale;
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->name, "frequency");
-    EXPECT_EQ(f->type, SV_FREQUENCY);
+    EXPECT_EQ(f->type, VectorType::Frequency);
     ASSERT_EQ(f->length, 512);
     ASSERT_TRUE(f->complex_data);
     EXPECT_EQ(f->cxpart(0), cplx(0, 0));

@@ -79,7 +79,7 @@ class GraphCommands : public ::testing::Test {
     {
         ScriptVector* v = vec_alloc();
         v->name = name;
-        v->type = SV_VOLTAGE;
+        v->type = VectorType::Voltage;
         v->flags = VEC_PERMANENT;
         vec_set_real(v, RealData(values.begin(), values.end()));
         v->plot = plot_cur();

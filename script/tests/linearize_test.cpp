@@ -66,7 +66,7 @@ TEST_F(Resampling, VecInterpolateToMakesAPermanentCopyOnTheNewPoints)
 {
     ScriptPlot* source = transientPlot();
     ScriptVector* v = vec_get("v");
-    v->type = SV_VOLTAGE;
+    v->type = VectorType::Voltage;
     v->flags |= VEC_REFERENCE;
     v->source_text = "let v = x";
     vec_set_units_text(v, "volts");
@@ -75,7 +75,7 @@ TEST_F(Resampling, VecInterpolateToMakesAPermanentCopyOnTheNewPoints)
     const ScriptVector* got = vec_interpolate_to(v, points, 4, source->default_scale);
     ASSERT_NE(got, nullptr) << sink.transcript;
     EXPECT_EQ(got->name, "v");
-    EXPECT_EQ(got->type, SV_VOLTAGE);
+    EXPECT_EQ(got->type, VectorType::Voltage);
     EXPECT_EQ(got->flags, VEC_REAL | VEC_REFERENCE | VEC_PERMANENT);
     EXPECT_EQ(got->plot, plot_cur());
     EXPECT_EQ(got->source_text, "let v = x");

@@ -375,13 +375,13 @@ TEST_F(PlotCommands, SetunitsSetsUnitsAndTimeOrFrequencyTypes)
         const char* line;
         const char* vector;
         const char* units;
-        int type;
+        VectorType type;
     } cases[] = {
-        {"setunits v(1) volts", "v(1)", "volts", SV_NOTYPE},
-        {"setunits time seconds", "time", "seconds", SV_TIME},
-        {"setunits \"v(2)\" \"SEC\"", "v(2)", "SECs", SV_TIME},
-        {"setunits c Hertz", "c", "Hertz", SV_FREQUENCY},
-        {"setunits v(1) hz", "v(1)", "hz", SV_NOTYPE},
+        {"setunits v(1) volts", "v(1)", "volts", VectorType::None},
+        {"setunits time seconds", "time", "seconds", VectorType::Time},
+        {"setunits \"v(2)\" \"SEC\"", "v(2)", "SECs", VectorType::Time},
+        {"setunits c Hertz", "c", "Hertz", VectorType::Frequency},
+        {"setunits v(1) hz", "v(1)", "hz", VectorType::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(output(c.line), "") << c.line;
@@ -400,7 +400,7 @@ TEST_F(PlotCommands, SetunitsOfAShownVectorGoesThroughItsTrace)
     hooks.unitsByTrace = true;
     output("setunits time seconds");
     EXPECT_TRUE(called("set_units seconds"));
-    EXPECT_EQ(in("tran2", "time")->type, SV_NOTYPE);
+    EXPECT_EQ(in("tran2", "time")->type, VectorType::None);
 }
 
 // ---------------------------------------------------------------------------

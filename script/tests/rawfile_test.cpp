@@ -304,6 +304,53 @@ TEST_F(Raw, VariableAttributesRoundTrip)
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
+// A raw file names a vector's type: each name reads as its type and is
+// written again for it.
+TEST_F(Raw, VectorTypesRoundTripByName)
+{
+    const struct {
+        const char* name;
+        VectorType type;
+    } cases[] = {
+        {"notype", VectorType::None},
+        {"time", VectorType::Time},
+        {"frequency", VectorType::Frequency},
+        {"voltage", VectorType::Voltage},
+        {"current", VectorType::Current},
+        {"onoise-spectrum", VectorType::OutputNoiseDensity},
+        {"onoise-integrated", VectorType::OutputNoise},
+        {"inoise-spectrum", VectorType::InputNoiseDensity},
+        {"inoise-integrated", VectorType::InputNoise},
+        {"pole", VectorType::Pole},
+        {"zero", VectorType::Zero},
+        {"s-param", VectorType::SParam},
+        {"power", VectorType::Power},
+        {"phase", VectorType::Phase},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    std::string variables, values = " 0";
+    for (int i = 0; i < count; ++i) {
+        variables += "\t" + std::to_string(i) + "\tx" + std::to_string(i) + "\t" + cases[i].name + "\n";
+        values += "\t" + std::to_string(i);
+    }
+    const std::string path = tmp("types.raw");
+    std::ofstream(path, std::ios::binary) << "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: "
+                                          << count << "\nNo. Points: 1\nVariables:\n"
+                                          << variables << "Values:\n"
+                                          << values << "\n";
+    ASSERT_TRUE(load_raw_file(path)) << sink.transcript;
+    const std::string written = tmp("types_out.raw");
+    run("write " + written);
+    const std::string text = read_file(written);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "x" + std::to_string(i);
+        const ScriptVector* v = vec_find_in_plot(plot_cur(), name);
+        ASSERT_NE(v, nullptr) << name << sink.transcript;
+        EXPECT_EQ(v->type, cases[i].type) << cases[i].name;
+        EXPECT_NE(text.find("\t" + name + "\t" + cases[i].name), std::string::npos) << cases[i].name << text;
+    }
+}
+
 TEST_F(Raw, LoadIntoANamedPlot)
 {
     run("setplot new");

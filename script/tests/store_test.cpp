@@ -151,7 +151,7 @@ TEST_F(Store, SimulatorOutputEntry)
     EXPECT_EQ(p->name.substr(0, 4), "tran");
     ASSERT_NE(p->vectors, nullptr);
     EXPECT_EQ(p->vectors->name, "time");
-    EXPECT_EQ(p->vectors->type, SV_TIME);
+    EXPECT_EQ(p->vectors->type, VectorType::Time);
     EXPECT_EQ(p->vectors->length, 0);
     EXPECT_TRUE(p->vectors->flags & VEC_PERMANENT);
     EXPECT_EQ(p->default_scale, p->vectors);

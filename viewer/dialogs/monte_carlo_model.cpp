@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kFlagComplex = 1;
 constexpr int kFlagScale = 4;
-// The y vector's grid type after palter: a probability trace.
-constexpr std::int32_t kProbabilityGrid = 7;
 // Above this many plots, Plot All Cases records no undo steps.
 constexpr std::size_t kMostPlotsWithUndo = 10;
 
@@ -448,7 +446,7 @@ bool CMonteCarloModel::Report()
         return false;
     }
     const script::ScriptVector* y = trace->GetDvec(1);
-    if (!y || y->grid_type != kProbabilityGrid) {
+    if (!y || y->grid_type != script::GRID_PROBABILITY) {
         refuse("The current waveform must be a \r\nprobability trace.");
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drawing_command_ids.h"
 #include "schematic/model/config.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
@@ -28,7 +29,6 @@ namespace schematic {
 
 namespace {
 constexpr int kPushIntoSubdrawing = 33082;
-constexpr int kReNetAll = 32779;
 } // namespace
 
 CChildFrame::CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent)
@@ -490,7 +490,7 @@ bool CChildFrame::OnCommand(int id)
 bool CChildFrame::HandlesPaneCommand(int id)
 {
     return FindLetterPlacement(id) || IsTestPointCommand(id) || id == kPlaceGround || id == kPlaceContinuation ||
-           id == kPartsBrowser || id == kPushIntoSubdrawing || id == kReNetAll;
+           id == kPartsBrowser || id == kPushIntoSubdrawing || id == drawcmd::ReNetAll;
 }
 
 CommandState CChildFrame::UpdatePaneCommand(int id)
@@ -503,7 +503,7 @@ CommandState CChildFrame::UpdatePaneCommand(int id)
         return {m_drawing.Browser().IsAttached(), false};
     if (id == kPushIntoSubdrawing)
         return {platform::objectCast<CDravSubdrawing>(page->GetSingleSelection()) != nullptr, false};
-    if (id == kReNetAll)
+    if (id == drawcmd::ReNetAll)
         return {view->ZoomCommandEnabled(kFitToPage), false};
     return {true, false};
 }
@@ -535,8 +535,8 @@ void CChildFrame::OnPaneCommand(int id)
             OnPartsBrowser(*view, *page);
         else if (id == kPushIntoSubdrawing)
             m_drawing.OnPushIntoSubdrawing(page->GetSingleSelection());
-        else if (id == kReNetAll) {
-            m_drawing.OnCommand(kReNetAll);
+        else if (id == drawcmd::ReNetAll) {
+            m_drawing.OnCommand(drawcmd::ReNetAll);
             view->SimulationSettings().reNet = true;
         }
     } catch (const platform::DispatchError& e) {

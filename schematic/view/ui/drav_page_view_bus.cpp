@@ -8,19 +8,15 @@
 #include "schematic/dialogs/ui/op_window_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drawing_command_ids.h"
 #include "schematic/model/page.h"
 #include "schematic/view/view_geometry.h"
 
 namespace schematic {
 
-namespace {
-constexpr int kRefDesManual = 33152;
-constexpr int kRefDesAutomatic = 33159;
-} // namespace
-
 bool CDravPageView::HandlesRefDesCommand(int id)
 {
-    return id == kRefDesManual || id == kRefDesAutomatic;
+    return id == drawcmd::RefDesManual || id == drawcmd::RefDesAutomatic;
 }
 
 // Enabled when the page holds an item of the current configuration; both
@@ -33,7 +29,7 @@ CommandState CDravPageView::UpdateRefDesCommand(int id) const
 
 bool CDravPageView::OnRefDesCommand(int id)
 {
-    if (CDravPage* page = GetPage(); page && id == kRefDesManual)
+    if (CDravPage* page = GetPage(); page && id == drawcmd::RefDesManual)
         page->StartGroup();
     return m_drawing.OnCommand(id);
 }

@@ -6,6 +6,7 @@
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drawing_command_ids.h"
 #include "schematic/model/art.h"
 #include "schematic/model/drawing_item.h"
 #include "schematic/model/labels.h"
@@ -47,7 +48,7 @@ enum ViewCommand : int {
 // The display switches the drawing keeps (CDravDrawing::OnCommand).
 bool IsDrawingDisplaySwitch(int id)
 {
-    return id >= 33088 && id <= 33096;
+    return id >= drawcmd::FirstDisplaySwitch && id <= drawcmd::LastDisplaySwitch;
 }
 
 bool IsEditCommand(int id)

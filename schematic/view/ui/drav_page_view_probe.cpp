@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/drawing_command_ids.h"
 #include "schematic/model/art.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
@@ -101,8 +102,6 @@ bool LinkedToSimulator(const CDravDrawing& drawing)
 
 } // namespace
 
-constexpr int kDrawingPropertiesCommand = 33026;
-
 // ---- menu tables ----
 
 std::vector<CDravPageView::MenuEntry> CDravPageView::ProbeMenuTable(bool sessionUp, const std::string& plotNames,
@@ -160,7 +159,7 @@ std::vector<CDravPageView::MenuEntry> CDravPageView::ItemMenuTable(const ItemMen
         cmd("2x Default Size", 32955, true),
         cmd("4x Default Size", 32956, true),
         MenuEntry{},
-        cmd("Drawing Properties", kDrawingPropertiesCommand, true),
+        cmd("Drawing Properties", drawcmd::DrawingProperties, true),
     };
 }
 
@@ -429,7 +428,7 @@ void CDravPageView::ShowItemContextMenu(QPoint client)
         OnLayerCommand(id);
     else if (HandlesItemCommand(id) || IsZoomCommand(id))
         OnViewCommand(id);
-    else if (id == kDrawingPropertiesCommand)
+    else if (id == drawcmd::DrawingProperties)
         m_drawing.OnCommand(id);
     else if (onContextCommand)
         onContextCommand(id);
