@@ -190,7 +190,7 @@ void EndAutomaticRun(LauncherState& launcher, AutomaticRunEnd end);
 // an engine's listing could say more; `note` says why.
 void EndFailedAutomaticRun(LauncherState& launcher, int exitStatus, const std::string& note, int errors = 1);
 // The closing line of an automatic run: the netlist, finished or failed, the
-// number of errors and where the listing is.
+// number of errors and where the listing is (native paths, UTF-8 text).
 std::string AutomaticRunLine(LauncherState& launcher);
 // The error lines of an engine listing: lines that begin with "error", in
 // any case, after leading blanks (none when it cannot be read).

@@ -12,6 +12,7 @@
 #include "launcher/tool_launch.h"
 #include "platform/crt_rand.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -298,8 +299,9 @@ void CRunController::recordEngineEnd()
                              " before it finished"
                        : "the simulator engine was ended by signal " + std::to_string(engine.terminatingSignal()) +
                              " before it finished";
+        // Message texts are stored text: the native path goes back to that form.
         ShowLauncherError("The simulator engine Tessaly4 ended before it finished the run of " +
-                          PrepNativePath(prep_, preparedNetlist) + " (" +
+                          platform::utf8ToCp1252(PrepNativePath(prep_, preparedNetlist)) + " (" +
                           (engine.exitedNormally() ? "exit status " + std::to_string(engine.exitCode())
                                                    : "signal " + std::to_string(engine.terminatingSignal())) +
                           ").");

@@ -116,8 +116,9 @@ void PrintAutomaticRunLine()
     const bool failed = L.automaticRun.exitStatus != launcher::exitcode::Finished;
     for (const std::string& error : L.automaticRun.errorLines)
         std::fprintf(stderr, "%s\n", error.c_str());
+    // The line names its files by their native paths, in UTF-8 already.
     const std::string line = launcher::AutomaticRunLine(L);
-    std::fprintf(failed ? stderr : stdout, "%s\n", platform::cp1252ToUtf8(line).c_str());
+    std::fprintf(failed ? stderr : stdout, "%s\n", line.c_str());
 }
 
 // The words of the command line, lower-cased, for the checks made before

@@ -824,6 +824,30 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
         << missing.errors;
 }
 
+// A netlist in a folder whose name is outside ASCII: the closing line and the
+// message of an engine that died name its files as they are.
+TEST_F(AutomaticRuns, TheClosingLineAndTheMessagesNameAPathOutsideAsciiAsItIs)
+{
+    const fs::path folder = root_ / "Widerst\u00e4nde \u00e9";
+    const std::string circuit = (folder / "R\u00e9sum\u00e9.cir").string();
+    fs::create_directories(folder);
+    fs::copy_file(circuit_, circuit);
+    const AutomaticRun finished = run(circuit);
+    ASSERT_TRUE(finished.ended);
+    EXPECT_EQ(finished.printed, "Marriks: " + circuit + " finished, 0 errors; the listing is " +
+                                    (folder / "R\u00e9sum\u00e9.out").string() + "\n")
+        << finished.errors;
+    ::setenv("FAKE_ENGINE_DIES", "9", 1);
+    const AutomaticRun killed = run(circuit);
+    ::unsetenv("FAKE_ENGINE_DIES");
+    ASSERT_TRUE(killed.ended);
+    EXPECT_NE(killed.errors.find("The simulator engine Tessaly4 ended before it finished the run of " +
+                                 (folder / "R\u00e9sum\u00e9.ckt").string() + " (signal 9)."),
+              std::string::npos)
+        << killed.errors;
+    EXPECT_NE(killed.errors.find("Marriks: " + circuit + " failed"), std::string::npos) << killed.errors;
+}
+
 // SIGTERM and SIGINT end an automatic run at once, with the signal's status;
 // its engine ends with it, even one that ignores every request to quit.
 TEST_F(AutomaticRuns, ASignalEndsTheRunAndItsEngine)
