@@ -83,7 +83,7 @@ CMainFrame::CMainFrame(CTrovaApp& app, bool interactive)
     resize(1024, 768);
     build_menus();
     build_add_trace();
-    tools_ = std::make_unique<ToolWindows>(app_, *this);
+    tools_ = std::make_unique<ToolWindows>(tool_windows_host());
     if (!interactive_)
         return;
     scaling_ = tools_->MakeScalingDialog();
@@ -99,6 +99,28 @@ CMainFrame::CMainFrame(CTrovaApp& app, bool interactive)
 }
 
 CMainFrame::~CMainFrame() = default;
+
+ToolWindowsHost CMainFrame::tool_windows_host()
+{
+    ToolWindowsHost host;
+    host.window = this;
+    host.program = &app_.program();
+    host.add_trace = add_trace_;
+    host.actions_menu = FindActionsMenu();
+    host.window_menu = FindTopMenu(QStringLiteral("&Window"));
+    host.add_menu_command = [this](QMenu* menu, int id, const QString& text) { return add_command(menu, id, text); };
+    host.shown_document = [this] { return GetActiveDocument(); };
+    host.bring_document_forward = [this](const graphdoc::CTrovaDoc& document) { ActivateDocument(document); };
+    host.sweep_target_document = [this] {
+        graphdoc::CTrovaDoc* doc = app_.GetActiveDocument();
+        return doc ? doc : app_.OnFileNew();
+    };
+    host.set_wait_cursor = [this](bool on) { app_.wait_cursor(on); };
+    host.graph_view_of = [this](const graphdoc::CTrovaDoc& document) -> QWidget* { return app_.first_view(document); };
+    host.shortcut_key = [this](int key, Qt::KeyboardModifiers modifiers) { return OnShortcutKey(key, modifiers); };
+    host.script_hot_key = [this](const QString& text) { return OnScriptHotKey(0, text, false, false); };
+    return host;
+}
 
 bool CMainFrame::poll_running() const { return poll_timer_ && poll_timer_->isActive(); }
 

@@ -46,6 +46,7 @@ namespace trova {
 class CChildFrame;
 class CTrovaApp;
 class ToolWindows;
+struct ToolWindowsHost;
 
 // Command ids of the frame's menus.
 namespace cmd {
@@ -158,6 +159,7 @@ private:
     void print_preview();
     void help_contents();
     void build_add_trace();
+    ToolWindowsHost tool_windows_host();
     void build_tool_bar();
     void on_menu_command(unsigned id);
     void show_about();
@@ -192,7 +194,6 @@ public:
     ToolWindows& tool_windows() { return *tools_; }
 
 private:
-    friend class ToolWindows;
     std::unique_ptr<ToolWindows> tools_;
     // --- Document commands (main_frame_commands.cpp): the graph, trace,
     // cursor, label and clipboard commands of the menus, run on the active

@@ -5,11 +5,9 @@
 #include "platform/registry.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
-#include "viewer/app/ui/main_frame.h"
-#include "viewer/app/ui/trova_app.h"
 #include "viewer/dialogs/add_trace_model.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
-#include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/document/viewer_program.h"
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
 #include "viewer/dialogs/ui/scaling_dlg.h"
 #include "viewer/digital/digital_viewer.h"
@@ -36,12 +34,12 @@ constexpr int kDigitalFrameInset = 50;
 // with the sweep's Add and the long runs' undo switch.
 class FrameMonteSource : public viewerdlg::AddTraceMonteSource {
 public:
-    FrameMonteSource(CTrovaApp& app, viewerdlg::CAddTraceModel& model)
+    FrameMonteSource(const ToolWindowsHost& host, viewerdlg::CAddTraceModel& model)
         : AddTraceMonteSource(model,
                               [&model]() -> platform::CImportFilterDriver* {
                                   return model.filter_driver().IsAttached() ? &model.filter_driver() : nullptr;
                               }),
-          app_(app), model_(model)
+          host_(host), model_(model)
     {
     }
     bool add_sweep_vector(const std::string& path, const std::string& x, bool x_is_scale) override
@@ -49,9 +47,7 @@ public:
         graph::CGraphTrace* trace = model_.ReadVectors(x, path, true);
         if (!trace)
             return false;
-        graphdoc::CTrovaDoc* doc = app_.GetActiveDocument();
-        if (!doc)
-            doc = app_.OnFileNew();
+        graphdoc::CTrovaDoc* doc = host_.sweep_target_document();
         if (!doc) {
             graph::CGraphTrace::DeleteVectors(trace);
             return false;
@@ -59,10 +55,10 @@ public:
         return doc->AddSourceTrace(trace, {}, {}, model_.make_new_plot, x_is_scale, true);
     }
     void set_document_undo(graphdoc::CTrovaDoc& document, bool on) override { document.set_undo_enabled(on); }
-    void wait_cursor(bool on) override { app_.wait_cursor(on); }
+    void wait_cursor(bool on) override { host_.set_wait_cursor(on); }
 
 private:
-    CTrovaApp& app_;
+    const ToolWindowsHost& host_;
     viewerdlg::CAddTraceModel& model_;
 };
 
@@ -90,8 +86,7 @@ QRect rect_of(const platform::Rect32& r) { return QRect(r.left, r.top, r.right -
 
 } // namespace
 
-ToolWindows::ToolWindows(CTrovaApp& app, CMainFrame& frame)
-    : app_(app), frame_(frame), context_(std::make_unique<QObject>())
+ToolWindows::ToolWindows(ToolWindowsHost host) : host_(std::move(host)), context_(std::make_unique<QObject>())
 {
     add_menu_commands();
     connect_add_trace();
@@ -116,18 +111,16 @@ QComboBox* ToolWindows::update_mode_combo() const { return mode_combo_.data(); }
 
 viewerdlg::CAddTraceModel* ToolWindows::add_trace_model() const
 {
-    return frame_.add_trace_dialog() ? &frame_.add_trace_dialog()->model() : nullptr;
+    return host_.add_trace ? &host_.add_trace->model() : nullptr;
 }
 
 // --- Scaling dialog -----------------------------------------------------------
 
 viewerdlg::CScalingDlg* ToolWindows::MakeScalingDialog()
 {
-    scaling_ = new viewerdlg::CScalingDlg(&frame_, [this] { return frame_.GetActiveDocument(); });
-    scaling_->shortcut_key = [this](int key, Qt::KeyboardModifiers modifiers) {
-        return frame_.OnShortcutKey(key, modifiers);
-    };
-    scaling_->script_hot_key = [this](const QString& text) { return frame_.OnScriptHotKey(0, text, false, false); };
+    scaling_ = new viewerdlg::CScalingDlg(host_.window, host_.shown_document);
+    scaling_->shortcut_key = host_.shortcut_key;
+    scaling_->script_hot_key = host_.script_hot_key;
     viewerdlg::ScalingLinkHooks& hooks = scaling_->model().link_hooks();
     hooks.can_link = [](graphdoc::CTrovaDoc& doc, graph::CGraphPlot& plot) { return doc.LinkTraces(&plot); };
     hooks.set_master = [](graphdoc::CTrovaDoc& doc, graph::CGraphTrace& trace) { doc.SetMasterTrace(&trace); };
@@ -177,7 +170,7 @@ void ToolWindows::ReloadScaling(graphdoc::CTrovaDoc&)
 void ToolWindows::OnActiveDocumentChanged()
 {
     if (scaling_) {
-        graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
+        graphdoc::CTrovaDoc* doc = host_.shown_document();
         scaling_->SetPlot(doc, doc ? doc->current_plot() : nullptr);
         scaling_->UpdateFromPlot(false);
     }
@@ -189,7 +182,7 @@ void ToolWindows::OnActiveDocumentChanged()
 // document does not take the windows away from the one the user sees.
 void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
 {
-    if (frame_.GetActiveDocument() != &document)
+    if (host_.shown_document() != &document)
         return;
     if (scaling_) {
         scaling_->SetPlot(&document, document.current_plot());
@@ -216,11 +209,11 @@ void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
 
 void ToolWindows::UpdateCommands()
 {
-    graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
-    for (int id : {cmd::InitDigitalViewer, cmd::DigitalViewer})
-        if (QAction* action = frame_.command(id))
+    graphdoc::CTrovaDoc* doc = host_.shown_document();
+    for (QAction* action : {init_digital_action_.data(), digital_toggle_action_.data()})
+        if (action)
             action->setEnabled(doc != nullptr);
-    if (QAction* toggle = frame_.command(cmd::DigitalViewer)) {
+    if (QAction* toggle = digital_toggle_action_.data()) {
         const digital::CDigiFrame* shown = doc ? digital_frame(*doc) : nullptr;
         toggle->setChecked(shown && shown->isVisible());
     }
@@ -239,19 +232,22 @@ void ToolWindows::SaveWindowState()
 
 void ToolWindows::add_menu_commands()
 {
-    if (QMenu* actions = frame_.FindActionsMenu()) {
+    if (QMenu* actions = host_.actions_menu) {
         actions->addSeparator();
-        QAction* init = frame_.add_command(actions, cmd::InitDigitalViewer, QStringLiteral("Initialize Digital &Viewer"));
+        QAction* init =
+            host_.add_menu_command(actions, cmd::InitDigitalViewer, QStringLiteral("Initialize Digital &Viewer"));
+        init_digital_action_ = init;
         QObject::connect(init, &QAction::triggered, context_.get(), [this] {
-            if (graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument())
+            if (graphdoc::CTrovaDoc* doc = host_.shown_document())
                 OnInitDigitalViewer(*doc);
         });
     }
-    if (QMenu* window = frame_.FindTopMenu(QStringLiteral("&Window"))) {
-        QAction* toggle = frame_.add_command(window, cmd::DigitalViewer, QStringLiteral("&Digital-Data Viewer"));
+    if (QMenu* window = host_.window_menu) {
+        QAction* toggle = host_.add_menu_command(window, cmd::DigitalViewer, QStringLiteral("&Digital-Data Viewer"));
+        digital_toggle_action_ = toggle;
         toggle->setCheckable(true);
         QObject::connect(toggle, &QAction::triggered, context_.get(), [this] {
-            if (graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument())
+            if (graphdoc::CTrovaDoc* doc = host_.shown_document())
                 OnToggleDigitalViewer(*doc);
         });
     }
@@ -261,10 +257,10 @@ void ToolWindows::add_menu_commands()
 
 void ToolWindows::connect_add_trace()
 {
-    viewerdlg::CAddTraceDlg* add_trace = frame_.add_trace_dialog();
+    viewerdlg::CAddTraceDlg* add_trace = host_.add_trace;
     if (!add_trace)
         return;
-    monte_source_ = std::make_unique<FrameMonteSource>(app_, add_trace->model());
+    monte_source_ = std::make_unique<FrameMonteSource>(host_, add_trace->model());
     QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogRequested, context_.get(),
                      [this](bool monte_carlo, bool sweep) {
                          if (monte_carlo)
@@ -282,7 +278,7 @@ void ToolWindows::ShowMonteCarloDialog()
     viewerdlg::CMonteCarloDlg* dialog = monte_.data();
     if (!dialog) {
         dialog = new viewerdlg::CMonteCarloDlg(
-            std::make_unique<viewerdlg::CMonteCarloModel>(app_.program(), *monte_source_), frame_.add_trace_dialog());
+            std::make_unique<viewerdlg::CMonteCarloModel>(*host_.program, *monte_source_), host_.add_trace);
         monte_ = dialog;
     }
     dialog->Refresh();
@@ -295,7 +291,7 @@ void ToolWindows::ShowSweepDialog()
     viewerdlg::CSweepResultsDlg* dialog = sweep_.data();
     if (!dialog) {
         dialog = new viewerdlg::CSweepResultsDlg(
-            std::make_unique<viewerdlg::CSweepModel>(app_.program(), *monte_source_), frame_.add_trace_dialog());
+            std::make_unique<viewerdlg::CSweepModel>(*host_.program, *monte_source_), host_.add_trace);
         sweep_ = dialog;
     }
     dialog->Refresh();
@@ -363,7 +359,7 @@ void ToolWindows::request_plot_fill()
 
 void ToolWindows::FillPlotCombo()
 {
-    plot_choices_ = ListPlotChoices(app_.program().documents(), frame_.GetActiveDocument());
+    plot_choices_ = ListPlotChoices(host_.program->documents(), host_.shown_document());
     if (!plot_combo_)
         return;
     filling_ = true;
@@ -379,12 +375,12 @@ void ToolWindows::on_plot_chosen(int index)
     if (filling_ || index < 0 || index >= static_cast<int>(plot_choices_.entries.size()))
         return;
     const PlotChoice choice = plot_choices_.entries[static_cast<std::size_t>(index)];
-    if (!PlotStillOpen(app_.program().documents(), choice.document, choice.plot)) {
+    if (!PlotStillOpen(host_.program->documents(), choice.document, choice.plot)) {
         FillPlotCombo();
         return;
     }
-    if (choice.document != frame_.GetActiveDocument())
-        frame_.ActivateDocument(*choice.document);
+    if (choice.document != host_.shown_document())
+        host_.bring_document_forward(*choice.document);
     if (choice.plot != choice.document->current_plot()) {
         choice.document->SetCurrentPlot(choice.plot);
         choice.document->RefreshViewsAndScaling();
@@ -400,7 +396,7 @@ void ToolWindows::FillUpdateModeCombo()
     if (mode_combo_->count() == 0)
         for (const UpdateModeEntry& entry : kUpdateModeEntries)
             mode_combo_->addItem(QString::fromLatin1(entry.text), entry.command);
-    mode_combo_->setCurrentIndex(app_.program().preferences().values().update_mode);
+    mode_combo_->setCurrentIndex(host_.program->preferences().values().update_mode);
     filling_ = false;
 }
 
@@ -408,7 +404,7 @@ void ToolWindows::on_update_mode_chosen(int index)
 {
     if (filling_)
         return;
-    ChooseUpdateMode(app_.program().preferences(), index);
+    ChooseUpdateMode(host_.program->preferences(), index);
     FillUpdateModeCombo();
 }
 
@@ -428,9 +424,9 @@ digital::CDigiFrame* ToolWindows::digital_frame(const graphdoc::CTrovaDoc& docum
 
 QWidget* ToolWindows::dialog_parent() const
 {
-    graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
-    viewerdlg::CGraphView* view = doc ? app_.first_view(*doc) : nullptr;
-    return view ? static_cast<QWidget*>(view) : static_cast<QWidget*>(&frame_);
+    graphdoc::CTrovaDoc* doc = host_.shown_document();
+    QWidget* view = doc ? host_.graph_view_of(*doc) : nullptr;
+    return view ? view : host_.window;
 }
 
 void ToolWindows::OnInitDigitalViewer(graphdoc::CTrovaDoc& document)
@@ -490,7 +486,7 @@ void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindo
     if (!windows.frame) {
         windows.frame = std::make_unique<digital::CDigiFrame>(*windows.viewer, document,
                                                               platform::toQString(document.title()));
-        windows.frame->setGeometry(frame_.geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
+        windows.frame->setGeometry(host_.window->geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
                                                               -kDigitalFrameInset, -kDigitalFrameInset));
         const auto bytes = platform::getProfileBinary(kProfileName, kPreferencesSection, kDigitalPlacement);
         const auto placement = bytes ? DecodePlacement(*bytes) : std::nullopt;

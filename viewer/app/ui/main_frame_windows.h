@@ -2,12 +2,15 @@
 // Sweep dialogs opened from Add Waveform, the tool bar's plot and
 // update-mode lists, and each document's digital-data viewer. The frame
 // owns one ToolWindows for its lifetime and tells it when the active
-// document, a current plot or the set of documents changes.
+// document, a current plot or the set of documents changes; what they ask
+// of the frame is handed to them (ToolWindowsHost), so that they neither
+// know the frame's class nor call it.
 #pragma once
 
 #include "viewer/app/tool_window_rules.h"
 
 #include <QPointer>
+#include <Qt>
 
 #include <functional>
 #include <map>
@@ -15,12 +18,16 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
+class QString;
 class QWidget;
 
 namespace graphdoc {
 class CTrovaDoc;
-}
+class ViewerProgram;
+} // namespace graphdoc
 namespace viewerdlg {
+class CAddTraceDlg;
 class CAddTraceModel;
 class CMonteCarloDlg;
 class CScalingDlg;
@@ -39,9 +46,6 @@ struct DigitalSetup;
 
 namespace trova {
 
-class CMainFrame;
-class CTrovaApp;
-
 // Command ids of the digital-data viewer's entries in the frame's menus.
 namespace cmd {
 constexpr int InitDigitalViewer = 32929, DigitalViewer = 32930;
@@ -50,9 +54,37 @@ constexpr int InitDigitalViewer = 32929, DigitalViewer = 32930;
 // The tool bar's list controls.
 inline constexpr unsigned kPlotListId = 2001, kUpdateModeListId = 2002;
 
+// What the tool windows take from the frame that holds them: its window,
+// the program, its menus and Add Waveform dialog, and what they ask of it.
+struct ToolWindowsHost {
+    // The frame: the Scaling dialog's parent, the window dialogs open over
+    // when no graph view is active, where the digital viewer first opens.
+    QWidget* window = nullptr;
+    graphdoc::ViewerProgram* program = nullptr;
+    viewerdlg::CAddTraceDlg* add_trace = nullptr;
+    // The menus the digital viewer's commands are added to (none: not added).
+    QMenu* actions_menu = nullptr;
+    QMenu* window_menu = nullptr;
+    // Adds a command under its id to one of the frame's menus.
+    std::function<QAction*(QMenu* menu, int id, const QString& text)> add_menu_command;
+    // The document of the active graph window, or none.
+    std::function<graphdoc::CTrovaDoc*()> shown_document;
+    // Brings the document's graph window to the front.
+    std::function<void(const graphdoc::CTrovaDoc&)> bring_document_forward;
+    // The document a sweep's waveform goes to: the active one, else a new
+    // one; none when none can be made.
+    std::function<graphdoc::CTrovaDoc*()> sweep_target_document;
+    std::function<void(bool on)> set_wait_cursor;
+    // The document's first graph view, or none.
+    std::function<QWidget*(const graphdoc::CTrovaDoc&)> graph_view_of;
+    // The keys the frame handles when the Scaling dialog has the focus.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> shortcut_key;
+    std::function<bool(const QString& text)> script_hot_key;
+};
+
 class ToolWindows {
 public:
-    ToolWindows(CTrovaApp& app, CMainFrame& frame);
+    explicit ToolWindows(ToolWindowsHost host);
     ~ToolWindows();
     ToolWindows(const ToolWindows&) = delete;
     ToolWindows& operator=(const ToolWindows&) = delete;
@@ -123,8 +155,7 @@ private:
     viewerdlg::CAddTraceModel* add_trace_model() const;
     QWidget* dialog_parent() const;
 
-    CTrovaApp& app_;
-    CMainFrame& frame_;
+    ToolWindowsHost host_;
     // The context of every connection made here: they end with this object.
     std::unique_ptr<QObject> context_;
     QPointer<korvalen::CCustomToolBar> bar_;
@@ -137,6 +168,9 @@ private:
     PlotChoices plot_choices_;
     bool filling_ = false;
     bool plot_fill_pending_ = false;
+    // The digital viewer's menu commands (none when the menu is missing).
+    QPointer<QAction> init_digital_action_;
+    QPointer<QAction> digital_toggle_action_;
     std::map<const graphdoc::CTrovaDoc*, DigitalWindows> digital_;
 };
 

@@ -8,6 +8,7 @@
 #include "viewer/app/app_command_line.h"
 #include "viewer/app/graph_server.h"
 #include "viewer/app/print_layout.h"
+#include "viewer/app/trova_app_rules.h"
 #include "viewer/app/trova_probe.h"
 #include "viewer/dialogs/ui/value_prompt_dialogs.h"
 #include "viewer/document/suite_link.h"
@@ -39,7 +40,6 @@ class AddWaveformPollHooks;
 class CMainFrame;
 
 inline constexpr const char* kInstanceProgId = "Trova5.Application";
-inline constexpr const char* kAppTitle = "Trova5";
 inline constexpr const char* kAppVersion = "0.1";
 
 class CTrovaApp : public graphdoc::ViewerShell,
