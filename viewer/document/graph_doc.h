@@ -689,11 +689,11 @@ public:
     // --- Mouse and keyboard (graph_doc_mouse.cpp, graph_doc_mouse_drag.cpp,
     // graph_doc_keys.cpp): what the graph view hands over. Points are in
     // client pixels; flags are MouseKeyFlag bits.
-    void OnLButtonDown(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnMouseMove(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnLButtonUp(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnRButtonDown(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnLButtonDblClk(unsigned flags, const platform::Point32& point, DocumentView& view);
+    MouseResponse OnLButtonDown(unsigned flags, const platform::Point32& point, const MouseInput& input);
+    MouseResponse OnMouseMove(unsigned flags, const platform::Point32& point, const MouseInput& input);
+    MouseResponse OnLButtonUp(unsigned flags, const platform::Point32& point, const MouseInput& input);
+    void OnRButtonDown(unsigned flags, const platform::Point32& point);
+    void OnLButtonDblClk(unsigned flags, const platform::Point32& point);
     // Whether the key was handled.
     bool OnKeyDown(int key, int repeat, unsigned flags);
     // The plot under a drop point becomes current; else the insertion index
@@ -702,8 +702,8 @@ public:
     // A drag of the selected labels' bodies, or of the picked label's anchor,
     // to the point; final: the move is applied and recorded (false after
     // "Unable to move label.").
-    bool MoveLabel(DocumentView& view, platform::Point32 point, bool final);
-    bool MoveLabelAnchor(DocumentView& view, platform::Point32 point, bool final);
+    bool MoveLabel(const MouseInput& input, platform::Point32 point, bool final);
+    bool MoveLabelAnchor(const MouseInput& input, platform::Point32 point, bool final);
     // The zoom cursor's gestures: a rectangle, and a click in the current
     // plot (whether anything changed).
     void ZoomToBand(const platform::Rect32& band, bool selected_only);
@@ -719,22 +719,22 @@ public:
 
 private:
     struct PlotPress;
-    PlotPress press_plots(const platform::Point32& point, const DocumentView& view);
+    PlotPress press_plots(const platform::Point32& point, const MouseInput& input);
     bool select_pressed_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
-    bool press_label(const platform::Point32& point, DocumentView& view);
-    void drag_traces(const platform::Point32& point, DocumentView& view);
-    void drag_tag_outline(const platform::Point32& point, DocumentView& view);
-    void drag_pan(const platform::Point32& point, DocumentView& view);
-    void drag_cursor(const platform::Point32& point, DocumentView& view);
+    bool press_label(const platform::Point32& point, const MouseInput& input);
+    void drag_traces(const platform::Point32& point);
+    void drag_tag_outline(const platform::Point32& point, const MouseInput& input);
+    void drag_pan(const platform::Point32& point, MouseResponse& response);
+    void drag_cursor(const platform::Point32& point, const MouseInput& input, MouseResponse& response);
     void draw_linked_cursor_lines(platform::DeviceContext& dc, int x);
-    void release_tag_outline(DocumentView& view);
-    void release_trace_drag(DocumentView& view);
-    void release_cursor(const platform::Point32& point, DocumentView& view);
+    void release_tag_outline(const MouseInput& input);
+    void release_trace_drag();
+    void release_cursor(const platform::Point32& point, const MouseInput& input);
     void release_pan();
     void end_press();
     void forget_gone_label();
     void set_status(const std::string& text) { shell().set_status_text(text); }
-    void capture(DocumentView& view);
+    void capture(MouseResponse& response);
     bool run_control_key(int key, bool shift);
     MouseState mouse_;
     bool cursors_suppressed_ = false;

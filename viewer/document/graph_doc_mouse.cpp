@@ -37,15 +37,15 @@ struct CTrovaDoc::PlotPress {
     graph::CGraphTrace* trace = nullptr;
 };
 
-void CTrovaDoc::capture(DocumentView& view)
+void CTrovaDoc::capture(MouseResponse& response)
 {
     if (mouse_.captured)
         return;
-    view.capture_mouse();
+    response.capture = true;
     mouse_.captured = true;
 }
 
-bool CTrovaDoc::press_label(const platform::Point32& point, DocumentView& view)
+bool CTrovaDoc::press_label(const platform::Point32& point, const MouseInput& input)
 {
     if (graph::CBaseLabel* label = HitTestLabels(point)) {
         mouse_.picked_label = label;
@@ -54,13 +54,13 @@ bool CTrovaDoc::press_label(const platform::Point32& point, DocumentView& view)
             // A selected label keeps the whole selection for the drag.
             if (label->selected)
                 return true;
-            SelectAllLabels(false, &view);
+            SelectAllLabels(false, input.label_view);
         }
         label->selected = !label->selected;
-        label->Invalidate(&view);
+        label->Invalidate(input.label_view);
         return true;
     }
-    SelectAllLabels(false, &view);
+    SelectAllLabels(false, input.label_view);
     graph::CBaseLabel* anchored = nullptr;
     if (HitTestLabelAnchors(point, anchored)) {
         mouse_.picked_label = anchored;
@@ -70,7 +70,7 @@ bool CTrovaDoc::press_label(const platform::Point32& point, DocumentView& view)
     return false;
 }
 
-CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, const DocumentView& view)
+CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, const MouseInput& input)
 {
     PlotPress found;
     int count = 0;
@@ -94,7 +94,7 @@ CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, cons
             if ((found.trace = plot->HitTestTrace(point)) != nullptr) {
                 mouse_.curve_press = true;
                 set_status(kHintCurvePress);
-            } else if (!view.zoom_cursor_on()) {
+            } else if (!input.zoom_cursor_on) {
                 mouse_.pan = true;
                 program_.resting_status_text = kHintPan;
                 set_status(kHintPan);
@@ -148,26 +148,27 @@ bool CTrovaDoc::select_pressed_trace(graph::CGraphPlot* plot, graph::CGraphTrace
     return changed;
 }
 
-void CTrovaDoc::OnLButtonDown(unsigned, const platform::Point32& point, DocumentView& view)
+MouseResponse CTrovaDoc::OnLButtonDown(unsigned, const platform::Point32& point, const MouseInput& input)
 {
+    MouseResponse response;
     mouse_.insertion_index = 0;
     mouse_.anchor = point;
-    if (press_label(point, view))
-        return;
-    PlotPress press = press_plots(point, view);
+    if (press_label(point, input))
+        return response;
+    PlotPress press = press_plots(point, input);
     if (mouse_.trace_drag)
-        view.set_pointer_shape(program_.input_modifiers.alt ? PointerShape::SizeWestEast
-                                                            : PointerShape::SizeNorthSouth);
+        response.pointer_shape =
+            program_.input_modifiers.alt ? PointerShape::SizeWestEast : PointerShape::SizeNorthSouth;
     else if (mouse_.picked_cursor >= 0)
-        view.set_pointer_shape(mouse_.cursor_marker ? PointerShape::SizeAll : PointerShape::SizeWestEast);
+        response.pointer_shape = mouse_.cursor_marker ? PointerShape::SizeAll : PointerShape::SizeWestEast;
     else if (mouse_.pan)
-        view.set_pointer_shape(PointerShape::Pan);
+        response.pointer_shape = PointerShape::Pan;
     if (!press.plot) {
         press.trace = HitTestIdLegend(point.x, point.y);
         press.plot = plot_of(press.trace);
     }
     if (!press.plot)
-        return;
+        return response;
     mouse_.insertion_index = -1;
     bool changed = false;
     if (press.plot != current_plot_) {
@@ -181,6 +182,7 @@ void CTrovaDoc::OnLButtonDown(unsigned, const platform::Point32& point, Document
         UpdateCursorBar();
         shell().update_views(*this);
     }
+    return response;
 }
 
 void CTrovaDoc::SelectPlotAtPoint(const platform::Point32& point)
@@ -199,7 +201,7 @@ void CTrovaDoc::SelectPlotAtPoint(const platform::Point32& point)
     }
 }
 
-void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point, DocumentView&)
+void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point)
 {
     graph::CGraphPlot* taken = nullptr;
     graph::CGraphTrace* legend_trace = nullptr;
@@ -241,7 +243,7 @@ void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point, Document
     }
 }
 
-void CTrovaDoc::OnLButtonDblClk(unsigned, const platform::Point32& point, DocumentView&)
+void CTrovaDoc::OnLButtonDblClk(unsigned, const platform::Point32& point)
 {
     if (graph::CBaseLabel* label = HitTestLabels(point)) {
         shell().edit_text_label(*this, label);

@@ -1,8 +1,9 @@
 // The drags the document's mouse handlers run between a press and its
 // release: labels and their anchors, traces (moved, y-scaled, ID tag moved),
 // pans and cursors, and the zoom cursor's gestures. Outlines are drawn with
-// exclusive-or pens on the view's feedback context, so that drawing one
-// twice erases it.
+// exclusive-or pens on the feedback context the view hands in, so that
+// drawing one twice erases it; what the view is to do with the mouse and the
+// pointer goes back to it in the handler's response.
 #include "viewer/document/graph_doc.h"
 
 #include <algorithm>
@@ -75,17 +76,18 @@ void CTrovaDoc::forget_gone_label()
         mouse_.picked_label = nullptr;
 }
 
-void CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, DocumentView& view)
+MouseResponse CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, const MouseInput& input)
 {
+    MouseResponse response;
     shell().mouse_moved_over_graph(*this);
     forget_gone_label();
     if (mouse_.picked_label) {
-        capture(view);
+        capture(response);
         if (mouse_.anchor_index < 0)
-            MoveLabel(view, point, false);
+            MoveLabel(input, point, false);
         else
-            MoveLabelAnchor(view, point, false);
-        return;
+            MoveLabelAnchor(input, point, false);
+        return response;
     }
     if (mouse_.curve_press) {
         if (point != mouse_.anchor) {
@@ -94,29 +96,30 @@ void CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, DocumentVi
             mouse_.curve_press = false;
             mouse_.anchor = {-1, -1};
         }
-        return;
+        return response;
     }
     if (mouse_.picked_cursor >= 0) {
-        drag_cursor(point, view);
-        return;
+        drag_cursor(point, input, response);
+        return response;
     }
     if (mouse_.trace_drag) {
         if (!mouse_.captured) {
-            capture(view);
-            view.set_pointer_shape(program_.input_modifiers.alt ? PointerShape::SizeWestEast
-                                                                : PointerShape::SizeNorthSouth);
+            capture(response);
+            response.pointer_shape =
+                program_.input_modifiers.alt ? PointerShape::SizeWestEast : PointerShape::SizeNorthSouth;
         }
         if (program_.input_modifiers.alt)
-            drag_tag_outline(point, view);
+            drag_tag_outline(point, input);
         else
-            drag_traces(point, view);
-        return;
+            drag_traces(point);
+        return response;
     }
     if (mouse_.pan)
-        drag_pan(point, view);
+        drag_pan(point, response);
+    return response;
 }
 
-void CTrovaDoc::drag_traces(const platform::Point32& point, DocumentView&)
+void CTrovaDoc::drag_traces(const platform::Point32& point)
 {
     graph::CGraphPlot* plot = current_plot_;
     graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
@@ -134,10 +137,10 @@ void CTrovaDoc::drag_traces(const platform::Point32& point, DocumentView&)
     mouse_.anchor = tag_pixel(*current);
 }
 
-void CTrovaDoc::drag_tag_outline(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::drag_tag_outline(const platform::Point32& point, const MouseInput& input)
 {
     graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
-    std::unique_ptr<platform::DeviceContext> dc = trace ? view.feedback_dc() : nullptr;
+    std::unique_ptr<platform::DeviceContext> dc = trace ? input.make_feedback_dc() : nullptr;
     if (!dc)
         return;
     const int d = std::max(1, GetLegendMarginX());
@@ -156,17 +159,17 @@ void CTrovaDoc::drag_tag_outline(const platform::Point32& point, DocumentView& v
     dc->ellipse(ellipse.left, ellipse.top, ellipse.right, ellipse.bottom);
 }
 
-void CTrovaDoc::drag_pan(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::drag_pan(const platform::Point32& point, MouseResponse& response)
 {
     int dx = point.x - mouse_.anchor.x;
     int dy = point.y - mouse_.anchor.y;
     if (!mouse_.pan_direction_set) {
         if (dx == 0 && dy == 0)
             return;
-        capture(view);
+        capture(response);
         mouse_.pan_direction_set = true;
         mouse_.pan_horizontal = std::abs(dy) < std::abs(dx);
-        view.set_pointer_shape(mouse_.pan_horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical);
+        response.pointer_shape = mouse_.pan_horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical;
     }
     if (mouse_.pan_horizontal)
         dy = 0;
@@ -190,20 +193,20 @@ void CTrovaDoc::draw_linked_cursor_lines(platform::DeviceContext& dc, int x)
     }
 }
 
-void CTrovaDoc::drag_cursor(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::drag_cursor(const platform::Point32& point, const MouseInput& input, MouseResponse& response)
 {
     graph::CGraphPlot* plot = current_plot_;
     if (!plot || point == mouse_.anchor)
         return;
     if (!mouse_.captured) {
-        capture(view);
+        capture(response);
         const int dx = point.x - mouse_.anchor.x, dy = point.y - mouse_.anchor.y;
         // A marker dragged mostly sideways moves the line.
         if (mouse_.cursor_marker && std::abs(dy) < std::abs(dx))
             mouse_.cursor_marker = false;
-        view.set_pointer_shape(mouse_.cursor_marker ? PointerShape::SizeNorthSouth : PointerShape::SizeWestEast);
+        response.pointer_shape = mouse_.cursor_marker ? PointerShape::SizeNorthSouth : PointerShape::SizeWestEast;
     }
-    std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc();
     if (!dc)
         return;
     double x = DBL_MAX, y = DBL_MAX;
@@ -230,11 +233,11 @@ void CTrovaDoc::drag_cursor(const platform::Point32& point, DocumentView& view)
 // ---------------------------------------------------------------------------
 // Labels
 
-bool CTrovaDoc::MoveLabel(DocumentView& view, platform::Point32 point, bool final)
+bool CTrovaDoc::MoveLabel(const MouseInput& input, platform::Point32 point, bool final)
 {
-    point = clamped_to(view.client_rect(), point);
+    point = clamped_to(input.client_rect, point);
     const platform::Point32 offset{point.x - mouse_.anchor.x, point.y - mouse_.anchor.y};
-    std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc();
     if (!final) {
         undo_sequence_ = 0;
         if (!dc)
@@ -254,23 +257,23 @@ bool CTrovaDoc::MoveLabel(DocumentView& view, platform::Point32 point, bool fina
             shell().message_box("Unable to move label.", ViewerShell::Icon::Error);
             return false;
         }
-        label->Invalidate(&view);
+        label->Invalidate(input.label_view);
         if (dc) {
             FeedbackPen pen(*dc);
-            label->TrackMove(*dc, offset, &view);
+            label->TrackMove(*dc, offset, input.label_view);
         }
-        label->Invalidate(&view);
+        label->Invalidate(input.label_view);
     }
     SetModifiedFlag();
     return true;
 }
 
-bool CTrovaDoc::MoveLabelAnchor(DocumentView& view, platform::Point32 point, bool final)
+bool CTrovaDoc::MoveLabelAnchor(const MouseInput& input, platform::Point32 point, bool final)
 {
-    point = clamped_to(view.client_rect(), point);
+    point = clamped_to(input.client_rect, point);
     const platform::Point32 offset{point.x - mouse_.anchor.x, point.y - mouse_.anchor.y};
     graph::CBaseLabel* label = mouse_.picked_label;
-    std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc();
     if (!label || !dc)
         return true;
     if (!final) {
@@ -302,46 +305,48 @@ bool CTrovaDoc::MoveLabelAnchor(DocumentView& view, platform::Point32 point, boo
         return false;
     }
     SetModifiedFlag();
-    label->Invalidate(&view);
-    invalidate_view_rect(view.client_rect());
+    label->Invalidate(input.label_view);
+    invalidate_view_rect(input.client_rect);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Releasing
 
-void CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, DocumentView& view)
+MouseResponse CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, const MouseInput& input)
 {
+    MouseResponse response;
     forget_gone_label();
     if (mouse_.captured) {
-        view.release_mouse();
+        response.release = true;
         mouse_.captured = false;
-        view.set_pointer_shape(PointerShape::Arrow);
+        response.pointer_shape = PointerShape::Arrow;
     }
     if (mouse_.picked_label) {
         if (mouse_.anchor_index < 0)
-            MoveLabel(view, point, true);
+            MoveLabel(input, point, true);
         else
-            MoveLabelAnchor(view, point, true);
+            MoveLabelAnchor(input, point, true);
     } else if (mouse_.trace_drag) {
         if (program_.input_modifiers.alt)
-            release_tag_outline(view);
+            release_tag_outline(input);
         else
-            release_trace_drag(view);
+            release_trace_drag();
     } else if (mouse_.picked_cursor >= 0) {
-        release_cursor(point, view);
+        release_cursor(point, input);
     } else if (mouse_.pan) {
         release_pan();
     }
     end_press();
+    return response;
 }
 
-void CTrovaDoc::release_tag_outline(DocumentView& view)
+void CTrovaDoc::release_tag_outline(const MouseInput& input)
 {
     platform::Rect32& ellipse = mouse_.tag_ellipse;
     graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
     if (ellipse.left != -1 && trace) {
-        if (std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc()) {
+        if (std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc()) {
             FeedbackPen pen(*dc);
             dc->ellipse(ellipse.left, ellipse.top, ellipse.right, ellipse.bottom);
         }
@@ -355,7 +360,7 @@ void CTrovaDoc::release_tag_outline(DocumentView& view)
     ellipse = {-1, 0, 0, 0};
 }
 
-void CTrovaDoc::release_trace_drag(DocumentView&)
+void CTrovaDoc::release_trace_drag()
 {
     if (!program_.updating)
         ClearUndoCount();
@@ -363,10 +368,10 @@ void CTrovaDoc::release_trace_drag(DocumentView&)
         shell().update_views(*this);
 }
 
-void CTrovaDoc::release_cursor(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::release_cursor(const platform::Point32& point, const MouseInput& input)
 {
     graph::CGraphPlot* plot = current_plot_;
-    std::unique_ptr<platform::DeviceContext> dc = plot ? view.feedback_dc() : nullptr;
+    std::unique_ptr<platform::DeviceContext> dc = plot ? input.make_feedback_dc() : nullptr;
     bool stored = false;
     if (dc) {
         if (mouse_.cursor_marker) {

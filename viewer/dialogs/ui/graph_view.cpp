@@ -249,7 +249,7 @@ void CGraphView::resizeEvent(QResizeEvent*)
 }
 
 // ---------------------------------------------------------------------------
-// What the document asks of its view
+// What the labels and the mouse handlers ask of the view
 
 platform::Rect32 CGraphView::client_rect() const
 {
@@ -283,10 +283,18 @@ void CGraphView::set_pointer_shape(graphdoc::PointerShape shape)
     }
 }
 
-// Qt sends the moves of a pressed button to the widget it was pressed on;
-// the capture has nothing more to do.
-void CGraphView::capture_mouse() {}
-void CGraphView::release_mouse() {}
+graphdoc::MouseInput CGraphView::mouse_input()
+{
+    return {client_rect(), zoom_cursor_on(), this, [this] { return feedback_dc(); }};
+}
+
+// Qt sends the moves of a pressed button to the widget it was pressed on:
+// a capture or release asks nothing more of the view.
+void CGraphView::carry_out(const graphdoc::MouseResponse& response)
+{
+    if (response.pointer_shape)
+        set_pointer_shape(*response.pointer_shape);
+}
 
 // ---------------------------------------------------------------------------
 // Mouse and keys
@@ -311,10 +319,10 @@ void CGraphView::mousePressEvent(QMouseEvent* event)
     record_modifiers(*event);
     if (event->button() == Qt::LeftButton) {
         hover_timer_.stop();
-        document_.OnLButtonDown(flags, p, *this);
+        carry_out(document_.OnLButtonDown(flags, p, mouse_input()));
         model_.LeftButtonDown(p);
     } else if (event->button() == Qt::RightButton) {
-        document_.OnRButtonDown(flags, p, *this);
+        document_.OnRButtonDown(flags, p);
     }
 }
 
@@ -336,7 +344,7 @@ void CGraphView::mouseMoveEvent(QMouseEvent* event)
     }
     if (hover.restart_timer)
         hover_timer_.start();
-    document_.OnMouseMove(key_flags(event->modifiers(), event->buttons()), p, *this);
+    carry_out(document_.OnMouseMove(key_flags(event->modifiers(), event->buttons()), p, mouse_input()));
 }
 
 void CGraphView::mouseReleaseEvent(QMouseEvent* event)
@@ -346,7 +354,7 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         if (model_.zoom_cursor())
             zoom_release(event->position().toPoint());
-        document_.OnLButtonUp(flags, p, *this);
+        carry_out(document_.OnLButtonUp(flags, p, mouse_input()));
         program_.input_modifiers = {};
     } else if (event->button() == Qt::RightButton) {
         std::unique_ptr<QMenu> menu = BuildContextMenu(event->position().toPoint());
@@ -358,8 +366,7 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event)
 void CGraphView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        document_.OnLButtonDblClk(key_flags(event->modifiers(), event->buttons()), point_of(event->position()),
-                                  *this);
+        document_.OnLButtonDblClk(key_flags(event->modifiers(), event->buttons()), point_of(event->position()));
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* event)

@@ -21,7 +21,7 @@ class QPainter;
 
 namespace viewerdlg {
 
-class CGraphView : public QWidget, public graphdoc::DocumentView {
+class CGraphView : public QWidget, public graph::LabelView {
     Q_OBJECT
 public:
     CGraphView(graphdoc::CTrovaDoc& document, graphdoc::ViewerProgram& program, QWidget* parent = nullptr);
@@ -53,14 +53,14 @@ public:
     // The zoom cursor's toggle (menu "&Zoom Cursor").
     void ToggleZoomCursor();
 
-    // What the document asks of its view.
+    // What the labels ask of their view.
     platform::Rect32 client_rect() const override;
     void invalidate_rect(const platform::Rect32& rect, bool erase) override;
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override;
-    void set_pointer_shape(graphdoc::PointerShape shape) override;
-    void capture_mouse() override;
-    void release_mouse() override;
-    bool zoom_cursor_on() const override { return model_.zoom_cursor(); }
+    // A device context over the backing image for drag outlines; the view
+    // shows the image again when the drawing ends.
+    std::unique_ptr<platform::DeviceContext> feedback_dc();
+    // Whether the zoom cursor is on (a press on a plot then zooms).
+    bool zoom_cursor_on() const { return model_.zoom_cursor(); }
 
     // The right-button menu for the point (built, not shown).
     std::unique_ptr<QMenu> BuildContextMenu(const QPoint& release_point);
@@ -98,6 +98,11 @@ private:
     void ensure_backing();
     platform::DeviceCaps screen_caps() const;
     void record_modifiers(const QMouseEvent& event);
+    // What the document's mouse handlers are handed, and what the view does
+    // with their response.
+    graphdoc::MouseInput mouse_input();
+    void carry_out(const graphdoc::MouseResponse& response);
+    void set_pointer_shape(graphdoc::PointerShape shape);
     void show_status(const std::string& text);
     void hover_timer_fired();
     void erase_tip();

@@ -74,18 +74,15 @@ inline CGraphPlot* add_named_plot(CTrovaDoc& doc, const std::string& name, CGrap
 }
 
 // A view of 800 x 600 pixels that draws nothing, for the mouse handlers.
-class QuietView : public graphdoc::DocumentView {
+class QuietView : public graph::LabelView {
 public:
     platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
     void invalidate_rect(const platform::Rect32&, bool) override {}
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override
+    // What the view hands the handlers.
+    graphdoc::MouseInput input()
     {
-        return std::make_unique<platform::RecordingDC>();
+        return {client_rect(), false, this, [] { return std::make_unique<platform::RecordingDC>(); }};
     }
-    void set_pointer_shape(graphdoc::PointerShape) override {}
-    void capture_mouse() override {}
-    void release_mouse() override {}
-    bool zoom_cursor_on() const override { return false; }
 };
 
 class DocumentTest : public ::testing::Test {

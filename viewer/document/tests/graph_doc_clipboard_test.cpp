@@ -133,7 +133,7 @@ TEST_F(ClipboardTest, FreeLabelsAreCopiedInsteadOfSelectedTracesAndLandOnTheClic
 
     // Twice onto the other document: each group keeps its layout and starts
     // at the click point.
-    other().OnLButtonDown(0, {300, 200}, view_);
+    other().OnLButtonDown(0, {300, 200}, view_.input());
     ASSERT_TRUE(other().OnPaste(copied));
     ASSERT_TRUE(other().OnPaste(copied));
     ASSERT_EQ(other().labels().size(), 4u);

@@ -353,15 +353,15 @@ namespace {
 // ---------------------------------------------------------------------------
 // Label commands
 
-class QuietView : public graphdoc::DocumentView {
+class QuietView : public graph::LabelView {
 public:
     platform::Rect32 client_rect() const override { return {0, 0, 1000, 1000}; }
     void invalidate_rect(const platform::Rect32&, bool) override {}
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override { return nullptr; }
-    void set_pointer_shape(graphdoc::PointerShape) override {}
-    void capture_mouse() override {}
-    void release_mouse() override {}
-    bool zoom_cursor_on() const override { return false; }
+    // What the view hands the handlers: it cannot draw outlines.
+    graphdoc::MouseInput input()
+    {
+        return {client_rect(), false, this, []() -> std::unique_ptr<platform::DeviceContext> { return nullptr; }};
+    }
 };
 
 TEST_F(CommandTest, ADeltaLabelFromTheMenuStandsAtTheLastClick)
@@ -370,8 +370,8 @@ TEST_F(CommandTest, ADeltaLabelFromTheMenuStandsAtTheLastClick)
     plot("Plot1").SetCursor(0, 2, false);
     plot("Plot1").SetCursor(1, 4, false);
     QuietView view;
-    doc().OnLButtonDown(0, {250, 500}, view);
-    doc().OnLButtonUp(0, {250, 500}, view);
+    doc().OnLButtonDown(0, {250, 500}, view.input());
+    doc().OnLButtonUp(0, {250, 500}, view.input());
     ASSERT_TRUE(doc().OnLabelCommand(graph::kLabelCursorDx));
     ASSERT_EQ(doc().labels().size(), 1u);
     EXPECT_EQ(doc().labels().back()->position, (platform::Point32{2500, 5000}));

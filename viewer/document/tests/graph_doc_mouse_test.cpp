@@ -11,23 +11,29 @@
 namespace graphdoc_test {
 namespace {
 
-using graphdoc::DocumentView;
 using graphdoc::PointerShape;
 using platform::Point32;
 
 // A view over a fixed client area that keeps what the document asked of it.
-class FakeView : public DocumentView {
+class FakeView : public graph::LabelView {
 public:
     platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
     void invalidate_rect(const platform::Rect32&, bool) override { ++invalidations; }
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override
+    // What the view hands the handlers.
+    graphdoc::MouseInput input()
     {
-        return std::make_unique<platform::RecordingDC>();
+        return {client_rect(), zoom, this, [] { return std::make_unique<platform::RecordingDC>(); }};
     }
-    void set_pointer_shape(PointerShape shape) override { shapes.push_back(shape); }
-    void capture_mouse() override { ++captures; }
-    void release_mouse() override { ++releases; }
-    bool zoom_cursor_on() const override { return zoom; }
+    // What a handler's response asks of the view.
+    void take(const graphdoc::MouseResponse& response)
+    {
+        if (response.capture)
+            ++captures;
+        if (response.release)
+            ++releases;
+        if (response.pointer_shape)
+            shapes.push_back(*response.pointer_shape);
+    }
 
     std::vector<PointerShape> shapes;
     int captures = 0, releases = 0, invalidations = 0;
@@ -64,18 +70,18 @@ protected:
     void press(Point32 p, bool shift = false, bool ctrl = false, bool alt = false)
     {
         program().input_modifiers = {shift, ctrl, alt};
-        doc().OnLButtonDown(0, p, view);
+        view.take(doc().OnLButtonDown(0, p, view.input()));
     }
     void release(Point32 p)
     {
-        doc().OnLButtonUp(0, p, view);
+        view.take(doc().OnLButtonUp(0, p, view.input()));
         program().input_modifiers = {};
     }
     void drag(Point32 from, Point32 to, bool shift = false, bool ctrl = false, bool alt = false)
     {
         press(from, shift, ctrl, alt);
-        doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view);
-        doc().OnMouseMove(0, to, view);
+        view.take(doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view.input()));
+        view.take(doc().OnMouseMove(0, to, view.input()));
         release(to);
     }
     graphdoc::ViewerProgram& program() { return doc().program(); }
@@ -136,10 +142,10 @@ TEST_F(MouseTest, MovingAPressedCurveStartsATraceDragOnce)
 {
     const Point32 p = at(*v1, 0.5, 0.5);
     press(p);
-    doc().OnMouseMove(0, p, view);
+    view.take(doc().OnMouseMove(0, p, view.input()));
     EXPECT_EQ(shell.trace_drags, 0) << "no movement yet";
-    doc().OnMouseMove(0, {p.x + 4, p.y}, view);
-    doc().OnMouseMove(0, {p.x + 8, p.y}, view);
+    view.take(doc().OnMouseMove(0, {p.x + 4, p.y}, view.input()));
+    view.take(doc().OnMouseMove(0, {p.x + 8, p.y}, view.input()));
     EXPECT_EQ(shell.trace_drags, 1);
     release({p.x + 8, p.y});
 }
@@ -163,12 +169,12 @@ TEST_P(PanTest, FirstMoveFixesTheDirection)
     press(from);
     EXPECT_TRUE(doc().mouse_state().pan);
     EXPECT_EQ(program().resting_status_text, graphdoc::kHintPan);
-    doc().OnMouseMove(0, {from.x + c.dx, from.y + c.dy}, view);
+    view.take(doc().OnMouseMove(0, {from.x + c.dx, from.y + c.dy}, view.input()));
     EXPECT_EQ(view.shapes.back(), c.horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical);
     // Further moves stay on that axis whatever their direction.
     // A later move across the fixed direction pans along it only.
     const Point32 to{from.x + 8 * c.dx + (c.horizontal ? 0 : 60), from.y + 8 * c.dy + (c.horizontal ? 60 : 0)};
-    doc().OnMouseMove(0, to, view);
+    view.take(doc().OnMouseMove(0, to, view.input()));
     release(to);
     EXPECT_EQ(v1->axis_minimum(0) != x0, c.horizontal);
     EXPECT_EQ(v1->axis_minimum(1) != y0, !c.horizontal);
@@ -216,7 +222,7 @@ TEST_F(MouseTest, DraggingATagMovesTheSelectedTracesAndUndoesAsOneGroup)
     ASSERT_TRUE(doc().mouse_state().trace_drag);
     EXPECT_EQ(view.shapes.back(), PointerShape::SizeNorthSouth);
     const double v2_low = v2->axis_minimum(1), v1_low = v1->axis_minimum(1);
-    doc().OnMouseMove(0, {from.x, from.y + 120}, view);
+    view.take(doc().OnMouseMove(0, {from.x, from.y + 120}, view.input()));
     release({from.x, from.y + 120});
     EXPECT_NE(v1->axis_minimum(1), v1_low);
     EXPECT_EQ(v2->axis_minimum(1), v2_low) << "an unselected trace stays";
@@ -265,7 +271,7 @@ TEST_F(MouseTest, DraggingACursorBoxMovesItsLine)
     press(box);
     ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
     const Point32 to = at(*v1, 2.0, 0);
-    doc().OnMouseMove(0, {to.x, box.y}, view);
+    view.take(doc().OnMouseMove(0, {to.x, box.y}, view.input()));
     release({to.x, box.y});
     EXPECT_DOUBLE_EQ(plot->GetCursorX(0, false), 2.0);
     ASSERT_FALSE(shell.cursor_bar_drags.empty());
@@ -283,7 +289,7 @@ TEST_F(MouseTest, AMarkerDraggedMostlySidewaysMovesTheLine)
     ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
     ASSERT_TRUE(doc().mouse_state().cursor_marker);
     const Point32 to = at(*v1, 2.0, 1.0);
-    doc().OnMouseMove(0, {to.x, marker.y + 3}, view);
+    view.take(doc().OnMouseMove(0, {to.x, marker.y + 3}, view.input()));
     EXPECT_FALSE(doc().mouse_state().cursor_marker);
     EXPECT_EQ(view.shapes.back(), PointerShape::SizeWestEast);
     release({to.x, marker.y + 3});
@@ -337,7 +343,7 @@ TEST_F(MouseTest, ALabelDeletedDuringItsDragLeavesTheDrag)
     press(inside);
     ASSERT_EQ(doc().mouse_state().picked_label, a);
     ASSERT_TRUE(doc().DeleteLabel(a));
-    doc().OnMouseMove(0, {inside.x + 40, inside.y}, view);
+    view.take(doc().OnMouseMove(0, {inside.x + 40, inside.y}, view.input()));
     release({inside.x + 40, inside.y});
     EXPECT_EQ(doc().mouse_state().picked_label, nullptr);
     EXPECT_TRUE(shell.messages.empty());
@@ -369,7 +375,7 @@ TEST_F(MouseTest, RightClickInTheLegendBetweenEntriesTakesTheFirstPlot)
     doc().id_legend_rect_ = {0, 590, 800, 600};
     doc().legend_rects_.clear();
     program().input_modifiers = {};
-    doc().OnRButtonDown(0, {400, 595}, view);
+    doc().OnRButtonDown(0, {400, 595});
     EXPECT_EQ(doc().current_plot(), plot);
     EXPECT_EQ(selected(), std::vector<std::string>{"v2"});
     EXPECT_GE(shell.view_updates, 1);
@@ -381,10 +387,10 @@ TEST_F(MouseTest, DoubleClickOnATagTogglesItsTraceAndOnACurveOpensColours)
     draw();
     Point32 tag;
     v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
-    doc().OnLButtonDblClk(0, {tag.x + 2, tag.y}, view);
+    doc().OnLButtonDblClk(0, {tag.x + 2, tag.y});
     EXPECT_FALSE(v1->IsVisible());
     EXPECT_EQ(plot->GetCurrentTrace(), v2) << "a visible trace becomes current";
-    doc().OnLButtonDblClk(0, at(*v2, 0.5, 2.5), view);
+    doc().OnLButtonDblClk(0, at(*v2, 0.5, 2.5));
     EXPECT_EQ(shell.commands, std::vector<int>{graphdoc::kCommandTraceColorsAndStyles});
 }
 
