@@ -914,8 +914,14 @@ bool DocumentGraphHooks::updating()
 
 void DocumentGraphHooks::update()
 {
-    if (CTrovaDoc* document = target())
-        program_.update_requested = document;
+    CTrovaDoc* document = target();
+    if (!document)
+        return;
+    // The line that asked may close the document before it ends.
+    program_.requested_update = [&program = program_, document] {
+        if (program.IsDocumentOpen(document))
+            document->OnUpdateUsingSelectedMode();
+    };
 }
 
 void DocumentGraphHooks::stop_stream() {}

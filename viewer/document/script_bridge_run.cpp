@@ -8,6 +8,7 @@
 #include "common/text_utils.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <strings.h>
 #include <filesystem>
@@ -192,10 +193,8 @@ int CScriptBridge::run_line(const std::string& line)
 
 void CScriptBridge::run_requested_update()
 {
-    ViewerProgram& program = document_.program();
-    CTrovaDoc* document = std::exchange(program.update_requested, nullptr);
-    if (document && program.IsDocumentOpen(document))
-        document->OnUpdateUsingSelectedMode();
+    if (std::function<void()> update = std::exchange(document_.program().requested_update, nullptr))
+        update();
 }
 
 bool CScriptBridge::stop_after_line(int& result, bool show_pending)

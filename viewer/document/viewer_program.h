@@ -614,10 +614,10 @@ public:
     // --- Updates: set while a document updates its traces from new data
     // (the trace-making calls then read fresh data from the source).
     bool updating = false;
-    // The document whose update a script's update command asked for: it
-    // runs when the script line that asked has ended, since the update runs
-    // script lines of its own (null: none asked).
-    CTrovaDoc* update_requested = nullptr;
+    // The update a script's update command asked for: it runs when the
+    // script line that asked has ended, since the update runs script lines
+    // of its own (empty: none asked).
+    std::function<void()> requested_update;
 
     // --- Drawing: the metrics of the device drawn on last.
     DeviceMetrics device_metrics;
