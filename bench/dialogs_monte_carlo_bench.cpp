@@ -29,7 +29,7 @@ void BM_PlotAllCases(benchmark::State& state)
         graphdoc::ViewerProgram program(&shell);
         auto doc = std::make_unique<graphdoc::CTrovaDoc>(program);
         doc->OnNewDocument();
-        program.set_active_document(doc.get());
+        program.SetActiveDocument(doc.get());
         viewerdlg::testing::CasesSource source(viewerdlg::testing::MakeMonteCarloCases(*doc, kCases, kPoints));
         viewerdlg::CMonteCarloModel model(program, source);
         model.Refresh();
@@ -40,8 +40,8 @@ void BM_PlotAllCases(benchmark::State& state)
         model.PlotAllCases();
         state.PauseTiming();
         std::size_t traces = 0;
-        for (const graph::CGraphPlot* plot : doc->plots())
-            traces += plot->traces().size();
+        for (const graph::CGraphPlot* plot : doc->Plots())
+            traces += plot->Traces().size();
         if (traces != static_cast<std::size_t>(kCases))
             state.SkipWithError("not one trace per case");
         doc.reset();

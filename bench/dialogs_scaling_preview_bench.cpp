@@ -28,7 +28,7 @@ struct PreviewPlot {
     {
         std::vector<graph::CGraphTrace*> one{new graph::CGraphTrace(bench::noisy_damped_sine(kPoints, "v(out)", 0), 1)};
         plot->PasteTraces(one);
-        trace = plot->traces().front();
+        trace = plot->Traces().front();
         trace->SetLimits(0, 0, kPoints - 1);
         trace->SetLimits(1, -1.2, 1.2);
         trace->SetSelected(true);

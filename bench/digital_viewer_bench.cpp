@@ -26,7 +26,7 @@ struct Listing {
     {
         document = std::make_unique<graphdoc::CTrovaDoc>(program);
         document->OnNewDocument();
-        document->bridge()->Activate(true);
+        document->Bridge()->Activate(true);
         const int samples = 2 * kEdges + 1;
         for (int i = 0; i < samples; ++i) {
             time.push_back(i * 1e-9);

@@ -124,8 +124,8 @@ std::vector<std::uint8_t> GraphStoredBytes(graphdoc::CTrovaDoc& document)
 std::string GraphTraceNames(const graphdoc::CTrovaDoc& document)
 {
     std::string names;
-    for (const graph::CGraphPlot* plot : document.plots())
-        for (const graph::CGraphTrace* trace : plot->traces())
+    for (const graph::CGraphPlot* plot : document.Plots())
+        for (const graph::CGraphTrace* trace : plot->Traces())
             names += trace->GetVectorName(1) + "\n";
     return names;
 }
@@ -142,7 +142,7 @@ graphdoc::CTrovaDoc& CTrovaGraphServer::document() const
 
 platform::Size32 CTrovaGraphServer::Extent()
 {
-    return GraphExtent(extent_, document().plot_count());
+    return GraphExtent(extent_, document().PlotCount());
 }
 
 std::string CTrovaGraphServer::PictureSvg()

@@ -103,7 +103,7 @@ void CAddTraceModel::LoadFilterList() { filters_.Load(); }
 
 void CAddTraceModel::Initialize()
 {
-    rescale_mode_ = program_.preferences().values().rescale_mode;
+    rescale_mode_ = program_.Preferences().Values().rescale_mode;
     LoadFilterList();
     const LauncherView launcher = host_.launcher();
     if (launcher.open) {
@@ -120,7 +120,7 @@ void CAddTraceModel::SetRescaleMode(int mode)
     if (mode == rescale_mode_)
         return;
     rescale_mode_ = mode;
-    program_.preferences().edit().rescale_mode = mode;
+    program_.Preferences().Edit().rescale_mode = mode;
 }
 
 // ---- Opening a source

@@ -36,8 +36,8 @@ bool named_with_number(const std::string& analysis, const char* prefix)
 }
 
 struct WaitCursor {
-    explicit WaitCursor(graphdoc::ViewerShell& shell) : shell_(shell) { shell_.wait_cursor(true); }
-    ~WaitCursor() { shell_.wait_cursor(false); }
+    explicit WaitCursor(graphdoc::ViewerShell& shell) : shell_(shell) { shell_.SetWaitCursor(true); }
+    ~WaitCursor() { shell_.SetWaitCursor(false); }
     graphdoc::ViewerShell& shell_;
 };
 
@@ -59,7 +59,7 @@ graph::CGraphTrace* CAddTraceModel::read_blocks(const std::string& x, const std:
 {
     VectorRead read;
     try {
-        read = ReadVectorInBlocks(filter_, analysis_text_, x, y, point_count_, program_.preferences().StyleTables());
+        read = ReadVectorInBlocks(filter_, analysis_text_, x, y, point_count_, program_.Preferences().StyleTables());
     } catch (const platform::DispatchError& e) {
         drop_filter_after_error(e.what());
         return nullptr;
@@ -103,17 +103,17 @@ graph::CGraphTrace* CAddTraceModel::ReadVectors(const std::string& x_name, std::
 
 graphdoc::CTrovaDoc* CAddTraceModel::active_document_for_add()
 {
-    graphdoc::CTrovaDoc* doc = program_.active_document();
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
     if (!doc)
-        doc = program_.shell().new_document(std::string());
+        doc = program_.Shell().NewDocument(std::string());
     if (!doc)
         return nullptr;
-    if (doc->current_plot() && doc->current_plot() == doc->smith_plot()) {
-        for (graph::CGraphPlot* plot : doc->plots())
-            if (plot != doc->smith_plot())
+    if (doc->CurrentPlot() && doc->CurrentPlot() == doc->SmithPlot()) {
+        for (graph::CGraphPlot* plot : doc->Plots())
+            if (plot != doc->SmithPlot())
                 doc->SetCurrentPlot(plot);
-        if (doc->current_plot() == doc->smith_plot()) {
-            program_.shell().beep(graphdoc::ViewerShell::Icon::Error);
+        if (doc->CurrentPlot() == doc->SmithPlot()) {
+            program_.Shell().Beep(graphdoc::ViewerShell::Icon::Error);
             return nullptr;
         }
     }
@@ -123,9 +123,9 @@ graphdoc::CTrovaDoc* CAddTraceModel::active_document_for_add()
 bool CAddTraceModel::add_waveform(graph::CGraphTrace* trace, const std::string& x_modifier,
                                   const std::string& y_modifier, bool new_plot, bool add_as_trace)
 {
-    graphdoc::CTrovaDoc* doc = program_.active_document();
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
     if (!doc)
-        doc = program_.shell().new_document(std::string());
+        doc = program_.Shell().NewDocument(std::string());
     if (!doc) {
         graph::CGraphTrace::DeleteVectors(trace);
         return false;
@@ -154,13 +154,13 @@ std::string CAddTraceModel::y_modifier_text() const
 
 bool CAddTraceModel::wants_new_plot(const std::string& x_text) const
 {
-    graphdoc::CTrovaDoc* doc = program_.active_document();
-    graph::CGraphPlot* plot = doc ? doc->current_plot() : nullptr;
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
+    graph::CGraphPlot* plot = doc ? doc->CurrentPlot() : nullptr;
     graph::CGraphVector* plot_x = plot ? plot->GetXVector(false) : nullptr;
     if (!plot_x)
         return true;
     const graph::CGraphTrace* current = plot->GetCurrentTrace();
-    const bool same_x = strcasecmp(plot_x->name().c_str(), x_text.c_str()) == 0;
+    const bool same_x = strcasecmp(plot_x->Name().c_str(), x_text.c_str()) == 0;
     const bool marked_default = current && current->GetVector(0) && current->GetVector(0)->IsImplicitX() &&
                                 x_selected_ && starts_with_no_case(x_selected_->text, "default");
     return !(same_x || marked_default) || make_new_plot;
@@ -174,13 +174,13 @@ void CAddTraceModel::finish_named_x(bool result, const AddChoice& choice)
                                        : std::string();
     if (x)
         result = add_waveform(x, "", x_modifier, false, false);
-    graphdoc::CTrovaDoc* doc = program_.active_document();
-    if (!result || !doc || !doc->bridge())
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
+    if (!result || !doc || !doc->Bridge())
         return;
     const std::string y = choice.y_modifier.empty()
                               ? choice.y_item
                               : graphdoc::CTrovaDoc::MakeModifierName(choice.y_item, choice.y_modifier);
-    doc->bridge()->Execute("plot " + y + " " + choice.x_text);
+    doc->Bridge()->Execute("plot " + y + " " + choice.x_text);
     doc->RefreshViewsAndScaling();
 }
 
@@ -192,7 +192,7 @@ void CAddTraceModel::add()
     if (!doc)
         return;
     doc->ClearUndoCount();
-    WaitCursor wait(program_.shell());
+    WaitCursor wait(program_.Shell());
     // Reading may select another analysis and rebuild the trees, so the
     // choice is taken first.
     const AddChoice choice{y_selected_->text, x_selected_->text, x_text_with_modifier(), y_modifier_text()};
@@ -223,9 +223,9 @@ void CAddTraceModel::PrintOperatingPoint(const graph::CGraphTrace& trace)
         std::snprintf(buffer, sizeof buffer, "%g", value);
         text = buffer;
     } else {
-        text = FormatEngNumberStr(value, program_.preferences().values().legend_digits, false);
+        text = FormatEngNumberStr(value, program_.Preferences().Values().legend_digits, false);
     }
-    program_.shell().append_output(trace.GetVectorName(1) + " = " + text + " " + trace.GetVector(1)->GetUnitsText() +
+    program_.Shell().AppendOutput(trace.GetVectorName(1) + " = " + text + " " + trace.GetVector(1)->GetUnitsText() +
                                    "\r\n");
 }
 
@@ -261,9 +261,9 @@ void CAddTraceModel::all_test_points()
 {
     report_read_errors_ = true;
     const std::string x_modifier = !x_tree_.empty() && (x_tree_.front().flags & kVectorComplex) ? "Real" : "";
-    WaitCursor wait(program_.shell());
+    WaitCursor wait(program_.Shell());
     program_.redraw_locked = true;
-    if (graphdoc::CTrovaDoc* doc = program_.active_document())
+    if (graphdoc::CTrovaDoc* doc = program_.ActiveDocument())
         doc->ClearUndoCount();
     if (point_count_ == 1) {
         const char* format = named_with_number(preferred_analysis_, "op")   ? "%s (operating point):\r\n"
@@ -271,7 +271,7 @@ void CAddTraceModel::all_test_points()
                                                                             : "%s:\r\n";
         char heading[600];
         std::snprintf(heading, sizeof heading, format, preferred_analysis_.substr(0, 512).c_str());
-        program_.shell().append_output(heading);
+        program_.Shell().AppendOutput(heading);
     }
     // Reading may rebuild the trees (an analysis prefix), so the items are
     // taken first.
@@ -282,7 +282,7 @@ void CAddTraceModel::all_test_points()
             add_test_point(item, x_modifier, first);
     report_read_errors_ = true;
     program_.redraw_locked = false;
-    if (graphdoc::CTrovaDoc* doc = program_.active_document())
+    if (graphdoc::CTrovaDoc* doc = program_.ActiveDocument())
         doc->RefreshViewsAndScaling();
 }
 

@@ -22,7 +22,7 @@ CExportWaveformsModel::CExportWaveformsModel(std::string names, double x_span, s
 }
 
 CExportWaveformsModel::CExportWaveformsModel(const graph::ExportVectors& vectors)
-    : CExportWaveformsModel(vectors.joined_names(), vectors.x_span, vectors.units_text, vectors.linearize_allowed)
+    : CExportWaveformsModel(vectors.JoinedNames(), vectors.x_span, vectors.units_text, vectors.linearize_allowed)
 {
 }
 

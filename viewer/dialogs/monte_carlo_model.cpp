@@ -298,22 +298,22 @@ void CMonteCarloModel::SelectTreeItem(int index)
 
 graphdoc::CTrovaDoc* CMonteCarloModel::document_for_script()
 {
-    if (graphdoc::CTrovaDoc* document = program_.active_document())
+    if (graphdoc::CTrovaDoc* document = program_.ActiveDocument())
         return document;
-    if (graphdoc::CTrovaDoc* made = program_.shell().new_document(std::string()))
+    if (graphdoc::CTrovaDoc* made = program_.Shell().NewDocument(std::string()))
         return made;
-    return program_.active_document();
+    return program_.ActiveDocument();
 }
 
 void CMonteCarloModel::run(graphdoc::CTrovaDoc& document, const std::string& text, bool append_output)
 {
-    if (!document.bridge())
+    if (!document.Bridge())
         return;
-    document.bridge()->Execute(text);
+    document.Bridge()->Execute(text);
     if (append_output) {
-        std::string& pending = document.bridge()->pending_output();
+        std::string& pending = document.Bridge()->PendingOutput();
         if (!pending.empty())
-            program_.shell().append_output(graphdoc::WithCrLf(pending));
+            program_.Shell().AppendOutput(graphdoc::WithCrLf(pending));
         pending.clear();
     }
 }
@@ -409,17 +409,17 @@ bool CMonteCarloModel::Histogram()
         return false;
     run(*document, HistogramScript(name));
     document->TakeAllTraceUndo();
-    graph::CGraphPlot* plot = document->current_plot();
+    graph::CGraphPlot* plot = document->CurrentPlot();
     graph::CGraphTrace* trace = plot ? plot->GetCurrentTrace() : nullptr;
     std::optional<double> y_max;
     std::pair<double, double> statistics{0.0, 0.0};
     if (trace) {
-        trace->set_style({trace->style().colour, 10, 3, false, false});
+        trace->SetStyle({trace->Style().colour, 10, 3, false, false});
         y_max = std::max(0.0, trace->GetDataMax(1, false));
         statistics = histogram_statistics(*trace);
     }
     run(*document, HistogramScalingScript(HistogramYLimit(y_max), statistics.first, statistics.second, name));
-    program_.shell().update_views(*document);
+    program_.Shell().UpdateViews(*document);
     return true;
 }
 
@@ -434,14 +434,14 @@ bool CMonteCarloModel::Probability()
     source_.set_rescale_mode(1);
     run(*document, StraightLineFitScript(), true);
     document->TakeAllTraceUndo();
-    program_.shell().update_views(*document);
+    program_.Shell().UpdateViews(*document);
     return true;
 }
 
 bool CMonteCarloModel::Report()
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
-    graph::CGraphPlot* plot = document ? document->current_plot() : nullptr;
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
+    graph::CGraphPlot* plot = document ? document->CurrentPlot() : nullptr;
     graph::CGraphTrace* trace = plot ? plot->GetCurrentTrace() : nullptr;
     if (!trace) {
         refuse("There is no trace to evaluate.");
@@ -529,7 +529,7 @@ bool CMonteCarloModel::PlotAllCases()
         run(*document, PlotCaseScript(*plot, choice));
     }
     run(*document, "autoscale link xy\r\n");
-    program_.shell().update_views(*document);
+    program_.Shell().UpdateViews(*document);
     if (without_undo)
         source_.set_document_undo(*document, true);
     if (!refused.empty())
@@ -563,7 +563,7 @@ void CSweepModel::SelectSweepX(int index)
 
 bool CSweepModel::AddFunctionToPlot()
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     if (!document) {
         refuse("Please prvide a graph to in which to draw.");
         return false;
@@ -578,7 +578,7 @@ bool CSweepModel::AddFunctionToPlot()
 
 bool CSweepModel::Add()
 {
-    if (graphdoc::CTrovaDoc* document = program_.active_document())
+    if (graphdoc::CTrovaDoc* document = program_.ActiveDocument())
         document->ClearUndoCount();
     if (data_selection_ < 0)
         return false;

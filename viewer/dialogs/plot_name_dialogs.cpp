@@ -38,8 +38,8 @@ bool fits_script_text(const std::string& name)
 RenamePlotModel::RenamePlotModel(graphdoc::CTrovaDoc& document) : document_(document)
 {
     int index = 0;
-    for (graph::CGraphPlot* plot : document.plots()) {
-        if (plot == document.current_plot())
+    for (graph::CGraphPlot* plot : document.Plots()) {
+        if (plot == document.CurrentPlot())
             current_ = index;
         items_.push_back({plot->GetName(), plot});
         ++index;
@@ -98,7 +98,7 @@ bool RenamePlotModel::Accept(const std::string& text)
 
 AxisLegendsModel::AxisLegendsModel(graph::CGraphPlot& plot, int tab) : plot_(plot), current_(tab)
 {
-    const auto& entries = plot.legend_entries();
+    const auto& entries = plot.LegendEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         std::string text;
@@ -111,7 +111,7 @@ AxisLegendsModel::AxisLegendsModel(graph::CGraphPlot& plot, int tab) : plot_(plo
 
 std::string AxisLegendsModel::generated(int index) const
 {
-    const auto& e = plot_.legend_entries()[static_cast<std::size_t>(index)];
+    const auto& e = plot_.LegendEntries()[static_cast<std::size_t>(index)];
     std::string text;
     plot_.BuildAxisTitle(text, e.axis, e.key, true, nullptr, nullptr, true);
     return text;
@@ -182,11 +182,11 @@ std::string FormatFileTime(std::time_t t)
 FileProperties ReadFileProperties(const graphdoc::CTrovaDoc& document, int version)
 {
     FileProperties p;
-    if (document.path().empty()) {
-        p.path = document.title() + " has not been saved.";
+    if (document.Path().empty()) {
+        p.path = document.Title() + " has not been saved.";
         return p;
     }
-    p.path = document.path();
+    p.path = document.Path();
     struct statx st {};
     if (statx(AT_FDCWD, p.path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME, &st) != 0)
         return p;

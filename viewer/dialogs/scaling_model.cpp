@@ -88,7 +88,7 @@ int ScalingModel::divisions(int a) const
 
 int ScalingModel::digits(double v) const
 {
-    const int legend = document_ ? document_->preferences().values().legend_digits : 3;
+    const int legend = document_ ? document_->Preferences().Values().legend_digits : 3;
     return std::max(CountSignificantDigits(v), legend) - 3;
 }
 
@@ -176,7 +176,7 @@ namespace {
 NormalizedExtents selected_extents(const graph::CGraphPlot& plot)
 {
     NormalizedExtents e{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    for (const graph::CGraphTrace* t : plot.traces()) {
+    for (const graph::CGraphTrace* t : plot.Traces()) {
         if (!t->IsSelected())
             continue;
         double* lo_n[2] = {&e.x_lo, &e.y_lo};
@@ -200,7 +200,7 @@ void ScalingModel::UpdateFromPlot(bool force)
         // A closed document must not be kept: without an active document
         // the window follows nothing.
         graphdoc::CTrovaDoc* doc = active_document_ ? active_document_() : nullptr;
-        SetPlot(doc, doc ? doc->current_plot() : nullptr);
+        SetPlot(doc, doc ? doc->CurrentPlot() : nullptr);
         if (plot_)
             standard_enabled_ = !smith_;
     }

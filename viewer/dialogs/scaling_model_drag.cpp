@@ -114,7 +114,7 @@ bool ScalingModel::deselect_other_scales(int a)
 {
     const std::string key = current()->GetScaleKey(a);
     bool any = false;
-    for (graph::CGraphTrace* t : plot_->traces())
+    for (graph::CGraphTrace* t : plot_->Traces())
         if (t->IsSelected() && !t->MatchesScaleKey(a, key)) {
             t->SetSelected(false);
             any = true;

@@ -42,7 +42,7 @@ void ScalingModel::draw_traces(platform::DeviceContext& dc) const
     const NormalizedExtents& e = preview_.extents();
     graph::TraceDrawContext context;
     context.show_tags = false;
-    for (graph::CGraphTrace* t : plot_->traces()) {
+    for (graph::CGraphTrace* t : plot_->Traces()) {
         if (!t->IsSelected())
             continue;
         const double xl = t->GetAxisMin(0, true), xh = t->GetAxisMax(0, true);

@@ -303,7 +303,7 @@ void ScalingModel::write_limits(const double lo[2], const double hi[2])
         cur->SetLimits(0, lo[0], hi[0]);
         cur->SetLimits(1, lo[1], hi[1]);
     });
-    for (graph::CGraphTrace* t : plot_->traces()) {
+    for (graph::CGraphTrace* t : plot_->Traces()) {
         if (t == cur)
             continue;
         change_with_undo(doc, *t, [&] {
@@ -317,8 +317,8 @@ void ScalingModel::write_limits(const double lo[2], const double hi[2])
 void ScalingModel::after_limits_written()
 {
     plot_->RebuildTraceMaps();
-    if (document_->is_x_axis_linked())
-        document_->SyncLinkedXAxes(plot_, document_->records_undo());
+    if (document_->IsXAxisLinked())
+        document_->SyncLinkedXAxes(plot_, document_->RecordsUndo());
     document_->RefreshViewsAndScaling();
 }
 
@@ -350,7 +350,7 @@ void ScalingModel::AutoScale(bool shift_down)
         else
             smith->Autoscale(true);
     } else {
-        switch (document_->preferences().values().rescale_mode) {
+        switch (document_->Preferences().Values().rescale_mode) {
         case 1:
             plot_->AutoscaleLink(true, true, true);
             break;
@@ -361,7 +361,7 @@ void ScalingModel::AutoScale(bool shift_down)
             plot_->AutoscaleUnlink(true, true, true);
             break;
         }
-        if (document_->is_x_axis_linked())
+        if (document_->IsXAxisLinked())
             document_->SyncLinkedXAxes(plot_, true);
     }
     document_->RefreshViewsAndScaling();
@@ -371,7 +371,7 @@ void ScalingModel::AutoScale(bool shift_down)
 
 bool ScalingModel::link_checked() const
 {
-    return document_ && document_->master_trace() != nullptr;
+    return document_ && document_->MasterTrace() != nullptr;
 }
 
 bool ScalingModel::link_enabled() const
@@ -397,7 +397,7 @@ void ScalingModel::LinkClicked(bool on)
         if (!was_on && link_hooks_.create_auto_label)
             for (int choice : {1, 1, 2})
                 link_hooks_.create_auto_label(doc, choice);
-        if (doc.current_plot() != kept)
+        if (doc.CurrentPlot() != kept)
             doc.SetCurrentPlot(kept);
     }
     doc.RefreshViewsAndScaling();
@@ -409,7 +409,7 @@ void ScalingModel::set_x_limits(double lo, double hi)
 {
     graphdoc::CTrovaDoc& doc = *document_;
     doc.ClearUndoCount();
-    for (graph::CGraphTrace* t : plot_->traces())
+    for (graph::CGraphTrace* t : plot_->Traces())
         change_with_undo(doc, *t, [&] { t->SetLimits(0, lo, hi); });
     after_limits_written();
 }

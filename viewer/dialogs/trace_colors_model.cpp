@@ -28,7 +28,7 @@ void TraceStyleSequence::Replace(const std::vector<graph::TraceStyle>& entries)
 {
     if (entries.empty())
         return;
-    graphdoc::PreferenceValues& v = preferences_.edit();
+    graphdoc::PreferenceValues& v = preferences_.Edit();
     v.num_styles = static_cast<int>(entries.size());
     v.style_array.clear();
     v.size_array.clear();
@@ -51,7 +51,7 @@ CTraceColorsModel::CTraceColorsModel(std::vector<graph::TraceStyle> entries,
     : entries_(std::move(entries)), has_current_plot_(has_current_plot)
 {
     if (entries_.empty())
-        entries_ = graph::builtin_style_tables().entries;
+        entries_ = graph::BuiltinStyleTables().entries;
     if (current) {
         const auto match = std::find_if(entries_.begin(), entries_.end(),
                                         [&](const graph::TraceStyle& e) { return same_look(e, *current); });
@@ -161,13 +161,13 @@ void CTraceColorsModel::SetStyle(int style, int width, bool add_line, bool alter
 
 void CTraceColorsModel::ApplyToSelectedTraces(graphdoc::CTrovaDoc& document) const
 {
-    if (graph::CGraphPlot* plot = document.current_plot())
+    if (graph::CGraphPlot* plot = document.CurrentPlot())
         plot->SetSelectedStyle(entries_[static_cast<std::size_t>(selected_)]);
 }
 
 void CTraceColorsModel::SequenceAllTraces(graphdoc::CTrovaDoc& document) const
 {
-    if (graph::CGraphPlot* plot = document.current_plot())
+    if (graph::CGraphPlot* plot = document.CurrentPlot())
         plot->ApplyStyleScheme(entries_);
 }
 

@@ -63,8 +63,8 @@ CTracePropertiesModel::CTracePropertiesModel(graphdoc::CTrovaDoc& document, grap
 {
     graphdoc::DocumentScope scope(document);
     std::map<int, graph::CGraphTrace*> first_of_wave;
-    for (graph::CGraphPlot* plot : document.plots())
-        for (graph::CGraphTrace* t : plot->traces()) {
+    for (graph::CGraphPlot* plot : document.Plots())
+        for (graph::CGraphTrace* t : plot->Traces()) {
             all_.push_back({t, plot});
             if (t->GetWaveNumber() >= 1)
                 first_of_wave.emplace(t->GetWaveNumber(), t);
@@ -95,7 +95,7 @@ graph::CGraphPlot* CTracePropertiesModel::plot_of(const graph::CGraphTrace* trac
 int CTracePropertiesModel::plot_trace_count(const graph::CGraphTrace* trace) const
 {
     const graph::CGraphPlot* plot = plot_of(trace);
-    return plot ? static_cast<int>(plot->traces().size()) : 0;
+    return plot ? static_cast<int>(plot->Traces().size()) : 0;
 }
 
 bool CTracePropertiesModel::smith() const
@@ -257,7 +257,7 @@ bool CTracePropertiesModel::ChangeTab(int index, const std::string& x_text, cons
 
 void CTracePropertiesModel::rename_vector(int axis, int wave, const std::string& name)
 {
-    graphdoc::CScriptBridge* bridge = document_.bridge();
+    graphdoc::CScriptBridge* bridge = document_.Bridge();
     if (!bridge)
         return;
     bool ran = false;
@@ -273,7 +273,7 @@ void CTracePropertiesModel::rename_vector(int axis, int wave, const std::string&
         }
         // Each rename runs in its trace's own interpreter plot, whichever
         // plot the last one left current.
-        bridge->SetCurrentPlot(m.plot->script_plot());
+        bridge->SetCurrentPlot(m.plot->GetScriptPlot());
         bridge->Execute("rename " + vector->name + " " + name);
         ran = true;
     }
@@ -297,8 +297,8 @@ void CTracePropertiesModel::apply_units(int axis, int wave, const graph::UnitKin
     }
     if (any) {
         document_.TakeAllTraceUndo();
-        if (document_.bridge())
-            document_.bridge()->SyncCurrentPlot();
+        if (document_.Bridge())
+            document_.Bridge()->SyncCurrentPlot();
     }
 }
 

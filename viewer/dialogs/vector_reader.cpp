@@ -105,7 +105,7 @@ namespace {
 // the later blocks never moves the points already read.
 void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count)
 {
-    for (graph::CGraphVector* v : trace.vectors()) {
+    for (graph::CGraphVector* v : trace.Vectors()) {
         if (!v)
             continue;
         if (const auto& real = v->real_data())
@@ -158,7 +158,7 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
             reserve_points(*owner.trace, point_count);
         } else {
             fill_columns(image, columns);
-            if (columns.size() != owner.trace->vectors().size() || !owner.trace->AppendData(columns)) {
+            if (columns.size() != owner.trace->Vectors().size() || !owner.trace->AppendData(columns)) {
                 result.stop = ReadStop::InvalidBlock;
                 break;
             }

@@ -93,7 +93,7 @@ void CDigiBus::Restore(const BusDefinition& definition, std::vector<std::unique_
     std::vector<std::vector<double>> samples(vectors.size());
     for (std::size_t k = 0; k < vectors.size(); ++k) {
         const graph::CGraphVector* v = vectors[k].get();
-        const int n = v ? v->point_count() : 0;
+        const int n = v ? v->PointCount() : 0;
         samples[k].reserve(static_cast<std::size_t>(std::max(n, 0)));
         for (int i = 0; i < n; ++i)
             samples[k].push_back(v->GetValueAt(i));

@@ -24,7 +24,7 @@ constexpr std::size_t kObjectBytes = 2;
 
 platform::Object* written_document(const platform::Archive& ar)
 {
-    const graph::GraphArchivePass* pass = graph::graph_pass(ar);
+    const graph::GraphArchivePass* pass = graph::GraphPass(ar);
     return pass ? pass->document : nullptr;
 }
 
@@ -113,7 +113,7 @@ void SetMnemonicEntry(MnemonicTable& table, std::int32_t value, std::string text
 MnemonicTable TableOfMap(const graphdoc::CMapStringToNMap::NMap& map)
 {
     MnemonicTable table;
-    for (const auto* entry : map.ordered())
+    for (const auto* entry : map.Ordered())
         SetMnemonicEntry(table, entry->first, entry->second);
     return table;
 }
@@ -148,7 +148,7 @@ void ReadBusRecord(platform::Archive& ar, CDigiBus& bus)
     if (d.display == Display::Mnemonic && !d.display_text.empty() && document)
         if (const auto* map = document->digital_mnemonic_maps_.Lookup(d.display_text))
             table = TableOfMap(*map);
-    if (graph::archive_file_version(ar) >= kBusLevelsVersion) {
+    if (graph::ArchiveFileVersion(ar) >= kBusLevelsVersion) {
         std::int32_t logic_type = 0;
         ar >> logic_type >> d.level0 >> d.level1;
         d.logic_type = logic_type;

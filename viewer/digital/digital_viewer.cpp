@@ -60,7 +60,7 @@ std::unique_ptr<graph::CGraphVector> stored_vector(const std::string& name, cons
 
 std::vector<double> values_of(const graph::CGraphVector& vector)
 {
-    std::vector<double> values(static_cast<std::size_t>(std::max(vector.point_count(), 0)));
+    std::vector<double> values(static_cast<std::size_t>(std::max(vector.PointCount(), 0)));
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = vector.GetValueAt(static_cast<int>(i));
     return values;
@@ -129,7 +129,7 @@ void DigitalViewer::StoreSetup(const DigitalSetup& s)
     for (const auto& [name, table] : s.tables.entries()) {
         graphdoc::CMapStringToNMap::NMap map;
         for (std::size_t v = 0; v < table.size(); ++v)
-            map.set(static_cast<std::int32_t>(v), table[v]);
+            map.Set(static_cast<std::int32_t>(v), table[v]);
         d.digital_mnemonic_maps_.SetAt(name, std::move(map));
     }
 }
@@ -174,7 +174,7 @@ bool DigitalViewer::Reopen()
     current_row_ = anchor_row_ = -1;
     const graph::CGraphVector* time = document_.digital_time_vector_.get();
     const graph::CGraphVector* clock = document_.digital_clock_vector_.get();
-    if (!time || !clock || clock->point_count() <= 0)
+    if (!time || !clock || clock->PointCount() <= 0)
         return false;
     time_ = values_of(*time);
     clock_ = values_of(*clock);
@@ -209,17 +209,17 @@ void DigitalViewer::SetSelection(int row, bool extend, bool reset)
 
 void DigitalViewer::MoveCursorToRow(int row)
 {
-    graph::CGraphPlot* plot = document_.current_plot();
+    graph::CGraphPlot* plot = document_.CurrentPlot();
     if (plot && table_)
         plot->SetCursorX(1, table_->SampleAt(row));
 }
 
 std::optional<RowRange> DigitalViewer::Highlight() const
 {
-    const graph::CGraphPlot* plot = document_.current_plot();
-    if (!table_ || !plot || !plot->GetCurrentTrace() || !document_.is_cursor_shown(1) || !plot->IsCursorSet(1))
+    const graph::CGraphPlot* plot = document_.CurrentPlot();
+    if (!table_ || !plot || !plot->GetCurrentTrace() || !document_.ShowsCursor(1) || !plot->IsCursorSet(1))
         return std::nullopt;
-    const double largest = plot->GetCurrentTrace()->axis_maximum(0);
+    const double largest = plot->GetCurrentTrace()->AxisMaximum(0);
     return table_->Highlight(plot->GetCursorX(1, false), largest, anchor_row_);
 }
 

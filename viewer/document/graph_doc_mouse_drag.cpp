@@ -56,8 +56,8 @@ bool in_vertical_span(const graph::CGraphPlot& plot, int y)
 // The pixel of a trace's ID tag as last drawn (or as placed).
 platform::Point32 tag_pixel(const graph::CGraphTrace& trace)
 {
-    const double x = trace.drawn_tag_x != DBL_MAX ? trace.drawn_tag_x : trace.tag_x();
-    const double y = trace.drawn_tag_y != DBL_MAX ? trace.drawn_tag_y : trace.tag_y();
+    const double x = trace.drawn_tag_x != DBL_MAX ? trace.drawn_tag_x : trace.TagX();
+    const double y = trace.drawn_tag_y != DBL_MAX ? trace.drawn_tag_y : trace.TagY();
     platform::Point32 p;
     trace.ValueToPoint(x, y, p.x, p.y);
     return p;
@@ -70,7 +70,7 @@ platform::Point32 tag_pixel(const graph::CGraphTrace& trace)
 
 // A label deleted while it was being dragged (by a command or a script)
 // drops out of the drag.
-void CTrovaDoc::forget_gone_label()
+void CTrovaDoc::ForgetGoneLabel()
 {
     if (mouse_.picked_label && std::find(labels_.begin(), labels_.end(), mouse_.picked_label) == labels_.end())
         mouse_.picked_label = nullptr;
@@ -79,10 +79,10 @@ void CTrovaDoc::forget_gone_label()
 MouseResponse CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, const MouseInput& input)
 {
     MouseResponse response;
-    shell().mouse_moved_over_graph(*this);
-    forget_gone_label();
+    Shell().MouseMovedOverGraph(*this);
+    ForgetGoneLabel();
     if (mouse_.picked_label) {
-        capture(response);
+        Capture(response);
         if (mouse_.anchor_index < 0)
             MoveLabel(input, point, false);
         else
@@ -91,35 +91,35 @@ MouseResponse CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, c
     }
     if (mouse_.curve_press) {
         if (point != mouse_.anchor) {
-            shell().begin_trace_drag(*this);
-            set_status(program_.resting_status_text);
+            Shell().BeginTraceDrag(*this);
+            SetStatus(program_.resting_status_text);
             mouse_.curve_press = false;
             mouse_.anchor = {-1, -1};
         }
         return response;
     }
     if (mouse_.picked_cursor >= 0) {
-        drag_cursor(point, input, response);
+        DragCursor(point, input, response);
         return response;
     }
     if (mouse_.trace_drag) {
         if (!mouse_.captured) {
-            capture(response);
+            Capture(response);
             response.pointer_shape =
                 program_.input_modifiers.alt ? PointerShape::SizeWestEast : PointerShape::SizeNorthSouth;
         }
         if (program_.input_modifiers.alt)
-            drag_tag_outline(point, input);
+            DragTagOutline(point, input);
         else
-            drag_traces(point);
+            DragTraces(point);
         return response;
     }
     if (mouse_.pan)
-        drag_pan(point, response);
+        DragPan(point, response);
     return response;
 }
 
-void CTrovaDoc::drag_traces(const platform::Point32& point)
+void CTrovaDoc::DragTraces(const platform::Point32& point)
 {
     graph::CGraphPlot* plot = current_plot_;
     graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
@@ -133,11 +133,11 @@ void CTrovaDoc::drag_traces(const platform::Point32& point)
         applied = plot->OffsetTraces(0, dy, true);
     if (!applied)
         return;
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     mouse_.anchor = tag_pixel(*current);
 }
 
-void CTrovaDoc::drag_tag_outline(const platform::Point32& point, const MouseInput& input)
+void CTrovaDoc::DragTagOutline(const platform::Point32& point, const MouseInput& input)
 {
     graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
     std::unique_ptr<platform::DeviceContext> dc = trace ? input.make_feedback_dc() : nullptr;
@@ -159,14 +159,14 @@ void CTrovaDoc::drag_tag_outline(const platform::Point32& point, const MouseInpu
     dc->ellipse(ellipse.left, ellipse.top, ellipse.right, ellipse.bottom);
 }
 
-void CTrovaDoc::drag_pan(const platform::Point32& point, MouseResponse& response)
+void CTrovaDoc::DragPan(const platform::Point32& point, MouseResponse& response)
 {
     int dx = point.x - mouse_.anchor.x;
     int dy = point.y - mouse_.anchor.y;
     if (!mouse_.pan_direction_set) {
         if (dx == 0 && dy == 0)
             return;
-        capture(response);
+        Capture(response);
         mouse_.pan_direction_set = true;
         mouse_.pan_horizontal = std::abs(dy) < std::abs(dx);
         response.pointer_shape = mouse_.pan_horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical;
@@ -177,11 +177,11 @@ void CTrovaDoc::drag_pan(const platform::Point32& point, MouseResponse& response
         dx = 0;
     if (current_plot_ && current_plot_->OffsetTraces(dx, dy, program_.input_modifiers.ctrl)) {
         mouse_.anchor = point;
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
     }
 }
 
-void CTrovaDoc::draw_linked_cursor_lines(platform::DeviceContext& dc, int x)
+void CTrovaDoc::DrawLinkedCursorLines(platform::DeviceContext& dc, int x)
 {
     if (!link_x_axes_)
         return;
@@ -193,13 +193,13 @@ void CTrovaDoc::draw_linked_cursor_lines(platform::DeviceContext& dc, int x)
     }
 }
 
-void CTrovaDoc::drag_cursor(const platform::Point32& point, const MouseInput& input, MouseResponse& response)
+void CTrovaDoc::DragCursor(const platform::Point32& point, const MouseInput& input, MouseResponse& response)
 {
     graph::CGraphPlot* plot = current_plot_;
     if (!plot || point == mouse_.anchor)
         return;
     if (!mouse_.captured) {
-        capture(response);
+        Capture(response);
         const int dx = point.x - mouse_.anchor.x, dy = point.y - mouse_.anchor.y;
         // A marker dragged mostly sideways moves the line.
         if (mouse_.cursor_marker && std::abs(dy) < std::abs(dx))
@@ -218,15 +218,15 @@ void CTrovaDoc::drag_cursor(const platform::Point32& point, const MouseInput& in
         {
             FeedbackPen pen(*dc);
             if (before != -1)
-                draw_linked_cursor_lines(*dc, before);
+                DrawLinkedCursorLines(*dc, before);
         }
         moved = plot->DrawCursor(*dc, point, mouse_.picked_cursor, &x, &y);
         FeedbackPen pen(*dc);
-        draw_linked_cursor_lines(*dc, plot->dragged_cursor_x);
+        DrawLinkedCursorLines(*dc, plot->dragged_cursor_x);
     }
     if (moved) {
         mouse_.cursor_moved = true;
-        shell().cursor_bar_drag(*this, mouse_.picked_cursor, x, y);
+        Shell().CursorBarDrag(*this, mouse_.picked_cursor, x, y);
     }
 }
 
@@ -254,7 +254,7 @@ bool CTrovaDoc::MoveLabel(const MouseInput& input, platform::Point32 point, bool
         if (!label->selected)
             continue;
         if (!RecordLabelChange(label)) {
-            shell().message_box("Unable to move label.", ViewerShell::Icon::Error);
+            Shell().MessageBox("Unable to move label.", ViewerShell::Icon::Error);
             return false;
         }
         label->Invalidate(input.label_view);
@@ -301,12 +301,12 @@ bool CTrovaDoc::MoveLabelAnchor(const MouseInput& input, platform::Point32 point
         label->SwapValues(*before);
     }
     if (!recorded) {
-        shell().message_box("Unable to move label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to move label.", ViewerShell::Icon::Error);
         return false;
     }
     SetModifiedFlag();
     label->Invalidate(input.label_view);
-    invalidate_view_rect(input.client_rect);
+    InvalidateViewRect(input.client_rect);
     return true;
 }
 
@@ -316,7 +316,7 @@ bool CTrovaDoc::MoveLabelAnchor(const MouseInput& input, platform::Point32 point
 MouseResponse CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, const MouseInput& input)
 {
     MouseResponse response;
-    forget_gone_label();
+    ForgetGoneLabel();
     if (mouse_.captured) {
         response.release = true;
         mouse_.captured = false;
@@ -329,19 +329,19 @@ MouseResponse CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, c
             MoveLabelAnchor(input, point, true);
     } else if (mouse_.trace_drag) {
         if (program_.input_modifiers.alt)
-            release_tag_outline(input);
+            ReleaseTagOutline(input);
         else
-            release_trace_drag();
+            ReleaseTraceDrag();
     } else if (mouse_.picked_cursor >= 0) {
-        release_cursor(point, input);
+        ReleaseCursor(point, input);
     } else if (mouse_.pan) {
-        release_pan();
+        ReleasePan();
     }
-    end_press();
+    EndPress();
     return response;
 }
 
-void CTrovaDoc::release_tag_outline(const MouseInput& input)
+void CTrovaDoc::ReleaseTagOutline(const MouseInput& input)
 {
     platform::Rect32& ellipse = mouse_.tag_ellipse;
     graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
@@ -352,23 +352,23 @@ void CTrovaDoc::release_tag_outline(const MouseInput& input)
         }
         double x = 0, y = 0;
         trace->PointToValue(ellipse.left, (ellipse.top + ellipse.bottom) / 2, x, y);
-        if (x != trace->tag_x() || y != trace->tag_y()) {
-            trace->set_tag_position(x, y);
-            shell().update_views(*this);
+        if (x != trace->TagX() || y != trace->TagY()) {
+            trace->SetTagPosition(x, y);
+            Shell().UpdateViews(*this);
         }
     }
     ellipse = {-1, 0, 0, 0};
 }
 
-void CTrovaDoc::release_trace_drag()
+void CTrovaDoc::ReleaseTraceDrag()
 {
     if (!program_.updating)
         ClearUndoCount();
     if (current_plot_ && current_plot_->CommitTraceUndo())
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::release_cursor(const platform::Point32& point, const MouseInput& input)
+void CTrovaDoc::ReleaseCursor(const platform::Point32& point, const MouseInput& input)
 {
     graph::CGraphPlot* plot = current_plot_;
     std::unique_ptr<platform::DeviceContext> dc = plot ? input.make_feedback_dc() : nullptr;
@@ -379,7 +379,7 @@ void CTrovaDoc::release_cursor(const platform::Point32& point, const MouseInput&
         } else {
             if (plot->dragged_cursor_x != -1) {
                 FeedbackPen pen(*dc);
-                draw_linked_cursor_lines(*dc, plot->dragged_cursor_x);
+                DrawLinkedCursorLines(*dc, plot->dragged_cursor_x);
             }
             stored = plot->DrawCursor(*dc, point, mouse_.picked_cursor, nullptr, nullptr);
         }
@@ -387,25 +387,25 @@ void CTrovaDoc::release_cursor(const platform::Point32& point, const MouseInput&
     if (stored || mouse_.cursor_moved) {
         UpdateCursorBar();
         if (digital_viewer_open_ && mouse_.picked_cursor == 1)
-            shell().digital_cursor_moved(*this);
+            Shell().DigitalCursorMoved(*this);
     }
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::release_pan()
+void CTrovaDoc::ReleasePan()
 {
     if (!program_.updating)
         ClearUndoCount();
     if (!current_plot_ || !current_plot_->CommitTraceUndo())
         return;
     if (link_x_axes_ && mouse_.pan_horizontal)
-        SyncLinkedXAxes(current_plot_, records_undo());
-    shell().update_views(*this);
+        SyncLinkedXAxes(current_plot_, RecordsUndo());
+    Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::end_press()
+void CTrovaDoc::EndPress()
 {
-    set_status(program_.resting_status_text);
+    SetStatus(program_.resting_status_text);
     mouse_.trace_drag = false;
     mouse_.curve_press = false;
     mouse_.pan = false;
@@ -443,7 +443,7 @@ void CTrovaDoc::ZoomToBand(const platform::Rect32& band, bool selected_only)
         return;
     plot->ZoomToRect(band, selected_only);
     if (link_x_axes_)
-        SyncLinkedXAxes(plot, records_undo());
+        SyncLinkedXAxes(plot, RecordsUndo());
 }
 
 bool CTrovaDoc::ZoomClick(bool selected_only)
@@ -454,15 +454,15 @@ bool CTrovaDoc::ZoomClick(bool selected_only)
     // The click reports a change only when some limit moved.
     const auto limits = [plot] {
         std::vector<double> all;
-        for (const graph::CGraphTrace* t : plot->traces())
+        for (const graph::CGraphTrace* t : plot->Traces())
             for (int axis = 0; axis < 2; ++axis) {
-                all.push_back(t->axis_minimum(axis));
-                all.push_back(t->axis_maximum(axis));
+                all.push_back(t->AxisMinimum(axis));
+                all.push_back(t->AxisMaximum(axis));
             }
         return all;
     };
     const std::vector<double> before = limits();
-    switch (preferences().values().rescale_mode) {
+    switch (Preferences().Values().rescale_mode) {
     case 1:
         plot->AutoscaleLink(selected_only, true, true);
         break;
@@ -476,7 +476,7 @@ bool CTrovaDoc::ZoomClick(bool selected_only)
     if (limits() == before)
         return false;
     if (link_x_axes_)
-        SyncLinkedXAxes(plot, records_undo());
+        SyncLinkedXAxes(plot, RecordsUndo());
     return true;
 }
 

@@ -48,7 +48,7 @@ void ViewerMailboxPoll::IdleAndReload()
 
 void ViewerMailboxPoll::Connect(bool launcher_running)
 {
-    IpcBillboard& b = link_.billboard();
+    IpcBillboard& b = link_.Billboard();
     if (!link_.IsOpen()) {
         if (launcher_running && !open_in_progress_)
             OpenGuarded();
@@ -78,7 +78,7 @@ void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
 {
     if (!link_.IsOpen())
         return;
-    const IpcBillboard& b = link_.billboard();
+    const IpcBillboard& b = link_.Billboard();
     const bool running = RunInProgress(b);
     if (launcher_running && running && b.byte(B::kSimulatorStarted) != 0 && b.byte(B::kSchematicSimRequest) == 0 &&
         (b.byte(B::kSchematicPresent) != 0 || b.byte(B::kLauncherServing) != 0)) {
@@ -98,7 +98,7 @@ void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
 
 void ViewerMailboxPoll::ServeFrontRequest()
 {
-    IpcBillboard& b = link_.billboard();
+    IpcBillboard& b = link_.Billboard();
     if (!link_.IsOpen() || b.byte(B::kRequestCode) != B::kRequestViewer)
         return;
     b.clear(B::kRequestCode);

@@ -298,9 +298,9 @@ bool RunScriptFile(graphdoc::CTrovaDoc& document, const std::string& path)
                                   platform::mb::Ok | platform::mb::IconError);
         return false;
     }
-    if (!document.bridge())
+    if (!document.Bridge())
         return false;
-    document.bridge()->ExecuteShown(std::move(text));
+    document.Bridge()->ExecuteShown(std::move(text));
     return true;
 }
 

@@ -51,7 +51,7 @@ struct Commands : RunningViewer {
     graphdoc::CTrovaDoc& graph_with_wave()
     {
         graphdoc::CTrovaDoc& doc = active();
-        doc.bridge()->ExecuteShown(kWave);
+        doc.Bridge()->ExecuteShown(kWave);
         return doc;
     }
     QAction& action(int id)
@@ -85,7 +85,7 @@ struct Commands : RunningViewer {
     static int trace_count(const graphdoc::CTrovaDoc& doc)
     {
         int n = 0;
-        for (const graph::CGraphPlot* plot : doc.plots())
+        for (const graph::CGraphPlot* plot : doc.Plots())
             n += plot->GetTraceCount(false);
         return n;
     }
@@ -123,10 +123,10 @@ TEST_F(Commands, AMeasurementLabelCopiedAloneReachesTheOtherGraph)
 {
     graphdoc::CTrovaDoc& first = graph_with_wave();
     ASSERT_TRUE(choose(35031)) << "Maximum needs a plot with a single-valued x";
-    ASSERT_EQ(first.labels().size(), 1u);
-    for (graph::CGraphTrace* trace : first.current_plot()->traces())
+    ASSERT_EQ(first.Labels().size(), 1u);
+    for (graph::CGraphTrace* trace : first.CurrentPlot()->Traces())
         trace->SetSelected(false);
-    first.labels().front()->selected = true;
+    first.Labels().front()->selected = true;
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdCopy));
     ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(
         viewerdlg::TransferMimeType(graphdoc::CTrovaDoc::kLabelsFormat)));
@@ -134,7 +134,7 @@ TEST_F(Commands, AMeasurementLabelCopiedAloneReachesTheOtherGraph)
     app->OnFileNew();
     graphdoc::CTrovaDoc& second = graph_with_wave();
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdPaste));
-    EXPECT_EQ(second.labels().size(), 1u);
+    EXPECT_EQ(second.Labels().size(), 1u);
     EXPECT_EQ(trace_count(second), 1) << "only the label was on the clipboard";
 }
 
@@ -156,10 +156,10 @@ TEST_F(Commands, EditMenuFollowsTheGraphAndTheClipboard)
     ASSERT_TRUE(choose(35031));
     EXPECT_TRUE(enabled(doccmd::Undo));
     ASSERT_TRUE(choose(doccmd::Undo));
-    EXPECT_TRUE(active().labels().empty());
+    EXPECT_TRUE(active().Labels().empty());
     EXPECT_TRUE(enabled(doccmd::Redo));
     ASSERT_TRUE(choose(doccmd::Redo));
-    EXPECT_EQ(active().labels().size(), 1u);
+    EXPECT_EQ(active().Labels().size(), 1u);
 
     app->CloseAllDocuments(false);
     EXPECT_FALSE(enabled(graphdoc::CTrovaDoc::kCmdCopy)) << "no graph open";
@@ -168,7 +168,7 @@ TEST_F(Commands, EditMenuFollowsTheGraphAndTheClipboard)
 TEST_F(Commands, GraphTypeItemsReachTheScaleTypeAndCarryTheCheckMark)
 {
     graphdoc::CTrovaDoc& doc = graph_with_wave();
-    const graph::CGraphTrace* trace = doc.current_plot()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = doc.CurrentPlot()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     open_menus();
     EXPECT_TRUE(action(cmd::GraphLinear).isChecked());
@@ -192,7 +192,7 @@ TEST_F(Commands, CursorAndRescaleItemsActOnTheActiveGraph)
     EXPECT_TRUE(bar.endsWith(QStringLiteral("Left Horz Cursor"))) << bar.toStdString();
 
     ASSERT_TRUE(choose(doccmd::RescaleLinked));
-    EXPECT_EQ(app->program().preferences().values().rescale_mode, 1);
+    EXPECT_EQ(app->program().Preferences().Values().rescale_mode, 1);
     EXPECT_EQ(frame().add_trace_dialog()->model().rescale_mode(), 1) << "Add Waveform shows the mode";
     ASSERT_TRUE(choose(doccmd::RescaleNone));
     open_menus();

@@ -64,7 +64,7 @@ struct Viewer : RunningViewer {
     {
         graphdoc::CTrovaDoc doc(app->program());
         doc.OnNewDocument();
-        doc.bridge()->ExecuteShown(kWave);
+        doc.Bridge()->ExecuteShown(kWave);
         const std::string path = scratch(name).string();
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
@@ -72,8 +72,8 @@ struct Viewer : RunningViewer {
     std::vector<std::string> titles() const
     {
         std::vector<std::string> t;
-        for (const graphdoc::CTrovaDoc* d : app->program().documents())
-            t.push_back(d->title());
+        for (const graphdoc::CTrovaDoc* d : app->program().Documents())
+            t.push_back(d->Title());
         return t;
     }
 };
@@ -97,7 +97,7 @@ TEST_F(Viewer, FileNewAddsAGraphWindowThatBecomesActive)
 {
     frame().command(cmd::FileNew)->trigger();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Graph1", "Graph2"}));
-    EXPECT_EQ(active().title(), "Graph2");
+    EXPECT_EQ(active().Title(), "Graph2");
     EXPECT_EQ(frame().ChildFramesOf(active()).size(), 1u);
 }
 
@@ -107,7 +107,7 @@ TEST_F(Viewer, OpeningAGraphFileClosesTheEmptyGraph)
     graphdoc::CTrovaDoc* opened = app->OpenDocumentFile(path);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(titles(), std::vector<std::string>{"one.grf"});
-    EXPECT_EQ(opened->plot_count(), 1);
+    EXPECT_EQ(opened->PlotCount(), 1);
     ASSERT_FALSE(app->recent_files().empty());
     EXPECT_EQ(app->recent_files().front(), path);
     // Opening it again gives the same document.
@@ -135,10 +135,10 @@ TEST_F(Viewer, OutputFileWithNoGraphOpenMakesAGraphFirst)
 
 TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     ASSERT_TRUE(active().IsModified());
     // Only the document is unsaved here, not the preferences a run may touch.
-    app->program().preferences().Save();
+    app->program().Preferences().Save();
     messages.answer(platform::id::Cancel);
     EXPECT_FALSE(frame().close());
     EXPECT_TRUE(frame().isVisible());
@@ -153,7 +153,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
     frame().command(cmd::FileNew)->trigger();
     graphdoc::CTrovaDoc& second = active();
-    second.bridge()->ExecuteShown(kWave);
+    second.Bridge()->ExecuteShown(kWave);
     messages.answer(platform::id::No);
     frame().ChildFramesOf(second).front()->close();
     QApplication::processEvents();
@@ -163,7 +163,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 
 TEST_F(Viewer, TwoKindsOfChangesAskOnceAndNoDiscardsAll)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     frame().SetCommandText("plot v");
     messages.answer(platform::id::No);
     EXPECT_TRUE(frame().close());
@@ -177,7 +177,7 @@ TEST_F(Viewer, OutputWindowAppendsAndScriptOutputReachesIt)
     frame().AppendOutputText("one\r\n");
     frame().AppendOutputText("two\r\n");
     EXPECT_EQ(frame().OutputText(), "start\none\ntwo\n");
-    active().bridge()->ExecuteShown("let a = 7\r\nprint a");
+    active().Bridge()->ExecuteShown("let a = 7\r\nprint a");
     EXPECT_NE(frame().OutputText().find("7"), std::string::npos) << frame().OutputText();
 }
 
@@ -206,7 +206,7 @@ TEST_F(Viewer, ShortcutKeysFromAnyWindow)
 
 TEST_F(Viewer, TheGraphWindowShowsTheTrace)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     QWidget* view = frame().ChildFramesOf(active()).front()->view();
     const QImage shot = view->grab().toImage();
     ASSERT_FALSE(shot.isNull());
@@ -234,7 +234,7 @@ TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
     EXPECT_TRUE(frame().command(graphdoc::kCmdSimulate)->isEnabled());
     EXPECT_FALSE(frame().command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
     frame().command(graphdoc::kCmdSimulate)->trigger();
-    EXPECT_EQ(link.billboard().byte(IpcBillboard::kRequestCode), 3);
+    EXPECT_EQ(link.Billboard().byte(IpcBillboard::kRequestCode), 3);
     link.ReleaseBillboard();
 }
 
@@ -281,7 +281,7 @@ TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
 
 TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     {
         CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
         EXPECT_EQ(preview.print_layout().FitMode, FitToPageKeepAspect);
@@ -381,9 +381,9 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
 {
     constexpr int kWidth = 768, kHeight = 576; // 8 by 6 inches at 96 dpi
     graphdoc::CTrovaDoc& doc = active();
-    doc.bridge()->ExecuteShown(kWave);
-    doc.bridge()->ExecuteShown(kSecondPlot);
-    ASSERT_EQ(doc.plot_count(), 2);
+    doc.Bridge()->ExecuteShown(kWave);
+    doc.Bridge()->ExecuteShown(kSecondPlot);
+    ASSERT_EQ(doc.PlotCount(), 2);
 
     const fs::path pdf = scratch("two_plots.pdf");
     QPrinter printer(QPrinter::ScreenResolution);
@@ -409,7 +409,7 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
     // A graph of one plot differs plainly from the one of two.
     graphdoc::CTrovaDoc other(app->program());
     other.OnNewDocument();
-    other.bridge()->ExecuteShown(kWave);
+    other.Bridge()->ExecuteShown(kWave);
     const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
     EXPECT_LT(same, 3.0);
     EXPECT_GT(different, 3 * same);

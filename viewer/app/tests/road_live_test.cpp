@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(launcher_.waitForStarted(10000)) << "the launcher did not start";
         ASSERT_TRUE(WaitFor(
             [&] {
-                const IpcBillboard& b = link().billboard();
+                const IpcBillboard& b = link().Billboard();
                 return link().IsOpen() && b.byte(B::kLauncherServing) == 1 && b.byte(B::kViewerReady) == 1 &&
                        !link().CircuitName().empty();
             },
@@ -160,7 +160,7 @@ protected:
     // What the test saw, for a failure's message.
     std::string Situation()
     {
-        const IpcBillboard& b = link().billboard();
+        const IpcBillboard& b = link().Billboard();
         std::ostringstream out;
         out << "mailbox open " << link().IsOpen() << ", bytes 14/15/48/50/55/61: " << int(b.byte(B::kViewerPresent))
             << "/" << int(b.byte(B::kViewerReady)) << "/" << int(b.byte(B::kSimulatorRunning)) << "/"
@@ -206,10 +206,10 @@ TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
 
     graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->plots().empty()) << "a reload adds no trace of its own";
+    EXPECT_TRUE(doc->Plots().empty()) << "a reload adds no trace of its own";
     ASSERT_TRUE(app_->AddWaveformVector("V(OUT)")) << Situation();
-    ASSERT_EQ(doc->plots().size(), 1u);
-    const graph::CGraphTrace* trace = doc->plots().front()->GetCurrentTrace();
+    ASSERT_EQ(doc->Plots().size(), 1u);
+    const graph::CGraphTrace* trace = doc->Plots().front()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     const graph::CGraphVector::Data v = trace->GetVector(1)->GetData();
     ASSERT_GT(v.length, 100);
@@ -232,13 +232,13 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
     ASSERT_NO_FATAL_FAILURE(WaitForReload());
     graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    ASSERT_NE(doc->bridge(), nullptr);
+    ASSERT_NE(doc->Bridge(), nullptr);
     app_->main_frame()->SetOutputText("");
-    doc->bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
+    doc->Bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
     const std::string output = app_->main_frame()->OutputText();
     EXPECT_NE(output.find("road-answer"), std::string::npos) << output;
     EXPECT_EQ(output.find("Connection to Tessaly4 Failed"), std::string::npos) << output;
-    EXPECT_EQ(doc->bridge()->send_state(), graphdoc::CScriptBridge::kSendIdle);
+    EXPECT_EQ(doc->Bridge()->GetSendState(), graphdoc::CScriptBridge::kSendIdle);
 }
 
 } // namespace

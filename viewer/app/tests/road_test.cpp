@@ -62,14 +62,14 @@ TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
 
     graphdoc::CTrovaDoc* doc = app->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->plots().empty());
+    EXPECT_TRUE(doc->Plots().empty());
     EXPECT_FALSE(app->AddWaveformVector("v(nowhere)"));
     ASSERT_TRUE(app->AddWaveformVector("V(OUT)")) << (messages.shown.empty() ? "" : messages.shown.back().text);
 
     viewerdlg::CGraphView* view = app->first_view(*doc);
     ASSERT_NE(view, nullptr);
     // The trace holds the step: from 0 V to 1 - exp(-5) V, rising all along.
-    const graph::CGraphTrace* trace = doc->plots().front()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = doc->Plots().front()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     const graph::CGraphVector::Data v = trace->GetVector(1)->GetData();
     ASSERT_GT(v.length, 100);

@@ -51,7 +51,7 @@ constexpr const char* kOnePlot = "let t = vector(20)\r\nlet y = t * 3\r\nplot y"
 std::vector<std::string> plot_names(const graphdoc::CTrovaDoc& doc)
 {
     std::vector<std::string> names;
-    for (const graph::CGraphPlot* plot : doc.plots())
+    for (const graph::CGraphPlot* plot : doc.Plots())
         names.push_back(plot->GetName());
     return names;
 }
@@ -68,8 +68,8 @@ struct Rules : ::testing::Test {
     {
         ASSERT_TRUE(first.OnNewDocument());
         ASSERT_TRUE(second.OnNewDocument());
-        first.bridge()->ExecuteShown(kTwoPlots);
-        second.bridge()->ExecuteShown(kOnePlot);
+        first.Bridge()->ExecuteShown(kTwoPlots);
+        second.Bridge()->ExecuteShown(kOnePlot);
     }
     std::vector<std::string> texts(const PlotChoices& choices) const
     {
@@ -91,13 +91,13 @@ TEST_F(Rules, PlotListNamesThePlotsAndSelectsTheCurrentOne)
     PlotChoices alone = ListPlotChoices({&first}, &first);
     EXPECT_EQ(texts(alone), first_names);
     ASSERT_GE(alone.selected, 0);
-    EXPECT_EQ(alone.entries[static_cast<std::size_t>(alone.selected)].plot, first.current_plot());
+    EXPECT_EQ(alone.entries[static_cast<std::size_t>(alone.selected)].plot, first.CurrentPlot());
 
     // Two documents: "title.plot", every document in order; the selection is
     // the active one's current plot.
     const PlotChoices both = ListPlotChoices({&first, &second}, &second);
-    const std::vector<std::string> expected{first.title() + "." + first_names[0], first.title() + "." + first_names[1],
-                                            second.title() + "." + second_names[0]};
+    const std::vector<std::string> expected{first.Title() + "." + first_names[0], first.Title() + "." + first_names[1],
+                                            second.Title() + "." + second_names[0]};
     EXPECT_EQ(texts(both), expected);
     EXPECT_EQ(both.selected, 2);
 
@@ -107,7 +107,7 @@ TEST_F(Rules, PlotListNamesThePlotsAndSelectsTheCurrentOne)
 
 TEST_F(Rules, AClosingDocumentLeavesTheListAndItsPlotsAreNoLongerChosen)
 {
-    graph::CGraphPlot* plot = second.current_plot();
+    graph::CGraphPlot* plot = second.CurrentPlot();
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(PlotStillOpen({&first, &second}, &second, plot));
     EXPECT_FALSE(PlotStillOpen({&first, &second}, &first, plot)); // not that document's
@@ -121,10 +121,10 @@ TEST_F(Rules, AClosingDocumentLeavesTheListAndItsPlotsAreNoLongerChosen)
 
 TEST_F(Rules, UpdateModeChangesOnlyToAnotherValidPosition)
 {
-    graphdoc::GraphPreferences& prefs = program.preferences();
-    prefs.edit().update_mode = 2;
+    graphdoc::GraphPreferences& prefs = program.Preferences();
+    prefs.Edit().update_mode = 2;
     ASSERT_TRUE(prefs.Save());
-    ASSERT_FALSE(prefs.changed());
+    ASSERT_FALSE(prefs.Changed());
     struct Case {
         int position;
         bool changes;
@@ -133,14 +133,14 @@ TEST_F(Rules, UpdateModeChangesOnlyToAnotherValidPosition)
     for (const Case c : {Case{2, false, 2}, Case{-1, false, 2}, Case{3, false, 2}, Case{0, true, 0},
                          Case{1, true, 1}}) {
         EXPECT_EQ(ChooseUpdateMode(prefs, c.position), c.changes) << c.position;
-        EXPECT_EQ(prefs.values().update_mode, c.mode_after) << c.position;
+        EXPECT_EQ(prefs.Values().update_mode, c.mode_after) << c.position;
     }
-    EXPECT_TRUE(prefs.changed());
+    EXPECT_TRUE(prefs.Changed());
 }
 
 TEST_F(Rules, TraceSamplesAreTheRealPartsAsFarAsBothVectorsReach)
 {
-    const graph::CGraphTrace* trace = second.current_plot()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = second.CurrentPlot()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     const auto samples = TraceSamples(*trace);
     ASSERT_TRUE(samples.has_value());
@@ -175,23 +175,23 @@ struct Windows : RunningViewer {
 TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 {
     graphdoc::CTrovaDoc& first = active();
-    first.bridge()->ExecuteShown(kTwoPlots);
+    first.Bridge()->ExecuteShown(kTwoPlots);
     EXPECT_EQ(scaling().model().document(), &first);
-    EXPECT_EQ(scaling().model().plot(), first.current_plot());
+    EXPECT_EQ(scaling().model().plot(), first.CurrentPlot());
 
     graphdoc::CTrovaDoc& second = *app->OnFileNew();
-    second.bridge()->ExecuteShown(kOnePlot);
+    second.Bridge()->ExecuteShown(kOnePlot);
     QApplication::processEvents();
     ASSERT_EQ(app->GetActiveDocument(), &second);
     EXPECT_EQ(scaling().model().document(), &second);
-    EXPECT_EQ(scaling().model().plot(), second.current_plot());
+    EXPECT_EQ(scaling().model().plot(), second.CurrentPlot());
 
     // Back to the first graph, then its other plot made current.
     frame().ActivateDocument(first);
     QApplication::processEvents();
-    EXPECT_EQ(scaling().model().plot(), first.current_plot());
-    graph::CGraphPlot* other = first.plots().front() == first.current_plot() ? first.plots().back()
-                                                                             : first.plots().front();
+    EXPECT_EQ(scaling().model().plot(), first.CurrentPlot());
+    graph::CGraphPlot* other = first.Plots().front() == first.CurrentPlot() ? first.Plots().back()
+                                                                             : first.Plots().front();
     first.SetCurrentPlot(other);
     EXPECT_EQ(scaling().model().plot(), other);
 
@@ -217,7 +217,7 @@ TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 
 TEST_F(Windows, ScalingModeIsKeptInTheProfileWithTheWindowState)
 {
-    active().bridge()->ExecuteShown(kOnePlot);
+    active().Bridge()->ExecuteShown(kOnePlot);
     ASSERT_FALSE(tools().ScalingModeChanged(false));
     ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::ScaleOffset);
     scaling().min_max_button()->click();
@@ -241,28 +241,28 @@ TEST_F(Windows, PlotListListsAndSwitchesPlots)
     QComboBox* combo = tools().plot_combo();
     ASSERT_NE(combo, nullptr) << "the default tool bar holds the plot list";
     graphdoc::CTrovaDoc& first = active();
-    first.bridge()->ExecuteShown(kTwoPlots);
+    first.Bridge()->ExecuteShown(kTwoPlots);
     QApplication::processEvents();
     const auto names = plot_names(first);
     EXPECT_EQ(combo_texts(combo), names);
-    EXPECT_EQ(combo->currentText().toStdString(), first.current_plot()->GetName());
+    EXPECT_EQ(combo->currentText().toStdString(), first.CurrentPlot()->GetName());
 
     graphdoc::CTrovaDoc& second = *app->OnFileNew();
-    second.bridge()->ExecuteShown(kOnePlot);
+    second.Bridge()->ExecuteShown(kOnePlot);
     QApplication::processEvents();
     ASSERT_EQ(combo->count(), 3);
-    EXPECT_EQ(combo->itemText(0).toStdString(), first.title() + "." + names[0]);
+    EXPECT_EQ(combo->itemText(0).toStdString(), first.Title() + "." + names[0]);
     EXPECT_EQ(combo->currentIndex(), 2);
 
     // Choosing the first graph's plot that is not current brings that graph
     // to the front with that plot current.
-    const int pick = first.current_plot() == first.plots().front() ? 1 : 0;
-    graph::CGraphPlot* wanted = *std::next(first.plots().begin(), pick);
+    const int pick = first.CurrentPlot() == first.Plots().front() ? 1 : 0;
+    graph::CGraphPlot* wanted = *std::next(first.Plots().begin(), pick);
     combo->setCurrentIndex(pick);
     emit combo->activated(pick);
     QApplication::processEvents();
     EXPECT_EQ(app->GetActiveDocument(), &first);
-    EXPECT_EQ(first.current_plot(), wanted);
+    EXPECT_EQ(first.CurrentPlot(), wanted);
     EXPECT_EQ(combo->currentIndex(), pick);
     EXPECT_EQ(scaling().model().plot(), wanted);
 
@@ -279,15 +279,15 @@ TEST_F(Windows, UpdateModeListSetsTheModeAndFollowsTheMenu)
     ASSERT_EQ(tools().update_mode_combo(), combo);
     EXPECT_EQ(combo_texts(combo),
               (std::vector<std::string>{"Update Cur. Doc.", "Add Updated Traces", "Add Updated Doc."}));
-    graphdoc::GraphPreferences& prefs = app->program().preferences();
-    EXPECT_EQ(combo->currentIndex(), prefs.values().update_mode);
+    graphdoc::GraphPreferences& prefs = app->program().Preferences();
+    EXPECT_EQ(combo->currentIndex(), prefs.Values().update_mode);
 
-    const int other = prefs.values().update_mode == 0 ? 1 : 0;
+    const int other = prefs.Values().update_mode == 0 ? 1 : 0;
     combo->setCurrentIndex(other);
     emit combo->activated(other);
-    EXPECT_EQ(prefs.values().update_mode, other);
-    EXPECT_EQ(active().update_mode(), other);
-    EXPECT_TRUE(prefs.changed());
+    EXPECT_EQ(prefs.Values().update_mode, other);
+    EXPECT_EQ(active().UpdateMode(), other);
+    EXPECT_TRUE(prefs.Changed());
 
     // The menu's choice shows in the list.
     active().OnUpdateModeCommand(32899);
@@ -361,7 +361,7 @@ TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
     digital::CDigiFrame* shown = tools().digital_frame(doc);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(shown->windowTitle().toStdString(), doc.title() + " Digital-Data Viewer");
+    EXPECT_EQ(shown->windowTitle().toStdString(), doc.Title() + " Digital-Data Viewer");
 
     // The Window menu's entry hides and shows it, and is ticked while shown.
     QAction* toggle = frame().command(cmd::DigitalViewer);

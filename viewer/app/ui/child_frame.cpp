@@ -37,7 +37,7 @@ CChildFrame::CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget*
 
 void CChildFrame::UpdateTitle()
 {
-    setWindowTitle(platform::toQString(document_.title()) + QStringLiteral("[*]"));
+    setWindowTitle(platform::toQString(document_.Title()) + QStringLiteral("[*]"));
     setWindowModified(document_.IsModified());
 }
 

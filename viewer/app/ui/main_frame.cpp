@@ -115,7 +115,7 @@ ToolWindowsHost CMainFrame::tool_windows_host()
         graphdoc::CTrovaDoc* doc = app_.GetActiveDocument();
         return doc ? doc : app_.OnFileNew();
     };
-    host.set_wait_cursor = [this](bool on) { app_.wait_cursor(on); };
+    host.set_wait_cursor = [this](bool on) { app_.SetWaitCursor(on); };
     host.graph_view_of = [this](const graphdoc::CTrovaDoc& document) -> QWidget* { return app_.first_view(document); };
     host.shortcut_key = [this](int key, Qt::KeyboardModifiers modifiers) { return OnShortcutKey(key, modifiers); };
     host.script_hot_key = [this](const QString& text) { return OnScriptHotKey(0, text, false, false); };
@@ -643,8 +643,8 @@ CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
     mdi_->addSubWindow(child);
     child->resize(640, 420);
     // The n-th open document takes the placement stored for window n.
-    const int number = static_cast<int>(app_.program().documents().size()) - 1;
-    if (const auto placement = app_.program().preferences().StoredWindowPlacement(number)) {
+    const int number = static_cast<int>(app_.program().Documents().size()) - 1;
+    if (const auto placement = app_.program().Preferences().StoredWindowPlacement(number)) {
         const platform::Rect32& r = placement->normalPosition;
         if (r.right > r.left && r.bottom > r.top)
             child->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -702,14 +702,14 @@ void CMainFrame::on_subwindow_activated(QMdiSubWindow* window)
         if (auto* other = dynamic_cast<CChildFrame*>(w); other && other != child && other->view())
             other->view()->Activate(false);
     if (child) {
-        app_.program().set_active_document(&child->document());
+        app_.program().SetActiveDocument(&child->document());
         child->view()->Activate(true);
         if (cursor_bar_)
             cursor_bar_->Refill();
     }
     // The frame's title names the active graph.
     const QString title = QString::fromLatin1(kAppTitle);
-    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().title()) : title);
+    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().Title()) : title);
     if (tools_)
         tools_->OnActiveDocumentChanged();
 }
@@ -820,7 +820,7 @@ public:
     bool QueryToolBar() override { return !bar_ || bar_->model().QuerySaveChanges("Plotvane"); }
     void SavePreferences() override
     {
-        app_.program().preferences().Save();
+        app_.program().Preferences().Save();
         frame_.SaveWindowState();
         if (bar_)
             bar_->SaveState();
@@ -843,7 +843,7 @@ bool CMainFrame::QueryClose()
     work.modified_documents = app_.CountModifiedDocuments();
     work.script_changed = script_changed_;
     work.command_text_empty = GetCommandText().empty();
-    work.preferences_changed = tools_->ScalingModeChanged(false) || app_.program().preferences().changed();
+    work.preferences_changed = tools_->ScalingModeChanged(false) || app_.program().Preferences().Changed();
     work.toolbar_changed = tool_bar_ && tool_bar_->model().modified();
     FrameCloseActions actions(app_, *this, tool_bar_);
     if (!QueryCloseQuestions(work, actions))

@@ -54,7 +54,7 @@ public:
         }
         return doc->AddSourceTrace(trace, {}, {}, model_.make_new_plot, x_is_scale, true);
     }
-    void set_document_undo(graphdoc::CTrovaDoc& document, bool on) override { document.set_undo_enabled(on); }
+    void set_document_undo(graphdoc::CTrovaDoc& document, bool on) override { document.SetUndoEnabled(on); }
     void wait_cursor(bool on) override { host_.set_wait_cursor(on); }
 
 private:
@@ -171,7 +171,7 @@ void ToolWindows::OnActiveDocumentChanged()
 {
     if (scaling_) {
         graphdoc::CTrovaDoc* doc = host_.shown_document();
-        scaling_->SetPlot(doc, doc ? doc->current_plot() : nullptr);
+        scaling_->SetPlot(doc, doc ? doc->CurrentPlot() : nullptr);
         scaling_->UpdateFromPlot(false);
     }
     request_plot_fill();
@@ -185,7 +185,7 @@ void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
     if (host_.shown_document() != &document)
         return;
     if (scaling_) {
-        scaling_->SetPlot(&document, document.current_plot());
+        scaling_->SetPlot(&document, document.CurrentPlot());
         scaling_->UpdateFromPlot(false);
     }
     request_plot_fill();
@@ -359,7 +359,7 @@ void ToolWindows::request_plot_fill()
 
 void ToolWindows::FillPlotCombo()
 {
-    plot_choices_ = ListPlotChoices(host_.program->documents(), host_.shown_document());
+    plot_choices_ = ListPlotChoices(host_.program->Documents(), host_.shown_document());
     if (!plot_combo_)
         return;
     filling_ = true;
@@ -375,13 +375,13 @@ void ToolWindows::on_plot_chosen(int index)
     if (filling_ || index < 0 || index >= static_cast<int>(plot_choices_.entries.size()))
         return;
     const PlotChoice choice = plot_choices_.entries[static_cast<std::size_t>(index)];
-    if (!PlotStillOpen(host_.program->documents(), choice.document, choice.plot)) {
+    if (!PlotStillOpen(host_.program->Documents(), choice.document, choice.plot)) {
         FillPlotCombo();
         return;
     }
     if (choice.document != host_.shown_document())
         host_.bring_document_forward(*choice.document);
-    if (choice.plot != choice.document->current_plot()) {
+    if (choice.plot != choice.document->CurrentPlot()) {
         choice.document->SetCurrentPlot(choice.plot);
         choice.document->RefreshViewsAndScaling();
     }
@@ -396,7 +396,7 @@ void ToolWindows::FillUpdateModeCombo()
     if (mode_combo_->count() == 0)
         for (const UpdateModeEntry& entry : kUpdateModeEntries)
             mode_combo_->addItem(QString::fromLatin1(entry.text), entry.command);
-    mode_combo_->setCurrentIndex(host_.program->preferences().values().update_mode);
+    mode_combo_->setCurrentIndex(host_.program->Preferences().Values().update_mode);
     filling_ = false;
 }
 
@@ -404,7 +404,7 @@ void ToolWindows::on_update_mode_chosen(int index)
 {
     if (filling_)
         return;
-    ChooseUpdateMode(host_.program->preferences(), index);
+    ChooseUpdateMode(host_.program->Preferences(), index);
     FillUpdateModeCombo();
 }
 
@@ -485,7 +485,7 @@ void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindo
 {
     if (!windows.frame) {
         windows.frame = std::make_unique<digital::CDigiFrame>(*windows.viewer, document,
-                                                              platform::toQString(document.title()));
+                                                              platform::toQString(document.Title()));
         windows.frame->setGeometry(host_.window->geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
                                                               -kDigitalFrameInset, -kDigitalFrameInset));
         const auto bytes = platform::getProfileBinary(kProfileName, kPreferencesSection, kDigitalPlacement);

@@ -40,7 +40,7 @@ CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& docu
 {
     setWindowTitle(QStringLiteral("Print Preview"));
     printer_->setFullPage(false);
-    printer_->setDocName(QString::fromStdString(document.title()).left(31));
+    printer_->setDocName(QString::fromStdString(document.Title()).left(31));
     auto* layout = new QVBoxLayout(this);
     build_bar(layout);
     preview_ = new QPrintPreviewWidget(printer_.get(), this);

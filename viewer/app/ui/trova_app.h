@@ -127,46 +127,46 @@ public:
     viewershell::ViewerMailboxPoll& mailbox_poll() { return *poll_; }
 
     // --- graphdoc::ViewerShell
-    void message_box(const std::string& text, Icon icon) override;
-    void message_box_captioned(const std::string& text, const std::string& caption, Icon icon) override;
-    bool ask_ok_cancel(const std::string& text, const std::string& title) override;
-    void beep(Icon icon) override;
-    void update_views(graphdoc::CTrovaDoc& document) override;
-    void append_output(const std::string& text) override;
-    void pump_messages() override;
-    bool has_user_interface() const override { return interactive_; }
-    std::string add_trace_filter_prog_id() const override;
-    void wait_cursor(bool on) override;
-    void new_document() override { OnFileNew(); }
-    graphdoc::CTrovaDoc* new_document(const std::string& title) override { return OnFileNew(title); }
-    void activate_document(graphdoc::CTrovaDoc& document) override;
-    platform::DeviceCaps screen_caps() const override;
-    platform::Point32 view_client_size(const graphdoc::CTrovaDoc& document) const override;
-    int view_client_height(const graphdoc::CTrovaDoc& document) const override;
-    bool quit_requested() const override { return closing_; }
-    std::string accumulator_text() const override;
-    void set_accumulator_text(const std::string& text) override;
-    void invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
-    std::string add_waveform_source(bool whole) const override;
-    std::string add_trace_source_text() const override;
-    std::vector<std::string> add_trace_analyses() const override;
-    std::string add_trace_selected_analysis() const override;
-    void current_plot_changed(graphdoc::CTrovaDoc& document) override;
-    std::unique_ptr<platform::DeviceContext> view_client_dc(graphdoc::CTrovaDoc& document) override;
-    graphdoc::SuiteLink* suite_link() const override { return link_.get(); }
-    bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer) override;
-    bool prompt_value(const std::string& prompt, std::string& answer) override;
-    bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+    void MessageBox(const std::string& text, Icon icon) override;
+    void MessageBoxCaptioned(const std::string& text, const std::string& caption, Icon icon) override;
+    bool AskOkCancel(const std::string& text, const std::string& title) override;
+    void Beep(Icon icon) override;
+    void UpdateViews(graphdoc::CTrovaDoc& document) override;
+    void AppendOutput(const std::string& text) override;
+    void PumpMessages() override;
+    bool HasUserInterface() const override { return interactive_; }
+    std::string AddTraceFilterProgId() const override;
+    void SetWaitCursor(bool on) override;
+    void NewDocument() override { OnFileNew(); }
+    graphdoc::CTrovaDoc* NewDocument(const std::string& title) override { return OnFileNew(title); }
+    void ActivateDocument(graphdoc::CTrovaDoc& document) override;
+    platform::DeviceCaps ScreenCaps() const override;
+    platform::Point32 ViewClientSize(const graphdoc::CTrovaDoc& document) const override;
+    int ViewClientHeight(const graphdoc::CTrovaDoc& document) const override;
+    bool QuitRequested() const override { return closing_; }
+    std::string AccumulatorText() const override;
+    void SetAccumulatorText(const std::string& text) override;
+    void InvalidateViewRect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
+    std::string AddWaveformSource(bool whole) const override;
+    std::string AddTraceSourceText() const override;
+    std::vector<std::string> AddTraceAnalyses() const override;
+    std::string AddTraceSelectedAnalysis() const override;
+    void CurrentPlotChanged(graphdoc::CTrovaDoc& document) override;
+    std::unique_ptr<platform::DeviceContext> ViewClientDc(graphdoc::CTrovaDoc& document) override;
+    graphdoc::SuiteLink* GetSuiteLink() const override { return link_.get(); }
+    bool PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer) override;
+    bool PromptValue(const std::string& prompt, std::string& answer) override;
+    bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
                        std::vector<std::string>& answers) override;
-    bool ask_significant_digits(int& calc_digits, int& legend_digits) override;
-    bool ask_max_scales(int& max_scales) override;
-    void cursor_values_changed() override;
-    void set_status_text(const std::string& text) override;
-    void document_command(graphdoc::CTrovaDoc& document, int id) override;
-    bool script_hot_key(int key, int repeat, unsigned flags) override;
-    void update_cursor_bar(graphdoc::CTrovaDoc& document) override;
-    void cursor_bar_drag(graphdoc::CTrovaDoc& document, int number, double x, double y) override;
-    void mouse_moved_over_graph(graphdoc::CTrovaDoc& document) override;
+    bool AskSignificantDigits(int& calc_digits, int& legend_digits) override;
+    bool AskMaxScales(int& max_scales) override;
+    void CursorValuesChanged() override;
+    void SetStatusText(const std::string& text) override;
+    void RunDocumentCommand(graphdoc::CTrovaDoc& document, int id) override;
+    bool ScriptHotKey(int key, int repeat, unsigned flags) override;
+    void UpdateCursorBar(graphdoc::CTrovaDoc& document) override;
+    void CursorBarDrag(graphdoc::CTrovaDoc& document, int number, double x, double y) override;
+    void MouseMovedOverGraph(graphdoc::CTrovaDoc& document) override;
 
     // --- ProbeHost
     bool has_main_window() const override { return frame_ != nullptr; }
@@ -175,11 +175,11 @@ public:
     void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override;
     bool select_analysis(const std::string& name, bool exact) override;
     void reload_source() override;
-    std::string filter_prog_id() const override { return add_trace_filter_prog_id(); }
+    std::string filter_prog_id() const override { return AddTraceFilterProgId(); }
     bool is_dsp_node(const std::string& name) override;
     double dsp_script_value(const std::string& name) override;
     bool reset_dsp() override;
-    void beep_error() override { beep(Icon::Error); }
+    void beep_error() override { Beep(Icon::Error); }
 
     // --- GraphServerHost
     graphdoc::CTrovaDoc* served_document() override;
@@ -224,36 +224,36 @@ private:
 
     // Tool windows
 public:
-    void reload_scaling_dialog(graphdoc::CTrovaDoc& document) override;
-    void documents_changed() override;
-    void update_modes_changed() override;
+    void ReloadScalingDialog(graphdoc::CTrovaDoc& document) override;
+    void DocumentsChanged() override;
+    void UpdateModesChanged() override;
     // --- Document commands (trova_app_dialogs.cpp): the dialogs, drags and
     // bars that the documents' commands reach through their shell.
 public:
-    void begin_trace_drag(graphdoc::CTrovaDoc& document) override;
-    int run_trace_drag(graphdoc::CTrovaDoc& document, const std::string& format,
+    void BeginTraceDrag(graphdoc::CTrovaDoc& document) override;
+    int RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& format,
                        const std::vector<std::uint8_t>& bytes) override;
-    void rescale_mode_changed(int mode) override;
-    void cursor_bar_command(graphdoc::CTrovaDoc& document, int bar_id) override;
-    std::string cursor_bar_field(const graphdoc::CTrovaDoc& document, int bar_id) const override;
-    void set_status_pane_text(const std::string& text) override;
-    void set_accumulator_from_command(const std::string& text) override;
-    std::string command_window_text() const override;
-    void script_running_changed(bool running) override;
-    void run_file_properties(graphdoc::CTrovaDoc& document) override;
-    bool run_trace_properties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace) override;
-    bool run_axis_legends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence) override;
-    bool run_rename_plot_dialog(graphdoc::CTrovaDoc& document) override;
-    bool run_margins_dialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins) override;
-    bool run_font_dialog(graphdoc::CTrovaDoc& document, FontAnswer& answer) override;
-    bool run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
-    bool run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
-    bool run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
-    bool run_auto_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
+    void RescaleModeChanged(int mode) override;
+    void CursorBarCommand(graphdoc::CTrovaDoc& document, int bar_id) override;
+    std::string CursorBarField(const graphdoc::CTrovaDoc& document, int bar_id) const override;
+    void SetStatusPaneText(const std::string& text) override;
+    void SetAccumulatorFromCommand(const std::string& text) override;
+    std::string CommandWindowText() const override;
+    void ScriptRunningChanged(bool running) override;
+    void RunFileProperties(graphdoc::CTrovaDoc& document) override;
+    bool RunTraceProperties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace) override;
+    bool RunAxisLegends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence) override;
+    bool RunRenamePlotDialog(graphdoc::CTrovaDoc& document) override;
+    bool RunMarginsDialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins) override;
+    bool RunFontDialog(graphdoc::CTrovaDoc& document, FontAnswer& answer) override;
+    bool RunExportWaveformsDialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
+    bool RunLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
+    bool RunRichLabelDialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
+    bool RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
                                     AutoLabelAnswer& auto_label,
                                     const std::function<std::string(const AutoLabelAnswer&)>& build_text) override;
-    SourceVectorRead read_source_vector(const std::string& x_name, const std::string& y_name) override;
-    void edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
+    SourceVectorRead ReadSourceVector(const std::string& x_name, const std::string& y_name) override;
+    void EditTextLabel(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
 
 private:
     // The window a document's dialogs belong to: its first graph view, else the main frame.

@@ -42,8 +42,8 @@ protected:
     }
     void set_project(const std::string& circuit)
     {
-        link.billboard().setText(IpcBillboard::kCircuitName, circuit);
-        link.billboard().setText(IpcBillboard::kProjectFolder, "C:\\work\\");
+        link.Billboard().setText(IpcBillboard::kCircuitName, circuit);
+        link.Billboard().setText(IpcBillboard::kProjectFolder, "C:\\work\\");
     }
     template <typename T>
     T* child(const QString& text)
@@ -76,7 +76,7 @@ TEST_F(AddTraceDialog, BrowseOffersTheLiveRunAndTheProjectOnlyWhenTheLauncherHas
     } cases[] = {{false, "", false, false}, {true, "", true, false}, {false, "rc", false, true}, {true, "rc", true, true}};
     for (const auto& c : cases) {
         ASSERT_TRUE(opened);
-        link.billboard().setByte(IpcBillboard::kSimulatorRunning, c.running);
+        link.Billboard().setByte(IpcBillboard::kSimulatorRunning, c.running);
         set_project(c.circuit);
         std::unique_ptr<QMenu> menu(dialog.BuildBrowseMenu());
         const auto actions = menu->actions();

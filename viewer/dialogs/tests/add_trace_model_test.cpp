@@ -34,8 +34,8 @@ protected:
     {
         ASSERT_TRUE(hive_.made());
         ASSERT_TRUE(doc_.OnNewDocument());
-        doc_.bridge()->Activate(true);
-        program_.set_active_document(&doc_);
+        doc_.Bridge()->Activate(true);
+        program_.SetActiveDocument(&doc_);
         viewerdlg::FilterList list;
         list.LoadFrom({}, kBuiltIns);
         model.LoadFilterListFrom(list);
@@ -203,10 +203,10 @@ TEST_F(AddTraceTest, AnOperatingPointGoesToTheOutputWindowNotTheGraph)
     open_listing();
     model.SelectAnalysis(0);
     model.SelectYItem(y_item("v(out)"));
-    const std::size_t plots_before = doc().plots().size();
+    const std::size_t plots_before = doc().Plots().size();
     model.Add();
     EXPECT_EQ(shell.output, "v(out) = 0 volts\r\n");
-    EXPECT_EQ(doc().plots().size(), plots_before);
+    EXPECT_EQ(doc().Plots().size(), plots_before);
 }
 
 TEST_F(AddTraceTest, AddedTraceReachesTheDocument)
@@ -214,8 +214,8 @@ TEST_F(AddTraceTest, AddedTraceReachesTheDocument)
     open_listing();
     model.SelectYItem(y_item("v(in)"));
     model.Add();
-    ASSERT_NE(doc().current_plot(), nullptr);
-    graph::CGraphTrace* trace = doc().current_plot()->FindTraceByName("v(in)");
+    ASSERT_NE(doc().CurrentPlot(), nullptr);
+    graph::CGraphTrace* trace = doc().CurrentPlot()->FindTraceByName("v(in)");
     ASSERT_NE(trace, nullptr);
     EXPECT_EQ(trace->GetLength(1), 250000);
     EXPECT_TRUE(trace->GetVector(0)->IsImplicitX());
@@ -406,9 +406,9 @@ TEST_F(AddTraceTest, AllTestPointsAddsTestPointsAndListsOperatingPoints)
     filter().vectors["tran1"] = std::string("v(1)\x02\nv(2)\nv(3)\x02\ntime\x04", 22);
     open_listing();
     model.OnAllTestPoints();
-    ASSERT_NE(doc().current_plot(), nullptr);
+    ASSERT_NE(doc().CurrentPlot(), nullptr);
     int shown = 0;
-    for (const graph::CGraphPlot* plot : doc().plots())
+    for (const graph::CGraphPlot* plot : doc().Plots())
         for (const char* name : {"v(1)", "v(2)", "v(3)"})
             shown += plot->FindTraceByName(name) ? (std::string(name) == "v(2)" ? 100 : 1) : 0;
     EXPECT_EQ(shown, 2) << "v(1) and v(3), not v(2)";

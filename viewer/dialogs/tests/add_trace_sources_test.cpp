@@ -105,7 +105,7 @@ protected:
     void fill(IpcBillboard::TextField field, const std::string& text)
     {
         for (std::size_t i = 0; i < field.size; ++i)
-            link.billboard().setByte(field.offset + i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+            link.Billboard().setByte(field.offset + i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     }
 };
 
@@ -147,7 +147,7 @@ TEST_F(MailboxView, ClosedOrAbsentMailboxShowsNoLauncher)
     graphdoc::SuiteLink closed{presence, shell, block + "-closed"};
     EXPECT_FALSE(viewerdlg::ReadLauncherView(&closed).open);
     EXPECT_FALSE(viewerdlg::ReadLauncherView(&link).simulator_running);
-    link.billboard().setByte(IpcBillboard::kSimulatorRunning, 1);
+    link.Billboard().setByte(IpcBillboard::kSimulatorRunning, 1);
     EXPECT_TRUE(viewerdlg::ReadLauncherView(&link).simulator_running);
 }
 
@@ -240,8 +240,8 @@ TEST(ListingFilterEndToEnd, AddsAListedVectorThroughTheRealFilter)
     graphdoc::ViewerProgram program(&shell);
     graphdoc::CTrovaDoc doc(program);
     ASSERT_TRUE(doc.OnNewDocument());
-    doc.bridge()->Activate(true);
-    program.set_active_document(&doc);
+    doc.Bridge()->Activate(true);
+    program.SetActiveDocument(&doc);
     viewerdlg::AddTraceHost host;
     viewerdlg::CAddTraceModel model(program, host);
     FilterList list;
@@ -258,8 +258,8 @@ TEST(ListingFilterEndToEnd, AddsAListedVectorThroughTheRealFilter)
     ASSERT_NE(v2, nullptr);
     model.SelectYItem(v2);
     model.Add();
-    ASSERT_NE(doc.current_plot(), nullptr);
-    const graph::CGraphTrace* trace = doc.current_plot()->FindTraceByName("V(2)");
+    ASSERT_NE(doc.CurrentPlot(), nullptr);
+    const graph::CGraphTrace* trace = doc.CurrentPlot()->FindTraceByName("V(2)");
     ASSERT_NE(trace, nullptr);
     ASSERT_EQ(trace->GetLength(1), 3);
     EXPECT_DOUBLE_EQ(trace->GetValue(1, 2, false), 2.2);

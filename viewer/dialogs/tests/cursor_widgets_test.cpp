@@ -77,8 +77,8 @@ protected:
         ASSERT_TRUE(hive_.made());
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
-        program_.set_active_document(doc_.get());
+        doc_->Bridge()->Activate(true);
+        program_.SetActiveDocument(doc_.get());
         plot_ = graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
         ASSERT_NE(plot_, nullptr);
         plot_->SetCursor(0, 1.0, false);

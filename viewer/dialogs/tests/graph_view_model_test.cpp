@@ -211,7 +211,7 @@ protected:
         ASSERT_TRUE(hive_.made());
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
     }
     graph::CGraphTrace* add_plot()
     {

@@ -30,9 +30,9 @@ class GridModelTest : public graphdoc_test::DocumentTest {
 protected:
     GridModel open(int style, graphdoc::GridTargets targets = {})
     {
-        if (!doc().current_plot())
+        if (!doc().CurrentPlot())
             add("p1", "v1");
-        doc().current_plot()->grid_style = style;
+        doc().CurrentPlot()->grid_style = style;
         return GridModel(doc(), targets, 0xFFFFFF);
     }
 };
@@ -101,7 +101,7 @@ TEST_F(GridModelTest, AllDocumentsSetsAndGreysTheTargetsBelow)
 
 TEST_F(GridModelTest, WithoutAPlotThePreferencesShowAndDocumentTargetsAreGreyed)
 {
-    doc().program().preferences().edit().grid_style = 3;
+    doc().Program().Preferences().Edit().grid_style = 3;
     const GridModel m(doc(), {}, 0xFFFFFF);
     EXPECT_EQ(m.GetGridStyle(), 3);
     EXPECT_FALSE(m.all_documents_enabled());
@@ -134,13 +134,13 @@ TEST_F(GridModelTest, ApplyToTheSelectedGraphOnlyLeavesTheOtherPlots)
     GridModel m(doc(), {false, false, true, false}, 0xFFFFFF);
     m.SetShow(true, true, false);
     m.set_colour(0, 0x00FF00);
-    ApplyGridChoice(doc().program(), doc(), m.targets(), m.Choice());
+    ApplyGridChoice(doc().Program(), doc(), m.targets(), m.Choice());
     EXPECT_EQ(p2->grid_style, 2);
     EXPECT_EQ(p1->grid_style, 1);
     EXPECT_EQ(doc().own_background_, 0);
 
     m.SetActiveDocument(true);
-    ApplyGridChoice(doc().program(), doc(), m.targets(), m.Choice());
+    ApplyGridChoice(doc().Program(), doc(), m.targets(), m.Choice());
     EXPECT_EQ(p1->grid_style, 2);
     EXPECT_EQ(doc().own_background_, 1);
     EXPECT_EQ(doc().background_colour_, 0x00FF00u);

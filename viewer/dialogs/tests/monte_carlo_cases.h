@@ -30,7 +30,7 @@ inline script::ScriptVector* AddCaseVector(script::ScriptPlot* plot, const std::
 // order a source lists them.
 inline std::vector<std::string> MakeMonteCarloCases(graphdoc::CTrovaDoc& document, int cases, int points)
 {
-    script::ActiveScriptContext own(document.bridge()->context());
+    script::ActiveScriptContext own(document.Bridge()->Context());
     std::vector<std::string> names{"ref", "prob"};
     for (int c = 0; c <= cases; ++c) {
         const std::string name = c == 0 ? "ref" : "case" + std::to_string(c);

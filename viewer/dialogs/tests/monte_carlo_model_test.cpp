@@ -64,7 +64,7 @@ protected:
     {
         platform::setMessageService(&messages);
         ASSERT_TRUE(doc.OnNewDocument());
-        program.set_active_document(&doc);
+        program.SetActiveDocument(&doc);
         source.vectors["prob"] = std::string("max(v(out))\nindex\x04\n");
         source.vectors["ref"] = std::string("time\x04\nv(out)\nv(in)\nib(q1)\nv(n:x2:x1)\nv(m:x1)\n");
         source.plots = {"tran1", "ref", "prob", "constants"};
@@ -291,10 +291,10 @@ TEST_F(SweepTest, AddFunctionNeedsAGraphAndRunsTheStepScript)
 {
     sweep.Refresh();
     choose_in(sweep, "v(out)", "min");
-    program.set_active_document(nullptr);
+    program.SetActiveDocument(nullptr);
     EXPECT_FALSE(sweep.AddFunctionToPlot());
     EXPECT_EQ(shown(), std::vector<std::string>{"Please prvide a graph to in which to draw."});
-    program.set_active_document(&doc);
+    program.SetActiveDocument(&doc);
     ASSERT_TRUE(sweep.AddFunctionToPlot());
     EXPECT_EQ(sweep.scripts, std::vector<std::string>{SweepStepScript("homecursors\r\nprint min(v(out))\r\n")});
 }

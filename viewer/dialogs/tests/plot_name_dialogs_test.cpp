@@ -113,7 +113,7 @@ protected:
     }
     std::string generated(graph::CGraphPlot& p, int index)
     {
-        const auto& e = p.legend_entries()[static_cast<std::size_t>(index)];
+        const auto& e = p.LegendEntries()[static_cast<std::size_t>(index)];
         std::string text;
         return p.BuildAxisTitle(text, e.axis, e.key, true, nullptr, nullptr, true);
     }
@@ -142,8 +142,8 @@ TEST_F(AxisLegendsTest, ATypedLegendIsKeptWhileAnotherTabIsGenerated)
     m.SelectTab(0);
     EXPECT_TRUE(m.read_only());
     m.Accept(m.axes()[0].legend);
-    EXPECT_EQ(p.legend_entries()[1].user_text, "Volts out");
-    EXPECT_EQ(p.legend_entries()[0].user_text, "");
+    EXPECT_EQ(p.LegendEntries()[1].user_text, "Volts out");
+    EXPECT_EQ(p.LegendEntries()[0].user_text, "");
     // Reopened: the typed legend shows, not generated.
     AxisLegendsModel again(p, 1);
     EXPECT_FALSE(again.axes()[1].automatic);
@@ -156,7 +156,7 @@ TEST_F(AxisLegendsTest, ALegendTypedAsTheGeneratedTitleIsStoredEmptyAndGenerateA
     AxisLegendsModel m(p, 1);
     m.SetAutomatic(false);
     m.Accept(generated(p, 1));
-    EXPECT_EQ(p.legend_entries()[1].user_text, "");
+    EXPECT_EQ(p.LegendEntries()[1].user_text, "");
 
     AxisLegendsModel typed(p, 1);
     typed.SetAutomatic(false);
@@ -165,7 +165,7 @@ TEST_F(AxisLegendsTest, ALegendTypedAsTheGeneratedTitleIsStoredEmptyAndGenerateA
     EXPECT_TRUE(typed.read_only());
     EXPECT_EQ(typed.axes()[1].legend, generated(p, 1));
     typed.Accept(typed.axes()[1].legend);
-    EXPECT_EQ(p.legend_entries()[1].user_text, "");
+    EXPECT_EQ(p.LegendEntries()[1].user_text, "");
 }
 
 struct SizeCase {
@@ -189,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeTest,
 TEST_F(NameDialogsTest, FilePropertiesOfAnUnsavedAndASavedDocument)
 {
     const FileProperties unsaved = ReadFileProperties(doc(), 4);
-    EXPECT_EQ(unsaved.path, doc().title() + " has not been saved.");
+    EXPECT_EQ(unsaved.path, doc().Title() + " has not been saved.");
     EXPECT_EQ(unsaved.size, "");
     const std::string path = ::testing::TempDir() + "plot_name_dialogs_f.grf";
     std::ofstream(path) << std::string(1500, 'x');
-    doc().set_path(path);
+    doc().SetPath(path);
     const FileProperties saved = ReadFileProperties(doc(), 4);
     EXPECT_EQ(saved.path, path);
     EXPECT_EQ(saved.size, "1,500 bytes");
@@ -222,10 +222,10 @@ TEST_F(NameDialogsTest, MarginsWithoutChangeAddNoUndoStepAndChangesUndo)
 {
     add("Alpha", "v1");
     doc().SetModifiedFlag(false);
-    const auto steps = doc().undo_chain().records().size();
+    const auto steps = doc().GetUndoChain().Records().size();
     EXPECT_FALSE(ApplyMargins(doc(), MarginsModel(doc()).margins()));
     EXPECT_FALSE(doc().IsModified());
-    EXPECT_EQ(doc().undo_chain().records().size(), steps);
+    EXPECT_EQ(doc().GetUndoChain().Records().size(), steps);
     EXPECT_TRUE(ApplyMargins(doc(), {1, 2, 3, 4}));
     EXPECT_TRUE(doc().IsModified());
     EXPECT_EQ(doc().margin_bottom_, 4);

@@ -24,7 +24,7 @@ protected:
         platform::setMessageService(&messages_);
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
     }
     void TearDown() override
     {

@@ -195,13 +195,13 @@ TEST_P(ApplyRefusalTest, NamesTheFieldAndWritesNothing)
     model_.SetMode(c.mode);
     model_.UpdateFromPlot(false);
     ASSERT_EQ(model_.FieldEdited(c.typed, c.field_text), FieldEditResult::Accepted);
-    const auto undo_steps = doc_->undo_chain().records().size();
+    const auto undo_steps = doc_->GetUndoChain().Records().size();
     EXPECT_EQ(model_.Apply(), c.focus);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, c.message);
     EXPECT_EQ(messages_.shown[0].caption, "Error");
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 10);
-    EXPECT_EQ(doc_->undo_chain().records().size(), undo_steps);
+    EXPECT_EQ(doc_->GetUndoChain().Records().size(), undo_steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,7 +27,7 @@ public:
         ASSERT_TRUE(hive_.made());
         // Graph vectors take their units through the interpreter's context.
         ASSERT_TRUE(doc_.OnNewDocument());
-        doc_.bridge()->Activate(true);
+        doc_.Bridge()->Activate(true);
         viewerdlg::FilterList list;
         list.LoadFrom({}, kBuiltIns);
         model.LoadFilterListFrom(list);

@@ -146,23 +146,23 @@ TEST(TraceColorsModel, SequenceChangesTracesAtOnceAndOnlyOkChangesTheProgramSequ
     graphdoc::testing::ScriptDocuments s;
     graphdoc::CTrovaDoc& doc = s.doc();
     ASSERT_EQ(s.run("let t = vector(5)\r\nlet a = t * 2\r\nlet b = t * 3\r\nplot a b"), 0);
-    ASSERT_NE(doc.current_plot(), nullptr);
-    TraceStyleSequence sequence(s.program.preferences());
+    ASSERT_NE(doc.CurrentPlot(), nullptr);
+    TraceStyleSequence sequence(s.program.Preferences());
     const std::vector<TraceStyle> stored = sequence.entries();
 
     CTraceColorsModel m(stored, std::nullopt, true);
     m.SetColor(0x123456);
     m.SequenceAllTraces(doc);
     bool sequenced = false;
-    for (const graph::CGraphTrace* t : doc.current_plot()->traces())
-        sequenced = sequenced || t->style().colour == 0x123456;
+    for (const graph::CGraphTrace* t : doc.CurrentPlot()->Traces())
+        sequenced = sequenced || t->Style().colour == 0x123456;
     EXPECT_TRUE(sequenced);
     EXPECT_EQ(sequence.entries().front().colour, stored.front().colour); // as after Cancel
     EXPECT_TRUE(doc.OnUpdateEditUndo());
 
     sequence.Replace(m.entries()); // OK
     EXPECT_EQ(sequence.entries().front().colour, 0x123456u);
-    EXPECT_TRUE(s.program.preferences().changed());
+    EXPECT_TRUE(s.program.Preferences().Changed());
 }
 
 } // namespace

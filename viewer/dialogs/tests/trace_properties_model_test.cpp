@@ -20,13 +20,13 @@ protected:
     {
         platform::setMessageService(&messages);
         ASSERT_EQ(s.run("let t = vector(5)\r\nlet a = t * 2\r\nlet b = t * 3\r\nplot a\r\nplot b"), 0);
-        ASSERT_NE(doc().current_plot(), nullptr);
-        ASSERT_EQ(doc().current_plot()->traces().size(), 2u);
+        ASSERT_NE(doc().CurrentPlot(), nullptr);
+        ASSERT_EQ(doc().CurrentPlot()->Traces().size(), 2u);
         units = {{std::nullopt, "volts", "volt", ""}, {std::nullopt, "dB(volts)", "volt", "dB"}};
     }
     void TearDown() override { platform::setMessageService(nullptr); }
     graphdoc::CTrovaDoc& doc() { return s.doc(); }
-    graph::CGraphTrace* trace(int i) { return *std::next(doc().current_plot()->traces().begin(), i); }
+    graph::CGraphTrace* trace(int i) { return *std::next(doc().CurrentPlot()->Traces().begin(), i); }
     std::string x() const { return model->tab().names[0]; }
     std::string y() const { return model->tab().names[1]; }
     void open(int i) { model = std::make_unique<CTracePropertiesModel>(doc(), trace(i), units, 3); }

@@ -141,7 +141,7 @@ void CCursorBar::show_fields(const CursorBarFields& f)
                                                         {kBarDeltaX, &f.delta_x}, {kBarDeltaY, &f.delta_y}};
     for (const auto& [id, text] : texts)
         static_cast<QLineEdit*>(control(id))->setText(platform::toQString(*text));
-    const bool document = program_.active_document() != nullptr;
+    const bool document = program_.ActiveDocument() != nullptr;
     for (int id : {int(kBarXLow), int(kBarXHigh), int(kBarYLow), int(kBarYHigh)})
         colour(id, document && logic_.FieldHighlighted(id, active_cursor_));
     colour(kBarAccumulator, document && message_mark_);
@@ -150,13 +150,13 @@ void CCursorBar::show_fields(const CursorBarFields& f)
 void CCursorBar::Refill()
 {
     relabel();
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     show_fields(document ? logic_.Fill(*document) : shown_);
 }
 
 void CCursorBar::ShowDrag(int number, double x, double y)
 {
-    if (graphdoc::CTrovaDoc* document = program_.active_document())
+    if (graphdoc::CTrovaDoc* document = program_.ActiveDocument())
         show_fields(logic_.FillForDrag(*document, shown_, number, x, y));
 }
 
@@ -187,7 +187,7 @@ void CCursorBar::Press(int id)
         emit helpRequested();
         return;
     }
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     if (!document)
         return;
     if (id == kBarSelect) {
@@ -205,7 +205,7 @@ void CCursorBar::Press(int id)
 
 void CCursorBar::TakeField(int id)
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     if (!document)
         return;
     const auto* field = static_cast<QLineEdit*>(control(id));
@@ -215,7 +215,7 @@ void CCursorBar::TakeField(int id)
 
 void CCursorBar::select_cursors()
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     std::vector<unsigned> ids = logic_.PlotCursorIds(*document);
     const auto offered = [&ids](int n) {
         return n >= 0 && std::find(ids.begin(), ids.end(), static_cast<unsigned>(n)) != ids.end() ? n : -1;

@@ -57,7 +57,7 @@ platform::PicturePainter PagePainter(graphdoc::CTrovaDoc& document)
 QByteArray PageSvg(graphdoc::CTrovaDoc& document, int width, int height)
 {
     return platform::PictureSvg(PagePainter(document), QSize(width, height),
-                                QString::fromStdString(document.title()));
+                                QString::fromStdString(document.Title()));
 }
 
 QByteArray PagePng(graphdoc::CTrovaDoc& document, int width, int height)

@@ -148,7 +148,7 @@ void CGraphView::ensure_backing()
     backing_.fill(palette().color(QPalette::Base));
     {
         platform::PainterDC dc(backing_, screen_caps(), {});
-        DrawGraph(dc, client_rect(), false, true);
+        DrawGraph(dc, ClientRect(), false, true);
     }
     dirty_ = false;
     under_tip_ = QImage();
@@ -229,10 +229,10 @@ void CGraphView::Activate(bool active)
 {
     if (!active)
         return;
-    program_.set_active_document(&document_);
-    if (document_.bridge())
-        document_.bridge()->Activate(true);
-    program_.shell().current_plot_changed(document_);
+    program_.SetActiveDocument(&document_);
+    if (document_.Bridge())
+        document_.Bridge()->Activate(true);
+    program_.Shell().CurrentPlotChanged(document_);
     Refresh();
 }
 
@@ -251,12 +251,12 @@ void CGraphView::resizeEvent(QResizeEvent*)
 // ---------------------------------------------------------------------------
 // What the labels and the mouse handlers ask of the view
 
-platform::Rect32 CGraphView::client_rect() const
+platform::Rect32 CGraphView::ClientRect() const
 {
     return {0, 0, width(), height()};
 }
 
-void CGraphView::invalidate_rect(const platform::Rect32&, bool)
+void CGraphView::InvalidateRect(const platform::Rect32&, bool)
 {
     Refresh();
 }
@@ -285,7 +285,7 @@ void CGraphView::set_pointer_shape(graphdoc::PointerShape shape)
 
 graphdoc::MouseInput CGraphView::mouse_input()
 {
-    return {client_rect(), zoom_cursor_on(), this, [this] { return feedback_dc(); }};
+    return {ClientRect(), zoom_cursor_on(), this, [this] { return feedback_dc(); }};
 }
 
 // Qt sends the moves of a pressed button to the widget it was pressed on:
@@ -308,7 +308,7 @@ void CGraphView::record_modifiers(const QMouseEvent& event)
 
 void CGraphView::show_status(const std::string& text)
 {
-    program_.shell().set_status_text(text);
+    program_.Shell().SetStatusText(text);
     emit statusText(platform::toQString(text));
 }
 
@@ -386,7 +386,7 @@ void CGraphView::keyPressEvent(QKeyEvent* event)
     }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 0x100)
-        program_.shell().script_hot_key(text.at(0).unicode(), 1, flags);
+        program_.Shell().ScriptHotKey(text.at(0).unicode(), 1, flags);
 }
 
 void CGraphView::draw_band(const platform::Rect32& band)
@@ -403,7 +403,7 @@ void CGraphView::draw_band(const platform::Rect32& band)
 
 void CGraphView::zoom_release(const QPoint& point)
 {
-    const graph::CGraphPlot* plot = document_.current_plot();
+    const graph::CGraphPlot* plot = document_.CurrentPlot();
     const bool in_plot = plot && plot->left <= point.x() && point.x() <= plot->left + plot->width &&
                          plot->bottom - plot->height <= point.y() && point.y() <= plot->bottom;
     const ZoomRelease release = model_.LeftButtonUpZoom({point.x(), point.y()}, in_plot);
@@ -500,14 +500,14 @@ DragDecision CGraphView::DragOverDecision(const QMimeData& data, const QPoint& p
     DragSituation s;
     const graph::CGraphPlot* plot = document_.FindPlotAtPoint({point.x(), point.y()});
     s.plot_under = plot != nullptr;
-    s.over_own_current_plot = plot && from_here && plot == document_.current_plot();
-    s.plot_is_smith = plot && plot == document_.smith_plot();
+    s.over_own_current_plot = plot && from_here && plot == document_.CurrentPlot();
+    s.plot_is_smith = plot && plot == document_.SmithPlot();
     s.offers_smith_traces = data.hasFormat(MimeTypeOf(kSmithTracesFormat));
     const graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
     s.offers_plot_traces =
         current ? data.hasFormat(MimeTypeOf(TracesFormatName(current->GetUnitsText(0, false))))
                 : !data.formats().filter(MimeTypeOf("Trova5_Traces")).isEmpty();
-    s.document_has_smith = document_.has_smith_plot();
+    s.document_has_smith = document_.HasSmithPlot();
     s.ctrl = ctrl;
     return DecideDragOver(s);
 }
@@ -553,8 +553,8 @@ void CGraphView::dropEvent(QDropEvent* event)
 std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
 {
     graph::CGraphTrace* hover = document_.HitTestTraces(model_.hover_point(), false);
-    if (!hover && document_.current_plot())
-        hover = document_.current_plot()->HitTestTraceTag({release_point.x(), release_point.y()});
+    if (!hover && document_.CurrentPlot())
+        hover = document_.CurrentPlot()->HitTestTraceTag({release_point.x(), release_point.y()});
     const std::map<int, MenuItemState> states = GraphMenuStates(document_, hover, model_.zoom_cursor());
     auto menu = std::make_unique<QMenu>(this);
     const auto add = [this, &states](QMenu& into, int id, const char* text) {
@@ -596,7 +596,7 @@ void CGraphView::run_menu_command(int id)
     } else if (id == kMenuTraceProperties || id == kMenuTextLabel || id == kMenuAutoLabelCursor0 ||
                id == kMenuAutoLabelCursor1 || id == kMenuLinkMasterTrace || id == kMenuHideSelectedTraces ||
                id == kMenuShowAllTraces || id == kMenuFileProperties) {
-        program_.shell().document_command(document_, id);
+        program_.Shell().RunDocumentCommand(document_, id);
     } else if (id >= 35030 && id <= 35042) {
         if (document_.MakeMeasurementLabel(id, nullptr))
             document_.RefreshViewsAndScaling();

@@ -54,8 +54,8 @@ public:
     void ToggleZoomCursor();
 
     // What the labels ask of their view.
-    platform::Rect32 client_rect() const override;
-    void invalidate_rect(const platform::Rect32& rect, bool erase) override;
+    platform::Rect32 ClientRect() const override;
+    void InvalidateRect(const platform::Rect32& rect, bool erase) override;
     // A device context over the backing image for drag outlines; the view
     // shows the image again when the drawing ends.
     std::unique_ptr<platform::DeviceContext> feedback_dc();
@@ -125,15 +125,15 @@ public:
     void DrawRichText(platform::DeviceContext& dc, const std::string& rtf, const platform::Rect32& format_rect,
                       const platform::Rect32& page_rect, std::uint32_t back_colour) const
     {
-        document_.rich_text_converter().DrawRichText(dc, rtf, format_rect, page_rect, back_colour);
+        document_.GetRichTextConverter().DrawRichText(dc, rtf, format_rect, page_rect, back_colour);
     }
     std::string PlainToRichText(const std::string& text, platform::Size32& size) const
     {
-        return document_.rich_text_converter().PlainToRichText(text, size);
+        return document_.GetRichTextConverter().PlainToRichText(text, size);
     }
     std::string RichTextToPlain(const std::string& rtf) const
     {
-        return document_.rich_text_converter().RichTextToPlain(rtf);
+        return document_.GetRichTextConverter().RichTextToPlain(rtf);
     }
 };
 

@@ -159,11 +159,11 @@ void CGridDlg::paintEvent(QPaintEvent* event)
 
 bool RunGridDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    graphdoc::GraphPreferences& prefs = document.program().preferences();
+    graphdoc::GraphPreferences& prefs = document.Program().Preferences();
     CGridDlg dlg(parent, GridModel(document, prefs.grid_targets, window_colour()));
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    ApplyGridChoice(document.program(), document, dlg.model().targets(), dlg.model().Choice());
+    ApplyGridChoice(document.Program(), document, dlg.model().targets(), dlg.model().Choice());
     return true;
 }
 
@@ -278,7 +278,7 @@ void CRenamePlotDlg::accept()
 
 bool RunRenamePlotDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    if (document.plots().empty())
+    if (document.Plots().empty())
         return false;
     CRenamePlotDlg dlg(parent, document);
     return dlg.exec() == QDialog::Accepted;

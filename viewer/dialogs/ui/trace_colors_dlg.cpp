@@ -378,10 +378,10 @@ void CStyleWidthDlg::show_model()
 
 bool RunTraceColorsDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    TraceStyleSequence sequence(document.program().preferences());
-    graph::CGraphPlot* plot = document.current_plot();
+    TraceStyleSequence sequence(document.Program().Preferences());
+    graph::CGraphPlot* plot = document.CurrentPlot();
     const graph::CGraphTrace* trace = plot ? plot->GetCurrentTrace() : nullptr;
-    CTraceColorsModel model(sequence.entries(), trace ? std::optional(trace->style()) : std::nullopt, plot != nullptr);
+    CTraceColorsModel model(sequence.entries(), trace ? std::optional(trace->Style()) : std::nullopt, plot != nullptr);
     CTraceColorsDlg dialog(model, &document, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -175,10 +175,10 @@ void CTracePropertiesDlg::reject()
 
 bool RunTracePropertiesDialog(QWidget* parent, graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace)
 {
-    if (!trace && document.current_plot())
-        trace = document.current_plot()->GetCurrentTrace();
+    if (!trace && document.CurrentPlot())
+        trace = document.CurrentPlot()->GetCurrentTrace();
     if (!trace) {
-        document.shell().beep(graphdoc::ViewerShell::Icon::Warning);
+        document.Shell().Beep(graphdoc::ViewerShell::Icon::Warning);
         return false;
     }
     std::vector<graph::UnitKind> units;
@@ -186,7 +186,7 @@ bool RunTracePropertiesDialog(QWidget* parent, graphdoc::CTrovaDoc& document, gr
         graphdoc::DocumentScope scope(document);
         units = script::unit_rules().Kinds();
     }
-    CTracePropertiesModel model(document, trace, std::move(units), document.preferences().values().legend_digits);
+    CTracePropertiesModel model(document, trace, std::move(units), document.Preferences().Values().legend_digits);
     if (model.tabs().empty())
         return false;
     CTracePropertiesDlg dialog(model, parent);

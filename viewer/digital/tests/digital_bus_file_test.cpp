@@ -90,7 +90,7 @@ protected:
     }
     std::unique_ptr<graphdoc::CTrovaDoc> open(const fs::path& path)
     {
-        auto opened = std::make_unique<graphdoc::CTrovaDoc>(doc().program());
+        auto opened = std::make_unique<graphdoc::CTrovaDoc>(doc().Program());
         if (!opened->OnOpenDocument(path.string()))
             return nullptr;
         return opened;
@@ -127,7 +127,7 @@ TEST_F(DigitalFileTest, SavedBusesReopenWithTheSameListingAndSaveTheSameBytes)
 // A document without buses has no listing to reopen.
 TEST_F(DigitalFileTest, ReopenNeedsAStoredClock)
 {
-    graphdoc::CTrovaDoc plain(doc().program());
+    graphdoc::CTrovaDoc plain(doc().Program());
     ASSERT_TRUE(plain.OnNewDocument());
     DigitalViewer viewer(plain);
     EXPECT_FALSE(viewer.Reopen());

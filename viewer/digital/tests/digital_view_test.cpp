@@ -61,7 +61,7 @@ protected:
         times = time;
         clocks = clock;
         add("tran", "v(clk)", {0, 1, 2, 3});
-        doc().current_plot()->GetCurrentTrace()->GetVector(0)->ComputeLimits();
+        doc().CurrentPlot()->GetCurrentTrace()->GetVector(0)->ComputeLimits();
         DigitalSetup s;
         s.clock_node = "clk";
         s.buses[0].name = "CLK";
@@ -104,7 +104,7 @@ TEST_F(DigitalViewWidgetTest, ClickPicksARowAndMovesCursorOne)
 {
     click(view->viewport(), row_point(3));
     EXPECT_EQ(viewer->current_row(), 3);
-    EXPECT_DOUBLE_EQ(doc().current_plot()->GetCursorX(1, false), viewer->table()->SampleAt(3));
+    EXPECT_DOUBLE_EQ(doc().CurrentPlot()->GetCursorX(1, false), viewer->table()->SampleAt(3));
     // Below the last row nothing changes.
     view->resize(400, 20000);
     click(view->viewport(), row_point(300));

@@ -136,7 +136,7 @@ void CDigiView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     const int row = RowAtY(event->position().toPoint().y());
-    if (document_.current_plot() && row != viewer_.current_row() && row <= viewer_.row_count())
+    if (document_.CurrentPlot() && row != viewer_.current_row() && row <= viewer_.row_count())
         pick_row(row, event->modifiers() & Qt::ShiftModifier, true);
 }
 
@@ -152,7 +152,7 @@ void CDigiView::mouseMoveEvent(QMouseEvent* event)
     else
         stop_autoscroll();
     const int row = RowAtY(y);
-    if (!autoscroll_ && document_.current_plot() && row != viewer_.current_row() && row > 0 &&
+    if (!autoscroll_ && document_.CurrentPlot() && row != viewer_.current_row() && row > 0 &&
         row <= viewer_.row_count())
         pick_row(row, viewer_.anchor_row() <= 0, false);
 }
@@ -191,7 +191,7 @@ void CDigiView::on_autoscroll()
         if (row < viewer_.row_count())
             ++row;
     }
-    if (row != before && document_.current_plot())
+    if (row != before && document_.CurrentPlot())
         pick_row(row, false, false);
 }
 

@@ -263,15 +263,15 @@ namespace {
 struct ReenteringShell : graphdoc::RecordingViewerShell {
     ViewerMailboxPoll* poll = nullptr;
     int depth = 0;
-    void message_box(const std::string& text, Icon icon) override
+    void MessageBox(const std::string& text, Icon icon) override
     {
-        RecordingViewerShell::message_box(text, icon);
+        RecordingViewerShell::MessageBox(text, icon);
         if (poll && depth++ < 50)
             poll->Poll();
     }
-    void message_box_captioned(const std::string& text, const std::string&, Icon icon) override
+    void MessageBoxCaptioned(const std::string& text, const std::string&, Icon icon) override
     {
-        message_box(text, icon);
+        MessageBox(text, icon);
     }
 };
 

@@ -252,7 +252,7 @@ protected:
         program = std::make_unique<graphdoc::ViewerProgram>(&shell);
         doc = std::make_unique<graphdoc::CTrovaDoc>(*program);
         ASSERT_TRUE(doc->OnNewDocument());
-        doc->bridge()->Activate(true);
+        doc->Bridge()->Activate(true);
     }
     void TearDown() override
     {
