@@ -33,8 +33,8 @@ void BM_PlotAllCases(benchmark::State& state)
         viewerdlg::testing::CasesSource source(viewerdlg::testing::MakeMonteCarloCases(*doc, kCases, kPoints));
         viewerdlg::CMonteCarloModel model(program, source);
         model.Refresh();
-        for (std::size_t i = 0; i < model.tree().size(); ++i)
-            if (model.tree()[i].text == "v(out)")
+        for (std::size_t i = 0; i < model.Tree().size(); ++i)
+            if (model.Tree()[i].text == "v(out)")
                 model.SelectTreeItem(static_cast<int>(i));
         state.ResumeTiming();
         model.PlotAllCases();

@@ -34,7 +34,7 @@ struct PreviewPlot {
         trace->SetSelected(true);
         plot->SetCurrentTrace(trace);
         model.SetPlot(nullptr, plot.get());
-        model.preview().SetGeometry({0, 0, 300, 180});
+        model.Preview().SetGeometry({0, 0, 300, 180});
         model.UpdateFromPlot(false);
     }
 };

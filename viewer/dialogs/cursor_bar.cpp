@@ -71,7 +71,7 @@ std::pair<double, double> home_ends(const graph::CGraphPlot& plot)
 
 } // namespace
 
-std::string CursorBarLogic::format(double value) const
+std::string CursorBarLogic::Format(double value) const
 {
     char buffer[kEngNumberBufferSize];
     const int extra = std::clamp(program_.Preferences().Values().calc_digits - 6, -2, 12);
@@ -93,16 +93,16 @@ CursorBarFields CursorBarLogic::Fill(const graphdoc::CTrovaDoc& document) const
     const double yl = low_on ? plot->GetCursorY(low) : DBL_MAX;
     const double yh = high_on ? plot->GetCursorY(high) : DBL_MAX;
     if (xl != DBL_MAX) {
-        f.x_low = format(xl);
-        f.y_low = yl == DBL_MAX ? "" : format(yl);
+        f.x_low = Format(xl);
+        f.y_low = yl == DBL_MAX ? "" : Format(yl);
     }
     if (xh != DBL_MAX) {
-        f.x_high = format(xh);
-        f.y_high = yh == DBL_MAX ? "" : format(yh);
+        f.x_high = Format(xh);
+        f.y_high = yh == DBL_MAX ? "" : Format(yh);
     }
     if (xl != DBL_MAX && xh != DBL_MAX) {
-        f.delta_x = format(xh - xl);
-        f.delta_y = yl == DBL_MAX || yh == DBL_MAX ? "" : format(yh - yl);
+        f.delta_x = Format(xh - xl);
+        f.delta_y = yl == DBL_MAX || yh == DBL_MAX ? "" : Format(yh - yl);
     }
     return f;
 }
@@ -117,17 +117,17 @@ CursorBarFields CursorBarLogic::FillForDrag(const graphdoc::CTrovaDoc& document,
         return f;
     const int other = is_low ? program_.SecondCursor : program_.FirstCursor;
     const bool other_on = plot->IsCursorSet(other) && (is_low ? program_.SecondCursorShown : program_.FirstCursorShown);
-    (is_low ? f.x_low : f.x_high) = format(x);
-    (is_low ? f.y_low : f.y_high) = y == DBL_MAX ? "" : format(y);
+    (is_low ? f.x_low : f.x_high) = Format(x);
+    (is_low ? f.y_low : f.y_high) = y == DBL_MAX ? "" : Format(y);
     if (!other_on)
         return f;
     const double ox = plot->GetCursorX(other, false), oy = plot->GetCursorY(other);
-    f.delta_x = format(is_low ? ox - x : x - ox);
-    f.delta_y = y == DBL_MAX || oy == DBL_MAX ? "" : format(is_low ? oy - y : y - oy);
+    f.delta_x = Format(is_low ? ox - x : x - ox);
+    f.delta_y = y == DBL_MAX || oy == DBL_MAX ? "" : Format(is_low ? oy - y : y - oy);
     return f;
 }
 
-int CursorBarLogic::usable(const graphdoc::CTrovaDoc& document, bool high) const
+int CursorBarLogic::Usable(const graphdoc::CTrovaDoc& document, bool high) const
 {
     const int n = high ? program_.SecondCursor : program_.FirstCursor;
     const graph::CGraphPlot* plot = document.CurrentPlot();
@@ -143,7 +143,7 @@ bool CursorBarLogic::Command(graphdoc::CTrovaDoc& document, int id, const std::s
         return false;
     const bool high = id == kBarToggleHigh || id == kBarHomeHigh || id == kBarLeftHigh || id == kBarRightHigh ||
                       id == kBarToXHigh;
-    const int n = usable(document, high);
+    const int n = Usable(document, high);
     bool ok = true;
     double value = 0;
     const bool given = read_number(accumulator, value);

@@ -43,12 +43,12 @@ GridModel::GridModel(const graphdoc::CTrovaDoc& document, const graphdoc::GridTa
     major_ = style == 1 || style == 2 || style == 4;
     minor_ = style == 2;
     ticks_ = style == 1 || style == 3;
-    update_controls();
+    UpdateControls();
 }
 
 // Minor lines need major lines and exclude tick marks; whichever was set
 // last of the two stays.
-void GridModel::update_controls()
+void GridModel::UpdateControls()
 {
     if (!major_)
         minor_ = false;
@@ -70,7 +70,7 @@ void GridModel::SetShow(bool major, bool minor, bool ticks)
     major_ = major;
     minor_ = minor;
     ticks_ = ticks;
-    update_controls();
+    UpdateControls();
 }
 
 void GridModel::SetAllDocuments(bool on)

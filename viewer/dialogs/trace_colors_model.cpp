@@ -19,7 +19,7 @@ bool same_look(const graph::TraceStyle& a, const graph::TraceStyle& b)
 
 } // namespace
 
-std::vector<graph::TraceStyle> TraceStyleSequence::entries() const
+std::vector<graph::TraceStyle> TraceStyleSequence::Entries() const
 {
     return preferences_.StyleTables().entries;
 }
@@ -57,21 +57,21 @@ CTraceColorsModel::CTraceColorsModel(std::vector<graph::TraceStyle> entries,
                                         [&](const graph::TraceStyle& e) { return same_look(e, *current); });
         if (match != entries_.end()) {
             selected_ = static_cast<int>(match - entries_.begin());
-            scroll_into_view();
+            ScrollIntoView();
         }
     }
 }
 
-std::array<std::string, kSequenceRows> CTraceColorsModel::captions() const
+std::array<std::string, kSequenceRows> CTraceColorsModel::Captions() const
 {
     std::array<std::string, kSequenceRows> texts;
     for (int row = 0; row < kSequenceRows; ++row)
-        if (row_shown(row))
+        if (RowShown(row))
             texts[static_cast<std::size_t>(row)] = "Line " + std::to_string(top_ + row + 1) + ":";
     return texts;
 }
 
-bool CTraceColorsModel::scroll_into_view()
+bool CTraceColorsModel::ScrollIntoView()
 {
     const int before = top_;
     if (selected_ < top_)
@@ -101,7 +101,7 @@ bool CTraceColorsModel::Scroll(RowScroll code, int thumb)
 
 bool CTraceColorsModel::FocusRow(int row)
 {
-    const int entry = entry_of_row(row);
+    const int entry = EntryOfRow(row);
     if (entry < 0 || entry == selected_)
         return false;
     selected_ = entry;
@@ -112,7 +112,7 @@ void CTraceColorsModel::Add(const graph::TraceStyle& entry)
 {
     entries_.push_back(entry);
     selected_ = count() - 1;
-    scroll_into_view();
+    ScrollIntoView();
 }
 
 bool CTraceColorsModel::Remove()
@@ -124,28 +124,28 @@ bool CTraceColorsModel::Remove()
         top_ = std::max(0, top_ - 1);
     if (selected_ >= count())
         selected_ = count() - 1;
-    scroll_into_view();
+    ScrollIntoView();
     return true;
 }
 
-bool CTraceColorsModel::swap_with(int other)
+bool CTraceColorsModel::SwapWith(int other)
 {
     if (other < 0 || other >= count())
         return false;
     std::swap(entries_[static_cast<std::size_t>(selected_)], entries_[static_cast<std::size_t>(other)]);
     selected_ = other;
-    scroll_into_view();
+    ScrollIntoView();
     return true;
 }
 
 bool CTraceColorsModel::MoveUp()
 {
-    return swap_with(selected_ - 1);
+    return SwapWith(selected_ - 1);
 }
 
 bool CTraceColorsModel::MoveDown()
 {
-    return swap_with(selected_ + 1);
+    return SwapWith(selected_ + 1);
 }
 
 void CTraceColorsModel::SetColor(std::uint32_t colour)

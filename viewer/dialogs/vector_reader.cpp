@@ -118,7 +118,7 @@ void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count)
 struct TraceOwner {
     graph::CGraphTrace* trace = nullptr;
     ~TraceOwner() { graph::CGraphTrace::DeleteVectors(trace); }
-    graph::CGraphTrace* release() { return std::exchange(trace, nullptr); }
+    graph::CGraphTrace* Release() { return std::exchange(trace, nullptr); }
 };
 
 } // namespace
@@ -165,7 +165,7 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
         }
         read = std::min(point_count, read + kReadBlockPoints);
     }
-    result.trace = owner.release();
+    result.trace = owner.Release();
     return result;
 }
 

@@ -126,7 +126,7 @@ void DigitalViewer::StoreSetup(const DigitalSetup& s)
         d.digital_inversions_.push_back(static_cast<std::uint8_t>(b.invert != 0));
     }
     d.digital_mnemonic_maps_.RemoveAll();
-    for (const auto& [name, table] : s.tables.entries()) {
+    for (const auto& [name, table] : s.tables.Entries()) {
         graphdoc::CMapStringToNMap::NMap map;
         for (std::size_t v = 0; v < table.size(); ++v)
             map.Set(static_cast<std::int32_t>(v), table[v]);
@@ -164,7 +164,7 @@ std::vector<ViewerMessage> DigitalViewer::Build(const WaveformPairReader& read)
         }
         document_.digital_buses_.push_back(std::move(bus));
     }
-    make_table(setup.transition);
+    MakeTable(setup.transition);
     return messages;
 }
 
@@ -178,11 +178,11 @@ bool DigitalViewer::Reopen()
         return false;
     time_ = values_of(*time);
     clock_ = values_of(*clock);
-    make_table(document_.digital_clock_transition_);
+    MakeTable(document_.digital_clock_transition_);
     return true;
 }
 
-std::vector<const CDigiBus*> DigitalViewer::buses() const
+std::vector<const CDigiBus*> DigitalViewer::Buses() const
 {
     std::vector<const CDigiBus*> out;
     for (const auto& object : document_.digital_buses_)
@@ -191,9 +191,9 @@ std::vector<const CDigiBus*> DigitalViewer::buses() const
     return out;
 }
 
-void DigitalViewer::make_table(int transition)
+void DigitalViewer::MakeTable(int transition)
 {
-    table_ = std::make_unique<DigitalTable>(time_, clock_, transition, buses());
+    table_ = std::make_unique<DigitalTable>(time_, clock_, transition, Buses());
 }
 
 void DigitalViewer::SetSelection(int row, bool extend, bool reset)
@@ -233,11 +233,11 @@ std::string DigitalViewer::SelectionText() const
 
 void DigitalViewer::SelectAll()
 {
-    if (!table_ || table_->row_count() == 0)
+    if (!table_ || table_->RowCount() == 0)
         return;
     MoveCursorToRow(1);
     anchor_row_ = 1;
-    current_row_ = table_->row_count();
+    current_row_ = table_->RowCount();
     MoveCursorToRow(current_row_);
 }
 

@@ -9,7 +9,7 @@ using B = IpcBillboard;
 // deck (byte 50). The engine stays after its run, byte 48 still set, to
 // serve its session until it is told to quit; its output is complete once
 // it is no longer busy, so that is the end of the run for the reload.
-bool RunInProgress(const IpcBillboard& b)
+bool run_in_progress(const IpcBillboard& b)
 {
     return b.byte(B::kSimulatorRunning) != 0 && b.byte(B::kSimulatorBusy) != 0;
 }
@@ -79,7 +79,7 @@ void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
     if (!link_.IsOpen())
         return;
     const IpcBillboard& b = link_.Billboard();
-    const bool running = RunInProgress(b);
+    const bool running = run_in_progress(b);
     if (launcher_running && running && b.byte(B::kSimulatorStarted) != 0 && b.byte(B::kSchematicSimRequest) == 0 &&
         (b.byte(B::kSchematicPresent) != 0 || b.byte(B::kLauncherServing) != 0)) {
         if (dialog_) {

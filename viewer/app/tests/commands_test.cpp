@@ -56,7 +56,7 @@ struct Commands : RunningViewer {
     }
     QAction& action(int id)
     {
-        QAction* a = frame().command(id);
+        QAction* a = frame().Command(id);
         EXPECT_NE(a, nullptr) << id;
         return *a;
     }
@@ -188,12 +188,12 @@ TEST_F(Commands, CursorAndRescaleItemsActOnTheActiveGraph)
     graph_with_wave();
     ASSERT_TRUE(choose(32843)); // Get X at Cursor 0
     EXPECT_NE(frame().AccumulatorText().find("Left Horz Cursor"), std::string::npos) << frame().AccumulatorText();
-    const QString bar = frame().cursor_bar()->accumulator();
+    const QString bar = frame().CursorBar()->Accumulator();
     EXPECT_TRUE(bar.endsWith(QStringLiteral("Left Horz Cursor"))) << bar.toStdString();
 
     ASSERT_TRUE(choose(doccmd::RescaleLinked));
-    EXPECT_EQ(app->program().Preferences().Values().rescale_mode, 1);
-    EXPECT_EQ(frame().add_trace_dialog()->model().rescale_mode(), 1) << "Add Waveform shows the mode";
+    EXPECT_EQ(app->Program().Preferences().Values().rescale_mode, 1);
+    EXPECT_EQ(frame().AddTraceDialog()->Model().RescaleMode(), 1) << "Add Waveform shows the mode";
     ASSERT_TRUE(choose(doccmd::RescaleNone));
     open_menus();
     EXPECT_TRUE(action(doccmd::RescaleNone).isChecked());
@@ -202,8 +202,8 @@ TEST_F(Commands, CursorAndRescaleItemsActOnTheActiveGraph)
 
 TEST_F(Commands, CursorItemsNameTheControlledPair)
 {
-    app->program().FirstCursor = 2;
-    app->program().SecondCursor = 5;
+    app->Program().FirstCursor = 2;
+    app->Program().SecondCursor = 5;
     open_menus();
     EXPECT_EQ(action(32843).text().toStdString(), "Get X at Cursor 2\tF7");
     EXPECT_EQ(action(32853).text().toStdString(), "Move Cursor 5 <- to a(y)\t<--");
@@ -266,13 +266,13 @@ TEST_F(Commands, MarginsChosenInTheDialogReachTheGraph)
         ASSERT_NE(dialog, nullptr);
         for (int side : {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight,
                          viewerdlg::kMarginBottom})
-            dialog->spin(side)->setValue(side + 1);
+            dialog->Spin(side)->setValue(side + 1);
         dialog->accept();
     });
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdMargins));
-    EXPECT_EQ(viewerdlg::MarginsModel(active()).margins(), (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(viewerdlg::MarginsModel(active()).Margins(), (std::array<int, 4>{1, 2, 3, 4}));
     ASSERT_TRUE(choose(doccmd::Undo));
-    EXPECT_EQ(viewerdlg::MarginsModel(active()).margins(), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(viewerdlg::MarginsModel(active()).Margins(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST_F(Commands, TracesDroppedOnAnotherGraphAreAddedThere)
@@ -284,7 +284,7 @@ TEST_F(Commands, TracesDroppedOnAnotherGraphAreAddedThere)
 
     app->OnFileNew();
     graphdoc::CTrovaDoc& second = active();
-    viewerdlg::CGraphView* view = frame().ChildFramesOf(second).front()->view();
+    viewerdlg::CGraphView* view = frame().ChildFramesOf(second).front()->View();
     QMimeData data;
     data.setData(viewerdlg::TransferMimeType(payload->name),
                  QByteArray(reinterpret_cast<const char*>(payload->bytes.data()),

@@ -62,7 +62,7 @@ struct Viewer : RunningViewer {
     // A graph file with one plot.
     std::string saved_graph(const std::string& name)
     {
-        graphdoc::CTrovaDoc doc(app->program());
+        graphdoc::CTrovaDoc doc(app->Program());
         doc.OnNewDocument();
         doc.Bridge()->ExecuteShown(kWave);
         const std::string path = scratch(name).string();
@@ -72,7 +72,7 @@ struct Viewer : RunningViewer {
     std::vector<std::string> titles() const
     {
         std::vector<std::string> t;
-        for (const graphdoc::CTrovaDoc* d : app->program().Documents())
+        for (const graphdoc::CTrovaDoc* d : app->Program().Documents())
             t.push_back(d->Title());
         return t;
     }
@@ -81,21 +81,21 @@ struct Viewer : RunningViewer {
 TEST_F(Viewer, StartShowsOneGraphAndTheScriptWindowsShareTheBottomRow)
 {
     EXPECT_TRUE(frame().isVisible());
-    EXPECT_TRUE(frame().poll_running());
+    EXPECT_TRUE(frame().PollRunning());
     EXPECT_EQ(titles(), std::vector<std::string>{"Graph1"});
     ASSERT_NE(app->GetActiveDocument(), nullptr);
-    QDockWidget* output = frame().output_window();
-    QDockWidget* command = frame().command_window();
+    QDockWidget* output = frame().OutputWindow();
+    QDockWidget* command = frame().CommandWindow();
     EXPECT_EQ(frame().dockWidgetArea(output), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame().dockWidgetArea(command), Qt::BottomDockWidgetArea);
     EXPECT_LT(output->x(), command->x());
     EXPECT_EQ(output->y(), command->y());
-    EXPECT_EQ(frame().status_text(), "For Help, press F1.");
+    EXPECT_EQ(frame().StatusText(), "For Help, press F1.");
 }
 
 TEST_F(Viewer, FileNewAddsAGraphWindowThatBecomesActive)
 {
-    frame().command(cmd::FileNew)->trigger();
+    frame().Command(cmd::FileNew)->trigger();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Graph1", "Graph2"}));
     EXPECT_EQ(active().Title(), "Graph2");
     EXPECT_EQ(frame().ChildFramesOf(active()).size(), 1u);
@@ -108,8 +108,8 @@ TEST_F(Viewer, OpeningAGraphFileClosesTheEmptyGraph)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(titles(), std::vector<std::string>{"one.grf"});
     EXPECT_EQ(opened->PlotCount(), 1);
-    ASSERT_FALSE(app->recent_files().empty());
-    EXPECT_EQ(app->recent_files().front(), path);
+    ASSERT_FALSE(app->RecentFiles().empty());
+    EXPECT_EQ(app->RecentFiles().front(), path);
     // Opening it again gives the same document.
     EXPECT_EQ(app->OpenDocumentFile(path), opened);
     EXPECT_EQ(app->FindDocument("ONE.GRF"), opened);
@@ -138,7 +138,7 @@ TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
     active().Bridge()->ExecuteShown(kWave);
     ASSERT_TRUE(active().IsModified());
     // Only the document is unsaved here, not the preferences a run may touch.
-    app->program().Preferences().Save();
+    app->Program().Preferences().Save();
     messages.answer(platform::id::Cancel);
     EXPECT_FALSE(frame().close());
     EXPECT_TRUE(frame().isVisible());
@@ -151,7 +151,7 @@ TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 
 TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
-    frame().command(cmd::FileNew)->trigger();
+    frame().Command(cmd::FileNew)->trigger();
     graphdoc::CTrovaDoc& second = active();
     second.Bridge()->ExecuteShown(kWave);
     messages.answer(platform::id::No);
@@ -207,7 +207,7 @@ TEST_F(Viewer, ShortcutKeysFromAnyWindow)
 TEST_F(Viewer, TheGraphWindowShowsTheTrace)
 {
     active().Bridge()->ExecuteShown(kWave);
-    QWidget* view = frame().ChildFramesOf(active()).front()->view();
+    QWidget* view = frame().ChildFramesOf(active()).front()->View();
     const QImage shot = view->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     int coloured = 0;
@@ -226,14 +226,14 @@ TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
     QMenu* actions = frame().FindActionsMenu();
     ASSERT_NE(actions, nullptr);
     emit actions->aboutToShow();
-    EXPECT_FALSE(frame().command(graphdoc::kCmdSimulate)->isEnabled()) << "no launcher, no mailbox";
+    EXPECT_FALSE(frame().Command(graphdoc::kCmdSimulate)->isEnabled()) << "no launcher, no mailbox";
 
-    graphdoc::SuiteLink& link = app->suite_link_ref();
+    graphdoc::SuiteLink& link = app->SuiteLinkRef();
     ASSERT_NE(link.OpenBillboard("frame-" + std::to_string(::getpid())), graphdoc::BillboardOpen::Failed);
     emit actions->aboutToShow();
-    EXPECT_TRUE(frame().command(graphdoc::kCmdSimulate)->isEnabled());
-    EXPECT_FALSE(frame().command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
-    frame().command(graphdoc::kCmdSimulate)->trigger();
+    EXPECT_TRUE(frame().Command(graphdoc::kCmdSimulate)->isEnabled());
+    EXPECT_FALSE(frame().Command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
+    frame().Command(graphdoc::kCmdSimulate)->trigger();
     EXPECT_EQ(link.Billboard().byte(IpcBillboard::kRequestCode), 3);
     link.ReleaseBillboard();
 }
@@ -250,7 +250,7 @@ TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
 
 TEST_F(Viewer, RestoringTheReloadChoiceAsksAndYesForgetsIt)
 {
-    QAction* restore = frame().command(cmd::RestoreReloadChoice);
+    QAction* restore = frame().Command(cmd::RestoreReloadChoice);
     platform::writeProfileInt("Trova5", "Preferences", "AutoReload", 1);
     for (int answer : {platform::id::No, platform::id::Yes}) {
         messages.answer(answer);
@@ -284,12 +284,12 @@ TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
     active().Bridge()->ExecuteShown(kWave);
     {
         CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-        EXPECT_EQ(preview.print_layout().FitMode, FitToPageKeepAspect);
+        EXPECT_EQ(preview.GetPrintLayout().FitMode, FitToPageKeepAspect);
         preview.SetFitMode(SizeOnMonitor);
     }
     CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-    EXPECT_EQ(preview.print_layout().FitMode, SizeOnMonitor);
-    EXPECT_EQ(preview.print_layout().ViewWidth, 400);
+    EXPECT_EQ(preview.GetPrintLayout().FitMode, SizeOnMonitor);
+    EXPECT_EQ(preview.GetPrintLayout().ViewWidth, 400);
 
     auto formats = [] { return QApplication::clipboard()->mimeData()->formats(); };
     preview.CopyToClipboard(false);
@@ -407,7 +407,7 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
     screen.save(QString::fromStdString(scratch("two_plots_screen.png").string()));
     const double same = mean_difference(printed, screen);
     // A graph of one plot differs plainly from the one of two.
-    graphdoc::CTrovaDoc other(app->program());
+    graphdoc::CTrovaDoc other(app->Program());
     other.OnNewDocument();
     other.Bridge()->ExecuteShown(kWave);
     const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
@@ -445,7 +445,7 @@ TEST_F(Viewer, ASecondStartHandsItsFilesToTheFirstAndEnds)
     const auto ended = second.InitInstance(ParseCommandLine({path}));
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, kExitOk);
-    EXPECT_EQ(second.main_frame(), nullptr);
+    EXPECT_EQ(second.MainFrame(), nullptr);
     QApplication::processEvents();
     EXPECT_EQ(titles(), std::vector<std::string>{"handed.grf"});
 }

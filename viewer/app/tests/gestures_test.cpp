@@ -91,7 +91,7 @@ struct Gestures : RunningViewer {
         viewerdlg::CGraphView& v = view(doc);
         v.RenderToImage(v.size());
     }
-    viewerdlg::CGraphView& view(const graphdoc::CTrovaDoc& doc) { return *app->first_view(doc); }
+    viewerdlg::CGraphView& view(const graphdoc::CTrovaDoc& doc) { return *app->FirstView(doc); }
 
     // --- The mouse and the keys, as the view receives them.
     static void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button,
@@ -173,7 +173,7 @@ struct Gestures : RunningViewer {
         for (QAction* top : frame().menuBar()->actions())
             if (top->menu())
                 emit top->menu()->aboutToShow();
-        return frame().command(id)->isChecked();
+        return frame().Command(id)->isChecked();
     }
 };
 
@@ -318,7 +318,7 @@ TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
         EXPECT_EQ(doc.GetMouseState().picked_cursor, -1);
         // The cursor bar shows where it stands.
         double shown = 0;
-        const auto* field = qobject_cast<QLineEdit*>(frame().cursor_bar()->control(viewerdlg::kBarXHigh));
+        const auto* field = qobject_cast<QLineEdit*>(frame().CursorBar()->Control(viewerdlg::kBarXHigh));
         ASSERT_NE(field, nullptr);
         ASSERT_EQ(ParseEngNumber(field->text().toLatin1().constData(), shown), 1) << field->text().toStdString();
         EXPECT_NEAR(shown, c.expected, 5e-3 * c.expected) << c.end_x; // three digits
@@ -347,7 +347,7 @@ TEST_F(Gestures, AHorizontalPanOfOnePlotMovesTheOthersWhileTheXAxesAreLinked)
     const Limits y_before = limits(upper, 1);
 
     // Unlinked, a pan moves only its own plot.
-    frame().command(graphdoc::CTrovaDoc::kCmdLinkXAxes)->trigger();
+    frame().Command(graphdoc::CTrovaDoc::kCmdLinkXAxes)->trigger();
     ASSERT_FALSE(menu_checked(graphdoc::CTrovaDoc::kCmdLinkXAxes));
     const QPoint again = inside(upper, 0.1, 0.2);
     drag(v, again, {again + QPoint(static_cast<int>(std::lround(0.6 * upper.x_major_step)), 0)});
@@ -364,7 +364,7 @@ TEST_F(Gestures, AHorizontalPanOfOnePlotMovesTheOthersWhileTheXAxesAreLinked)
 TEST_F(Gestures, TracesAndLabelsCopiedWithTheKeysPasteIntoAnotherGraph)
 {
     graphdoc::CTrovaDoc& first = graph(kRising);
-    frame().command(35031)->trigger(); // a measurement label at the maximum
+    frame().Command(35031)->trigger(); // a measurement label at the maximum
     ASSERT_EQ(first.Labels().size(), 1u);
     viewerdlg::CGraphView& from = view(first);
     from.RenderToImage(from.size());
@@ -472,13 +472,13 @@ TEST_F(Gestures, TheScalingDialogsLinkBoxMakesTheCurrentTraceMasterAndClearsIt)
     lay_out(doc);
     key(view(doc), Qt::Key_Home); // cursors, for the automatic labels
 
-    viewerdlg::CScalingDlg& scaling = *frame().tool_windows().scaling();
+    viewerdlg::CScalingDlg& scaling = *frame().GetToolWindows().Scaling();
     QCheckBox* link = nullptr;
     for (QCheckBox* box : scaling.findChildren<QCheckBox*>())
         if (box->text() == QStringLiteral("Link"))
             link = box;
     ASSERT_NE(link, nullptr);
-    ASSERT_EQ(scaling.model().plot(), plot);
+    ASSERT_EQ(scaling.Model().Plot(), plot);
     EXPECT_TRUE(link->isEnabled()) << "two plots over other x vectors can be linked";
     EXPECT_FALSE(link->isChecked());
 
@@ -495,7 +495,7 @@ TEST_F(Gestures, TheScalingDialogsLinkBoxMakesTheCurrentTraceMasterAndClearsIt)
 
     // A graph of one plot has nothing to link to.
     graphdoc::CTrovaDoc& single = graph(kRising, true);
-    ASSERT_EQ(scaling.model().document(), &single);
+    ASSERT_EQ(scaling.Model().Document(), &single);
     EXPECT_FALSE(link->isEnabled());
 }
 

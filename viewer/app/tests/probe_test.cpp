@@ -29,9 +29,9 @@ using platform::Variant;
 class RecordingHost : public ProbeHost {
 public:
     explicit RecordingHost(graphdoc::ViewerProgram& program) : program_(program) {}
-    bool has_main_window() const override { return main_window; }
-    graphdoc::CTrovaDoc* active_document() override { return active; }
-    graphdoc::CTrovaDoc* make_new_document() override
+    bool HasMainWindow() const override { return main_window; }
+    graphdoc::CTrovaDoc* ActiveDocument() override { return active; }
+    graphdoc::CTrovaDoc* MakeNewDocument() override
     {
         calls += "new;";
         if (!can_make)
@@ -41,35 +41,35 @@ public:
         active = made.back().get();
         return active;
     }
-    void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override
+    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) override
     {
         calls += "run;";
         document.Bridge()->ExecuteShown(text);
     }
-    bool select_analysis(const std::string& name, bool exact) override
+    bool SelectAnalysis(const std::string& name, bool exact) override
     {
         calls += std::string(exact ? "exact:" : "prefix:") + name + ";";
         return analysis_found;
     }
-    void reload_source() override { calls += "reload;"; }
-    std::string filter_prog_id() const override { return filter; }
-    bool is_dsp_node(const std::string& name) override
+    void ReloadSource() override { calls += "reload;"; }
+    std::string FilterProgId() const override { return filter; }
+    bool IsDspNode(const std::string& name) override
     {
         calls += "node:" + name + ";";
         return true;
     }
-    double dsp_script_value(const std::string& name) override
+    double DspScriptValue(const std::string& name) override
     {
         calls += "value:" + name + ";";
-        request_seen = probe && probe->dsp_value_request();
+        request_seen = probe && probe->DspValueRequest();
         return 2.5;
     }
-    bool reset_dsp() override
+    bool ResetDsp() override
     {
         calls += "reset;";
         return true;
     }
-    void beep_error() override { ++beeps; }
+    void BeepError() override { ++beeps; }
 
     bool main_window = true;
     bool can_make = true;
@@ -164,7 +164,7 @@ TEST_F(ProbeFixture, DspMembersNeedTheDspFilter)
     EXPECT_EQ(probe->invoke("GetDspScriptValue", platform::CallKind::Method, {Variant::fromString("x")}).toDouble(),
               2.5);
     EXPECT_TRUE(host.request_seen);
-    EXPECT_FALSE(probe->dsp_value_request());
+    EXPECT_FALSE(probe->DspValueRequest());
     EXPECT_TRUE(probe->ResetDspComm());
     EXPECT_EQ(host.calls, "node:n1;value:x;reset;");
 
@@ -202,7 +202,7 @@ struct ServedGraph : ::testing::Test, GraphServerHost {
     graphdoc::CTrovaDoc document{program};
     bool has_document = true;
     CTrovaGraphServer server{*this};
-    graphdoc::CTrovaDoc* served_document() override { return has_document ? &document : nullptr; }
+    graphdoc::CTrovaDoc* ServedDocument() override { return has_document ? &document : nullptr; }
     ServedGraph() { document.OnNewDocument(); }
 };
 
@@ -267,8 +267,8 @@ TEST_F(ServedGraph, HostNamesAreKeptButNeverRun)
 {
     const std::string text = "let evil = vector(3)\r\nplot evil";
     server.call("SetHostNames", {Variant::fromString("CrossProbe"), Variant::fromString(text)});
-    EXPECT_EQ(server.host_name(), "CrossProbe");
-    EXPECT_EQ(server.host_object(), text);
+    EXPECT_EQ(server.HostName(), "CrossProbe");
+    EXPECT_EQ(server.HostObject(), text);
     EXPECT_EQ(document.PlotCount(), 0);
     document.Bridge()->ExecuteShown("print length(evil)");
     EXPECT_EQ(shell.output.find("3"), std::string::npos) << shell.output;

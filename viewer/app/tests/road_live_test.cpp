@@ -153,8 +153,8 @@ protected:
         }
     }
 
-    graphdoc::SuiteLink& link() { return app_->suite_link_ref(); }
-    viewerdlg::CAddTraceModel& model() { return app_->main_frame()->add_trace_dialog()->model(); }
+    graphdoc::SuiteLink& link() { return app_->SuiteLinkRef(); }
+    viewerdlg::CAddTraceModel& model() { return app_->MainFrame()->AddTraceDialog()->Model(); }
     fs::path listing() const { return folder_ / "rc.out"; }
 
     // What the test saw, for a failure's message.
@@ -166,8 +166,8 @@ protected:
             << "/" << int(b.byte(B::kViewerReady)) << "/" << int(b.byte(B::kSimulatorRunning)) << "/"
             << int(b.byte(B::kSimulatorBusy)) << "/" << int(b.byte(B::kSimulatorStarted)) << "/"
             << int(b.byte(B::kLauncherServing)) << "; project \"" << link().ProjectFolder() << "\" \""
-            << link().CircuitName() << "\"; armed " << model().reload_armed() << ", idle " << model().idle()
-            << "; source \"" << model().add_trace_source_text()
+            << link().CircuitName() << "\"; armed " << model().ReloadArmed() << ", idle " << model().Idle()
+            << "; source \"" << model().AddTraceSourceText()
             << "\"; messages " << messages_.shown.size();
         if (!messages_.shown.empty())
             out << " (last: " << messages_.shown.back().text << ")";
@@ -182,8 +182,8 @@ protected:
             << "the run wrote no listing; " << Situation();
         ASSERT_TRUE(WaitFor(
             [&] {
-                return !model().reload_armed() && !model().analyses().empty() &&
-                       model().add_trace_source_text().ends_with("rc.out");
+                return !model().ReloadArmed() && !model().Analyses().empty() &&
+                       model().AddTraceSourceText().ends_with("rc.out");
             },
             30000))
             << "the poll did not reload the project's output; " << Situation();
@@ -198,7 +198,7 @@ protected:
 
 TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
 {
-    EXPECT_TRUE(model().analyses().empty()) << "nothing is loaded before the run";
+    EXPECT_TRUE(model().Analyses().empty()) << "nothing is loaded before the run";
     ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
     ASSERT_NO_FATAL_FAILURE(WaitForReload());
     EXPECT_EQ(model().GetFilterProgId(), "Trova.PellmarkFilter/ProjFile");
@@ -215,7 +215,7 @@ TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
     ASSERT_GT(v.length, 100);
     EXPECT_NEAR(v.real[v.length - 1], 0.99326, 1e-3);
 
-    viewerdlg::CGraphView* view = app_->first_view(*doc);
+    viewerdlg::CGraphView* view = app_->FirstView(*doc);
     ASSERT_NE(view, nullptr);
     const QImage shown = view->RenderToImage(kPicture, false);
     shown.save(QString::fromStdString((fs::temp_directory_path() / "trova_live_shown.png").string()));
@@ -233,9 +233,9 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
     graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->Bridge(), nullptr);
-    app_->main_frame()->SetOutputText("");
+    app_->MainFrame()->SetOutputText("");
     doc->Bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
-    const std::string output = app_->main_frame()->OutputText();
+    const std::string output = app_->MainFrame()->OutputText();
     EXPECT_NE(output.find("road-answer"), std::string::npos) << output;
     EXPECT_EQ(output.find("Connection to Tessaly4 Failed"), std::string::npos) << output;
     EXPECT_EQ(doc->Bridge()->GetSendState(), graphdoc::CScriptBridge::kSendIdle);

@@ -153,8 +153,8 @@ TEST_F(Rules, TraceSamplesAreTheRealPartsAsFarAsBothVectorsReach)
 // --- The program ---------------------------------------------------------------
 
 struct Windows : RunningViewer {
-    ToolWindows& tools() { return frame().tool_windows(); }
-    viewerdlg::CScalingDlg& scaling() { return *tools().scaling(); }
+    ToolWindows& tools() { return frame().GetToolWindows(); }
+    viewerdlg::CScalingDlg& scaling() { return *tools().Scaling(); }
     std::vector<std::string> combo_texts(const QComboBox* combo) const
     {
         std::vector<std::string> out;
@@ -165,7 +165,7 @@ struct Windows : RunningViewer {
     // Adds a list control to the tool bar as the Customize dialog does.
     QComboBox* add_tool_bar_list(unsigned id)
     {
-        korvalen::CCustomToolBar& bar = *frame().tool_bar();
+        korvalen::CCustomToolBar& bar = *frame().ToolBar();
         EXPECT_TRUE(bar.model().DropNew(viewershell::ListBox(id, 130), 0));
         bar.Relayout();
         return bar.ListBoxOf(id);
@@ -176,27 +176,27 @@ TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 {
     graphdoc::CTrovaDoc& first = active();
     first.Bridge()->ExecuteShown(kTwoPlots);
-    EXPECT_EQ(scaling().model().document(), &first);
-    EXPECT_EQ(scaling().model().plot(), first.CurrentPlot());
+    EXPECT_EQ(scaling().Model().Document(), &first);
+    EXPECT_EQ(scaling().Model().Plot(), first.CurrentPlot());
 
     graphdoc::CTrovaDoc& second = *app->OnFileNew();
     second.Bridge()->ExecuteShown(kOnePlot);
     QApplication::processEvents();
     ASSERT_EQ(app->GetActiveDocument(), &second);
-    EXPECT_EQ(scaling().model().document(), &second);
-    EXPECT_EQ(scaling().model().plot(), second.CurrentPlot());
+    EXPECT_EQ(scaling().Model().Document(), &second);
+    EXPECT_EQ(scaling().Model().Plot(), second.CurrentPlot());
 
     // Back to the first graph, then its other plot made current.
     frame().ActivateDocument(first);
     QApplication::processEvents();
-    EXPECT_EQ(scaling().model().plot(), first.CurrentPlot());
+    EXPECT_EQ(scaling().Model().Plot(), first.CurrentPlot());
     graph::CGraphPlot* other = first.Plots().front() == first.CurrentPlot() ? first.Plots().back()
                                                                              : first.Plots().front();
     first.SetCurrentPlot(other);
-    EXPECT_EQ(scaling().model().plot(), other);
+    EXPECT_EQ(scaling().Model().Plot(), other);
 
     // Its keys go to the frame: Ctrl+K shows or hides the cursor bar.
-    QWidget* cursor_dock = frame().cursor_bar()->parentWidget();
+    QWidget* cursor_dock = frame().CursorBar()->parentWidget();
     while (cursor_dock && !qobject_cast<QDockWidget*>(cursor_dock))
         cursor_dock = cursor_dock->parentWidget();
     ASSERT_NE(cursor_dock, nullptr);
@@ -207,21 +207,21 @@ TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 
     // A plot change in the graph behind leaves the dialog alone.
     second.SetCurrentPlot(nullptr);
-    EXPECT_EQ(scaling().model().plot(), other);
+    EXPECT_EQ(scaling().Model().Plot(), other);
 
     // Closing the graph it shows leaves it with no plot of that graph.
     ASSERT_TRUE(app->CloseDocument(first, false));
     QApplication::processEvents();
-    EXPECT_NE(scaling().model().document(), &first);
+    EXPECT_NE(scaling().Model().Document(), &first);
 }
 
 TEST_F(Windows, ScalingModeIsKeptInTheProfileWithTheWindowState)
 {
     active().Bridge()->ExecuteShown(kOnePlot);
     ASSERT_FALSE(tools().ScalingModeChanged(false));
-    ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::ScaleOffset);
-    scaling().min_max_button()->click();
-    ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::MinMax);
+    ASSERT_EQ(scaling().Model().Mode(), viewerdlg::ScalingMode::ScaleOffset);
+    scaling().MinMaxButton()->click();
+    ASSERT_EQ(scaling().Model().Mode(), viewerdlg::ScalingMode::MinMax);
     EXPECT_TRUE(tools().ScalingModeChanged(false));
     frame().SaveWindowState();
     EXPECT_FALSE(tools().ScalingModeChanged(false));
@@ -232,13 +232,13 @@ TEST_F(Windows, ScalingModeIsKeptInTheProfileWithTheWindowState)
     app.reset();
     app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
-    EXPECT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::MinMax);
+    EXPECT_EQ(scaling().Model().Mode(), viewerdlg::ScalingMode::MinMax);
     EXPECT_FALSE(tools().ScalingModeChanged(false));
 }
 
 TEST_F(Windows, PlotListListsAndSwitchesPlots)
 {
-    QComboBox* combo = tools().plot_combo();
+    QComboBox* combo = tools().PlotCombo();
     ASSERT_NE(combo, nullptr) << "the default tool bar holds the plot list";
     graphdoc::CTrovaDoc& first = active();
     first.Bridge()->ExecuteShown(kTwoPlots);
@@ -264,7 +264,7 @@ TEST_F(Windows, PlotListListsAndSwitchesPlots)
     EXPECT_EQ(app->GetActiveDocument(), &first);
     EXPECT_EQ(first.CurrentPlot(), wanted);
     EXPECT_EQ(combo->currentIndex(), pick);
-    EXPECT_EQ(scaling().model().plot(), wanted);
+    EXPECT_EQ(scaling().Model().Plot(), wanted);
 
     // A closed graph leaves the list.
     ASSERT_TRUE(app->CloseDocument(second, false));
@@ -276,10 +276,10 @@ TEST_F(Windows, UpdateModeListSetsTheModeAndFollowsTheMenu)
 {
     QComboBox* combo = add_tool_bar_list(kUpdateModeListId);
     ASSERT_NE(combo, nullptr);
-    ASSERT_EQ(tools().update_mode_combo(), combo);
+    ASSERT_EQ(tools().UpdateModeCombo(), combo);
     EXPECT_EQ(combo_texts(combo),
               (std::vector<std::string>{"Update Cur. Doc.", "Add Updated Traces", "Add Updated Doc."}));
-    graphdoc::GraphPreferences& prefs = app->program().Preferences();
+    graphdoc::GraphPreferences& prefs = app->Program().Preferences();
     EXPECT_EQ(combo->currentIndex(), prefs.Values().update_mode);
 
     const int other = prefs.Values().update_mode == 0 ? 1 : 0;
@@ -294,36 +294,36 @@ TEST_F(Windows, UpdateModeListSetsTheModeAndFollowsTheMenu)
     EXPECT_EQ(combo->currentIndex(), 2);
 
     // Taken off the bar, the list is forgotten.
-    korvalen::CCustomToolBar& bar = *frame().tool_bar();
+    korvalen::CCustomToolBar& bar = *frame().ToolBar();
     bar.model().DeleteRecord(0);
     bar.Relayout();
-    EXPECT_EQ(tools().update_mode_combo(), nullptr);
+    EXPECT_EQ(tools().UpdateModeCombo(), nullptr);
 }
 
 TEST_F(Windows, AddWaveformOpensAndClosesTheMonteCarloAndSweepDialogs)
 {
-    viewerdlg::CAddTraceDlg* add_trace = frame().add_trace_dialog();
+    viewerdlg::CAddTraceDlg* add_trace = frame().AddTraceDialog();
     ASSERT_NE(add_trace, nullptr);
-    EXPECT_EQ(tools().monte_carlo_dialog(), nullptr);
-    emit add_trace->runDialogRequested(true, false);
-    viewerdlg::CMonteCarloDlg* monte = tools().monte_carlo_dialog();
+    EXPECT_EQ(tools().MonteCarloDialog(), nullptr);
+    emit add_trace->RunDialogRequested(true, false);
+    viewerdlg::CMonteCarloDlg* monte = tools().MonteCarloDialog();
     ASSERT_NE(monte, nullptr);
     EXPECT_TRUE(monte->isVisible());
     EXPECT_EQ(monte->parentWidget(), add_trace);
-    EXPECT_EQ(tools().sweep_dialog(), nullptr);
+    EXPECT_EQ(tools().SweepDialog(), nullptr);
 
-    emit add_trace->runDialogRequested(false, true);
-    ASSERT_NE(tools().sweep_dialog(), nullptr);
-    EXPECT_TRUE(tools().sweep_dialog()->isVisible());
+    emit add_trace->RunDialogRequested(false, true);
+    ASSERT_NE(tools().SweepDialog(), nullptr);
+    EXPECT_TRUE(tools().SweepDialog()->isVisible());
 
     // Made once: the next request shows the same dialog.
-    emit add_trace->runDialogsClosing();
+    emit add_trace->RunDialogsClosing();
     EXPECT_FALSE(monte->isVisible());
-    EXPECT_FALSE(tools().sweep_dialog()->isVisible());
-    emit add_trace->runDialogRequested(true, true);
-    EXPECT_EQ(tools().monte_carlo_dialog(), monte);
+    EXPECT_FALSE(tools().SweepDialog()->isVisible());
+    emit add_trace->RunDialogRequested(true, true);
+    EXPECT_EQ(tools().MonteCarloDialog(), monte);
     EXPECT_TRUE(monte->isVisible());
-    EXPECT_FALSE(tools().sweep_dialog()->isVisible());
+    EXPECT_FALSE(tools().SweepDialog()->isVisible());
 }
 
 // --- Digital-data viewer over a listing with a clock and two nodes
@@ -354,17 +354,17 @@ TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
     ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")))
         << (messages.shown.empty() ? "" : messages.shown.back().text);
     EXPECT_TRUE(messages.shown.empty());
-    const digital::DigitalViewer* viewer = tools().digital_viewer(doc);
+    const digital::DigitalViewer* viewer = tools().DigitalViewer(doc);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->bus_count(), 1u);
-    EXPECT_EQ(viewer->row_count(), 4); // rising edges of the clock
-    digital::CDigiFrame* shown = tools().digital_frame(doc);
+    EXPECT_EQ(viewer->BusCount(), 1u);
+    EXPECT_EQ(viewer->RowCount(), 4); // rising edges of the clock
+    digital::CDigiFrame* shown = tools().DigitalFrame(doc);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->windowTitle().toStdString(), doc.Title() + " Digital-Data Viewer");
 
     // The Window menu's entry hides and shows it, and is ticked while shown.
-    QAction* toggle = frame().command(cmd::DigitalViewer);
+    QAction* toggle = frame().Command(cmd::DigitalViewer);
     ASSERT_NE(toggle, nullptr);
     tools().UpdateCommands();
     EXPECT_TRUE(toggle->isChecked());
@@ -379,7 +379,7 @@ TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
     frame().SaveWindowState();
     EXPECT_TRUE(platform::getProfileBinary(kProfileName, kPreferencesSection, "DViewWindow").has_value());
     ASSERT_TRUE(app->CloseDocument(doc, false));
-    EXPECT_EQ(tools().digital_frame(doc), nullptr);
+    EXPECT_EQ(tools().DigitalFrame(doc), nullptr);
 }
 
 TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
@@ -395,12 +395,12 @@ TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
 
     graphdoc::CTrovaDoc* reopened = app->OpenDocumentFile(path);
     ASSERT_NE(reopened, nullptr);
-    const digital::DigitalViewer* viewer = tools().digital_viewer(*reopened);
+    const digital::DigitalViewer* viewer = tools().DigitalViewer(*reopened);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->bus_count(), 1u);
-    EXPECT_EQ(viewer->row_count(), 4);
-    ASSERT_NE(tools().digital_frame(*reopened), nullptr);
-    EXPECT_TRUE(tools().digital_frame(*reopened)->isVisible());
+    EXPECT_EQ(viewer->BusCount(), 1u);
+    EXPECT_EQ(viewer->RowCount(), 4);
+    ASSERT_NE(tools().DigitalFrame(*reopened), nullptr);
+    EXPECT_TRUE(tools().DigitalFrame(*reopened)->isVisible());
     std::remove(path.c_str());
 }
 
@@ -413,7 +413,7 @@ TEST_F(DigitalWindows, AClockThatCannotBeReadSaysSoAndOpensNothing)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to obtain vector data.");
     EXPECT_EQ(messages.shown[0].caption, "Plotvane Error");
-    EXPECT_EQ(tools().digital_frame(doc), nullptr);
+    EXPECT_EQ(tools().DigitalFrame(doc), nullptr);
 }
 
 TEST_F(DigitalWindows, ABusThatCannotBeReadIsNamedAfterTheViewerOpens)
@@ -430,8 +430,8 @@ TEST_F(DigitalWindows, ABusThatCannotBeReadIsNamedAfterTheViewerOpens)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to create the 'GHOST' bus.");
     EXPECT_EQ(messages.shown[0].caption, "Digital-Data Viewer Error");
-    EXPECT_EQ(tools().digital_viewer(doc)->bus_count(), 1u);
-    EXPECT_NE(tools().digital_frame(doc), nullptr);
+    EXPECT_EQ(tools().DigitalViewer(doc)->BusCount(), 1u);
+    EXPECT_NE(tools().DigitalFrame(doc), nullptr);
 }
 
 TEST_F(DigitalWindows, TheInitializeCommandRunsTheSetUpDialog)
@@ -440,23 +440,23 @@ TEST_F(DigitalWindows, TheInitializeCommandRunsTheSetUpDialog)
     graphdoc::CTrovaDoc& doc = active();
     // Stored first, so that the dialog opens with it; OK keeps it.
     ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")));
-    tools().digital_frame(doc)->hide();
+    tools().DigitalFrame(doc)->hide();
     bool seen = false;
     QTimer::singleShot(0, [&seen] {
         auto* dialog = qobject_cast<digital::CDigiInitDlg*>(QApplication::activeModalWidget());
         seen = dialog != nullptr;
         if (dialog) {
-            EXPECT_EQ(dialog->setup().clock_node, "CLK");
+            EXPECT_EQ(dialog->Setup().clock_node, "CLK");
             dialog->accept();
         } else if (QWidget* other = QApplication::activeModalWidget()) {
             other->close();
         }
     });
-    frame().command(cmd::InitDigitalViewer)->trigger();
+    frame().Command(cmd::InitDigitalViewer)->trigger();
     EXPECT_TRUE(seen);
-    ASSERT_NE(tools().digital_frame(doc), nullptr);
-    EXPECT_TRUE(tools().digital_frame(doc)->isVisible());
-    EXPECT_EQ(tools().digital_viewer(doc)->row_count(), 4);
+    ASSERT_NE(tools().DigitalFrame(doc), nullptr);
+    EXPECT_TRUE(tools().DigitalFrame(doc)->isVisible());
+    EXPECT_EQ(tools().DigitalViewer(doc)->RowCount(), 4);
 }
 
 } // namespace

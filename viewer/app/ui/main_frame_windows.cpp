@@ -37,12 +37,12 @@ public:
     FrameMonteSource(const ToolWindowsHost& host, viewerdlg::CAddTraceModel& model)
         : AddTraceMonteSource(model,
                               [&model]() -> platform::CImportFilterDriver* {
-                                  return model.filter_driver().IsAttached() ? &model.filter_driver() : nullptr;
+                                  return model.FilterDriver().IsAttached() ? &model.FilterDriver() : nullptr;
                               }),
           host_(host), model_(model)
     {
     }
-    bool add_sweep_vector(const std::string& path, const std::string& x, bool x_is_scale) override
+    bool AddSweepVector(const std::string& path, const std::string& x, bool x_is_scale) override
     {
         graph::CGraphTrace* trace = model_.ReadVectors(x, path, true);
         if (!trace)
@@ -54,8 +54,8 @@ public:
         }
         return doc->AddSourceTrace(trace, {}, {}, model_.make_new_plot, x_is_scale, true);
     }
-    void set_document_undo(graphdoc::CTrovaDoc& document, bool on) override { document.SetUndoEnabled(on); }
-    void wait_cursor(bool on) override { host_.set_wait_cursor(on); }
+    void SetDocumentUndo(graphdoc::CTrovaDoc& document, bool on) override { document.SetUndoEnabled(on); }
+    void SetWaitCursor(bool on) override { host_.set_wait_cursor(on); }
 
 private:
     const ToolWindowsHost& host_;
@@ -64,7 +64,7 @@ private:
 
 // Reads two waveforms from the Add Waveform dialog's source: the trace it
 // reads gives up its samples and is deleted.
-digital::WaveformPairReader SourceReader(viewerdlg::CAddTraceModel& model)
+digital::WaveformPairReader source_reader(viewerdlg::CAddTraceModel& model)
 {
     return [&model](const std::string& x, const std::string& y) -> std::optional<WaveformSamples> {
         graph::CGraphTrace* trace = model.ReadVectors(x, y, false);
@@ -88,8 +88,8 @@ QRect rect_of(const platform::Rect32& r) { return QRect(r.left, r.top, r.right -
 
 ToolWindows::ToolWindows(ToolWindowsHost host) : host_(std::move(host)), context_(std::make_unique<QObject>())
 {
-    add_menu_commands();
-    connect_add_trace();
+    AddMenuCommands();
+    ConnectAddTrace();
 }
 
 // The frame's windows outlive this object while the frame goes: nothing
@@ -104,14 +104,14 @@ ToolWindows::~ToolWindows()
     delete sweep_.data();
 }
 
-viewerdlg::CMonteCarloDlg* ToolWindows::monte_carlo_dialog() const { return monte_.data(); }
-viewerdlg::CSweepResultsDlg* ToolWindows::sweep_dialog() const { return sweep_.data(); }
-QComboBox* ToolWindows::plot_combo() const { return plot_combo_.data(); }
-QComboBox* ToolWindows::update_mode_combo() const { return mode_combo_.data(); }
+viewerdlg::CMonteCarloDlg* ToolWindows::MonteCarloDialog() const { return monte_.data(); }
+viewerdlg::CSweepResultsDlg* ToolWindows::SweepDialog() const { return sweep_.data(); }
+QComboBox* ToolWindows::PlotCombo() const { return plot_combo_.data(); }
+QComboBox* ToolWindows::UpdateModeCombo() const { return mode_combo_.data(); }
 
-viewerdlg::CAddTraceModel* ToolWindows::add_trace_model() const
+viewerdlg::CAddTraceModel* ToolWindows::AddTraceModel() const
 {
-    return host_.add_trace ? &host_.add_trace->model() : nullptr;
+    return host_.add_trace ? &host_.add_trace->Model() : nullptr;
 }
 
 // --- Scaling dialog -----------------------------------------------------------
@@ -121,7 +121,7 @@ viewerdlg::CScalingDlg* ToolWindows::MakeScalingDialog()
     scaling_ = new viewerdlg::CScalingDlg(host_.window, host_.shown_document);
     scaling_->shortcut_key = host_.shortcut_key;
     scaling_->script_hot_key = host_.script_hot_key;
-    viewerdlg::ScalingLinkHooks& hooks = scaling_->model().link_hooks();
+    viewerdlg::ScalingLinkHooks& hooks = scaling_->Model().LinkHooks();
     hooks.can_link = [](graphdoc::CTrovaDoc& doc, graph::CGraphPlot& plot) { return doc.LinkTraces(&plot); };
     hooks.set_master = [](graphdoc::CTrovaDoc& doc, graph::CGraphTrace& trace) { doc.SetMasterTrace(&trace); };
     hooks.clear_master = [](graphdoc::CTrovaDoc& doc) { doc.ClearMasterLink(); };
@@ -136,11 +136,11 @@ void ToolWindows::LoadScalingMode()
 {
     if (!scaling_)
         return;
-    const viewerdlg::ScalingModel& model = scaling_->model();
+    const viewerdlg::ScalingModel& model = scaling_->Model();
     const int mode = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
-                                             static_cast<int>(model.mode()));
+                                             static_cast<int>(model.Mode()));
     const int standard = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
-                                                 model.standard() ? 1 : 0);
+                                                 model.Standard() ? 1 : 0);
     scaling_->SetMode(mode == 1 ? viewerdlg::ScalingMode::MinMax : viewerdlg::ScalingMode::ScaleOffset);
     scaling_->SetStandardIntervals(standard != 0);
     scaling_->ModeChanged(true);
@@ -151,9 +151,9 @@ void ToolWindows::SaveScalingMode()
     if (!scaling_)
         return;
     platform::writeProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
-                              static_cast<int>(scaling_->model().mode()));
+                              static_cast<int>(scaling_->Model().Mode()));
     platform::writeProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
-                              scaling_->model().standard() ? 1 : 0);
+                              scaling_->Model().Standard() ? 1 : 0);
     scaling_->ModeChanged(true);
 }
 
@@ -162,7 +162,7 @@ void ToolWindows::ReloadScaling(graphdoc::CTrovaDoc&)
 {
     if (scaling_)
         scaling_->UpdateFromPlot(true);
-    request_plot_fill();
+    RequestPlotFill();
 }
 
 // --- What the frame and the application report ----------------------------------
@@ -174,7 +174,7 @@ void ToolWindows::OnActiveDocumentChanged()
         scaling_->SetPlot(doc, doc ? doc->CurrentPlot() : nullptr);
         scaling_->UpdateFromPlot(false);
     }
-    request_plot_fill();
+    RequestPlotFill();
     FillUpdateModeCombo();
 }
 
@@ -188,23 +188,23 @@ void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
         scaling_->SetPlot(&document, document.CurrentPlot());
         scaling_->UpdateFromPlot(false);
     }
-    request_plot_fill();
+    RequestPlotFill();
 }
 
-void ToolWindows::OnDocumentsChanged() { request_plot_fill(); }
+void ToolWindows::OnDocumentsChanged() { RequestPlotFill(); }
 
 void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
 {
-    if (scaling_ && scaling_->model().document() == &document) {
+    if (scaling_ && scaling_->Model().Document() == &document) {
         scaling_->SetPlot(nullptr, nullptr);
         scaling_->UpdateFromPlot(false);
     }
     if (const auto it = digital_.find(&document); it != digital_.end()) {
         if (it->second.frame)
-            save_digital_placement(*it->second.frame);
+            SaveDigitalPlacement(*it->second.frame);
         digital_.erase(it);
     }
-    request_plot_fill();
+    RequestPlotFill();
 }
 
 void ToolWindows::UpdateCommands()
@@ -214,7 +214,7 @@ void ToolWindows::UpdateCommands()
         if (action)
             action->setEnabled(doc != nullptr);
     if (QAction* toggle = digital_toggle_action_.data()) {
-        const digital::CDigiFrame* shown = doc ? digital_frame(*doc) : nullptr;
+        const digital::CDigiFrame* shown = doc ? DigitalFrame(*doc) : nullptr;
         toggle->setChecked(shown && shown->isVisible());
     }
 }
@@ -223,14 +223,14 @@ void ToolWindows::SaveWindowState()
 {
     for (const auto& [doc, windows] : digital_)
         if (windows.frame) {
-            save_digital_placement(*windows.frame);
+            SaveDigitalPlacement(*windows.frame);
             return;
         }
 }
 
 // --- Menus ------------------------------------------------------------------------
 
-void ToolWindows::add_menu_commands()
+void ToolWindows::AddMenuCommands()
 {
     if (QMenu* actions = host_.actions_menu) {
         actions->addSeparator();
@@ -255,20 +255,20 @@ void ToolWindows::add_menu_commands()
 
 // --- Monte Carlo and Sweep dialogs ----------------------------------------------------
 
-void ToolWindows::connect_add_trace()
+void ToolWindows::ConnectAddTrace()
 {
     viewerdlg::CAddTraceDlg* add_trace = host_.add_trace;
     if (!add_trace)
         return;
-    monte_source_ = std::make_unique<FrameMonteSource>(host_, add_trace->model());
-    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogRequested, context_.get(),
+    monte_source_ = std::make_unique<FrameMonteSource>(host_, add_trace->Model());
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::RunDialogRequested, context_.get(),
                      [this](bool monte_carlo, bool sweep) {
                          if (monte_carlo)
                              ShowMonteCarloDialog();
                          else if (sweep)
                              ShowSweepDialog();
                      });
-    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogsClosing, context_.get(), [this] { CloseRunDialogs(); });
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::RunDialogsClosing, context_.get(), [this] { CloseRunDialogs(); });
 }
 
 void ToolWindows::ShowMonteCarloDialog()
@@ -309,14 +309,14 @@ void ToolWindows::CloseRunDialogs()
 void ToolWindows::WatchToolBarLists(korvalen::CCustomToolBar& bar)
 {
     bar_ = &bar;
-    bar.SetNotifyHandler([this](const korvalen::ToolBarNotification& note) { on_tool_bar_notification(note); });
+    bar.SetNotifyHandler([this](const korvalen::ToolBarNotification& note) { OnToolBarNotification(note); });
     // Lists the bar made before it had the handler.
     for (unsigned id : {kPlotListId, kUpdateModeListId})
         if (QComboBox* list = bar.ListBoxOf(id))
-            on_tool_bar_notification({id, 3, list});
+            OnToolBarNotification({id, 3, list});
 }
 
-void ToolWindows::on_tool_bar_notification(const korvalen::ToolBarNotification& note)
+void ToolWindows::OnToolBarNotification(const korvalen::ToolBarNotification& note)
 {
     const bool plots = note.id == kPlotListId, modes = note.id == kUpdateModeListId;
     if ((note.code != 3 && note.code != 4) || (!plots && !modes)) {
@@ -335,18 +335,18 @@ void ToolWindows::on_tool_bar_notification(const korvalen::ToolBarNotification& 
         return;
     if (plots) {
         QObject::connect(kept.data(), qOverload<int>(&QComboBox::activated), context_.get(),
-                         [this](int index) { on_plot_chosen(index); });
+                         [this](int index) { OnPlotChosen(index); });
         FillPlotCombo();
     } else {
         QObject::connect(kept.data(), qOverload<int>(&QComboBox::activated), context_.get(),
-                         [this](int index) { on_update_mode_chosen(index); });
+                         [this](int index) { OnUpdateModeChosen(index); });
         FillUpdateModeCombo();
     }
 }
 
 // A script that makes many plots changes the current plot at each: the
 // list is filled once when the program is back in its event loop.
-void ToolWindows::request_plot_fill()
+void ToolWindows::RequestPlotFill()
 {
     if (plot_fill_pending_ || !plot_combo_)
         return;
@@ -370,7 +370,7 @@ void ToolWindows::FillPlotCombo()
     filling_ = false;
 }
 
-void ToolWindows::on_plot_chosen(int index)
+void ToolWindows::OnPlotChosen(int index)
 {
     if (filling_ || index < 0 || index >= static_cast<int>(plot_choices_.entries.size()))
         return;
@@ -400,7 +400,7 @@ void ToolWindows::FillUpdateModeCombo()
     filling_ = false;
 }
 
-void ToolWindows::on_update_mode_chosen(int index)
+void ToolWindows::OnUpdateModeChosen(int index)
 {
     if (filling_)
         return;
@@ -410,19 +410,19 @@ void ToolWindows::on_update_mode_chosen(int index)
 
 // --- Digital-data viewer ----------------------------------------------------------------
 
-digital::DigitalViewer* ToolWindows::digital_viewer(const graphdoc::CTrovaDoc& document) const
+digital::DigitalViewer* ToolWindows::DigitalViewer(const graphdoc::CTrovaDoc& document) const
 {
     const auto it = digital_.find(&document);
     return it == digital_.end() ? nullptr : it->second.viewer.get();
 }
 
-digital::CDigiFrame* ToolWindows::digital_frame(const graphdoc::CTrovaDoc& document) const
+digital::CDigiFrame* ToolWindows::DigitalFrame(const graphdoc::CTrovaDoc& document) const
 {
     const auto it = digital_.find(&document);
     return it == digital_.end() ? nullptr : it->second.frame.get();
 }
 
-QWidget* ToolWindows::dialog_parent() const
+QWidget* ToolWindows::DialogParent() const
 {
     graphdoc::CTrovaDoc* doc = host_.shown_document();
     QWidget* view = doc ? host_.graph_view_of(*doc) : nullptr;
@@ -431,15 +431,15 @@ QWidget* ToolWindows::dialog_parent() const
 
 void ToolWindows::OnInitDigitalViewer(graphdoc::CTrovaDoc& document)
 {
-    viewerdlg::CAddTraceModel* model = add_trace_model();
+    viewerdlg::CAddTraceModel* model = AddTraceModel();
     DigitalWindows& windows = digital_[&document];
     if (!windows.viewer)
         windows.viewer = std::make_unique<digital::DigitalViewer>(document);
     digital::CDigiInitDlg dialog(windows.viewer->Setup(), model ? model->GetSourcePath(true) : std::string(),
-                                 kAppTitle, dialog_parent());
+                                 kAppTitle, DialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ApplyDigitalSetup(document, dialog.setup());
+    ApplyDigitalSetup(document, dialog.Setup());
 }
 
 bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital::DigitalSetup& setup)
@@ -448,17 +448,17 @@ bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital
     if (!windows.viewer)
         windows.viewer = std::make_unique<digital::DigitalViewer>(document);
     windows.viewer->StoreSetup(setup);
-    viewerdlg::CAddTraceModel* model = add_trace_model();
-    if (model && !model->filter_driver().IsAttached())
+    viewerdlg::CAddTraceModel* model = AddTraceModel();
+    if (model && !model->FilterDriver().IsAttached())
         model->OpenActiveSimulation(false);
     const std::vector<digital::ViewerMessage> messages =
-        windows.viewer->Build(model ? SourceReader(*model) : digital::WaveformPairReader());
+        windows.viewer->Build(model ? source_reader(*model) : digital::WaveformPairReader());
     if (!windows.viewer->HasClock()) {
         for (const digital::ViewerMessage& message : messages)
             show_viewer_message(message, false);
         return false;
     }
-    show_digital_frame(document, windows);
+    ShowDigitalFrame(document, windows);
     for (const digital::ViewerMessage& message : messages)
         show_viewer_message(message, true);
     return true;
@@ -467,7 +467,7 @@ bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital
 bool ToolWindows::ReopenDigitalViewer(graphdoc::CTrovaDoc& document)
 {
     auto viewer = std::make_unique<digital::DigitalViewer>(document);
-    if (viewer->bus_count() == 0)
+    if (viewer->BusCount() == 0)
         return true;
     if (!viewer->Reopen()) {
         platform::messages().show("Failed to create digital viewer window.", "Plotvane Error",
@@ -477,11 +477,11 @@ bool ToolWindows::ReopenDigitalViewer(graphdoc::CTrovaDoc& document)
     DigitalWindows& windows = digital_[&document];
     windows.frame.reset();
     windows.viewer = std::move(viewer);
-    show_digital_frame(document, windows);
+    ShowDigitalFrame(document, windows);
     return true;
 }
 
-void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
+void ToolWindows::ShowDigitalFrame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
 {
     if (!windows.frame) {
         windows.frame = std::make_unique<digital::CDigiFrame>(*windows.viewer, document,
@@ -494,15 +494,15 @@ void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindo
             placement->normalPosition.bottom > placement->normalPosition.top)
             windows.frame->setGeometry(rect_of(placement->normalPosition));
     }
-    windows.frame->view()->ResetLayout();
+    windows.frame->View()->ResetLayout();
     windows.frame->show();
     windows.frame->raise();
-    windows.frame->view()->viewport()->update();
+    windows.frame->View()->viewport()->update();
 }
 
 void ToolWindows::OnToggleDigitalViewer(graphdoc::CTrovaDoc& document)
 {
-    digital::CDigiFrame* shown = digital_frame(document);
+    digital::CDigiFrame* shown = DigitalFrame(document);
     if (!shown) {
         OnInitDigitalViewer(document);
         return;
@@ -517,11 +517,11 @@ void ToolWindows::OnToggleDigitalViewer(graphdoc::CTrovaDoc& document)
 
 void ToolWindows::RepaintDigitalView(const graphdoc::CTrovaDoc& document)
 {
-    if (digital::CDigiFrame* shown = digital_frame(document); shown && shown->isVisible())
-        shown->view()->viewport()->update();
+    if (digital::CDigiFrame* shown = DigitalFrame(document); shown && shown->isVisible())
+        shown->View()->viewport()->update();
 }
 
-void ToolWindows::save_digital_placement(const QWidget& window) const
+void ToolWindows::SaveDigitalPlacement(const QWidget& window) const
 {
     const QRect r = window.geometry();
     platform::WindowPlacement placement;

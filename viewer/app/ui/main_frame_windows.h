@@ -92,7 +92,7 @@ public:
     // --- Scaling dialog
     // Makes the frame's Scaling dialog (once, in an interactive run).
     viewerdlg::CScalingDlg* MakeScalingDialog();
-    viewerdlg::CScalingDlg* scaling() const { return scaling_; }
+    viewerdlg::CScalingDlg* Scaling() const { return scaling_; }
     // The dialog's mode or interval flag differs from the saved one
     // (record: they become the saved ones).
     bool ScalingModeChanged(bool record);
@@ -114,15 +114,15 @@ public:
     void ShowMonteCarloDialog();
     void ShowSweepDialog();
     void CloseRunDialogs();
-    viewerdlg::CMonteCarloDlg* monte_carlo_dialog() const;
-    viewerdlg::CSweepResultsDlg* sweep_dialog() const;
+    viewerdlg::CMonteCarloDlg* MonteCarloDialog() const;
+    viewerdlg::CSweepResultsDlg* SweepDialog() const;
 
     // --- The tool bar's lists
     void WatchToolBarLists(korvalen::CCustomToolBar& bar);
     void FillPlotCombo();
     void FillUpdateModeCombo();
-    QComboBox* plot_combo() const;
-    QComboBox* update_mode_combo() const;
+    QComboBox* PlotCombo() const;
+    QComboBox* UpdateModeCombo() const;
     // The tool bar's other notifications (button pressed and released).
     std::function<void(const korvalen::ToolBarNotification&)> other_notifications;
 
@@ -135,8 +135,8 @@ public:
     // A document opened from a file with buses shows their listing again,
     // from what it stored; false (after the message) when it cannot.
     bool ReopenDigitalViewer(graphdoc::CTrovaDoc& document);
-    digital::DigitalViewer* digital_viewer(const graphdoc::CTrovaDoc& document) const;
-    digital::CDigiFrame* digital_frame(const graphdoc::CTrovaDoc& document) const;
+    digital::DigitalViewer* DigitalViewer(const graphdoc::CTrovaDoc& document) const;
+    digital::CDigiFrame* DigitalFrame(const graphdoc::CTrovaDoc& document) const;
     void RepaintDigitalView(const graphdoc::CTrovaDoc& document);
 
 private:
@@ -144,16 +144,16 @@ private:
         std::unique_ptr<digital::DigitalViewer> viewer;
         std::unique_ptr<digital::CDigiFrame> frame;
     };
-    void add_menu_commands();
-    void connect_add_trace();
-    void on_tool_bar_notification(const korvalen::ToolBarNotification& note);
-    void request_plot_fill();
-    void on_plot_chosen(int index);
-    void on_update_mode_chosen(int index);
-    void show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows);
-    void save_digital_placement(const QWidget& window) const;
-    viewerdlg::CAddTraceModel* add_trace_model() const;
-    QWidget* dialog_parent() const;
+    void AddMenuCommands();
+    void ConnectAddTrace();
+    void OnToolBarNotification(const korvalen::ToolBarNotification& note);
+    void RequestPlotFill();
+    void OnPlotChosen(int index);
+    void OnUpdateModeChosen(int index);
+    void ShowDigitalFrame(graphdoc::CTrovaDoc& document, DigitalWindows& windows);
+    void SaveDigitalPlacement(const QWidget& window) const;
+    viewerdlg::CAddTraceModel* AddTraceModel() const;
+    QWidget* DialogParent() const;
 
     ToolWindowsHost host_;
     // The context of every connection made here: they end with this object.

@@ -75,7 +75,7 @@ CTrovaApp::CTrovaApp(std::string program_folder)
 
 CTrovaApp::~CTrovaApp()
 {
-    revoke_served_objects();
+    RevokeServedObjects();
     if (frame_)
         frame_->hide();
     CloseAllDocuments(false);
@@ -84,11 +84,11 @@ CTrovaApp::~CTrovaApp()
     frame_.reset();
 }
 
-std::string CTrovaApp::help_file_path() const { return install_root_ + "Help/Trova5.html"; }
+std::string CTrovaApp::HelpFilePath() const { return install_root_ + "Help/Trova5.html"; }
 
 // --- Start-up -------------------------------------------------------------------
 
-bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int>& exit_code)
+bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>& exit_code)
 {
     instance_ = std::make_shared<korvalen::CInstanceObject>(
         [this](const std::vector<std::string>& arguments) {
@@ -129,7 +129,7 @@ bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int
     return false;
 }
 
-void CTrovaApp::register_served_objects()
+void CTrovaApp::RegisterServedObjects()
 {
     if (!platform::sessionBusAvailable())
         return;
@@ -144,7 +144,7 @@ void CTrovaApp::register_served_objects()
 }
 
 // A viewer started for its objects ends when the last client lets them go.
-void CTrovaApp::end_with_last_client()
+void CTrovaApp::EndWithLastClient()
 {
     if (!platform::sessionBusAvailable())
         return;
@@ -161,7 +161,7 @@ void CTrovaApp::end_with_last_client()
         platform::setLastClientReleaseHandler(object, check);
 }
 
-void CTrovaApp::revoke_served_objects()
+void CTrovaApp::RevokeServedObjects()
 {
     for (const std::string& prog_id : registered_)
         platform::revokeActiveObject(prog_id);
@@ -172,20 +172,20 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
 {
     std::optional<int> exit_code;
     const bool picture_run = !line.picture_path.empty();
-    if (!picture_run && !claim_single_instance(line, exit_code))
+    if (!picture_run && !ClaimSingleInstance(line, exit_code))
         return exit_code;
     program_.Preferences().Load(12);
     recent_files_ = LoadRecentFiles();
     viewerdlg::FilterList::WriteBuiltInEntries();
-    interactive_ = line.interactive();
+    interactive_ = line.Interactive();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
-    prompts_.set_parent(frame_.get());
-    poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->add_trace_dialog()->model());
+    prompts_.SetParent(frame_.get());
+    poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->AddTraceDialog()->Model());
     poll_ = std::make_unique<viewershell::ViewerMailboxPoll>(*link_, poll_hooks_.get(), this);
     if (!picture_run)
-        register_served_objects();
+        RegisterServedObjects();
     if (!interactive_) {
-        end_with_last_client();
+        EndWithLastClient();
         return std::nullopt;
     }
     const bool only_printing =
@@ -237,13 +237,13 @@ bool CTrovaApp::AddWaveformVector(const std::string& name)
 {
     if (!frame_)
         return false;
-    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
-    const viewerdlg::VectorItem* y = find_vector(model.y_tree(), name);
-    if (!y || model.x_tree().empty())
+    viewerdlg::CAddTraceModel& model = frame_->AddTraceDialog()->Model();
+    const viewerdlg::VectorItem* y = find_vector(model.YTree(), name);
+    if (!y || model.XTree().empty())
         return false;
     model.SelectYItem(y);
-    model.SelectXItem(&model.x_tree().front());
-    if (!model.add_enabled())
+    model.SelectXItem(&model.XTree().front());
+    if (!model.AddEnabled())
         return false;
     model.Add();
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
@@ -253,7 +253,7 @@ bool CTrovaApp::AddWaveformVector(const std::string& name)
 bool CTrovaApp::WriteGraphPicture(const std::string& path)
 {
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
-    viewerdlg::CGraphView* view = doc ? first_view(*doc) : nullptr;
+    viewerdlg::CGraphView* view = doc ? FirstView(*doc) : nullptr;
     if (!view) {
         std::fprintf(stderr, "Trova5: no graph to picture\n");
         return false;
@@ -268,7 +268,7 @@ bool CTrovaApp::WriteGraphPicture(const std::string& path)
 
 // --- Documents ---------------------------------------------------------------------
 
-graphdoc::CTrovaDoc* CTrovaApp::adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document)
+graphdoc::CTrovaDoc* CTrovaApp::AdoptDocument(std::unique_ptr<graphdoc::CTrovaDoc> document)
 {
     graphdoc::CTrovaDoc* doc = document.get();
     documents_.push_back(std::move(document));
@@ -286,7 +286,7 @@ graphdoc::CTrovaDoc* CTrovaApp::OnFileNew(const std::string& title)
         return nullptr;
     if (!title.empty())
         document->SetPath(title);
-    return adopt_document(std::move(document));
+    return AdoptDocument(std::move(document));
 }
 
 void CTrovaApp::OnFileOpen()
@@ -295,7 +295,7 @@ void CTrovaApp::OnFileOpen()
         OpenDocumentFile(*path);
 }
 
-void CTrovaApp::close_empty_documents()
+void CTrovaApp::CloseEmptyDocuments()
 {
     std::vector<graphdoc::CTrovaDoc*> empty;
     for (const auto& doc : documents_)
@@ -326,11 +326,11 @@ graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
     auto document = std::make_unique<graphdoc::CTrovaDoc>(program_);
     if (!document->OnOpenDocument(path))
         return nullptr;
-    close_empty_documents();
+    CloseEmptyDocuments();
     NoteRecentFile(path);
-    graphdoc::CTrovaDoc* opened = adopt_document(std::move(document));
+    graphdoc::CTrovaDoc* opened = AdoptDocument(std::move(document));
     if (opened && frame_)
-        frame_->tool_windows().ReopenDigitalViewer(*opened);
+        frame_->GetToolWindows().ReopenDigitalViewer(*opened);
     return opened;
 }
 
@@ -443,8 +443,8 @@ PrintLayout CTrovaApp::LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursor
     QSize view(800, 500);
     if (frame_) {
         const auto frames = frame_->ChildFramesOf(document);
-        if (!frames.empty() && frames.front()->view())
-            view = frames.front()->view()->size();
+        if (!frames.empty() && frames.front()->View())
+            view = frames.front()->View()->size();
     }
     return {fit_mode, draw_cursors, view.width(), view.height()};
 }
@@ -470,7 +470,7 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
     printer.setDocName(platform::toQString(document.Title()).left(31));
     // A print without a preview takes the view's own layout: the page's
     // width in the view's proportion, with the cursors.
-    viewerdlg::CGraphView* view = first_view(document);
+    viewerdlg::CGraphView* view = FirstView(document);
     const PrintLayout layout = view ? view->DirectPrintLayout() : LayoutFor(document, true);
     if (!PrintGraph(printer, document, layout, Margins{}, view)) {
         MessageBox("Failed to start the print job.", Icon::Error);
@@ -533,10 +533,10 @@ void CTrovaApp::WinHelp(unsigned data, unsigned command)
     case HelpRequest::Kind::Nothing:
         return;
     case HelpRequest::Kind::Contents:
-        target = QString::fromStdString(help_file_path());
+        target = QString::fromStdString(HelpFilePath());
         break;
     case HelpRequest::Kind::Topic:
-        target = QString::fromStdString(help_file_path()) + QStringLiteral("#%1").arg(request.topic);
+        target = QString::fromStdString(HelpFilePath()) + QStringLiteral("#%1").arg(request.topic);
         break;
     case HelpRequest::Kind::ScriptPage:
         target = QString::fromStdString(request.page);
@@ -593,9 +593,9 @@ void CTrovaApp::UpdateViews(graphdoc::CTrovaDoc& document)
         return;
     for (CChildFrame* child : frame_->ChildFramesOf(document)) {
         child->UpdateTitle();
-        child->view()->Refresh();
+        child->View()->Refresh();
     }
-    frame_->tool_windows().RepaintDigitalView(document);
+    frame_->GetToolWindows().RepaintDigitalView(document);
 }
 
 void CTrovaApp::AppendOutput(const std::string& text)
@@ -608,27 +608,27 @@ void CTrovaApp::PumpMessages() { QApplication::processEvents(); }
 
 std::string CTrovaApp::AddTraceFilterProgId() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_filter_prog_id() : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceFilterProgId() : std::string();
 }
 
 std::string CTrovaApp::AddWaveformSource(bool whole) const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_waveform_source(whole) : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddWaveformSource(whole) : std::string();
 }
 
 std::string CTrovaApp::AddTraceSourceText() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_source_text() : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceSourceText() : std::string();
 }
 
 std::vector<std::string> CTrovaApp::AddTraceAnalyses() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_analyses() : std::vector<std::string>();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceAnalyses() : std::vector<std::string>();
 }
 
 std::string CTrovaApp::AddTraceSelectedAnalysis() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_selected_analysis() : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceSelectedAnalysis() : std::string();
 }
 
 void CTrovaApp::SetWaitCursor(bool on)
@@ -648,17 +648,17 @@ void CTrovaApp::ActivateDocument(graphdoc::CTrovaDoc& document)
 
 platform::DeviceCaps CTrovaApp::ScreenCaps() const { return platform::screenDeviceCaps(); }
 
-viewerdlg::CGraphView* CTrovaApp::first_view(const graphdoc::CTrovaDoc& document) const
+viewerdlg::CGraphView* CTrovaApp::FirstView(const graphdoc::CTrovaDoc& document) const
 {
     if (!frame_)
         return nullptr;
     const auto frames = frame_->ChildFramesOf(document);
-    return frames.empty() ? nullptr : frames.front()->view();
+    return frames.empty() ? nullptr : frames.front()->View();
 }
 
 platform::Point32 CTrovaApp::ViewClientSize(const graphdoc::CTrovaDoc& document) const
 {
-    if (const viewerdlg::CGraphView* view = first_view(document))
+    if (const viewerdlg::CGraphView* view = FirstView(document))
         return {view->width(), view->height()};
     return {1000, 1000};
 }
@@ -678,69 +678,69 @@ void CTrovaApp::SetAccumulatorText(const std::string& text)
 
 void CTrovaApp::InvalidateViewRect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect)
 {
-    if (viewerdlg::CGraphView* view = first_view(document))
+    if (viewerdlg::CGraphView* view = FirstView(document))
         view->InvalidateRect(rect, true);
 }
 
 std::unique_ptr<platform::DeviceContext> CTrovaApp::ViewClientDc(graphdoc::CTrovaDoc& document)
 {
-    viewerdlg::CGraphView* view = first_view(document);
-    return view ? view->feedback_dc() : nullptr;
+    viewerdlg::CGraphView* view = FirstView(document);
+    return view ? view->FeedbackDc() : nullptr;
 }
 
 void CTrovaApp::CurrentPlotChanged(graphdoc::CTrovaDoc& document)
 {
-    if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
-        frame_->cursor_bar()->Refill();
+    if (frame_ && frame_->CursorBar() && GetActiveDocument() == &document)
+        frame_->CursorBar()->Refill();
     if (frame_)
-        frame_->tool_windows().OnCurrentPlotChanged(document);
+        frame_->GetToolWindows().OnCurrentPlotChanged(document);
 }
 
 void CTrovaApp::ReloadScalingDialog(graphdoc::CTrovaDoc& document)
 {
     if (frame_)
-        frame_->tool_windows().ReloadScaling(document);
+        frame_->GetToolWindows().ReloadScaling(document);
 }
 
 void CTrovaApp::DocumentsChanged()
 {
     if (frame_)
-        frame_->tool_windows().OnDocumentsChanged();
+        frame_->GetToolWindows().OnDocumentsChanged();
 }
 
 void CTrovaApp::UpdateModesChanged()
 {
     if (frame_)
-        frame_->tool_windows().FillUpdateModeCombo();
+        frame_->GetToolWindows().FillUpdateModeCombo();
 }
 
 bool CTrovaApp::PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer)
 {
-    return prompts_.prompt_parameter_value(name, reason, answer);
+    return prompts_.PromptParameterValue(name, reason, answer);
 }
 
 bool CTrovaApp::PromptValue(const std::string& prompt, std::string& answer)
 {
-    return prompts_.prompt_value(prompt, answer);
+    return prompts_.PromptValue(prompt, answer);
 }
 
 bool CTrovaApp::PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
                               std::vector<std::string>& answers)
 {
-    return prompts_.prompt_values(names, prompts, answers);
+    return prompts_.PromptValues(names, prompts, answers);
 }
 
 bool CTrovaApp::AskSignificantDigits(int& calc_digits, int& legend_digits)
 {
-    return prompts_.ask_significant_digits(calc_digits, legend_digits);
+    return prompts_.AskSignificantDigits(calc_digits, legend_digits);
 }
 
-bool CTrovaApp::AskMaxScales(int& max_scales) { return prompts_.ask_max_scales(max_scales); }
+bool CTrovaApp::AskMaxScales(int& max_scales) { return prompts_.AskMaxScales(max_scales); }
 
 void CTrovaApp::CursorValuesChanged()
 {
-    if (frame_ && frame_->cursor_bar())
-        frame_->cursor_bar()->Refill();
+    if (frame_ && frame_->CursorBar())
+        frame_->CursorBar()->Refill();
 }
 
 void CTrovaApp::SetStatusText(const std::string& text)
@@ -774,31 +774,31 @@ void CTrovaApp::UpdateCursorBar(graphdoc::CTrovaDoc& document) { CurrentPlotChan
 
 void CTrovaApp::CursorBarDrag(graphdoc::CTrovaDoc&, int number, double x, double y)
 {
-    if (!frame_ || !frame_->cursor_bar())
+    if (!frame_ || !frame_->CursorBar())
         return;
-    frame_->cursor_bar()->ShowDrag(number, x, y);
-    frame_->cursor_bar()->SetActiveCursor(number);
+    frame_->CursorBar()->ShowDrag(number, x, y);
+    frame_->CursorBar()->SetActiveCursor(number);
 }
 
 void CTrovaApp::MouseMovedOverGraph(graphdoc::CTrovaDoc&)
 {
-    if (frame_ && frame_->cursor_bar())
-        frame_->cursor_bar()->ClearMessageMark();
+    if (frame_ && frame_->CursorBar())
+        frame_->CursorBar()->ClearMessageMark();
 }
 
 // --- ProbeHost ---------------------------------------------------------------------------
 
-void CTrovaApp::run_script(graphdoc::CTrovaDoc& document, const std::string& text)
+void CTrovaApp::RunScript(graphdoc::CTrovaDoc& document, const std::string& text)
 {
     if (document.Bridge())
         document.Bridge()->ExecuteShown(text);
 }
 
-bool CTrovaApp::select_analysis(const std::string& name, bool exact)
+bool CTrovaApp::SelectAnalysis(const std::string& name, bool exact)
 {
     if (!frame_)
         return false;
-    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
+    viewerdlg::CAddTraceModel& model = frame_->AddTraceDialog()->Model();
     if (exact)
         return model.SetAnalysisByName(name) == 1;
     // The model selects by the kind's number the first analysis of its kind.
@@ -809,25 +809,25 @@ bool CTrovaApp::select_analysis(const std::string& name, bool exact)
     return false;
 }
 
-void CTrovaApp::reload_source()
+void CTrovaApp::ReloadSource()
 {
     if (frame_)
-        frame_->add_trace_dialog()->model().ReloadActiveSimulation();
+        frame_->AddTraceDialog()->Model().ReloadActiveSimulation();
 }
 
-bool CTrovaApp::is_dsp_node(const std::string& name)
+bool CTrovaApp::IsDspNode(const std::string& name)
 {
-    return frame_ && frame_->add_trace_dialog()->model().IsDspNode(name) != 0;
+    return frame_ && frame_->AddTraceDialog()->Model().IsDspNode(name) != 0;
 }
 
-double CTrovaApp::dsp_script_value(const std::string& name)
+double CTrovaApp::DspScriptValue(const std::string& name)
 {
-    return frame_ ? frame_->add_trace_dialog()->model().GetDspValue(name) : 0.0;
+    return frame_ ? frame_->AddTraceDialog()->Model().GetDspValue(name) : 0.0;
 }
 
-bool CTrovaApp::reset_dsp() { return frame_ && frame_->add_trace_dialog()->model().ResetDspComm(); }
+bool CTrovaApp::ResetDsp() { return frame_ && frame_->AddTraceDialog()->Model().ResetDspComm(); }
 
-graphdoc::CTrovaDoc* CTrovaApp::served_document()
+graphdoc::CTrovaDoc* CTrovaApp::ServedDocument()
 {
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
     if (!doc && !documents_.empty())

@@ -57,13 +57,13 @@ public:
     // otherwise it ends with that exit code.
     std::optional<int> InitInstance(const CommandLine& line);
 
-    graphdoc::ViewerProgram& program() { return program_; }
-    CMainFrame* main_frame() const { return frame_.get(); }
-    bool interactive() const { return interactive_; }
-    bool initialized() const { return initialized_; }
-    const std::string& program_folder() const { return program_folder_; }
-    const std::string& install_root() const { return install_root_; }
-    std::string help_file_path() const;
+    graphdoc::ViewerProgram& Program() { return program_; }
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    bool Interactive() const { return interactive_; }
+    bool Initialized() const { return initialized_; }
+    const std::string& ProgramFolder() const { return program_folder_; }
+    const std::string& InstallRoot() const { return install_root_; }
+    std::string HelpFilePath() const;
     // The fit mode of the print preview, kept from one preview to the next.
     int fit_mode = FitToPageKeepAspect;
     // What Copy to Clipboard offers, kept for the run: a PNG picture and an
@@ -92,7 +92,7 @@ public:
     // Ctrl+N and Ctrl+O; true when handled.
     bool OnFileShortcut(int key, bool control);
     // The recent-file list (8 files), kept in the profile.
-    const std::vector<std::string>& recent_files() const { return recent_files_; }
+    const std::vector<std::string>& RecentFiles() const { return recent_files_; }
     void NoteRecentFile(const std::string& path);
     // The graph file dialog; the chosen path, or nullopt when cancelled.
     std::optional<std::string> DoPromptFileName(bool open, const std::string& title);
@@ -112,7 +112,7 @@ public:
     // the error output) when there is no graph or the file cannot be written.
     bool WriteGraphPicture(const std::string& path);
     // The document's first graph view (null: none shown).
-    viewerdlg::CGraphView* first_view(const graphdoc::CTrovaDoc& document) const;
+    viewerdlg::CGraphView* FirstView(const graphdoc::CTrovaDoc& document) const;
 
     // The placement of each document's first graph window as "Window%d"
     // (the documents numbered from 0) in the profile's preferences.
@@ -123,8 +123,8 @@ public:
     void PollBillboard();
     void BringMainWindowToFront() override;
     // The program's link to the launcher's mailbox and its 10 ms service.
-    graphdoc::SuiteLink& suite_link_ref() { return *link_; }
-    viewershell::ViewerMailboxPoll& mailbox_poll() { return *poll_; }
+    graphdoc::SuiteLink& SuiteLinkRef() { return *link_; }
+    viewershell::ViewerMailboxPoll& MailboxPoll() { return *poll_; }
 
     // --- graphdoc::ViewerShell
     void MessageBox(const std::string& text, Icon icon) override;
@@ -169,36 +169,36 @@ public:
     void MouseMovedOverGraph(graphdoc::CTrovaDoc& document) override;
 
     // --- ProbeHost
-    bool has_main_window() const override { return frame_ != nullptr; }
-    graphdoc::CTrovaDoc* active_document() override { return GetActiveDocument(); }
-    graphdoc::CTrovaDoc* make_new_document() override { return OnFileNew(); }
-    void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override;
-    bool select_analysis(const std::string& name, bool exact) override;
-    void reload_source() override;
-    std::string filter_prog_id() const override { return AddTraceFilterProgId(); }
-    bool is_dsp_node(const std::string& name) override;
-    double dsp_script_value(const std::string& name) override;
-    bool reset_dsp() override;
-    void beep_error() override { Beep(Icon::Error); }
+    bool HasMainWindow() const override { return frame_ != nullptr; }
+    graphdoc::CTrovaDoc* ActiveDocument() override { return GetActiveDocument(); }
+    graphdoc::CTrovaDoc* MakeNewDocument() override { return OnFileNew(); }
+    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) override;
+    bool SelectAnalysis(const std::string& name, bool exact) override;
+    void ReloadSource() override;
+    std::string FilterProgId() const override { return AddTraceFilterProgId(); }
+    bool IsDspNode(const std::string& name) override;
+    double DspScriptValue(const std::string& name) override;
+    bool ResetDsp() override;
+    void BeepError() override { Beep(Icon::Error); }
 
     // --- GraphServerHost
-    graphdoc::CTrovaDoc* served_document() override;
+    graphdoc::CTrovaDoc* ServedDocument() override;
 
     // The objects the program serves.
-    CTrova5Probe& probe() { return *probe_; }
-    CTrovaGraphServer& graph_server() { return *graph_server_; }
+    CTrova5Probe& Probe() { return *probe_; }
+    CTrovaGraphServer& GraphServer() { return *graph_server_; }
 
     // Set while the program closes.
-    void set_closing(bool closing) { closing_ = closing; }
+    void SetClosing(bool closing) { closing_ = closing; }
 
 private:
-    bool claim_single_instance(const CommandLine& line, std::optional<int>& exit_code);
+    bool ClaimSingleInstance(const CommandLine& line, std::optional<int>& exit_code);
     int RunPicture(const CommandLine& line);
-    void register_served_objects();
-    void revoke_served_objects();
-    void end_with_last_client();
-    void close_empty_documents();
-    graphdoc::CTrovaDoc* adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document);
+    void RegisterServedObjects();
+    void RevokeServedObjects();
+    void EndWithLastClient();
+    void CloseEmptyDocuments();
+    graphdoc::CTrovaDoc* AdoptDocument(std::unique_ptr<graphdoc::CTrovaDoc> document);
 
     // The interpreter's context for what runs outside a document's own.
     script::ScriptSession session_;
@@ -257,7 +257,7 @@ public:
 
 private:
     // The window a document's dialogs belong to: its first graph view, else the main frame.
-    QWidget* dialog_parent(const graphdoc::CTrovaDoc& document) const;
+    QWidget* DialogParent(const graphdoc::CTrovaDoc& document) const;
 };
 
 } // namespace trova

@@ -91,7 +91,7 @@ public:
         layout->addWidget(buttons);
     }
 
-    void read(graphdoc::ViewerShell::FontAnswer& answer) const
+    void Read(graphdoc::ViewerShell::FontAnswer& answer) const
     {
         platform::takeQFontIntoLogFont(fonts_->currentFont(), answer.font);
         answer.colour = bgr_of(colour_);
@@ -106,9 +106,9 @@ private:
 
 } // namespace
 
-QWidget* CTrovaApp::dialog_parent(const graphdoc::CTrovaDoc& document) const
+QWidget* CTrovaApp::DialogParent(const graphdoc::CTrovaDoc& document) const
 {
-    if (viewerdlg::CGraphView* view = first_view(document))
+    if (viewerdlg::CGraphView* view = FirstView(document))
         return view;
     return frame_.get();
 }
@@ -120,7 +120,7 @@ void CTrovaApp::BeginTraceDrag(graphdoc::CTrovaDoc& document) { document.BeginTr
 int CTrovaApp::RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& format,
                               const std::vector<std::uint8_t>& bytes)
 {
-    QObject* source = first_view(document);
+    QObject* source = FirstView(document);
     if (!source)
         source = frame_.get();
     return source ? viewerdlg::RunTraceDrag(source, format, bytes) : 0;
@@ -130,30 +130,30 @@ int CTrovaApp::RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& fo
 
 void CTrovaApp::RescaleModeChanged(int mode)
 {
-    if (!frame_ || !frame_->add_trace_dialog())
+    if (!frame_ || !frame_->AddTraceDialog())
         return;
-    frame_->add_trace_dialog()->model().SetRescaleMode(mode);
-    frame_->add_trace_dialog()->changed();
+    frame_->AddTraceDialog()->Model().SetRescaleMode(mode);
+    frame_->AddTraceDialog()->Changed();
 }
 
 // The bar's own accumulator field holds what the moves read; without the bar
 // the status bar's accumulator pane stands in.
 void CTrovaApp::CursorBarCommand(graphdoc::CTrovaDoc& document, int bar_id)
 {
-    const bool bar = frame_ && frame_->cursor_bar();
+    const bool bar = frame_ && frame_->CursorBar();
     const std::string accumulator =
-        bar ? platform::fromQString(frame_->cursor_bar()->accumulator()) : AccumulatorText();
+        bar ? platform::fromQString(frame_->CursorBar()->Accumulator()) : AccumulatorText();
     viewerdlg::CursorBarLogic(program_).Command(document, bar_id, accumulator, false);
-    if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
-        frame_->cursor_bar()->Refill();
+    if (frame_ && frame_->CursorBar() && GetActiveDocument() == &document)
+        frame_->CursorBar()->Refill();
 }
 
 // The field's text as the bar shows it (nothing without the bar).
 std::string CTrovaApp::CursorBarField(const graphdoc::CTrovaDoc&, int bar_id) const
 {
-    if (!frame_ || !frame_->cursor_bar())
+    if (!frame_ || !frame_->CursorBar())
         return {};
-    const auto* field = qobject_cast<const QLineEdit*>(frame_->cursor_bar()->control(bar_id));
+    const auto* field = qobject_cast<const QLineEdit*>(frame_->CursorBar()->Control(bar_id));
     return field ? platform::fromQString(field->text()) : std::string();
 }
 
@@ -162,8 +162,8 @@ void CTrovaApp::SetStatusPaneText(const std::string& text) { SetAccumulatorText(
 
 void CTrovaApp::SetAccumulatorFromCommand(const std::string& text)
 {
-    if (frame_ && frame_->cursor_bar())
-        frame_->cursor_bar()->set_accumulator(platform::toQString(text));
+    if (frame_ && frame_->CursorBar())
+        frame_->CursorBar()->SetAccumulator(platform::toQString(text));
     else
         SetAccumulatorText(text);
 }
@@ -181,19 +181,19 @@ void CTrovaApp::ScriptRunningChanged(bool)
 
 void CTrovaApp::RunFileProperties(graphdoc::CTrovaDoc& document)
 {
-    viewerdlg::RunFilePropertiesDialog(dialog_parent(document), document, kWrittenFileVersion);
+    viewerdlg::RunFilePropertiesDialog(DialogParent(document), document, kWrittenFileVersion);
 }
 
 bool CTrovaApp::RunTraceProperties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace)
 {
-    return viewerdlg::RunTracePropertiesDialog(dialog_parent(document), document, trace);
+    return viewerdlg::RunTracePropertiesDialog(DialogParent(document), document, trace);
 }
 
 bool CTrovaApp::RunAxisLegends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence)
 {
     if (!plot)
         plot = document.CurrentPlot();
-    return plot && viewerdlg::RunAxisLegendsDialog(dialog_parent(document), document, *plot, sequence);
+    return plot && viewerdlg::RunAxisLegendsDialog(DialogParent(document), document, *plot, sequence);
 }
 
 bool CTrovaApp::RunRenamePlotDialog(graphdoc::CTrovaDoc& document)
@@ -203,10 +203,10 @@ bool CTrovaApp::RunRenamePlotDialog(graphdoc::CTrovaDoc& document)
 
 bool CTrovaApp::RunMarginsDialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins)
 {
-    viewerdlg::CMarginsDlg dialog(dialog_parent(document), {margins.left, margins.top, margins.right, margins.bottom});
+    viewerdlg::CMarginsDlg dialog(DialogParent(document), {margins.left, margins.top, margins.right, margins.bottom});
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const auto& m = dialog.model().margins();
+    const auto& m = dialog.Model().Margins();
     margins = {m[viewerdlg::kMarginLeft], m[viewerdlg::kMarginTop], m[viewerdlg::kMarginRight],
                m[viewerdlg::kMarginBottom]};
     return true;
@@ -214,10 +214,10 @@ bool CTrovaApp::RunMarginsDialog(graphdoc::CTrovaDoc& document, MarginsAnswer& m
 
 bool CTrovaApp::RunFontDialog(graphdoc::CTrovaDoc& document, FontAnswer& answer)
 {
-    FontChoiceDialog dialog(dialog_parent(document), answer);
+    FontChoiceDialog dialog(DialogParent(document), answer);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    dialog.read(answer);
+    dialog.Read(answer);
     return true;
 }
 
@@ -226,7 +226,7 @@ bool CTrovaApp::RunExportWaveformsDialog(graphdoc::CTrovaDoc& document, ExportWa
     const graph::CGraphPlot* plot = document.CurrentPlot();
     if (!plot)
         return false;
-    const auto chosen = viewerdlg::RunExportWaveformsDialog(dialog_parent(document), graph::CollectExportVectors(*plot));
+    const auto chosen = viewerdlg::RunExportWaveformsDialog(DialogParent(document), graph::CollectExportVectors(*plot));
     if (!chosen)
         return false;
     answer.linearize = chosen->linearize;
@@ -240,26 +240,26 @@ bool CTrovaApp::RunExportWaveformsDialog(graphdoc::CTrovaDoc& document, ExportWa
 bool CTrovaApp::RunLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer)
 {
     AutoLabelAnswer no_auto_label;
-    return viewerdlg::RunLabelTextAnswerDialog(dialog_parent(document), answer, no_auto_label, {});
+    return viewerdlg::RunLabelTextAnswerDialog(DialogParent(document), answer, no_auto_label, {});
 }
 
 bool CTrovaApp::RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
                                            AutoLabelAnswer& auto_label,
                                            const std::function<std::string(const AutoLabelAnswer&)>& build_text)
 {
-    return viewerdlg::RunLabelTextAnswerDialog(dialog_parent(document), answer, auto_label, build_text);
+    return viewerdlg::RunLabelTextAnswerDialog(DialogParent(document), answer, auto_label, build_text);
 }
 
 bool CTrovaApp::RunRichLabelDialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer)
 {
-    return viewerdlg::RunRichLabelAnswerDialog(dialog_parent(document), answer);
+    return viewerdlg::RunRichLabelAnswerDialog(DialogParent(document), answer);
 }
 
 graphdoc::ViewerShell::SourceVectorRead CTrovaApp::ReadSourceVector(const std::string& x_name, const std::string& y_name)
 {
-    if (!frame_ || !frame_->add_trace_dialog())
+    if (!frame_ || !frame_->AddTraceDialog())
         return ViewerShell::ReadSourceVector(x_name, y_name);
-    return viewerdlg::ReadScriptSourceVector(frame_->add_trace_dialog()->model(), x_name, y_name);
+    return viewerdlg::ReadScriptSourceVector(frame_->AddTraceDialog()->Model(), x_name, y_name);
 }
 
 void CTrovaApp::EditTextLabel(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label)

@@ -27,7 +27,7 @@ class TestDialog : public viewerdlg::CAddTraceDlg {
 public:
     using CAddTraceDlg::CAddTraceDlg;
     std::shared_ptr<RecordingFilter> filter = std::make_shared<RecordingFilter>();
-    std::shared_ptr<platform::Dispatch> create_filter(const std::string&) override { return filter; }
+    std::shared_ptr<platform::Dispatch> CreateFilter(const std::string&) override { return filter; }
 };
 
 class AddTraceDialog : public ::testing::Test {
@@ -38,7 +38,7 @@ protected:
         list.LoadFrom({}, {{"Trova.MirrelFilter", "Active Simtrel Simulation"},
                            {"Trova.PellmarkFilter/ProjFile", "Active Project Output File"},
                            {"Trova.PellmarkFilter", "Spice Output Files (.OUT)"}});
-        dialog.model().LoadFilterListFrom(list);
+        dialog.Model().LoadFilterListFrom(list);
     }
     void set_project(const std::string& circuit)
     {
@@ -105,7 +105,7 @@ TEST_F(AddTraceDialog, ShowsTheOpenSourceAndEnablesAddForALeafVector)
     EXPECT_TRUE(add->isEnabled());
     // A folder item turns Add off.
     dialog.filter->vectors["tran1"] = "v(1:x1)";
-    dialog.model().SelectAnalysis(1);
+    dialog.Model().SelectAnalysis(1);
     QTreeWidget* y_tree = dialog.findChildren<QTreeWidget*>().front();
     ASSERT_EQ(y_tree->topLevelItemCount(), 1);
     y_tree->setCurrentItem(y_tree->topLevelItem(0)->child(0));

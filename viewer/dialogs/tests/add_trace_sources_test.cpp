@@ -34,7 +34,7 @@ using viewerdlg::kFilterCommandBase;
 std::vector<std::string> prog_ids(const FilterList& list)
 {
     std::vector<std::string> out;
-    for (const FilterEntry& e : list.entries())
+    for (const FilterEntry& e : list.Entries())
         out.push_back(e.prog_id);
     return out;
 }
@@ -87,7 +87,7 @@ TEST(FilterList, ReadsBothProfilesAndWritesTheBuiltInEntriesToTheUsers)
     std::filesystem::remove(machine_file);
     EXPECT_EQ(prog_ids(list), (std::vector<std::string>{"Trova.DorrikFilter", "Trova.MirrelFilter",
                                                         "Trova.PellmarkFilter/ProjFile", "Trova.PellmarkFilter"}));
-    EXPECT_EQ(list.entries()[0].text, "CSDF Files (.csd)");
+    EXPECT_EQ(list.Entries()[0].text, "CSDF Files (.csd)");
     EXPECT_EQ(list.output_file_command, kFilterCommandBase + 3);
 }
 
@@ -252,7 +252,7 @@ TEST(ListingFilterEndToEnd, AddsAListedVectorThroughTheRealFilter)
     EXPECT_EQ(model.GetCurrentAnalysis(), "TRAN");
     EXPECT_EQ(model.GetPointCount(), 3);
     const viewerdlg::VectorItem* v2 = nullptr;
-    for (const auto& item : model.y_tree())
+    for (const auto& item : model.YTree())
         if (item.text == "V(2)")
             v2 = &item;
     ASSERT_NE(v2, nullptr);

@@ -153,12 +153,12 @@ TEST_F(GraphViewTest, ACursorDraggedWithTheMouseLandsWhereItWasDropped)
 TEST_F(GraphViewTest, ZoomCursorBandZoomsTheXAxis)
 {
     view_->ToggleZoomCursor();
-    ASSERT_TRUE(view_->zoom_cursor_on());
+    ASSERT_TRUE(view_->ZoomCursorOn());
     const QPoint a = pixel(1.0, 1.0), b = pixel(2.0, 0.0);
     drag(a, b);
     EXPECT_GE(trace_->AxisMinimum(0), 0.5);
     EXPECT_LE(trace_->AxisMaximum(0), 2.5);
-    EXPECT_EQ(view_->model().band().left, -1);
+    EXPECT_EQ(view_->Model().Band().left, -1);
     EXPECT_EQ(doc_->GetMouseState().pan, false) << "no pan while zooming";
 }
 
@@ -167,7 +167,7 @@ TEST_F(GraphViewTest, EscapeLeavesZoomMode)
     view_->ToggleZoomCursor();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(view_.get(), &esc);
-    EXPECT_FALSE(view_->zoom_cursor_on());
+    EXPECT_FALSE(view_->ZoomCursorOn());
 }
 
 TEST_F(GraphViewTest, KeysReachTheDocument)
@@ -314,16 +314,16 @@ TEST_F(GraphViewTest, HoverTipNamesTheTraceAfterHalfASecond)
     const QPoint on_curve = pixel(3.0, 1.0);
     QCursor::setPos(view_->mapToGlobal(on_curve));
     mouse(QEvent::MouseMove, on_curve, Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(view_->model().hover_timer_running());
+    ASSERT_TRUE(view_->Model().HoverTimerRunning());
     QEventLoop wait;
     QTimer::singleShot(GraphViewModel::kHoverDelayMs + 200, &wait, &QEventLoop::quit);
     wait.exec();
     ASSERT_FALSE(shell_.status_texts.empty());
     EXPECT_EQ(shell_.status_texts.back().rfind("(1): v1 ", 0), 0u) << shell_.status_texts.back();
-    EXPECT_NE(view_->model().tip_rect().left, -1);
+    EXPECT_NE(view_->Model().TipRect().left, -1);
     // The next move takes the tip away.
     mouse(QEvent::MouseMove, on_curve + QPoint(0, 30), Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(view_->model().tip_rect().left, -1);
+    EXPECT_EQ(view_->Model().TipRect().left, -1);
 }
 
 TEST_F(GraphViewTest, TracesDropOnlyOntoPlotsWithTheirXUnits)

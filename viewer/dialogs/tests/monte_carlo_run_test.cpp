@@ -23,8 +23,8 @@ TEST(MonteCarloRun, PlotAllCasesShowsOneTracePerCase)
     viewerdlg::CMonteCarloModel model(s.program, source);
     model.Refresh();
     int v_out = -1;
-    for (std::size_t i = 0; i < model.tree().size(); ++i)
-        if (model.tree()[i].text == "v(out)")
+    for (std::size_t i = 0; i < model.Tree().size(); ++i)
+        if (model.Tree()[i].text == "v(out)")
             v_out = static_cast<int>(i);
     model.SelectTreeItem(v_out);
     ASSERT_TRUE(model.PlotAllCases());

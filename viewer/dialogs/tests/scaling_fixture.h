@@ -63,7 +63,7 @@ protected:
         }
         plot_->SetCurrentTrace(v1_);
         v1_->SetSelected(true);
-        model_.preview().SetGeometry({0, 0, 200, 100});
+        model_.Preview().SetGeometry({0, 0, 200, 100});
         model_.UpdateFromPlot(true);
     }
     double num(const std::string& text) const

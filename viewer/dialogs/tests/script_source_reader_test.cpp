@@ -60,7 +60,7 @@ TEST_F(ScriptSourceReader, ReadsTheNamedVectorFromTheOpenSource)
 
 TEST_F(ScriptSourceReader, WithoutAnOpenSourceTheActiveSimulationOpensFirst)
 {
-    ASSERT_LT(model.selected_source(), 0);
+    ASSERT_LT(model.SelectedSource(), 0);
     host.view.open = true;
     host.view.simulator_running = true;
     const auto read = ReadScriptSourceVector(model, "time", "v(out)");

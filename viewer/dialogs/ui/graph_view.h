@@ -27,8 +27,8 @@ public:
     CGraphView(graphdoc::CTrovaDoc& document, graphdoc::ViewerProgram& program, QWidget* parent = nullptr);
     ~CGraphView() override;
 
-    graphdoc::CTrovaDoc& document() const { return document_; }
-    const GraphViewModel& model() const { return model_; }
+    graphdoc::CTrovaDoc& Document() const { return document_; }
+    const GraphViewModel& Model() const { return model_; }
 
     // The one drawing routine for the screen, printers and pictures: the
     // background (screen only, when the document has a colour) and the page.
@@ -58,9 +58,9 @@ public:
     void InvalidateRect(const platform::Rect32& rect, bool erase) override;
     // A device context over the backing image for drag outlines; the view
     // shows the image again when the drawing ends.
-    std::unique_ptr<platform::DeviceContext> feedback_dc();
+    std::unique_ptr<platform::DeviceContext> FeedbackDc();
     // Whether the zoom cursor is on (a press on a plot then zooms).
-    bool zoom_cursor_on() const { return model_.zoom_cursor(); }
+    bool ZoomCursorOn() const { return model_.ZoomCursor(); }
 
     // The right-button menu for the point (built, not shown).
     std::unique_ptr<QMenu> BuildContextMenu(const QPoint& release_point);
@@ -73,11 +73,11 @@ public:
 signals:
     // The view's status texts for the main frame's first pane (empty: the
     // idle message).
-    void statusText(const QString& text);
+    void StatusText(const QString& text);
     // Feedback of traces dragged over the view (the main frame's drag
     // message), and traces dropped on it for the document to take.
-    void dragMessage(const QString& text);
-    void tracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
+    void DragMessage(const QString& text);
+    void TracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,20 +95,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void ensure_backing();
-    platform::DeviceCaps screen_caps() const;
-    void record_modifiers(const QMouseEvent& event);
+    void EnsureBacking();
+    platform::DeviceCaps ScreenCaps() const;
+    void RecordModifiers(const QMouseEvent& event);
     // What the document's mouse handlers are handed, and what the view does
     // with their response.
-    graphdoc::MouseInput mouse_input();
-    void carry_out(const graphdoc::MouseResponse& response);
-    void set_pointer_shape(graphdoc::PointerShape shape);
-    void show_status(const std::string& text);
-    void hover_timer_fired();
-    void erase_tip();
-    void draw_band(const platform::Rect32& band);
-    void zoom_release(const QPoint& point);
-    void run_menu_command(int id);
+    graphdoc::MouseInput MakeMouseInput();
+    void CarryOut(const graphdoc::MouseResponse& response);
+    void SetPointerShape(graphdoc::PointerShape shape);
+    void ShowStatus(const std::string& text);
+    void HoverTimerFired();
+    void EraseTip();
+    void DrawBand(const platform::Rect32& band);
+    void ReleaseZoom(const QPoint& point);
+    void RunMenuCommand(int id);
 
     graphdoc::CTrovaDoc& document_;
     graphdoc::ViewerProgram& program_;

@@ -125,7 +125,7 @@ TEST_F(MailboxPollTest, ReloadsOnceMoreThanOneHundredIdlePollsFollowARun)
         EXPECT_TRUE(dialog.calls.empty()) << "reloaded after exactly 100 idle polls";
         poll.Poll();
         EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"}));
-        EXPECT_EQ(poll.idle_count(), 0);
+        EXPECT_EQ(poll.IdleCount(), 0);
     }
 }
 
