@@ -131,12 +131,12 @@ CBaseLabel::CBaseLabel(const CBaseLabel& other)
 void CBaseLabel::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CBaseLabel::store(platform::Archive& ar) const
+void CBaseLabel::Store(platform::Archive& ar) const
 {
     if (ArchiveMode(ar) == kArchiveClipboard)
         ar << box_origin << box_size;
@@ -158,7 +158,7 @@ void CBaseLabel::store(platform::Archive& ar) const
     ar << second_anchor_x;
 }
 
-void CBaseLabel::load(platform::Archive& ar)
+void CBaseLabel::Load(platform::Archive& ar)
 {
     if (ArchiveMode(ar) == kArchiveClipboard)
         ar >> box_origin >> box_size;

@@ -146,8 +146,8 @@ class CBaseLabel : public platform::Object {
     platform::Rect32 spare_rect{};
 
   private:
-    void store(platform::Archive& ar) const;
-    void load(platform::Archive& ar);
+    void Store(platform::Archive& ar) const;
+    void Load(platform::Archive& ar);
     void LoadDocument(platform::Archive& ar);
     bool CoversWholeData() const;
     void ExportTraceLines(std::string& out, const LabelScriptText& label) const;

@@ -615,8 +615,8 @@ private:
     // n: the number of traces taken part in the tiling.
     void TileLinear(const std::vector<CGraphTrace*>& order, int n);
 
-    void store(platform::Archive& ar);
-    void load(platform::Archive& ar);
+    void Store(platform::Archive& ar);
+    void Load(platform::Archive& ar);
     void StoreCursors(platform::Archive& ar) const;
     void LoadCursors(platform::Archive& ar);
     static void StoreScaleMap(platform::Archive& ar, const ScaleMap& map);

@@ -30,12 +30,12 @@ constexpr std::size_t kObjectBytes = 2;
 void CGraphPlot::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CGraphPlot::store(platform::Archive& ar)
+void CGraphPlot::Store(platform::Archive& ar)
 {
     StoreCursors(ar);
     ar.writeObject(document_);
@@ -56,7 +56,7 @@ void CGraphPlot::store(platform::Archive& ar)
     StoreTraces(ar, kept);
 }
 
-void CGraphPlot::load(platform::Archive& ar)
+void CGraphPlot::Load(platform::Archive& ar)
 {
     DeleteContents();
     LoadCursors(ar);

@@ -50,7 +50,7 @@ public:
     // Lines; box: where repeated segments are left out (empty: nowhere).
     SmithPolyline(bool merge_straight, const platform::Rect32& box);
     // Starts again as the constructor does, keeping the memory taken.
-    void reset(bool merge_straight, const platform::Rect32& box);
+    void Reset(bool merge_straight, const platform::Rect32& box);
     void Add(platform::Point32 p, int index);
     // Adds p, known to end a short segment of the box met before: what
     // add gives then, without looking it up.

@@ -280,10 +280,10 @@ double CSmithTrace::PixelToValue(int axis, int pixel) const
 
 SmithPolyline::SmithPolyline(bool merge_straight, const platform::Rect32& box)
 {
-    reset(merge_straight, box);
+    Reset(merge_straight, box);
 }
 
-void SmithPolyline::reset(bool merge_straight, const platform::Rect32& box)
+void SmithPolyline::Reset(bool merge_straight, const platform::Rect32& box)
 {
     merge_straight_ = merge_straight;
     box_ = box;
@@ -354,7 +354,7 @@ void SmithLineInParts(const SmithChart& chart, const std::complex<double>* value
         t.join();
     // A repeat within a part was marked here by its first meeting, which
     // is joined before it.
-    work.line.reset(true, box);
+    work.line.Reset(true, box);
     for (int k = 0; k < parts; ++k)
         for (const SmithLinePart::Step& step : work.parts[static_cast<std::size_t>(k)].steps) {
             if (step.repeat)
@@ -410,7 +410,7 @@ void CSmithTrace::TraceLine(const CGraphVector* v, int n, const platform::Rect32
         SmithLineInParts(c, values, n, box, line_parts(n), *line_work_);
         return;
     }
-    line_work_->line.reset(true, box);
+    line_work_->line.Reset(true, box);
     if (v)
         add_every_point(c, *v, n, line_work_->line);
 }

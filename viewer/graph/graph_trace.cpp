@@ -559,12 +559,12 @@ void CGraphTrace::RestoreWindow()
 void CGraphTrace::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CGraphTrace::store(platform::Archive& ar)
+void CGraphTrace::Store(platform::Archive& ar)
 {
     ar.writeCount(vectors_.size());
     for (const CGraphVector* v : vectors_)
@@ -588,7 +588,7 @@ void CGraphTrace::store(platform::Archive& ar)
     SerializeAxes(ar);
 }
 
-void CGraphTrace::load(platform::Archive& ar)
+void CGraphTrace::Load(platform::Archive& ar)
 {
     LoadVectors(ar);
     // Each cursor position takes eight bytes.

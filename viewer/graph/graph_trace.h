@@ -290,8 +290,8 @@ private:
     int FirstAtOrAfter(double x) const;
     static bool ValidAxis(int axis) { return axis >= 0 && axis < kAxes; }
     double Display(int axis, double value, bool display_values) const;
-    void store(platform::Archive& ar);
-    void load(platform::Archive& ar);
+    void Store(platform::Archive& ar);
+    void Load(platform::Archive& ar);
     void LoadVectors(platform::Archive& ar);
     void SerializeDocumentPart(platform::Archive& ar);
     void SerializeAxes(platform::Archive& ar);

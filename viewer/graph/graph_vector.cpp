@@ -777,12 +777,12 @@ void CGraphVector::SwapLinks(CGraphVector& other)
 void CGraphVector::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CGraphVector::store(platform::Archive& ar) const
+void CGraphVector::Store(platform::Archive& ar) const
 {
     const std::int32_t n = PointCount();
     ar << n;
@@ -801,7 +801,7 @@ void CGraphVector::store(platform::Archive& ar) const
         ar.write(text.c_str(), text.size() + 1);
 }
 
-void CGraphVector::load(platform::Archive& ar)
+void CGraphVector::Load(platform::Archive& ar)
 {
     LoadValues(ar);
     name_ = ar.readString();

@@ -161,8 +161,8 @@ private:
     void FillUnitsText();
     void TakeRecordBuffers();
     void SwapShape(CGraphVector& other);
-    void store(platform::Archive& ar) const;
-    void load(platform::Archive& ar);
+    void Store(platform::Archive& ar) const;
+    void Load(platform::Archive& ar);
     void LoadValues(platform::Archive& ar);
     void StoreValues(platform::Archive& ar, std::int32_t n) const;
     static void ReadDoubles(platform::Archive& ar, double* values, std::size_t count);
