@@ -32,7 +32,7 @@ bool holds(const std::vector<unsigned>& ids, int number)
 // ---------------------------------------------------------------------------
 // SortedTextList
 
-void SortedTextList::clear()
+void SortedTextList::Clear()
 {
     items_.clear();
     selected_ = -1;
@@ -102,8 +102,8 @@ SelectCursorsModel::SelectCursorsModel(std::vector<unsigned> cursor_ids, int fir
 
 void SelectCursorsModel::FillLists()
 {
-    first_list_.clear();
-    second_list_.clear();
+    first_list_.Clear();
+    second_list_.Clear();
     for (unsigned id : cursor_ids_) {
         const int number = static_cast<int>(id);
         const std::string text = text_of(id);

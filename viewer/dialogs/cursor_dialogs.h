@@ -13,7 +13,7 @@ namespace viewerdlg {
 // A list box sorted as text, with its selection.
 class SortedTextList {
 public:
-    void clear();
+    void Clear();
     void Add(const std::string& text);
     // Removes the entry with exactly that text; false when there was none.
     bool Remove(const std::string& text);

@@ -92,7 +92,7 @@ bool CTraceColorsModel::Scroll(RowScroll code, int thumb)
     case RowScroll::Thumb: next = thumb; break;
     case RowScroll::Other: break;
     }
-    next = std::clamp(next, 0, std::max(0, count() - kSequenceRows));
+    next = std::clamp(next, 0, std::max(0, Count() - kSequenceRows));
     if (next == top_)
         return false;
     top_ = next;
@@ -111,26 +111,26 @@ bool CTraceColorsModel::FocusRow(int row)
 void CTraceColorsModel::Add(const graph::TraceStyle& entry)
 {
     entries_.push_back(entry);
-    selected_ = count() - 1;
+    selected_ = Count() - 1;
     ScrollIntoView();
 }
 
 bool CTraceColorsModel::Remove()
 {
-    if (count() < 2)
+    if (Count() < 2)
         return false;
     entries_.erase(entries_.begin() + selected_);
     if (selected_ >= kSequenceRows)
         top_ = std::max(0, top_ - 1);
-    if (selected_ >= count())
-        selected_ = count() - 1;
+    if (selected_ >= Count())
+        selected_ = Count() - 1;
     ScrollIntoView();
     return true;
 }
 
 bool CTraceColorsModel::SwapWith(int other)
 {
-    if (other < 0 || other >= count())
+    if (other < 0 || other >= Count())
         return false;
     std::swap(entries_[static_cast<std::size_t>(selected_)], entries_[static_cast<std::size_t>(other)]);
     selected_ = other;

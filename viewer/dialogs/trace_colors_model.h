@@ -48,14 +48,14 @@ public:
     int Selected() const { return selected_; }
     // Row captions ("Line %d:" or empty) and whether a row shows an entry.
     std::array<std::string, kSequenceRows> Captions() const;
-    bool RowShown(int row) const { return top_ + row < count(); }
+    bool RowShown(int row) const { return top_ + row < Count(); }
     // The entry a row shows (-1: none).
     int EntryOfRow(int row) const { return RowShown(row) ? top_ + row : -1; }
-    bool ScrollEnabled() const { return count() >= 6; }
-    int ScrollMax() const { return ScrollEnabled() ? count() - kSequenceRows : 0; }
+    bool ScrollEnabled() const { return Count() >= 6; }
+    int ScrollMax() const { return ScrollEnabled() ? Count() - kSequenceRows : 0; }
     bool MoveUpEnabled() const { return selected_ > 0; }
-    bool MoveDownEnabled() const { return selected_ < count() - 1; }
-    bool RemoveEnabled() const { return count() >= 2; }
+    bool MoveDownEnabled() const { return selected_ < Count() - 1; }
+    bool RemoveEnabled() const { return Count() >= 2; }
     bool ApplyEnabled() const { return has_current_plot_; }
 
     // Each returns whether the rows changed and need drawing again.
@@ -74,7 +74,7 @@ public:
     void SequenceAllTraces(graphdoc::CTrovaDoc& document) const;
 
 private:
-    int count() const { return static_cast<int>(entries_.size()); }
+    int Count() const { return static_cast<int>(entries_.size()); }
     bool ScrollIntoView();
     bool SwapWith(int other);
 

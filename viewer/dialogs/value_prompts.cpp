@@ -26,7 +26,7 @@ std::string AskValuesGrid::Name(int r) const
     return HasItem(r) ? names_[static_cast<std::size_t>(ItemOf(r))] : std::string();
 }
 
-std::string AskValuesGrid::value(int r) const
+std::string AskValuesGrid::Value(int r) const
 {
     return HasItem(r) ? values_[static_cast<std::size_t>(ItemOf(r))] : std::string();
 }

@@ -28,21 +28,21 @@ public:
     // name shows empty.
     AskValuesGrid(std::vector<std::string> descriptions, std::vector<std::string> names);
 
-    int count() const noexcept { return static_cast<int>(descriptions_.size()); }
-    int VisibleRows() const noexcept { return count() < kRows ? count() : kRows; }
+    int Count() const noexcept { return static_cast<int>(descriptions_.size()); }
+    int VisibleRows() const noexcept { return Count() < kRows ? Count() : kRows; }
     int First() const noexcept { return first_; }
     int FocusedRow() const noexcept { return focused_row_; }
-    // The scroll bar ranges over 0..scroll_max(); its arrows are off unless
+    // The scroll bar ranges over 0..ScrollMax(); its arrows are off unless
     // there are more items than rows.
-    bool ScrollEnabled() const noexcept { return count() > kRows; }
-    int ScrollMax() const noexcept { return ScrollEnabled() ? count() - kRows : 0; }
+    bool ScrollEnabled() const noexcept { return Count() > kRows; }
+    int ScrollMax() const noexcept { return ScrollEnabled() ? Count() - kRows : 0; }
 
     // What row r shows (empty texts below the last item) and whether it has
     // a value edit.
     bool RowHasEdit(int r) const noexcept { return r >= 0 && r < VisibleRows(); }
     std::string Description(int r) const;
     std::string Name(int r) const;
-    std::string value(int r) const;
+    std::string Value(int r) const;
 
     void SetFocusedRow(int r);
     // The edit of row r lost the focus with this text; a focus that went to
@@ -71,7 +71,7 @@ public:
 
 private:
     int ItemOf(int r) const noexcept { return first_ + r; }
-    bool HasItem(int r) const noexcept { return r >= 0 && r < kRows && ItemOf(r) < count(); }
+    bool HasItem(int r) const noexcept { return r >= 0 && r < kRows && ItemOf(r) < Count(); }
 
     std::vector<std::string> descriptions_;
     std::vector<std::string> names_;

@@ -45,7 +45,7 @@ TEST(AskValuesGrid, SixItemsScrollOverZeroToTwoAndKeepTheirValues)
     EXPECT_EQ(grid.First(), 1);
     EXPECT_EQ(grid.FocusedRow(), 3);
     EXPECT_EQ(ShownNames(grid), (std::vector<std::string>{"v2", "v3", "v4", "v5"}));
-    EXPECT_EQ(grid.value(2), "x4") << "the value typed before scrolling stays with its item";
+    EXPECT_EQ(grid.Value(2), "x4") << "the value typed before scrolling stays with its item";
     EXPECT_EQ(grid.Tab(false, "x5"), Grid::TabMove::Scrolled);
     EXPECT_EQ(grid.Tab(false, "x6"), Grid::TabMove::AtEnd);
     EXPECT_EQ(grid.First(), 2);
@@ -104,7 +104,7 @@ TEST(AskValuesGrid, LeavingAnEditForCancelStoresNothing)
     Grid grid = Items(3);
     grid.CommitRow(0, "kept");
     grid.CommitRow(0, "dropped", true);
-    EXPECT_EQ(grid.value(0), "kept");
+    EXPECT_EQ(grid.Value(0), "kept");
 }
 
 TEST(AskValuesGrid, OkNamesTheFirstItemWithoutAValue)

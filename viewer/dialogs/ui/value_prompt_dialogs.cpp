@@ -102,7 +102,7 @@ void CAskValuesDlg::LoadRows()
         const auto at = static_cast<std::size_t>(r);
         descriptions_[at]->setText(toQString(grid_.Description(r)));
         names_[at]->setText(toQString(grid_.Name(r)));
-        values_[at]->setText(toQString(grid_.value(r)));
+        values_[at]->setText(toQString(grid_.Value(r)));
     }
     scroll_->setValue(grid_.First());
     loading_ = false;
@@ -258,7 +258,7 @@ CNumberValueDlg::CNumberValueDlg(const std::string& prompt, QWidget* parent)
     });
 }
 
-double CNumberValueDlg::value() const
+double CNumberValueDlg::Value() const
 {
     return ParseNumberPromptValue(ValueText()).value_or(0.0);
 }
@@ -346,10 +346,10 @@ CDigitsDlg::CDigitsDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(ok_cancel_help(this, &help));
-    load();
+    Load();
 }
 
-void CDigitsDlg::load()
+void CDigitsDlg::Load()
 {
     calc_->Set(calcDigits);
     legend_->Set(legendDigits);
@@ -443,7 +443,7 @@ bool ScriptPromptRunner::AskSignificantDigits(int& calc_digits, int& legend_digi
     CDigitsDlg dialog(parent_);
     dialog.calcDigits = calc_digits;
     dialog.legendDigits = legend_digits;
-    dialog.load();
+    dialog.Load();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     calc_digits = dialog.calcDigits;
@@ -465,7 +465,7 @@ bool ScriptPromptRunner::AskNumber(const std::string& prompt, double& value)
     CNumberValueDlg dialog(prompt, parent_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    value = dialog.value();
+    value = dialog.Value();
     return true;
 }
 

@@ -101,7 +101,7 @@ class CNumberValueDlg : public SingleValueDialog {
 public:
     explicit CNumberValueDlg(const std::string& prompt, QWidget* parent = nullptr);
     // After Accepted.
-    double value() const;
+    double Value() const;
 };
 
 class CParValueDlg : public SingleValueDialog {
@@ -119,7 +119,7 @@ public:
     int calcDigits = 3;
     int legendDigits = 3;
     // Pushes the members into the fields (before showing).
-    void load();
+    void Load();
     QLineEdit* CalcEdit() const;
     QLineEdit* LegendEdit() const;
     void accept() override;
