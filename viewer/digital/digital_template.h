@@ -41,7 +41,7 @@ public:
     MnemonicTable* Find(const std::string& name);
     bool Remove(const std::string& name);
     const std::vector<Entry>& Entries() const { return entries_; }
-    bool empty() const { return entries_.empty(); }
+    bool IsEmpty() const { return entries_.empty(); }
     bool operator==(const MnemonicTables&) const = default;
 
 private:
