@@ -339,7 +339,7 @@ public:
     // fails before it changes anything or not at all; throws std::bad_alloc
     // with nothing reserved. The reserve not used is freed by ReleaseUndoReserve.
     void ReserveUndoRecords(std::size_t count);
-    void ReleaseUndoReserve() noexcept { undo_reserve_.clear(); }
+    void ReleaseUndoReserve() noexcept { undo_reserve_.Clear(); }
     // Called before every record allocation (tests make it throw).
     std::function<void()> before_undo_allocation;
 
@@ -371,8 +371,8 @@ public:
     void ClearUndoCount() override;
     void OnEditUndo();
     void OnEditRedo();
-    bool OnUpdateEditUndo() const { return !undo_chain_.empty(); }
-    bool OnUpdateEditRedo() const { return !redo_chain_.empty(); }
+    bool OnUpdateEditUndo() const { return !undo_chain_.IsEmpty(); }
+    bool OnUpdateEditRedo() const { return !redo_chain_.IsEmpty(); }
     const UndoChain& GetUndoChain() const { return undo_chain_; }
     const UndoChain& RedoChain() const { return redo_chain_; }
     int UndoSequence() const { return undo_sequence_; }

@@ -41,7 +41,7 @@ ScaleDemand measure_scale_demand(const std::list<graph::CGraphPlot*>& plots)
         if (plot->Traces().empty())
             continue;
         d.any_traces = true;
-        d.scales = std::max(d.scales, static_cast<int>(plot->GetScaleMap(1).size()));
+        d.scales = std::max(d.scales, static_cast<int>(plot->GetScaleMap(1).Size()));
         d.title_chars = std::max(d.title_chars, plot->CountScaleLabelChars(1));
     }
     return d;

@@ -124,16 +124,16 @@ void CStringArray::serialize(platform::Archive& ar)
 void CMapStringToNMap::serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
-        ar.writeCount(map_.size());
+        ar.writeCount(map_.Size());
         for (const auto* entry : map_.Ordered()) {
             ar << entry->first;
-            ar.writeCount(entry->second.size());
+            ar.writeCount(entry->second.Size());
             for (const auto* nested : entry->second.Ordered())
                 ar << nested->first << nested->second;
         }
         return;
     }
-    map_.clear();
+    map_.Clear();
     // A key's text takes at least its length byte, a nested map its count.
     const std::uint32_t count = ar.readCheckedCount(1 + 2);
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -348,7 +348,7 @@ void CTrovaDoc::DeleteTraces(graph::CGraphPlot* plot, bool all)
         return;
     if (Preferences().Values().rescale_on_del && holds(plots_, plot) && !smith)
         RescaleAfterDeletion(*plot);
-    redo_chain_.clear();
+    redo_chain_.Clear();
     RefreshViewsAndScaling();
     SetModifiedFlag();
 }

@@ -121,7 +121,7 @@ void UndoChain::MoveTopTo(UndoChain& other) noexcept
         other.records_.splice(other.records_.begin(), records_, records_.begin());
 }
 
-void UndoChain::clear() noexcept
+void UndoChain::Clear() noexcept
 {
     while (!records_.empty())
         records_.pop_front();
@@ -137,20 +137,20 @@ bool CTrovaDoc::UndoRecordingOn() const
 void CTrovaDoc::ReserveUndoRecords(std::size_t count)
 {
     try {
-        while (undo_reserve_.size() < count) {
+        while (undo_reserve_.Size() < count) {
             if (before_undo_allocation)
                 before_undo_allocation();
             undo_reserve_.PushBlank();
         }
     } catch (...) {
-        undo_reserve_.clear();
+        undo_reserve_.Clear();
         throw;
     }
 }
 
 CTrovaUndoRecord& CTrovaDoc::RecordUndo(int kind, platform::Object* owned, platform::Object* live)
 {
-    if (undo_reserve_.empty()) {
+    if (undo_reserve_.IsEmpty()) {
         if (before_undo_allocation)
             before_undo_allocation();
         undo_reserve_.PushBlank();
@@ -162,7 +162,7 @@ CTrovaUndoRecord& CTrovaDoc::RecordUndo(int kind, platform::Object* owned, platf
     record.live = live;
     record.sequence = undo_sequence_++;
     if (!keeps_redo_within_group(kind) || record.sequence == 0)
-        redo_chain_.clear();
+        redo_chain_.Clear();
     return record;
 }
 
@@ -306,9 +306,9 @@ void CTrovaDoc::ClearUndoCount()
 
 void CTrovaDoc::ClearUndoChains() noexcept
 {
-    redo_chain_.clear();
-    undo_chain_.clear();
-    undo_reserve_.clear();
+    redo_chain_.Clear();
+    undo_chain_.Clear();
+    undo_reserve_.Clear();
 }
 
 void CTrovaDoc::ReleaseWaveNumber(int wave)
@@ -356,7 +356,7 @@ void CTrovaDoc::ReplayGroup(bool undo)
     if (link_x_axes_ && !PlotsShareXAxis(true))
         link_x_axes_ = 0;
     RefreshViewsAndScaling();
-    SetModifiedFlag(!undo_chain_.empty());
+    SetModifiedFlag(!undo_chain_.IsEmpty());
 }
 
 void CTrovaDoc::ApplyUndo(CTrovaUndoRecord& record)

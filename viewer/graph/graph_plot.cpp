@@ -110,7 +110,7 @@ bool ReplaceWholeName(std::string& text, const std::string& old_name, const std:
 
 bool ScaleMap::Add(const std::string& key, CGraphTrace* trace)
 {
-    if (find(key))
+    if (Find(key))
         return false;
     entries_.emplace_back(key, trace);
     return true;
@@ -126,7 +126,7 @@ void ScaleMap::Set(const std::string& key, CGraphTrace* trace)
     entries_.emplace_back(key, trace);
 }
 
-CGraphTrace* ScaleMap::find(const std::string& key) const
+CGraphTrace* ScaleMap::Find(const std::string& key) const
 {
     for (const Entry& e : entries_)
         if (e.first == key)
@@ -170,8 +170,8 @@ void CGraphPlot::DeleteContents()
     removed_.clear();
     vectors_.clear();
     current_ = nullptr;
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
     cursors_.clear();
 }
 
@@ -279,8 +279,8 @@ void CGraphPlot::RemoveTrace(CGraphTrace* trace)
     if (!erase_from(traces_, trace))
         return;
     if (traces_.empty()) {
-        x_map_.clear();
-        y_map_.clear();
+        x_map_.Clear();
+        y_map_.Clear();
         SetCurrentTrace(nullptr);
     } else {
         if (trace == current_)
@@ -316,8 +316,8 @@ void CGraphPlot::DetachTrace(CGraphTrace* trace)
     removed_.push_back(trace);
     if (traces_.empty()) {
         current_ = nullptr;
-        x_map_.clear();
-        y_map_.clear();
+        x_map_.Clear();
+        y_map_.Clear();
         return;
     }
     if (trace == current_)
@@ -632,8 +632,8 @@ bool CGraphPlot::CommitTraceUndo()
     }
     if (!any)
         return false;
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
     for (CGraphTrace* t : traces_) {
         x_map_.Set(t->GetScaleKey(0), t);
         y_map_.Set(t->GetScaleKey(1), t);
@@ -646,8 +646,8 @@ bool CGraphPlot::CommitTraceUndo()
 
 void CGraphPlot::RebuildTraceMaps()
 {
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
     for (CGraphTrace* t : traces_) {
         x_map_.Add(t->GetScaleKey(0), t);
         y_map_.Add(t->GetScaleKey(1), t);
@@ -663,7 +663,7 @@ void CGraphPlot::AddToScaleMaps(CGraphTrace* trace)
 void CGraphPlot::RebuildTraceMap(int axis)
 {
     ScaleMap& map = MapOf(axis);
-    map.clear();
+    map.Clear();
     for (CGraphTrace* t : traces_)
         map.Add(t->GetScaleKey(axis), t);
 }

@@ -221,10 +221,10 @@ public:
     bool Add(const std::string& key, CGraphTrace* trace);
     // Adds or replaces.
     void Set(const std::string& key, CGraphTrace* trace);
-    CGraphTrace* find(const std::string& key) const;
-    void clear() { entries_.clear(); }
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
+    CGraphTrace* Find(const std::string& key) const;
+    void Clear() { entries_.clear(); }
+    bool IsEmpty() const { return entries_.empty(); }
+    std::size_t Size() const { return entries_.size(); }
     const std::vector<Entry>& Entries() const { return entries_; }
     std::vector<Entry>& Entries() { return entries_; }
 

@@ -111,7 +111,7 @@ void CGraphPlot::LoadCursors(platform::Archive& ar)
 
 void CGraphPlot::StoreScaleMap(platform::Archive& ar, const ScaleMap& map)
 {
-    ar.writeCount(map.size());
+    ar.writeCount(map.Size());
     for (const auto& [key, trace] : map.Entries()) {
         ar << key;
         ar.writeObject(trace);

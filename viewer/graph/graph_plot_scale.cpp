@@ -324,7 +324,7 @@ bool CGraphPlot::OffsetTraces(int dx, int dy, bool selected_only)
     const int y_divisions = current_->GetMajorDivisions(1);
     PrepareUndo(0, false);
     if (move_x && x_divisions != 0) {
-        x_map_.clear();
+        x_map_.Clear();
         for (CGraphTrace* t : traces_) {
             const Range r = limits_of(*t, 0);
             const double delta = (ox > 0 ? -1 : 1) * (r.hi - r.lo) / x_divisions;
@@ -333,7 +333,7 @@ bool CGraphPlot::OffsetTraces(int dx, int dy, bool selected_only)
         }
     }
     if (move_y && y_divisions != 0) {
-        y_map_.clear();
+        y_map_.Clear();
         for (CGraphTrace* t : TakenTraces(selected_only)) {
             const Range r = limits_of(*t, 1);
             const double delta = (oy < 0 ? -1 : 1) * (r.hi - r.lo) / y_divisions;
@@ -396,7 +396,7 @@ bool CGraphPlot::DragYScale(int delta)
     const KeptLine line = kept_grid_line(r.lo, s, dmax);
     const double lo = line.value - line.index * s2;
     const double hi = lo + divisions * s2;
-    y_map_.clear();
+    y_map_.Clear();
     for (CGraphTrace* t : members) {
         t->TakeUndoCopy(0);
         t->SetLimits(1, lo, hi);
@@ -477,7 +477,7 @@ void CGraphPlot::AutoscaleUnlink(bool selected_only, bool clear_undo_count, bool
 {
     if (clear_undo_count && document_)
         document_->ClearUndoCount();
-    y_map_.clear();
+    y_map_.Clear();
     for (CGraphTrace* t : traces_) {
         if (!selected_only || t->Selected()) {
             double lo = t->GetDataMin(1, true), hi = t->GetDataMax(1, true);
@@ -546,7 +546,7 @@ void CGraphPlot::AutoscaleTile(bool selected_only, bool clear_undo_count, bool x
         nice_log_limits(lo, hi);
         decades += static_cast<int>(std::trunc(hi - lo));
     }
-    y_map_.clear();
+    y_map_.Clear();
     // Highest wave number first: it takes the bottom band.
     std::vector<CGraphTrace*> order;
     for (auto it = by_wave.rbegin(); it != by_wave.rend() && it->first >= 1; ++it)

@@ -172,8 +172,8 @@ CSmithPlot::~CSmithPlot()
 
 void CGraphPlot::ClearScaleMaps()
 {
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -140,7 +140,7 @@ protected:
         return label;
     }
     // The kind of the newest undo record, -1 with none.
-    int top_kind() { return doc_->GetUndoChain().empty() ? -1 : doc_->GetUndoChain().Records().front()->kind; }
+    int top_kind() { return doc_->GetUndoChain().IsEmpty() ? -1 : doc_->GetUndoChain().Records().front()->kind; }
     std::vector<std::string> plot_names(bool pending = false)
     {
         std::vector<std::string> names;

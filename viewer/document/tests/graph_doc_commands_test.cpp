@@ -254,7 +254,7 @@ TEST_F(CommandTest, SetUnitsTakesADisplayNameOnlyFromTheParenthesisedForm)
     EXPECT_NE(named, plain);
     EXPECT_NE(named.find("Volts"), std::string::npos) << named;
     EXPECT_TRUE(doc().IsModified());
-    EXPECT_FALSE(doc().GetUndoChain().empty());
+    EXPECT_FALSE(doc().GetUndoChain().IsEmpty());
 }
 
 // ---------------------------------------------------------------------------

@@ -461,7 +461,7 @@ TEST(MnemonicMap, StoresInBucketOrderAndReadsBackTheSameBytes)
     const graphdoc::CMapStringToNMap assigned = copy;
     const graphdoc::CMapStringToNMap::NMap* b = assigned.Lookup("b");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->find(35) ? *b->find(35) : "(none)", "x");
+    EXPECT_EQ(b->Find(35) ? *b->Find(35) : "(none)", "x");
 }
 
 TEST_F(GraphFileTest, SavedFileHoldsExactlyTheContentsStream)
@@ -798,8 +798,8 @@ TEST_F(GraphFileTest, SaveUsesTheDocumentsPathOrTheChosenOne)
         EXPECT_EQ(doc->OnFileSave(chosen), c.saved);
         EXPECT_EQ(doc->IsModified(), !c.saved);
         // A save ends the undo history; a cancelled one keeps it.
-        EXPECT_EQ(doc->undo_chain_.empty(), c.saved);
-        EXPECT_EQ(doc->redo_chain_.empty(), c.saved);
+        EXPECT_EQ(doc->undo_chain_.IsEmpty(), c.saved);
+        EXPECT_EQ(doc->redo_chain_.IsEmpty(), c.saved);
         if (c.saved)
             EXPECT_TRUE(std::filesystem::exists(doc->Path()));
         else

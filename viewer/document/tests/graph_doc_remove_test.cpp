@@ -123,17 +123,17 @@ TEST_F(RemoveTest, ClearMakesOneGroupForTheSelectedTraces)
     for (const char* y : {"v(1)", "v(2)", "v(4)"})
         trace("a", y).SetSelected(true);
     doc().ClearUndoCount();
-    const std::size_t before = doc().GetUndoChain().size();
+    const std::size_t before = doc().GetUndoChain().Size();
 
     doc().OnEditClear();
-    ASSERT_EQ(doc().GetUndoChain().size(), before + 3);
+    ASSERT_EQ(doc().GetUndoChain().Size(), before + 3);
     EXPECT_EQ(a->GetTraceCount(false), 1);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(kinds_of(doc().GetUndoChain())[i], kUndoTraceDeleted);
 
     doc().OnEditUndo();
     EXPECT_EQ(a->GetTraceCount(false), 4);
-    EXPECT_EQ(doc().RedoChain().size(), 3u);
+    EXPECT_EQ(doc().RedoChain().Size(), 3u);
     doc().OnEditRedo();
     EXPECT_EQ(a->GetTraceCount(false), 1);
     EXPECT_NE(a->FindTraceByName("v(3)"), nullptr);
@@ -175,7 +175,7 @@ TEST_F(RemoveTest, LabelsOfADeletedTraceGoAndComeBackWithIt)
     while (doc().OnUpdateEditUndo())
         doc().OnEditUndo();
     EXPECT_TRUE(doc().Labels().empty());
-    EXPECT_EQ(doc().GetUndoChain().size(), 0u);
+    EXPECT_EQ(doc().GetUndoChain().Size(), 0u);
     while (doc().OnUpdateEditRedo())
         doc().OnEditRedo();
     EXPECT_EQ(snapshot(), after);
@@ -284,7 +284,7 @@ TEST_F(RemoveTest, FailedAllocationLeavesTheDocumentAsItWas)
     CGraphPlot* a = doc().GetPlotByName("a", false);
     a->SelectAllTraces(true);
     const std::string before = snapshot();
-    const std::size_t records = doc().GetUndoChain().size();
+    const std::size_t records = doc().GetUndoChain().Size();
     // Fails at each allocation the deletion needs (three traces, one label).
     for (int fail_at = 0; fail_at < 4; ++fail_at) {
         int allocations = 0;
@@ -295,7 +295,7 @@ TEST_F(RemoveTest, FailedAllocationLeavesTheDocumentAsItWas)
         shell.messages.clear();
         doc().DeleteTraces(a, false);
         EXPECT_EQ(snapshot(), before) << "failing allocation " << fail_at;
-        EXPECT_EQ(doc().GetUndoChain().size(), records);
+        EXPECT_EQ(doc().GetUndoChain().Size(), records);
         EXPECT_EQ(shell.messages, std::vector<std::string>{"Unable to delete traces."});
     }
     doc().before_undo_allocation = nullptr;

@@ -14,7 +14,7 @@ using graphdoc::CTrovaUndoRecord;
 // The newest record of a chain; a test that finds none fails.
 const CTrovaUndoRecord& top_of(const graphdoc::UndoChain& chain)
 {
-    if (chain.empty())
+    if (chain.IsEmpty())
         throw std::runtime_error("empty undo chain");
     return *chain.Records().front();
 }
@@ -323,13 +323,13 @@ TEST_F(UndoTest, NoAdditionRecordWhileUndoIsOffOrMemoryIsSaved)
         doc().OnEditUndo();
         set_min_mem(c.min_mem);
         doc().undo_enabled_ = c.undo_enabled;
-        const std::size_t records = doc().GetUndoChain().size();
+        const std::size_t records = doc().GetUndoChain().Size();
         CGraphTrace* t = add("A", std::string("w_") + c.name);
         ASSERT_NE(t, nullptr) << c.name;
         EXPECT_FALSE(records_addition(doc().GetUndoChain(), t)) << c.name;
         EXPECT_EQ(doc().OnUpdateEditRedo(), c.keeps_redo) << c.name;
         if (c.min_mem) {
-            EXPECT_EQ(doc().GetUndoChain().size(), records) << c.name;
+            EXPECT_EQ(doc().GetUndoChain().Size(), records) << c.name;
         }
         set_min_mem(false);
         doc().undo_enabled_ = 1;
@@ -339,7 +339,7 @@ TEST_F(UndoTest, NoAdditionRecordWhileUndoIsOffOrMemoryIsSaved)
 TEST_F(UndoTest, MemorySavingDiscardsTraceCopiesAndVectorRecords)
 {
     CGraphTrace* t = add("A", "v(1)");
-    const std::size_t records = doc().GetUndoChain().size();
+    const std::size_t records = doc().GetUndoChain().Size();
     set_min_mem(true);
     t->TakeUndoCopy(0);
     EXPECT_TRUE(doc().TakeTraceUndo(t)); // it had a copy: discarded
@@ -347,7 +347,7 @@ TEST_F(UndoTest, MemorySavingDiscardsTraceCopiesAndVectorRecords)
     script::ScriptVector a, b;
     EXPECT_FALSE(doc().RecordVectorScale(&a, &b));
     EXPECT_FALSE(doc().RecordChangedVector(&b));
-    EXPECT_EQ(doc().GetUndoChain().size(), records);
+    EXPECT_EQ(doc().GetUndoChain().Size(), records);
     set_min_mem(false);
     EXPECT_FALSE(doc().TakeTraceUndo(t)); // no copy left
 }
@@ -523,13 +523,13 @@ TEST_F(UndoTest, RecordersThatCannotAllocateRecordNothing)
     add("A", "v(1)");
     graph::CBaseLabel* label = add_label("x", 1, 1);
     doc().before_undo_allocation = [] { throw std::bad_alloc(); };
-    const std::size_t records = doc().GetUndoChain().size();
+    const std::size_t records = doc().GetUndoChain().Size();
     EXPECT_FALSE(doc().RecordMargins());
     EXPECT_FALSE(doc().RecordLabelChange(label));
     EXPECT_FALSE(doc().RecordPlotRename(doc().CurrentPlot(), "old"));
     EXPECT_FALSE(doc().DeleteLabel(label));
     EXPECT_EQ(doc().Labels().size(), 1u);
-    EXPECT_EQ(doc().GetUndoChain().size(), records);
+    EXPECT_EQ(doc().GetUndoChain().Size(), records);
     // A failed addition leaves no trace, no record and no wave number behind.
     const std::string before = snapshot();
     CGraphTrace* t = imported_trace("v(2)");

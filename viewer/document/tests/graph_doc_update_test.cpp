@@ -436,11 +436,11 @@ TEST_F(DocumentUpdate, NoUndoRecordWhileUndoIsOff)
 {
     plot_with("tran1.v(2) = tran1.v(2)");
     document.undo_enabled_ = 0;
-    const std::size_t records = document.GetUndoChain().size();
+    const std::size_t records = document.GetUndoChain().Size();
     set_mode(1);
     document.OnUpdateUsingSelectedMode();
     EXPECT_EQ(document.update_run_number_, 1);
-    EXPECT_EQ(document.GetUndoChain().size(), records);
+    EXPECT_EQ(document.GetUndoChain().Size(), records);
 }
 
 TEST_F(DocumentUpdate, NothingHappensWithoutPlots)

@@ -247,7 +247,7 @@ TEST_F(PlotScale, SetLimitsTouchesTheTracesThatDiffer)
     // The x axis always changes every trace.
     EXPECT_EQ(plot.SetLimits(0, 0, 4, false, false), 2);
     EXPECT_EQ(a->AxisMaximum(0), 4);
-    EXPECT_EQ(plot.GetScaleMap(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
 }
 
 TEST_F(PlotScale, SetLimitsOnAFollowingPlotDropsTheXLink)
@@ -376,7 +376,7 @@ TEST_F(PlotScale, LinkGivesTracesOfOneScaleLimitsThatFitThemAll)
     }
     EXPECT_EQ(doc.undo_clears, 1);
     EXPECT_EQ(doc.refreshes, 1);
-    EXPECT_EQ(plot.GetScaleMap(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
 }
 
 TEST_F(PlotScale, UnlinkScalesEachTraceAlone)
@@ -393,7 +393,7 @@ TEST_F(PlotScale, UnlinkScalesEachTraceAlone)
     EXPECT_EQ(doc.undo_clears, 0);
     plot.AutoscaleUnlink(false, false, false);
     EXPECT_NEAR(y_limits(b).lo, -0.2, 1e-12);
-    EXPECT_EQ(plot.GetScaleMap(1).size(), 2u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 2u);
 }
 
 TEST_F(PlotScale, XLinkedPlotsFollowOnlyWithMoreThanOnePlot)

@@ -174,8 +174,8 @@ TEST(GraphPlotArchive, DocumentFormReadsAndWritesTheSameBytes)
     ASSERT_EQ(plot->Cursors().count(1), 1u);
     EXPECT_EQ(plot->Cursors().at(1).x, 1.5);
     EXPECT_TRUE(plot->Cursors().at(1).shown);
-    EXPECT_EQ(plot->GetScaleMap(1).size(), 2u);
-    EXPECT_EQ(plot->GetScaleMap(1).find("amps 0 0 1"), plot->Traces().back());
+    EXPECT_EQ(plot->GetScaleMap(1).Size(), 2u);
+    EXPECT_EQ(plot->GetScaleMap(1).Find("amps 0 0 1"), plot->Traces().back());
     EXPECT_EQ(store_plot(*plot, doc), bytes);
 }
 
@@ -396,7 +396,7 @@ TEST(GraphPlotTraces, AppendingMakesCurrentSelectsAndNamesTheTrace)
     EXPECT_FALSE(a->Selected());
     EXPECT_TRUE(b->Selected());
     EXPECT_EQ(plot.CountSelectedTraces(), 1);
-    EXPECT_EQ(plot.GetScaleMap(1).size(), 2u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 2u);
 
     // Removing the current trace makes the tail current.
     plot.RemoveTrace(b);
@@ -404,14 +404,14 @@ TEST(GraphPlotTraces, AppendingMakesCurrentSelectsAndNamesTheTrace)
     EXPECT_TRUE(a->Selected());
     EXPECT_EQ(alias("prior"), "(none)");
     EXPECT_EQ(alias("w2"), "(none)");
-    EXPECT_EQ(plot.GetScaleMap(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
     // The caller owns a removed trace; its vectors stay the plot's.
     delete b;
     plot.RemoveTrace(a);
     EXPECT_EQ(plot.GetCurrentTrace(), nullptr);
     EXPECT_EQ(alias("current"), "(none)");
     EXPECT_EQ(alias("w1"), "(none)"); // the last trace's alias goes too
-    EXPECT_TRUE(plot.GetScaleMap(0).empty());
+    EXPECT_TRUE(plot.GetScaleMap(0).IsEmpty());
     delete a;
 }
 
@@ -440,7 +440,7 @@ TEST(GraphPlotTraces, DeleteWithUndoAndRestore)
     plot.DetachTrace(b);
     plot.DetachTrace(c);
     EXPECT_EQ(plot.GetCurrentTrace(), nullptr);
-    EXPECT_TRUE(plot.GetScaleMap(1).empty());
+    EXPECT_TRUE(plot.GetScaleMap(1).IsEmpty());
     EXPECT_EQ(plot.GetXVector(false), nullptr);
     EXPECT_EQ(plot.GetXVector(true), a->GetVector(0));
 }

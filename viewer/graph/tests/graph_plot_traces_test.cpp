@@ -272,8 +272,8 @@ TEST(PlotInsert, FirstTraceGetsNiceLimitsAndCursorsAtItsEnds)
     EXPECT_GE(t->AxisMaximum(1), 9);
     EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 0.5);
     EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), 3.5);
-    EXPECT_EQ(plot.GetScaleMap(0).size(), 1u);
-    EXPECT_EQ(plot.GetScaleMap(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(0).Size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
 }
 
 TEST(PlotInsert, StoredCursorsAreClippedToTheData)

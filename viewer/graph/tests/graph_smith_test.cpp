@@ -741,7 +741,7 @@ TEST(SmithPlotTraces, AppendSelectsAndRemoveHandsOnTheCurrentTrace)
     EXPECT_TRUE(c->Selected());
     EXPECT_FALSE(a->Selected() || b->Selected());
     EXPECT_EQ(c->Plot(), &chart.plot);
-    EXPECT_TRUE(chart.plot.GetScaleMap(0).empty());
+    EXPECT_TRUE(chart.plot.GetScaleMap(0).IsEmpty());
     EXPECT_EQ(chart.plot.VectorList().size(), 3u);
 
     // The current trace heads the list: c, b, a.
